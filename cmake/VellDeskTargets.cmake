@@ -1,0 +1,56 @@
+# Shared compile settings and the helpers that make one library per kit area
+# and one test executable per area.
+
+add_library(velldesk_warnings INTERFACE)
+target_compile_options(velldesk_warnings INTERFACE
+  -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast
+  $<$<BOOL:$ENV{CI}>:-Werror>)
+# Q_SIGNALS / Q_SLOTS / Q_EMIT only: glib's headers (AT-SPI) use "signals" as a name.
+target_compile_definitions(velldesk_warnings INTERFACE QT_NO_KEYWORDS)
+if(VELLDESK_ASAN)
+  target_compile_options(velldesk_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
+endif()
+
+# velldesk_kit_area(<Area> [DEPS targets...])
+# Builds VellDeskKit/<Area>/*.cpp into the static library VellDeskKit<Area>
+# (alias VellDeskKit::<Area>). Headers are included as "<Area>/File.h" from the
+# kit root, or "File.h" for the area's own files.
+function(velldesk_kit_area area)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${area}")
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
+  file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${dir}/*.h")
+  set(target VellDeskKit${area})
+  if(sources)
+    add_library(${target} STATIC ${sources} ${headers})
+    target_include_directories(${target} PUBLIC
+      "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE velldesk_warnings)
+  else()
+    # An area that has no sources yet still exists for its dependents.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE
+      "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+  endif()
+  add_library(VellDeskKit::${area} ALIAS ${target})
+endfunction()
+
+# velldesk_area_tests(<Area> [DEPS targets...])
+# Builds tests/<Area>/*.cpp (any depth) into <Area>Tests, discovered by ctest.
+function(velldesk_area_tests area)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS
+    "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h")
+  if(NOT sources)
+    return()
+  endif()
+  set(target ${area}Tests)
+  add_executable(${target} ${sources})
+  target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
+  target_link_libraries(${target} PRIVATE ${ARG_DEPS} VellDeskTestSupport velldesk_warnings)
+  gtest_discover_tests(${target}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS ${area} TIMEOUT 300)
+endfunction()

@@ -1,0 +1,49 @@
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool isListingOnly(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Every test executable shares this main. ctest lists the tests at build time
+// without a display, so listing returns before any application exists.
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleMock(&argc, argv);
+    if (isListingOnly(argc, argv))
+        return RUN_ALL_TESTS();
+
+    // Private data, config and runtime folders: no test touches the user's files.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"}) {
+        const QString path = home.filePath(QString::fromLatin1(name));
+        QDir().mkpath(path);
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(name, path.toLocal8Bit());
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("VellDesk"));
+    QApplication::setApplicationName(QStringLiteral("VellDesk"));
+    return RUN_ALL_TESTS();
+}
