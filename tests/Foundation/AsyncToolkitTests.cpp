@@ -1,0 +1,238 @@
+#include "Foundation/AsyncStream.h"
+#include "Foundation/CancellationToken.h"
+#include "Foundation/LifetimeGuard.h"
+#include "Foundation/Sleep.h"
+#include "Foundation/VirtualClock.h"
+
+#include <QCoroTask>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using vell::BufferingPolicy;
+using vell::YieldResult;
+
+TEST(Cancellation, CallbacksRunOnceAndRegistrationsUnregister)
+{
+    vell::CancellationSource source;
+    const auto token = source.token();
+    int first = 0;
+    int second = 0;
+    auto keep = token.onCancel([&] { ++first; });
+    {
+        auto dropped = token.onCancel([&] { ++second; });
+    }
+    EXPECT_FALSE(token.isCancelled());
+    source.cancel();
+    source.cancel();
+    EXPECT_TRUE(token.isCancelled());
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 0);
+
+    int late = 0;
+    auto registration = token.onCancel([&] { ++late; });
+    EXPECT_EQ(late, 1) << "registering on a cancelled token runs the callback at once";
+    EXPECT_THROW(token.throwIfCancelled(), vell::CancelledError);
+
+    const vell::CancellationToken never;
+    EXPECT_FALSE(never.isCancelled());
+    EXPECT_FALSE(never.canBeCancelled());
+}
+
+TEST(VirtualClock, RunsDueTimersInDeadlineThenSchedulingOrder)
+{
+    vell::VirtualClock clock(0s);
+    std::vector<std::pair<int, vell::Clock::Duration>> fired;
+    clock.scheduleAfter(3s, [&] { fired.emplace_back(3, clock.now()); });
+    clock.scheduleAfter(1s, [&] { fired.emplace_back(1, clock.now()); });
+    clock.scheduleAfter(1s, [&] { fired.emplace_back(11, clock.now()); });
+    const auto cancelled = clock.scheduleAfter(2s, [&] { fired.emplace_back(2, clock.now()); });
+    clock.cancel(cancelled);
+
+    clock.advance(2500ms);
+    ASSERT_EQ(fired.size(), 2u);
+    EXPECT_EQ(fired[0], std::make_pair(1, vell::Clock::Duration(1s)));
+    EXPECT_EQ(fired[1], std::make_pair(11, vell::Clock::Duration(1s)));
+    EXPECT_EQ(clock.now(), vell::Clock::Duration(2500ms));
+
+    clock.advance(500ms);
+    ASSERT_EQ(fired.size(), 3u);
+    EXPECT_EQ(fired[2].first, 3);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+}
+
+TEST(VirtualClock, TimerScheduledByATimerWithinTheWindowRuns)
+{
+    vell::VirtualClock clock(0s);
+    int chained = 0;
+    clock.scheduleAfter(1s, [&] { clock.scheduleAfter(1s, [&] { ++chained; }); });
+    clock.advance(2s);
+    EXPECT_EQ(chained, 1);
+}
+
+namespace {
+
+QCoro::Task<int> sleepThenReturn(vell::Clock* clock, vell::CancellationToken token, int value)
+{
+    co_await vell::sleepFor(10s, token, *clock);
+    co_return value;
+}
+
+QCoro::Task<bool> sleepExpectingCancel(vell::Clock* clock, vell::CancellationToken token)
+{
+    try {
+        co_await vell::sleepFor(10s, token, *clock);
+    } catch (const vell::CancelledError&) {
+        co_return true;
+    }
+    co_return false;
+}
+
+} // namespace
+
+TEST(Sleep, WakesOnlyWhenVirtualTimeReachesTheDeadline)
+{
+    vell::VirtualClock clock(0s);
+    std::optional<int> result;
+    auto task = sleepThenReturn(&clock, {}, 7).then([&](int v) { result = v; });
+    clock.advance(9999ms);
+    EXPECT_FALSE(result.has_value());
+    clock.advance(1ms);
+    EXPECT_EQ(result, 7);
+}
+
+TEST(Sleep, CancellationThrowsCancelledErrorAndRemovesTheTimer)
+{
+    vell::VirtualClock clock(0s);
+    vell::CancellationSource source;
+    std::optional<bool> cancelled;
+    auto task = sleepExpectingCancel(&clock, source.token()).then([&](bool v) { cancelled = v; });
+    clock.advance(1s);
+    source.cancel();
+    vell::VirtualClock::drainEvents();
+    EXPECT_EQ(cancelled, true);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+
+    // Already cancelled: no wait at all.
+    std::optional<bool> immediate;
+    auto again = sleepExpectingCancel(&clock, source.token()).then([&](bool v) { immediate = v; });
+    EXPECT_EQ(immediate, true);
+}
+
+namespace {
+
+QCoro::Task<std::vector<int>> collect(vell::AsyncStream<int> stream)
+{
+    std::vector<int> values;
+    while (auto value = co_await stream.next())
+        values.push_back(*value);
+    co_return values;
+}
+
+} // namespace
+
+TEST(AsyncStream, DeliversInOrderAndEndsAfterFinishWithBufferDrained)
+{
+    auto [stream, continuation] = vell::makeStream<int>();
+    EXPECT_EQ(continuation.yield(1), YieldResult::enqueued);
+    EXPECT_EQ(continuation.yield(2), YieldResult::enqueued);
+    std::optional<std::vector<int>> got;
+    auto task = collect(std::move(stream)).then([&](std::vector<int> v) { got = std::move(v); });
+    vell::VirtualClock::drainEvents();
+    EXPECT_FALSE(got.has_value()) << "still waiting for more";
+    continuation.yield(3);
+    continuation.finish();
+    EXPECT_EQ(continuation.yield(4), YieldResult::terminated);
+    vell::VirtualClock::drainEvents();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(*got, (std::vector<int> { 1, 2, 3 }));
+}
+
+TEST(AsyncStream, BufferingPoliciesDropTheRightElement)
+{
+    struct Case {
+        BufferingPolicy policy;
+        std::vector<int> expected;
+        std::vector<YieldResult> results;
+    };
+    const std::vector<Case> cases {
+        { BufferingPolicy::unbounded(), { 1, 2, 3 }, { YieldResult::enqueued, YieldResult::enqueued, YieldResult::enqueued } },
+        { BufferingPolicy::bufferingNewest(2), { 2, 3 }, { YieldResult::enqueued, YieldResult::enqueued, YieldResult::dropped } },
+        { BufferingPolicy::bufferingOldest(2), { 1, 2 }, { YieldResult::enqueued, YieldResult::enqueued, YieldResult::dropped } },
+        { BufferingPolicy::bufferingNewest(0), {}, { YieldResult::dropped, YieldResult::dropped, YieldResult::dropped } },
+    };
+    for (const auto& c : cases) {
+        auto [stream, continuation] = vell::makeStream<int>(c.policy);
+        std::vector<YieldResult> results;
+        for (int i = 1; i <= 3; ++i)
+            results.push_back(continuation.yield(i));
+        continuation.finish();
+        std::vector<int> got;
+        while (auto v = stream.tryNext())
+            got.push_back(*v);
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(results, c.results);
+        EXPECT_TRUE(stream.isFinished());
+    }
+}
+
+TEST(AsyncStream, DroppingTheConsumerTerminatesOnceForTheProducer)
+{
+    int terminations = 0;
+    vell::AsyncStreamContinuation<int> continuation;
+    {
+        auto [stream, producer] = vell::makeStream<int>();
+        continuation = producer;
+        continuation.onTermination([&] { ++terminations; });
+        continuation.yield(1);
+    }
+    EXPECT_EQ(terminations, 1);
+    EXPECT_EQ(continuation.yield(2), YieldResult::terminated);
+    continuation.finish();
+    EXPECT_EQ(terminations, 1);
+}
+
+TEST(AsyncStream, ElementsFromAnotherThreadArriveInOrderWithoutLoss)
+{
+    constexpr int count = 20000;
+    auto [stream, continuation] = vell::makeStream<int>();
+    std::thread producer([continuation = continuation] {
+        for (int i = 0; i < count; ++i)
+            continuation.yield(i);
+        continuation.finish();
+    });
+    const auto values = QCoro::waitFor(collect(std::move(stream)));
+    producer.join();
+    ASSERT_EQ(values.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ(values[static_cast<std::size_t>(i)], i);
+}
+
+TEST(LifetimeGuard, ReportsTheOwnersEnd)
+{
+    vell::LifetimeGuard::Alive alive;
+    EXPECT_FALSE(alive);
+    {
+        vell::LifetimeGuard guard;
+        alive = guard.alive();
+        EXPECT_TRUE(alive);
+    }
+    EXPECT_FALSE(alive);
+}
+
+TEST(SystemClock, NeverFiresBeforeItsDeadline)
+{
+    auto& clock = vell::Clock::system();
+    const auto start = clock.now();
+    vell::Clock::Duration firedAt {};
+    QCoro::waitFor([](vell::Clock* c, vell::Clock::Duration* at) -> QCoro::Task<void> {
+        co_await vell::sleepFor(20ms, {}, *c);
+        *at = c->now();
+    }(&clock, &firedAt));
+    EXPECT_GE(firedAt - start, vell::Clock::Duration(20ms));
+}
