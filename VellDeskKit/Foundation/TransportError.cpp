@@ -1,0 +1,14 @@
+#include "Foundation/TransportError.h"
+
+#include "Foundation/Scrubber.h"
+
+namespace vell {
+
+TransportError::TransportError(int networkErrorCode, const QString& description, Reason reason)
+    : m_networkErrorCode(networkErrorCode)
+    , m_description(Scrubber::stripUrlQueries(description))
+    , m_reason(reason)
+{
+}
+
+} // namespace vell
