@@ -1,0 +1,333 @@
+#include "Foundation/SessionStore.h"
+
+#include "Foundation/KeychainHelper.h"
+#include "Foundation/KitLoggers.h"
+#include "Foundation/SecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include <nlohmann/json.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vell {
+
+namespace {
+
+    constexpr mode_t kFolderMode = 0700;
+
+    std::shared_ptr<SecretStore>& sharedSecretStore()
+    {
+        static std::shared_ptr<SecretStore> secrets;
+        return secrets;
+    }
+
+    QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+    // "2025-01-31T09:30:00Z": RFC 3339 in UTC, whole seconds.
+    QString formatSavedAt(std::chrono::sys_seconds time)
+    {
+        using namespace std::chrono;
+        const sys_days day = floor<days>(time);
+        const year_month_day date(day);
+        const hh_mm_ss clock(time - day);
+        return QString::asprintf("%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()), unsigned(date.month()),
+            unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
+            int(clock.seconds().count()));
+    }
+
+    // RFC 3339 date-time with whole seconds and a "Z" or "+hh:mm" offset;
+    // fractional seconds and out-of-range fields are refused.
+    std::optional<std::chrono::sys_seconds> parseSavedAt(const QString& text)
+    {
+        using namespace std::chrono;
+        static const QRegularExpression pattern(QStringLiteral(
+            R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:(Z)|([+-])(\d{2}):(\d{2}))$)"));
+        const QRegularExpressionMatch match = pattern.match(text);
+        if (!match.hasMatch())
+            return std::nullopt;
+        const auto field = [&](int index) { return match.capturedView(index).toInt(); };
+        const year_month_day date { year(field(1)), month(unsigned(field(2))), day(unsigned(field(3))) };
+        const int hour = field(4);
+        const int minute = field(5);
+        const int second = field(6);
+        if (!date.ok() || hour > 23 || minute > 59 || second > 59)
+            return std::nullopt;
+        seconds offset { 0 };
+        if (!match.hasCaptured(7)) {
+            const int offsetHours = field(9);
+            const int offsetMinutes = field(10);
+            if (offsetHours > 23 || offsetMinutes > 59)
+                return std::nullopt;
+            offset = hours(offsetHours) + minutes(offsetMinutes);
+            if (match.capturedView(8) == u"-")
+                offset = -offset;
+        }
+        return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - offset;
+    }
+
+    // Creates the missing folders of `path`, each 0700, and makes the last one
+    // 0700 also when it was there already. Returns errno, 0 on success.
+    int makeFolder(const QString& path)
+    {
+        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+        const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        QString current;
+        for (const QString& part : parts) {
+            current += QLatin1Char('/') + part;
+            const QByteArray native = QFile::encodeName(current);
+            if (::mkdir(native.constData(), kFolderMode) == 0)
+                continue;
+            const int error = errno;
+            struct stat info {};
+            if (error != EEXIST || ::stat(native.constData(), &info) != 0)
+                return error;
+            if (!S_ISDIR(info.st_mode))
+                return ENOTDIR;
+        }
+        const QByteArray native = QFile::encodeName(absolute);
+        struct stat info {};
+        if (::stat(native.constData(), &info) != 0)
+            return errno;
+        if ((info.st_mode & 07777) != kFolderMode && ::chmod(native.constData(), kFolderMode) != 0)
+            return errno;
+        return 0;
+    }
+
+    bool writeAll(int fd, const QByteArray& bytes)
+    {
+        const char* data = bytes.constData();
+        qsizetype left = bytes.size();
+        while (left > 0) {
+            const ssize_t written = ::write(fd, data, size_t(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            data += written;
+            left -= written;
+        }
+        return true;
+    }
+
+    // Writes `bytes` to a new file in the same folder, created 0600, flushes
+    // it to disk and renames it over `path`, so a reader sees the old file or
+    // the new one, never a part. Returns errno, 0 on success.
+    int writeAtomically(const QString& path, const QByteArray& bytes)
+    {
+        const QFileInfo target(path);
+        QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
+            + QStringLiteral(".XXXXXX"));
+        // mkostemp creates the file with mode 0600 before anything is written.
+        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        int error = 0;
+        if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+            error = errno;
+        if (::close(fd) != 0 && error == 0)
+            error = errno;
+        if (error == 0 && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0)
+            error = errno;
+        if (error != 0) {
+            ::unlink(pattern.constData());
+            return error;
+        }
+        // Make the rename itself durable; the data is already on disk.
+        const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+        return 0;
+    }
+
+} // namespace
+
+SessionStore::StorageError::StorageError(Kind kind, QString path, QString reason)
+    : m_kind(kind)
+    , m_path(std::move(path))
+    , m_reason(std::move(reason))
+{
+}
+
+QString SessionStore::StorageError::localizedDescription() const
+{
+    switch (m_kind) {
+    case Kind::directoryCreationFailed:
+        return QStringLiteral("Could not create the session folder: %1").arg(m_reason);
+    case Kind::writeFailed:
+        break;
+    }
+    return QStringLiteral("Could not save the session: %1").arg(m_reason);
+}
+
+SessionStore& SessionStore::shared()
+{
+    static SessionStore store = [] {
+        QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+        if (dataLocation.isEmpty())
+            dataLocation = QDir::homePath() + QStringLiteral("/.local/share");
+        return SessionStore(dataLocation, QString::fromLatin1(defaultDirectoryName), sharedSecretStore());
+    }();
+    return store;
+}
+
+void SessionStore::setSharedSecretStore(std::shared_ptr<SecretStore> secrets)
+{
+    sharedSecretStore() = std::move(secrets);
+}
+
+SessionStore::SessionStore(QString dataLocation, QString directoryName, std::shared_ptr<SecretStore> secrets)
+    : m_directoryPath(QDir(dataLocation).filePath(directoryName))
+    , m_secrets(std::move(secrets))
+{
+}
+
+QString SessionStore::sessionFilePath() const
+{
+    return QDir(m_directoryPath).filePath(QString::fromLatin1(fileName));
+}
+
+std::optional<SessionStore::Session> SessionStore::load()
+{
+    const std::lock_guard lock(m_mutex);
+    return loadLocked();
+}
+
+void SessionStore::save(const QString& accessToken, const std::optional<QString>& refreshToken)
+{
+    const std::lock_guard lock(m_mutex);
+    const auto now = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+    writeLocked(Session { accessToken, refreshToken, now });
+}
+
+void SessionStore::clear()
+{
+    const std::lock_guard lock(m_mutex);
+    clearLocked();
+}
+
+QByteArray SessionStore::encode(const Session& session)
+{
+    // nlohmann::json keeps object keys sorted.
+    nlohmann::json object = nlohmann::json::object();
+    object["accessToken"] = session.accessToken.toStdString();
+    if (session.refreshToken)
+        object["refreshToken"] = session.refreshToken->toStdString();
+    object["savedAt"] = formatSavedAt(session.savedAt).toStdString();
+    const std::string text = object.dump(2);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+std::optional<SessionStore::Session> SessionStore::decode(const QByteArray& bytes)
+{
+    const nlohmann::json object = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (!object.is_object())
+        return std::nullopt;
+    const auto text = [&](const char* key) -> const std::string* {
+        const auto found = object.find(key);
+        return found != object.end() && found->is_string() ? found->get_ptr<const std::string*>() : nullptr;
+    };
+    const std::string* access = text("accessToken");
+    const std::string* savedAt = text("savedAt");
+    if (!access || !savedAt)
+        return std::nullopt;
+
+    Session session;
+    session.accessToken = QString::fromStdString(*access);
+    if (const std::string* refresh = text("refreshToken")) {
+        session.refreshToken = QString::fromStdString(*refresh);
+    } else if (const auto found = object.find("refreshToken"); found != object.end() && !found->is_null()) {
+        return std::nullopt;
+    }
+    const std::optional<std::chrono::sys_seconds> date = parseSavedAt(QString::fromStdString(*savedAt));
+    if (!date)
+        return std::nullopt;
+    session.savedAt = *date;
+    return session;
+}
+
+std::optional<SessionStore::Session> SessionStore::loadLocked()
+{
+    QFile file(sessionFilePath());
+    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+        // An unreadable file counts as none: the older tokens decide.
+        if (std::optional<Session> stored = decode(file.readAll()))
+            return stored;
+    }
+
+    std::optional<Session> moved = migrateFromKeychain();
+    if (!moved)
+        return std::nullopt;
+    try {
+        writeLocked(*moved);
+    } catch (const StorageError& error) {
+        qCWarning(loggers::sessionStore, "Keychain → file migration: save failed (%s)",
+            qUtf8Printable(error.localizedDescription()));
+    }
+    return moved;
+}
+
+void SessionStore::writeLocked(const Session& session)
+{
+    if (const int error = makeFolder(m_directoryPath); error != 0) {
+        const QString reason = systemError(error);
+        qCWarning(loggers::sessionStore, "Could not create session directory: %s", qUtf8Printable(reason));
+        throw StorageError(StorageError::Kind::directoryCreationFailed, m_directoryPath, reason);
+    }
+
+    QByteArray bytes;
+    try {
+        bytes = encode(session);
+    } catch (const nlohmann::json::exception& error) {
+        // The library's message can quote the offending bytes: keep it out.
+        const QString reason = QStringLiteral("JSON error %1").arg(error.id);
+        qCWarning(loggers::sessionStore, "Session encode failed: %s", qUtf8Printable(reason));
+        throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);
+    }
+
+    if (const int error = writeAtomically(sessionFilePath(), bytes); error != 0) {
+        const QString reason = systemError(error);
+        qCWarning(loggers::sessionStore, "Session write failed: %s", qUtf8Printable(reason));
+        throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);
+    }
+}
+
+void SessionStore::clearLocked()
+{
+    QFile::remove(sessionFilePath());
+    if (!m_secrets)
+        return;
+    const KeychainHelper keychain(*m_secrets);
+    keychain.deleteItem(QString::fromLatin1(KeychainHelper::accessTokenAccount));
+    keychain.deleteItem(QString::fromLatin1(KeychainHelper::refreshTokenAccount));
+}
+
+std::optional<SessionStore::Session> SessionStore::migrateFromKeychain()
+{
+    if (!m_secrets)
+        return std::nullopt;
+    const KeychainHelper keychain(*m_secrets);
+    const std::optional<QString> access = keychain.read(QString::fromLatin1(KeychainHelper::accessTokenAccount));
+    if (!access || access->isEmpty())
+        return std::nullopt;
+    std::optional<QString> refresh = keychain.read(QString::fromLatin1(KeychainHelper::refreshTokenAccount));
+    qCInfo(loggers::sessionStore, "Migrating session from Keychain → file");
+    return Session { *access, std::move(refresh),
+        std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) };
+}
+
+} // namespace vell

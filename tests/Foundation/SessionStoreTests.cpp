@@ -1,0 +1,428 @@
+#include "Foundation/KeychainHelper.h"
+#include "Foundation/SessionStore.h"
+
+#include "support/InMemorySecretStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vell {
+
+// Test output never shows the tokens themselves.
+void PrintTo(const SessionStore::Session& session, std::ostream* out)
+{
+    *out << "Session{access " << session.accessToken.size() << " chars, refresh "
+         << (session.refreshToken ? "present" : "absent") << ", savedAt "
+         << session.savedAt.time_since_epoch().count() << "}";
+}
+
+} // namespace vell
+
+using vell::KeychainHelper;
+using vell::SecretStore;
+using vell::SessionStore;
+using vell::test::InMemorySecretStore;
+using Keychain = vell::SecretStore::Keychain;
+
+namespace {
+
+const QString service = QString::fromLatin1(KeychainHelper::service);
+const QString accessAccount = QString::fromLatin1(KeychainHelper::accessTokenAccount);
+const QString refreshAccount = QString::fromLatin1(KeychainHelper::refreshTokenAccount);
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return info.st_mode & 07777;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+std::chrono::sys_seconds nowSeconds()
+{
+    return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+}
+
+// Collects the lines of the session store's category while alive.
+class SessionLogCapture {
+public:
+    SessionLogCapture()
+    {
+        instance() = this;
+        m_previous = qInstallMessageHandler(&SessionLogCapture::handle);
+    }
+    ~SessionLogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        instance() = nullptr;
+    }
+    SessionLogCapture(const SessionLogCapture&) = delete;
+    SessionLogCapture& operator=(const SessionLogCapture&) = delete;
+
+    QStringList lines() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_lines;
+    }
+    int count(const QString& line) const { return int(lines().count(line)); }
+
+private:
+    static SessionLogCapture*& instance()
+    {
+        static SessionLogCapture* current = nullptr;
+        return current;
+    }
+    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
+    {
+        if (SessionLogCapture* self = instance();
+            self && qstrcmp(context.category, "is.dumari.velldesk.auth.session-store") == 0) {
+            const std::lock_guard lock(self->m_mutex);
+            self->m_lines.append(message);
+        }
+    }
+
+    QtMessageHandler m_previous = nullptr;
+    mutable std::mutex m_mutex;
+    QStringList m_lines;
+};
+
+class SessionStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    SessionStore& store()
+    {
+        if (!m_store)
+            m_store = std::make_unique<SessionStore>(m_dir.path(), QStringLiteral("VellDesk"), m_secrets);
+        return *m_store;
+    }
+    QString folder() const { return m_dir.filePath(QStringLiteral("VellDesk")); }
+    QString file() const { return m_dir.filePath(QStringLiteral("VellDesk/session.json")); }
+    nlohmann::json fileJson() const { return nlohmann::json::parse(readFile(file()).toStdString(), nullptr, false); }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<InMemorySecretStore> m_secrets = std::make_shared<InMemorySecretStore>();
+    std::unique_ptr<SessionStore> m_store;
+};
+
+} // namespace
+
+TEST_F(SessionStoreTest, SaveAndLoadRoundTripWithPrivateModes)
+{
+    EXPECT_EQ(store().sessionFilePath(), file());
+    const auto before = nowSeconds();
+    store().save(QStringLiteral("access-1"), QStringLiteral("refresh-1"));
+    const auto after = nowSeconds();
+
+    const auto loaded = store().load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->accessToken, QStringLiteral("access-1"));
+    EXPECT_EQ(loaded->refreshToken, QStringLiteral("refresh-1"));
+    EXPECT_GE(loaded->savedAt, before);
+    EXPECT_LE(loaded->savedAt, after);
+    EXPECT_EQ(store().load(), loaded);
+
+    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("session.json") });
+}
+
+TEST_F(SessionStoreTest, FileFormatIsPrettySortedAndWholeSecondUtc)
+{
+    const SessionStore::Session session { QStringLiteral("a"), std::nullopt,
+        std::chrono::sys_days(std::chrono::year(2025) / 1 / 31) + std::chrono::hours(9) + std::chrono::minutes(30) };
+    const QByteArray bytes = SessionStore::encode(session);
+    EXPECT_EQ(bytes.toStdString(), "{\n  \"accessToken\": \"a\",\n  \"savedAt\": \"2025-01-31T09:30:00Z\"\n}");
+    EXPECT_EQ(SessionStore::decode(bytes), session);
+
+    store().save(QStringLiteral("b"), QStringLiteral("r"));
+    const QString text = QString::fromUtf8(readFile(file()));
+    const QRegularExpression layout(QStringLiteral(R"(^\{\n  "accessToken": "b",\n  "refreshToken": "r",\n)"
+                                                   R"(  "savedAt": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ"\n\}$)"));
+    EXPECT_TRUE(layout.match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(SessionStoreTest, SaveWithoutRefreshTokenLeavesTheKeyOut)
+{
+    store().save(QStringLiteral("only-access"), std::nullopt);
+    const auto json = fileJson();
+    ASSERT_TRUE(json.is_object());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : json.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string> { "accessToken", "savedAt" }));
+    const auto loaded = store().load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->refreshToken, std::nullopt);
+}
+
+TEST_F(SessionStoreTest, ModesHoldWhateverTheUmaskAndAnExistingFolder)
+{
+    // A folder left open by something else is closed before the file is written.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0755), 0);
+    const mode_t previous = ::umask(0);
+    store().save(QStringLiteral("a"), std::nullopt);
+    store().save(QStringLiteral("b"), std::nullopt);
+    ::umask(previous);
+    EXPECT_EQ(modeOf(folder()), 0700u);
+    EXPECT_EQ(modeOf(file()), 0600u);
+}
+
+TEST_F(SessionStoreTest, MissingIntermediateFoldersAreCreatedPrivate)
+{
+    SessionStore nested(m_dir.filePath(QStringLiteral("a/b")), QStringLiteral("VellDesk"), m_secrets);
+    nested.save(QStringLiteral("x"), std::nullopt);
+    EXPECT_EQ(modeOf(m_dir.filePath(QStringLiteral("a"))), 0700u);
+    EXPECT_EQ(modeOf(m_dir.filePath(QStringLiteral("a/b/VellDesk"))), 0700u);
+    EXPECT_TRUE(nested.load());
+}
+
+TEST_F(SessionStoreTest, UnreadableFilesCountAsNone)
+{
+    const char* files[] = {
+        "not json",
+        "[]",
+        R"({"savedAt": "2025-01-31T09:30:00Z"})",
+        R"({"accessToken": "a"})",
+        R"({"accessToken": 7, "savedAt": "2025-01-31T09:30:00Z"})",
+        R"({"accessToken": "a", "refreshToken": 7, "savedAt": "2025-01-31T09:30:00Z"})",
+        R"({"accessToken": "a", "savedAt": "2025-01-31T09:30:00.123Z"})",
+        R"({"accessToken": "a", "savedAt": "2025-01-31 09:30:00Z"})",
+        R"({"accessToken": "a", "savedAt": "2025-01-31T09:30:00"})",
+        R"({"accessToken": "a", "savedAt": "2025-02-30T09:30:00Z"})",
+        R"({"accessToken": "a", "savedAt": "2025-01-31T24:00:00Z"})",
+        R"({"accessToken": "a", "savedAt": 1738315800})",
+    };
+    for (const char* content : files) {
+        writeFile(file(), content);
+        EXPECT_EQ(store().load(), std::nullopt) << content;
+        // Nothing to move: the file is left as it was.
+        EXPECT_EQ(readFile(file()).toStdString(), content);
+    }
+}
+
+TEST_F(SessionStoreTest, ReadableVariantsOfTheFile)
+{
+    using namespace std::chrono;
+    const sys_seconds nineThirty = sys_days(year(2025) / 1 / 31) + hours(9) + minutes(30);
+    writeFile(file(), R"({"accessToken": "a", "refreshToken": null, "extra": [1], "savedAt": "2025-01-31T09:30:00Z"})");
+    EXPECT_EQ(store().load(), (SessionStore::Session { QStringLiteral("a"), std::nullopt, nineThirty }));
+    writeFile(file(), R"({"accessToken": "a", "refreshToken": "", "savedAt": "2025-01-31T12:30:00+03:00"})");
+    EXPECT_EQ(store().load(), (SessionStore::Session { QStringLiteral("a"), QString(), nineThirty }));
+}
+
+TEST_F(SessionStoreTest, NoFileAndEmptyKeychainGivesNoneAndCreatesNothing)
+{
+    EXPECT_EQ(store().load(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+TEST_F(SessionStoreTest, LegacyAccessTokenMovesIntoTheFileAndTheCurrentKeychain)
+{
+    m_secrets->put(Keychain::legacy, service, accessAccount, "old-access");
+    const SessionLogCapture log;
+    const auto before = nowSeconds();
+    const auto loaded = store().load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->accessToken, QStringLiteral("old-access"));
+    EXPECT_EQ(loaded->refreshToken, std::nullopt);
+    EXPECT_GE(loaded->savedAt, before);
+    EXPECT_LE(loaded->savedAt, nowSeconds());
+
+    EXPECT_TRUE(m_secrets->contains(Keychain::dataProtection, service, accessAccount));
+    EXPECT_FALSE(m_secrets->contains(Keychain::legacy, service, accessAccount));
+    EXPECT_EQ(modeOf(file()), 0600u);
+    EXPECT_FALSE(fileJson().contains("refreshToken"));
+    EXPECT_EQ(log.count(QStringLiteral("Migrating session from Keychain → file")), 1);
+    for (const QString& line : log.lines())
+        EXPECT_FALSE(line.contains(QStringLiteral("old-access"))) << line.toStdString();
+
+    // The file now answers; the keychain is not asked again.
+    EXPECT_EQ(store().load(), loaded);
+    EXPECT_EQ(log.lines().size(), 1);
+}
+
+TEST_F(SessionStoreTest, BothTokensMoveAndTheMoveRepeatsWheneverTheFileIsUnusable)
+{
+    m_secrets->put(Keychain::dataProtection, service, accessAccount, "access");
+    m_secrets->put(Keychain::legacy, service, refreshAccount, "refresh");
+    const auto first = store().load();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->refreshToken, QStringLiteral("refresh"));
+    EXPECT_TRUE(m_secrets->contains(Keychain::dataProtection, service, refreshAccount));
+
+    // The keychain items stay until the session is cleared.
+    ASSERT_TRUE(QFile::remove(file()));
+    EXPECT_EQ(store().load()->accessToken, QStringLiteral("access"));
+    EXPECT_TRUE(QFileInfo::exists(file()));
+
+    writeFile(file(), R"({"accessToken": "x", "savedAt": "2025-01-31T09:30:00.5Z"})");
+    EXPECT_EQ(store().load()->accessToken, QStringLiteral("access"));
+    EXPECT_EQ(fileJson().value("accessToken", ""), "access");
+    EXPECT_EQ(m_secrets->itemCount(), 2);
+}
+
+TEST_F(SessionStoreTest, AStoredFileWinsOverTheKeychain)
+{
+    store().save(QStringLiteral("new"), std::nullopt);
+    m_secrets->put(Keychain::dataProtection, service, accessAccount, "old");
+    EXPECT_EQ(store().load()->accessToken, QStringLiteral("new"));
+}
+
+TEST_F(SessionStoreTest, EmptyOrLockedKeychainAccessTokenMovesNothing)
+{
+    m_secrets->put(Keychain::dataProtection, service, accessAccount, "");
+    m_secrets->put(Keychain::dataProtection, service, refreshAccount, "refresh");
+    EXPECT_EQ(store().load(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(file()));
+
+    // An item that would need the user's interaction reads as absent.
+    m_secrets->put(Keychain::dataProtection, service, accessAccount, "access");
+    m_secrets->setLocked(Keychain::dataProtection, service, accessAccount, true);
+    EXPECT_EQ(store().load(), std::nullopt);
+}
+
+TEST_F(SessionStoreTest, MovedSessionIsReturnedEvenWhenItCannotBeWritten)
+{
+    m_secrets->put(Keychain::dataProtection, service, accessAccount, "access");
+    // A folder where the file should be: it cannot be read nor replaced.
+    ASSERT_TRUE(QDir().mkpath(file()));
+    const SessionLogCapture log;
+    const auto loaded = store().load();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->accessToken, QStringLiteral("access"));
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines().constLast().startsWith(QStringLiteral("Keychain → file migration: save failed (")))
+        << log.lines().join(u'|').toStdString();
+}
+
+TEST_F(SessionStoreTest, SaveFailuresThrowTheirCaseAndKeepTheOldFile)
+{
+    // The session folder's place is taken by a file.
+    writeFile(folder(), "not a folder");
+    try {
+        store().save(QStringLiteral("a"), std::nullopt);
+        ADD_FAILURE() << "save did not throw";
+    } catch (const SessionStore::StorageError& error) {
+        EXPECT_EQ(error.kind(), SessionStore::StorageError::Kind::directoryCreationFailed);
+        EXPECT_EQ(error.path(), folder());
+    }
+    ASSERT_TRUE(QFile::remove(folder()));
+
+    // The file cannot be replaced: the write fails and leaves no temporary file.
+    ASSERT_TRUE(QDir().mkpath(file()));
+    try {
+        store().save(QStringLiteral("a"), std::nullopt);
+        ADD_FAILURE() << "save did not throw";
+    } catch (const SessionStore::StorageError& error) {
+        EXPECT_EQ(error.kind(), SessionStore::StorageError::Kind::writeFailed);
+        EXPECT_FALSE(error.reason().isEmpty());
+    }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("session.json") });
+}
+
+TEST_F(SessionStoreTest, ClearRemovesTheFileAndEveryKeychainItem)
+{
+    store().clear(); // nothing there: no error
+
+    store().save(QStringLiteral("a"), QStringLiteral("r"));
+    for (const Keychain keychain : { Keychain::dataProtection, Keychain::legacy }) {
+        m_secrets->put(keychain, service, accessAccount, "a");
+        m_secrets->put(keychain, service, refreshAccount, "r");
+    }
+    m_secrets->put(Keychain::dataProtection, QStringLiteral("other.service"), accessAccount, "kept");
+    store().clear();
+    EXPECT_FALSE(QFileInfo::exists(file()));
+    EXPECT_EQ(m_secrets->itemCount(), 1);
+    EXPECT_EQ(store().load(), std::nullopt);
+}
+
+TEST_F(SessionStoreTest, ConcurrentSavesAndLoadsNeverSeeAPartialFile)
+{
+    store().save(QStringLiteral("start"), std::nullopt);
+    std::atomic<int> misses { 0 };
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 20; ++i) {
+                if (t % 2 == 0)
+                    store().save(QStringLiteral("token-%1-%2").arg(t).arg(i), QStringLiteral("refresh"));
+                else if (!store().load())
+                    ++misses;
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    EXPECT_EQ(misses.load(), 0);
+}
+
+TEST(KeychainHelper, ReadMovesLegacyItemsAndDeleteCoversBothKeychains)
+{
+    InMemorySecretStore secrets;
+    const KeychainHelper keychain(secrets);
+    EXPECT_EQ(keychain.read(accessAccount), std::nullopt);
+    EXPECT_TRUE(keychain.deleteItem(accessAccount)); // exists nowhere
+
+    secrets.put(Keychain::legacy, service, accessAccount, "legacy");
+    EXPECT_EQ(keychain.read(accessAccount), QStringLiteral("legacy"));
+    EXPECT_FALSE(secrets.contains(Keychain::legacy, service, accessAccount));
+    EXPECT_TRUE(secrets.contains(Keychain::dataProtection, service, accessAccount));
+
+    // Saving replaces copies in both keychains by one current item.
+    secrets.put(Keychain::legacy, service, accessAccount, "stale");
+    EXPECT_TRUE(keychain.save(accessAccount, QStringLiteral("fresh")));
+    EXPECT_FALSE(secrets.contains(Keychain::legacy, service, accessAccount));
+    EXPECT_EQ(keychain.read(accessAccount), QStringLiteral("fresh"));
+
+    EXPECT_TRUE(keychain.deleteItem(accessAccount));
+    EXPECT_EQ(secrets.itemCount(), 0);
+
+    secrets.setFailing(true);
+    EXPECT_FALSE(keychain.deleteItem(accessAccount));
+    EXPECT_FALSE(keychain.save(accessAccount, QStringLiteral("x")));
+}
+
+TEST(KeychainHelper, ItemsThatAreNotTextReadAsAbsent)
+{
+    InMemorySecretStore secrets;
+    const KeychainHelper keychain(secrets);
+    secrets.put(Keychain::dataProtection, service, accessAccount, QByteArray("\xff\xfe", 2));
+    EXPECT_EQ(keychain.read(accessAccount), std::nullopt);
+    // A lone surrogate cannot become UTF-8: nothing is saved.
+    EXPECT_FALSE(keychain.save(refreshAccount, QString(QChar(0xD800))));
+    EXPECT_FALSE(secrets.contains(Keychain::dataProtection, service, refreshAccount));
+}
