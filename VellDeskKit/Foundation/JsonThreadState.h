@@ -1,0 +1,89 @@
+#pragma once
+
+// Internal to the JSON codec: what decoding keeps per thread. Include only
+// from the codec's own .cpp files (it pulls in the parser's large header).
+
+#include "Foundation/JsonNode.h"
+
+#include <simdjson.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace vell::json::detail {
+
+// One step of a coding path: a key of an object or an index of an array,
+// and the segment of the value that holds it.
+struct PathSegment {
+    std::uint32_t parent;
+    std::uint32_t index;
+    const char* key; // null for an array index
+    std::uint32_t keyLength;
+};
+
+inline constexpr std::uint32_t kRootSegment = UINT32_MAX;
+
+} // namespace vell::json::detail
+
+namespace vell::json {
+
+// Builds nodes and reads their element back; the codec's .cpp files only.
+struct NodeAccess {
+    static Node make(const simdjson::dom::element& e, std::uint32_t segment, std::uint32_t depth)
+    {
+        static_assert(sizeof e == sizeof Node::m_element && alignof(simdjson::dom::element) <= 8);
+        static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
+        Node node;
+        std::memcpy(node.m_element, static_cast<const void*>(&e), sizeof e);
+        node.m_segment = segment;
+        node.m_depth = depth;
+        return node;
+    }
+
+    static simdjson::dom::element element(const unsigned char* storage)
+    {
+        simdjson::dom::element e;
+        std::memcpy(static_cast<void*>(&e), storage, sizeof e);
+        return e;
+    }
+};
+
+} // namespace vell::json
+
+namespace vell::json::detail {
+
+class ThreadState final {
+public:
+    struct ParserSlot {
+        simdjson::dom::parser parser;
+        std::unique_ptr<char[]> buffer;
+        std::size_t bufferCapacity = 0;
+        bool busy = false;
+    };
+
+    static ThreadState& current();
+
+    // A free parser slot, marked busy; released with releaseSlot.
+    std::size_t acquireSlot();
+    void releaseSlot(std::size_t slot);
+    ParserSlot& slot(std::size_t index) { return *m_slots[index]; }
+
+    std::uint32_t pushSegment(const PathSegment& segment);
+    std::size_t segmentCount() const { return m_segments.size(); }
+    void truncateSegments(std::size_t count);
+    std::string path(std::uint32_t segment) const;
+    // The path of a key inside the value at segment, built without storing it.
+    std::string path(std::uint32_t segment, std::string_view key) const;
+
+    int redactionDepth = 0;
+
+private:
+    std::vector<std::unique_ptr<ParserSlot>> m_slots;
+    std::vector<PathSegment> m_segments;
+};
+
+} // namespace vell::json::detail
