@@ -1,0 +1,120 @@
+#include "Foundation/Defaults.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class DefaultsTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("VellDesk.conf")); }
+    std::unique_ptr<vell::Defaults> open(const QStringList& arguments = { QStringLiteral("velldesk") }) const
+    {
+        return std::make_unique<vell::Defaults>(path(), arguments);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(DefaultsTest, ArgumentsOverrideStoredValuesWhichOverrideRegisteredOnes)
+{
+    {
+        auto defaults = open();
+        defaults->setValue(QStringLiteral("transcriptionLanguage"), QStringLiteral("ru"));
+        defaults->setValue(QStringLiteral("hotkeyEnabled"), false);
+    }
+    auto defaults = open({ QStringLiteral("velldesk"), QStringLiteral("-hotkeyEnabled"), QStringLiteral("YES"),
+        QStringLiteral("--verbose"), QStringLiteral("-appearance"), QStringLiteral("dark") });
+    defaults->registerDefaults({ { QStringLiteral("appearance"), QStringLiteral("system") },
+        { QStringLiteral("accent"), QStringLiteral("amber") },
+        { QStringLiteral("transcriptionLanguage"), QStringLiteral("multi") } });
+
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("hotkeyEnabled")));
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("transcriptionLanguage")), QStringLiteral("ru"));
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("accent")), QStringLiteral("amber"));
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("missing")), std::nullopt);
+    EXPECT_FALSE(defaults->value(QStringLiteral("verbose")).isValid());
+
+    // Only what the file holds counts as stored.
+    EXPECT_TRUE(defaults->hasStoredObject(QStringLiteral("hotkeyEnabled")));
+    EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("appearance")));
+    EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("accent")));
+
+    // Passed values are never written back.
+    defaults.reset();
+    auto reopened = open();
+    EXPECT_FALSE(reopened->boolValue(QStringLiteral("hotkeyEnabled")));
+    EXPECT_FALSE(reopened->hasStoredObject(QStringLiteral("appearance")));
+}
+
+TEST_F(DefaultsTest, TypedValuesSurviveTheFileAndConvertLikeUserDefaults)
+{
+    {
+        auto defaults = open();
+        defaults->setValue(QStringLiteral("flag"), true);
+        defaults->setValue(QStringLiteral("count"), 7);
+        defaults->setValue(QStringLiteral("ratio"), 0.25);
+        defaults->setValue(QStringLiteral("name"), QStringLiteral("a, b"));
+        defaults->setValue(QStringLiteral("one"), QStringList { QStringLiteral("en") });
+        defaults->setValue(QStringLiteral("two"), QStringList { QStringLiteral("en"), QStringLiteral("ru") });
+        defaults->setValue(QStringLiteral("none"), QStringList {});
+    }
+    auto defaults = open({ QStringLiteral("velldesk"), QStringLiteral("-passedList"), QStringLiteral("(welcome, \"mic\")"),
+        QStringLiteral("-passedCount"), QStringLiteral("12"), QStringLiteral("-passedFlag"), QStringLiteral("0") });
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("flag")));
+    EXPECT_EQ(defaults->intValue(QStringLiteral("count")), 7);
+    EXPECT_DOUBLE_EQ(defaults->doubleValue(QStringLiteral("ratio")), 0.25);
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("name")), QStringLiteral("a, b"));
+    EXPECT_EQ(defaults->stringList(QStringLiteral("one")), QStringList { QStringLiteral("en") });
+    EXPECT_EQ(defaults->stringList(QStringLiteral("two")), (QStringList { QStringLiteral("en"), QStringLiteral("ru") }));
+    EXPECT_EQ(defaults->stringList(QStringLiteral("none")), QStringList {});
+    EXPECT_TRUE(defaults->hasStoredObject(QStringLiteral("none")));
+    EXPECT_EQ(defaults->stringList(QStringLiteral("missing")), std::nullopt);
+    EXPECT_EQ(defaults->stringList(QStringLiteral("passedList")),
+        (QStringList { QStringLiteral("welcome"), QStringLiteral("mic") }));
+    EXPECT_EQ(defaults->intValue(QStringLiteral("passedCount")), 12);
+    EXPECT_FALSE(defaults->boolValue(QStringLiteral("passedFlag")));
+    // Absent keys read as false and zero.
+    EXPECT_FALSE(defaults->boolValue(QStringLiteral("missing")));
+    EXPECT_EQ(defaults->intValue(QStringLiteral("missing")), 0);
+    EXPECT_EQ(defaults->intValue(QStringLiteral("name")), 0);
+}
+
+TEST_F(DefaultsTest, RemoveTakesOnlyTheStoredValue)
+{
+    auto defaults = open();
+    defaults->registerDefaults({ { QStringLiteral("accent"), QStringLiteral("amber") } });
+    defaults->setValue(QStringLiteral("accent"), QStringLiteral("blue"));
+    defaults->setValue(QStringLiteral("other"), 1);
+    EXPECT_EQ(defaults->storedKeys(), (QStringList { QStringLiteral("accent"), QStringLiteral("other") }));
+
+    defaults->remove(QStringLiteral("accent"));
+    EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("accent")));
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("accent")), QStringLiteral("amber"));
+
+    // An empty key never clears the whole file.
+    defaults->remove(QString());
+    defaults->setValue(QString(), 5);
+    EXPECT_TRUE(defaults->hasStoredObject(QStringLiteral("other")));
+
+    // Storing an invalid value removes the key.
+    defaults->setValue(QStringLiteral("other"), QVariant());
+    EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("other")));
+}
+
+TEST(DefaultsArguments, OverlayTakesKeyValuePairsOnly)
+{
+    const QVariantMap overlay = vell::Defaults::argumentOverlay({ QStringLiteral("/usr/bin/velldesk"),
+        QStringLiteral("-a"), QStringLiteral("1"), QStringLiteral("--long"), QStringLiteral("-b"),
+        QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("-dangling") });
+    // "--long" is skipped; "-b" takes "-" as its value; "x" is not a key; the
+    // last key has no value.
+    EXPECT_EQ(overlay, (QVariantMap { { QStringLiteral("a"), QStringLiteral("1") }, { QStringLiteral("b"), QStringLiteral("-") } }));
+}
+
+} // namespace
