@@ -1,0 +1,25 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+
+#include <cstdint>
+#include <tuple>
+
+namespace vell {
+
+// Outcome of POST /api/recordings/bulk: how many recordings the operation was
+// applied to and how many it failed for.
+struct BulkRecordingOperationResponse {
+    std::int64_t processed = 0;
+    std::int64_t failed = 0;
+
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::required("processed", &BulkRecordingOperationResponse::processed),
+            json::required("failed", &BulkRecordingOperationResponse::failed),
+        };
+    }
+};
+
+} // namespace vell

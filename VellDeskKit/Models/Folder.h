@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+#include "Foundation/WireTypes.h"
+
+#include <string>
+#include <tuple>
+
+namespace vell {
+
+// A recording folder. Identified by `id`; no equality.
+struct Folder {
+    std::string id;
+    std::string name;
+    Timestamp createdAt {};
+
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::required("id", &Folder::id),
+            json::required("name", &Folder::name),
+            json::required("created_at", &Folder::createdAt),
+        };
+    }
+};
+
+} // namespace vell

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+#include "Models/InboxRow.h"
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vell {
+
+// One page of GET /api/inbox; `nextCursor` asks for the following page.
+struct InboxResponse {
+    std::vector<InboxRow> rows;
+    std::optional<std::string> nextCursor;
+    bool hasMore = false;
+
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::required("rows", &InboxResponse::rows),
+            json::optional("next_cursor", &InboxResponse::nextCursor),
+            json::required("has_more", &InboxResponse::hasMore),
+        };
+    }
+
+    bool operator==(const InboxResponse&) const = default;
+};
+
+} // namespace vell

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+#include "Foundation/WireTypes.h"
+#include "Models/ActionItem.h"
+#include "Models/RecordingStatus.h"
+#include "Models/RecordingType.h"
+#include "Models/Segment.h"
+#include "Models/Summary.h"
+#include "Models/SummaryAudioState.h"
+#include "Models/SummaryGenerationState.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace vell {
+
+// One notable moment of a recording, carried only inside a RecordingDetail.
+// `category` and `importance` are free text.
+struct RecordingHighlight {
+    std::string id;
+    std::string recordingId;
+    std::string category;
+    std::string title;
+    std::optional<std::string> description;
+    std::optional<std::string> speaker;
+    std::optional<std::int64_t> startMs;
+    std::optional<std::int64_t> endMs;
+    std::string importance;
+
+    static auto jsonFields()
+    {
+        using H = RecordingHighlight;
+        return std::tuple {
+            json::required("id", &H::id),
+            json::required("recording_id", &H::recordingId),
+            json::required("category", &H::category),
+            json::required("title", &H::title),
+            json::optional("description", &H::description),
+            json::optional("speaker", &H::speaker),
+            json::optional("start_ms", &H::startMs),
+            json::optional("end_ms", &H::endMs),
+            json::required("importance", &H::importance),
+        };
+    }
+};
+
+// A recording with everything the service derived from it: the fields of
+// Recording, then transcript, summary, job states, action items and
+// highlights. Identified by `id`; no equality.
+struct RecordingDetail {
+    std::string id;
+    std::optional<std::string> title;
+    RecordingType type {};
+    // Usually a signed, short-lived address: never printed.
+    std::optional<std::string> audioUrl;
+    RecordingStatus status = RecordingStatus::pendingUpload;
+    std::optional<std::string> failureCode;
+    std::optional<std::string> failureMessage;
+    std::optional<Timestamp> uploadedAt;
+    std::optional<std::int64_t> durationSeconds;
+    std::optional<std::string> language;
+    std::optional<std::string> folderId;
+    std::optional<Timestamp> deletedAt;
+    std::optional<Timestamp> starredAt;
+    Timestamp createdAt {};
+    std::vector<Segment> segments;
+    std::optional<Summary> summary;
+    std::optional<SummaryGenerationState> summaryGeneration;
+    std::optional<SummaryAudioState> summaryAudio;
+    std::vector<ActionItem> actionItems;
+    std::vector<RecordingHighlight> highlights;
+
+    static auto jsonFields()
+    {
+        using D = RecordingDetail;
+        return std::tuple {
+            json::required("id", &D::id),
+            json::optional("title", &D::title),
+            json::required("type", &D::type),
+            json::optional("audio_url", &D::audioUrl).secret(),
+            json::withDefault("status", &D::status),
+            json::optional("failure_code", &D::failureCode),
+            json::optional("failure_message", &D::failureMessage),
+            json::optional("uploaded_at", &D::uploadedAt),
+            json::optional("duration_seconds", &D::durationSeconds),
+            json::optional("language", &D::language),
+            json::optional("folder_id", &D::folderId),
+            json::optional("deleted_at", &D::deletedAt),
+            json::optional("starred_at", &D::starredAt),
+            json::required("created_at", &D::createdAt),
+            json::withDefault("segments", &D::segments),
+            json::optional("summary", &D::summary),
+            json::optional("summary_generation", &D::summaryGeneration),
+            json::optional("summary_audio", &D::summaryAudio),
+            json::withDefault("action_items", &D::actionItems),
+            json::withDefault("highlights", &D::highlights),
+        };
+    }
+
+    // Copies equal to this detail in every field but the one named; no value
+    // clears that field.
+    RecordingDetail withTitle(std::optional<std::string> newTitle) const;
+    RecordingDetail withSummary(std::optional<Summary> newSummary) const;
+    RecordingDetail withSummaryGeneration(std::optional<SummaryGenerationState> state) const;
+    RecordingDetail withSummaryAudio(std::optional<SummaryAudioState> state) const;
+};
+
+} // namespace vell

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+
+#include <string>
+#include <tuple>
+
+namespace vell {
+
+// Body of POST /api/auth/refresh.
+struct RefreshTokenRequest {
+    std::string refreshToken;
+
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::required("refresh_token", &RefreshTokenRequest::refreshToken).secret(),
+        };
+    }
+};
+
+} // namespace vell

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+
+#include <cstdint>
+#include <string>
+#include <tuple>
+
+namespace vell {
+
+// Counts of one speaker re-match run over a recording.
+struct RematchSpeakersResponse {
+    std::string recordingId;
+    std::int64_t updatedClusters = 0;
+    std::int64_t matchedClusters = 0;
+
+    static auto jsonFields()
+    {
+        using R = RematchSpeakersResponse;
+        return std::tuple {
+            json::required("recording_id", &R::recordingId),
+            json::required("updated_clusters", &R::updatedClusters),
+            json::required("matched_clusters", &R::matchedClusters),
+        };
+    }
+};
+
+} // namespace vell

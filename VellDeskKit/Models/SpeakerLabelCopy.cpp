@@ -1,0 +1,50 @@
+#include "Models/SpeakerLabelCopy.h"
+
+#include "Models/LanguagePreference.h"
+
+#include <QString>
+
+#include <array>
+
+namespace vell {
+
+namespace {
+
+// The part after "speaker ", "speaker_" or "speaker-", trimmed, with its own
+// letter case; empty when the label has no such prefix or nothing after it.
+QString numberedSuffix(const QString& trimmedLabel)
+{
+    const QString text = trimmedLabel.trimmed();
+    const QString lower = text.toLower();
+    static const std::array<QString, 3> prefixes { QStringLiteral("speaker "), QStringLiteral("speaker_"),
+        QStringLiteral("speaker-") };
+    for (const QString& prefix : prefixes) {
+        if (lower.startsWith(prefix))
+            return text.mid(prefix.size()).trimmed();
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<std::string> SpeakerLabelCopy::displayLabel(
+    const std::optional<std::string>& label, std::string_view languageCode)
+{
+    if (!label)
+        return std::nullopt;
+    const QString trimmed = QString::fromStdString(*label).trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    const bool russian = prefersRussian(languageCode);
+    const QString lower = trimmed.toLower();
+    if (lower == QLatin1String("you"))
+        return russian ? "Ты" : "You";
+    if (lower == QLatin1String("speaker"))
+        return russian ? "Говорящий" : "Speaker";
+    const QString suffix = numberedSuffix(trimmed);
+    if (!suffix.isEmpty())
+        return (russian ? std::string("Говорящий ") : std::string("Speaker ")) + suffix.toStdString();
+    return trimmed.toStdString();
+}
+
+} // namespace vell

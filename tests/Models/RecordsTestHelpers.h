@@ -1,0 +1,50 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace vell::recordstest {
+
+// The encoded record as a plain JSON value; key order does not count.
+template <class T>
+nlohmann::json encoded(const T& value)
+{
+    return nlohmann::json::parse(json::encode(value));
+}
+
+template <class T>
+std::set<std::string> encodedKeys(const T& value)
+{
+    std::set<std::string> keys;
+    for (const auto& [key, member] : encoded(value).items())
+        keys.insert(key);
+    return keys;
+}
+
+// Decodes and encodes again, for round-trip checks.
+template <class T>
+nlohmann::json roundTrip(std::string_view text)
+{
+    return encoded(json::decode<T>(text));
+}
+
+// The error a decode must fail with; fails the test when it decodes.
+template <class T>
+json::DecodeError decodeFailure(std::string_view text)
+{
+    try {
+        (void)json::decode<T>(text);
+    } catch (const json::DecodeError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "decoded without error: " << text;
+    return json::DecodeError(json::DecodeError::Kind::invalidJson, "", "no error");
+}
+
+} // namespace vell::recordstest
