@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Foundation/NetworkPathSource.h"
+#include "Foundation/SendableAtomic.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLoggingCategory;
+
+namespace vell {
+
+class SerialQueue;
+
+// Watches the machine's network path and calls back whenever connectivity
+// comes back, including the first connected update after start. Every update
+// without connectivity is logged on the "network" logger and left as a
+// breadcrumb; so is every regain.
+//
+// Path updates and the callback run on the monitor's own serial queue
+// "is.dumari.velldesk.network-monitor", never on the main thread: a callback
+// that needs the main thread hops there itself. `start` and `stop` are called
+// on the main thread; `isConnected` may be read from any thread.
+class NetworkMonitor final {
+public:
+    using Callback = std::function<void()>;
+    // Runs one job on the monitor's queue.
+    using Executor = std::function<void(std::function<void()>)>;
+
+    // The process's monitor, created on first use, on the system's path source.
+    static NetworkMonitor& shared();
+
+    // A monitor over `source`; updates run through `executor` (by default the
+    // monitor's own serial queue).
+    explicit NetworkMonitor(std::unique_ptr<NetworkPathSource> source, Executor executor = {});
+    ~NetworkMonitor();
+
+    NetworkMonitor(const NetworkMonitor&) = delete;
+    NetworkMonitor& operator=(const NetworkMonitor&) = delete;
+
+    // Starts watching; a second start while running is refused and logged.
+    void start(Callback onChange);
+    void stop();
+
+    bool isConnected() const { return m_core->connected.load(); }
+    void setConnected(bool connected) { m_core->connected.store(connected); }
+    bool isStarted() const { return m_core->started.load(); }
+
+private:
+    struct Core {
+        SendableAtomic<bool> connected { false };
+        SendableAtomic<bool> started { false };
+        SendableAtomic<std::shared_ptr<const Callback>> callback;
+    };
+
+    static void handlePath(const std::weak_ptr<Core>& core, SendableAtomic<bool>& previousSatisfied,
+        const NetworkPath& path);
+
+    std::shared_ptr<Core> m_core;
+    std::unique_ptr<SerialQueue> m_queue;
+    Executor m_executor;
+    std::unique_ptr<NetworkPathSource> m_source;
+    // Set when the handler installed by the last start is retired.
+    std::shared_ptr<SendableAtomic<bool>> m_retired;
+};
+
+// The path source of this machine: QNetworkInformation's default backend when
+// one loads, else a periodic scan of the network interfaces.
+std::unique_ptr<NetworkPathSource> makeSystemNetworkPathSource();
+
+} // namespace vell
