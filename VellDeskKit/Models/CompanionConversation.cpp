@@ -1,0 +1,50 @@
+#include "Models/CompanionConversation.h"
+
+namespace vell {
+
+CompanionContent CompanionContent::text(std::string text)
+{
+    CompanionContent content;
+    content.m_value = std::move(text);
+    return content;
+}
+
+CompanionContent CompanionContent::blocks(std::vector<Block> blocks)
+{
+    CompanionContent content;
+    content.m_value = std::move(blocks);
+    return content;
+}
+
+std::string CompanionContent::plainText() const
+{
+    if (const auto* text = textValue())
+        return *text;
+    std::string joined;
+    for (const auto& block : *blocksValue()) {
+        const auto member = block.find("text");
+        if (member == block.end())
+            continue;
+        if (const auto* text = std::get_if<std::string>(&member->second.storage()))
+            joined += *text;
+    }
+    return joined;
+}
+
+} // namespace vell
+
+vell::CompanionContent vell::json::Codec<vell::CompanionContent>::decode(const Node& node)
+{
+    // Text first; otherwise a list of objects, whose failure is the one
+    // reported.
+    if (node.isString())
+        return CompanionContent::text(std::string(node.string()));
+    return CompanionContent::blocks(Codec<std::vector<CompanionContent::Block>>::decode(node));
+}
+
+nlohmann::ordered_json vell::json::Codec<vell::CompanionContent>::encode(const vell::CompanionContent& content)
+{
+    if (const auto* text = content.textValue())
+        return *text;
+    return Codec<std::vector<CompanionContent::Block>>::encode(*content.blocksValue());
+}

@@ -1,0 +1,68 @@
+#include "Models/CompanionJSONValue.h"
+
+#include "Models/FreeFormJSONCoding.h"
+
+namespace vell {
+
+namespace {
+
+// Null, bool, int, double, string, array, object. A failed array attempt
+// falls through to the object attempt, whose failure is the one reported:
+// a type mismatch for anything but an object, else the failing member's own.
+// levels: the arrays and objects around this value within the outermost one.
+CompanionJSONValue readCompanion(const json::Node& node, std::size_t levels)
+{
+    switch (node.type()) {
+    case json::Node::Type::null:
+        return CompanionJSONValue::null();
+    case json::Node::Type::boolean:
+        return CompanionJSONValue::bool_(node.boolean());
+    case json::Node::Type::integer:
+        return CompanionJSONValue::int_(node.int64());
+    case json::Node::Type::number:
+        return CompanionJSONValue::double_(node.number());
+    case json::Node::Type::string:
+        return CompanionJSONValue::string(std::string(node.string()));
+    case json::Node::Type::object:
+    case json::Node::Type::array:
+        break;
+    }
+    if (levels >= kMaxFreeFormNesting)
+        node.fail(detail::freeFormNestingReason());
+    if (node.isArray()) {
+        CompanionJSONValue::Array elements;
+        elements.reserve(node.size());
+        bool ok = true;
+        node.forEachElement([&](const json::Node& element) {
+            if (!ok)
+                return;
+            try {
+                elements.push_back(readCompanion(element, levels + 1));
+            } catch (const json::DecodeError&) {
+                ok = false;
+            }
+        });
+        if (ok)
+            return CompanionJSONValue::array(std::move(elements));
+        node.failTypeMismatch("an object");
+    }
+    CompanionJSONValue::Object members;
+    node.forEachMember([&](std::string_view key, const json::Node& member) {
+        members.insert_or_assign(std::string(key), readCompanion(member, levels + 1));
+    });
+    return CompanionJSONValue::object(std::move(members));
+}
+
+} // namespace
+
+} // namespace vell
+
+vell::CompanionJSONValue vell::json::Codec<vell::CompanionJSONValue>::decode(const Node& node)
+{
+    return vell::readCompanion(node, 0);
+}
+
+nlohmann::ordered_json vell::json::Codec<vell::CompanionJSONValue>::encode(const vell::CompanionJSONValue& value)
+{
+    return vell::detail::encodeFreeForm(value);
+}
