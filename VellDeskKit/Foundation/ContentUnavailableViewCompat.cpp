@@ -43,8 +43,8 @@ QFont scaledFont(const QFont& base, double factor)
 
 } // namespace
 
-ContentUnavailableViewCompat::ContentUnavailableViewCompat(const QString& title, const QString& iconName,
-    const std::optional<QString>& description, QWidget* parent)
+ContentUnavailableViewCompat::ContentUnavailableViewCompat(
+    const QString& title, const QString& iconName, const std::optional<QString>& description, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("content-unavailable"));

@@ -3,7 +3,6 @@
 #include <QIcon>
 #include <QString>
 #include <QWidget>
-
 #include <optional>
 
 class QLabel;

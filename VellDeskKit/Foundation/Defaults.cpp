@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QSettings>
-
 #include <cmath>
 
 namespace vell {
@@ -132,8 +131,8 @@ int Defaults::intValue(const QString& key) const
     if (found.typeId() == QMetaType::Bool)
         return found.toBool() ? 1 : 0;
     bool ok = false;
-    const double number = found.typeId() == QMetaType::QString ? found.toString().trimmed().toDouble(&ok)
-                                                                : found.toDouble(&ok);
+    const double number
+        = found.typeId() == QMetaType::QString ? found.toString().trimmed().toDouble(&ok) : found.toDouble(&ok);
     if (!ok || !std::isfinite(number))
         return 0;
     // Out-of-range numbers saturate instead of wrapping.
@@ -150,8 +149,8 @@ double Defaults::doubleValue(const QString& key) const
     if (found.typeId() == QMetaType::Bool)
         return found.toBool() ? 1.0 : 0.0;
     bool ok = false;
-    const double number = found.typeId() == QMetaType::QString ? found.toString().trimmed().toDouble(&ok)
-                                                                : found.toDouble(&ok);
+    const double number
+        = found.typeId() == QMetaType::QString ? found.toString().trimmed().toDouble(&ok) : found.toDouble(&ok);
     return ok ? number : 0.0;
 }
 

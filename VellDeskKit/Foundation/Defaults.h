@@ -4,7 +4,6 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-
 #include <memory>
 #include <mutex>
 #include <optional>

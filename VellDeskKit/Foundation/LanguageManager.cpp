@@ -34,8 +34,8 @@ LanguageManager::LanguageManager(Defaults& defaults, const QString& downloadRegi
         }
     }
     // No choice yet: the region decides, again at every launch until the user picks.
-    const SupportedLanguage initial = downloadRegion.toLower() == QLatin1String("ru") ? SupportedLanguage::russian
-                                                                                      : SupportedLanguage::english;
+    const SupportedLanguage initial
+        = downloadRegion.toLower() == QLatin1String("ru") ? SupportedLanguage::russian : SupportedLanguage::english;
     m_current = initial.value();
     writePlatformLanguages(initial, defaults);
 }

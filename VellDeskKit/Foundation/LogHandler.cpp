@@ -4,16 +4,14 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace vell {
 
@@ -117,8 +115,8 @@ bool sendToJournal(const HandlerState& state, const QByteArray& entry)
         return false;
     const auto* address = reinterpret_cast<const sockaddr*>(&state.journalAddress);
     for (;;) {
-        const ssize_t sent = ::sendto(fd, entry.constData(), static_cast<size_t>(entry.size()),
-            MSG_NOSIGNAL, address, state.journalAddressLength);
+        const ssize_t sent = ::sendto(fd, entry.constData(), static_cast<size_t>(entry.size()), MSG_NOSIGNAL, address,
+            state.journalAddressLength);
         if (sent >= 0)
             return true;
         if (errno != EINTR)
@@ -141,7 +139,8 @@ void handleMessage(QtMsgType type, const QMessageLogContext& context, const QStr
 int openJournal(const QString& path, HandlerState& state)
 {
     const QByteArray encoded = QFileInfo(path).absoluteFilePath().toLocal8Bit();
-    if (path.isEmpty() || !QFileInfo::exists(path) || encoded.size() >= qsizetype(sizeof(state.journalAddress.sun_path)))
+    if (path.isEmpty() || !QFileInfo::exists(path)
+        || encoded.size() >= qsizetype(sizeof(state.journalAddress.sun_path)))
         return -1;
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)

@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QLocale>
-
 #include <array>
 #include <utility>
 
@@ -82,14 +81,14 @@ QString TranscriptionModelDescriptionCopy::languageCode(SupportedLanguage langua
     return preferred.isEmpty() ? QLocale::system().name() : preferred.first();
 }
 
-QString TranscriptionModelDescriptionCopy::description(const Option& option, TranscriptionModelOptionContext context,
-    SupportedLanguage language)
+QString TranscriptionModelDescriptionCopy::description(
+    const Option& option, TranscriptionModelOptionContext context, SupportedLanguage language)
 {
     return description(option, context, languageCode(language));
 }
 
-QString TranscriptionModelDescriptionCopy::description(const Option& option, TranscriptionModelOptionContext context,
-    const QString& languageCode)
+QString TranscriptionModelDescriptionCopy::description(
+    const Option& option, TranscriptionModelOptionContext context, const QString& languageCode)
 {
     if (!languageCode.toLower().startsWith(QLatin1String("ru")))
         return option.description;

@@ -4,7 +4,6 @@
 
 #include <QString>
 #include <QStringView>
-
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -35,22 +34,32 @@ public:
 
     TranscriptionModelDescriptionCopy() = delete;
 
-    static QString description(const Option& option, TranscriptionModelOptionContext context,
-        SupportedLanguage language);
-    static QString description(const Option& option, TranscriptionModelOptionContext context,
-        const QString& languageCode);
+    static QString description(
+        const Option& option, TranscriptionModelOptionContext context, SupportedLanguage language);
+    static QString description(
+        const Option& option, TranscriptionModelOptionContext context, const QString& languageCode);
 
-    template<class Record>
-        requires requires(const Record& r) { r.provider; r.model; r.description; }
-    static QString description(const Record& record, TranscriptionModelOptionContext context,
-        SupportedLanguage language)
+    template <class Record>
+    requires requires(const Record& r)
+    {
+        r.provider;
+        r.model;
+        r.description;
+    }
+    static QString description(
+        const Record& record, TranscriptionModelOptionContext context, SupportedLanguage language)
     {
         return description(optionOf(record), context, language);
     }
-    template<class Record>
-        requires requires(const Record& r) { r.provider; r.model; r.description; }
-    static QString description(const Record& record, TranscriptionModelOptionContext context,
-        const QString& languageCode)
+    template <class Record>
+    requires requires(const Record& r)
+    {
+        r.provider;
+        r.model;
+        r.description;
+    }
+    static QString description(
+        const Record& record, TranscriptionModelOptionContext context, const QString& languageCode)
     {
         return description(optionOf(record), context, languageCode);
     }
@@ -65,8 +74,7 @@ private:
     static QString toText(const QString& text) { return text; }
     static QString toText(const std::string& text) { return QString::fromStdString(text); }
 
-    template<class Record>
-    static Option optionOf(const Record& record)
+    template <class Record> static Option optionOf(const Record& record)
     {
         return { toText(record.provider), toText(record.model), toText(record.description) };
     }

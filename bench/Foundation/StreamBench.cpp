@@ -4,12 +4,9 @@
 // between two threads.
 #include "Foundation/AsyncStream.h"
 
-#include <QEventLoop>
-
 #include <QCoroTask>
-
+#include <QEventLoop>
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <condition_variable>
 #include <deque>

@@ -4,7 +4,6 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QVBoxLayout>
-
 #include <gtest/gtest.h>
 
 namespace {

@@ -2,9 +2,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -64,14 +62,16 @@ TEST_F(DefaultsTest, TypedValuesSurviveTheFileAndConvertLikeUserDefaults)
         defaults->setValue(QStringLiteral("two"), QStringList { QStringLiteral("en"), QStringLiteral("ru") });
         defaults->setValue(QStringLiteral("none"), QStringList {});
     }
-    auto defaults = open({ QStringLiteral("velldesk"), QStringLiteral("-passedList"), QStringLiteral("(welcome, \"mic\")"),
-        QStringLiteral("-passedCount"), QStringLiteral("12"), QStringLiteral("-passedFlag"), QStringLiteral("0") });
+    auto defaults
+        = open({ QStringLiteral("velldesk"), QStringLiteral("-passedList"), QStringLiteral("(welcome, \"mic\")"),
+            QStringLiteral("-passedCount"), QStringLiteral("12"), QStringLiteral("-passedFlag"), QStringLiteral("0") });
     EXPECT_TRUE(defaults->boolValue(QStringLiteral("flag")));
     EXPECT_EQ(defaults->intValue(QStringLiteral("count")), 7);
     EXPECT_DOUBLE_EQ(defaults->doubleValue(QStringLiteral("ratio")), 0.25);
     EXPECT_EQ(defaults->stringValue(QStringLiteral("name")), QStringLiteral("a, b"));
     EXPECT_EQ(defaults->stringList(QStringLiteral("one")), QStringList { QStringLiteral("en") });
-    EXPECT_EQ(defaults->stringList(QStringLiteral("two")), (QStringList { QStringLiteral("en"), QStringLiteral("ru") }));
+    EXPECT_EQ(
+        defaults->stringList(QStringLiteral("two")), (QStringList { QStringLiteral("en"), QStringLiteral("ru") }));
     EXPECT_EQ(defaults->stringList(QStringLiteral("none")), QStringList {});
     EXPECT_TRUE(defaults->hasStoredObject(QStringLiteral("none")));
     EXPECT_EQ(defaults->stringList(QStringLiteral("missing")), std::nullopt);
@@ -109,12 +109,13 @@ TEST_F(DefaultsTest, RemoveTakesOnlyTheStoredValue)
 
 TEST(DefaultsArguments, OverlayTakesKeyValuePairsOnly)
 {
-    const QVariantMap overlay = vell::Defaults::argumentOverlay({ QStringLiteral("/usr/bin/velldesk"),
-        QStringLiteral("-a"), QStringLiteral("1"), QStringLiteral("--long"), QStringLiteral("-b"),
-        QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("-dangling") });
+    const QVariantMap overlay = vell::Defaults::argumentOverlay(
+        { QStringLiteral("/usr/bin/velldesk"), QStringLiteral("-a"), QStringLiteral("1"), QStringLiteral("--long"),
+            QStringLiteral("-b"), QStringLiteral("-"), QStringLiteral("x"), QStringLiteral("-dangling") });
     // "--long" is skipped; "-b" takes "-" as its value; "x" is not a key; the
     // last key has no value.
-    EXPECT_EQ(overlay, (QVariantMap { { QStringLiteral("a"), QStringLiteral("1") }, { QStringLiteral("b"), QStringLiteral("-") } }));
+    EXPECT_EQ(overlay,
+        (QVariantMap { { QStringLiteral("a"), QStringLiteral("1") }, { QStringLiteral("b"), QStringLiteral("-") } }));
 }
 
 } // namespace

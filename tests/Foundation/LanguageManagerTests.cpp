@@ -9,9 +9,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <string>
 
@@ -45,8 +43,8 @@ protected:
     vell::Defaults& defaults()
     {
         if (!m_defaults)
-            m_defaults = std::make_unique<vell::Defaults>(m_dir.filePath(QStringLiteral("VellDesk.conf")),
-                QStringList { QStringLiteral("velldesk") });
+            m_defaults = std::make_unique<vell::Defaults>(
+                m_dir.filePath(QStringLiteral("VellDesk.conf")), QStringList { QStringLiteral("velldesk") });
         return *m_defaults;
     }
     std::optional<QStringList> platformLanguages() { return defaults().stringList(QStringLiteral("AppleLanguages")); }
@@ -112,8 +110,9 @@ TEST_F(LanguageTest, FirstLaunchTakesTheRegionDefaultAndWritesPlatformLanguagesO
         SupportedLanguage expected;
         const char* platform;
     };
-    for (const Case& c : { Case { "RU", SupportedLanguage::russian, "ru" }, Case { "ru", SupportedLanguage::russian, "ru" },
-             Case { "global", SupportedLanguage::english, "en" }, Case { "", SupportedLanguage::english, "en" } }) {
+    for (const Case& c :
+        { Case { "RU", SupportedLanguage::russian, "ru" }, Case { "ru", SupportedLanguage::russian, "ru" },
+            Case { "global", SupportedLanguage::english, "en" }, Case { "", SupportedLanguage::english, "en" } }) {
         QTemporaryDir dir;
         vell::Defaults store(dir.filePath(QStringLiteral("VellDesk.conf")), {});
         LanguageManager manager(store, QString::fromLatin1(c.region));
@@ -217,21 +216,30 @@ TEST(TranscriptionModelDescriptionCopy, RussianTextsComeFromTheTableByContextPro
     const std::vector<Case> cases {
         { QStringLiteral("Deepgram"), QStringLiteral("nova-3"), nova, Context::dictationLiveSTT, QStringLiteral("ru"),
             QStringLiteral("По умолчанию для диктовки. Deepgram Nova-3 для быстрого потокового распознавания речи.") },
-        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), nova, Context::recordingLiveSTT, QStringLiteral("RU_RU"),
-            QStringLiteral("По умолчанию для живой записи. Deepgram Nova-3 для быстрого потокового распознавания речи.") },
+        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), nova, Context::recordingLiveSTT,
+            QStringLiteral("RU_RU"),
+            QStringLiteral(
+                "По умолчанию для живой записи. Deepgram Nova-3 для быстрого потокового распознавания речи.") },
         { QStringLiteral("elevenlabs"), QStringLiteral("scribe_v2"), nova, Context::fileSTT, QStringLiteral("ru-RU"),
-            QStringLiteral("По умолчанию для полной расшифровки записи. ElevenLabs Scribe v2 с разделением по говорящим.") },
-        { QStringLiteral("CEREBRAS"), QStringLiteral("gpt-oss-120b"), nova, Context::dictationPostFilter, QStringLiteral("ru"),
+            QStringLiteral(
+                "По умолчанию для полной расшифровки записи. ElevenLabs Scribe v2 с разделением по говорящим.") },
+        { QStringLiteral("CEREBRAS"), QStringLiteral("gpt-oss-120b"), nova, Context::dictationPostFilter,
+            QStringLiteral("ru"),
             QStringLiteral("По умолчанию для очистки продиктованного текста. Cerebras GPT-OSS 120B.") },
         // The model's case matters; so do the context and stray spaces.
-        { QStringLiteral("deepgram"), QStringLiteral("Nova-3"), nova, Context::dictationLiveSTT, QStringLiteral("ru"), fallback },
-        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), nova, Context::fileSTT, QStringLiteral("ru"), fallback },
-        { QStringLiteral("deepgram"), QStringLiteral("nova-3 "), nova, Context::dictationLiveSTT, QStringLiteral("ru"), fallback },
+        { QStringLiteral("deepgram"), QStringLiteral("Nova-3"), nova, Context::dictationLiveSTT, QStringLiteral("ru"),
+            fallback },
+        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), nova, Context::fileSTT, QStringLiteral("ru"),
+            fallback },
+        { QStringLiteral("deepgram"), QStringLiteral("nova-3 "), nova, Context::dictationLiveSTT, QStringLiteral("ru"),
+            fallback },
         { QStringLiteral("deepgram"), QStringLiteral("nova-3"), QStringLiteral("Уже по-русски"), Context::fileSTT,
             QStringLiteral("ru"), fallback },
         // Any other language gets the service's own text, even an empty one.
-        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), nova, Context::dictationLiveSTT, QStringLiteral("en-US"), nova },
-        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), QString(), Context::dictationLiveSTT, QStringLiteral("en"), QString() },
+        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), nova, Context::dictationLiveSTT,
+            QStringLiteral("en-US"), nova },
+        { QStringLiteral("deepgram"), QStringLiteral("nova-3"), QString(), Context::dictationLiveSTT,
+            QStringLiteral("en"), QString() },
         { QStringLiteral("x"), QStringLiteral("y"), nova, Context::fileSTT, QStringLiteral("uk"), nova },
     };
     for (const Case& c : cases) {
@@ -245,8 +253,10 @@ TEST(TranscriptionModelDescriptionCopy, RussianTextsComeFromTheTableByContextPro
         std::string provider, model, label, description;
     };
     const WireOption wire { "deepgram", "nova-3", "Nova 3", "Streaming" };
-    EXPECT_EQ(Copy::description(wire, Context::dictationLiveSTT, SupportedLanguage::english), QStringLiteral("Streaming"));
-    EXPECT_TRUE(Copy::description(wire, Context::dictationLiveSTT, SupportedLanguage::russian).startsWith(u"По умолчанию для диктовки"));
+    EXPECT_EQ(
+        Copy::description(wire, Context::dictationLiveSTT, SupportedLanguage::english), QStringLiteral("Streaming"));
+    EXPECT_TRUE(Copy::description(wire, Context::dictationLiveSTT, SupportedLanguage::russian)
+                    .startsWith(u"По умолчанию для диктовки"));
 }
 
 TEST(TranscriptionModelDescriptionCopy, FollowSystemUsesTheFirstPreferredLanguageElseTheLocale)
@@ -267,8 +277,8 @@ TEST(TranscriptionModelDescriptionCopy, FollowSystemUsesTheFirstPreferredLanguag
 TEST(TranscriptionModelOptionContext, RawValuesRoundTripCaseSensitively)
 {
     using Context = vell::TranscriptionModelOptionContext;
-    for (Context context : { Context::dictationLiveSTT, Context::recordingLiveSTT, Context::fileSTT,
-             Context::dictationPostFilter })
+    for (Context context :
+        { Context::dictationLiveSTT, Context::recordingLiveSTT, Context::fileSTT, Context::dictationPostFilter })
         EXPECT_EQ(vell::transcriptionModelOptionContextFromRawValue(vell::rawValue(context)), context);
     EXPECT_EQ(vell::rawValue(Context::fileSTT), QStringLiteral("fileSTT"));
     EXPECT_FALSE(vell::transcriptionModelOptionContextFromRawValue(u"filestt"));

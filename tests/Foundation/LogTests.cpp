@@ -6,18 +6,15 @@
 #include "support/RecordingSignposter.h"
 
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {

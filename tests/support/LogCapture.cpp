@@ -1,7 +1,6 @@
 #include "support/LogCapture.h"
 
 #include <QLoggingCategory>
-
 #include <atomic>
 
 namespace vell::test {
@@ -48,8 +47,7 @@ void LogCapture::handle(QtMsgType type, const QMessageLogContext& context, const
     if (!capture)
         return;
     std::lock_guard lock(capture->m_mutex);
-    capture->m_entries.push_back(
-        { QString::fromUtf8(context.category ? context.category : "default"), type, message });
+    capture->m_entries.push_back({ QString::fromUtf8(context.category ? context.category : "default"), type, message });
 }
 
 std::vector<LogCapture::Entry> LogCapture::entries() const

@@ -3,7 +3,6 @@
 #include "Foundation/Signpost.h"
 
 #include <QString>
-
 #include <mutex>
 #include <vector>
 
