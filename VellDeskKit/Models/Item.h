@@ -116,10 +116,10 @@ struct Item {
     }
 
     // A copy with `summaryAudio` replaced; no value clears it.
-    Item withSummaryAudio(std::optional<SummaryAudioState> state) const
+    Item withSummaryAudio(std::optional<SummaryAudioState> audioState) const
     {
         Item copy = *this;
-        copy.summaryAudio = std::move(state);
+        copy.summaryAudio = std::move(audioState);
         return copy;
     }
 };

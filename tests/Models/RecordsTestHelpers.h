@@ -21,10 +21,27 @@ nlohmann::json encoded(const T& value)
 template <class T>
 std::set<std::string> encodedKeys(const T& value)
 {
+    const nlohmann::json object = encoded(value);
     std::set<std::string> keys;
-    for (const auto& [key, member] : encoded(value).items())
+    for (const auto& [key, member] : object.items())
         keys.insert(key);
     return keys;
+}
+
+// The JSON object text with one member set (added or replaced) to a JSON value.
+inline std::string withMember(std::string_view object, std::string_view key, std::string_view valueJson)
+{
+    auto value = nlohmann::ordered_json::parse(object);
+    value[std::string(key)] = nlohmann::ordered_json::parse(valueJson);
+    return value.dump();
+}
+
+// The JSON object text without one member.
+inline std::string withoutMember(std::string_view object, std::string_view key)
+{
+    auto value = nlohmann::ordered_json::parse(object);
+    value.erase(std::string(key));
+    return value.dump();
 }
 
 // Decodes and encodes again, for round-trip checks.
