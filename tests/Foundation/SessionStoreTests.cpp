@@ -1,7 +1,10 @@
 #include "Foundation/KeychainHelper.h"
 #include "Foundation/SessionStore.h"
 
+#include "Foundation/KitLoggers.h"
+
 #include "support/InMemorySecretStore.h"
+#include "support/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,11 +16,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <ostream>
 #include <thread>
 #include <vector>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -72,48 +76,14 @@ std::chrono::sys_seconds nowSeconds()
     return std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
 }
 
-// Collects the lines of the session store's category while alive.
-class SessionLogCapture {
-public:
-    SessionLogCapture()
-    {
-        instance() = this;
-        m_previous = qInstallMessageHandler(&SessionLogCapture::handle);
-    }
-    ~SessionLogCapture()
-    {
-        qInstallMessageHandler(m_previous);
-        instance() = nullptr;
-    }
-    SessionLogCapture(const SessionLogCapture&) = delete;
-    SessionLogCapture& operator=(const SessionLogCapture&) = delete;
-
-    QStringList lines() const
-    {
-        const std::lock_guard lock(m_mutex);
-        return m_lines;
-    }
-    int count(const QString& line) const { return int(lines().count(line)); }
-
-private:
-    static SessionLogCapture*& instance()
-    {
-        static SessionLogCapture* current = nullptr;
-        return current;
-    }
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (SessionLogCapture* self = instance();
-            self && qstrcmp(context.category, "is.dumari.velldesk.auth.session-store") == 0) {
-            const std::lock_guard lock(self->m_mutex);
-            self->m_lines.append(message);
-        }
-    }
-
-    QtMessageHandler m_previous = nullptr;
-    mutable std::mutex m_mutex;
-    QStringList m_lines;
-};
+// The session store's own log lines, from the shared capture.
+QStringList sessionLines(const vell::test::LogCapture& capture)
+{
+    QStringList lines;
+    for (const auto& entry : capture.entries(vell::loggers::sessionStore()))
+        lines.append(entry.message);
+    return lines;
+}
 
 class SessionStoreTest : public ::testing::Test {
 protected:
@@ -252,7 +222,7 @@ TEST_F(SessionStoreTest, NoFileAndEmptyKeychainGivesNoneAndCreatesNothing)
 TEST_F(SessionStoreTest, LegacyAccessTokenMovesIntoTheFileAndTheCurrentKeychain)
 {
     m_secrets->put(Keychain::legacy, service, accessAccount, "old-access");
-    const SessionLogCapture log;
+    const vell::test::LogCapture log;
     const auto before = nowSeconds();
     const auto loaded = store().load();
     ASSERT_TRUE(loaded);
@@ -265,13 +235,12 @@ TEST_F(SessionStoreTest, LegacyAccessTokenMovesIntoTheFileAndTheCurrentKeychain)
     EXPECT_FALSE(m_secrets->contains(Keychain::legacy, service, accessAccount));
     EXPECT_EQ(modeOf(file()), 0600u);
     EXPECT_FALSE(fileJson().contains("refreshToken"));
-    EXPECT_EQ(log.count(QStringLiteral("Migrating session from Keychain → file")), 1);
-    for (const QString& line : log.lines())
-        EXPECT_FALSE(line.contains(QStringLiteral("old-access"))) << line.toStdString();
+    EXPECT_EQ(sessionLines(log), QStringList { QStringLiteral("Migrating session from Keychain → file") });
+    EXPECT_FALSE(log.contains(u"old-access"));
 
     // The file now answers; the keychain is not asked again.
     EXPECT_EQ(store().load(), loaded);
-    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(sessionLines(log).size(), 1);
 }
 
 TEST_F(SessionStoreTest, BothTokensMoveAndTheMoveRepeatsWheneverTheFileIsUnusable)
@@ -319,16 +288,17 @@ TEST_F(SessionStoreTest, MovedSessionIsReturnedEvenWhenItCannotBeWritten)
     m_secrets->put(Keychain::dataProtection, service, accessAccount, "access");
     // A folder where the file should be: it cannot be read nor replaced.
     ASSERT_TRUE(QDir().mkpath(file()));
-    const SessionLogCapture log;
+    const vell::test::LogCapture log;
     const auto loaded = store().load();
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->accessToken, QStringLiteral("access"));
-    ASSERT_FALSE(log.lines().isEmpty());
-    EXPECT_TRUE(log.lines().constLast().startsWith(QStringLiteral("Keychain → file migration: save failed (")))
-        << log.lines().join(u'|').toStdString();
+    const QStringList lines = sessionLines(log);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.constLast().startsWith(QStringLiteral("Keychain → file migration: save failed (")))
+        << lines.join(u'|').toStdString();
 }
 
-TEST_F(SessionStoreTest, SaveFailuresThrowTheirCaseAndKeepTheOldFile)
+TEST_F(SessionStoreTest, SaveFailuresThrowTheirCase)
 {
     // The session folder's place is taken by a file.
     writeFile(folder(), "not a folder");
@@ -350,6 +320,36 @@ TEST_F(SessionStoreTest, SaveFailuresThrowTheirCaseAndKeepTheOldFile)
         EXPECT_EQ(error.kind(), SessionStore::StorageError::Kind::writeFailed);
         EXPECT_FALSE(error.reason().isEmpty());
     }
+    EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("session.json") });
+}
+
+TEST_F(SessionStoreTest, AFailedWriteKeepsTheOldFile)
+{
+    store().save(QStringLiteral("old"), QStringLiteral("old-refresh"));
+    const auto before = store().load();
+
+    // A file size limit makes every write past 16 bytes fail, as a full disk does.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previousAction {};
+    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
+    rlimit previousLimit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
+    rlimit small = previousLimit;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool threw = false;
+    try {
+        store().save(QStringLiteral("new"), std::nullopt);
+    } catch (const SessionStore::StorageError& error) {
+        threw = error.kind() == SessionStore::StorageError::Kind::writeFailed;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
+    ::sigaction(SIGXFSZ, &previousAction, nullptr);
+
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(store().load(), before);
     EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         QStringList { QStringLiteral("session.json") });
 }
