@@ -49,6 +49,25 @@ QString emailRedaction(const QString& address)
     return QStringLiteral("[redacted-email:") + Scrubber::hash(address.toLower()) + QLatin1Char(']');
 }
 
+// Every match of `expression` in `text` replaced by what `replacement` makes of it.
+template <class Replacement>
+QString replaceMatches(const QString& text, const QRegularExpression& expression, Replacement&& replacement)
+{
+    QString result;
+    qsizetype last = 0;
+    auto matches = expression.globalMatch(text);
+    while (matches.hasNext()) {
+        const auto match = matches.next();
+        result += QStringView(text).mid(last, match.capturedStart() - last);
+        result += replacement(match);
+        last = match.capturedEnd();
+    }
+    if (last == 0)
+        return text;
+    result += QStringView(text).mid(last);
+    return result;
+}
+
 } // namespace
 
 QString Scrubber::hash(const QString& text)
@@ -89,37 +108,16 @@ QString Scrubber::redactEmails(const QString& text)
     const QRegularExpression& expression = emailExpression();
     if (!expression.isValid())
         return text;
-    QString result;
-    qsizetype last = 0;
-    auto matches = expression.globalMatch(text);
-    while (matches.hasNext()) {
-        const auto match = matches.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += emailRedaction(match.captured());
-        last = match.capturedEnd();
-    }
-    if (last == 0)
-        return text;
-    result += QStringView(text).mid(last);
-    return result;
+    return replaceMatches(text, expression, [](const QRegularExpressionMatch& match) {
+        return emailRedaction(match.captured());
+    });
 }
 
 QString Scrubber::stripUrlQueries(const QString& text)
 {
-    QString result;
-    qsizetype last = 0;
-    auto matches = urlQueryExpression().globalMatch(text);
-    while (matches.hasNext()) {
-        const auto match = matches.next();
-        result += QStringView(text).mid(last, match.capturedStart() - last);
-        result += match.captured(1);
-        result += QStringLiteral("?[redacted]");
-        last = match.capturedEnd();
-    }
-    if (last == 0)
-        return text;
-    result += QStringView(text).mid(last);
-    return result;
+    return replaceMatches(text, urlQueryExpression(), [](const QRegularExpressionMatch& match) {
+        return match.captured(1) + QStringLiteral("?[redacted]");
+    });
 }
 
 QString Scrubber::scrub(const QString& value, const QString& fieldName)

@@ -291,3 +291,13 @@ TEST_F(CrashReportingTest, CapturedErrorsNeverCarryRawServerTextOrQueries)
     EXPECT_EQ(tag(errors[2].scope, QStringLiteral("failure_code")), QStringLiteral("e1"));
     EXPECT_FALSE(errors[2].scope.level.has_value()) << "errors keep the reporter's default level";
 }
+
+TEST_F(CrashReportingTest, RequestFailureBreadcrumbDataIsScrubbedOnce)
+{
+    // Scrubbing twice would hash the redaction instead of the text.
+    CrashReporting::reportRequestFailure(QStringLiteral("GET"), QStringLiteral("/api/search"), APIError::httpError(400),
+        QVariantMap { { "query", "hello world" } });
+    const auto breadcrumbs = m_backend->breadcrumbs(QStringLiteral("api"));
+    ASSERT_EQ(breadcrumbs.size(), 1);
+    EXPECT_EQ((*breadcrumbs[0].data)["query"].toString(), QStringLiteral("[redacted-text:len=11:sha=b94d27b9934d]"));
+}
