@@ -12,9 +12,9 @@ namespace vell {
 
 NetworkMonitor& NetworkMonitor::shared()
 {
-    // The source is made here, so the first use must be on the main thread
+    // The system's source is made by the first start, on the main thread
     // (QNetworkInformation lives on the thread that loads it).
-    static NetworkMonitor instance(makeSystemNetworkPathSource());
+    static NetworkMonitor instance(nullptr);
     return instance;
 }
 
@@ -54,6 +54,8 @@ void NetworkMonitor::start(Callback onChange)
         return;
     }
     m_core->callback.store(onChange ? std::make_shared<const Callback>(std::move(onChange)) : nullptr);
+    if (!m_source)
+        m_source = makeSystemNetworkPathSource();
 
     auto previousSatisfied = std::make_shared<SendableAtomic<bool>>(false);
     auto retired = std::make_shared<SendableAtomic<bool>>(false);
@@ -73,7 +75,8 @@ void NetworkMonitor::start(Callback onChange)
 
 void NetworkMonitor::stop()
 {
-    m_source->cancel();
+    if (m_source)
+        m_source->cancel();
     if (m_retired)
         m_retired->store(true);
     m_core->started.store(false);

@@ -31,8 +31,8 @@ public:
     // The process's monitor, created on first use, on the system's path source.
     static NetworkMonitor& shared();
 
-    // A monitor over `source`; updates run through `executor` (by default the
-    // monitor's own serial queue).
+    // A monitor over `source` (null: the system's, made by the first start);
+    // updates run through `executor` (by default the monitor's own serial queue).
     explicit NetworkMonitor(std::unique_ptr<NetworkPathSource> source, Executor executor = {});
     ~NetworkMonitor();
 
