@@ -27,14 +27,18 @@ std::optional<QStringList> parseArgumentList(const QString& text)
     return items;
 }
 
-bool textToBool(const QString& text)
+// A value read as a number: booleans are 1 and 0, text is parsed; nullopt
+// when it is not a number.
+std::optional<double> numberOf(const QVariant& value)
 {
-    const QString lowered = text.trimmed().toLower();
-    if (lowered == QLatin1String("true") || lowered == QLatin1String("yes"))
-        return true;
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool() ? 1.0 : 0.0;
     bool ok = false;
-    const double number = lowered.toDouble(&ok);
-    return ok && number != 0.0;
+    const double number
+        = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return number;
 }
 
 } // namespace
@@ -116,24 +120,18 @@ void Defaults::registerDefaults(const QVariantMap& values)
 bool Defaults::boolValue(const QString& key) const
 {
     const QVariant found = value(key);
-    if (found.typeId() == QMetaType::Bool)
-        return found.toBool();
-    if (found.typeId() == QMetaType::QString)
-        return textToBool(found.toString());
-    bool ok = false;
-    const double number = found.toDouble(&ok);
-    return ok && number != 0.0;
+    if (found.typeId() == QMetaType::QString) {
+        const QString lowered = found.toString().trimmed().toLower();
+        if (lowered == QLatin1String("true") || lowered == QLatin1String("yes"))
+            return true;
+    }
+    return numberOf(found).value_or(0.0) != 0.0;
 }
 
 int Defaults::intValue(const QString& key) const
 {
-    const QVariant found = value(key);
-    if (found.typeId() == QMetaType::Bool)
-        return found.toBool() ? 1 : 0;
-    bool ok = false;
-    const double number
-        = found.typeId() == QMetaType::QString ? found.toString().trimmed().toDouble(&ok) : found.toDouble(&ok);
-    if (!ok || !std::isfinite(number))
+    const double number = numberOf(value(key)).value_or(0.0);
+    if (!std::isfinite(number))
         return 0;
     // Out-of-range numbers saturate instead of wrapping.
     if (number >= 2147483647.0)
@@ -145,13 +143,7 @@ int Defaults::intValue(const QString& key) const
 
 double Defaults::doubleValue(const QString& key) const
 {
-    const QVariant found = value(key);
-    if (found.typeId() == QMetaType::Bool)
-        return found.toBool() ? 1.0 : 0.0;
-    bool ok = false;
-    const double number
-        = found.typeId() == QMetaType::QString ? found.toString().trimmed().toDouble(&ok) : found.toDouble(&ok);
-    return ok ? number : 0.0;
+    return numberOf(value(key)).value_or(0.0);
 }
 
 std::optional<QString> Defaults::stringValue(const QString& key) const

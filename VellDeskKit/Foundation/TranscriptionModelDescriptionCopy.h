@@ -39,29 +39,17 @@ public:
     static QString description(
         const Option& option, TranscriptionModelOptionContext context, const QString& languageCode);
 
-    template <class Record>
-    requires requires(const Record& r)
+    // Any option record; `language` is a SupportedLanguage or a language code.
+    template <class Record, class Language>
+    requires(!std::is_same_v<Record, Option>) && requires(const Record& r)
     {
         r.provider;
         r.model;
         r.description;
     }
-    static QString description(
-        const Record& record, TranscriptionModelOptionContext context, SupportedLanguage language)
+    static QString description(const Record& record, TranscriptionModelOptionContext context, const Language& language)
     {
         return description(optionOf(record), context, language);
-    }
-    template <class Record>
-    requires requires(const Record& r)
-    {
-        r.provider;
-        r.model;
-        r.description;
-    }
-    static QString description(
-        const Record& record, TranscriptionModelOptionContext context, const QString& languageCode)
-    {
-        return description(optionOf(record), context, languageCode);
     }
 
     // "en", "ru", or for follow-system the first preferred language as it

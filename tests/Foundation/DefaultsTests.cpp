@@ -64,7 +64,8 @@ TEST_F(DefaultsTest, TypedValuesSurviveTheFileAndConvertLikeUserDefaults)
     }
     auto defaults
         = open({ QStringLiteral("velldesk"), QStringLiteral("-passedList"), QStringLiteral("(welcome, \"mic\")"),
-            QStringLiteral("-passedCount"), QStringLiteral("12"), QStringLiteral("-passedFlag"), QStringLiteral("0") });
+            QStringLiteral("-passedCount"), QStringLiteral("12"), QStringLiteral("-passedFlag"), QStringLiteral("0"),
+            QStringLiteral("-big"), QStringLiteral("1e12"), QStringLiteral("-yes"), QStringLiteral(" Yes ") });
     EXPECT_TRUE(defaults->boolValue(QStringLiteral("flag")));
     EXPECT_EQ(defaults->intValue(QStringLiteral("count")), 7);
     EXPECT_DOUBLE_EQ(defaults->doubleValue(QStringLiteral("ratio")), 0.25);
@@ -79,6 +80,8 @@ TEST_F(DefaultsTest, TypedValuesSurviveTheFileAndConvertLikeUserDefaults)
         (QStringList { QStringLiteral("welcome"), QStringLiteral("mic") }));
     EXPECT_EQ(defaults->intValue(QStringLiteral("passedCount")), 12);
     EXPECT_FALSE(defaults->boolValue(QStringLiteral("passedFlag")));
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("yes")));
+    EXPECT_EQ(defaults->intValue(QStringLiteral("big")), 2147483647);
     // Absent keys read as false and zero.
     EXPECT_FALSE(defaults->boolValue(QStringLiteral("missing")));
     EXPECT_EQ(defaults->intValue(QStringLiteral("missing")), 0);
