@@ -1,0 +1,34 @@
+#include "Platform/LinuxSecretStore.h"
+
+#include "Foundation/KeychainHelper.h"
+#include "Foundation/SessionStore.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using vell::KeychainHelper;
+using vell::LinuxSecretStore;
+using vell::SessionStore;
+
+// The desktop holds no tokens of an older release: nothing is found, nothing
+// is moved, deleting succeeds as "not there", and nothing ever waits on a prompt.
+TEST(LinuxSecretStore, HoldsNothingAndSessionStoreWorksOverIt)
+{
+    auto secrets = std::make_shared<LinuxSecretStore>();
+    const KeychainHelper keychain(*secrets);
+    const QString account = QString::fromLatin1(KeychainHelper::accessTokenAccount);
+    EXPECT_EQ(keychain.read(account), std::nullopt);
+    EXPECT_FALSE(keychain.save(account, QStringLiteral("token")));
+    EXPECT_EQ(keychain.read(account), std::nullopt);
+    EXPECT_TRUE(keychain.deleteItem(account));
+
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    SessionStore store(dir.path(), QStringLiteral("VellDesk"), secrets);
+    EXPECT_EQ(store.load(), std::nullopt);
+    store.save(QStringLiteral("token"), std::nullopt);
+    EXPECT_EQ(store.load()->accessToken, QStringLiteral("token"));
+    store.clear();
+    EXPECT_EQ(store.load(), std::nullopt);
+}
