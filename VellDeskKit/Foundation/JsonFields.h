@@ -34,10 +34,12 @@
 #include "Foundation/JsonEnumStrings.h"
 #include "Foundation/JsonValueCodecs.h"
 
+#include <array>
 #include <optional>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace vell::json {
 
@@ -89,9 +91,9 @@ namespace detail {
 inline constexpr std::string_view kRedacted = "<redacted>";
 
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field)
+void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
+    const std::optional<Node>& value)
 {
-    const auto value = object.member(field.key);
     if constexpr (Rule == FieldRule::required) {
         if (!value || value->isNull())
             object.failMissingKey(field.key);
@@ -131,8 +133,18 @@ struct Codec<R, std::enable_if_t<HasJsonFields<R>>> {
         if (!node.isObject())
             node.failTypeMismatch("an object");
         detail::PathScope scope;
+        const auto fields = R::jsonFields();
+        constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
+        std::array<std::optional<Node>, count> values;
+        if constexpr (count > 0) {
+            const auto keys = std::apply(
+                [](const auto&... field) { return std::array<std::string_view, count>{field.key...}; }, fields);
+            node.findMembers(keys.data(), count, values.data());
+        }
         R record{};
-        std::apply([&](const auto&... field) { (detail::decodeField(node, record, field), ...); }, R::jsonFields());
+        [&]<std::size_t... I>(std::index_sequence<I...>) {
+            (detail::decodeField(node, record, std::get<I>(fields), values[I]), ...);
+        }(std::make_index_sequence<count>{});
         return record;
     }
 

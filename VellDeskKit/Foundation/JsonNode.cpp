@@ -33,28 +33,6 @@ std::string formatNumber(double value)
 
 } // namespace
 
-Node::Type Node::type() const
-{
-    switch (elementOf(m_element).type()) {
-    case element_type::NULL_VALUE:
-        return Type::null;
-    case element_type::BOOL:
-        return Type::boolean;
-    case element_type::INT64:
-        return Type::integer;
-    case element_type::UINT64:
-    case element_type::DOUBLE:
-        return Type::number;
-    case element_type::STRING:
-        return Type::string;
-    case element_type::OBJECT:
-        return Type::object;
-    case element_type::ARRAY:
-        return Type::array;
-    }
-    return Type::null;
-}
-
 std::string_view Node::describeType() const
 {
     switch (type()) {
@@ -135,6 +113,31 @@ std::optional<Node> Node::member(std::string_view key) const
         }
     }
     return std::nullopt;
+}
+
+void Node::findMembers(const std::string_view* keys, std::size_t count, std::optional<Node>* out) const
+{
+    simdjson::dom::object object;
+    if (elementOf(m_element).get_object().get(object) != simdjson::SUCCESS)
+        failTypeMismatch("an object");
+    auto& state = ThreadState::current();
+    // The service writes a record's keys in much the same order as its table:
+    // try the key after the last match first.
+    std::size_t hint = 0;
+    for (const auto field : object) {
+        for (std::size_t step = 0; step < count; ++step) {
+            const std::size_t i = (hint + step) % count;
+            if (keys[i] != field.key)
+                continue;
+            if (!out[i]) {
+                const auto segment = state.pushSegment(PathSegment{
+                    m_segment, 0, field.key.data(), static_cast<std::uint32_t>(field.key.size())});
+                out[i] = NodeAccess::make(field.value, segment, m_depth + 1u);
+            }
+            hint = i + 1;
+            break;
+        }
+    }
 }
 
 std::size_t Node::size() const

@@ -30,7 +30,7 @@ class Node final {
 public:
     enum class Type { null, boolean, integer, number, string, object, array };
 
-    Type type() const;
+    Type type() const { return static_cast<Type>(m_type); }
     bool isNull() const { return type() == Type::null; }
     bool isBool() const { return type() == Type::boolean; }
     // An integer literal within the signed 64-bit range.
@@ -52,6 +52,11 @@ public:
     // The member under key, null members included; no value when the key is
     // absent. Fails unless this is an object.
     std::optional<Node> member(std::string_view key) const;
+
+    // Looks up several keys in one pass over the object: out[i] receives the
+    // member under keys[i] (the first one when a key repeats) or stays empty.
+    // Fails unless this is an object.
+    void findMembers(const std::string_view* keys, std::size_t count, std::optional<Node>* out) const;
 
     // Elements of an array or members of an object; fails for anything else.
     std::size_t size() const;
@@ -110,7 +115,8 @@ private:
     // so that the parser's header stays out of every record's translation unit.
     alignas(8) unsigned char m_element[16]{};
     std::uint32_t m_segment = 0;
-    std::uint32_t m_depth = 0;
+    std::uint16_t m_depth = 0;
+    std::uint8_t m_type = 0;
 };
 
 namespace detail {

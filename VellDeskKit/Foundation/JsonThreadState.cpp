@@ -62,18 +62,6 @@ void ThreadState::releaseSlot(std::size_t index)
     }
 }
 
-std::uint32_t ThreadState::pushSegment(const PathSegment& segment)
-{
-    m_segments.push_back(segment);
-    return static_cast<std::uint32_t>(m_segments.size() - 1);
-}
-
-void ThreadState::truncateSegments(std::size_t count)
-{
-    if (count < m_segments.size())
-        m_segments.resize(count);
-}
-
 std::string ThreadState::path(std::uint32_t segment) const
 {
     // Walk up to the root. A segment always names a parent pushed before it;

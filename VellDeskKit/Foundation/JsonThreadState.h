@@ -40,8 +40,32 @@ struct NodeAccess {
         Node node;
         std::memcpy(node.m_element, static_cast<const void*>(&e), sizeof e);
         node.m_segment = segment;
-        node.m_depth = depth;
+        node.m_depth = static_cast<std::uint16_t>(depth);
+        node.m_type = static_cast<std::uint8_t>(typeOf(e));
         return node;
+    }
+
+    static Node::Type typeOf(const simdjson::dom::element& e)
+    {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+        case element_type::NULL_VALUE:
+            return Node::Type::null;
+        case element_type::BOOL:
+            return Node::Type::boolean;
+        case element_type::INT64:
+            return Node::Type::integer;
+        case element_type::UINT64:
+        case element_type::DOUBLE:
+            return Node::Type::number;
+        case element_type::STRING:
+            return Node::Type::string;
+        case element_type::OBJECT:
+            return Node::Type::object;
+        case element_type::ARRAY:
+            return Node::Type::array;
+        }
+        return Node::Type::null;
     }
 
     static simdjson::dom::element element(const unsigned char* storage)
@@ -72,9 +96,20 @@ public:
     void releaseSlot(std::size_t slot);
     ParserSlot& slot(std::size_t index) { return *m_slots[index]; }
 
-    std::uint32_t pushSegment(const PathSegment& segment);
+    std::uint32_t pushSegment(const PathSegment& segment)
+    {
+        m_segments.push_back(segment);
+        return static_cast<std::uint32_t>(m_segments.size() - 1);
+    }
+
     std::size_t segmentCount() const { return m_segments.size(); }
-    void truncateSegments(std::size_t count);
+
+    void truncateSegments(std::size_t count)
+    {
+        if (count < m_segments.size())
+            m_segments.resize(count);
+    }
+
     std::string path(std::uint32_t segment) const;
     // The path of a key inside the value at segment, built without storing it.
     std::string path(std::uint32_t segment, std::string_view key) const;
