@@ -1,0 +1,98 @@
+#pragma once
+
+#include "Foundation/JsonCodec.h"
+#include "Foundation/WireTypes.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace vell {
+
+// One dictation history entry as the service holds it, matched to the local
+// entry by its client id.
+struct DictationEntryDTO {
+    Uuid clientEntryID;
+    std::string rawText;
+    std::optional<std::string> cleanedText;
+    double durationSeconds = 0.0;
+    std::int64_t wordCount = 0;
+    Timestamp occurredAt{};
+
+    static auto jsonFields()
+    {
+        using R = DictationEntryDTO;
+        return std::tuple{
+            json::required("client_entry_id", &R::clientEntryID),
+            json::required("raw_text", &R::rawText),
+            json::optional("cleaned_text", &R::cleanedText),
+            json::required("duration_seconds", &R::durationSeconds),
+            json::required("word_count", &R::wordCount),
+            json::required("occurred_at", &R::occurredAt),
+        };
+    }
+};
+
+// Uploads one local history entry. occurredAt is ready-made text (see
+// internetDateTimeText) and is written unchanged.
+struct CreateDictationEntryRequest {
+    Uuid clientEntryID;
+    std::string rawText;
+    std::optional<std::string> cleanedText;
+    double durationSeconds = 0.0;
+    std::int64_t wordCount = 0;
+    std::string occurredAt;
+
+    static auto jsonFields()
+    {
+        using R = CreateDictationEntryRequest;
+        return std::tuple{
+            json::required("client_entry_id", &R::clientEntryID),
+            json::required("raw_text", &R::rawText),
+            json::optional("cleaned_text", &R::cleanedText),
+            json::required("duration_seconds", &R::durationSeconds),
+            json::required("word_count", &R::wordCount),
+            json::required("occurred_at", &R::occurredAt),
+        };
+    }
+};
+
+// One personal dictionary word as the service holds it.
+struct DictionaryWordDTO {
+    Uuid clientWordID;
+    std::string word;
+    std::optional<std::string> replacement;
+    Timestamp occurredAt{};
+
+    static auto jsonFields()
+    {
+        using R = DictionaryWordDTO;
+        return std::tuple{
+            json::required("client_word_id", &R::clientWordID),
+            json::required("word", &R::word),
+            json::optional("replacement", &R::replacement),
+            json::required("occurred_at", &R::occurredAt),
+        };
+    }
+};
+
+// Uploads one dictionary word; occurredAt is ready-made text.
+struct CreateDictionaryWordRequest {
+    Uuid clientWordID;
+    std::string word;
+    std::optional<std::string> replacement;
+    std::string occurredAt;
+
+    static auto jsonFields()
+    {
+        using R = CreateDictionaryWordRequest;
+        return std::tuple{
+            json::required("client_word_id", &R::clientWordID),
+            json::required("word", &R::word),
+            json::optional("replacement", &R::replacement),
+            json::required("occurred_at", &R::occurredAt),
+        };
+    }
+};
+
+} // namespace vell
