@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+namespace vell {
+
+// What a capture delivers and what it asks of the audio input.
+struct AudioCaptureConfig {
+    double sampleRate = 16000; // Hz, of the delivered buffers
+    std::uint32_t channelCount = 1; // of the delivered buffers
+    std::uint32_t bufferSize = 2560; // frames requested per input callback (a hint)
+
+    // 16 kHz, one channel, 2560-frame requests: what recordings use.
+    static constexpr AudioCaptureConfig defaultConfig() { return {}; }
+
+    friend bool operator==(const AudioCaptureConfig&, const AudioCaptureConfig&) = default;
+};
+
+} // namespace vell
