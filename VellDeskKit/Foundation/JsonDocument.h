@@ -19,6 +19,10 @@ public:
     // JSON value, not valid UTF-8, or nested deeper than kMaxDepth.
     explicit Document(std::string_view json);
     explicit Document(const QByteArray& json);
+    explicit Document(const char* json)
+        : Document(std::string_view(json))
+    {
+    }
     ~Document();
     Document(const Document&) = delete;
     Document& operator=(const Document&) = delete;
