@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Audio/AudioFormat.h"
+#include "Audio/PCMBuffer.h"
+
+#include <QCoroTask>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vell {
+
+// What a capture asks of the audio server when it opens a recording stream.
+struct AudioDeviceStreamRequest {
+    // The source to record; empty for the default input (the stream then
+    // follows the server's routing of default streams).
+    std::string sourceName;
+    // Rate and channel count to record at: the source's native ones, so the
+    // server does not convert.
+    double sampleRate = 0;
+    std::uint32_t channelCount = 0;
+    // Frames per callback asked of the server (a hint).
+    std::uint32_t framesPerBuffer = 0;
+    // Called on the server's audio thread for every block recorded: 32-bit
+    // float planar at the stream's format. The buffer may be reused once the
+    // call returns: keep a copy, not the buffer. Must not block.
+    std::function<void(const PCMBuffer&)> onBuffer;
+    // Called on the main thread when the server ends the stream (device
+    // removed, server gone); not when the stream is closed by its owner.
+    std::function<void()> onEnded;
+};
+
+// An open recording stream. Destroying it closes it: once the destructor
+// returns, `onBuffer` is never called again.
+class AudioDeviceStream {
+public:
+    virtual ~AudioDeviceStream() = default;
+
+    // The format of the delivered buffers.
+    virtual AudioFormat format() const = 0;
+    // False once the server has ended the stream.
+    virtual bool isRunning() const = 0;
+    // Suspends or resumes recording; throws AudioDeviceError.
+    virtual QCoro::Task<void> setCorked(bool corked) = 0;
+};
+
+// A planar 32-bit float buffer from one block of interleaved float samples
+// as the server records them: frames = samples ÷ channels. None when there is
+// no data, when the block holds fewer samples than channels, or when the
+// format or the buffer cannot be made.
+std::optional<PCMBuffer> planarBufferFromInterleaved(const float* samples, std::size_t byteCount, std::uint32_t channels, double sampleRate);
+
+} // namespace vell

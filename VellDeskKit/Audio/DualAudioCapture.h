@@ -1,0 +1,109 @@
+#pragma once
+
+#include "Audio/AudioBufferStream.h"
+#include "Audio/AudioCaptureConfig.h"
+#include "Audio/AudioCaptureProtocol.h"
+#include "Audio/AudioDeviceBackend.h"
+#include "Audio/PCMBuffer.h"
+#include "Audio/SystemAudioCaptureProtocol.h"
+#include "Foundation/CancellationToken.h"
+#include "Foundation/Clock.h"
+#include "Foundation/LifetimeGuard.h"
+
+#include <QCoroTask>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vell {
+
+// The microphone and the system's audio output at once, delivered as one
+// stream: mixed to mono, or as two channels (microphone on 0, system on 1).
+//
+// The microphone is the clock: every 0.16 s the queued samples are cut into
+// aligned chunks, and a late, silent or missing system side is padded with
+// zeros instead of holding the microphone back. A system side that stops
+// delivering is reported through the stall flags, never as a failure.
+//
+// Runs on the main thread. Destroying a running capture stops both sources.
+class DualAudioCapture final : public AudioCaptureProtocol {
+public:
+    static constexpr auto flushInterval = std::chrono::milliseconds(160);
+    static constexpr auto earlyCheckTimeout = std::chrono::seconds(3);
+    static constexpr auto staleAfter = std::chrono::seconds(4);
+    static constexpr int ticksPerStallCheck = 18;
+
+    // With a microphone and a system capture on the server.
+    DualAudioCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono,
+        Clock& clock = Clock::system());
+    // With the given sources.
+    DualAudioCapture(std::unique_ptr<AudioCaptureProtocol> mic, std::unique_ptr<SystemAudioCaptureProtocol> system,
+        AudioCaptureConfig config, bool mixToMono, Clock& clock = Clock::system());
+    ~DualAudioCapture() override;
+
+    bool isRecording() const override { return m_isRecording; }
+    bool isPaused() const override;
+
+    // Throws the microphone's error, or DualAudioCaptureError when the system
+    // side cannot start (the microphone is stopped again).
+    QCoro::Task<void> start() override;
+    QCoro::Task<void> pause() override;
+    QCoro::Task<void> resume() override;
+    QCoro::Task<void> stop() override;
+    AudioBufferStream audioBuffers() override { return m_output.take(); }
+
+    bool mixToMono() const { return m_mixToMono; }
+    bool hasSystemAudio() const { return m_hasSystemAudio.load(); }
+    bool systemAudioStalled() const { return m_systemAudioStalled.load(); }
+    bool systemAudioReceivedAny() const { return m_systemAudioReceivedAny.load(); }
+
+    // Whether any sample of any channel is above 1e-6 in magnitude.
+    static bool containsNonSilence(const PCMBuffer& buffer);
+
+    // One step of the cutter; the flush loop calls it every 0.16 s.
+    void flush();
+
+private:
+    void startTasks();
+    QCoro::Task<void> pumpMicrophone(std::uint64_t run);
+    QCoro::Task<void> pumpSystemAudio(std::uint64_t run);
+    QCoro::Task<void> checkSystemAudioEarly(std::uint64_t run);
+    QCoro::Task<void> runFlushLoop(CancellationToken token);
+    void queueMicrophone(const PCMBuffer& buffer);
+    void queueSystem(const PCMBuffer& buffer);
+    void resetBuffers();
+    void markSystemActivity();
+    void abandonRun();
+
+    std::unique_ptr<AudioCaptureProtocol> m_mic;
+    std::unique_ptr<SystemAudioCaptureProtocol> m_system;
+    AudioCaptureConfig m_config;
+    bool m_mixToMono;
+    Clock& m_clock;
+    AudioBufferStreamSlot m_output;
+
+    bool m_isRecording = false;
+    std::atomic<bool> m_hasSystemAudio { false };
+    std::uint64_t m_run = 0; // a pump or check of an older run ends at once
+    AudioBufferStream m_micStream;
+    AudioBufferStream m_systemStream;
+    std::optional<CancellationSource> m_flushCancel;
+    std::optional<QCoro::Task<void>> m_flushTask;
+
+    mutable std::mutex m_lock; // queues, paused flag and the last system time
+    bool m_isPaused = false;
+    std::vector<float> m_micBuffer;
+    std::vector<float> m_systemBuffer;
+    bool m_systemAudioStreamActive = false;
+    std::optional<Clock::Duration> m_lastSystemBufferAt;
+    std::atomic<bool> m_systemAudioReceivedAny { false };
+    std::atomic<bool> m_systemAudioStalled { false };
+
+    LifetimeGuard m_lifetime;
+};
+
+} // namespace vell

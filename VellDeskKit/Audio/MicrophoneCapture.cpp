@@ -1,0 +1,100 @@
+#include "Audio/MicrophoneCapture.h"
+
+#include "Audio/AudioCaptureError.h"
+#include "Audio/AudioDeviceError.h"
+#include "Foundation/KitLoggers.h"
+
+namespace vell {
+
+MicrophoneCapture::MicrophoneCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config)
+    : m_backend(std::move(backend))
+    , m_config(config)
+{
+}
+
+MicrophoneCapture::~MicrophoneCapture()
+{
+    // Closing the stream stops the audio thread's calls before the tap goes.
+    m_stream.reset();
+    if (m_isRecording)
+        m_tap->end();
+}
+
+QCoro::Task<void> MicrophoneCapture::start()
+{
+    if (m_isRecording) {
+        qCWarning(loggers::mic(), "[Mic] startRecording called while already recording — stopping first");
+        co_await stop();
+    }
+    const AudioDeviceInfo input = co_await m_backend->defaultInput();
+    qCInfo(loggers::mic(), "[Mic] Native input format: %fHz, %uch", input.sampleRate, input.channelCount);
+
+    auto processor = CaptureAudioProcessor::create(m_config.sampleRate, m_config.channelCount);
+    if (!processor)
+        throw AudioCaptureError(AudioCaptureError::Kind::invalidFormat);
+    m_tap->begin(std::move(*processor));
+    qCInfo(loggers::mic(), "[Mic] Target format: %fHz, %uch", m_config.sampleRate, m_config.channelCount);
+
+    AudioDeviceStreamRequest request;
+    request.sampleRate = input.sampleRate;
+    request.channelCount = input.channelCount;
+    request.framesPerBuffer = m_config.bufferSize;
+    request.onBuffer = [tap = m_tap](const PCMBuffer& buffer) { tap->process(buffer); };
+    request.onEnded = [] { qCWarning(loggers::mic(), "[Mic] Input stream ended by the audio server"); };
+
+    qCInfo(loggers::mic(), "[Mic] Starting engine...");
+    try {
+        m_stream = co_await m_backend->openStream(std::move(request));
+    } catch (...) {
+        m_stream.reset();
+        throw;
+    }
+    m_isRecording = true;
+    m_isPaused = false;
+    qCInfo(loggers::mic(), "[Mic] Engine started, recording = true");
+}
+
+QCoro::Task<void> MicrophoneCapture::pause()
+{
+    if (!m_isRecording || m_isPaused)
+        co_return;
+    m_tap->setPaused(true);
+    m_isPaused = true;
+    if (m_stream) {
+        try {
+            co_await m_stream->setCorked(true);
+        } catch (const std::exception& error) {
+            qCWarning(loggers::mic(), "[Mic] Engine pause not confirmed by the server: %s", qUtf8Printable(describeException(error)));
+        }
+    }
+    qCInfo(loggers::mic(), "[Mic] Engine paused");
+}
+
+QCoro::Task<void> MicrophoneCapture::resume()
+{
+    if (!m_isRecording || !m_isPaused)
+        co_return;
+    try {
+        if (!m_stream)
+            throw AudioDeviceError(AudioDeviceError::Kind::streamFailed, QStringLiteral("no input stream"));
+        co_await m_stream->setCorked(false);
+    } catch (...) {
+        qCWarning(loggers::mic(), "[Mic] Engine resume failed");
+        throw;
+    }
+    m_tap->setPaused(false);
+    m_isPaused = false;
+    qCInfo(loggers::mic(), "[Mic] Engine resumed");
+}
+
+QCoro::Task<void> MicrophoneCapture::stop()
+{
+    m_stream.reset();
+    m_isRecording = false;
+    m_isPaused = false;
+    if (const auto stats = m_tap->end())
+        AudioDeviceTap::logSummary(loggers::mic(), "[Mic]", "stop", *stats);
+    co_return;
+}
+
+} // namespace vell

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "Audio/AudioCaptureProtocol.h"
+#include "Foundation/Clock.h"
+
+#include <QCoroTask>
+
+namespace vell {
+
+// A capture of the system's audio output.
+class SystemAudioCaptureProtocol : public AudioCaptureProtocol {
+public:
+    // True as soon as a recorded block (silent or not) arrived since the last
+    // start; false when `timeout` passes first.
+    virtual QCoro::Task<bool> waitForAudio(Clock::Duration timeout) = 0;
+};
+
+} // namespace vell
