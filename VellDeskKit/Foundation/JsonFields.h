@@ -109,18 +109,17 @@ void encodeField(nlohmann::ordered_json::object_t& object, const Record& record,
     const Field<Owner, Member, Rule, FieldCodec>& field)
 {
     const auto& value = record.*field.member;
+    const auto write = [&](const auto& present) {
+        if (field.isSecret && isRedacting())
+            object.emplace_back(std::string(field.key), std::string(kRedacted));
+        else
+            object.emplace_back(std::string(field.key), FieldCodec::encode(present));
+    };
     if constexpr (Rule == FieldRule::optional) {
-        if (!value)
-            return;
-        if (field.isSecret && isRedacting())
-            object.emplace_back(std::string(field.key), std::string(kRedacted));
-        else
-            object.emplace_back(std::string(field.key), FieldCodec::encode(*value));
+        if (value)
+            write(*value);
     } else {
-        if (field.isSecret && isRedacting())
-            object.emplace_back(std::string(field.key), std::string(kRedacted));
-        else
-            object.emplace_back(std::string(field.key), FieldCodec::encode(value));
+        write(value);
     }
 }
 

@@ -24,6 +24,11 @@ element elementOf(const unsigned char* storage)
     return NodeAccess::element(storage);
 }
 
+PathSegment keySegment(std::uint32_t parent, std::string_view key)
+{
+    return PathSegment{parent, 0, key.data(), static_cast<std::uint32_t>(key.size())};
+}
+
 std::string formatNumber(double value)
 {
     char buffer[40];
@@ -107,8 +112,7 @@ std::optional<Node> Node::member(std::string_view key) const
     for (const auto field : object) {
         if (field.key == key) {
             // The document's own copy of the key lives as long as the node.
-            const auto segment = ThreadState::current().pushSegment(PathSegment{
-                m_segment, 0, field.key.data(), static_cast<std::uint32_t>(field.key.size())});
+            const auto segment = ThreadState::current().pushSegment(keySegment(m_segment, field.key));
             return NodeAccess::make(field.value, segment, m_depth + 1);
         }
     }
@@ -130,8 +134,7 @@ void Node::findMembers(const std::string_view* keys, std::size_t count, std::opt
             if (keys[i] != field.key)
                 continue;
             if (!out[i]) {
-                const auto segment = state.pushSegment(PathSegment{
-                    m_segment, 0, field.key.data(), static_cast<std::uint32_t>(field.key.size())});
+                const auto segment = state.pushSegment(keySegment(m_segment, field.key));
                 out[i] = NodeAccess::make(field.value, segment, m_depth + 1u);
             }
             hint = i + 1;
@@ -171,8 +174,7 @@ void Node::forEachMemberImpl(void (*fn)(void*, std::string_view, const Node&), v
     auto& state = ThreadState::current();
     const auto mark = state.segmentCount();
     for (const auto field : object) {
-        const auto segment = state.pushSegment(
-            PathSegment{m_segment, 0, field.key.data(), static_cast<std::uint32_t>(field.key.size())});
+        const auto segment = state.pushSegment(keySegment(m_segment, field.key));
         fn(context, field.key, NodeAccess::make(field.value, segment, m_depth + 1));
         state.truncateSegments(mark);
     }
