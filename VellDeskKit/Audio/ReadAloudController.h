@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Audio/SentenceSegmenter.h"
+#include "Audio/TTSProvider.h"
+#include "Foundation/LifetimeGuard.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <memory>
+
+namespace vell {
+
+// Speaks text that arrives in pieces, each sentence as soon as it is
+// complete, and stops at once on cancel(). Used on the main thread; callers
+// await each feed() before the next.
+class ReadAloudController final {
+public:
+    explicit ReadAloudController(std::shared_ptr<TTSProvider> provider);
+
+    // Drops unspoken text and becomes active again.
+    void reset();
+
+    // Speaks every sentence `text` completes, one after another. Does nothing
+    // while cancelled; stops before the next sentence when cancelled (or
+    // reset) meanwhile.
+    QCoro::Task<void> feed(QString text);
+
+    // Speaks what is left without a sentence end.
+    QCoro::Task<void> finish();
+
+    // Silences the provider; feed() and finish() do nothing until reset().
+    void cancel();
+
+    bool isCancelled() const { return m_cancelled; }
+
+private:
+    QCoro::Task<void> speak(QString sentence);
+
+    std::shared_ptr<TTSProvider> m_provider;
+    SentenceSegmenter m_segmenter;
+    bool m_cancelled = false;
+    std::uint64_t m_epoch = 0; // grows with every cancel() and reset()
+    LifetimeGuard m_lifetime;
+};
+
+} // namespace vell

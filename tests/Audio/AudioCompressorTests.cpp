@@ -1,0 +1,157 @@
+#include "Audio/AudioCompressor.h"
+#include "Audio/AudioFileError.h"
+#include "Audio/AudioFileWriter.h"
+#include "Audio/CompressionError.h"
+#include "Audio/PCM16.h"
+#include "Audio/RecordingAudioUploadPolicy.h"
+
+#include "AudioTestSupport.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace vell;
+
+namespace {
+
+// A WAV file of a 440 Hz sine, written the way recordings are.
+void writeSineWav(const QString& path, int rate, int channels, double seconds)
+{
+    AudioFileWriter writer(path, rate, channels);
+    const auto total = std::uint64_t(rate * seconds);
+    for (std::uint64_t offset = 0; offset < total; offset += 2560) {
+        const auto frames = std::uint32_t(std::min<std::uint64_t>(2560, total - offset));
+        writer.append(*pcm16Data(test::sineBuffer(rate, std::uint32_t(channels), frames, 440, offset)));
+    }
+    writer.finalize();
+}
+
+// QCoro::waitFor never returns when the awaited task throws: the error is
+// caught inside and handed back as its type name.
+QCoro::Task<QString> failureOf(QCoro::Task<AudioCompressor::CompressedAudio> task)
+{
+    try {
+        co_await std::move(task);
+    } catch (const vell::Error& error) {
+        co_return error.typeName();
+    }
+    co_return QString();
+}
+
+struct Probe {
+    QString codec;
+    int sampleRate = 0;
+    int channels = 0;
+    double duration = 0;
+};
+
+std::optional<Probe> ffprobe(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate,channels:format=duration", "-of", "json", path });
+    if (!process.waitForFinished(30000) || process.exitCode() != 0)
+        return std::nullopt;
+    const auto json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
+    const auto stream = json["streams"].toArray().at(0).toObject();
+    return Probe { stream["codec_name"].toString(), stream["sample_rate"].toString().toInt(), stream["channels"].toInt(),
+        json["format"].toObject()["duration"].toString().toDouble() };
+}
+
+class AudioCompressorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("ffprobe")).isEmpty())
+            GTEST_SKIP() << "ffprobe is not installed";
+    }
+    QString path(const char* name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_F(AudioCompressorTest, TenSecondsOfMonoBecomeAacAtTheSameRateAndLength)
+{
+    writeSineWav(path("recording.wav"), 16000, 1, 10.0);
+    const auto result = AudioCompressor::compress(path("recording.wav"), path("recording.m4a"), 48000);
+    EXPECT_EQ(result.filePath, path("recording.m4a"));
+    EXPECT_DOUBLE_EQ(result.durationSeconds, 10.0);
+    EXPECT_EQ(result.byteCount, QFileInfo(path("recording.m4a")).size());
+    EXPECT_GT(result.byteCount, 40000);
+    EXPECT_LT(result.byteCount, 100000) << "about 48 kbit/s";
+    EXPECT_FALSE(QFileInfo::exists(path("recording.partial.m4a")));
+
+    const auto probe = ffprobe(path("recording.m4a"));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->codec, "aac");
+    EXPECT_EQ(probe->sampleRate, 16000);
+    EXPECT_EQ(probe->channels, 1);
+    EXPECT_NEAR(probe->duration, 10.0, 1024.0 / 16000) << "within one AAC frame";
+}
+
+TEST_F(AudioCompressorTest, StereoInTheBackgroundReplacesAnExistingTarget)
+{
+    writeSineWav(path("stereo.wav"), 16000, 2, 1.5);
+    QFile old(path("out.m4a"));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("stale copy");
+    old.close();
+
+    const auto result = QCoro::waitFor(AudioCompressor::compressInBackground(path("stereo.wav"), path("out.m4a"), 48000));
+    EXPECT_EQ(result.byteCount, QFileInfo(path("out.m4a")).size());
+    const auto probe = ffprobe(path("out.m4a"));
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->channels, 2);
+    EXPECT_NEAR(probe->duration, 1.5, 1024.0 / 16000);
+}
+
+TEST_F(AudioCompressorTest, EmptySourceFailsWithoutTouchingTheTarget)
+{
+    AudioFileWriter(path("empty.wav"), 16000, 1).finalize();
+    QFile target(path("keep.m4a"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("previous");
+    target.close();
+    try {
+        AudioCompressor::compress(path("empty.wav"), path("keep.m4a"), 48000);
+        FAIL() << "expected emptySource";
+    } catch (const CompressionError& error) {
+        EXPECT_EQ(error, CompressionError(CompressionError::Kind::emptySource));
+    }
+    EXPECT_EQ(QFileInfo(path("keep.m4a")).size(), 8);
+
+    const auto failure = QCoro::waitFor(failureOf(AudioCompressor::compressInBackground(path("missing.wav"), path("x.m4a"), 48000)));
+    EXPECT_EQ(failure, "AudioFileError") << "errors cross the worker";
+    EXPECT_FALSE(QFileInfo::exists(path("x.m4a")));
+}
+
+TEST_F(AudioCompressorTest, FailedWriteLeavesNoPartialFileBehind)
+{
+    writeSineWav(path("r.wav"), 16000, 1, 1.0);
+    // The target's folder is a file: nothing can be created there.
+    EXPECT_THROW(AudioCompressor::compress(path("r.wav"), path("r.wav/copy.m4a"), 48000), vell::Error);
+    EXPECT_FALSE(QFileInfo::exists(path("r.wav/copy.partial.m4a")));
+}
+
+TEST(RecordingAudioUploadPolicy, NeedsBytesAndATenthOfASecond)
+{
+    const struct {
+        std::optional<double> duration;
+        std::int64_t bytes;
+        bool upload;
+    } table[] = {
+        { 0.1, 3200, true }, { 0.099, 3200, false }, { 5.0, 0, false }, { std::nullopt, 3200, false }, { 12.0, -1, false },
+    };
+    for (const auto& row : table)
+        EXPECT_EQ(RecordingAudioUploadPolicy::shouldUpload(row.duration, row.bytes), row.upload) << row.duration.value_or(-1) << " " << row.bytes;
+}
