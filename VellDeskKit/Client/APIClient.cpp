@@ -1,0 +1,496 @@
+#include "Client/APIClient.h"
+
+#include "Client/HTTPStatusText.h"
+#include "Client/NetworkTransfer.h"
+#include "Foundation/CrashReporting.h"
+#include "Foundation/Log.h"
+#include "Foundation/TransportError.h"
+#include "Models/AuthResponse.h"
+#include "Models/RefreshTokenRequest.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QStringDecoder>
+
+#include <simdjson.h>
+
+namespace vell {
+
+namespace {
+
+constexpr const char* kRefreshPath = "/api/auth/refresh";
+// Our own code for "the peer did not answer with HTTP".
+constexpr int kBadServerResponse = -1011;
+
+bool isPathByteAllowed(char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("-._~!$&'()*+,;=:@/").contains(c);
+}
+
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Percent-encodes what a URL path cannot hold, so a path can never add a
+// query or a fragment. Escapes already made ("%2F" from pathSegment) stay.
+QByteArray encodePath(const QString& path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        if (isPathByteAllowed(c) || (c == '%' && i + 2 < utf8.size() + 0 && isHex(utf8[i + 1]) && isHex(utf8[i + 2]))) {
+            out += c;
+            continue;
+        }
+        out += '%';
+        out += QByteArray::number(static_cast<unsigned char>(c), 16).rightJustified(2, '0').toUpper();
+    }
+    return out;
+}
+
+QByteArray encodeQueryPart(const QString& text)
+{
+    // Only the unreserved characters stay; "+" and "&" are escaped too.
+    return text.toUtf8().toPercentEncoding();
+}
+
+std::optional<QUrl> buildURL(const QUrl& base, const QString& path, const std::optional<QList<QueryItem>>& query)
+{
+    if (!base.isValid() || base.scheme().isEmpty() || base.host().isEmpty())
+        return std::nullopt;
+    QByteArray text = base.toEncoded(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    while (text.endsWith('/'))
+        text.chop(1);
+    text += encodePath(path);
+    if (query && !query->isEmpty()) {
+        QByteArrayList items;
+        for (const QueryItem& item : *query) {
+            QByteArray encoded = encodeQueryPart(item.name);
+            if (item.value)
+                encoded += '=' + encodeQueryPart(*item.value);
+            items.append(encoded);
+        }
+        text += '?' + items.join('&');
+    }
+    const QUrl url = QUrl::fromEncoded(text, QUrl::StrictMode);
+    if (!url.isValid() || url.host().isEmpty())
+        return std::nullopt;
+    return url;
+}
+
+QNetworkRequest baseRequest(const QUrl& url, double timeoutSeconds)
+{
+    QNetworkRequest request(url);
+    request.setTransferTimeout(static_cast<int>(timeoutSeconds * 1000.0));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    return request;
+}
+
+TransportError badServerResponse()
+{
+    return TransportError(kBadServerResponse, QStringLiteral("The server's reply was not an HTTP reply."));
+}
+
+TransportError clientGone()
+{
+    return TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("The client was closed."),
+        TransportError::Reason::cancelled);
+}
+
+APIError networkErrorFrom(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportError& transport) {
+        return APIError::networkError(transport);
+    } catch (...) {
+        return APIError::networkError(std::current_exception());
+    }
+}
+
+bool isSuccess(int status)
+{
+    return status >= 200 && status <= 299;
+}
+
+bool isRefreshExempt(const QString& path)
+{
+    for (const char* suffix : { "/auth/refresh", "/auth/login", "/auth/register", "/auth/verify-magic" }) {
+        if (path.endsWith(QLatin1String(suffix)))
+            return true;
+    }
+    return false;
+}
+
+QVariantMap merged(QVariantMap base, const QVariantMap& caller)
+{
+    for (auto it = caller.begin(); it != caller.end(); ++it)
+        base.insert(it.key(), it.value());
+    return base;
+}
+
+} // namespace
+
+struct APIClient::RefreshWaiter {
+    std::coroutine_handle<> handle;
+    std::optional<QString> token;
+    std::exception_ptr error;
+    bool done = false;
+};
+
+class APIClient::RefreshAwaiter {
+public:
+    explicit RefreshAwaiter(std::shared_ptr<RefreshWaiter> waiter)
+        : m_waiter(std::move(waiter))
+    {
+    }
+    bool await_ready() const { return m_waiter->done; }
+    void await_suspend(std::coroutine_handle<> handle) { m_waiter->handle = handle; }
+    QString await_resume() const
+    {
+        if (m_waiter->error)
+            std::rethrow_exception(m_waiter->error);
+        return *m_waiter->token;
+    }
+
+private:
+    std::shared_ptr<RefreshWaiter> m_waiter;
+};
+
+APIClient::APIClient(QUrl baseURL, std::optional<QString> accessToken, QNetworkAccessManager* session, QObject* parent)
+    : QObject(parent)
+    , m_baseURL(std::move(baseURL))
+    , m_accessToken(std::move(accessToken))
+    , m_session(session ? session : new QNetworkAccessManager(this))
+{
+}
+
+APIClient::~APIClient()
+{
+    // Callers still waiting for a refresh learn that the client is gone.
+    if (m_isRefreshing)
+        finishRefresh(std::nullopt, std::make_exception_ptr(APIError::networkError(clientGone())));
+}
+
+void APIClient::setAccessToken(std::optional<QString> token)
+{
+    m_accessToken = std::move(token);
+    ++m_tokenGeneration;
+}
+
+void APIClient::setRefreshToken(std::optional<QString> token)
+{
+    m_refreshToken = std::move(token);
+    ++m_tokenGeneration;
+}
+
+void APIClient::setBearer(BuiltRequest& request, const std::optional<QString>& token)
+{
+    if (token)
+        request.request.setRawHeader("Authorization", "Bearer " + token->toUtf8());
+    else
+        request.request.setRawHeader("Authorization", QByteArray());
+}
+
+BuiltRequest APIClient::makeRequest(HTTPMethod method, const QString& path, const std::optional<AnyEncodable>& body,
+    const std::optional<QList<QueryItem>>& query, std::optional<double> timeoutSeconds) const
+{
+    const std::optional<QUrl> url = buildURL(m_baseURL, path, query);
+    if (!url)
+        throw APIError::invalidURL();
+    BuiltRequest built;
+    built.request = baseRequest(*url, timeoutSeconds.value_or(kDefaultTimeoutSeconds));
+    built.method = rawValue(method);
+    setBearer(built, m_accessToken);
+    if (body)
+        built.body = QByteArray::fromStdString(body->encode());
+    return built;
+}
+
+QCoro::Task<void> APIClient::requestVoid(HTTPMethod method, QString path, std::optional<AnyEncodable> body,
+    std::optional<QList<QueryItem>> query, std::optional<double> timeoutSeconds, CancellationToken token)
+{
+    BuiltRequest built = makeRequest(method, path, body, query, timeoutSeconds);
+    QString methodName = QString::fromLatin1(rawValue(method));
+    QVariantMap noExtras;
+    co_await performRequest(std::move(built), path, std::move(methodName), std::move(noExtras), std::move(token));
+}
+
+QCoro::Task<QByteArray> APIClient::requestData(HTTPMethod method, QString path, std::optional<AnyEncodable> body,
+    std::optional<QList<QueryItem>> query, std::optional<double> timeoutSeconds, CancellationToken token)
+{
+    BuiltRequest built = makeRequest(method, path, body, query, timeoutSeconds);
+    QString methodName = QString::fromLatin1(rawValue(method));
+    QVariantMap noExtras;
+    const HTTPReply reply
+        = co_await performRequest(std::move(built), path, std::move(methodName), std::move(noExtras), std::move(token));
+    co_return reply.body;
+}
+
+QCoro::Task<HTTPReply> APIClient::performRequest(
+    BuiltRequest request, QString path, QString method, QVariantMap extra, CancellationToken token)
+{
+    QNetworkAccessManager* session = m_session;
+    UploadOperation plain = [session, token](const BuiltRequest& built) {
+        return NetworkTransfer::send(session, built, token);
+    };
+    co_return co_await send(std::move(request), std::move(path), std::move(method), std::move(extra), std::move(plain));
+}
+
+QCoro::Task<HTTPReply> APIClient::performUpload(
+    BuiltRequest request, QString path, QString method, QVariantMap extra, UploadOperation upload)
+{
+    co_return co_await send(std::move(request), std::move(path), std::move(method), std::move(extra), std::move(upload));
+}
+
+QCoro::Task<HTTPReply> APIClient::send(
+    BuiltRequest request, QString path, QString method, QVariantMap extra, UploadOperation upload)
+{
+    const QByteArray methodText = method.toUtf8();
+    const QByteArray pathText = path.toUtf8();
+    const auto alive = m_lifetime.alive();
+    qCInfo(Log::api, "→ %s %s", methodText.constData(), pathText.constData());
+
+    // Both attempts: nullopt for "not HTTP"; a transport failure is caught
+    // into `failure`.
+    auto attempt = [upload](const BuiltRequest& built) { return upload(built); };
+    std::optional<HTTPReply> reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await attempt(request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        throw APIError::networkError(clientGone());
+    if (failure) {
+        const APIError error = networkErrorFrom(failure);
+        CrashReporting::reportRequestFailure(
+            method, path, error, merged({ { QStringLiteral("path"), path }, { QStringLiteral("method"), method } }, extra));
+        qCWarning(Log::api, "✗ %s %s failed", methodText.constData(), pathText.constData());
+        throw error;
+    }
+    if (!reply) {
+        qCWarning(Log::api, "✗ %s %s invalid response", methodText.constData(), pathText.constData());
+        throw APIError::networkError(badServerResponse());
+    }
+    qCInfo(Log::api, "← %s %s (%ld)", methodText.constData(), pathText.constData(), long(reply->statusCode));
+    CrashReporting::addBreadcrumb(QStringLiteral("api"), method + QLatin1Char(' ') + path, CrashLevel::info,
+        QVariantMap { { QStringLiteral("statusCode"), reply->statusCode } });
+
+    if (reply->statusCode == 401) {
+        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refresh triggered"), CrashLevel::info,
+            QVariantMap { { QStringLiteral("path"), path } });
+        std::optional<QString> newToken;
+        try {
+            newToken = co_await handleUnauthorized(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive)
+            throw APIError::networkError(clientGone());
+        if (failure) {
+            CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed"), CrashLevel::error);
+            std::rethrow_exception(failure);
+        }
+        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refreshed"), CrashLevel::info);
+        setBearer(request, newToken);
+
+        std::optional<HTTPReply> retry;
+        try {
+            retry = co_await attempt(request);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive)
+            throw APIError::networkError(clientGone());
+        if (failure) {
+            const APIError error = networkErrorFrom(failure);
+            CrashReporting::reportRequestFailure(method, path, error,
+                merged({ { QStringLiteral("path"), path }, { QStringLiteral("method"), method },
+                           { QStringLiteral("retry"), true } },
+                    extra));
+            throw error;
+        }
+        if (!retry)
+            throw APIError::networkError(badServerResponse());
+        if (retry->statusCode == 401) {
+            CrashReporting::addBreadcrumb(
+                QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
+            if (onAuthenticationFailed)
+                onAuthenticationFailed();
+            throw APIError::unauthorized();
+        }
+        reply = std::move(retry);
+    }
+
+    if (isSuccess(reply->statusCode))
+        co_return std::move(*reply);
+    const APIError error = APIError::httpError(reply->statusCode, serverErrorMessage(reply->body, reply->statusCode));
+    CrashReporting::reportRequestFailure(method, path, error, extra);
+    throw error;
+}
+
+QCoro::Task<QString> APIClient::handleUnauthorized(QString path)
+{
+    if (isRefreshExempt(path))
+        throw APIError::unauthorized();
+    if (!m_refreshToken) {
+        if (onAuthenticationFailed)
+            onAuthenticationFailed();
+        throw APIError::unauthorized();
+    }
+    const auto alive = m_lifetime.alive();
+    std::optional<QString> token;
+    try {
+        token = co_await autoRefresh();
+    } catch (...) {
+    }
+    if (!alive)
+        throw APIError::networkError(clientGone());
+    if (!token) {
+        // The refresh's own error was reported where it happened.
+        if (onAuthenticationFailed)
+            onAuthenticationFailed();
+        throw APIError::unauthorized();
+    }
+    co_return *token;
+}
+
+QCoro::Task<QString> APIClient::autoRefresh()
+{
+    if (m_isRefreshing) {
+        auto waiter = std::make_shared<RefreshWaiter>();
+        m_refreshWaiters.push_back(waiter);
+        co_return co_await RefreshAwaiter(waiter);
+    }
+    if (!m_refreshToken)
+        throw APIError::unauthorized();
+    m_isRefreshing = true;
+    const auto alive = m_lifetime.alive();
+    const quint64 generation = m_tokenGeneration;
+
+    std::optional<QString> token;
+    std::exception_ptr error;
+    std::optional<AuthResponse> auth;
+    try {
+        auth = co_await runRefresh(*m_refreshToken);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (!alive)
+        throw APIError::networkError(clientGone());
+    if (auth) {
+        if (generation == m_tokenGeneration) {
+            m_accessToken = QString::fromStdString(auth->accessToken);
+            token = m_accessToken;
+            if (auth->refreshToken) {
+                m_refreshToken = QString::fromStdString(*auth->refreshToken);
+                if (onTokenRefreshed)
+                    onTokenRefreshed(*m_accessToken, m_refreshToken);
+            }
+        } else if (m_accessToken) {
+            // The tokens were replaced (a new sign-in) while the refresh was
+            // on the network: its tokens are stale; the retry uses the
+            // current ones.
+            token = m_accessToken;
+        } else {
+            // Signed out meanwhile: nothing is stored or announced.
+            error = std::make_exception_ptr(APIError::unauthorized());
+        }
+    }
+    finishRefresh(token, error);
+    if (error)
+        std::rethrow_exception(error);
+    co_return *token;
+}
+
+QCoro::Task<AuthResponse> APIClient::runRefresh(QString refreshToken)
+{
+    const QString path = QString::fromLatin1(kRefreshPath);
+    const QString method = QStringLiteral("POST");
+    const QVariantMap extras { { QStringLiteral("authFlow"), QStringLiteral("refresh") } };
+    RefreshTokenRequest body;
+    body.refreshToken = refreshToken.toStdString();
+    BuiltRequest built;
+    built.body = QByteArray::fromStdString(AnyEncodable(body).encode());
+    const std::optional<QUrl> url = buildURL(m_baseURL, path, std::nullopt);
+    if (!url)
+        throw APIError::invalidURL();
+    built.request = baseRequest(*url, kDefaultTimeoutSeconds);
+    built.method = "POST";
+
+    auto fail = [&](const APIError& error) {
+        CrashReporting::reportRequestFailure(method, path, error, extras);
+        return error;
+    };
+    std::optional<HTTPReply> reply;
+    std::exception_ptr failure;
+    try {
+        CancellationToken never;
+        reply = co_await NetworkTransfer::send(m_session, std::move(built), std::move(never));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure)
+        throw fail(networkErrorFrom(failure));
+    if (!reply)
+        throw fail(APIError::networkError(badServerResponse()));
+    if (reply->statusCode == 401)
+        throw fail(APIError::unauthorized());
+    if (!isSuccess(reply->statusCode))
+        throw fail(APIError::httpError(reply->statusCode, serverErrorMessage(reply->body, reply->statusCode)));
+    // A reply that does not decode fails with the decoder's own error.
+    co_return json::decode<AuthResponse>(reply->body);
+}
+
+void APIClient::finishRefresh(std::optional<QString> token, std::exception_ptr error)
+{
+    m_isRefreshing = false;
+    auto waiters = std::exchange(m_refreshWaiters, {});
+    for (const auto& waiter : waiters) {
+        waiter->token = token;
+        waiter->error = error;
+        waiter->done = true;
+        // In the order they joined, each on its own turn of the event loop.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [waiter] {
+                if (waiter->handle)
+                    waiter->handle.resume();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+QString APIClient::serverErrorMessage(const QByteArray& body, int statusCode)
+{
+    if (!body.isEmpty()) {
+        simdjson::dom::parser parser;
+        simdjson::dom::element root;
+        if (!parser.parse(body.constData(), size_t(body.size())).get(root) && root.is_object()) {
+            std::string_view detail;
+            if (!root["detail"].get_string().get(detail) && !detail.empty())
+                return QString::fromUtf8(detail.data(), qsizetype(detail.size()));
+        }
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder.decode(body);
+        if (!decoder.hasError()) {
+            const QString trimmed = text.trimmed();
+            if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1String("<!DOCTYPE"))
+                && !trimmed.startsWith(QLatin1String("<html")))
+                return trimmed;
+        }
+    }
+    if (statusCode == 413)
+        return QStringLiteral("File too large. Maximum size is 200MB.");
+    return standardReasonPhrase(statusCode);
+}
+
+} // namespace vell

@@ -1,0 +1,230 @@
+#include "Client/CompanionStreamParser.h"
+
+#include "Client/EventStreamParsing.h"
+#include "Foundation/JsonCodec.h"
+
+#include <tuple>
+
+namespace vell {
+
+namespace {
+
+using P = CompanionStreamEvent;
+
+struct TurnStartPayload {
+    std::string messageId;
+    std::string conversationId;
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("message_id", &TurnStartPayload::messageId),
+            json::required("conversation_id", &TurnStartPayload::conversationId) };
+    }
+};
+
+struct ToolCallPayload {
+    std::string callId;
+    std::string tool;
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("call_id", &ToolCallPayload::callId),
+            json::required("tool", &ToolCallPayload::tool) };
+    }
+};
+
+struct ToolResultPayload {
+    std::string callId;
+    std::string summary;
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("call_id", &ToolResultPayload::callId),
+            json::required("summary", &ToolResultPayload::summary) };
+    }
+};
+
+struct TokenPayload {
+    std::string text;
+    static auto jsonFields() { return std::tuple { json::required("text", &TokenPayload::text) }; }
+};
+
+struct CitationPayload {
+    std::int64_t index = 0;
+    std::string segmentId;
+    std::string recordingId;
+    std::optional<std::int64_t> startMs;
+    std::optional<std::int64_t> endMs;
+    std::int64_t spanStart = 0;
+    std::int64_t spanEnd = 0;
+    static auto jsonFields()
+    {
+        using R = CitationPayload;
+        return std::tuple { json::required("index", &R::index), json::required("segment_id", &R::segmentId),
+            json::required("recording_id", &R::recordingId), json::optional("start_ms", &R::startMs),
+            json::optional("end_ms", &R::endMs), json::required("span_start", &R::spanStart),
+            json::required("span_end", &R::spanEnd) };
+    }
+};
+
+struct DonePayload {
+    std::string messageId;
+    std::string model;
+    std::int64_t latencyMs = 0;
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("message_id", &DonePayload::messageId),
+            json::required("model", &DonePayload::model), json::required("latency_ms", &DonePayload::latencyMs) };
+    }
+};
+
+struct ErrorPayload {
+    std::string code;
+    std::string message;
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("code", &ErrorPayload::code),
+            json::required("message", &ErrorPayload::message) };
+    }
+};
+
+struct MemoryUpdatedPayload {
+    std::string block;
+    std::string operation;
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("block", &MemoryUpdatedPayload::block),
+            json::required("operation", &MemoryUpdatedPayload::operation) };
+    }
+};
+
+struct ActionProposedPayload {
+    std::string actionId;
+    std::string kind;
+    std::string tool;
+    std::string preview;
+    std::string expiresAt;
+    std::optional<std::string> recipient;
+    static auto jsonFields()
+    {
+        using R = ActionProposedPayload;
+        return std::tuple { json::required("action_id", &R::actionId), json::required("kind", &R::kind),
+            json::required("tool", &R::tool), json::required("preview", &R::preview),
+            json::required("expires_at", &R::expiresAt), json::optional("recipient", &R::recipient) };
+    }
+};
+
+struct ActionResultPayload {
+    std::string actionId;
+    std::string status;
+    std::string detail;
+    std::optional<std::string> undoToken;
+    static auto jsonFields()
+    {
+        using R = ActionResultPayload;
+        return std::tuple { json::required("action_id", &R::actionId), json::required("status", &R::status),
+            json::required("detail", &R::detail), json::optional("undo_token", &R::undoToken) };
+    }
+};
+
+struct DesktopActionPayload {
+    std::string actionId;
+    CompanionJSONValue command;
+    std::optional<std::string> deviceTarget;
+    static auto jsonFields()
+    {
+        using R = DesktopActionPayload;
+        // "command" may be any JSON value, null included; only a missing key fails.
+        return std::tuple { json::required("action_id", &R::actionId), json::required("command", &R::command),
+            json::optional("device_target", &R::deviceTarget) };
+    }
+};
+
+template<class Payload>
+Payload decode(const EventStreamFrame& frame)
+{
+    return eventstream::decodePayload<Payload, CompanionStreamError>(frame.event, frame.data);
+}
+
+} // namespace
+
+std::optional<FrameDelimiter> CompanionStreamParser::frameBoundary(QByteArrayView buffer)
+{
+    return eventstream::findDelimiter(buffer);
+}
+
+std::optional<CompanionStreamEvent> CompanionStreamParser::parseFrame(QStringView frame)
+{
+    if (auto parsed = eventstream::parseFrameTextAs<CompanionStreamError>(frame))
+        return eventFor(*parsed);
+    return std::nullopt;
+}
+
+std::optional<CompanionStreamEvent> CompanionStreamParser::parseFrameData(QByteArrayView frameData)
+{
+    if (auto parsed = eventstream::parseFrameBytesAs<CompanionStreamError>(frameData))
+        return eventFor(*parsed);
+    return std::nullopt;
+}
+
+AsyncStream<CompanionStreamEvent> CompanionStreamParser::events(AsyncStream<QByteArray> bytes)
+{
+    return eventstream::eventsFrom<CompanionStreamParser>(std::move(bytes));
+}
+
+CompanionStreamEvent CompanionStreamParser::makeError(std::string code, std::string message)
+{
+    return P::Error { std::move(code), std::move(message) };
+}
+
+CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& frame)
+{
+    const QString& name = frame.event;
+    if (name == QLatin1String("turn_start")) {
+        auto p = decode<TurnStartPayload>(frame);
+        return P::TurnStart { std::move(p.messageId), std::move(p.conversationId) };
+    }
+    if (name == QLatin1String("tool_call")) {
+        auto p = decode<ToolCallPayload>(frame);
+        return P::ToolCall { std::move(p.callId), std::move(p.tool) };
+    }
+    if (name == QLatin1String("tool_result")) {
+        auto p = decode<ToolResultPayload>(frame);
+        return P::ToolResult { std::move(p.callId), std::move(p.summary) };
+    }
+    if (name == QLatin1String("token"))
+        return P::Token { decode<TokenPayload>(frame).text };
+    if (name == QLatin1String("citation")) {
+        auto p = decode<CitationPayload>(frame);
+        return CompanionStreamCitation { p.index, std::move(p.segmentId), std::move(p.recordingId), p.startMs, p.endMs,
+            p.spanStart, p.spanEnd };
+    }
+    if (name == QLatin1String("done")) {
+        auto p = decode<DonePayload>(frame);
+        return P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs };
+    }
+    if (name == QLatin1String("error")) {
+        auto p = decode<ErrorPayload>(frame);
+        return P::Error { std::move(p.code), std::move(p.message) };
+    }
+    if (name == QLatin1String("memory_updated")) {
+        auto p = decode<MemoryUpdatedPayload>(frame);
+        return P::MemoryUpdated { std::move(p.block), std::move(p.operation) };
+    }
+    if (name == QLatin1String("action_proposed")) {
+        auto p = decode<ActionProposedPayload>(frame);
+        return CompanionActionProposal { std::move(p.actionId), std::move(p.kind), std::move(p.tool),
+            std::move(p.preview), std::move(p.expiresAt), std::move(p.recipient) };
+    }
+    if (name == QLatin1String("action_result")) {
+        auto p = decode<ActionResultPayload>(frame);
+        return P::ActionResult { std::move(p.actionId), std::move(p.status), std::move(p.detail),
+            std::move(p.undoToken) };
+    }
+    if (name == QLatin1String("narration"))
+        return P::Narration { decode<TokenPayload>(frame).text };
+    if (name == QLatin1String("desktop_action")) {
+        auto p = decode<DesktopActionPayload>(frame);
+        return P::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) };
+    }
+    throw CompanionStreamError(StreamFrameError::Kind::unknownEventType, name);
+}
+
+} // namespace vell

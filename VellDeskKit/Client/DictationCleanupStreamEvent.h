@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+namespace vell {
+
+// One event of a streamed dictation clean-up: a piece of the cleaned text,
+// the finished text with its figures, or an error.
+class DictationCleanupStreamEvent final {
+public:
+    struct Token {
+        std::string text;
+        bool operator==(const Token&) const = default;
+    };
+    struct Done {
+        std::string text;
+        std::optional<std::string> model;
+        std::int64_t latencyMs = 0;
+        std::optional<std::int64_t> inputTokens;
+        std::optional<std::int64_t> outputTokens;
+        std::optional<std::int64_t> cachedTokens;
+        bool operator==(const Done&) const = default;
+    };
+    struct Error {
+        std::string code;
+        std::string message;
+        bool operator==(const Error&) const = default;
+    };
+
+    using Case = std::variant<Token, Done, Error>;
+
+    template<class T>
+        requires std::is_constructible_v<Case, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, DictationCleanupStreamEvent>)
+    DictationCleanupStreamEvent(T&& value) // NOLINT(google-explicit-constructor): an event is its case
+        : m_case(std::forward<T>(value))
+    {
+    }
+
+    const Case& value() const noexcept { return m_case; }
+    template<class T>
+    const T* as() const noexcept
+    {
+        return std::get_if<T>(&m_case);
+    }
+
+    bool operator==(const DictationCleanupStreamEvent&) const = default;
+
+private:
+    Case m_case;
+};
+
+} // namespace vell

@@ -1,0 +1,269 @@
+#include "Client/NetworkTransfer.h"
+
+#include "Foundation/TransportError.h"
+
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <coroutine>
+
+namespace vell {
+
+namespace {
+
+constexpr int kNoBodyFile = -100; // a body file that cannot be opened
+
+bool hasStatus(QNetworkReply* reply)
+{
+    return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+}
+
+// Resumes the coroutine once the reply has its head (status and headers) or
+// has finished, whichever comes first.
+class HeadAwaiter {
+public:
+    explicit HeadAwaiter(QNetworkReply* reply, bool wholeBody)
+        : m_reply(reply)
+        , m_wholeBody(wholeBody)
+    {
+    }
+
+    bool await_ready() const { return m_reply->isFinished() || (!m_wholeBody && hasStatus(m_reply)); }
+
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resume = [this, handle] {
+            if (m_done)
+                return;
+            m_done = true;
+            QObject::disconnect(m_head);
+            QObject::disconnect(m_finished);
+            handle.resume();
+        };
+        if (!m_wholeBody) {
+            m_head = QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this, resume] {
+                if (hasStatus(m_reply))
+                    resume();
+            });
+        }
+        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
+    }
+
+    void await_resume() const { }
+
+private:
+    QNetworkReply* m_reply;
+    bool m_wholeBody;
+    bool m_done = false;
+    QMetaObject::Connection m_head;
+    QMetaObject::Connection m_finished;
+};
+
+// Aborts the reply on the main thread when the token is cancelled, and
+// remembers that the abort was ours.
+struct CancelWatch {
+    std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
+    CancellationRegistration registration;
+
+    void watch(QNetworkReply* reply, const CancellationToken& token)
+    {
+        registration = token.onCancel([flag = cancelled, guarded = QPointer<QNetworkReply>(reply)] {
+            QMetaObject::invokeMethod(
+                guarded.data() ? static_cast<QObject*>(guarded.data()) : QCoreApplication::instance(),
+                [flag, guarded] {
+                    *flag = true;
+                    if (guarded)
+                        guarded->abort();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+};
+
+QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& built)
+{
+    QNetworkRequest request = built.request;
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (!built.bodyFilePath.isEmpty()) {
+        auto file = std::make_unique<QFile>(built.bodyFilePath);
+        if (!file->open(QIODevice::ReadOnly))
+            throw TransportError(kNoBodyFile, QStringLiteral("Cannot open the upload body: %1").arg(file->errorString()));
+        request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
+        QNetworkReply* reply = manager->sendCustomRequest(request, built.method, file.get());
+        file.release()->setParent(reply);
+        return reply;
+    }
+    return manager->sendCustomRequest(request, built.method, built.body);
+}
+
+bool isConnectionError(QNetworkReply::NetworkError error)
+{
+    return error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool sameOrigin(const QUrl& a, const QUrl& b)
+{
+    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// The next hop of a redirect, or nullopt when the redirect is not followed
+// (no Location, a scheme we do not speak, or https to http): the 3xx reply
+// then stands as the answer.
+std::optional<BuiltRequest> redirectTarget(QNetworkReply* reply, const BuiltRequest& current)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (!isRedirect(status))
+        return std::nullopt;
+    const QByteArray location = reply->rawHeader("Location");
+    if (location.isEmpty())
+        return std::nullopt;
+    const QUrl from = current.request.url();
+    const QUrl to = from.resolved(QUrl::fromEncoded(location));
+    const QString scheme = to.scheme();
+    if (!to.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return std::nullopt;
+    if (from.scheme() == QLatin1String("https") && scheme == QLatin1String("http"))
+        return std::nullopt;
+    BuiltRequest next = current;
+    next.request.setUrl(to);
+    if (!sameOrigin(from, to))
+        next.request.setRawHeader("Authorization", QByteArray()); // a null value removes it
+    if (status == 303 || ((status == 301 || status == 302) && current.method == "POST")) {
+        next.method = "GET";
+        next.body.clear();
+        next.bodyFilePath.clear();
+    }
+    return next;
+}
+
+// Runs the hops of one transfer; returns the reply that ends it (its head
+// arrived, or it finished), still owned by an OpenReply.
+QCoro::Task<OpenReply> runHops(
+    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token, bool wholeBody)
+{
+    for (int hop = 0;; ++hop) {
+        if (token.isCancelled())
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"),
+                TransportError::Reason::cancelled);
+        OpenReply owned(startHop(manager, request));
+        QNetworkReply* reply = owned.reply();
+        CancelWatch cancel;
+        cancel.watch(reply, token);
+        co_await HeadAwaiter(reply, false);
+        if (!owned.reply())
+            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"),
+                TransportError::Reason::cancelled);
+        if (hasStatus(reply) && hop < NetworkTransfer::kMaxRedirects) {
+            if (auto next = redirectTarget(reply, request)) {
+                request = std::move(*next);
+                continue;
+            }
+        }
+        if (wholeBody && !reply->isFinished())
+            co_await HeadAwaiter(reply, true);
+        if (!hasStatus(reply)) {
+            if (auto failure = NetworkTransfer::transportFailure(reply, *cancel.cancelled))
+                std::rethrow_exception(failure);
+            co_return OpenReply();
+        }
+        // A body cut short by the connection is a failed transfer, whatever
+        // the head said.
+        if (wholeBody && isConnectionError(reply->error())) {
+            if (auto failure = NetworkTransfer::transportFailure(reply, *cancel.cancelled))
+                std::rethrow_exception(failure);
+        }
+        co_return owned;
+    }
+}
+
+} // namespace
+
+OpenReply::OpenReply(QNetworkReply* reply)
+    : m_reply(reply)
+{
+}
+
+OpenReply::OpenReply(OpenReply&& other) noexcept
+    : m_reply(std::exchange(other.m_reply, nullptr))
+{
+}
+
+OpenReply& OpenReply::operator=(OpenReply&& other) noexcept
+{
+    if (this != &other) {
+        if (m_reply) {
+            m_reply->abort();
+            m_reply->deleteLater();
+        }
+        m_reply = std::exchange(other.m_reply, nullptr);
+    }
+    return *this;
+}
+
+OpenReply::~OpenReply()
+{
+    if (m_reply) {
+        m_reply->disconnect();
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+QNetworkReply* OpenReply::release()
+{
+    return std::exchange(m_reply, nullptr).data();
+}
+
+int OpenReply::statusCode() const
+{
+    return m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0;
+}
+
+std::exception_ptr NetworkTransfer::transportFailure(QNetworkReply* reply, bool cancelledByUs)
+{
+    const auto error = reply->error();
+    switch (error) {
+    case QNetworkReply::NoError:
+    case QNetworkReply::ProtocolFailure:
+    case QNetworkReply::ProtocolUnknownError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+        // The peer answered, but not with HTTP.
+        return nullptr;
+    case QNetworkReply::OperationCanceledError:
+        return std::make_exception_ptr(TransportError(error, reply->errorString(),
+            cancelledByUs ? TransportError::Reason::cancelled : TransportError::Reason::timedOut));
+    default:
+        if (cancelledByUs)
+            return std::make_exception_ptr(
+                TransportError(error, reply->errorString(), TransportError::Reason::cancelled));
+        return std::make_exception_ptr(TransportError(error, reply->errorString()));
+    }
+}
+
+QCoro::Task<std::optional<HTTPReply>> NetworkTransfer::send(
+    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token)
+{
+    OpenReply owned = co_await runHops(manager, std::move(request), std::move(token), true);
+    QNetworkReply* reply = owned.reply();
+    if (!reply)
+        co_return std::nullopt;
+    HTTPReply result;
+    result.statusCode = owned.statusCode();
+    result.headers = reply->rawHeaderPairs();
+    result.body = reply->readAll();
+    co_return result;
+}
+
+QCoro::Task<OpenReply> NetworkTransfer::open(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token)
+{
+    co_return co_await runHops(manager, std::move(request), std::move(token), false);
+}
+
+} // namespace vell

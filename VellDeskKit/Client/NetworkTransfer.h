@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Client/ClientRequest.h"
+#include "Foundation/CancellationToken.h"
+
+#include <QCoroTask>
+#include <QNetworkReply>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace vell {
+
+// The reply of a transfer whose body is still arriving. Owns the reply:
+// letting go of it aborts the transfer.
+class OpenReply final {
+public:
+    OpenReply() = default;
+    explicit OpenReply(QNetworkReply* reply);
+    OpenReply(OpenReply&& other) noexcept;
+    OpenReply& operator=(OpenReply&& other) noexcept;
+    OpenReply(const OpenReply&) = delete;
+    OpenReply& operator=(const OpenReply&) = delete;
+    ~OpenReply();
+
+    QNetworkReply* reply() const { return m_reply.data(); }
+    // Hands the reply over; the caller then owns it.
+    QNetworkReply* release();
+    int statusCode() const;
+
+private:
+    QPointer<QNetworkReply> m_reply;
+};
+
+// Sends requests on one QNetworkAccessManager and follows redirects itself,
+// so that "Authorization" only ever goes to the origin it was meant for and
+// an https request is never sent on over plain http. Cancellation aborts
+// the reply; a cancellation and a time-out both surface as TransportError,
+// told apart by its reason.
+class NetworkTransfer final {
+public:
+    static constexpr int kMaxRedirects = 10;
+
+    // Sends the request and waits for the whole reply. Returns nullopt when
+    // the peer did not answer with HTTP. Throws TransportError when the
+    // transfer failed.
+    static QCoro::Task<std::optional<HTTPReply>> send(
+        QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token = {});
+
+    // Sends the request and waits for the reply's head only. Returns an empty
+    // OpenReply (reply() == nullptr) when the peer did not answer with HTTP.
+    static QCoro::Task<OpenReply> open(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token = {});
+
+    // The transport failure of a finished reply, or nullopt when it carries an
+    // HTTP status. `cancelledByUs` tells a cancellation from a time-out.
+    static std::exception_ptr transportFailure(QNetworkReply* reply, bool cancelledByUs);
+};
+
+} // namespace vell

@@ -1,0 +1,97 @@
+#include "Client/ReplyBytePump.h"
+
+#include "Client/NetworkTransfer.h"
+#include "Foundation/TransportError.h"
+
+#include <QNetworkReply>
+#include <QTimer>
+
+namespace vell {
+
+QPointer<ReplyBytePump> ReplyBytePump::start(QNetworkReply* reply, Callbacks callbacks)
+{
+    auto* pump = new ReplyBytePump(reply, std::move(callbacks));
+    QPointer<ReplyBytePump> guarded(pump);
+    // Bytes that arrived with the head are taken on the next turn, so the
+    // caller can hand out the stream first.
+    QTimer::singleShot(0, pump, [pump] {
+        pump->readAvailable();
+        if (!pump->m_closed && pump->m_reply->isFinished())
+            pump->onFinished();
+    });
+    return guarded;
+}
+
+ReplyBytePump::ReplyBytePump(QNetworkReply* reply, Callbacks callbacks)
+    : m_reply(reply)
+    , m_callbacks(std::move(callbacks))
+{
+    reply->setParent(this);
+    connect(reply, &QNetworkReply::readyRead, this, &ReplyBytePump::readAvailable);
+    connect(reply, &QNetworkReply::finished, this, &ReplyBytePump::onFinished);
+}
+
+void ReplyBytePump::readAvailable()
+{
+    while (!m_closed && m_reply->bytesAvailable() > 0) {
+        const QByteArray chunk = m_reply->read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        if (!m_callbacks.bytes(chunk)) {
+            stop();
+            return;
+        }
+    }
+}
+
+void ReplyBytePump::onFinished()
+{
+    if (m_closed)
+        return;
+    readAvailable();
+    if (m_closed)
+        return;
+    const auto failure = NetworkTransfer::transportFailure(m_reply, m_stoppedByUs);
+    const bool failed = m_reply->error() != QNetworkReply::NoError;
+    auto callbacks = m_callbacks;
+    close();
+    if (!failed) {
+        callbacks.ended();
+        return;
+    }
+    QString description = m_reply->errorString();
+    bool cancelled = m_stoppedByUs;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const TransportError& error) {
+            description = error.localizedDescription();
+            cancelled = error.isCancellation();
+        } catch (...) {
+        }
+    }
+    if (cancelled)
+        callbacks.cancelled();
+    else
+        callbacks.failed(description);
+}
+
+void ReplyBytePump::stop()
+{
+    if (m_closed)
+        return;
+    m_stoppedByUs = true;
+    auto cancelled = m_callbacks.cancelled;
+    close();
+    m_reply->abort();
+    cancelled();
+}
+
+void ReplyBytePump::close()
+{
+    m_closed = true;
+    disconnect(m_reply, nullptr, this, nullptr);
+    deleteLater();
+}
+
+} // namespace vell
