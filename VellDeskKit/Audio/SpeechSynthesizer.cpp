@@ -1,0 +1,3 @@
+#include "Audio/SpeechSynthesizer.h"
+
+// The signal and meta-object of the interface are generated from its header.
