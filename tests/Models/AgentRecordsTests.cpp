@@ -46,8 +46,9 @@ TEST(AgentDefinitionTest, DecodesStrictTriggerTypesAndKeepsNullConfigMembers)
 
 TEST(AgentRequestTest, WriteOnlyTheFieldsThatAreSet)
 {
-    EXPECT_EQ(json::encode(AgentCreateRequest{"n"}), R"({"name":"n"})");
-    AgentCreateRequest create{"n"};
+    AgentCreateRequest create;
+    create.name = "n";
+    EXPECT_EQ(json::encode(create), R"({"name":"n"})");
     create.enabled = false;
     create.config = std::map<std::string, JSONValue>{};
     EXPECT_EQ(json::encode(create), R"({"name":"n","config":{},"enabled":false})");

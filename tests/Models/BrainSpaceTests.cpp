@@ -42,7 +42,9 @@ TEST(BrainSpaceTest, KeepsTimestampTextAndTellsEmptyMetadataFromNone)
 
 TEST(BrainSpaceTest, RequestsWriteWhatTheyHold)
 {
-    EXPECT_EQ(json::encode(BrainSpaceCreateRequest{"n"}), R"({"name":"n"})");
+    BrainSpaceCreateRequest create;
+    create.name = "n";
+    EXPECT_EQ(json::encode(create), R"({"name":"n"})");
     EXPECT_EQ(json::encode(BrainSpaceMemberAddRequest{"", "viewer"}), R"({"email":"","role":"viewer"})");
     EXPECT_EQ(json::decode<BrainSpaceMember>(R"({"id":"m","space_id":"s","user_id":"u","role":"r","status":"active"})").invitedByUserId,
         std::nullopt);
@@ -71,11 +73,16 @@ TEST(BrainPageTest, ClaimsAndPagesNeedTheirLists)
     noFrontmatter.erase("frontmatter");
     decodeFailure<BrainPage>(noFrontmatter.dump());
 
-    EXPECT_EQ(json::encode(BrainClaimInput{"fact", "t"}), R"({"kind":"fact","text":"t"})");
-    BrainClaimInput withEvidence{"fact", "t"};
+    BrainClaimInput bare;
+    bare.kind = "fact";
+    bare.text = "t";
+    EXPECT_EQ(json::encode(bare), R"({"kind":"fact","text":"t"})");
+    BrainClaimInput withEvidence = bare;
     withEvidence.evidence = std::vector<JSONValue>{};
-    EXPECT_NE(withEvidence, (BrainClaimInput{"fact", "t"}));
-    EXPECT_EQ(json::encode(BrainSpacePageCreateRequest{"T"}), R"({"title":"T","claims":[]})");
+    EXPECT_NE(withEvidence, bare);
+    BrainSpacePageCreateRequest page;
+    page.title = "T";
+    EXPECT_EQ(json::encode(page), R"({"title":"T","claims":[]})");
 }
 
 TEST(BrainReviewPackTest, PacksAndSpaceHome)
