@@ -6,8 +6,8 @@ namespace vell {
 
 namespace {
 
-template <class T>
-RecordingDetail replaced(const RecordingDetail& detail, std::optional<T> RecordingDetail::*field, std::optional<T> value)
+template <class Owner, class T>
+RecordingDetail replaced(const RecordingDetail& detail, std::optional<T> Owner::*field, std::optional<T> value)
 {
     RecordingDetail copy = detail;
     copy.*field = std::move(value);

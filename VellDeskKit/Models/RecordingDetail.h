@@ -1,10 +1,8 @@
 #pragma once
 
 #include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
 #include "Models/ActionItem.h"
-#include "Models/RecordingStatus.h"
-#include "Models/RecordingType.h"
+#include "Models/RecordingCommonFields.h"
 #include "Models/Segment.h"
 #include "Models/Summary.h"
 #include "Models/SummaryAudioState.h"
@@ -48,25 +46,11 @@ struct RecordingHighlight {
     }
 };
 
-// A recording with everything the service derived from it: the fields of
-// Recording, then transcript, summary, job states, action items and
-// highlights. Identified by `id`; no equality.
-struct RecordingDetail {
-    std::string id;
-    std::optional<std::string> title;
-    RecordingType type {};
-    // Usually a signed, short-lived address: never printed.
-    std::optional<std::string> audioUrl;
-    RecordingStatus status = RecordingStatus::pendingUpload;
-    std::optional<std::string> failureCode;
-    std::optional<std::string> failureMessage;
-    std::optional<Timestamp> uploadedAt;
-    std::optional<std::int64_t> durationSeconds;
-    std::optional<std::string> language;
-    std::optional<std::string> folderId;
-    std::optional<Timestamp> deletedAt;
-    std::optional<Timestamp> starredAt;
-    Timestamp createdAt {};
+// A recording with everything the service derived from it: the fields of a
+// Recording (it repeats them, it holds no Recording), then transcript,
+// summary, job states, action items and highlights. Identified by `id`; no
+// equality.
+struct RecordingDetail : RecordingCommonFields {
     std::vector<Segment> segments;
     std::optional<Summary> summary;
     std::optional<SummaryGenerationState> summaryGeneration;
@@ -77,28 +61,14 @@ struct RecordingDetail {
     static auto jsonFields()
     {
         using D = RecordingDetail;
-        return std::tuple {
-            json::required("id", &D::id),
-            json::optional("title", &D::title),
-            json::required("type", &D::type),
-            json::optional("audio_url", &D::audioUrl).secret(),
-            json::withDefault("status", &D::status),
-            json::optional("failure_code", &D::failureCode),
-            json::optional("failure_message", &D::failureMessage),
-            json::optional("uploaded_at", &D::uploadedAt),
-            json::optional("duration_seconds", &D::durationSeconds),
-            json::optional("language", &D::language),
-            json::optional("folder_id", &D::folderId),
-            json::optional("deleted_at", &D::deletedAt),
-            json::optional("starred_at", &D::starredAt),
-            json::required("created_at", &D::createdAt),
+        return std::tuple_cat(commonJsonFields(), std::tuple {
             json::withDefault("segments", &D::segments),
             json::optional("summary", &D::summary),
             json::optional("summary_generation", &D::summaryGeneration),
             json::optional("summary_audio", &D::summaryAudio),
             json::withDefault("action_items", &D::actionItems),
             json::withDefault("highlights", &D::highlights),
-        };
+        });
     }
 
     // Copies equal to this detail in every field but the one named; no value
