@@ -192,16 +192,9 @@ struct CompanionConversation {
     static auto jsonFields() { return detail::companionConversationFields<CompanionConversation>(); }
 };
 
-// One chat with its messages, in the service's order.
-struct CompanionConversationDetail {
-    std::string id;
-    std::optional<std::string> title;
-    std::optional<CompanionScope> scope;
-    std::optional<Timestamp> pinnedAt;
-    std::optional<Timestamp> lastMessageAt;
-    std::optional<Timestamp> archivedAt;
-    Timestamp createdAt{};
-    Timestamp updatedAt{};
+// One chat with its messages, in the service's order: the chat's eight
+// fields followed by "messages".
+struct CompanionConversationDetail : CompanionConversation {
     std::vector<CompanionMessage> messages;
 
     bool operator==(const CompanionConversationDetail&) const = default;

@@ -12,21 +12,8 @@ namespace {
 // levels: the arrays and objects around this value within the outermost one.
 CompanionJSONValue readCompanion(const json::Node& node, std::size_t levels)
 {
-    switch (node.type()) {
-    case json::Node::Type::null:
-        return CompanionJSONValue::null();
-    case json::Node::Type::boolean:
-        return CompanionJSONValue::bool_(node.boolean());
-    case json::Node::Type::integer:
-        return CompanionJSONValue::int_(node.int64());
-    case json::Node::Type::number:
-        return CompanionJSONValue::double_(node.number());
-    case json::Node::Type::string:
-        return CompanionJSONValue::string(std::string(node.string()));
-    case json::Node::Type::object:
-    case json::Node::Type::array:
-        break;
-    }
+    if (auto scalar = detail::readFreeFormScalar<CompanionJSONValue>(node))
+        return std::move(*scalar);
     if (levels >= kMaxFreeFormNesting)
         node.fail(detail::freeFormNestingReason());
     if (node.isArray()) {

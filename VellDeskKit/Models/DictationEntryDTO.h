@@ -9,6 +9,36 @@
 
 namespace vell {
 
+namespace detail {
+
+// The tables of a returned record and its create request, which differ only
+// in the type of occurredAt.
+template <class R>
+auto dictationEntryFields()
+{
+    return std::tuple{
+        json::required("client_entry_id", &R::clientEntryID),
+        json::required("raw_text", &R::rawText),
+        json::optional("cleaned_text", &R::cleanedText),
+        json::required("duration_seconds", &R::durationSeconds),
+        json::required("word_count", &R::wordCount),
+        json::required("occurred_at", &R::occurredAt),
+    };
+}
+
+template <class R>
+auto dictionaryWordFields()
+{
+    return std::tuple{
+        json::required("client_word_id", &R::clientWordID),
+        json::required("word", &R::word),
+        json::optional("replacement", &R::replacement),
+        json::required("occurred_at", &R::occurredAt),
+    };
+}
+
+} // namespace detail
+
 // One dictation history entry as the service holds it, matched to the local
 // entry by its client id.
 struct DictationEntryDTO {
@@ -19,18 +49,7 @@ struct DictationEntryDTO {
     std::int64_t wordCount = 0;
     Timestamp occurredAt{};
 
-    static auto jsonFields()
-    {
-        using R = DictationEntryDTO;
-        return std::tuple{
-            json::required("client_entry_id", &R::clientEntryID),
-            json::required("raw_text", &R::rawText),
-            json::optional("cleaned_text", &R::cleanedText),
-            json::required("duration_seconds", &R::durationSeconds),
-            json::required("word_count", &R::wordCount),
-            json::required("occurred_at", &R::occurredAt),
-        };
-    }
+    static auto jsonFields() { return detail::dictationEntryFields<DictationEntryDTO>(); }
 };
 
 // Uploads one local history entry. occurredAt is ready-made text (see
@@ -43,18 +62,7 @@ struct CreateDictationEntryRequest {
     std::int64_t wordCount = 0;
     std::string occurredAt;
 
-    static auto jsonFields()
-    {
-        using R = CreateDictationEntryRequest;
-        return std::tuple{
-            json::required("client_entry_id", &R::clientEntryID),
-            json::required("raw_text", &R::rawText),
-            json::optional("cleaned_text", &R::cleanedText),
-            json::required("duration_seconds", &R::durationSeconds),
-            json::required("word_count", &R::wordCount),
-            json::required("occurred_at", &R::occurredAt),
-        };
-    }
+    static auto jsonFields() { return detail::dictationEntryFields<CreateDictationEntryRequest>(); }
 };
 
 // One personal dictionary word as the service holds it.
@@ -64,16 +72,7 @@ struct DictionaryWordDTO {
     std::optional<std::string> replacement;
     Timestamp occurredAt{};
 
-    static auto jsonFields()
-    {
-        using R = DictionaryWordDTO;
-        return std::tuple{
-            json::required("client_word_id", &R::clientWordID),
-            json::required("word", &R::word),
-            json::optional("replacement", &R::replacement),
-            json::required("occurred_at", &R::occurredAt),
-        };
-    }
+    static auto jsonFields() { return detail::dictionaryWordFields<DictionaryWordDTO>(); }
 };
 
 // Uploads one dictionary word; occurredAt is ready-made text.
@@ -83,16 +82,7 @@ struct CreateDictionaryWordRequest {
     std::optional<std::string> replacement;
     std::string occurredAt;
 
-    static auto jsonFields()
-    {
-        using R = CreateDictionaryWordRequest;
-        return std::tuple{
-            json::required("client_word_id", &R::clientWordID),
-            json::required("word", &R::word),
-            json::optional("replacement", &R::replacement),
-            json::required("occurred_at", &R::occurredAt),
-        };
-    }
+    static auto jsonFields() { return detail::dictionaryWordFields<CreateDictionaryWordRequest>(); }
 };
 
 } // namespace vell

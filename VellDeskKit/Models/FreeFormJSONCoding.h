@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -17,6 +18,29 @@ namespace vell::detail {
 inline std::string freeFormNestingReason()
 {
     return "nested deeper than " + std::to_string(kMaxFreeFormNesting) + " levels";
+}
+
+// The scalar cases, which both values read alike; nothing for an array or
+// an object.
+template <class Value>
+std::optional<Value> readFreeFormScalar(const json::Node& node)
+{
+    switch (node.type()) {
+    case json::Node::Type::null:
+        return Value::null();
+    case json::Node::Type::boolean:
+        return Value::bool_(node.boolean());
+    case json::Node::Type::integer:
+        return Value::int_(node.int64());
+    case json::Node::Type::number:
+        return Value::double_(node.number());
+    case json::Node::Type::string:
+        return Value::string(std::string(node.string()));
+    case json::Node::Type::object:
+    case json::Node::Type::array:
+        break;
+    }
+    return std::nullopt;
 }
 
 // levels: the arrays and objects around this value within the outermost one.

@@ -40,21 +40,8 @@ namespace {
 // within the outermost one.
 std::optional<JSONValue> readValue(const json::Node& node, std::size_t levels)
 {
-    switch (node.type()) {
-    case json::Node::Type::null:
-        return JSONValue::null();
-    case json::Node::Type::boolean:
-        return JSONValue::bool_(node.boolean());
-    case json::Node::Type::integer:
-        return JSONValue::int_(node.int64());
-    case json::Node::Type::number:
-        return JSONValue::double_(node.number());
-    case json::Node::Type::string:
-        return JSONValue::string(std::string(node.string()));
-    case json::Node::Type::object:
-    case json::Node::Type::array:
-        break;
-    }
+    if (auto scalar = detail::readFreeFormScalar<JSONValue>(node))
+        return scalar;
     if (levels >= kMaxFreeFormNesting)
         return std::nullopt;
     bool ok = true;
