@@ -2,16 +2,29 @@
 
 #include "Client/AnyEncodable.h"
 #include "Client/ClientRequest.h"
+#include "Client/DictationCleanupStreamEvent.h"
 #include "Client/HTTPMethod.h"
+#include "Client/MacEdgeTransport.h"
+#include "Client/MessageResponse.h"
 #include "Foundation/APIError.h"
 #include "Foundation/CancellationToken.h"
 #include "Foundation/JsonCodec.h"
 #include "Foundation/LifetimeGuard.h"
+#include "Foundation/AsyncStream.h"
 #include "Models/AuthResponse.h"
+#include "Models/CompanionStreamEvent.h"
+#include "Models/DictationCleanupContext.h"
+#include "Models/Item.h"
+#include "Models/ItemUploadOutcome.h"
+#include "Models/RecordingDetail.h"
+#include "Models/VoiceEnrollmentResponse.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <QDateTime>
+#include <QStringList>
+#include <QTimeZone>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -23,13 +36,19 @@
 class QNetworkAccessManager;
 
 namespace vell {
+class OpenReply;
+}
+
+namespace vell {
 
 // The one client of the service's REST interface. Lives on the main thread;
 // its operations are coroutines, and code between two awaits runs without
 // interruption, which is what serialises its state. It builds every request,
 // sends it with its log lines and breadcrumbs, answers a 401 with one shared
 // token refresh and one retry, and maps every failure to APIError.
-class APIClient : public QObject {
+using OpenReplyHandle = std::shared_ptr<OpenReply>;
+
+class APIClient : public QObject, public MacEdgeTransport {
     Q_OBJECT
 public:
     // The largest recording file the client uploads: 200 MiB.
@@ -110,6 +129,42 @@ public:
     // Sets "Authorization" to "Bearer " + token (or removes it).
     static void setBearer(BuiltRequest& request, const std::optional<QString>& token);
 
+    // The desktop agent's transport.
+    QCoro::Task<DeviceHeartbeatResponse> sendDeviceHeartbeat(DeviceHeartbeatRequest request) override;
+    QCoro::Task<DesktopActionQueue> listDesktopActions(QString deviceId) override;
+    QCoro::Task<DesktopResultResponse> submitChatDesktopResult(
+        QString chatId, QString actionId, DesktopResultRequest result) override;
+    QCoro::Task<DesktopResultResponse> submitAgentRunDesktopResult(
+        QString agentId, QString runId, QString actionId, DesktopResultRequest result) override;
+
+    // Dictation clean-up and translation; each returns the service's text.
+    QCoro::Task<QString> cleanupDictation(
+        QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context = std::nullopt);
+    QCoro::Task<QString> translateDictation(QString text, QString targetLanguageCode, QString targetLanguageName,
+        QStringList vocabulary, std::optional<DictationCleanupContext> context = std::nullopt);
+
+    // The two event streams. Every failure before the reply is accepted is
+    // thrown (APIError, the 401 refresh and retry included); afterwards
+    // failures arrive as an `error` event, after which the stream ends.
+    // Letting go of the stream stops the transfer.
+    QCoro::Task<AsyncStream<CompanionStreamEvent>> sendCompanionMessage(QString chatId, QString content,
+        std::optional<QString> viewingRecordingId, std::optional<QString> viewingFolderId, QStringList capabilities,
+        QDateTime date, QTimeZone timeZone);
+    QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> streamDictationCleanup(
+        QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context = std::nullopt);
+
+    // "yyyy-MM-dd" of `date` in `timeZone`, Gregorian calendar.
+    static QString clientLocalDate(const QDateTime& date, const QTimeZone& timeZone);
+
+    // Multipart uploads, staged in a 0600 file on a worker thread and
+    // streamed from disk; the staging file is removed on every road.
+    QCoro::Task<VoiceEnrollmentResponse> enrollVoice(QByteArray audio, QString fileName, QString mimeType,
+        std::optional<QString> displayName = std::nullopt, std::optional<QString> personId = std::nullopt);
+    QCoro::Task<ItemUploadOutcome> uploadItem(
+        QString localPath, std::optional<QString> folderId = std::nullopt, std::optional<QString> title = std::nullopt);
+    QCoro::Task<RecordingDetail> uploadRecordingAudio(
+        QString recordingId, QString localPath, std::optional<qint64> durationSeconds = std::nullopt);
+
 protected:
     LifetimeGuard m_lifetime;
 
@@ -120,6 +175,8 @@ private:
     QCoro::Task<HTTPReply> send(BuiltRequest request, QString path, QString method, QVariantMap extra,
         UploadOperation upload);
     QCoro::Task<AuthResponse> runRefresh(QString refreshToken);
+    QCoro::Task<OpenReplyHandle> openEventStream(BuiltRequest request, QString path);
+    QCoro::Task<HTTPReply> sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra);
     void finishRefresh(std::optional<QString> token, std::exception_ptr error);
 
     QUrl m_baseURL;

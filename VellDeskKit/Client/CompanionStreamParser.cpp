@@ -128,14 +128,36 @@ struct DesktopActionPayload {
     std::string actionId;
     CompanionJSONValue command;
     std::optional<std::string> deviceTarget;
-    static auto jsonFields()
+};
+
+} // namespace
+} // namespace vell
+
+// "command" may be any JSON value, null included; only a missing key fails,
+// which a plain required field (null refused) cannot say.
+template<>
+struct vell::json::Codec<vell::DesktopActionPayload> {
+    static vell::DesktopActionPayload decode(const Node& node)
     {
-        using R = DesktopActionPayload;
-        // "command" may be any JSON value, null included; only a missing key fails.
-        return std::tuple { json::required("action_id", &R::actionId), json::required("command", &R::command),
-            json::optional("device_target", &R::deviceTarget) };
+        if (!node.isObject())
+            node.failTypeMismatch("an object");
+        vell::DesktopActionPayload payload;
+        const auto actionId = node.member("action_id");
+        if (!actionId)
+            node.failMissingKey("action_id");
+        payload.actionId = json::decode<std::string>(*actionId);
+        const auto command = node.member("command");
+        if (!command)
+            node.failMissingKey("command");
+        payload.command = json::decode<vell::CompanionJSONValue>(*command);
+        if (const auto target = node.member("device_target"); target && !target->isNull())
+            payload.deviceTarget = json::decode<std::string>(*target);
+        return payload;
     }
 };
+
+namespace vell {
+namespace {
 
 template<class Payload>
 Payload decode(const EventStreamFrame& frame)

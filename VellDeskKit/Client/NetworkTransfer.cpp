@@ -60,6 +60,36 @@ private:
     QMetaObject::Connection m_finished;
 };
 
+// Resumes once more bytes are there or the reply has finished.
+class MoreBytesAwaiter {
+public:
+    explicit MoreBytesAwaiter(QNetworkReply* reply)
+        : m_reply(reply)
+    {
+    }
+    bool await_ready() const { return m_reply->isFinished() || m_reply->bytesAvailable() > 0; }
+    void await_suspend(std::coroutine_handle<> handle)
+    {
+        auto resume = [this, handle] {
+            if (m_done)
+                return;
+            m_done = true;
+            QObject::disconnect(m_ready);
+            QObject::disconnect(m_finished);
+            handle.resume();
+        };
+        m_ready = QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, resume);
+        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
+    }
+    void await_resume() const { }
+
+private:
+    QNetworkReply* m_reply;
+    bool m_done = false;
+    QMetaObject::Connection m_ready;
+    QMetaObject::Connection m_finished;
+};
+
 // Aborts the reply on the main thread when the token is cancelled, and
 // remembers that the abort was ours.
 struct CancelWatch {
@@ -259,6 +289,22 @@ QCoro::Task<std::optional<HTTPReply>> NetworkTransfer::send(
     result.headers = reply->rawHeaderPairs();
     result.body = reply->readAll();
     co_return result;
+}
+
+QCoro::Task<QByteArray> NetworkTransfer::readBody(QNetworkReply* reply, qsizetype limit)
+{
+    QPointer<QNetworkReply> guarded(reply);
+    QByteArray body;
+    while (guarded && body.size() < limit) {
+        if (guarded->bytesAvailable() > 0) {
+            body += guarded->read(std::min<qsizetype>(limit - body.size(), 64 * 1024));
+            continue;
+        }
+        if (guarded->isFinished())
+            break;
+        co_await MoreBytesAwaiter(guarded.data());
+    }
+    co_return body;
 }
 
 QCoro::Task<OpenReply> NetworkTransfer::open(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token)

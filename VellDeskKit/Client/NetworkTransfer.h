@@ -54,6 +54,10 @@ public:
     // OpenReply (reply() == nullptr) when the peer did not answer with HTTP.
     static QCoro::Task<OpenReply> open(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token = {});
 
+    // Reads the rest of an open reply's body, at most `limit` bytes; stops at
+    // the limit, at the end or at a failure, and never throws.
+    static QCoro::Task<QByteArray> readBody(QNetworkReply* reply, qsizetype limit);
+
     // The transport failure of a finished reply, or nullopt when it carries an
     // HTTP status. `cancelledByUs` tells a cancellation from a time-out.
     static std::exception_ptr transportFailure(QNetworkReply* reply, bool cancelledByUs);

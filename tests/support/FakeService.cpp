@@ -293,6 +293,7 @@ void FakeService::onNewConnection()
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { onReadyRead(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.erase(socket);
+            ++m_disconnects;
             socket->deleteLater();
         });
         if (socket->bytesAvailable() > 0)
@@ -305,11 +306,13 @@ void FakeService::onReadyRead(QTcpSocket* socket)
     auto found = m_buffers.find(socket);
     if (found == m_buffers.end())
         return;
-    found->second += socket->readAll();
+    const QByteArray bytes = socket->readAll();
+    if (socket->property("vellAnswered").toBool())
+        return; // every reply closes its connection: one request per connection
+    found->second += bytes;
     RecordedRequest request;
-    // Every reply closes its connection, so one request per connection.
     if (takeRequest(found->second, request)) {
-        disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+        socket->setProperty("vellAnswered", true);
         dispatch(socket, std::move(request));
     }
 }

@@ -133,6 +133,8 @@ public:
     int refreshCount() const;
     // Connections accepted so far (a dropped or garbage reply costs one).
     int connectionCount() const { return m_connections; }
+    // Connections that have closed, by either side.
+    int disconnectCount() const { return m_disconnects; }
 
     // Spins the event loop until `predicate` holds or `timeoutMs` passes.
     static bool waitUntil(const std::function<bool()>& predicate, int timeoutMs = 5000);
@@ -154,6 +156,7 @@ private:
     QList<RecordedRequest> m_requests;
     std::map<QTcpSocket*, QByteArray> m_buffers;
     int m_connections = 0;
+    int m_disconnects = 0;
 };
 
 } // namespace vell::test

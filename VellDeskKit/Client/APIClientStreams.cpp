@@ -1,0 +1,204 @@
+// The event-stream operations of APIClient: the assistant's answer and the
+// streamed dictation clean-up.
+#include "Client/APIClient.h"
+
+#include "Client/CompanionStreamParser.h"
+#include "Client/DictationCleanupStreamParser.h"
+#include "Client/EventStreamReader.h"
+#include "Client/NetworkTransfer.h"
+#include "Client/PathSegment.h"
+#include "Client/ReplyBytePump.h"
+#include "Client/RequestBodies.h"
+#include "Client/Vocabulary.h"
+#include "Foundation/CrashReporting.h"
+#include "Foundation/Log.h"
+#include "Foundation/TransportError.h"
+
+#include <QCoreApplication>
+#include <QNetworkReply>
+
+namespace vell {
+
+namespace {
+
+constexpr qsizetype kErrorBodyLimit = 65536;
+
+QCoro::Task<OpenReplyHandle> openOnce(QNetworkAccessManager* session, BuiltRequest request)
+{
+    CancellationToken never;
+    OpenReply reply = co_await NetworkTransfer::open(session, std::move(request), std::move(never));
+    co_return std::make_shared<OpenReply>(std::move(reply));
+}
+
+APIError streamNetworkError(std::exception_ptr failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const TransportError& transport) {
+        return APIError::networkError(transport);
+    } catch (...) {
+        return APIError::networkError(std::current_exception());
+    }
+}
+
+TransportError notHTTP()
+{
+    return TransportError(-1011, QStringLiteral("The server's reply was not an HTTP reply."));
+}
+
+// Starts the reader on an accepted reply: its events go to a new unbounded
+// stream; letting go of the stream aborts the transfer.
+template<class Parser>
+AsyncStream<typename Parser::Event> startStreamReader(QNetworkReply* reply)
+{
+    using Event = typename Parser::Event;
+    auto [stream, continuation] = makeStream<Event>(BufferingPolicy::unbounded());
+    auto reader = std::make_shared<EventStreamReader<Parser>>(continuation);
+    ReplyBytePump::Callbacks callbacks;
+    callbacks.bytes = [reader](QByteArrayView bytes) { return reader->feed(bytes); };
+    callbacks.ended = [reader] { reader->finishInput(); };
+    callbacks.failed = [reader](const QString& description) { reader->fail(description); };
+    callbacks.cancelled = [reader] { reader->cancel(); };
+    QPointer<ReplyBytePump> pump = ReplyBytePump::start(reply, std::move(callbacks));
+    continuation.onTermination([pump] {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [pump] {
+                if (pump)
+                    pump->stop();
+            },
+            Qt::QueuedConnection);
+    });
+    return std::move(stream);
+}
+
+BuiltRequest withStreamHeaders(BuiltRequest request)
+{
+    request.request.setRawHeader("Accept", "text/event-stream");
+    request.request.setRawHeader("Cache-Control", "no-cache");
+    return request;
+}
+
+} // namespace
+
+QString APIClient::clientLocalDate(const QDateTime& date, const QTimeZone& timeZone)
+{
+    // QDate is proleptic Gregorian whatever the locale's calendar.
+    const QDate local = date.toTimeZone(timeZone).date();
+    return QString::asprintf("%04d-%02d-%02d", local.year(), local.month(), local.day());
+}
+
+QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QString path)
+{
+    const auto alive = m_lifetime.alive();
+    const QString method = QStringLiteral("POST");
+    const QByteArray pathText = path.toUtf8();
+    QNetworkAccessManager* session = m_session;
+    qCInfo(Log::api, "→ POST %s", pathText.constData());
+
+    OpenReplyHandle reply;
+    std::exception_ptr failure;
+    try {
+        reply = co_await openOnce(session, request);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        throw APIError::networkError(notHTTP());
+    if (failure) {
+        const APIError error = streamNetworkError(failure);
+        CrashReporting::reportRequestFailure(method, path, error,
+            QVariantMap { { QStringLiteral("path"), path }, { QStringLiteral("method"), method } });
+        qCWarning(Log::api, "✗ POST %s failed", pathText.constData());
+        throw error;
+    }
+    if (!reply->reply())
+        throw APIError::networkError(notHTTP());
+    qCInfo(Log::api, "← POST %s (%ld)", pathText.constData(), long(reply->statusCode()));
+    CrashReporting::addBreadcrumb(QStringLiteral("api"), QStringLiteral("POST ") + path, CrashLevel::info,
+        QVariantMap { { QStringLiteral("statusCode"), reply->statusCode() } });
+
+    if (reply->statusCode() == 401) {
+        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refresh triggered"), CrashLevel::info,
+            QVariantMap { { QStringLiteral("path"), path } });
+        co_await NetworkTransfer::readBody(reply->reply(), std::numeric_limits<qsizetype>::max());
+        std::optional<QString> token;
+        try {
+            token = co_await handleUnauthorized(path);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive)
+            throw APIError::networkError(notHTTP());
+        if (failure) {
+            CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed"), CrashLevel::error);
+            std::rethrow_exception(failure);
+        }
+        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refreshed"), CrashLevel::info);
+        setBearer(request, token);
+        reply.reset();
+        try {
+            reply = co_await openOnce(session, request);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!alive)
+            throw APIError::networkError(notHTTP());
+        if (failure) {
+            const APIError error = streamNetworkError(failure);
+            CrashReporting::reportRequestFailure(method, path, error,
+                QVariantMap { { QStringLiteral("path"), path }, { QStringLiteral("method"), method },
+                    { QStringLiteral("retry"), true } });
+            throw error;
+        }
+        if (!reply->reply())
+            throw APIError::networkError(notHTTP());
+        if (reply->statusCode() == 401) {
+            CrashReporting::addBreadcrumb(
+                QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
+            if (onAuthenticationFailed)
+                onAuthenticationFailed();
+            throw APIError::unauthorized();
+        }
+    }
+    const int status = reply->statusCode();
+    if (status < 200 || status > 299) {
+        const QByteArray body = co_await NetworkTransfer::readBody(reply->reply(), kErrorBodyLimit);
+        const APIError error = APIError::httpError(status, serverErrorMessage(body, status));
+        CrashReporting::reportRequestFailure(method, path, error);
+        throw error;
+    }
+    co_return reply;
+}
+
+QCoro::Task<AsyncStream<CompanionStreamEvent>> APIClient::sendCompanionMessage(QString chatId, QString content,
+    std::optional<QString> viewingRecordingId, std::optional<QString> viewingFolderId, QStringList capabilities,
+    QDateTime date, QTimeZone timeZone)
+{
+    QString path = QStringLiteral("/api/companion/chats/") + pathSegment(chatId) + QStringLiteral("/messages");
+    CompanionMessageBody body;
+    body.content = content.toStdString();
+    body.client_local_date = clientLocalDate(date, timeZone).toStdString();
+    body.client_timezone = timeZone.id().toStdString();
+    if (viewingRecordingId)
+        body.viewing_recording_id = viewingRecordingId->toStdString();
+    if (viewingFolderId)
+        body.viewing_folder_id = viewingFolderId->toStdString();
+    for (const QString& capability : capabilities)
+        body.client_capabilities.push_back(capability.toStdString());
+    BuiltRequest request = withStreamHeaders(makeRequest(HTTPMethod::POST, path, AnyEncodable(std::move(body))));
+    OpenReplyHandle reply = co_await openEventStream(std::move(request), std::move(path));
+    co_return startStreamReader<CompanionStreamParser>(reply->release());
+}
+
+QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> APIClient::streamDictationCleanup(
+    QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context)
+{
+    QString path = QStringLiteral("/api/dictation/cleanup/stream");
+    CleanupRequest body { text.toStdString(), vocabularyField(vocabulary), std::move(context) };
+    BuiltRequest request = withStreamHeaders(makeRequest(HTTPMethod::POST, path, AnyEncodable(std::move(body))));
+    OpenReplyHandle reply = co_await openEventStream(std::move(request), std::move(path));
+    co_return startStreamReader<DictationCleanupStreamParser>(reply->release());
+}
+
+} // namespace vell

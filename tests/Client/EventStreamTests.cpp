@@ -1,0 +1,242 @@
+#include "Client/APIClient.h"
+#include "Client/CompanionStreamParser.h"
+#include "Client/DictationCleanupStreamParser.h"
+#include "Client/EventStreamReader.h"
+#include "Client/StreamFrameError.h"
+
+#include "ClientTestSupport.h"
+#include "support/FakeService.h"
+#include "support/RecordingCrashBackend.h"
+
+#include <gtest/gtest.h>
+
+using namespace vell;
+using vell::test::FakeResponse;
+using vell::test::FakeService;
+using vell::test::collect;
+using vell::test::runTask;
+using Event = CompanionStreamEvent;
+
+namespace {
+
+// A recorded answer: comments, CRLF frames, a JSON payload over two data
+// lines, an ignored id line and three LFs between frames.
+const QByteArray kRecorded = ": keep-alive\n\n"
+                             "event: turn_start\ndata: {\"message_id\":\"m1\",\"conversation_id\":\"c1\"}\n\n"
+                             "event:token\r\ndata:{\"text\":\"Hel\"}\r\n\r\n"
+                             "id: 7\nevent:   token  \ndata: {\"text\":\n"
+                             "data: \"lo\"}\n\n\n"
+                             "event: citation\ndata: {\"index\":1,\"segment_id\":\"s\",\"recording_id\":\"r\","
+                             "\"start_ms\":null,\"span_start\":0,\"span_end\":4}\n\n"
+                             "event: done\ndata: {\"message_id\":\"m1\",\"model\":\"x\",\"latency_ms\":1234}\n\n"
+                             "event: token\ndata: {\"text\":\"after done\"}";
+
+std::vector<Event> recordedEvents()
+{
+    return {
+        Event::TurnStart { "m1", "c1" },
+        Event::Token { "Hel" },
+        Event::Token { "lo" },
+        CompanionStreamCitation { 1, "s", "r", std::nullopt, std::nullopt, 0, 4 },
+        Event::Done { "m1", "x", 1234 },
+        Event::Token { "after done" },
+    };
+}
+
+std::vector<Event> readChunks(const std::vector<QByteArray>& chunks)
+{
+    auto [stream, continuation] = makeStream<Event>();
+    EventStreamReader<CompanionStreamParser> reader(continuation);
+    for (const auto& chunk : chunks) {
+        if (!reader.feed(chunk))
+            break;
+    }
+    reader.finishInput();
+    std::vector<Event> events;
+    while (auto event = stream.tryNext())
+        events.push_back(std::move(*event));
+    return events;
+}
+
+QString errorMessage(const Event& event)
+{
+    const auto* error = event.as<Event::Error>();
+    return error ? QString::fromStdString(error->code + ": " + error->message) : QStringLiteral("<not an error>");
+}
+
+} // namespace
+
+TEST(EventStreamReader, GivesTheSameEventsAtEverySplitOfARecordedStream)
+{
+    const auto expected = recordedEvents();
+    EXPECT_EQ(readChunks({ kRecorded }), expected);
+    for (qsizetype split = 1; split < kRecorded.size(); ++split) {
+        EXPECT_EQ(readChunks({ kRecorded.left(split), kRecorded.mid(split) }), expected) << "split at " << split;
+    }
+    std::vector<QByteArray> bytes;
+    for (char c : kRecorded)
+        bytes.emplace_back(1, c);
+    EXPECT_EQ(readChunks(bytes), expected);
+}
+
+TEST(EventStreamReader, EndsWithOneErrorEventOnAFailingFrame)
+{
+    struct Case {
+        QByteArray stream;
+        QString message;
+    };
+    const Case cases[] = {
+        { "event: token\ndata: {\"text\":\"a\"}\n\nbogus line\n\nevent: token\ndata: {\"text\":\"b\"}\n\n",
+            "parse_error: Malformed SSE frame: Unrecognized line: bogus line" },
+        { "id: 1\n\n", "parse_error: Malformed SSE frame: Frame missing event: field" },
+        { ": c\nid: 2\n\n", "parse_error: Malformed SSE frame: Frame missing event: field" },
+        { "event: token\n\n", "parse_error: Malformed SSE frame: Frame for event 'token' has no data: line" },
+        { QByteArray("event: t\xff\nda\n\n", 14),
+            "parse_error: Malformed SSE frame: Frame is not valid UTF-8 (12 bytes)" },
+        { "event: Token\ndata: {}\n\n", "parse_error: Unknown SSE event type: Token" },
+        { "event: token\ndata: {\"text\":5}", "parse_error: Failed to decode token payload: " },
+        { "event: citation\ndata: {\"index\":1,\"segment_id\":\"s\",\"recording_id\":\"r\",\"span_end\":4}\n\n",
+            "parse_error: Failed to decode citation payload: " },
+        { "event: desktop_action\ndata: {\"action_id\":\"a\"}\n\n", "parse_error: Failed to decode desktop_action payload: " },
+    };
+    for (const Case& c : cases) {
+        const auto events = readChunks({ c.stream });
+        ASSERT_FALSE(events.empty()) << c.stream.constData();
+        EXPECT_TRUE(errorMessage(events.back()).startsWith(c.message)) << qPrintable(errorMessage(events.back()));
+        const auto errors = std::count_if(events.begin(), events.end(), [](const Event& e) { return e.as<Event::Error>(); });
+        EXPECT_EQ(errors, 1);
+    }
+    // The frames before the failure stand; none after it is read.
+    const auto first = readChunks({ cases[0].stream });
+    ASSERT_EQ(first.size(), 2u);
+    EXPECT_EQ(first[0], Event(Event::Token { "a" }));
+}
+
+TEST(EventStreamReader, CarriesFreeFormAndOptionalFieldsAsSent)
+{
+    const auto events = readChunks({ "event: desktop_action\ndata: {\"action_id\":\"a\",\"command\":null}\n\n"
+                                     "event: action_result\ndata: {\"action_id\":\"a\",\"status\":\"ok\",\"detail\":\"d\","
+                                     "\"undo_token\":null}\n\n"
+                                     "event: error\ndata: {\"code\":\"busy\",\"message\":\"later\"}\n\n"
+                                     "event: narration\ndata: {\"text\":\"n\",\"extra\":1}\n\n" });
+    ASSERT_EQ(events.size(), 4u);
+    const auto* action = events[0].as<Event::DesktopAction>();
+    ASSERT_TRUE(action);
+    EXPECT_TRUE(action->command.isNull());
+    EXPECT_FALSE(action->deviceTarget);
+    EXPECT_FALSE(events[1].as<Event::ActionResult>()->undoToken);
+    EXPECT_EQ(events[2], Event(Event::Error { "busy", "later" })) << "a service error does not end the stream";
+    EXPECT_EQ(events[3], Event(Event::Narration { "n" }));
+}
+
+TEST(EventStreamReader, RefusesAnOversizedFrameAndFindsLongFramesInLinearTime)
+{
+    auto [stream, continuation] = makeStream<Event>();
+    EventStreamReader<CompanionStreamParser> reader(continuation);
+    const QByteArray piece(64 * 1024, 'x');
+    bool open = true;
+    for (qsizetype sent = 0; open && sent <= EventStreamReader<CompanionStreamParser>::kMaxFrameBytes; sent += piece.size())
+        open = reader.feed(piece);
+    EXPECT_FALSE(open);
+    const auto last = stream.tryNext();
+    ASSERT_TRUE(last);
+    EXPECT_TRUE(errorMessage(*last).startsWith(QStringLiteral("stream_error:")));
+    EXPECT_TRUE(stream.isFinished());
+}
+
+TEST(EventStreamReader, ACancelledReaderDeliversNothingMore)
+{
+    auto [stream, continuation] = makeStream<Event>();
+    EventStreamReader<CompanionStreamParser> reader(continuation);
+    EXPECT_TRUE(reader.feed("event: token\ndata: {\"text\":\"a\"}\n\nevent: token\ndata: {\"text\":\"b\"}"));
+    reader.cancel();
+    reader.finishInput();
+    EXPECT_FALSE(reader.feed("\n\n"));
+    ASSERT_EQ(stream.tryNext(), std::optional<Event>(Event::Token { "a" }));
+    EXPECT_FALSE(stream.tryNext()) << "the unterminated frame is not parsed after a cancel";
+}
+
+TEST(DictationCleanupStreamParser, ReadsItsOwnTable)
+{
+    using D = DictationCleanupStreamEvent;
+    EXPECT_EQ(DictationCleanupStreamParser::parseFrame(u"event: done\ndata: {\"text\":\"t\",\"latency_ms\":5,\"model\":null}"),
+        std::optional<D>(D::Done { "t", std::nullopt, 5, std::nullopt, std::nullopt, std::nullopt }));
+    EXPECT_NE(D(D::Done { "t", {}, 5, {}, {}, std::nullopt }), D(D::Done { "t", {}, 5, {}, {}, 0 }));
+    try {
+        DictationCleanupStreamParser::parseFrame(u"event: citation\ndata: {}");
+        ADD_FAILURE() << "an assistant event was accepted";
+    } catch (const DictationCleanupStreamError& error) {
+        EXPECT_EQ(error.localizedDescription(), QStringLiteral("Unknown SSE event type: citation"));
+    }
+    EXPECT_FALSE(DictationCleanupStreamParser::parseFrame(u": only a comment\n\n"));
+}
+
+TEST(EventStreams, ParseAnyByteStream)
+{
+    auto [bytes, feed] = makeStream<QByteArray>();
+    feed.yield(kRecorded.left(30));
+    feed.yield(kRecorded.mid(30));
+    feed.finish();
+    EXPECT_EQ(collect(CompanionStreamParser::events(std::move(bytes))), recordedEvents());
+}
+
+class EventStreamClientTest : public ::testing::Test {
+protected:
+    FakeService fake;
+    std::shared_ptr<vell::test::RecordingCrashBackend> crash = vell::test::RecordingCrashBackend::install();
+    APIClient client { fake.baseUrl() };
+};
+
+TEST_F(EventStreamClientTest, StreamsAnAnswerChunkByChunk)
+{
+    client.setAccessToken(QStringLiteral("tok"));
+    std::vector<QByteArray> pieces;
+    for (qsizetype at = 0; at < kRecorded.size(); at += 17)
+        pieces.push_back(kRecorded.mid(at, 17));
+    fake.on("POST", "/api/companion/chats/c 1/messages").reply(FakeResponse::eventStream(pieces, 1));
+    const QDateTime when(QDate(2025, 1, 31), QTime(23, 30), Qt::UTC);
+    auto stream = runTask(client.sendCompanionMessage(QStringLiteral("c 1"), QStringLiteral("hi"), std::nullopt,
+        QStringLiteral("f1"), {}, when, QTimeZone("Europe/Moscow")));
+    EXPECT_EQ(collect(std::move(stream)), recordedEvents());
+    const auto sent = fake.requests()[0];
+    EXPECT_EQ(sent.header("Accept"), "text/event-stream");
+    EXPECT_EQ(sent.header("Cache-Control"), "no-cache");
+    EXPECT_EQ(sent.body, R"({"content":"hi","client_local_date":"2025-02-01","client_timezone":"Europe/Moscow",)"
+                         R"("viewing_folder_id":"f1","client_capabilities":[]})");
+}
+
+TEST_F(EventStreamClientTest, ThrowsBeforeTheStreamAndReportsErrorsInsideIt)
+{
+    fake.on("POST", "/api/dictation/cleanup/stream")
+        .reply(FakeResponse::text(500, QByteArray(100000, 'e')))
+        .reply(FakeResponse::eventStream({ "event: token\ndata: {\"text\":\"a\"}\n\n", "event: tok" }).dropAfter(40));
+    try {
+        runTask(client.streamDictationCleanup(QStringLiteral("x"), { QStringLiteral(" a "), QStringLiteral("A") }));
+        ADD_FAILURE() << "a 500 opened a stream";
+    } catch (const APIError& error) {
+        EXPECT_EQ(error.statusCode(), 500);
+        EXPECT_EQ(error.message()->size(), 65536) << "the error body is read up to 64 KiB";
+    }
+    EXPECT_EQ(fake.requests()[0].body, R"({"text":"x","vocabulary":["a"]})");
+
+    auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], DictationCleanupStreamEvent(DictationCleanupStreamEvent::Token { "a" }));
+    EXPECT_EQ(events[1].as<DictationCleanupStreamEvent::Error>()->code, "stream_error");
+    EXPECT_EQ(fake.requests()[1].body, R"({"text":"x"})");
+}
+
+TEST_F(EventStreamClientTest, RefreshesOnceOn401BeforeStreaming)
+{
+    client.setAccessToken(QStringLiteral("old"));
+    client.setRefreshToken(QStringLiteral("r"));
+    fake.on("POST", "/api/auth/refresh").reply(200, R"({"access_token":"new","token_type":"bearer"})");
+    fake.on("POST", "/api/dictation/cleanup/stream")
+        .reply(401, R"({"detail":"expired"})")
+        .reply(FakeResponse::eventStream({ "event: done\ndata: {\"text\":\"ok\",\"latency_ms\":1}\n\n" }));
+    auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(fake.refreshCount(), 1);
+    EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/dictation/cleanup/stream"))[1].header("Authorization"),
+        "Bearer new");
+}
