@@ -1,0 +1,81 @@
+#include "Platform/PulseDeviceBackend.h"
+
+#include "Platform/PulseContext.h"
+#include "Platform/PulseRecordStream.h"
+
+#include <vector>
+
+namespace vell {
+
+struct PulseDeviceBackend::Observers {
+    std::uint64_t nextId = 1;
+    std::map<std::uint64_t, std::function<void()>> handlers;
+
+    void notify()
+    {
+        // A handler may drop its own or another subscription meanwhile.
+        std::vector<std::uint64_t> ids;
+        for (const auto& entry : handlers)
+            ids.push_back(entry.first);
+        for (std::uint64_t id : ids) {
+            auto it = handlers.find(id);
+            if (it == handlers.end())
+                continue;
+            auto handler = it->second;
+            handler();
+        }
+    }
+};
+
+PulseDeviceBackend::PulseDeviceBackend(Clock::Duration timeout)
+    : m_timeout(timeout)
+    , m_observers(std::make_shared<Observers>())
+{
+}
+
+PulseDeviceBackend::~PulseDeviceBackend() = default;
+
+QCoro::Task<std::shared_ptr<PulseContext>> PulseDeviceBackend::context()
+{
+    if (m_context && m_context->isReady())
+        co_return m_context;
+    auto observers = std::weak_ptr<Observers>(m_observers);
+    auto context = co_await PulseContext::connect(m_timeout);
+    context->setChangeHandler([observers] {
+        if (auto strong = observers.lock())
+            strong->notify();
+    });
+    m_context = context;
+    co_return context;
+}
+
+QCoro::Task<AudioDeviceInfo> PulseDeviceBackend::defaultInput()
+{
+    auto context = co_await this->context();
+    co_return co_await context->defaultInput();
+}
+
+QCoro::Task<AudioOutputInfo> PulseDeviceBackend::defaultOutput()
+{
+    auto context = co_await this->context();
+    co_return co_await context->defaultOutput();
+}
+
+QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseDeviceBackend::openStream(AudioDeviceStreamRequest request)
+{
+    auto context = co_await this->context();
+    co_return co_await PulseRecordStream::open(std::move(context), std::move(request));
+}
+
+AudioDeviceSubscription PulseDeviceBackend::observeChanges(std::function<void()> handler)
+{
+    const std::uint64_t id = m_observers->nextId++;
+    m_observers->handlers.emplace(id, std::move(handler));
+    std::weak_ptr<Observers> observers = m_observers;
+    return AudioDeviceSubscription([observers, id] {
+        if (auto strong = observers.lock())
+            strong->handlers.erase(id);
+    });
+}
+
+} // namespace vell

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Audio/AudioDeviceBackend.h"
+#include "Foundation/Clock.h"
+
+#include <QCoroTask>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace vell {
+
+class PulseContext;
+
+// The audio server on Linux: PulseAudio (or PipeWire's PulseAudio service).
+// Connects on first use and again after the server went away. Main thread.
+class PulseDeviceBackend final : public AudioDeviceBackend {
+public:
+    explicit PulseDeviceBackend(Clock::Duration timeout = std::chrono::seconds(5));
+    ~PulseDeviceBackend() override;
+
+    QCoro::Task<AudioDeviceInfo> defaultInput() override;
+    QCoro::Task<AudioOutputInfo> defaultOutput() override;
+    QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override;
+    AudioDeviceSubscription observeChanges(std::function<void()> handler) override;
+
+private:
+    struct Observers;
+    QCoro::Task<std::shared_ptr<PulseContext>> context();
+
+    Clock::Duration m_timeout;
+    std::shared_ptr<PulseContext> m_context;
+    std::shared_ptr<Observers> m_observers;
+};
+
+} // namespace vell

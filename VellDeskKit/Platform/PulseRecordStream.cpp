@@ -1,0 +1,181 @@
+#include "Platform/PulseRecordStream.h"
+
+#include "Platform/PulseContext.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <pulse/error.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+
+#include <atomic>
+#include <cmath>
+
+namespace vell {
+
+namespace {
+
+using DeviceError = AudioDeviceError;
+using Kind = AudioDeviceError::Kind;
+
+} // namespace
+
+// What the connection's thread shares with the owner.
+struct PulseRecordStream::Shared {
+    AudioFormat format;
+    std::function<void(const PCMBuffer&)> onBuffer;
+    std::function<void()> onEnded;
+    std::atomic<bool> running { false };
+    // The owner's alive flag for the queued end notice.
+    std::shared_ptr<std::atomic<bool>> ownerAlive = std::make_shared<std::atomic<bool>>(true);
+    std::optional<PulseContext::ReplySink<bool>> openSink; // while opening
+};
+
+PulseRecordStream::PulseRecordStream(std::shared_ptr<PulseContext> context, AudioFormat format)
+    : m_context(std::move(context))
+    , m_format(format)
+    , m_shared(std::make_unique<Shared>())
+{
+    m_shared->format = format;
+}
+
+PulseRecordStream::~PulseRecordStream()
+{
+    m_shared->ownerAlive->store(false);
+    if (!m_stream)
+        return;
+    // Under the loop's lock no callback runs; once the callbacks are gone,
+    // none runs again.
+    PulseContext::Lock lock(*m_context);
+    pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_disconnect(m_stream);
+    pa_stream_unref(m_stream);
+}
+
+bool PulseRecordStream::isRunning() const
+{
+    return m_shared->running.load() && m_context->isReady();
+}
+
+void PulseRecordStream::onState(pa_stream* stream, void* userdata)
+{
+    auto* shared = static_cast<Shared*>(userdata);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (state == PA_STREAM_READY) {
+        shared->running.store(true);
+        if (auto sink = std::exchange(shared->openSink, std::nullopt))
+            sink->yield(true);
+        return;
+    }
+    if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)
+        return;
+    const bool wasRunning = shared->running.exchange(false);
+    if (auto sink = std::exchange(shared->openSink, std::nullopt)) {
+        sink->yield(DeviceError(Kind::streamFailed, QString::fromUtf8(pa_strerror(pa_context_errno(pa_stream_get_context(stream))))));
+        return;
+    }
+    if (wasRunning && shared->onEnded) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [alive = shared->ownerAlive, onEnded = shared->onEnded] {
+                if (alive->load())
+                    onEnded();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
+{
+    auto* shared = static_cast<Shared*>(userdata);
+    const std::uint32_t channels = shared->format.channelCount;
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        std::optional<PCMBuffer> buffer;
+        if (data) {
+            buffer = planarBufferFromInterleaved(static_cast<const float*>(data), bytes, channels, shared->format.sampleRate);
+        } else {
+            // A hole: what was lost is handed on as silence.
+            const auto frames = std::uint32_t(bytes / sizeof(float) / channels);
+            buffer = frames ? PCMBuffer::allocate(shared->format, frames) : std::nullopt;
+            if (buffer)
+                buffer->setFrameLength(frames);
+        }
+        pa_stream_drop(stream);
+        if (buffer && shared->onBuffer)
+            shared->onBuffer(*buffer);
+    }
+}
+
+QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(std::shared_ptr<PulseContext> context, AudioDeviceStreamRequest request)
+{
+    const auto format = AudioFormat::planarFloat(request.sampleRate, request.channelCount);
+    if (!format || request.sampleRate != std::floor(request.sampleRate) || request.sampleRate > PA_RATE_MAX
+        || request.channelCount > PA_CHANNELS_MAX)
+        throw DeviceError(Kind::streamFailed, QStringLiteral("unsupported format %1 Hz, %2 channels").arg(request.sampleRate).arg(request.channelCount));
+    if (!context->isReady())
+        throw DeviceError(Kind::serverUnavailable, QStringLiteral("the server connection is closed"));
+
+    std::unique_ptr<PulseRecordStream> self(new PulseRecordStream(context, *format));
+    self->m_shared->onBuffer = std::move(request.onBuffer);
+    self->m_shared->onEnded = std::move(request.onEnded);
+
+    const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, std::uint32_t(request.sampleRate), std::uint8_t(request.channelCount) };
+    pa_channel_map map;
+    pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
+    pa_buffer_attr attributes;
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.tlength = std::uint32_t(-1);
+    attributes.prebuf = std::uint32_t(-1);
+    attributes.minreq = std::uint32_t(-1);
+    attributes.fragsize = request.framesPerBuffer ? std::uint32_t(request.framesPerBuffer * pa_frame_size(&spec)) : std::uint32_t(-1);
+
+    co_await PulseContext::request<bool>(*context, QStringLiteral("opening a record stream"), [&](PulseContext::ReplySink<bool> sink) {
+        self->m_stream = pa_stream_new(context->context(), "VellDesk capture", &spec, &map);
+        if (!self->m_stream)
+            return false;
+        self->m_shared->openSink = std::move(sink);
+        pa_stream_set_state_callback(self->m_stream, &PulseRecordStream::onState, self->m_shared.get());
+        pa_stream_set_read_callback(self->m_stream, &PulseRecordStream::onRead, self->m_shared.get());
+        const char* device = request.sourceName.empty() ? nullptr : request.sourceName.c_str();
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
+        if (pa_stream_connect_record(self->m_stream, device, &attributes, flags) < 0) {
+            self->m_shared->openSink.reset();
+            return false;
+        }
+        return true;
+    });
+    co_return self;
+}
+
+QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
+{
+    using Sink = PulseContext::ReplySink<bool>;
+    const QString what = corked ? QStringLiteral("pausing a record stream") : QStringLiteral("resuming a record stream");
+    co_await PulseContext::request<bool>(*m_context, what, [this, corked, what](Sink sink) {
+        auto* box = new Sink(std::move(sink));
+        pa_operation* operation = pa_stream_cork(
+            m_stream, corked ? 1 : 0,
+            [](pa_stream*, int success, void* userdata) {
+                std::unique_ptr<Sink> answer(static_cast<Sink*>(userdata));
+                if (success)
+                    answer->yield(true);
+                else
+                    answer->yield(DeviceError(Kind::operationFailed, QStringLiteral("the server refused to pause or resume the stream")));
+            },
+            box);
+        if (!operation) {
+            delete box;
+            return false;
+        }
+        pa_operation_unref(operation);
+        return true;
+    });
+}
+
+} // namespace vell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Audio/AudioDeviceStream.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+struct pa_stream;
+
+namespace vell {
+
+class PulseContext;
+
+// A PulseAudio record stream in 32-bit float at the rate and channel count
+// asked for. Blocks arrive on the server connection's thread, are split into
+// planes there and handed to the request's `onBuffer`; a hole the server
+// reports is handed on as silence, so the timeline stays whole.
+class PulseRecordStream final : public AudioDeviceStream {
+public:
+    // Opens the stream and waits until it records. Throws AudioDeviceError.
+    static QCoro::Task<std::unique_ptr<AudioDeviceStream>> open(std::shared_ptr<PulseContext> context, AudioDeviceStreamRequest request);
+    ~PulseRecordStream() override;
+
+    AudioFormat format() const override { return m_format; }
+    bool isRunning() const override;
+    QCoro::Task<void> setCorked(bool corked) override;
+
+private:
+    struct Shared;
+    PulseRecordStream(std::shared_ptr<PulseContext> context, AudioFormat format);
+
+    static void onRead(pa_stream* stream, std::size_t bytes, void* userdata);
+    static void onState(pa_stream* stream, void* userdata);
+
+    std::shared_ptr<PulseContext> m_context;
+    AudioFormat m_format;
+    pa_stream* m_stream = nullptr;
+    std::unique_ptr<Shared> m_shared;
+};
+
+} // namespace vell

@@ -1,0 +1,287 @@
+#include "Audio/AudioCaptureError.h"
+#include "Audio/AudioDeviceError.h"
+#include "Audio/AudioEngineHost.h"
+#include "Audio/MicrophoneCapture.h"
+#include "Audio/SystemAudioCapture.h"
+#include "Audio/SystemAudioGate.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "support/RecordingCrashBackend.h"
+#include "support/TonePlayer.h"
+#include "support/ToneTestTasks.h"
+
+#include <QCoreApplication>
+#include <QCoroTask>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <vector>
+
+using namespace vell;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Relative power of `hz` (Goertzel), about amplitude² / 4 for a pure sine.
+double goertzel(const std::vector<float>& samples, double rate, double hz)
+{
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / rate);
+    double s1 = 0;
+    double s2 = 0;
+    for (float x : samples) {
+        const double s0 = x + coefficient * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    const double n = double(samples.size());
+    return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / (n * n);
+}
+
+double rms(const std::vector<float>& samples)
+{
+    double sum = 0;
+    for (float x : samples)
+        sum += double(x) * x;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
+}
+
+// The stretch from the first to the last sample above `threshold`.
+std::vector<float> audible(const std::vector<float>& samples, float threshold = 0.02F)
+{
+    std::size_t first = samples.size();
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) > threshold) {
+            first = std::min(first, i);
+            last = i;
+        }
+    }
+    if (first > last)
+        return {};
+    return { samples.begin() + std::ptrdiff_t(first), samples.begin() + std::ptrdiff_t(last) + 1 };
+}
+
+// Spins the event loop until `done` holds or `timeoutMs` passes.
+bool spinUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+struct Collected {
+    std::vector<float> samples;
+    std::vector<PCMBuffer> buffers;
+    bool ended = false;
+};
+
+QCoro::Task<void> collect(AudioBufferStream stream, Collected* out)
+{
+    while (auto buffer = co_await stream.next()) {
+        const float* data = buffer->floatChannelData(0);
+        out->samples.insert(out->samples.end(), data, data + buffer->frameLength());
+        out->buffers.push_back(*buffer);
+    }
+    out->ended = true;
+}
+
+// Whether the last `frames` samples are silent (the played sound is over).
+bool tailIsSilent(const Collected& collected, std::size_t frames)
+{
+    if (collected.samples.size() < frames)
+        return false;
+    return std::all_of(collected.samples.end() - std::ptrdiff_t(frames), collected.samples.end(), [](float x) { return std::fabs(x) < 0.01F; });
+}
+
+class PulseCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
+            GTEST_SKIP() << "needs the test PulseAudio server (scripts/with-test-services)";
+        ASSERT_TRUE(m_folder.isValid());
+        m_speakers = qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK");
+        m_micFeed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+        m_crash = test::RecordingCrashBackend::install();
+    }
+
+    QTemporaryDir m_folder;
+    QString m_speakers;
+    QString m_micFeed;
+    std::shared_ptr<test::RecordingCrashBackend> m_crash;
+    std::shared_ptr<PulseDeviceBackend> m_backend = std::make_shared<PulseDeviceBackend>();
+};
+
+// One second of 1 kHz at half scale, as the capture hands it on.
+void expectTone(const Collected& collected, double rate, double hz)
+{
+    const std::vector<float> tone = audible(collected.samples);
+    ASSERT_FALSE(tone.empty());
+    // Duration within a frame budget: the sound is one second long.
+    EXPECT_NEAR(double(tone.size()), rate, rate * 0.03);
+    EXPECT_NEAR(rms(tone), 0.5 / std::sqrt(2.0), 0.03);
+    const double atTone = goertzel(tone, rate, hz);
+    EXPECT_NEAR(atTone, 0.25 * 0.25, 0.01);
+    EXPECT_LT(goertzel(tone, rate, hz * 1.5), atTone / 1000);
+}
+
+} // namespace
+
+TEST(PulseServerTest, ADeadServerIsAClearErrorNotAHang)
+{
+    const QByteArray saved = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/velldesk-no-server");
+    auto backend = std::make_shared<PulseDeviceBackend>(2s);
+    MicrophoneCapture mic(backend);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        test::awaitTask(mic.start());
+        ADD_FAILURE() << "started without a server";
+    } catch (const AudioDeviceError& error) {
+        EXPECT_EQ(error.kind(), AudioDeviceError::Kind::serverUnavailable);
+        EXPECT_FALSE(error.localizedDescription().isEmpty());
+    }
+    EXPECT_LT(timer.elapsed(), 2000);
+    EXPECT_FALSE(mic.isRecording());
+    EXPECT_FALSE(test::awaitTask(SystemAudioGate::isSupported(*backend)));
+    if (saved.isNull())
+        qunsetenv("PULSE_SERVER");
+    else
+        qputenv("PULSE_SERVER", saved);
+}
+
+TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
+{
+    EXPECT_TRUE(test::awaitTask(SystemAudioGate::isSupported(*m_backend)));
+    SystemAudioCapture capture(m_backend);
+    test::awaitTask(capture.start());
+    ASSERT_TRUE(capture.isRecording());
+    Collected collected;
+    auto collector = collect(capture.audioBuffers(), &collected);
+    EXPECT_TRUE(test::awaitTask(capture.waitForAudio(2s)));
+
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 1000, 0.5, 1.0);
+    ASSERT_TRUE(test::TonePlayer::play(m_speakers, tone));
+    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    EXPECT_TRUE(capture.hasReceivedAudio());
+
+    test::awaitTask(capture.stop());
+    spinUntil([&] { return collected.ended; });
+    EXPECT_TRUE(collected.ended);
+    expectTone(collected, 16000, 1000);
+
+    const auto started = m_crash->breadcrumbs(QStringLiteral("audio.system"));
+    ASSERT_FALSE(started.isEmpty());
+
+    // A spoken phrase: heard, at speech level, for as long as it lasts.
+    const QString speech = test::TonePlayer::writeSpeechWav(m_folder.path(), QStringLiteral("Hello from the system audio test"));
+    ASSERT_FALSE(speech.isEmpty());
+    test::awaitTask(capture.start());
+    Collected spoken;
+    auto speechCollector = collect(capture.audioBuffers(), &spoken);
+    ASSERT_TRUE(test::TonePlayer::play(m_speakers, speech));
+    spinUntil([&] { return tailIsSilent(spoken, 8000); });
+    test::awaitTask(capture.stop());
+    spinUntil([&] { return spoken.ended; });
+    const std::vector<float> voice = audible(spoken.samples);
+    EXPECT_GT(rms(voice), 0.02);
+    const double seconds = test::TonePlayer::wavSeconds(speech);
+    EXPECT_LE(double(voice.size()) / 16000, seconds + 0.05);
+    EXPECT_GT(double(voice.size()) / 16000, seconds * 0.5);
+}
+
+TEST_F(PulseCaptureTest, MicrophoneCaptureConvertsTheNativeInputToSixteenKilohertzMono)
+{
+    MicrophoneCapture mic(m_backend);
+    test::awaitTask(mic.start());
+    ASSERT_TRUE(mic.isRecording());
+    Collected collected;
+    auto collector = collect(mic.audioBuffers(), &collected);
+
+    // The virtual microphone is a remapped monitor that wakes up with its
+    // first sound: a short click first, so the tone is heard whole.
+    const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
+    ASSERT_TRUE(test::TonePlayer::play(m_micFeed, click));
+    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    collected.samples.clear();
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 440, 0.5, 1.0);
+    ASSERT_TRUE(test::TonePlayer::play(m_micFeed, tone));
+    spinUntil([&] { return tailIsSilent(collected, 3200); });
+
+    test::awaitTask(mic.pause());
+    EXPECT_TRUE(mic.isPaused());
+    test::awaitTask(mic.resume());
+    EXPECT_FALSE(mic.isPaused());
+    test::awaitTask(mic.stop());
+    spinUntil([&] { return collected.ended; });
+    ASSERT_TRUE(collected.ended);
+    ASSERT_FALSE(collected.buffers.empty());
+    for (const PCMBuffer& buffer : collected.buffers)
+        ASSERT_EQ(buffer.format(), *AudioFormat::planarFloat(16000, 1));
+    expectTone(collected, 16000, 440);
+}
+
+TEST_F(PulseCaptureTest, SharedEngineHandsOutPreRollThenLiveAudioInOrder)
+{
+    AudioEngineHost host(m_backend);
+    test::awaitTask(host.preWarm());
+    test::awaitTask(host.preWarm()); // the second call returns at once
+    ASSERT_TRUE(host.isPreWarmed());
+
+    // A steady tone into the microphone; the pre-roll fills meanwhile.
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 500, 0.5, 2.0);
+    QProcess player;
+    player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + m_micFeed, tone });
+    ASSERT_TRUE(spinUntil([&] { return host.preRollFrameCount() >= AudioEngineHost::preRollFrames - 700; }));
+    // Let the tone reach the whole ring.
+    spinUntil([] { return false; }, 700);
+
+    auto lease = test::awaitTask(host.acquireLease());
+    std::uint32_t preRollFrames = 0;
+    for (const PCMBuffer& buffer : lease.preRoll)
+        preRollFrames += buffer.frameLength();
+    EXPECT_LE(preRollFrames, AudioEngineHost::preRollFrames);
+    EXPECT_GT(preRollFrames, AudioEngineHost::preRollFrames - 700);
+    EXPECT_EQ(lease.outputFormat, *AudioFormat::planarFloat(16000, 1));
+    ASSERT_TRUE(lease.nativeInputFormat.has_value());
+    EXPECT_EQ(lease.nativeInputFormat->sampleRate, 48000);
+
+    // One lease at a time.
+    EXPECT_THROW(test::awaitTask(host.acquireLease()), AudioCaptureError);
+
+    Collected live;
+    for (const PCMBuffer& buffer : lease.preRoll) {
+        const float* data = buffer.floatChannelData(0);
+        live.samples.insert(live.samples.end(), data, data + buffer.frameLength());
+    }
+    const std::size_t joint = live.samples.size();
+    auto collector = collect(std::move(lease.buffers), &live);
+    spinUntil([&] { return live.samples.size() >= joint + 4000; });
+    player.waitForFinished(5000);
+
+    // Pre-roll and live audio join into one unbroken sine: a buffer out of
+    // order or doubled would jump.
+    const std::vector<float> tail(live.samples.begin(), live.samples.begin() + std::ptrdiff_t(joint + 4000));
+    const double maxStep = 2 * std::numbers::pi * 500 / 16000 * 0.5 * 1.2;
+    for (std::size_t i = 1; i < tail.size(); ++i)
+        ASSERT_LT(std::fabs(tail[i] - tail[i - 1]), maxStep) << "at " << i << " of " << tail.size() << ", pre-roll " << joint;
+
+    test::awaitTask(host.releaseLease(lease.id));
+    spinUntil([&] { return live.ended; });
+    EXPECT_TRUE(live.ended);
+    EXPECT_TRUE(host.isPreWarmed());
+    auto next = test::awaitTask(host.acquireLease());
+    EXPECT_FALSE(next.preRoll.empty());
+    test::awaitTask(host.shutdown());
+    EXPECT_FALSE(host.isPreWarmed());
+    EXPECT_EQ(host.preRollFrameCount(), 0U);
+}
