@@ -47,6 +47,17 @@ struct StreamState {
     std::coroutine_handle<> waiter;
     std::function<void()> onTermination;
 
+    // Takes the oldest buffered element, if any.
+    std::optional<T> take()
+    {
+        std::lock_guard lock(mutex);
+        if (buffer.empty())
+            return std::nullopt;
+        std::optional<T> value(std::move(buffer.front()));
+        buffer.pop_front();
+        return value;
+    }
+
     // Called with the lock held; returns the termination handler to run
     // outside it, once.
     std::function<void()> takeTermination() { return std::exchange(onTermination, nullptr); }
@@ -206,14 +217,7 @@ public:
 
         std::optional<T> await_resume()
         {
-            if (!m_state)
-                return std::nullopt;
-            std::lock_guard lock(m_state->mutex);
-            if (m_state->buffer.empty())
-                return std::nullopt;
-            std::optional<T> value(std::move(m_state->buffer.front()));
-            m_state->buffer.pop_front();
-            return value;
+            return m_state ? m_state->take() : std::nullopt;
         }
 
     private:
@@ -226,14 +230,7 @@ public:
     // Takes an element without waiting, if one is buffered.
     std::optional<T> tryNext()
     {
-        if (!m_state)
-            return std::nullopt;
-        std::lock_guard lock(m_state->mutex);
-        if (m_state->buffer.empty())
-            return std::nullopt;
-        std::optional<T> value(std::move(m_state->buffer.front()));
-        m_state->buffer.pop_front();
-        return value;
+        return m_state ? m_state->take() : std::nullopt;
     }
 
     // True once the producer finished and every element was taken.
