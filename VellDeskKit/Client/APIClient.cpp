@@ -1,5 +1,6 @@
 #include "Client/APIClient.h"
 
+#include "Client/ClientFailures.h"
 #include "Client/HTTPStatusText.h"
 #include "Client/NetworkTransfer.h"
 #include "Foundation/CrashReporting.h"
@@ -17,11 +18,11 @@
 
 namespace vell {
 
+using namespace clientfailures;
+
 namespace {
 
 constexpr const char* kRefreshPath = "/api/auth/refresh";
-// Our own code for "the peer did not answer with HTTP".
-constexpr int kBadServerResponse = -1011;
 
 bool isPathByteAllowed(char c)
 {
@@ -92,28 +93,6 @@ QNetworkRequest baseRequest(const QUrl& url, double timeoutSeconds)
     return request;
 }
 
-TransportError badServerResponse()
-{
-    return TransportError(kBadServerResponse, QStringLiteral("The server's reply was not an HTTP reply."));
-}
-
-TransportError clientGone()
-{
-    return TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("The client was closed."),
-        TransportError::Reason::cancelled);
-}
-
-APIError networkErrorFrom(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TransportError& transport) {
-        return APIError::networkError(transport);
-    } catch (...) {
-        return APIError::networkError(std::current_exception());
-    }
-}
-
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -126,13 +105,6 @@ bool isRefreshExempt(const QString& path)
             return true;
     }
     return false;
-}
-
-QVariantMap merged(QVariantMap base, const QVariantMap& caller)
-{
-    for (auto it = caller.begin(); it != caller.end(); ++it)
-        base.insert(it.key(), it.value());
-    return base;
 }
 
 } // namespace
@@ -270,9 +242,7 @@ QCoro::Task<HTTPReply> APIClient::send(
     if (!alive)
         throw APIError::networkError(clientGone());
     if (failure) {
-        const APIError error = networkErrorFrom(failure);
-        CrashReporting::reportRequestFailure(
-            method, path, error, merged({ { QStringLiteral("path"), path }, { QStringLiteral("method"), method } }, extra));
+        const APIError error = reportTransportFailure(failure, method, path, extra, false);
         qCWarning(Log::api, "✗ %s %s failed", methodText.constData(), pathText.constData());
         throw error;
     }
@@ -285,21 +255,9 @@ QCoro::Task<HTTPReply> APIClient::send(
         QVariantMap { { QStringLiteral("statusCode"), reply->statusCode } });
 
     if (reply->statusCode == 401) {
-        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refresh triggered"), CrashLevel::info,
-            QVariantMap { { QStringLiteral("path"), path } });
-        std::optional<QString> newToken;
-        try {
-            newToken = co_await handleUnauthorized(path);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        const QString newToken = co_await reactToUnauthorized(path);
         if (!alive)
             throw APIError::networkError(clientGone());
-        if (failure) {
-            CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed"), CrashLevel::error);
-            std::rethrow_exception(failure);
-        }
-        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refreshed"), CrashLevel::info);
         setBearer(request, newToken);
 
         std::optional<HTTPReply> retry;
@@ -310,23 +268,12 @@ QCoro::Task<HTTPReply> APIClient::send(
         }
         if (!alive)
             throw APIError::networkError(clientGone());
-        if (failure) {
-            const APIError error = networkErrorFrom(failure);
-            CrashReporting::reportRequestFailure(method, path, error,
-                merged({ { QStringLiteral("path"), path }, { QStringLiteral("method"), method },
-                           { QStringLiteral("retry"), true } },
-                    extra));
-            throw error;
-        }
+        if (failure)
+            throw reportTransportFailure(failure, method, path, extra, true);
         if (!retry)
             throw APIError::networkError(badServerResponse());
-        if (retry->statusCode == 401) {
-            CrashReporting::addBreadcrumb(
-                QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
-            if (onAuthenticationFailed)
-                onAuthenticationFailed();
-            throw APIError::unauthorized();
-        }
+        if (retry->statusCode == 401)
+            failAfterRefresh();
         reply = std::move(retry);
     }
 
@@ -335,6 +282,41 @@ QCoro::Task<HTTPReply> APIClient::send(
     const APIError error = APIError::httpError(reply->statusCode, serverErrorMessage(reply->body, reply->statusCode));
     CrashReporting::reportRequestFailure(method, path, error, extra);
     throw error;
+}
+
+APIError APIClient::reportTransportFailure(
+    std::exception_ptr failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry)
+{
+    const APIError error = networkErrorFrom(failure);
+    CrashReporting::reportRequestFailure(method, path, error, transportExtras(path, method, retry, extra));
+    return error;
+}
+
+QCoro::Task<QString> APIClient::reactToUnauthorized(QString path)
+{
+    CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refresh triggered"), CrashLevel::info,
+        QVariantMap { { QStringLiteral("path"), path } });
+    std::optional<QString> token;
+    std::exception_ptr failure;
+    try {
+        token = co_await handleUnauthorized(path);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed"), CrashLevel::error);
+        std::rethrow_exception(failure);
+    }
+    CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refreshed"), CrashLevel::info);
+    co_return *token;
+}
+
+void APIClient::failAfterRefresh()
+{
+    CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
+    if (onAuthenticationFailed)
+        onAuthenticationFailed();
+    throw APIError::unauthorized();
 }
 
 QCoro::Task<QString> APIClient::handleUnauthorized(QString path)

@@ -175,6 +175,11 @@ private:
     QCoro::Task<HTTPReply> send(BuiltRequest request, QString path, QString method, QVariantMap extra,
         UploadOperation upload);
     QCoro::Task<AuthResponse> runRefresh(QString refreshToken);
+    // The shared pieces of the two send steps (plain and event stream).
+    static APIError reportTransportFailure(
+        std::exception_ptr failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry);
+    QCoro::Task<QString> reactToUnauthorized(QString path);
+    [[noreturn]] void failAfterRefresh();
     QCoro::Task<OpenReplyHandle> openEventStream(BuiltRequest request, QString path);
     QCoro::Task<HTTPReply> sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra);
     void finishRefresh(std::optional<QString> token, std::exception_ptr error);

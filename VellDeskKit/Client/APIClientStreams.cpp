@@ -2,6 +2,7 @@
 // streamed dictation clean-up.
 #include "Client/APIClient.h"
 
+#include "Client/ClientFailures.h"
 #include "Client/CompanionStreamParser.h"
 #include "Client/DictationCleanupStreamParser.h"
 #include "Client/EventStreamReader.h"
@@ -28,22 +29,6 @@ QCoro::Task<OpenReplyHandle> openOnce(QNetworkAccessManager* session, BuiltReque
     CancellationToken never;
     OpenReply reply = co_await NetworkTransfer::open(session, std::move(request), std::move(never));
     co_return std::make_shared<OpenReply>(std::move(reply));
-}
-
-APIError streamNetworkError(std::exception_ptr failure)
-{
-    try {
-        std::rethrow_exception(failure);
-    } catch (const TransportError& transport) {
-        return APIError::networkError(transport);
-    } catch (...) {
-        return APIError::networkError(std::current_exception());
-    }
-}
-
-TransportError notHTTP()
-{
-    return TransportError(-1011, QStringLiteral("The server's reply was not an HTTP reply."));
 }
 
 // Starts the reader on an accepted reply: its events go to a new unbounded
@@ -104,37 +89,25 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
         failure = std::current_exception();
     }
     if (!alive)
-        throw APIError::networkError(notHTTP());
+        throw APIError::networkError(clientfailures::clientGone());
     if (failure) {
-        const APIError error = streamNetworkError(failure);
-        CrashReporting::reportRequestFailure(method, path, error,
-            QVariantMap { { QStringLiteral("path"), path }, { QStringLiteral("method"), method } });
+        const APIError error = reportTransportFailure(failure, method, path, {}, false);
         qCWarning(Log::api, "✗ POST %s failed", pathText.constData());
         throw error;
     }
     if (!reply->reply())
-        throw APIError::networkError(notHTTP());
+        throw APIError::networkError(clientfailures::badServerResponse());
     qCInfo(Log::api, "← POST %s (%ld)", pathText.constData(), long(reply->statusCode()));
     CrashReporting::addBreadcrumb(QStringLiteral("api"), QStringLiteral("POST ") + path, CrashLevel::info,
         QVariantMap { { QStringLiteral("statusCode"), reply->statusCode() } });
 
     if (reply->statusCode() == 401) {
-        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refresh triggered"), CrashLevel::info,
-            QVariantMap { { QStringLiteral("path"), path } });
         co_await NetworkTransfer::readBody(reply->reply(), std::numeric_limits<qsizetype>::max());
-        std::optional<QString> token;
-        try {
-            token = co_await handleUnauthorized(path);
-        } catch (...) {
-            failure = std::current_exception();
-        }
         if (!alive)
-            throw APIError::networkError(notHTTP());
-        if (failure) {
-            CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed"), CrashLevel::error);
-            std::rethrow_exception(failure);
-        }
-        CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refreshed"), CrashLevel::info);
+            throw APIError::networkError(clientfailures::clientGone());
+        const QString token = co_await reactToUnauthorized(path);
+        if (!alive)
+            throw APIError::networkError(clientfailures::clientGone());
         setBearer(request, token);
         reply.reset();
         try {
@@ -143,23 +116,13 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
             failure = std::current_exception();
         }
         if (!alive)
-            throw APIError::networkError(notHTTP());
-        if (failure) {
-            const APIError error = streamNetworkError(failure);
-            CrashReporting::reportRequestFailure(method, path, error,
-                QVariantMap { { QStringLiteral("path"), path }, { QStringLiteral("method"), method },
-                    { QStringLiteral("retry"), true } });
-            throw error;
-        }
+            throw APIError::networkError(clientfailures::clientGone());
+        if (failure)
+            throw reportTransportFailure(failure, method, path, {}, true);
         if (!reply->reply())
-            throw APIError::networkError(notHTTP());
-        if (reply->statusCode() == 401) {
-            CrashReporting::addBreadcrumb(
-                QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
-            if (onAuthenticationFailed)
-                onAuthenticationFailed();
-            throw APIError::unauthorized();
-        }
+            throw APIError::networkError(clientfailures::badServerResponse());
+        if (reply->statusCode() == 401)
+            failAfterRefresh();
     }
     const int status = reply->statusCode();
     if (status < 200 || status > 299) {

@@ -41,11 +41,6 @@ struct ToolResultPayload {
     }
 };
 
-struct TokenPayload {
-    std::string text;
-    static auto jsonFields() { return std::tuple { json::required("text", &TokenPayload::text) }; }
-};
-
 struct CitationPayload {
     std::int64_t index = 0;
     std::string segmentId;
@@ -72,16 +67,6 @@ struct DonePayload {
     {
         return std::tuple { json::required("message_id", &DonePayload::messageId),
             json::required("model", &DonePayload::model), json::required("latency_ms", &DonePayload::latencyMs) };
-    }
-};
-
-struct ErrorPayload {
-    std::string code;
-    std::string message;
-    static auto jsonFields()
-    {
-        return std::tuple { json::required("code", &ErrorPayload::code),
-            json::required("message", &ErrorPayload::message) };
     }
 };
 
@@ -159,11 +144,6 @@ struct vell::json::Codec<vell::DesktopActionPayload> {
 namespace vell {
 namespace {
 
-template<class Payload>
-Payload decode(const EventStreamFrame& frame)
-{
-    return eventstream::decodePayload<Payload, CompanionStreamError>(frame.event, frame.data);
-}
 
 } // namespace
 
@@ -172,29 +152,9 @@ std::optional<FrameDelimiter> CompanionStreamParser::frameBoundary(QByteArrayVie
     return eventstream::findDelimiter(buffer);
 }
 
-std::optional<CompanionStreamEvent> CompanionStreamParser::parseFrame(QStringView frame)
-{
-    if (auto parsed = eventstream::parseFrameTextAs<CompanionStreamError>(frame))
-        return eventFor(*parsed);
-    return std::nullopt;
-}
 
-std::optional<CompanionStreamEvent> CompanionStreamParser::parseFrameData(QByteArrayView frameData)
-{
-    if (auto parsed = eventstream::parseFrameBytesAs<CompanionStreamError>(frameData))
-        return eventFor(*parsed);
-    return std::nullopt;
-}
 
-AsyncStream<CompanionStreamEvent> CompanionStreamParser::events(AsyncStream<QByteArray> bytes)
-{
-    return eventstream::eventsFrom<CompanionStreamParser>(std::move(bytes));
-}
 
-CompanionStreamEvent CompanionStreamParser::makeError(std::string code, std::string message)
-{
-    return P::Error { std::move(code), std::move(message) };
-}
 
 CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& frame)
 {
@@ -212,7 +172,7 @@ CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& fra
         return P::ToolResult { std::move(p.callId), std::move(p.summary) };
     }
     if (name == QLatin1String("token"))
-        return P::Token { decode<TokenPayload>(frame).text };
+        return P::Token { decode<eventstream::TextPayload>(frame).text };
     if (name == QLatin1String("citation")) {
         auto p = decode<CitationPayload>(frame);
         return CompanionStreamCitation { p.index, std::move(p.segmentId), std::move(p.recordingId), p.startMs, p.endMs,
@@ -223,7 +183,7 @@ CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& fra
         return P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs };
     }
     if (name == QLatin1String("error")) {
-        auto p = decode<ErrorPayload>(frame);
+        auto p = decode<eventstream::ErrorPayload>(frame);
         return P::Error { std::move(p.code), std::move(p.message) };
     }
     if (name == QLatin1String("memory_updated")) {
@@ -241,7 +201,7 @@ CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& fra
             std::move(p.undoToken) };
     }
     if (name == QLatin1String("narration"))
-        return P::Narration { decode<TokenPayload>(frame).text };
+        return P::Narration { decode<eventstream::TextPayload>(frame).text };
     if (name == QLatin1String("desktop_action")) {
         auto p = decode<DesktopActionPayload>(frame);
         return P::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) };

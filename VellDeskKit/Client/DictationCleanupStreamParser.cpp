@@ -11,11 +11,6 @@ namespace {
 
 using E = DictationCleanupStreamEvent;
 
-struct TokenPayload {
-    std::string text;
-    static auto jsonFields() { return std::tuple { json::required("text", &TokenPayload::text) }; }
-};
-
 struct DonePayload {
     std::string text;
     std::optional<std::string> model;
@@ -32,60 +27,24 @@ struct DonePayload {
     }
 };
 
-struct ErrorPayload {
-    std::string code;
-    std::string message;
-    static auto jsonFields()
-    {
-        return std::tuple { json::required("code", &ErrorPayload::code),
-            json::required("message", &ErrorPayload::message) };
-    }
-};
-
-template<class Payload>
-Payload decode(const EventStreamFrame& frame)
-{
-    return eventstream::decodePayload<Payload, DictationCleanupStreamError>(frame.event, frame.data);
-}
-
 } // namespace
 
-std::optional<DictationCleanupStreamEvent> DictationCleanupStreamParser::parseFrame(QStringView frame)
-{
-    if (auto parsed = eventstream::parseFrameTextAs<DictationCleanupStreamError>(frame))
-        return eventFor(*parsed);
-    return std::nullopt;
-}
 
-std::optional<DictationCleanupStreamEvent> DictationCleanupStreamParser::parseFrameData(QByteArrayView frameData)
-{
-    if (auto parsed = eventstream::parseFrameBytesAs<DictationCleanupStreamError>(frameData))
-        return eventFor(*parsed);
-    return std::nullopt;
-}
 
-AsyncStream<DictationCleanupStreamEvent> DictationCleanupStreamParser::events(AsyncStream<QByteArray> bytes)
-{
-    return eventstream::eventsFrom<DictationCleanupStreamParser>(std::move(bytes));
-}
 
-DictationCleanupStreamEvent DictationCleanupStreamParser::makeError(std::string code, std::string message)
-{
-    return E::Error { std::move(code), std::move(message) };
-}
 
 DictationCleanupStreamEvent DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame)
 {
     const QString& name = frame.event;
     if (name == QLatin1String("token"))
-        return E::Token { decode<TokenPayload>(frame).text };
+        return E::Token { decode<eventstream::TextPayload>(frame).text };
     if (name == QLatin1String("done")) {
         auto p = decode<DonePayload>(frame);
         return E::Done { std::move(p.text), std::move(p.model), p.latencyMs, p.inputTokens, p.outputTokens,
             p.cachedTokens };
     }
     if (name == QLatin1String("error")) {
-        auto p = decode<ErrorPayload>(frame);
+        auto p = decode<eventstream::ErrorPayload>(frame);
         return E::Error { std::move(p.code), std::move(p.message) };
     }
     throw DictationCleanupStreamError(StreamFrameError::Kind::unknownEventType, name);

@@ -2,6 +2,7 @@
 
 #include "Client/DictationCleanupStreamEvent.h"
 #include "Client/EventStreamFrame.h"
+#include "Client/EventStreamParsing.h"
 #include "Client/StreamFrameError.h"
 #include "Foundation/AsyncStream.h"
 
@@ -14,17 +15,9 @@ namespace vell {
 
 // Turns the frames of a streamed dictation clean-up into events. Stateless;
 // same grammar and reader as the assistant stream, its own event table.
-class DictationCleanupStreamParser final {
+class DictationCleanupStreamParser final : public EventStreamParserBase<DictationCleanupStreamParser,
+                                               DictationCleanupStreamEvent, DictationCleanupStreamError> {
 public:
-    using Event = DictationCleanupStreamEvent;
-    using FrameError = DictationCleanupStreamError;
-
-    static std::optional<Event> parseFrame(QStringView frame);
-    static std::optional<Event> parseFrameData(QByteArrayView frameData);
-    static AsyncStream<Event> events(AsyncStream<QByteArray> bytes);
-    static Event makeError(std::string code, std::string message);
-
-private:
     static Event eventFor(const EventStreamFrame& frame);
 };
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace vell::eventstream {
 
@@ -68,4 +69,67 @@ AsyncStream<typename Parser::Event> eventsFrom(AsyncStream<QByteArray> bytes)
     return std::move(stream);
 }
 
+// Payloads both streams share.
+struct TextPayload {
+    std::string text;
+    static auto jsonFields() { return std::tuple { json::required("text", &TextPayload::text) }; }
+};
+
+struct ErrorPayload {
+    std::string code;
+    std::string message;
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("code", &ErrorPayload::code), json::required("message", &ErrorPayload::message) };
+    }
+};
+
 } // namespace vell::eventstream
+
+namespace vell {
+
+// What both stream parsers share: the grammar, the byte-stream reader and the
+// reader's own error events. `Derived::eventFor` applies the event table.
+template<class Derived, class EventType, class FrameErrorType>
+class EventStreamParserBase {
+public:
+    using Event = EventType;
+    using FrameError = FrameErrorType;
+
+    // One frame's text: its event, nothing for a frame of comments and blank
+    // lines, or a thrown FrameError.
+    static std::optional<Event> parseFrame(QStringView frame)
+    {
+        if (auto parsed = eventstream::parseFrameTextAs<FrameError>(frame))
+            return Derived::eventFor(*parsed);
+        return std::nullopt;
+    }
+
+    // One frame's bytes: nothing for an empty frame; invalid UTF-8 fails.
+    static std::optional<Event> parseFrameData(QByteArrayView frameData)
+    {
+        if (auto parsed = eventstream::parseFrameBytesAs<FrameError>(frameData))
+            return Derived::eventFor(*parsed);
+        return std::nullopt;
+    }
+
+    // The events of any byte stream, read exactly as the client reads a reply.
+    static AsyncStream<Event> events(AsyncStream<QByteArray> bytes)
+    {
+        return eventstream::eventsFrom<Derived>(std::move(bytes));
+    }
+
+    static Event makeError(std::string code, std::string message)
+    {
+        return typename Event::Error { std::move(code), std::move(message) };
+    }
+
+protected:
+    template<class Payload>
+    static Payload decode(const EventStreamFrame& frame)
+    {
+        return eventstream::decodePayload<Payload, FrameError>(frame.event, frame.data);
+    }
+};
+
+} // namespace vell
