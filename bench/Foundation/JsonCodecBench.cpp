@@ -2,6 +2,7 @@
 // same bytes, in the same iterations: a recording detail with 20,000 transcript
 // segments and a list of 1,000 recordings. The ratio is what the field tables,
 // strict accessors and the records' own strings cost on top of parsing.
+#include "support/DecodeAgainstParse.h"
 #include "Foundation/JsonCodec.h"
 
 #include <benchmark/benchmark.h>
@@ -75,7 +76,6 @@ struct vell::json::EnumStrings<vell::BenchStatus> {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 std::string recordingJson(int index, int segments)
 {
@@ -94,34 +94,9 @@ std::string recordingJson(int index, int segments)
     return out;
 }
 
-template <class T>
-void compareWithParse(benchmark::State& state, const std::string& json)
-{
-    simdjson::dom::parser parser;
-    double codecSeconds = 0;
-    double parseSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto decoded = vell::json::decode<T>(json);
-        benchmark::DoNotOptimize(decoded);
-        const auto middle = Clock::now();
-        simdjson::dom::element root;
-        if (parser.parse(json).get(root) != simdjson::SUCCESS)
-            state.SkipWithError("bare parse failed");
-        benchmark::DoNotOptimize(root);
-        const auto end = Clock::now();
-        codecSeconds += std::chrono::duration<double>(middle - start).count();
-        parseSeconds += std::chrono::duration<double>(end - middle).count();
-    }
-    const double megabytes = static_cast<double>(json.size()) * static_cast<double>(state.iterations()) / 1e6;
-    state.counters["codec_MBps"] = megabytes / codecSeconds;
-    state.counters["bare_parse_MBps"] = megabytes / parseSeconds;
-    state.counters["codec_over_parse"] = codecSeconds / parseSeconds;
-}
-
 void BM_RecordingDetail20000Segments(benchmark::State& state)
 {
-    compareWithParse<vell::BenchRecording>(state, recordingJson(0, 20000));
+    vell::bench::decodeAgainstBareParse<vell::BenchRecording>(state, recordingJson(0, 20000));
 }
 BENCHMARK(BM_RecordingDetail20000Segments)->Unit(benchmark::kMillisecond);
 
@@ -134,7 +109,7 @@ void BM_RecordingList1000(benchmark::State& state)
         json += recordingJson(i, 0);
     }
     json += ']';
-    compareWithParse<std::vector<vell::BenchRecording>>(state, json);
+    vell::bench::decodeAgainstBareParse<std::vector<vell::BenchRecording>>(state, json);
 }
 BENCHMARK(BM_RecordingList1000)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 // a large entity page through their records, beside a bare simdjson parse of
 // the same bytes in the same iterations. The ratio is what the field tables,
 // the strict accessors and the records' own strings cost on top of parsing.
+#include "support/DecodeAgainstParse.h"
 #include "Models/BrainGraph.h"
 #include "Models/EntityPage.h"
 
@@ -13,7 +14,6 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 const char* const kKinds[] = {"person", "topic", "project", "organization", "recording", "item"};
 
@@ -99,41 +99,15 @@ std::string entityPageJson(int entries)
     return out;
 }
 
-template <class T>
-void compareWithParse(benchmark::State& state, const std::string& json)
-{
-    simdjson::dom::parser parser;
-    double recordSeconds = 0;
-    double parseSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        auto decoded = vell::json::decode<T>(json);
-        benchmark::DoNotOptimize(decoded);
-        const auto middle = Clock::now();
-        simdjson::dom::element root;
-        if (parser.parse(json).get(root) != simdjson::SUCCESS)
-            state.SkipWithError("bare parse failed");
-        benchmark::DoNotOptimize(root);
-        const auto end = Clock::now();
-        recordSeconds += std::chrono::duration<double>(middle - start).count();
-        parseSeconds += std::chrono::duration<double>(end - middle).count();
-    }
-    const double megabytes = static_cast<double>(json.size()) * static_cast<double>(state.iterations()) / 1e6;
-    state.counters["bytes"] = static_cast<double>(json.size());
-    state.counters["record_MBps"] = megabytes / recordSeconds;
-    state.counters["bare_parse_MBps"] = megabytes / parseSeconds;
-    state.counters["record_over_parse"] = recordSeconds / parseSeconds;
-}
-
 void BM_BrainGraph2000Nodes10000Edges(benchmark::State& state)
 {
-    compareWithParse<vell::BrainGraph>(state, graphJson(2000, 10000));
+    vell::bench::decodeAgainstBareParse<vell::BrainGraph>(state, graphJson(2000, 10000));
 }
 BENCHMARK(BM_BrainGraph2000Nodes10000Edges)->Unit(benchmark::kMillisecond);
 
 void BM_EntityPage2000Entries(benchmark::State& state)
 {
-    compareWithParse<vell::EntityPage>(state, entityPageJson(2000));
+    vell::bench::decodeAgainstBareParse<vell::EntityPage>(state, entityPageJson(2000));
 }
 BENCHMARK(BM_EntityPage2000Entries)->Unit(benchmark::kMillisecond);
 
