@@ -3,6 +3,7 @@
 // computed texts must hold for whatever values came in.
 // Links: VellDeskKit::Models
 
+#include "support/FuzzRoundTrip.h"
 #include "Models/InboxResponse.h"
 #include "Models/RecordingDetail.h"
 
@@ -12,53 +13,23 @@
 #include <string>
 #include <string_view>
 
-namespace {
-
-// Encodes, decodes the result and encodes again; the two texts must agree.
-template <class T>
-void checkRoundTrip(const T& value)
-{
-    std::string first;
-    try {
-        first = vell::json::encode(value);
-    } catch (const vell::json::EncodeError&) {
-        return; // a date past year 9999 reads but does not write
-    }
-    if (vell::json::encode(vell::json::decode<T>(first)) != first)
-        std::abort();
-    (void)vell::json::debugString(value);
-}
-
-template <class T>
-std::optional<T> tryDecode(std::string_view text)
-{
-    try {
-        return vell::json::decode<T>(text);
-    } catch (const vell::json::DecodeError& error) {
-        (void)error.message();
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    if (const auto detail = tryDecode<vell::RecordingDetail>(text)) {
+    if (const auto detail = vell::fuzz::tryDecode<vell::RecordingDetail>(text)) {
         for (const vell::Segment& segment : detail->segments) {
             if (segment.formattedStartTime().size() < 5)
                 std::abort();
             (void)segment.durationMs();
             (void)segment.speakerDisplayLabel("ru");
         }
-        checkRoundTrip(*detail);
-        checkRoundTrip(detail->withTitle(std::nullopt).withSummaryGeneration(std::nullopt));
+        vell::fuzz::checkRoundTrip(*detail);
+        vell::fuzz::checkRoundTrip(detail->withTitle(std::nullopt).withSummaryGeneration(std::nullopt));
     }
 
-    if (const auto page = tryDecode<vell::InboxResponse>(text)) {
-        checkRoundTrip(*page);
+    if (const auto page = vell::fuzz::tryDecode<vell::InboxResponse>(text)) {
+        vell::fuzz::checkRoundTrip(*page);
         const auto again = vell::json::decode<vell::InboxResponse>(vell::json::encode(*page));
         // Dates are written in whole seconds, so only pages without fractions
         // compare equal after a round trip; ids, flags and order always do.

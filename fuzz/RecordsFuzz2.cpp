@@ -4,6 +4,7 @@
 // give its plain text.
 // Links: VellDeskKit::Models
 
+#include "support/FuzzRoundTrip.h"
 #include "Models/BrainGraph.h"
 #include "Models/CompanionConversation.h"
 #include "Models/JSONValue.h"
@@ -16,45 +17,12 @@
 #include <string_view>
 #include <variant>
 
-namespace {
-
-template <class T>
-std::optional<T> tryDecode(std::string_view text)
-{
-    try {
-        return vell::json::decode<T>(text);
-    } catch (const vell::json::DecodeError& error) {
-        (void)error.message();
-        return std::nullopt;
-    }
-}
-
-// Encodes, decodes the result and encodes again; the two texts must agree.
-// Returns the first text, or nothing when the value does not write (a date
-// past year 9999, a number that overflowed to infinity).
-template <class T>
-std::optional<std::string> checkRoundTrip(const T& value)
-{
-    std::string first;
-    try {
-        first = vell::json::encode(value);
-    } catch (const vell::json::EncodeError&) {
-        return std::nullopt;
-    }
-    if (vell::json::encode(vell::json::decode<T>(first)) != first)
-        std::abort();
-    (void)vell::json::debugString(value);
-    return first;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-    if (const auto value = tryDecode<vell::JSONValue>(text)) {
-        if (const auto written = checkRoundTrip(*value)) {
+    if (const auto value = vell::fuzz::tryDecode<vell::JSONValue>(text)) {
+        if (const auto written = vell::fuzz::checkRoundTrip(*value)) {
             // Doubles are written so that they read back as doubles with the
             // same value; NaN cannot come from a parse.
             if (vell::json::decode<vell::JSONValue>(*written) != *value)
@@ -62,16 +30,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    if (const auto detail = tryDecode<vell::CompanionConversationDetail>(text)) {
+    if (const auto detail = vell::fuzz::tryDecode<vell::CompanionConversationDetail>(text)) {
         for (const auto& message : detail->messages) {
             const std::string plain = message.plainText();
             if (message.content.isText() && plain != *message.content.textValue())
                 std::abort();
         }
-        checkRoundTrip(*detail);
+        vell::fuzz::checkRoundTrip(*detail);
     }
 
-    if (const auto graph = tryDecode<vell::BrainGraph>(text))
-        checkRoundTrip(*graph);
+    if (const auto graph = vell::fuzz::tryDecode<vell::BrainGraph>(text))
+        vell::fuzz::checkRoundTrip(*graph);
     return 0;
 }
