@@ -169,6 +169,12 @@ TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
     auto collector = collect(capture.audioBuffers(), &collected);
     EXPECT_TRUE(test::awaitTask(capture.waitForAudio(2s)));
 
+    // A null sink wakes up with its first sound: a short click first, so the
+    // tone is heard whole.
+    const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
+    ASSERT_TRUE(test::TonePlayer::play(m_speakers, click));
+    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    collected.samples.clear();
     const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 1000, 0.5, 1.0);
     ASSERT_TRUE(test::TonePlayer::play(m_speakers, tone));
     spinUntil([&] { return tailIsSilent(collected, 3200); });
