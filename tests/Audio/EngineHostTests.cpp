@@ -1,0 +1,149 @@
+#include "Audio/AudioEngineHost.h"
+
+#include "Audio/AudioCaptureError.h"
+#include "Audio/AudioDeviceError.h"
+#include "Audio/AudioTestSupport.h"
+#include "CaptureFakeDevice.h"
+#include "Foundation/VirtualClock.h"
+#include "support/RecordingCrashBackend.h"
+#include "support/ToneTestTasks.h"
+
+#include <gtest/gtest.h>
+
+using namespace vell;
+
+namespace {
+
+class EngineHostTest : public ::testing::Test {
+protected:
+    // 2048 native frames of a ramp continuing from `m_frame`, so order shows.
+    void pushBlock()
+    {
+        auto* stream = m_backend->lastStream();
+        ASSERT_NE(stream, nullptr);
+        const std::uint64_t offset = m_frame;
+        stream->push(test::sineBuffer(48000, 2, 2048, 300, offset));
+        m_frame += 2048;
+    }
+    void pushBlocks(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            pushBlock();
+        VirtualClock::drainEvents();
+    }
+    AudioCaptureError::Kind leaseError()
+    {
+        try {
+            test::awaitTask(m_host.acquireLease());
+        } catch (const AudioCaptureError& error) {
+            return error.kind();
+        }
+        ADD_FAILURE() << "lease granted";
+        return AudioCaptureError::Kind::permissionDenied;
+    }
+
+    std::shared_ptr<test::RecordingCrashBackend> m_crash = test::RecordingCrashBackend::install();
+    std::shared_ptr<test::FakeAudioDeviceBackend> m_backend = std::make_shared<test::FakeAudioDeviceBackend>();
+    AudioEngineHost m_host { m_backend };
+    std::uint64_t m_frame = 0;
+};
+
+} // namespace
+
+TEST_F(EngineHostTest, LeasesNeedAPreWarmAndComeOneAtATime)
+{
+    EXPECT_EQ(leaseError(), AudioCaptureError::Kind::notStarted);
+    test::awaitTask(m_host.preWarm());
+    test::awaitTask(m_host.preWarm());
+    EXPECT_EQ(m_backend->state->opened, 1);
+    EXPECT_EQ(m_backend->lastStream()->request().framesPerBuffer, AudioEngineHost::tapBufferSize);
+    auto lease = test::awaitTask(m_host.acquireLease());
+    EXPECT_EQ(leaseError(), AudioCaptureError::Kind::leaseInUse);
+
+    // Another id changes nothing; the held lease keeps receiving audio.
+    test::awaitTask(m_host.releaseLease(Uuid::random()));
+    pushBlocks(3);
+    int live = 0;
+    while (lease.buffers.tryNext())
+        ++live;
+    EXPECT_GE(live, 2);
+    test::awaitTask(m_host.releaseLease(lease.id));
+    VirtualClock::drainEvents();
+    EXPECT_TRUE(lease.buffers.isFinished());
+    EXPECT_NO_THROW(test::awaitTask(m_host.acquireLease()));
+}
+
+TEST_F(EngineHostTest, PreRollIsTheNewestHalfSecondAndLiveAudioFollowsInOrder)
+{
+    test::awaitTask(m_host.preWarm());
+    pushBlocks(24); // about a second at 48 kHz
+    auto lease = test::awaitTask(m_host.acquireLease());
+    std::vector<float> joined;
+    for (const PCMBuffer& buffer : lease.preRoll) {
+        ASSERT_EQ(buffer.format(), *AudioFormat::planarFloat(16000, 1));
+        const auto samples = test::channelSamples(buffer);
+        joined.insert(joined.end(), samples.begin(), samples.end());
+    }
+    EXPECT_LE(joined.size(), AudioEngineHost::preRollFrames);
+    EXPECT_GT(joined.size(), AudioEngineHost::preRollFrames - 700);
+
+    pushBlocks(12);
+    while (auto buffer = lease.buffers.tryNext()) {
+        const auto samples = test::channelSamples(*buffer);
+        joined.insert(joined.end(), samples.begin(), samples.end());
+    }
+    // One unbroken sine across the pre-roll and the live buffers: a buffer
+    // out of order, doubled or missing would jump.
+    const double maxStep = 2 * 3.14159265 * 300 / 16000 * 0.5 * 1.1;
+    for (std::size_t i = 1; i < joined.size(); ++i)
+        ASSERT_LT(std::fabs(joined[i] - joined[i - 1]), maxStep) << i;
+}
+
+TEST_F(EngineHostTest, LostStreamEndsTheLeaseAndTheNextPreWarmRestarts)
+{
+    for (bool withLease : { true, false }) {
+        SCOPED_TRACE(withLease ? "with a lease" : "without a lease");
+        test::awaitTask(m_host.preWarm());
+        std::optional<AudioEngineHost::Lease> lease;
+        if (withLease)
+            lease = test::awaitTask(m_host.acquireLease());
+
+        // A change that leaves the stream running only leaves a breadcrumb.
+        m_backend->fireChange();
+        VirtualClock::drainEvents();
+        EXPECT_TRUE(m_host.isPreWarmed());
+        EXPECT_FALSE(m_crash->breadcrumbs(QStringLiteral("audio.engine")).isEmpty());
+
+        m_backend->lastStream()->end();
+        VirtualClock::drainEvents();
+        EXPECT_FALSE(m_host.isPreWarmed());
+        if (lease) {
+            EXPECT_TRUE(lease->buffers.isFinished());
+        }
+        EXPECT_EQ(leaseError(), AudioCaptureError::Kind::notStarted);
+
+        // The next preWarm() opens a new stream whose audio reaches a lease.
+        const int opened = m_backend->state->opened;
+        test::awaitTask(m_host.preWarm());
+        EXPECT_EQ(m_backend->state->opened, opened + 1);
+        auto next = test::awaitTask(m_host.acquireLease());
+        pushBlocks(3);
+        EXPECT_TRUE(next.buffers.tryNext().has_value());
+        test::awaitTask(m_host.shutdown());
+        EXPECT_TRUE(next.buffers.isFinished() || next.buffers.tryNext().has_value());
+    }
+}
+
+TEST_F(EngineHostTest, FailedStartCanBeRetriedAndShutdownForgetsThePreRoll)
+{
+    m_backend->failOpens = 1;
+    EXPECT_THROW(test::awaitTask(m_host.preWarm()), AudioDeviceError);
+    EXPECT_FALSE(m_host.isPreWarmed());
+    test::awaitTask(m_host.preWarm());
+    pushBlocks(4);
+    EXPECT_GT(m_host.preRollFrameCount(), 0U);
+    test::awaitTask(m_host.shutdown());
+    EXPECT_EQ(m_host.preRollFrameCount(), 0U);
+    EXPECT_TRUE(m_backend->state->open.empty());
+    test::awaitTask(m_host.shutdown()); // cold: nothing happens
+}
