@@ -177,9 +177,7 @@ TEST_F(DualCaptureTest, MonoMixHalvesOnlyOnceSystemAudioIsAudible)
     EXPECT_TRUE(m_capture->systemAudioReceivedAny());
 }
 
-// Disabled: on the virtual clock the flush loop stops ticking in these two
-// cases (see the capture notes); the cutter itself is covered above.
-TEST_F(DualCaptureTest, DISABLED_MissingSystemAudioIsMarkedStalledAndTheMicrophoneFlowsUnscaled)
+TEST_F(DualCaptureTest, MissingSystemAudioIsMarkedStalledAndTheMicrophoneFlowsUnscaled)
 {
     test::LogCapture logs;
     startCapture(true);
@@ -205,7 +203,7 @@ TEST_F(DualCaptureTest, DISABLED_MissingSystemAudioIsMarkedStalledAndTheMicropho
     EXPECT_FALSE(m_capture->systemAudioStalled());
 }
 
-TEST_F(DualCaptureTest, DISABLED_SystemSideThatGoesQuietIsReportedStalledByTheFlushLoop)
+TEST_F(DualCaptureTest, SystemSideThatGoesQuietIsReportedStalledByTheFlushLoop)
 {
     test::LogCapture logs;
     startCapture(true);
