@@ -39,8 +39,10 @@ endfunction()
 
 # velldesk_area_tests(<Area> [DEPS targets...])
 # Builds tests/<Area>/*.cpp (any depth) into <Area>Tests, discovered by ctest.
+# LOCK names a resource the area's tests hold one at a time (e.g. the shared
+# PulseAudio daemon: two tests playing into one sink would hear each other).
 function(velldesk_area_tests area)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h")
   if(NOT sources)
@@ -50,7 +52,11 @@ function(velldesk_area_tests area)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} VellDeskTestSupport velldesk_warnings)
+  set(properties LABELS ${area} TIMEOUT 300)
+  if(ARG_LOCK)
+    list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS ${area} TIMEOUT 300)
+    PROPERTIES ${properties})
 endfunction()

@@ -39,6 +39,11 @@ int main(int argc, char** argv)
         QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv(name, path.toLocal8Bit());
     }
+    // Temporary files too: tests run side by side and count their own
+    // staging files in the temporary folder.
+    const QString tmp = home.filePath(QStringLiteral("tmp"));
+    QDir().mkpath(tmp);
+    qputenv("TMPDIR", tmp.toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
 
