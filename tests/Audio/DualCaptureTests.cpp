@@ -6,7 +6,7 @@
 #include "Foundation/Sleep.h"
 #include "Foundation/VirtualClock.h"
 #include "support/LogCapture.h"
-#include "support/ToneTestTasks.h"
+#include "support/AwaitTask.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "CaptureFakeDevice.h"
 #include "Foundation/VirtualClock.h"
 #include "support/RecordingCrashBackend.h"
-#include "support/ToneTestTasks.h"
+#include "support/AwaitTask.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "Client/APIClient.h"
 #include "Foundation/AsyncStream.h"
+#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -16,41 +17,11 @@
 namespace vell::test {
 
 // Runs a task to completion in a nested event loop (tests only) and returns
-// its value or rethrows its error. Gives up after `timeoutMs` of real time,
-// so a lost wake-up fails the test instead of hanging it.
+// its value or rethrows its error.
 template<class T>
 T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
-    QEventLoop loop;
-    std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
-    std::exception_ptr error;
-    bool done = false;
-    auto body = [](QCoro::Task<T> inner, auto* out, std::exception_ptr* failure, bool* finished,
-                    QEventLoop* quit) -> QCoro::Task<void> {
-        try {
-            if constexpr (std::is_void_v<T>) {
-                co_await std::move(inner);
-                out->emplace(true);
-            } else {
-                out->emplace(co_await std::move(inner));
-            }
-        } catch (...) {
-            *failure = std::current_exception();
-        }
-        *finished = true;
-        quit->quit();
-    };
-    auto runner = body(std::move(task), &result, &error, &done, &loop);
-    if (!done) {
-        QTimer::singleShot(timeoutMs, &loop, [&loop] { loop.quit(); });
-        loop.exec();
-    }
-    if (!done)
-        throw std::runtime_error("task did not finish in time");
-    if (error)
-        std::rethrow_exception(error);
-    if constexpr (!std::is_void_v<T>)
-        return std::move(*result);
+    return awaitTask(std::move(task), timeoutMs);
 }
 
 // Drains a stream until it ends.

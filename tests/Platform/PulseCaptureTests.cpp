@@ -7,11 +7,13 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "support/RecordingCrashBackend.h"
 #include "support/TonePlayer.h"
-#include "support/ToneTestTasks.h"
+#include "support/AwaitTask.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
+#include "Audio/AudioTestSupport.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
@@ -25,31 +27,10 @@
 
 using namespace vell;
 using namespace std::chrono_literals;
+using vell::test::goertzelPower;
+using vell::test::rms;
 
 namespace {
-
-// Relative power of `hz` (Goertzel), about amplitude² / 4 for a pure sine.
-double goertzel(const std::vector<float>& samples, double rate, double hz)
-{
-    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / rate);
-    double s1 = 0;
-    double s2 = 0;
-    for (float x : samples) {
-        const double s0 = x + coefficient * s1 - s2;
-        s2 = s1;
-        s1 = s0;
-    }
-    const double n = double(samples.size());
-    return (s1 * s1 + s2 * s2 - coefficient * s1 * s2) / (n * n);
-}
-
-double rms(const std::vector<float>& samples)
-{
-    double sum = 0;
-    for (float x : samples)
-        sum += double(x) * x;
-    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
-}
 
 // The stretch from the first to the last sample above `threshold`.
 std::vector<float> audible(const std::vector<float>& samples, float threshold = 0.02F)
@@ -128,9 +109,9 @@ void expectTone(const Collected& collected, double rate, double hz)
     // Duration within a frame budget: the sound is one second long.
     EXPECT_NEAR(double(tone.size()), rate, rate * 0.03);
     EXPECT_NEAR(rms(tone), 0.5 / std::sqrt(2.0), 0.03);
-    const double atTone = goertzel(tone, rate, hz);
+    const double atTone = goertzelPower(tone, rate, hz);
     EXPECT_NEAR(atTone, 0.25 * 0.25, 0.01);
-    EXPECT_LT(goertzel(tone, rate, hz * 1.5), atTone / 1000);
+    EXPECT_LT(goertzelPower(tone, rate, hz * 1.5), atTone / 1000);
 }
 
 } // namespace
