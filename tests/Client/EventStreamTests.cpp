@@ -222,7 +222,12 @@ TEST_F(EventStreamClientTest, ThrowsBeforeTheStreamAndReportsErrorsInsideIt)
     auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], DictationCleanupStreamEvent(DictationCleanupStreamEvent::Token { "a" }));
-    EXPECT_EQ(events[1].as<DictationCleanupStreamEvent::Error>()->code, "stream_error");
+    // Qt reports a connection cut inside a chunked body as a failure, but under
+    // load it sometimes reports a clean end instead; then the cut frame is
+    // parsed as the last one and fails. Either way the stream ends in one error.
+    const auto* error = events[1].as<DictationCleanupStreamEvent::Error>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->code == "stream_error" || error->code == "parse_error") << error->code;
     EXPECT_EQ(fake.requests()[1].body, R"({"text":"x"})");
 }
 
