@@ -214,12 +214,7 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
                     answer->yield(DeviceError(Kind::operationFailed, QStringLiteral("subscribing to device changes")));
             },
             box);
-        if (!operation) {
-            delete box;
-            return false;
-        }
-        pa_operation_unref(operation);
-        return true;
+        return launched(operation, box);
     });
     co_return context;
 }
@@ -243,12 +238,7 @@ QCoro::Task<PulseContext::ServerDefaults> PulseContext::serverDefaults()
                 answer->yield(std::move(result));
             },
             box);
-        if (!operation) {
-            delete box;
-            return false;
-        }
-        pa_operation_unref(operation);
-        return true;
+        return launched(operation, box);
     });
     co_return ServerDefaults { names.defaultSink, names.defaultSource, names.defaultRate };
 }
@@ -270,12 +260,7 @@ QCoro::Task<AudioDeviceInfo> PulseContext::sourceInfo(std::string name)
                 delete answer;
             },
             box);
-        if (!operation) {
-            delete box;
-            return false;
-        }
-        pa_operation_unref(operation);
-        return true;
+        return launched(operation, box);
     });
 }
 
@@ -308,12 +293,7 @@ QCoro::Task<AudioOutputInfo> PulseContext::defaultOutput()
                 delete answer;
             },
             box);
-        if (!operation) {
-            delete box;
-            return false;
-        }
-        pa_operation_unref(operation);
-        return true;
+        return launched(operation, box);
     });
     AudioOutputInfo output;
     output.sink = sink.sink;

@@ -16,6 +16,7 @@
 #include <variant>
 
 #include <pulse/def.h>
+#include <pulse/operation.h>
 
 struct pa_context;
 struct pa_threaded_mainloop;
@@ -73,6 +74,19 @@ public:
     private:
         pa_threaded_mainloop* m_mainloop;
     };
+
+    // The tail of every `issue`: once the operation started, its callback owns
+    // `box`; when it did not start, the box is freed and the request refused.
+    template<class T>
+    static bool launched(pa_operation* operation, ReplySink<T>* box)
+    {
+        if (!operation) {
+            delete box;
+            return false;
+        }
+        pa_operation_unref(operation);
+        return true;
+    }
 
     // A request's answer channel: `issue` starts the request under the lock
     // with a sink for its callback and returns false when the server refused

@@ -169,12 +169,7 @@ QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
                     answer->yield(DeviceError(Kind::operationFailed, QStringLiteral("the server refused to pause or resume the stream")));
             },
             box);
-        if (!operation) {
-            delete box;
-            return false;
-        }
-        pa_operation_unref(operation);
-        return true;
+        return PulseContext::launched(operation, box);
     });
 }
 
