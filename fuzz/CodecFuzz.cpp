@@ -4,8 +4,8 @@
 // to the same JSON.
 // Links: VellDeskKit::Foundation
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/ServerDate.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/ServerDate.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +27,7 @@ struct FuzzSegment {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("start_ms", &FuzzSegment::startMs),
             json::optional("speaker", &FuzzSegment::speaker),
             json::required("text", &FuzzSegment::text),
@@ -49,7 +49,7 @@ struct FuzzRecord {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("id", &FuzzRecord::id),
             json::withDefault("type", &FuzzRecord::kind),
             json::optional("created_at", &FuzzRecord::createdAt),
@@ -65,13 +65,12 @@ struct FuzzRecord {
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::FuzzKind> {
-    static constexpr std::array<std::pair<vell::FuzzKind, std::string_view>, 3> values{{
-        {vell::FuzzKind::meeting, "meeting"},
-        {vell::FuzzKind::note, "note"},
-        {vell::FuzzKind::reflection, "reflection"},
-    }};
+template <> struct vell::json::EnumStrings<vell::FuzzKind> {
+    static constexpr std::array<std::pair<vell::FuzzKind, std::string_view>, 3> values { {
+        { vell::FuzzKind::meeting, "meeting" },
+        { vell::FuzzKind::note, "note" },
+        { vell::FuzzKind::reflection, "reflection" },
+    } };
 };
 
 namespace {

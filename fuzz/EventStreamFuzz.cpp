@@ -8,15 +8,13 @@
 #include "Client/EventStreamReader.h"
 
 #include <QByteArray>
-
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
 namespace {
 
-template<class Parser>
-std::vector<typename Parser::Event> read(const QByteArray& bytes, std::size_t step)
+template <class Parser> std::vector<typename Parser::Event> read(const QByteArray& bytes, std::size_t step)
 {
     auto [stream, continuation] = vell::makeStream<typename Parser::Event>();
     vell::EventStreamReader<Parser> reader(continuation);
@@ -31,8 +29,7 @@ std::vector<typename Parser::Event> read(const QByteArray& bytes, std::size_t st
     return events;
 }
 
-template<class Parser>
-void check(const QByteArray& bytes, std::size_t step)
+template <class Parser> void check(const QByteArray& bytes, std::size_t step)
 {
     const auto whole = read<Parser>(bytes, std::max<std::size_t>(std::size_t(bytes.size()), 1));
     const auto split = read<Parser>(bytes, step);

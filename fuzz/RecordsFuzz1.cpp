@@ -3,9 +3,9 @@
 // computed texts must hold for whatever values came in.
 // Links: VellDeskKit::Models
 
-#include "support/FuzzRoundTrip.h"
 #include "Models/InboxResponse.h"
 #include "Models/RecordingDetail.h"
+#include "support/FuzzRoundTrip.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto again = vell::json::decode<vell::InboxResponse>(vell::json::encode(*page));
         // Dates are written in whole seconds, so only pages without fractions
         // compare equal after a round trip; ids, flags and order always do.
-        if (again.rows.size() != page->rows.size() || again.hasMore != page->hasMore || again.nextCursor != page->nextCursor)
+        if (again.rows.size() != page->rows.size() || again.hasMore != page->hasMore
+            || again.nextCursor != page->nextCursor)
             std::abort();
     }
     return 0;

@@ -4,10 +4,10 @@
 // give its plain text.
 // Links: VellDeskKit::Models
 
-#include "support/FuzzRoundTrip.h"
 #include "Models/BrainGraph.h"
 #include "Models/CompanionConversation.h"
 #include "Models/JSONValue.h"
+#include "support/FuzzRoundTrip.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/PCMBuffer.h"
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
 
 #include <mutex>
 #include <utility>
@@ -12,7 +12,8 @@ using AudioBufferStream = AsyncStream<PCMBuffer>;
 using AudioBufferContinuation = AsyncStreamContinuation<PCMBuffer>;
 
 // A new stream of PCM buffers with its producer end.
-inline std::pair<AudioBufferStream, AudioBufferContinuation> makeAudioBufferStream(BufferingPolicy policy = BufferingPolicy::unbounded())
+inline std::pair<AudioBufferStream, AudioBufferContinuation> makeAudioBufferStream(
+    BufferingPolicy policy = BufferingPolicy::unbounded())
 {
     return makeStream<PCMBuffer>(policy);
 }

@@ -38,7 +38,9 @@ private:
 
 } // namespace vell
 
-template<>
-struct std::hash<vell::AudioCaptureError> {
-    std::size_t operator()(const vell::AudioCaptureError& error) const noexcept { return std::hash<int>()(error.code()); }
+template <> struct std::hash<vell::AudioCaptureError> {
+    std::size_t operator()(const vell::AudioCaptureError& error) const noexcept
+    {
+        return std::hash<int>()(error.code());
+    }
 };

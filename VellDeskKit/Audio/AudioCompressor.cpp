@@ -4,9 +4,8 @@
 #include "Audio/CompressionError.h"
 #include "Audio/PCMBuffer.h"
 #include "Audio/WavFileReader.h"
-#include "Foundation/KitLoggers.h"
-
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Reporting/KitLoggers.h"
 
 #include <QDir>
 #include <QFile>
@@ -145,7 +144,10 @@ public:
     }
 
 private:
-    [[noreturn]] void fail(const QString& reason) const { throw AudioFileError(AudioFileError::Operation::write, m_path, reason); }
+    [[noreturn]] void fail(const QString& reason) const
+    {
+        throw AudioFileError(AudioFileError::Operation::write, m_path, reason);
+    }
 
     void check(int result) const
     {
@@ -218,7 +220,8 @@ void syncToStorage(const QString& path)
 
 } // namespace
 
-AudioCompressor::CompressedAudio AudioCompressor::compress(const QString& wavPath, const QString& targetPath, int bitRate)
+AudioCompressor::CompressedAudio AudioCompressor::compress(
+    const QString& wavPath, const QString& targetPath, int bitRate)
 {
     static const bool quiet = [] {
         av_log_set_level(AV_LOG_ERROR);
@@ -232,7 +235,8 @@ AudioCompressor::CompressedAudio AudioCompressor::compress(const QString& wavPat
     const int channels = int(source.channelCount());
 
     const QFileInfo target(targetPath);
-    const QString partialPath = target.dir().filePath(target.completeBaseName() + QStringLiteral(".partial.") + target.suffix());
+    const QString partialPath
+        = target.dir().filePath(target.completeBaseName() + QStringLiteral(".partial.") + target.suffix());
     QFile::remove(partialPath);
     PartialFileGuard guard(partialPath);
     {
@@ -256,12 +260,13 @@ AudioCompressor::CompressedAudio AudioCompressor::compress(const QString& wavPat
     const QFileInfo written(targetPath);
     const std::int64_t byteCount = written.exists() ? written.size() : 0;
     const double duration = double(source.lengthInFrames()) / source.sampleRate();
-    qCInfo(loggers::audio(), "Compressed WAV→AAC frames=%lld bytes=%lld", static_cast<long long>(source.lengthInFrames()),
-        static_cast<long long>(byteCount));
+    qCInfo(loggers::audio(), "Compressed WAV→AAC frames=%lld bytes=%lld",
+        static_cast<long long>(source.lengthInFrames()), static_cast<long long>(byteCount));
     return { targetPath, byteCount, duration };
 }
 
-QCoro::Task<AudioCompressor::CompressedAudio> AudioCompressor::compressInBackground(QString wavPath, QString targetPath, int bitRate)
+QCoro::Task<AudioCompressor::CompressedAudio> AudioCompressor::compressInBackground(
+    QString wavPath, QString targetPath, int bitRate)
 {
     // The worker hands its one outcome back through a stream, which wakes
     // this coroutine on the main loop.

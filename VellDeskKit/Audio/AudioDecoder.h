@@ -3,7 +3,6 @@
 #include "Audio/PCMBuffer.h"
 
 #include <QByteArrayView>
-
 #include <cstdint>
 #include <optional>
 

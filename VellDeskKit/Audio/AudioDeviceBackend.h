@@ -4,7 +4,6 @@
 #include "Audio/AudioDeviceStream.h"
 
 #include <QCoroTask>
-
 #include <functional>
 #include <memory>
 #include <utility>

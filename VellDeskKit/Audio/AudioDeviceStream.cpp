@@ -4,7 +4,8 @@
 
 namespace vell {
 
-std::optional<PCMBuffer> planarBufferFromInterleaved(const float* samples, std::size_t byteCount, std::uint32_t channels, double sampleRate)
+std::optional<PCMBuffer> planarBufferFromInterleaved(
+    const float* samples, std::size_t byteCount, std::uint32_t channels, double sampleRate)
 {
     if (!samples || channels == 0)
         return std::nullopt;

@@ -4,7 +4,6 @@
 #include "Audio/PCMBuffer.h"
 
 #include <QCoroTask>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -51,6 +50,7 @@ public:
 // as the server records them: frames = samples ÷ channels. None when there is
 // no data, when the block holds fewer samples than channels, or when the
 // format or the buffer cannot be made.
-std::optional<PCMBuffer> planarBufferFromInterleaved(const float* samples, std::size_t byteCount, std::uint32_t channels, double sampleRate);
+std::optional<PCMBuffer> planarBufferFromInterleaved(
+    const float* samples, std::size_t byteCount, std::uint32_t channels, double sampleRate);
 
 } // namespace vell

@@ -45,8 +45,8 @@ std::optional<CaptureAudioProcessingStats> AudioDeviceTap::end()
     return stats;
 }
 
-void AudioDeviceTap::logSummary(const QLoggingCategory& category, const char* prefix, const char* reason,
-    const CaptureAudioProcessingStats& stats)
+void AudioDeviceTap::logSummary(
+    const QLoggingCategory& category, const char* prefix, const char* reason, const CaptureAudioProcessingStats& stats)
 {
     const auto n = [](std::int64_t value) { return static_cast<long>(value); };
     if (stats.hasFailures()) {
@@ -57,8 +57,9 @@ void AudioDeviceTap::logSummary(const QLoggingCategory& category, const char* pr
             n(stats.missingFloatData), n(stats.allocationFailures), n(stats.resamplerBuildFailures),
             n(stats.conversionFailures), n(stats.resamplerRebuilds), n(stats.passthroughCopies));
     } else {
-        qCInfo(category, "%s Capture summary (%s): received=%ld, yielded=%ld, resamplerRebuilds=%ld, passthroughCopies=%ld",
-            prefix, reason, n(stats.buffersReceived), n(stats.buffersYielded), n(stats.resamplerRebuilds),
+        qCInfo(category,
+            "%s Capture summary (%s): received=%ld, yielded=%ld, resamplerRebuilds=%ld, passthroughCopies=%ld", prefix,
+            reason, n(stats.buffersReceived), n(stats.buffersYielded), n(stats.resamplerRebuilds),
             n(stats.passthroughCopies));
     }
 }

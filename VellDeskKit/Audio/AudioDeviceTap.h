@@ -5,7 +5,6 @@
 #include "Audio/PCMBuffer.h"
 
 #include <QLoggingCategory>
-
 #include <atomic>
 #include <memory>
 #include <mutex>

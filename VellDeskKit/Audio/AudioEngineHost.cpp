@@ -2,8 +2,8 @@
 
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
-#include "Foundation/CrashReporting.h"
-#include "Foundation/KitLoggers.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Reporting/KitLoggers.h"
 
 #include <mutex>
 
@@ -34,7 +34,8 @@ public:
 private:
     static AudioDeviceError unavailable()
     {
-        return AudioDeviceError(AudioDeviceError::Kind::serverUnavailable, QStringLiteral("no audio backend installed"));
+        return AudioDeviceError(
+            AudioDeviceError::Kind::serverUnavailable, QStringLiteral("no audio backend installed"));
     }
 };
 
@@ -137,10 +138,12 @@ QCoro::Task<void> AudioEngineHost::preWarm()
     const AudioDeviceInfo input = co_await m_backend->defaultInput();
     if (!alive)
         co_return;
-    qCInfo(loggers::audioEngineHost(), "[Host] Pre-warming engine — native %fHz %uch", input.sampleRate, input.channelCount);
+    qCInfo(loggers::audioEngineHost(), "[Host] Pre-warming engine — native %fHz %uch", input.sampleRate,
+        input.channelCount);
 
     const auto native = AudioFormat::planarFloat(input.sampleRate, input.channelCount);
-    auto resampler = native ? PCMResampler::create(*native, m_outputFormat.channelCount, m_outputFormat.sampleRate) : nullptr;
+    auto resampler
+        = native ? PCMResampler::create(*native, m_outputFormat.channelCount, m_outputFormat.sampleRate) : nullptr;
     if (!resampler)
         throw AudioCaptureError(AudioCaptureError::Kind::invalidFormat);
     m_resampler = std::move(resampler);
@@ -237,7 +240,8 @@ QCoro::Task<void> AudioEngineHost::handleConfigurationChange()
     const bool hasLease = m_activeLease.has_value();
     qCWarning(loggers::audioEngineHost(), "[Host] AVAudioEngineConfigurationChange — engineRunning=%d, activeLease=%d",
         int(engineRunning), int(hasLease));
-    CrashReporting::addBreadcrumb(QStringLiteral("audio.engine"), QStringLiteral("configuration change"), CrashLevel::info,
+    CrashReporting::addBreadcrumb(QStringLiteral("audio.engine"), QStringLiteral("configuration change"),
+        CrashLevel::info,
         CrashReporting::Extras {
             { QStringLiteral("engineRunning"), engineRunning },
             { QStringLiteral("hasActiveLease"), hasLease },

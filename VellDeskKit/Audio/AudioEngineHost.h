@@ -6,11 +6,10 @@
 #include "Audio/PCMBuffer.h"
 #include "Audio/PCMResampler.h"
 #include "Audio/PCMRingBuffer.h"
-#include "Foundation/LifetimeGuard.h"
-#include "Foundation/Uuid.h"
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Foundation/Json/Uuid.h"
 
 #include <QCoroTask>
-
 #include <cstdint>
 #include <deque>
 #include <memory>

@@ -1,7 +1,6 @@
 #include "Audio/AudioFileError.h"
 
 #include <QFileInfo>
-
 #include <cstring>
 
 namespace vell {

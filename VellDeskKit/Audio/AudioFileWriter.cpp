@@ -1,11 +1,10 @@
 #include "Audio/AudioFileWriter.h"
 
 #include "Audio/AudioFileError.h"
-#include "Foundation/CrashReporting.h"
+#include "Foundation/Reporting/CrashReporting.h"
 
 #include <QFile>
 #include <QtEndian>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>

@@ -9,7 +9,8 @@ std::optional<AudioFormat> AudioFormat::planarFloat(double sampleRate, std::uint
     return make(SampleFormat::float32, sampleRate, channelCount, false);
 }
 
-std::optional<AudioFormat> AudioFormat::make(SampleFormat sampleFormat, double sampleRate, std::uint32_t channelCount, bool interleaved)
+std::optional<AudioFormat> AudioFormat::make(
+    SampleFormat sampleFormat, double sampleRate, std::uint32_t channelCount, bool interleaved)
 {
     const AudioFormat format { sampleFormat, sampleRate, channelCount, interleaved };
     if (!format.isValid())

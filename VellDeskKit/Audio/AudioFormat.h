@@ -27,7 +27,8 @@ struct AudioFormat {
     // 32-bit float, planar; none when the rate is not a positive finite
     // number or the channel count is outside 1...maxChannels.
     static std::optional<AudioFormat> planarFloat(double sampleRate, std::uint32_t channelCount);
-    static std::optional<AudioFormat> make(SampleFormat sampleFormat, double sampleRate, std::uint32_t channelCount, bool interleaved);
+    static std::optional<AudioFormat> make(
+        SampleFormat sampleFormat, double sampleRate, std::uint32_t channelCount, bool interleaved);
 
     bool isValid() const;
     std::uint32_t bytesPerSample() const { return sampleFormat == SampleFormat::float32 ? 4 : 2; }

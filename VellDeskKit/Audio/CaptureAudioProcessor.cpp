@@ -14,7 +14,8 @@ bool hasFrames(const std::optional<PCMBuffer>& buffer)
 
 } // namespace
 
-std::optional<PCMBuffer> concatenatePCMBuffers(const std::optional<PCMBuffer>& first, const std::optional<PCMBuffer>& second)
+std::optional<PCMBuffer> concatenatePCMBuffers(
+    const std::optional<PCMBuffer>& first, const std::optional<PCMBuffer>& second)
 {
     if (!hasFrames(first))
         return second;
@@ -55,7 +56,8 @@ void CaptureAudioProcessor::resetStats()
     m_stats = {};
 }
 
-std::optional<PCMBuffer> CaptureAudioProcessor::withTail(std::optional<PCMBuffer> tail, std::optional<PCMBuffer> next) const
+std::optional<PCMBuffer> CaptureAudioProcessor::withTail(
+    std::optional<PCMBuffer> tail, std::optional<PCMBuffer> next) const
 {
     if (!hasFrames(tail))
         return next;
@@ -139,7 +141,8 @@ std::optional<PCMBuffer> CaptureAudioProcessor::passthroughCopy(const PCMBuffer&
         return std::nullopt;
     const std::uint32_t channels = std::min(m_targetFormat.channelCount, buffer.format().planeCount());
     for (std::uint32_t c = 0; c < channels; ++c)
-        std::memcpy(copy->floatChannelData(c), buffer.floatChannelData(c), std::size_t(buffer.frameLength()) * sizeof(float));
+        std::memcpy(
+            copy->floatChannelData(c), buffer.floatChannelData(c), std::size_t(buffer.frameLength()) * sizeof(float));
     return copy;
 }
 

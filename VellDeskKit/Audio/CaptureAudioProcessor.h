@@ -26,7 +26,8 @@ struct CaptureAudioProcessingStats {
     // the converter's delay).
     bool hasFailures() const
     {
-        return emptyBuffers > 0 || missingFloatData > 0 || allocationFailures > 0 || resamplerBuildFailures > 0 || conversionFailures > 0;
+        return emptyBuffers > 0 || missingFloatData > 0 || allocationFailures > 0 || resamplerBuildFailures > 0
+            || conversionFailures > 0;
     }
 
     friend bool operator==(const CaptureAudioProcessingStats&, const CaptureAudioProcessingStats&) = default;
@@ -80,6 +81,7 @@ private:
 
 // `first` followed by `second`: both planar float of one format. An empty or
 // missing side gives the other unchanged; none when allocation fails.
-std::optional<PCMBuffer> concatenatePCMBuffers(const std::optional<PCMBuffer>& first, const std::optional<PCMBuffer>& second);
+std::optional<PCMBuffer> concatenatePCMBuffers(
+    const std::optional<PCMBuffer>& first, const std::optional<PCMBuffer>& second);
 
 } // namespace vell

@@ -4,7 +4,8 @@ namespace vell {
 
 QString CompressionError::localizedDescription() const
 {
-    return QStringLiteral("The operation couldn't be completed. (AudioCompressor.CompressionError error %1.)").arg(code());
+    return QStringLiteral("The operation couldn't be completed. (AudioCompressor.CompressionError error %1.)")
+        .arg(code());
 }
 
 } // namespace vell

@@ -35,7 +35,9 @@ private:
 
 } // namespace vell
 
-template<>
-struct std::hash<vell::CompressionError> {
-    std::size_t operator()(const vell::CompressionError& error) const noexcept { return std::hash<int>()(error.code()); }
+template <> struct std::hash<vell::CompressionError> {
+    std::size_t operator()(const vell::CompressionError& error) const noexcept
+    {
+        return std::hash<int>()(error.code());
+    }
 };

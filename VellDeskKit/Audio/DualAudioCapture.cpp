@@ -3,8 +3,8 @@
 #include "Audio/DualAudioCaptureError.h"
 #include "Audio/MicrophoneCapture.h"
 #include "Audio/SystemAudioCapture.h"
-#include "Foundation/KitLoggers.h"
-#include "Foundation/Sleep.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Reporting/KitLoggers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +32,15 @@ void appendFirstChannel(std::vector<float>& queue, const PCMBuffer& buffer)
 
 } // namespace
 
-DualAudioCapture::DualAudioCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono, Clock& clock)
-    : DualAudioCapture(std::make_unique<MicrophoneCapture>(backend, config), std::make_unique<SystemAudioCapture>(backend, config, clock),
-          config, mixToMono, clock)
+DualAudioCapture::DualAudioCapture(
+    std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono, Clock& clock)
+    : DualAudioCapture(std::make_unique<MicrophoneCapture>(backend, config),
+        std::make_unique<SystemAudioCapture>(backend, config, clock), config, mixToMono, clock)
 {
 }
 
-DualAudioCapture::DualAudioCapture(std::unique_ptr<AudioCaptureProtocol> mic, std::unique_ptr<SystemAudioCaptureProtocol> system,
-    AudioCaptureConfig config, bool mixToMono, Clock& clock)
+DualAudioCapture::DualAudioCapture(std::unique_ptr<AudioCaptureProtocol> mic,
+    std::unique_ptr<SystemAudioCaptureProtocol> system, AudioCaptureConfig config, bool mixToMono, Clock& clock)
     : m_mic(std::move(mic))
     , m_system(std::move(system))
     , m_config(config)
@@ -254,8 +255,8 @@ void DualAudioCapture::flush()
     lock.unlock();
 
     if (n < 100 || n % 16000 == 0 || (sys == 0 && mic > 0)) {
-        qCWarning(loggers::dualAudio(), "[Dual] flush: %ld frames (mic=%ld, sys=%ld%s, mode=%s)", long(n), long(mic), long(sys),
-            sys == 0 ? " ⚠️ NO SYSTEM AUDIO" : "", m_mixToMono ? "mono-mix" : "multichannel");
+        qCWarning(loggers::dualAudio(), "[Dual] flush: %ld frames (mic=%ld, sys=%ld%s, mode=%s)", long(n), long(mic),
+            long(sys), sys == 0 ? " ⚠️ NO SYSTEM AUDIO" : "", m_mixToMono ? "mono-mix" : "multichannel");
     }
 
     const auto format = AudioFormat::planarFloat(m_config.sampleRate, m_mixToMono ? 1 : 2);

@@ -6,12 +6,11 @@
 #include "Audio/AudioDeviceBackend.h"
 #include "Audio/PCMBuffer.h"
 #include "Audio/SystemAudioCaptureProtocol.h"
-#include "Foundation/CancellationToken.h"
-#include "Foundation/Clock.h"
-#include "Foundation/LifetimeGuard.h"
+#include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Async/LifetimeGuard.h"
 
 #include <QCoroTask>
-
 #include <atomic>
 #include <cstdint>
 #include <memory>

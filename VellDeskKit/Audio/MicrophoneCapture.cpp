@@ -2,7 +2,7 @@
 
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
-#include "Foundation/KitLoggers.h"
+#include "Foundation/Reporting/KitLoggers.h"
 
 namespace vell {
 
@@ -64,7 +64,8 @@ QCoro::Task<void> MicrophoneCapture::pause()
         try {
             co_await m_stream->setCorked(true);
         } catch (const std::exception& error) {
-            qCWarning(loggers::mic(), "[Mic] Engine pause not confirmed by the server: %s", qUtf8Printable(describeException(error)));
+            qCWarning(loggers::mic(), "[Mic] Engine pause not confirmed by the server: %s",
+                qUtf8Printable(describeException(error)));
         }
     }
     qCInfo(loggers::mic(), "[Mic] Engine paused");

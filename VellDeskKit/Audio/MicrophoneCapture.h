@@ -18,8 +18,8 @@ namespace vell {
 // running capture closes its stream: the microphone never stays on.
 class MicrophoneCapture final : public AudioCaptureProtocol {
 public:
-    explicit MicrophoneCapture(std::shared_ptr<AudioDeviceBackend> backend,
-        AudioCaptureConfig config = AudioCaptureConfig::defaultConfig());
+    explicit MicrophoneCapture(
+        std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config = AudioCaptureConfig::defaultConfig());
     ~MicrophoneCapture() override;
 
     bool isRecording() const override { return m_isRecording; }

@@ -3,7 +3,6 @@
 #include "Audio/PCMBuffer.h"
 
 #include <QByteArray>
-
 #include <cstdint>
 #include <optional>
 

@@ -31,7 +31,8 @@ std::optional<PCMBuffer> PCMBuffer::allocate(const AudioFormat& format, std::uin
 {
     if (!format.isValid())
         return std::nullopt;
-    const std::size_t planeBytes = std::size_t(frameCapacity) * format.samplesPerFrameInPlane() * format.bytesPerSample();
+    const std::size_t planeBytes
+        = std::size_t(frameCapacity) * format.samplesPerFrameInPlane() * format.bytesPerSample();
     const std::size_t total = planeBytes * format.planeCount();
     if (total > kMaxBufferBytes)
         return std::nullopt;
@@ -98,7 +99,8 @@ std::optional<PCMBuffer> copyPCMBuffer(const PCMBuffer& source)
         return std::nullopt;
     copy->setFrameLength(source.frameLength());
     const auto& format = source.format();
-    const std::size_t bytes = std::size_t(source.frameLength()) * format.samplesPerFrameInPlane() * format.bytesPerSample();
+    const std::size_t bytes
+        = std::size_t(source.frameLength()) * format.samplesPerFrameInPlane() * format.bytesPerSample();
     for (std::uint32_t plane = 0; plane < format.planeCount(); ++plane)
         std::memcpy(copy->planeData(plane), source.planeData(plane), bytes);
     return copy;

@@ -1,14 +1,14 @@
 #include "Audio/PCMResampler.h"
 
-#include <soxr.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <soxr.h>
 
 namespace vell {
 
-std::unique_ptr<PCMResampler> PCMResampler::create(const AudioFormat& sourceFormat, std::uint32_t channels, double sampleRate)
+std::unique_ptr<PCMResampler> PCMResampler::create(
+    const AudioFormat& sourceFormat, std::uint32_t channels, double sampleRate)
 {
     if (!sourceFormat.isValid() || sourceFormat.sampleFormat != SampleFormat::float32)
         return nullptr;
@@ -112,7 +112,8 @@ std::optional<PCMBuffer> PCMResampler::runLocked(const float* input, std::size_t
         std::size_t used = 0;
         std::size_t done = 0;
         const float* in = input ? input + consumed * channels : nullptr;
-        const soxr_error_t error = soxr_process(m_soxr, in, frames - consumed, &used, m_output.data() + produced * channels, space, &done);
+        const soxr_error_t error
+            = soxr_process(m_soxr, in, frames - consumed, &used, m_output.data() + produced * channels, space, &done);
         if (error)
             return std::nullopt;
         consumed += used;
@@ -132,8 +133,8 @@ std::optional<PCMBuffer> PCMResampler::resample(const PCMBuffer& input)
 {
     // The rate is the converter's: a buffer is taken as being at it.
     const AudioFormat& format = input.format();
-    if (input.frameLength() == 0 || format.sampleFormat != m_source.sampleFormat || format.channelCount != m_source.channelCount
-        || format.interleaved != m_source.interleaved)
+    if (input.frameLength() == 0 || format.sampleFormat != m_source.sampleFormat
+        || format.channelCount != m_source.channelCount || format.interleaved != m_source.interleaved)
         return std::nullopt;
     std::lock_guard lock(m_mutex);
     mixInput(input);

@@ -30,7 +30,8 @@ public:
     // None when the source is not a valid 32-bit float format (planar or
     // interleaved), or the target is not a valid format, or the converter
     // cannot be made.
-    static std::unique_ptr<PCMResampler> create(const AudioFormat& sourceFormat, std::uint32_t channels, double sampleRate);
+    static std::unique_ptr<PCMResampler> create(
+        const AudioFormat& sourceFormat, std::uint32_t channels, double sampleRate);
     ~PCMResampler();
     PCMResampler(const PCMResampler&) = delete;
     PCMResampler& operator=(const PCMResampler&) = delete;

@@ -28,7 +28,8 @@ QtSpeechSynthesizer::QtSpeechSynthesizer(QObject* parent)
     : SpeechSynthesizer(parent)
     , m_speech(new QTextToSpeech(QStringLiteral("speechd"), this))
 {
-    connect(m_speech, &QTextToSpeech::stateChanged, this, [this](QTextToSpeech::State state) { Q_EMIT stateChanged(fromQt(state)); });
+    connect(m_speech, &QTextToSpeech::stateChanged, this,
+        [this](QTextToSpeech::State state) { Q_EMIT stateChanged(fromQt(state)); });
 }
 
 QtSpeechSynthesizer::~QtSpeechSynthesizer() = default;

@@ -2,10 +2,9 @@
 
 #include "Audio/SentenceSegmenter.h"
 #include "Audio/TTSProvider.h"
-#include "Foundation/LifetimeGuard.h"
+#include "Foundation/Async/LifetimeGuard.h"
 
 #include <QCoroTask>
-
 #include <cstdint>
 #include <memory>
 

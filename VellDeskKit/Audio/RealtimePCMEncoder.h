@@ -5,7 +5,6 @@
 #include "Audio/PCMResampler.h"
 
 #include <QByteArray>
-
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -46,7 +46,8 @@ QStringList SentenceSegmenter::append(const QString& text)
     while (const auto end = sentenceEnd(m_buffer)) {
         const QString sentence = m_buffer.left(*end).trimmed();
         qsizetype rest = *end;
-        while (rest < m_buffer.size() && (m_buffer.at(rest) == QLatin1Char(' ') || m_buffer.at(rest) == QLatin1Char('\n')))
+        while (
+            rest < m_buffer.size() && (m_buffer.at(rest) == QLatin1Char(' ') || m_buffer.at(rest) == QLatin1Char('\n')))
             ++rest;
         m_buffer.remove(0, rest);
         if (!sentence.isEmpty())

@@ -4,7 +4,6 @@
 
 #include <QCoreApplication>
 #include <QStringView>
-
 #include <coroutine>
 #include <utility>
 
@@ -27,7 +26,8 @@ struct SpeechTTSProvider::Waiter {
             waiting = std::exchange(handle, nullptr);
         }
         if (waiting)
-            QMetaObject::invokeMethod(QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
     }
 
     struct Awaiter {
@@ -49,7 +49,8 @@ struct SpeechTTSProvider::Waiter {
     };
 };
 
-SpeechTTSProvider::SpeechTTSProvider(std::unique_ptr<SpeechSynthesizer> synthesizer, QString language, double rate, Clock& clock)
+SpeechTTSProvider::SpeechTTSProvider(
+    std::unique_ptr<SpeechSynthesizer> synthesizer, QString language, double rate, Clock& clock)
     : m_synthesizer(synthesizer ? std::move(synthesizer) : std::make_unique<QtSpeechSynthesizer>())
     , m_language(std::move(language))
     , m_rate(rate)

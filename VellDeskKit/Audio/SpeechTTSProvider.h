@@ -2,7 +2,7 @@
 
 #include "Audio/SpeechSynthesizer.h"
 #include "Audio/TTSProvider.h"
-#include "Foundation/Clock.h"
+#include "Foundation/Async/Clock.h"
 
 #include <memory>
 #include <mutex>
@@ -25,8 +25,8 @@ public:
 
     // Without a synthesizer, the speech-dispatcher one. `rate` on the
     // synthesizer's scale (0 is the normal rate).
-    explicit SpeechTTSProvider(std::unique_ptr<SpeechSynthesizer> synthesizer = nullptr, QString language = QStringLiteral("en-US"),
-        double rate = 0.0, Clock& clock = Clock::system());
+    explicit SpeechTTSProvider(std::unique_ptr<SpeechSynthesizer> synthesizer = nullptr,
+        QString language = QStringLiteral("en-US"), double rate = 0.0, Clock& clock = Clock::system());
     ~SpeechTTSProvider() override;
 
     QCoro::Task<void> speak(QString text) override;

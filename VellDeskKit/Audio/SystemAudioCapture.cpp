@@ -3,9 +3,9 @@
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
 #include "Audio/SystemAudioCaptureError.h"
-#include "Foundation/CrashReporting.h"
-#include "Foundation/KitLoggers.h"
-#include "Foundation/Sleep.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Reporting/KitLoggers.h"
 
 #include <array>
 #include <cmath>
@@ -40,7 +40,8 @@ QString describe(const std::exception& error)
 
 } // namespace
 
-SystemAudioCapture::SystemAudioCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, Clock& clock)
+SystemAudioCapture::SystemAudioCapture(
+    std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, Clock& clock)
     : m_backend(std::move(backend))
     , m_config(config)
     , m_clock(clock)
@@ -117,7 +118,8 @@ QCoro::Task<void> SystemAudioCapture::start()
     const QString deviceName = QString::fromStdString(output.sink.name);
     qCInfo(loggers::systemAudio(), "[SysAudio] Default output device: %s", qUtf8Printable(deviceName));
     if (!output.monitor)
-        throw SystemAudioCaptureError(SystemAudioCaptureError::Kind::failedToCreateTap, QStringLiteral("the output device has no monitor source"));
+        throw SystemAudioCaptureError(SystemAudioCaptureError::Kind::failedToCreateTap,
+            QStringLiteral("the output device has no monitor source"));
     qCInfo(loggers::systemAudio(), "[SysAudio] Monitor source: %s", output.monitor->name.c_str());
 
     const NativeFormat native = chooseNativeFormat(output);
@@ -127,13 +129,14 @@ QCoro::Task<void> SystemAudioCapture::start()
     } else {
         qCWarning(loggers::systemAudio(), "[SysAudio] Monitor format unknown, trying the output device's format...");
         if (native.source == Source::outputDevice)
-            qCInfo(loggers::systemAudio(), "[SysAudio] Output device format: %fHz, %uch", native.sampleRate, native.channelCount);
+            qCInfo(loggers::systemAudio(), "[SysAudio] Output device format: %fHz, %uch", native.sampleRate,
+                native.channelCount);
         else if (native.source == Source::serverDefault)
             qCWarning(loggers::systemAudio(), "[SysAudio] Using default output device sample rate: %fHz, assuming %uch",
                 native.sampleRate, native.channelCount);
         else
-            qCWarning(loggers::systemAudio(), "[SysAudio] All format queries failed, assuming %fHz %uch", native.sampleRate,
-                native.channelCount);
+            qCWarning(loggers::systemAudio(), "[SysAudio] All format queries failed, assuming %fHz %uch",
+                native.sampleRate, native.channelCount);
     }
 
     auto processor = CaptureAudioProcessor::create(m_config.sampleRate, m_config.channelCount);
@@ -170,7 +173,8 @@ QCoro::Task<void> SystemAudioCapture::start()
     qCInfo(loggers::systemAudio(), "[SysAudio] System audio capture started");
 
     const QString transport = transportName(output.sink);
-    CrashReporting::addBreadcrumb(QStringLiteral("audio.system"), QStringLiteral("system audio capture started"), CrashLevel::info,
+    CrashReporting::addBreadcrumb(QStringLiteral("audio.system"), QStringLiteral("system audio capture started"),
+        CrashLevel::info,
         CrashReporting::Extras {
             { QStringLiteral("deviceUID"), deviceName },
             { QStringLiteral("transport"), transport },
@@ -192,11 +196,13 @@ void SystemAudioCapture::scheduleWatchdog(const QString& deviceName, const QStri
         if (!m_isCapturing || m_flags->audioReceived.load())
             return;
         qCWarning(loggers::systemAudio(),
-            "[SysAudio] WARNING: No non-zero audio received within 3 seconds of starting capture. The tap may have silently "
+            "[SysAudio] WARNING: No non-zero audio received within 3 seconds of starting capture. The tap may have "
+            "silently "
             "failed or permission was denied.");
-        CrashReporting::addBreadcrumb(QStringLiteral("audio.system"), QStringLiteral("system audio tap produced no audible samples in 3s"),
-            CrashLevel::warning,
-            CrashReporting::Extras { { QStringLiteral("deviceUID"), deviceName }, { QStringLiteral("transport"), transport } });
+        CrashReporting::addBreadcrumb(QStringLiteral("audio.system"),
+            QStringLiteral("system audio tap produced no audible samples in 3s"), CrashLevel::warning,
+            CrashReporting::Extras {
+                { QStringLiteral("deviceUID"), deviceName }, { QStringLiteral("transport"), transport } });
     });
 }
 

@@ -4,11 +4,10 @@
 #include "Audio/AudioDeviceBackend.h"
 #include "Audio/AudioDeviceTap.h"
 #include "Audio/SystemAudioCaptureProtocol.h"
-#include "Foundation/Clock.h"
-#include "Foundation/LifetimeGuard.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Async/LifetimeGuard.h"
 
 #include <QString>
-
 #include <atomic>
 #include <memory>
 

@@ -10,7 +10,8 @@ SystemAudioCaptureError::SystemAudioCaptureError(Kind kind, QString detail)
 
 QString SystemAudioCaptureError::localizedDescription() const
 {
-    QString text = QStringLiteral("The operation couldn't be completed. (SystemAudioCaptureError error %1.)").arg(code());
+    QString text
+        = QStringLiteral("The operation couldn't be completed. (SystemAudioCaptureError error %1.)").arg(code());
     if (!m_detail.isEmpty())
         text += QStringLiteral(" %1").arg(m_detail);
     return text;

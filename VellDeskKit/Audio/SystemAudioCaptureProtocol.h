@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Audio/AudioCaptureProtocol.h"
-#include "Foundation/Clock.h"
+#include "Foundation/Async/Clock.h"
 
 #include <QCoroTask>
 

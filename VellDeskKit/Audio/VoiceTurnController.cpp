@@ -2,7 +2,8 @@
 
 namespace vell {
 
-VoiceTurnController::VoiceTurnController(std::shared_ptr<ReadAloudController> readAloud, std::function<void(VoiceTurnState)> onState)
+VoiceTurnController::VoiceTurnController(
+    std::shared_ptr<ReadAloudController> readAloud, std::function<void(VoiceTurnState)> onState)
     : m_readAloud(std::move(readAloud))
     , m_onState(std::move(onState))
 {

@@ -3,7 +3,6 @@
 #include "Audio/ReadAloudController.h"
 
 #include <QCoroTask>
-
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -3,7 +3,6 @@
 #include "Audio/AudioFileError.h"
 
 #include <QtEndian>
-
 #include <algorithm>
 
 namespace vell {
@@ -58,7 +57,8 @@ WavFileReader::WavFileReader(const QString& filePath)
             const qint64 declared = (size == 0 || size > onDisk) ? onDisk : qint64(size);
             const auto format = AudioFormat::planarFloat(double(rate), channels);
             if (!format)
-                throw notWav(filePath, QStringLiteral("unsupported format (%1 Hz, %2 channels)").arg(rate).arg(channels));
+                throw notWav(
+                    filePath, QStringLiteral("unsupported format (%1 Hz, %2 channels)").arg(rate).arg(channels));
             m_format = *format;
             m_lengthFrames = declared / (qint64(channels) * 2);
             return;
@@ -76,7 +76,8 @@ std::uint32_t WavFileReader::read(const PCMBuffer& buffer)
     if (frames == 0)
         return 0;
     if (!(buffer.format() == m_format))
-        throw AudioFileError(AudioFileError::Operation::read, m_file.fileName(), QStringLiteral("buffer of another format"));
+        throw AudioFileError(
+            AudioFileError::Operation::read, m_file.fileName(), QStringLiteral("buffer of another format"));
     const std::uint32_t channels = m_format.channelCount;
     const qint64 bytes = qint64(frames) * channels * 2;
     m_scratch.resize(bytes);

@@ -3,8 +3,8 @@
 #include "Client/ClientFailures.h"
 #include "Client/HTTPStatusText.h"
 #include "Client/NetworkTransfer.h"
-#include "Foundation/CrashReporting.h"
-#include "Foundation/Log.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Reporting/Log.h"
 #include "Foundation/TransportError.h"
 #include "Models/AuthResponse.h"
 #include "Models/RefreshTokenRequest.h"
@@ -13,7 +13,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QStringDecoder>
-
 #include <simdjson.h>
 
 namespace vell {
@@ -209,16 +208,16 @@ QCoro::Task<HTTPReply> APIClient::performRequest(
     BuiltRequest request, QString path, QString method, QVariantMap extra, CancellationToken token)
 {
     QNetworkAccessManager* session = m_session;
-    UploadOperation plain = [session, token](const BuiltRequest& built) {
-        return NetworkTransfer::send(session, built, token);
-    };
+    UploadOperation plain
+        = [session, token](const BuiltRequest& built) { return NetworkTransfer::send(session, built, token); };
     co_return co_await send(std::move(request), std::move(path), std::move(method), std::move(extra), std::move(plain));
 }
 
 QCoro::Task<HTTPReply> APIClient::performUpload(
     BuiltRequest request, QString path, QString method, QVariantMap extra, UploadOperation upload)
 {
-    co_return co_await send(std::move(request), std::move(path), std::move(method), std::move(extra), std::move(upload));
+    co_return co_await send(
+        std::move(request), std::move(path), std::move(method), std::move(extra), std::move(upload));
 }
 
 QCoro::Task<HTTPReply> APIClient::send(
@@ -313,7 +312,8 @@ QCoro::Task<QString> APIClient::reactToUnauthorized(QString path)
 
 void APIClient::failAfterRefresh()
 {
-    CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
+    CrashReporting::addBreadcrumb(
+        QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
     if (onAuthenticationFailed)
         onAuthenticationFailed();
     throw APIError::unauthorized();

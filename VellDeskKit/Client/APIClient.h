@@ -7,10 +7,10 @@
 #include "Client/MacEdgeTransport.h"
 #include "Client/MessageResponse.h"
 #include "Foundation/APIError.h"
-#include "Foundation/CancellationToken.h"
-#include "Foundation/JsonCodec.h"
-#include "Foundation/LifetimeGuard.h"
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/AuthResponse.h"
 #include "Models/CompanionStreamEvent.h"
 #include "Models/DictationCleanupContext.h"
@@ -20,14 +20,13 @@
 #include "Models/VoiceEnrollmentResponse.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QObject>
 #include <QPointer>
-#include <QDateTime>
 #include <QStringList>
 #include <QTimeZone>
 #include <QUrl>
 #include <QVariantMap>
-
 #include <coroutine>
 #include <functional>
 #include <optional>
@@ -56,7 +55,8 @@ public:
     // Every request starts with this time-out.
     static constexpr double kDefaultTimeoutSeconds = 60.0;
 
-    using TokenRefreshedCallback = std::function<void(const QString& accessToken, const std::optional<QString>& refreshToken)>;
+    using TokenRefreshedCallback
+        = std::function<void(const QString& accessToken, const std::optional<QString>& refreshToken)>;
     using AuthenticationFailedCallback = std::function<void()>;
     using UploadOperation = std::function<QCoro::Task<std::optional<HTTPReply>>(const BuiltRequest&)>;
 
@@ -74,7 +74,10 @@ public:
     TokenRefreshedCallback onTokenRefreshed;
     AuthenticationFailedCallback onAuthenticationFailed;
     void setOnTokenRefreshed(TokenRefreshedCallback callback) { onTokenRefreshed = std::move(callback); }
-    void setOnAuthenticationFailed(AuthenticationFailedCallback callback) { onAuthenticationFailed = std::move(callback); }
+    void setOnAuthenticationFailed(AuthenticationFailedCallback callback)
+    {
+        onAuthenticationFailed = std::move(callback);
+    }
 
     // Absent clears the token. Replacing either token makes a refresh that is
     // still on the network change nothing when it comes back.
@@ -89,21 +92,22 @@ public:
     // "application/json", "Authorization" when a token is held, the time-out
     // (60 s unless given) and the encoded body. Throws APIError::invalidURL,
     // or the body's own encoding error.
-    BuiltRequest makeRequest(HTTPMethod method, const QString& path, const std::optional<AnyEncodable>& body = std::nullopt,
+    BuiltRequest makeRequest(HTTPMethod method, const QString& path,
+        const std::optional<AnyEncodable>& body = std::nullopt,
         const std::optional<QList<QueryItem>>& query = std::nullopt,
         std::optional<double> timeoutSeconds = std::nullopt) const;
 
     // The three call operations. `T` is a record or a list of records.
-    template<class T>
+    template <class T>
     QCoro::Task<T> request(HTTPMethod method, QString path, std::optional<AnyEncodable> body = std::nullopt,
         std::optional<QList<QueryItem>> query = std::nullopt, std::optional<double> timeoutSeconds = std::nullopt,
         CancellationToken token = {});
     QCoro::Task<void> requestVoid(HTTPMethod method, QString path, std::optional<AnyEncodable> body = std::nullopt,
         std::optional<QList<QueryItem>> query = std::nullopt, std::optional<double> timeoutSeconds = std::nullopt,
         CancellationToken token = {});
-    QCoro::Task<QByteArray> requestData(HTTPMethod method, QString path, std::optional<AnyEncodable> body = std::nullopt,
-        std::optional<QList<QueryItem>> query = std::nullopt, std::optional<double> timeoutSeconds = std::nullopt,
-        CancellationToken token = {});
+    QCoro::Task<QByteArray> requestData(HTTPMethod method, QString path,
+        std::optional<AnyEncodable> body = std::nullopt, std::optional<QList<QueryItem>> query = std::nullopt,
+        std::optional<double> timeoutSeconds = std::nullopt, CancellationToken token = {});
 
     // The send step every request leaves through, and its twin for uploads,
     // which runs `upload` (once, and once more for the retry) in place of
@@ -123,8 +127,7 @@ public:
     static QString serverErrorMessage(const QByteArray& body, int statusCode);
 
     // Decodes a reply as T; a failure becomes APIError::decodingError.
-    template<class T>
-    static T decodeReply(const QByteArray& body);
+    template <class T> static T decodeReply(const QByteArray& body);
 
     // Sets "Authorization" to "Bearer " + token (or removes it).
     static void setBearer(BuiltRequest& request, const std::optional<QString>& token);
@@ -172,8 +175,8 @@ private:
     struct RefreshWaiter;
     class RefreshAwaiter;
 
-    QCoro::Task<HTTPReply> send(BuiltRequest request, QString path, QString method, QVariantMap extra,
-        UploadOperation upload);
+    QCoro::Task<HTTPReply> send(
+        BuiltRequest request, QString path, QString method, QVariantMap extra, UploadOperation upload);
     QCoro::Task<AuthResponse> runRefresh(QString refreshToken);
     // The shared pieces of the two send steps (plain and event stream).
     static APIError reportTransportFailure(
@@ -193,8 +196,7 @@ private:
     std::vector<std::shared_ptr<RefreshWaiter>> m_refreshWaiters;
 };
 
-template<class T>
-T APIClient::decodeReply(const QByteArray& body)
+template <class T> T APIClient::decodeReply(const QByteArray& body)
 {
     try {
         return json::decode<T>(body);
@@ -205,7 +207,7 @@ T APIClient::decodeReply(const QByteArray& body)
     }
 }
 
-template<class T>
+template <class T>
 QCoro::Task<T> APIClient::request(HTTPMethod method, QString path, std::optional<AnyEncodable> body,
     std::optional<QList<QueryItem>> query, std::optional<double> timeoutSeconds, CancellationToken token)
 {

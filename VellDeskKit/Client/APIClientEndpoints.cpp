@@ -1,7 +1,6 @@
 // The endpoint operations the client core serves itself: the desktop agent's
 // transport and the one-shot dictation clean-up and translation.
 #include "Client/APIClient.h"
-
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"
 #include "Client/Vocabulary.h"
@@ -55,9 +54,9 @@ QCoro::Task<QString> APIClient::translateDictation(QString text, QString targetL
     QStringList vocabulary, std::optional<DictationCleanupContext> context)
 {
     QString path = QStringLiteral("/api/dictation/translate");
-    std::optional<AnyEncodable> body = AnyEncodable(TranslationRequest { text.toStdString(),
-        targetLanguageCode.toStdString(), targetLanguageName.toStdString(), vocabularyField(vocabulary),
-        std::move(context) });
+    std::optional<AnyEncodable> body
+        = AnyEncodable(TranslationRequest { text.toStdString(), targetLanguageCode.toStdString(),
+            targetLanguageName.toStdString(), vocabularyField(vocabulary), std::move(context) });
     std::optional<QList<QueryItem>> query;
     std::optional<double> timeout = 60.0;
     const TranslationResponse reply

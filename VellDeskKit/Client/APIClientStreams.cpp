@@ -1,7 +1,6 @@
 // The event-stream operations of APIClient: the assistant's answer and the
 // streamed dictation clean-up.
 #include "Client/APIClient.h"
-
 #include "Client/ClientFailures.h"
 #include "Client/CompanionStreamParser.h"
 #include "Client/DictationCleanupStreamParser.h"
@@ -11,8 +10,8 @@
 #include "Client/ReplyBytePump.h"
 #include "Client/RequestBodies.h"
 #include "Client/Vocabulary.h"
-#include "Foundation/CrashReporting.h"
-#include "Foundation/Log.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Reporting/Log.h"
 #include "Foundation/TransportError.h"
 
 #include <QCoreApplication>
@@ -33,8 +32,7 @@ QCoro::Task<OpenReplyHandle> openOnce(QNetworkAccessManager* session, BuiltReque
 
 // Starts the reader on an accepted reply: its events go to a new unbounded
 // stream; letting go of the stream aborts the transfer.
-template<class Parser>
-AsyncStream<typename Parser::Event> startStreamReader(QNetworkReply* reply)
+template <class Parser> AsyncStream<typename Parser::Event> startStreamReader(QNetworkReply* reply)
 {
     using Event = typename Parser::Event;
     auto [stream, continuation] = makeStream<Event>(BufferingPolicy::unbounded());

@@ -2,7 +2,6 @@
 // recording audio. Bodies are staged on a worker thread and streamed from
 // the staging file, which is removed on every road.
 #include "Client/APIClient.h"
-
 #include "Client/MultipartWriter.h"
 #include "Client/NetworkTransfer.h"
 #include "Client/PathSegment.h"
@@ -32,8 +31,7 @@ struct StageOutcome {
 
 // Runs a writer on the thread pool (pass a named writer: g++ 12 mishandles
 // temporaries built inside a co_await call) so a large copy never blocks the main loop.
-template<class Writer>
-QCoro::Task<MultipartWriter::Staged> stageOnWorker(Writer writer)
+template <class Writer> QCoro::Task<MultipartWriter::Staged> stageOnWorker(Writer writer)
 {
     QFuture<StageOutcome> future = QtConcurrent::run([writer] {
         StageOutcome outcome;
@@ -70,8 +68,8 @@ QCoro::Task<HTTPReply> APIClient::sendUpload(BuiltRequest request, QString path,
     std::optional<HTTPReply> reply;
     std::exception_ptr failure;
     try {
-        reply = co_await performUpload(std::move(request), std::move(path), std::move(method), std::move(extra),
-            std::move(upload));
+        reply = co_await performUpload(
+            std::move(request), std::move(path), std::move(method), std::move(extra), std::move(upload));
     } catch (...) {
         failure = std::current_exception();
     }

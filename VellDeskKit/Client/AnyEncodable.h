@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-
-#include <nlohmann/json.hpp>
+#include "Foundation/Json/JsonCodec.h"
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -16,7 +15,7 @@ namespace vell {
 // wrapped value's encoding is passed on unchanged.
 class AnyEncodable final {
 public:
-    template<class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, AnyEncodable>>>
+    template <class T, class = std::enable_if_t<!std::is_same_v<std::decay_t<T>, AnyEncodable>>>
     AnyEncodable(T value) // NOLINT(google-explicit-constructor): wrapping is the point
         : m_encodeImpl([captured = std::move(value)] { return json::toJson(captured); })
     {
@@ -31,7 +30,6 @@ private:
 
 } // namespace vell
 
-template<>
-struct vell::json::Codec<vell::AnyEncodable> {
+template <> struct vell::json::Codec<vell::AnyEncodable> {
     static nlohmann::ordered_json encode(const vell::AnyEncodable& value) { return value.toJson(); }
 };

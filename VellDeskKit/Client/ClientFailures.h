@@ -4,7 +4,6 @@
 #include "Foundation/TransportError.h"
 
 #include <QVariantMap>
-
 #include <exception>
 
 namespace vell::clientfailures {

@@ -4,7 +4,6 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QString>
-
 #include <optional>
 #include <utility>
 

@@ -1,7 +1,7 @@
 #include "Client/CompanionStreamParser.h"
 
 #include "Client/EventStreamParsing.h"
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <tuple>
 
@@ -120,8 +120,7 @@ struct DesktopActionPayload {
 
 // "command" may be any JSON value, null included; only a missing key fails,
 // which a plain required field (null refused) cannot say.
-template<>
-struct vell::json::Codec<vell::DesktopActionPayload> {
+template <> struct vell::json::Codec<vell::DesktopActionPayload> {
     static vell::DesktopActionPayload decode(const Node& node)
     {
         if (!node.isObject())
@@ -144,17 +143,12 @@ struct vell::json::Codec<vell::DesktopActionPayload> {
 namespace vell {
 namespace {
 
-
 } // namespace
 
 std::optional<FrameDelimiter> CompanionStreamParser::frameBoundary(QByteArrayView buffer)
 {
     return eventstream::findDelimiter(buffer);
 }
-
-
-
-
 
 CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& frame)
 {

@@ -3,11 +3,10 @@
 #include "Client/EventStreamFrame.h"
 #include "Client/EventStreamParsing.h"
 #include "Client/StreamFrameError.h"
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
 #include "Models/CompanionStreamEvent.h"
 
 #include <QByteArray>
-
 #include <optional>
 #include <string>
 

@@ -32,19 +32,15 @@ public:
 
     using Case = std::variant<Token, Done, Error>;
 
-    template<class T>
-        requires std::is_constructible_v<Case, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, DictationCleanupStreamEvent>)
-    DictationCleanupStreamEvent(T&& value) // NOLINT(google-explicit-constructor): an event is its case
+    template <class T>
+    requires std::is_constructible_v<Case, T&&> &&(!std::is_same_v<std::remove_cvref_t<T>, DictationCleanupStreamEvent>)
+        DictationCleanupStreamEvent(T&& value) // NOLINT(google-explicit-constructor): an event is its case
         : m_case(std::forward<T>(value))
     {
     }
 
     const Case& value() const noexcept { return m_case; }
-    template<class T>
-    const T* as() const noexcept
-    {
-        return std::get_if<T>(&m_case);
-    }
+    template <class T> const T* as() const noexcept { return std::get_if<T>(&m_case); }
 
     bool operator==(const DictationCleanupStreamEvent&) const = default;
 

@@ -1,7 +1,7 @@
 #include "Client/DictationCleanupStreamParser.h"
 
 #include "Client/EventStreamParsing.h"
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <tuple>
 
@@ -28,10 +28,6 @@ struct DonePayload {
 };
 
 } // namespace
-
-
-
-
 
 DictationCleanupStreamEvent DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame)
 {

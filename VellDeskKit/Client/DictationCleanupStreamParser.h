@@ -4,10 +4,9 @@
 #include "Client/EventStreamFrame.h"
 #include "Client/EventStreamParsing.h"
 #include "Client/StreamFrameError.h"
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
 
 #include <QByteArray>
-
 #include <optional>
 #include <string>
 

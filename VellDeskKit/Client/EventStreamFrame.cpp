@@ -1,7 +1,6 @@
 #include "Client/EventStreamFrame.h"
 
 #include <QStringDecoder>
-
 #include <cstring>
 
 namespace vell::eventstream {
@@ -19,7 +18,8 @@ std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype fro
             return std::nullopt;
         const qsizetype lf = static_cast<const char*>(found) - data;
         const qsizetype crStart = lf - 1;
-        if (crStart >= from && crStart + 3 < size && data[crStart] == '\r' && data[lf + 1] == '\r' && data[lf + 2] == '\n')
+        if (crStart >= from && crStart + 3 < size && data[crStart] == '\r' && data[lf + 1] == '\r'
+            && data[lf + 2] == '\n')
             return FrameDelimiter { crStart, crStart + 4 };
         if (lf + 1 < size && data[lf + 1] == '\n')
             return FrameDelimiter { lf, lf + 2 };

@@ -3,11 +3,10 @@
 #include "Client/EventStreamFrame.h"
 #include "Client/EventStreamReader.h"
 #include "Client/StreamFrameError.h"
-#include "Foundation/AsyncStream.h"
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <QCoroTask>
-
 #include <exception>
 #include <optional>
 #include <string>
@@ -18,8 +17,7 @@ namespace vell::eventstream {
 
 // Decodes an event's JSON payload; a failure becomes the stream's
 // malformedPayload error carrying the decoder's description.
-template<class Payload, class FrameError>
-Payload decodePayload(const QString& eventName, const std::string& data)
+template <class Payload, class FrameError> Payload decodePayload(const QString& eventName, const std::string& data)
 {
     try {
         return json::decode<Payload>(std::string_view(data));
@@ -33,23 +31,19 @@ Payload decodePayload(const QString& eventName, const std::string& data)
 }
 
 // The grammar steps shared by both parsers, raising the stream's own error.
-template<class FrameError>
-std::optional<EventStreamFrame> parseFrameTextAs(QStringView frame)
+template <class FrameError> std::optional<EventStreamFrame> parseFrameTextAs(QStringView frame)
 {
-    return parseFrameText(frame, [](const QString& detail) {
-        throw FrameError(StreamFrameError::Kind::malformedFrame, detail);
-    });
+    return parseFrameText(
+        frame, [](const QString& detail) { throw FrameError(StreamFrameError::Kind::malformedFrame, detail); });
 }
 
-template<class FrameError>
-std::optional<EventStreamFrame> parseFrameBytesAs(QByteArrayView frame)
+template <class FrameError> std::optional<EventStreamFrame> parseFrameBytesAs(QByteArrayView frame)
 {
-    return parseFrameBytes(frame, [](const QString& detail) {
-        throw FrameError(StreamFrameError::Kind::malformedFrame, detail);
-    });
+    return parseFrameBytes(
+        frame, [](const QString& detail) { throw FrameError(StreamFrameError::Kind::malformedFrame, detail); });
 }
 
-template<class Parser>
+template <class Parser>
 QCoro::Task<void> pumpByteStream(AsyncStream<QByteArray> bytes, AsyncStreamContinuation<typename Parser::Event> output)
 {
     EventStreamReader<Parser> reader(std::move(output));
@@ -61,8 +55,7 @@ QCoro::Task<void> pumpByteStream(AsyncStream<QByteArray> bytes, AsyncStreamConti
 }
 
 // The events of any byte stream, read by the same reader the client uses.
-template<class Parser>
-AsyncStream<typename Parser::Event> eventsFrom(AsyncStream<QByteArray> bytes)
+template <class Parser> AsyncStream<typename Parser::Event> eventsFrom(AsyncStream<QByteArray> bytes)
 {
     auto [stream, continuation] = makeStream<typename Parser::Event>(BufferingPolicy::unbounded());
     pumpByteStream<Parser>(std::move(bytes), std::move(continuation));
@@ -80,7 +73,8 @@ struct ErrorPayload {
     std::string message;
     static auto jsonFields()
     {
-        return std::tuple { json::required("code", &ErrorPayload::code), json::required("message", &ErrorPayload::message) };
+        return std::tuple { json::required("code", &ErrorPayload::code),
+            json::required("message", &ErrorPayload::message) };
     }
 };
 
@@ -90,8 +84,7 @@ namespace vell {
 
 // What both stream parsers share: the grammar, the byte-stream reader and the
 // reader's own error events. `Derived::eventFor` applies the event table.
-template<class Derived, class EventType, class FrameErrorType>
-class EventStreamParserBase {
+template <class Derived, class EventType, class FrameErrorType> class EventStreamParserBase {
 public:
     using Event = EventType;
     using FrameError = FrameErrorType;
@@ -125,8 +118,7 @@ public:
     }
 
 protected:
-    template<class Payload>
-    static Payload decode(const EventStreamFrame& frame)
+    template <class Payload> static Payload decode(const EventStreamFrame& frame)
     {
         return eventstream::decodePayload<Payload, FrameError>(frame.event, frame.data);
     }

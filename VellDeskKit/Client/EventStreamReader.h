@@ -2,7 +2,7 @@
 
 #include "Client/EventStreamFrame.h"
 #include "Client/StreamFrameError.h"
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,8 +19,7 @@ namespace vell {
 // `Parser` provides `using Event`, `static std::optional<Event>
 // parseFrameData(QByteArrayView)` (throws StreamFrameError) and
 // `static Event makeError(std::string code, std::string message)`.
-template<class Parser>
-class EventStreamReader final {
+template <class Parser> class EventStreamReader final {
 public:
     using Event = typename Parser::Event;
     static constexpr qsizetype kMaxFrameBytes = 8 * 1024 * 1024;

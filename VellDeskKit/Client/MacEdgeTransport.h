@@ -16,9 +16,11 @@ public:
     virtual QCoro::Task<DeviceHeartbeatResponse> sendDeviceHeartbeat(DeviceHeartbeatRequest request) = 0;
     virtual QCoro::Task<DesktopActionQueue> listDesktopActions(QString deviceId) = 0;
     virtual QCoro::Task<DesktopResultResponse> submitChatDesktopResult(
-        QString chatId, QString actionId, DesktopResultRequest result) = 0;
+        QString chatId, QString actionId, DesktopResultRequest result)
+        = 0;
     virtual QCoro::Task<DesktopResultResponse> submitAgentRunDesktopResult(
-        QString agentId, QString runId, QString actionId, DesktopResultRequest result) = 0;
+        QString agentId, QString runId, QString actionId, DesktopResultRequest result)
+        = 0;
 };
 
 } // namespace vell

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
-
 #include <array>
 #include <utility>
 
@@ -94,7 +93,7 @@ bool present(const std::optional<QString>& value)
     return value && !value->isEmpty();
 }
 
-template<std::size_t N>
+template <std::size_t N>
 QString lookup(const std::array<std::pair<const char*, const char*>, N>& table, const QString& extension)
 {
     const QString lower = extension.toLower();
@@ -134,8 +133,8 @@ MultipartWriter::Staged MultipartWriter::writeVoiceEnrollment(const QByteArray& 
     return file.keep(boundary, audio.size());
 }
 
-MultipartWriter::Staged MultipartWriter::writeItemUpload(const QString& localPath, const std::optional<QString>& folderId,
-    const std::optional<QString>& title, const QString& boundary)
+MultipartWriter::Staged MultipartWriter::writeItemUpload(const QString& localPath,
+    const std::optional<QString>& folderId, const std::optional<QString>& title, const QString& boundary)
 {
     const QFileInfo info(localPath);
     if (!info.isFile() || !info.isReadable())
@@ -167,11 +166,24 @@ MultipartWriter::Staged MultipartWriter::writeRecordingUpload(const QString& loc
 QString MultipartWriter::itemUploadMimeType(const QString& extension)
 {
     static constexpr std::array<std::pair<const char*, const char*>, 18> kTable { {
-        { "pdf", "application/pdf" }, { "md", "text/markdown" }, { "markdown", "text/markdown" },
-        { "txt", "text/plain" }, { "text", "text/plain" }, { "mp3", "audio/mpeg" }, { "wav", "audio/wav" },
-        { "m4a", "audio/mp4" }, { "aac", "audio/aac" }, { "ogg", "audio/ogg" }, { "oga", "audio/ogg" },
-        { "opus", "audio/opus" }, { "flac", "audio/flac" }, { "mp4", "video/mp4" }, { "mov", "video/quicktime" },
-        { "mkv", "video/x-matroska" }, { "webm", "video/webm" }, { "", "application/octet-stream" },
+        { "pdf", "application/pdf" },
+        { "md", "text/markdown" },
+        { "markdown", "text/markdown" },
+        { "txt", "text/plain" },
+        { "text", "text/plain" },
+        { "mp3", "audio/mpeg" },
+        { "wav", "audio/wav" },
+        { "m4a", "audio/mp4" },
+        { "aac", "audio/aac" },
+        { "ogg", "audio/ogg" },
+        { "oga", "audio/ogg" },
+        { "opus", "audio/opus" },
+        { "flac", "audio/flac" },
+        { "mp4", "video/mp4" },
+        { "mov", "video/quicktime" },
+        { "mkv", "video/x-matroska" },
+        { "webm", "video/webm" },
+        { "", "application/octet-stream" },
     } };
     return lookup(kTable, extension);
 }
@@ -179,8 +191,13 @@ QString MultipartWriter::itemUploadMimeType(const QString& extension)
 QString MultipartWriter::recordingUploadMimeType(const QString& extension)
 {
     static constexpr std::array<std::pair<const char*, const char*>, 7> kTable { {
-        { "mp3", "audio/mpeg" }, { "wav", "audio/wav" }, { "m4a", "audio/mp4" }, { "ogg", "audio/ogg" },
-        { "webm", "audio/webm" }, { "opus", "audio/opus" }, { "flac", "audio/flac" },
+        { "mp3", "audio/mpeg" },
+        { "wav", "audio/wav" },
+        { "m4a", "audio/mp4" },
+        { "ogg", "audio/ogg" },
+        { "webm", "audio/webm" },
+        { "opus", "audio/opus" },
+        { "flac", "audio/flac" },
     } };
     return lookup(kTable, extension);
 }

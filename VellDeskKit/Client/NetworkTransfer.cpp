@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-
 #include <coroutine>
 
 namespace vell {
@@ -118,7 +117,8 @@ QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& buil
     if (!built.bodyFilePath.isEmpty()) {
         auto file = std::make_unique<QFile>(built.bodyFilePath);
         if (!file->open(QIODevice::ReadOnly))
-            throw TransportError(kNoBodyFile, QStringLiteral("Cannot open the upload body: %1").arg(file->errorString()));
+            throw TransportError(
+                kNoBodyFile, QStringLiteral("Cannot open the upload body: %1").arg(file->errorString()));
         request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
         QNetworkReply* reply = manager->sendCustomRequest(request, built.method, file.get());
         file.release()->setParent(reply);
@@ -139,7 +139,8 @@ bool isRedirect(int status)
 
 bool sameOrigin(const QUrl& a, const QUrl& b)
 {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
+    return a.scheme() == b.scheme() && a.host() == b.host()
+        && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
         == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
@@ -180,16 +181,16 @@ QCoro::Task<OpenReply> runHops(
 {
     for (int hop = 0;; ++hop) {
         if (token.isCancelled())
-            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"),
-                TransportError::Reason::cancelled);
+            throw TransportError(
+                QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"), TransportError::Reason::cancelled);
         OpenReply owned(startHop(manager, request));
         QNetworkReply* reply = owned.reply();
         CancelWatch cancel;
         cancel.watch(reply, token);
         co_await HeadAwaiter(reply, false);
         if (!owned.reply())
-            throw TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"),
-                TransportError::Reason::cancelled);
+            throw TransportError(
+                QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"), TransportError::Reason::cancelled);
         if (hasStatus(reply) && hop < NetworkTransfer::kMaxRedirects) {
             if (auto next = redirectTarget(reply, request)) {
                 request = std::move(*next);
@@ -307,7 +308,8 @@ QCoro::Task<QByteArray> NetworkTransfer::readBody(QNetworkReply* reply, qsizetyp
     co_return body;
 }
 
-QCoro::Task<OpenReply> NetworkTransfer::open(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token)
+QCoro::Task<OpenReply> NetworkTransfer::open(
+    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token)
 {
     co_return co_await runHops(manager, std::move(request), std::move(token), false);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include "Client/ClientRequest.h"
-#include "Foundation/CancellationToken.h"
+#include "Foundation/Async/CancellationToken.h"
 
 #include <QCoroTask>
 #include <QNetworkReply>
 #include <QPointer>
-
 #include <memory>
 #include <optional>
 
@@ -52,7 +51,8 @@ public:
 
     // Sends the request and waits for the reply's head only. Returns an empty
     // OpenReply (reply() == nullptr) when the peer did not answer with HTTP.
-    static QCoro::Task<OpenReply> open(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token = {});
+    static QCoro::Task<OpenReply> open(
+        QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token = {});
 
     // Reads the rest of an open reply's body, at most `limit` bytes; stops at
     // the limit, at the end or at a failure, and never throws.

@@ -3,7 +3,6 @@
 #include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
-
 #include <functional>
 
 class QNetworkReply;

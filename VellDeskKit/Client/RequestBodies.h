@@ -1,13 +1,12 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/BulkRecordingAction.h"
 #include "Models/CompanionConversation.h"
 #include "Models/DictationCleanupContext.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -84,7 +83,10 @@ struct UpdatePersonRequestBody {
 
 struct MergePersonRequestBody {
     std::string intoPersonId;
-    static auto jsonFields() { return std::tuple { json::required("into_person_id", &MergePersonRequestBody::intoPersonId) }; }
+    static auto jsonFields()
+    {
+        return std::tuple { json::required("into_person_id", &MergePersonRequestBody::intoPersonId) };
+    }
 };
 
 struct AssignSpeakerRequestBody {
@@ -141,8 +143,9 @@ struct CreateMcpConnectionRequest {
     static auto jsonFields()
     {
         using R = CreateMcpConnectionRequest;
-        return std::tuple { json::required("server_label", &R::serverLabel), json::required("server_url", &R::serverUrl),
-            json::required("auth_type", &R::authType), json::optional("auth_token", &R::authToken).secret(),
+        return std::tuple { json::required("server_label", &R::serverLabel),
+            json::required("server_url", &R::serverUrl), json::required("auth_type", &R::authType),
+            json::optional("auth_token", &R::authToken).secret(),
             json::required("sync_interval_minutes", &R::syncIntervalMinutes) };
     }
 };
@@ -210,7 +213,8 @@ struct CleanupRequest {
     static auto jsonFields()
     {
         return std::tuple { json::required("text", &CleanupRequest::text),
-            json::optional("vocabulary", &CleanupRequest::vocabulary), json::optional("context", &CleanupRequest::context) };
+            json::optional("vocabulary", &CleanupRequest::vocabulary),
+            json::optional("context", &CleanupRequest::context) };
     }
 };
 
@@ -223,9 +227,10 @@ struct TranslationRequest {
     static auto jsonFields()
     {
         using R = TranslationRequest;
-        return std::tuple { json::required("text", &R::text), json::required("target_language_code", &R::targetLanguageCode),
-            json::required("target_language_name", &R::targetLanguageName), json::optional("vocabulary", &R::vocabulary),
-            json::optional("context", &R::context) };
+        return std::tuple { json::required("text", &R::text),
+            json::required("target_language_code", &R::targetLanguageCode),
+            json::required("target_language_name", &R::targetLanguageName),
+            json::optional("vocabulary", &R::vocabulary), json::optional("context", &R::context) };
     }
 };
 
@@ -251,8 +256,7 @@ struct MediaProcessingMarker {
 
 } // namespace vell
 
-template<>
-struct vell::json::Codec<vell::UpdateRecordingRequestBody> {
+template <> struct vell::json::Codec<vell::UpdateRecordingRequestBody> {
     static nlohmann::ordered_json encode(const vell::UpdateRecordingRequestBody& body)
     {
         nlohmann::ordered_json out = nlohmann::ordered_json::object();

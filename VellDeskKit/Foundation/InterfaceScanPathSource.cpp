@@ -1,7 +1,6 @@
 #include "Foundation/InterfaceScanPathSource.h"
 
 #include <QNetworkInterface>
-
 #include <algorithm>
 
 namespace vell {
@@ -98,8 +97,8 @@ std::vector<InterfaceScanPathSource::InterfaceInfo> InterfaceScanPathSource::sys
     for (const auto& interface : all) {
         InterfaceInfo info;
         const auto flags = interface.flags();
-        info.type = flags.testFlag(QNetworkInterface::IsLoopBack) ? NetworkInterfaceType::loopback
-                                                                   : typeOf(interface.type());
+        info.type
+            = flags.testFlag(QNetworkInterface::IsLoopBack) ? NetworkInterfaceType::loopback : typeOf(interface.type());
         info.up = flags.testFlag(QNetworkInterface::IsUp);
         info.running = flags.testFlag(QNetworkInterface::IsRunning);
         for (const auto& entry : interface.addressEntries())

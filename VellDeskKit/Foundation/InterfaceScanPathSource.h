@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Foundation/Clock.h"
+#include "Foundation/Async/Clock.h"
 #include "Foundation/NetworkPathSource.h"
 
 #include <QHostAddress>
 #include <QList>
-
 #include <chrono>
 #include <functional>
 #include <optional>

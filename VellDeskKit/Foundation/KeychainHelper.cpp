@@ -6,7 +6,10 @@ namespace vell {
 
 namespace {
 
-    QString serviceName() { return QString::fromLatin1(KeychainHelper::service); }
+QString serviceName()
+{
+    return QString::fromLatin1(KeychainHelper::service);
+}
 
 } // namespace
 

@@ -3,7 +3,6 @@
 #include "Foundation/SecretStore.h"
 
 #include <QString>
-
 #include <optional>
 
 namespace vell {

@@ -1,10 +1,10 @@
 #include "Foundation/NetworkMonitor.h"
 
-#include "Foundation/CrashReporting.h"
+#include "Foundation/Async/SerialQueue.h"
 #include "Foundation/InterfaceScanPathSource.h"
-#include "Foundation/KitLoggers.h"
 #include "Foundation/QtNetworkPathSource.h"
-#include "Foundation/SerialQueue.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Reporting/KitLoggers.h"
 
 #include <QLoggingCategory>
 

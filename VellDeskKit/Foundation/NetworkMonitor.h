@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Foundation/Async/SendableAtomic.h"
 #include "Foundation/NetworkPathSource.h"
-#include "Foundation/SendableAtomic.h"
 
 #include <functional>
 #include <memory>
@@ -54,8 +54,8 @@ private:
         SendableAtomic<std::shared_ptr<const Callback>> callback;
     };
 
-    static void handlePath(const std::weak_ptr<Core>& core, SendableAtomic<bool>& previousSatisfied,
-        const NetworkPath& path);
+    static void handlePath(
+        const std::weak_ptr<Core>& core, SendableAtomic<bool>& previousSatisfied, const NetworkPath& path);
 
     std::shared_ptr<Core> m_core;
     std::unique_ptr<SerialQueue> m_queue;

@@ -30,7 +30,8 @@ NetworkPath QtNetworkPathSource::currentPath() const
     const auto medium = information ? information->transportMedium() : QNetworkInformation::TransportMedium::Unknown;
 
     NetworkPath scanned;
-    if (reachability == QNetworkInformation::Reachability::Unknown || medium == QNetworkInformation::TransportMedium::Unknown)
+    if (reachability == QNetworkInformation::Reachability::Unknown
+        || medium == QNetworkInformation::TransportMedium::Unknown)
         scanned = InterfaceScanPathSource::pathFrom(InterfaceScanPathSource::systemInterfaces());
 
     NetworkPath path;

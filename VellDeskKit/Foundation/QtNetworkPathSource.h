@@ -2,7 +2,6 @@
 
 #include "Foundation/NetworkPathSource.h"
 
-
 #include <memory>
 
 class QObject;

@@ -1,7 +1,7 @@
 #include "Foundation/SessionStore.h"
 
 #include "Foundation/KeychainHelper.h"
-#include "Foundation/KitLoggers.h"
+#include "Foundation/Reporting/KitLoggers.h"
 #include "Foundation/SecretStore.h"
 
 #include <QDir>
@@ -9,150 +9,149 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
-#include <nlohmann/json.hpp>
-
 #include <cerrno>
 #include <cstring>
-#include <string>
-#include <utility>
-
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace vell {
 
 namespace {
 
-    constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFolderMode = 0700;
 
-    std::shared_ptr<SecretStore>& sharedSecretStore()
-    {
-        static std::shared_ptr<SecretStore> secrets;
-        return secrets;
-    }
+std::shared_ptr<SecretStore>& sharedSecretStore()
+{
+    static std::shared_ptr<SecretStore> secrets;
+    return secrets;
+}
 
-    QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
-    // "2025-01-31T09:30:00Z": RFC 3339 in UTC, whole seconds.
-    QString formatSavedAt(std::chrono::sys_seconds time)
-    {
-        using namespace std::chrono;
-        const sys_days day = floor<days>(time);
-        const year_month_day date(day);
-        const hh_mm_ss clock(time - day);
-        return QString::asprintf("%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()), unsigned(date.month()),
-            unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()),
-            int(clock.seconds().count()));
-    }
+// "2025-01-31T09:30:00Z": RFC 3339 in UTC, whole seconds.
+QString formatSavedAt(std::chrono::sys_seconds time)
+{
+    using namespace std::chrono;
+    const sys_days day = floor<days>(time);
+    const year_month_day date(day);
+    const hh_mm_ss clock(time - day);
+    return QString::asprintf("%04d-%02u-%02uT%02d:%02d:%02dZ", int(date.year()), unsigned(date.month()),
+        unsigned(date.day()), int(clock.hours().count()), int(clock.minutes().count()), int(clock.seconds().count()));
+}
 
-    // RFC 3339 date-time with whole seconds and a "Z" or "+hh:mm" offset;
-    // fractional seconds and out-of-range fields are refused.
-    std::optional<std::chrono::sys_seconds> parseSavedAt(const QString& text)
-    {
-        using namespace std::chrono;
-        static const QRegularExpression pattern(QStringLiteral(
-            R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:(Z)|([+-])(\d{2}):(\d{2}))$)"));
-        const QRegularExpressionMatch match = pattern.match(text);
-        if (!match.hasMatch())
+// RFC 3339 date-time with whole seconds and a "Z" or "+hh:mm" offset;
+// fractional seconds and out-of-range fields are refused.
+std::optional<std::chrono::sys_seconds> parseSavedAt(const QString& text)
+{
+    using namespace std::chrono;
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})T(\d{2}):(\d{2}):(\d{2})(?:(Z)|([+-])(\d{2}):(\d{2}))$)"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto field = [&](int index) { return match.capturedView(index).toInt(); };
+    const year_month_day date { year(field(1)), month(unsigned(field(2))), day(unsigned(field(3))) };
+    const int hour = field(4);
+    const int minute = field(5);
+    const int second = field(6);
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59)
+        return std::nullopt;
+    seconds offset { 0 };
+    if (!match.hasCaptured(7)) {
+        const int offsetHours = field(9);
+        const int offsetMinutes = field(10);
+        if (offsetHours > 23 || offsetMinutes > 59)
             return std::nullopt;
-        const auto field = [&](int index) { return match.capturedView(index).toInt(); };
-        const year_month_day date { year(field(1)), month(unsigned(field(2))), day(unsigned(field(3))) };
-        const int hour = field(4);
-        const int minute = field(5);
-        const int second = field(6);
-        if (!date.ok() || hour > 23 || minute > 59 || second > 59)
-            return std::nullopt;
-        seconds offset { 0 };
-        if (!match.hasCaptured(7)) {
-            const int offsetHours = field(9);
-            const int offsetMinutes = field(10);
-            if (offsetHours > 23 || offsetMinutes > 59)
-                return std::nullopt;
-            offset = hours(offsetHours) + minutes(offsetMinutes);
-            if (match.capturedView(8) == u"-")
-                offset = -offset;
-        }
-        return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - offset;
+        offset = hours(offsetHours) + minutes(offsetMinutes);
+        if (match.capturedView(8) == u"-")
+            offset = -offset;
     }
+    return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - offset;
+}
 
-    // Creates the missing folders of `path`, each 0700, and makes the last one
-    // 0700 also when it was there already. Returns errno, 0 on success.
-    int makeFolder(const QString& path)
-    {
-        const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-        const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-        QString current;
-        for (const QString& part : parts) {
-            current += QLatin1Char('/') + part;
-            const QByteArray native = QFile::encodeName(current);
-            if (::mkdir(native.constData(), kFolderMode) == 0)
-                continue;
-            const int error = errno;
-            struct stat info {};
-            if (error != EEXIST || ::stat(native.constData(), &info) != 0)
-                return error;
-            if (!S_ISDIR(info.st_mode))
-                return ENOTDIR;
-        }
-        const QByteArray native = QFile::encodeName(absolute);
-        struct stat info {};
-        if (::stat(native.constData(), &info) != 0)
-            return errno;
-        if ((info.st_mode & 07777) != kFolderMode && ::chmod(native.constData(), kFolderMode) != 0)
-            return errno;
-        return 0;
-    }
-
-    bool writeAll(int fd, const QByteArray& bytes)
-    {
-        const char* data = bytes.constData();
-        qsizetype left = bytes.size();
-        while (left > 0) {
-            const ssize_t written = ::write(fd, data, size_t(left));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            data += written;
-            left -= written;
-        }
-        return true;
-    }
-
-    // Writes `bytes` to a new file in the same folder, created 0600, flushes
-    // it to disk and renames it over `path`, so a reader sees the old file or
-    // the new one, never a part. Returns errno, 0 on success.
-    int writeAtomically(const QString& path, const QByteArray& bytes)
-    {
-        const QFileInfo target(path);
-        QByteArray pattern = QFile::encodeName(target.absolutePath() + QStringLiteral("/.") + target.fileName()
-            + QStringLiteral(".XXXXXX"));
-        // mkostemp creates the file with mode 0600 before anything is written.
-        const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            return errno;
-        int error = 0;
-        if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-            error = errno;
-        if (::close(fd) != 0 && error == 0)
-            error = errno;
-        if (error == 0 && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0)
-            error = errno;
-        if (error != 0) {
-            ::unlink(pattern.constData());
+// Creates the missing folders of `path`, each 0700, and makes the last one
+// 0700 also when it was there already. Returns errno, 0 on success.
+int makeFolder(const QString& path)
+{
+    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    QString current;
+    for (const QString& part : parts) {
+        current += QLatin1Char('/') + part;
+        const QByteArray native = QFile::encodeName(current);
+        if (::mkdir(native.constData(), kFolderMode) == 0)
+            continue;
+        const int error = errno;
+        struct stat info { };
+        if (error != EEXIST || ::stat(native.constData(), &info) != 0)
             return error;
-        }
-        // Make the rename itself durable; the data is already on disk.
-        const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
-        return 0;
+        if (!S_ISDIR(info.st_mode))
+            return ENOTDIR;
     }
+    const QByteArray native = QFile::encodeName(absolute);
+    struct stat info { };
+    if (::stat(native.constData(), &info) != 0)
+        return errno;
+    if ((info.st_mode & 07777) != kFolderMode && ::chmod(native.constData(), kFolderMode) != 0)
+        return errno;
+    return 0;
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        left -= written;
+    }
+    return true;
+}
+
+// Writes `bytes` to a new file in the same folder, created 0600, flushes
+// it to disk and renames it over `path`, so a reader sees the old file or
+// the new one, never a part. Returns errno, 0 on success.
+int writeAtomically(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    QByteArray pattern = QFile::encodeName(
+        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
+    // mkostemp creates the file with mode 0600 before anything is written.
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    int error = 0;
+    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(pattern.constData());
+        return error;
+    }
+    // Make the rename itself durable; the data is already on disk.
+    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+    return 0;
+}
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "Foundation/TransportError.h"
 
-#include "Foundation/Scrubber.h"
+#include "Foundation/Reporting/Scrubber.h"
 
 namespace vell {
 

@@ -3,7 +3,6 @@
 #include "Foundation/Error.h"
 
 #include <QString>
-
 #include <exception>
 #include <optional>
 

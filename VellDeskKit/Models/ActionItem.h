@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <optional>
@@ -19,8 +19,7 @@ enum class ActionItemStatus { pending, inProgress, completed, cancelled };
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::ActionItemPriority> {
+template <> struct vell::json::EnumStrings<vell::ActionItemPriority> {
     static constexpr std::string_view name = "ActionItemPriority";
     static constexpr std::array<std::pair<vell::ActionItemPriority, std::string_view>, 3> values { {
         { vell::ActionItemPriority::high, "high" },
@@ -29,8 +28,7 @@ struct vell::json::EnumStrings<vell::ActionItemPriority> {
     } };
 };
 
-template <>
-struct vell::json::EnumStrings<vell::ActionItemStatus> {
+template <> struct vell::json::EnumStrings<vell::ActionItemStatus> {
     static constexpr std::string_view name = "ActionItemStatus";
     static constexpr std::array<std::pair<vell::ActionItemStatus, std::string_view>, 4> values { {
         { vell::ActionItemStatus::pending, "pending" },

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/WireTypes.h"
 #include "Models/JSONValue.h"
 
 #include <array>
@@ -27,7 +27,7 @@ struct AgentAction {
     std::string status;
     std::string preview;
     std::optional<std::string> recipient;
-    Timestamp expiresAt{};
+    Timestamp expiresAt {};
     std::optional<Timestamp> resolvedAt;
     std::optional<std::map<std::string, JSONValue>> receipt;
 
@@ -36,7 +36,7 @@ struct AgentAction {
     static auto jsonFields()
     {
         using R = AgentAction;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::optional("agent_id", &R::agentId),
             json::optional("run_id", &R::runId),
@@ -61,7 +61,7 @@ struct AgentActionListResponse {
     static auto jsonFields()
     {
         using R = AgentActionListResponse;
-        return std::tuple{json::required("actions", &R::actions)};
+        return std::tuple { json::required("actions", &R::actions) };
     }
 };
 
@@ -72,13 +72,12 @@ enum class AgentActionDecision { once, always, reject };
 
 namespace vell::json {
 
-template <>
-struct EnumStrings<AgentActionDecision> {
-    static constexpr std::array<std::pair<AgentActionDecision, std::string_view>, 3> values{{
-        {AgentActionDecision::once, "once"},
-        {AgentActionDecision::always, "always"},
-        {AgentActionDecision::reject, "reject"},
-    }};
+template <> struct EnumStrings<AgentActionDecision> {
+    static constexpr std::array<std::pair<AgentActionDecision, std::string_view>, 3> values { {
+        { AgentActionDecision::once, "once" },
+        { AgentActionDecision::always, "always" },
+        { AgentActionDecision::reject, "reject" },
+    } };
 };
 
 } // namespace vell::json
@@ -94,7 +93,7 @@ struct ResolveAgentActionRequest {
     static auto jsonFields()
     {
         using R = ResolveAgentActionRequest;
-        return std::tuple{
+        return std::tuple {
             json::required("decision", &R::decision),
             json::optional("edited_args", &R::editedArgs),
         };
@@ -112,7 +111,7 @@ struct ResolveAgentActionResponse {
     static auto jsonFields()
     {
         using R = ResolveAgentActionResponse;
-        return std::tuple{
+        return std::tuple {
             json::required("action_id", &R::actionId),
             json::required("status", &R::status),
             json::required("run_status", &R::runStatus),

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/WireTypes.h"
 #include "Models/JSONValue.h"
 
 #include <array>
@@ -20,15 +20,14 @@ enum class AgentTriggerType { manual, cron, event, signal, chat };
 
 namespace vell::json {
 
-template <>
-struct EnumStrings<AgentTriggerType> {
-    static constexpr std::array<std::pair<AgentTriggerType, std::string_view>, 5> values{{
-        {AgentTriggerType::manual, "manual"},
-        {AgentTriggerType::cron, "cron"},
-        {AgentTriggerType::event, "event"},
-        {AgentTriggerType::signal, "signal"},
-        {AgentTriggerType::chat, "chat"},
-    }};
+template <> struct EnumStrings<AgentTriggerType> {
+    static constexpr std::array<std::pair<AgentTriggerType, std::string_view>, 5> values { {
+        { AgentTriggerType::manual, "manual" },
+        { AgentTriggerType::cron, "cron" },
+        { AgentTriggerType::event, "event" },
+        { AgentTriggerType::signal, "signal" },
+        { AgentTriggerType::chat, "chat" },
+    } };
 };
 
 } // namespace vell::json
@@ -47,15 +46,15 @@ struct AgentDefinition {
     bool enabled = false;
     std::optional<Timestamp> nextRunAt;
     std::optional<Timestamp> lastRunAt;
-    Timestamp createdAt{};
-    Timestamp updatedAt{};
+    Timestamp createdAt {};
+    Timestamp updatedAt {};
 
     bool operator==(const AgentDefinition&) const = default;
 
     static auto jsonFields()
     {
         using R = AgentDefinition;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::required("name", &R::name),
             json::required("kind", &R::kind),
@@ -79,7 +78,7 @@ struct AgentListResponse {
     static auto jsonFields()
     {
         using R = AgentListResponse;
-        return std::tuple{json::required("agents", &R::agents)};
+        return std::tuple { json::required("agents", &R::agents) };
     }
 };
 
@@ -87,10 +86,9 @@ namespace detail {
 
 // The six optional fields a create and an update request share, after the
 // name.
-template <class R>
-auto agentRequestFields()
+template <class R> auto agentRequestFields()
 {
-    return std::tuple{
+    return std::tuple {
         json::optional("kind", &R::kind),
         json::optional("trigger_type", &R::triggerType),
         json::optional("config", &R::config),
@@ -117,7 +115,7 @@ struct AgentCreateRequest {
     static auto jsonFields()
     {
         using R = AgentCreateRequest;
-        return std::tuple_cat(std::tuple{json::required("name", &R::name)}, detail::agentRequestFields<R>());
+        return std::tuple_cat(std::tuple { json::required("name", &R::name) }, detail::agentRequestFields<R>());
     }
 };
 
@@ -136,7 +134,7 @@ struct AgentUpdateRequest {
     static auto jsonFields()
     {
         using R = AgentUpdateRequest;
-        return std::tuple_cat(std::tuple{json::optional("name", &R::name)}, detail::agentRequestFields<R>());
+        return std::tuple_cat(std::tuple { json::optional("name", &R::name) }, detail::agentRequestFields<R>());
     }
 };
 

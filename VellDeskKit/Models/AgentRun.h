@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/WireTypes.h"
 #include "Models/JSONValue.h"
 
 #include <array>
@@ -22,17 +22,16 @@ enum class AgentRunTriggerKind { manual, cron, event, signal, chat, telegram, ag
 
 namespace vell::json {
 
-template <>
-struct EnumStrings<AgentRunTriggerKind> {
-    static constexpr std::array<std::pair<AgentRunTriggerKind, std::string_view>, 7> values{{
-        {AgentRunTriggerKind::manual, "manual"},
-        {AgentRunTriggerKind::cron, "cron"},
-        {AgentRunTriggerKind::event, "event"},
-        {AgentRunTriggerKind::signal, "signal"},
-        {AgentRunTriggerKind::chat, "chat"},
-        {AgentRunTriggerKind::telegram, "telegram"},
-        {AgentRunTriggerKind::agent, "agent"},
-    }};
+template <> struct EnumStrings<AgentRunTriggerKind> {
+    static constexpr std::array<std::pair<AgentRunTriggerKind, std::string_view>, 7> values { {
+        { AgentRunTriggerKind::manual, "manual" },
+        { AgentRunTriggerKind::cron, "cron" },
+        { AgentRunTriggerKind::event, "event" },
+        { AgentRunTriggerKind::signal, "signal" },
+        { AgentRunTriggerKind::chat, "chat" },
+        { AgentRunTriggerKind::telegram, "telegram" },
+        { AgentRunTriggerKind::agent, "agent" },
+    } };
 };
 
 } // namespace vell::json
@@ -61,15 +60,15 @@ struct AgentRun {
     std::optional<Timestamp> startedAt;
     std::optional<Timestamp> finishedAt;
     std::optional<Timestamp> cancelRequestedAt;
-    Timestamp createdAt{};
-    Timestamp updatedAt{};
+    Timestamp createdAt {};
+    Timestamp updatedAt {};
 
     bool operator==(const AgentRun&) const = default;
 
     static auto jsonFields()
     {
         using R = AgentRun;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::required("agent_id", &R::agentId),
             json::optional("parent_run_id", &R::parentRunId),
@@ -102,7 +101,7 @@ struct AgentRunListResponse {
     static auto jsonFields()
     {
         using R = AgentRunListResponse;
-        return std::tuple{json::required("runs", &R::runs)};
+        return std::tuple { json::required("runs", &R::runs) };
     }
 };
 
@@ -119,7 +118,7 @@ struct StartAgentRunRequest {
     static auto jsonFields()
     {
         using R = StartAgentRunRequest;
-        return std::tuple{
+        return std::tuple {
             json::optional("trigger_kind", &R::triggerKind),
             json::optional("trigger_payload", &R::triggerPayload),
             json::optional("content_hash", &R::contentHash),
@@ -137,15 +136,15 @@ struct AgentStep {
     std::string kind;
     std::map<std::string, JSONValue> payload;
     std::optional<std::string> idempotencyKey;
-    Timestamp createdAt{};
-    Timestamp updatedAt{};
+    Timestamp createdAt {};
+    Timestamp updatedAt {};
 
     bool operator==(const AgentStep&) const = default;
 
     static auto jsonFields()
     {
         using R = AgentStep;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::required("run_id", &R::runId),
             json::required("idx", &R::idx),
@@ -166,7 +165,7 @@ struct AgentStepListResponse {
     static auto jsonFields()
     {
         using R = AgentStepListResponse;
-        return std::tuple{json::required("steps", &R::steps)};
+        return std::tuple { json::required("steps", &R::steps) };
     }
 };
 

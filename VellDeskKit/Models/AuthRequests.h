@@ -3,7 +3,7 @@
 // Request bodies of the account endpoints. Passwords and tokens are flagged
 // secret: no debug or test printer shows them.
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <optional>
 #include <string>
@@ -105,10 +105,7 @@ struct PasswordResetRequest {
 struct VerifyMagicLinkRequest {
     std::string token;
 
-    static auto jsonFields()
-    {
-        return std::tuple { json::required("token", &VerifyMagicLinkRequest::token).secret() };
-    }
+    static auto jsonFields() { return std::tuple { json::required("token", &VerifyMagicLinkRequest::token).secret() }; }
 };
 
 // POST /api/settings/change-password.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <string_view>
@@ -14,8 +14,7 @@ enum class BulkRecordingAction { delete_, restore, move };
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::BulkRecordingAction> {
+template <> struct vell::json::EnumStrings<vell::BulkRecordingAction> {
     static constexpr std::string_view name = "BulkRecordingAction";
     static constexpr std::array<std::pair<vell::BulkRecordingAction, std::string_view>, 3> values { {
         { vell::BulkRecordingAction::delete_, "delete" },

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/WireTypes.h"
 #include "Models/CompanionJSONValue.h"
 
 #include <array>
@@ -30,7 +30,7 @@ struct CompanionScope {
     static auto jsonFields()
     {
         using R = CompanionScope;
-        return std::tuple{
+        return std::tuple {
             json::optional("recording_ids", &R::recordingIds),
             json::optional("folder_ids", &R::folderIds),
             json::optional("types", &R::types),
@@ -47,13 +47,12 @@ enum class CompanionMessageRole { user, assistant, tool };
 
 namespace vell::json {
 
-template <>
-struct EnumStrings<CompanionMessageRole> {
-    static constexpr std::array<std::pair<CompanionMessageRole, std::string_view>, 3> values{{
-        {CompanionMessageRole::user, "user"},
-        {CompanionMessageRole::assistant, "assistant"},
-        {CompanionMessageRole::tool, "tool"},
-    }};
+template <> struct EnumStrings<CompanionMessageRole> {
+    static constexpr std::array<std::pair<CompanionMessageRole, std::string_view>, 3> values { {
+        { CompanionMessageRole::user, "user" },
+        { CompanionMessageRole::assistant, "assistant" },
+        { CompanionMessageRole::tool, "tool" },
+    } };
 };
 
 } // namespace vell::json
@@ -86,8 +85,7 @@ private:
 
 } // namespace vell
 
-template <>
-struct vell::json::Codec<vell::CompanionContent> {
+template <> struct vell::json::Codec<vell::CompanionContent> {
     static vell::CompanionContent decode(const Node& node);
     static nlohmann::ordered_json encode(const vell::CompanionContent& content);
 };
@@ -108,7 +106,7 @@ struct CompanionCitation {
     static auto jsonFields()
     {
         using R = CompanionCitation;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::optional("segment_id", &R::segmentId),
             json::optional("recording_id", &R::recordingId),
@@ -130,7 +128,7 @@ struct CompanionMessage {
     std::optional<std::int64_t> outputTokens;
     std::optional<std::int64_t> cachedTokens;
     std::optional<std::int64_t> latencyMs;
-    Timestamp createdAt{};
+    Timestamp createdAt {};
 
     // What the chat view shows for the message.
     std::string plainText() const { return content.plainText(); }
@@ -140,7 +138,7 @@ struct CompanionMessage {
     static auto jsonFields()
     {
         using R = CompanionMessage;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::required("role", &R::role),
             json::required("content", &R::content),
@@ -159,10 +157,9 @@ struct CompanionMessage {
 namespace detail {
 
 // The eight fields a chat and a chat with its messages share, in order.
-template <class R>
-auto companionConversationFields()
+template <class R> auto companionConversationFields()
 {
-    return std::tuple{
+    return std::tuple {
         json::required("id", &R::id),
         json::optional("title", &R::title),
         json::optional("scope", &R::scope),
@@ -184,8 +181,8 @@ struct CompanionConversation {
     std::optional<Timestamp> pinnedAt;
     std::optional<Timestamp> lastMessageAt;
     std::optional<Timestamp> archivedAt;
-    Timestamp createdAt{};
-    Timestamp updatedAt{};
+    Timestamp createdAt {};
+    Timestamp updatedAt {};
 
     bool operator==(const CompanionConversation&) const = default;
 
@@ -203,7 +200,7 @@ struct CompanionConversationDetail : CompanionConversation {
     {
         using R = CompanionConversationDetail;
         return std::tuple_cat(
-            detail::companionConversationFields<R>(), std::tuple{json::required("messages", &R::messages)});
+            detail::companionConversationFields<R>(), std::tuple { json::required("messages", &R::messages) });
     }
 };
 
@@ -213,7 +210,7 @@ struct CompanionConversationList {
     static auto jsonFields()
     {
         using R = CompanionConversationList;
-        return std::tuple{json::required("chats", &R::chats)};
+        return std::tuple { json::required("chats", &R::chats) };
     }
 };
 

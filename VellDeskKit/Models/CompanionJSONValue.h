@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/FreeFormJSONValue.h"
 
 namespace vell {
@@ -17,8 +17,7 @@ public:
 
 } // namespace vell
 
-template <>
-struct vell::json::Codec<vell::CompanionJSONValue> {
+template <> struct vell::json::Codec<vell::CompanionJSONValue> {
     static vell::CompanionJSONValue decode(const Node& node);
     static nlohmann::ordered_json encode(const vell::CompanionJSONValue& value);
 };

@@ -102,8 +102,8 @@ public:
         CompanionActionProposal, ActionResult, Narration, DesktopAction, Done, Error>;
 
     template <class T>
-        requires std::is_constructible_v<Case, T&&> && (!std::is_same_v<std::remove_cvref_t<T>, CompanionStreamEvent>)
-    CompanionStreamEvent(T&& value) // NOLINT(google-explicit-constructor): an event is its case
+    requires std::is_constructible_v<Case, T&&> &&(!std::is_same_v<std::remove_cvref_t<T>, CompanionStreamEvent>)
+        CompanionStreamEvent(T&& value) // NOLINT(google-explicit-constructor): an event is its case
         : m_case(std::forward<T>(value))
     {
     }
@@ -111,11 +111,7 @@ public:
     const Case& value() const noexcept { return m_case; }
 
     // The payload when the event is of case T, else nullptr.
-    template <class T>
-    const T* as() const noexcept
-    {
-        return std::get_if<T>(&m_case);
-    }
+    template <class T> const T* as() const noexcept { return std::get_if<T>(&m_case); }
 
     bool operator==(const CompanionStreamEvent&) const = default;
 

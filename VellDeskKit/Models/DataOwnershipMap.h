@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <optional>
@@ -24,8 +24,7 @@ enum class OwnershipClassification {
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::OwnershipClassification> {
+template <> struct vell::json::EnumStrings<vell::OwnershipClassification> {
     static constexpr std::string_view name = "OwnershipClassification";
     static constexpr std::array<std::pair<vell::OwnershipClassification, std::string_view>, 5> values { {
         { vell::OwnershipClassification::ownedExportable, "owned_exportable" },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <string_view>
@@ -13,8 +13,7 @@ enum class DeploymentMode { vellCloud, selfHost, provisioning };
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::DeploymentMode> {
+template <> struct vell::json::EnumStrings<vell::DeploymentMode> {
     static constexpr std::string_view name = "DeploymentMode";
     static constexpr std::array<std::pair<vell::DeploymentMode, std::string_view>, 3> values { {
         { vell::DeploymentMode::vellCloud, "vell_cloud" },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/CompanionJSONValue.h"
 
 #include <array>
@@ -23,7 +23,7 @@ struct DeviceHeartbeatRequest {
     static auto jsonFields()
     {
         using R = DeviceHeartbeatRequest;
-        return std::tuple{
+        return std::tuple {
             json::required("platform", &R::platform),
             json::optional("name", &R::name),
             json::optional("device_id", &R::deviceId),
@@ -40,7 +40,7 @@ struct DeviceHeartbeatResponse {
     static auto jsonFields()
     {
         using R = DeviceHeartbeatResponse;
-        return std::tuple{
+        return std::tuple {
             json::required("device_id", &R::deviceId),
             json::required("online", &R::online),
         };
@@ -64,7 +64,7 @@ struct DesktopActionItem {
     static auto jsonFields()
     {
         using R = DesktopActionItem;
-        return std::tuple{
+        return std::tuple {
             json::required("action_id", &R::actionId),
             json::optional("chat_id", &R::chatId),
             json::optional("agent_id", &R::agentId),
@@ -86,7 +86,7 @@ struct DesktopActionQueue {
     static auto jsonFields()
     {
         using R = DesktopActionQueue;
-        return std::tuple{json::required("actions", &R::actions)};
+        return std::tuple { json::required("actions", &R::actions) };
     }
 };
 
@@ -96,13 +96,12 @@ enum class DesktopResultStatus { executed, failed, refused };
 
 namespace vell::json {
 
-template <>
-struct EnumStrings<DesktopResultStatus> {
-    static constexpr std::array<std::pair<DesktopResultStatus, std::string_view>, 3> values{{
-        {DesktopResultStatus::executed, "executed"},
-        {DesktopResultStatus::failed, "failed"},
-        {DesktopResultStatus::refused, "refused"},
-    }};
+template <> struct EnumStrings<DesktopResultStatus> {
+    static constexpr std::array<std::pair<DesktopResultStatus, std::string_view>, 3> values { {
+        { DesktopResultStatus::executed, "executed" },
+        { DesktopResultStatus::failed, "failed" },
+        { DesktopResultStatus::refused, "refused" },
+    } };
 };
 
 } // namespace vell::json
@@ -119,7 +118,7 @@ struct DesktopResultRequest {
     static auto jsonFields()
     {
         using R = DesktopResultRequest;
-        return std::tuple{
+        return std::tuple {
             json::required("device_id", &R::deviceId),
             json::required("status", &R::status),
             json::optional("payload", &R::payload),
@@ -137,7 +136,7 @@ struct DesktopResultResponse {
     static auto jsonFields()
     {
         using R = DesktopResultResponse;
-        return std::tuple{
+        return std::tuple {
             json::required("action_id", &R::actionId),
             json::required("status", &R::status),
             json::optional("run_status", &R::runStatus),

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +21,7 @@ struct DesktopUIElement {
     static auto jsonFields()
     {
         using R = DesktopUIElement;
-        return std::tuple{
+        return std::tuple {
             json::required("index", &R::index),
             json::required("role", &R::role),
             json::required("title", &R::title),
@@ -49,7 +49,7 @@ struct DesktopUISnapshot {
     static auto jsonFields()
     {
         using R = DesktopUISnapshot;
-        return std::tuple{
+        return std::tuple {
             json::optional("app", &R::app),
             json::required("elements", &R::elements),
         };

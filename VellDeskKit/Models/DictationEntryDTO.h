@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/WireTypes.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,10 +13,9 @@ namespace detail {
 
 // The tables of a returned record and its create request, which differ only
 // in the type of occurredAt.
-template <class R>
-auto dictationEntryFields()
+template <class R> auto dictationEntryFields()
 {
-    return std::tuple{
+    return std::tuple {
         json::required("client_entry_id", &R::clientEntryID),
         json::required("raw_text", &R::rawText),
         json::optional("cleaned_text", &R::cleanedText),
@@ -26,10 +25,9 @@ auto dictationEntryFields()
     };
 }
 
-template <class R>
-auto dictionaryWordFields()
+template <class R> auto dictionaryWordFields()
 {
-    return std::tuple{
+    return std::tuple {
         json::required("client_word_id", &R::clientWordID),
         json::required("word", &R::word),
         json::optional("replacement", &R::replacement),
@@ -47,7 +45,7 @@ struct DictationEntryDTO {
     std::optional<std::string> cleanedText;
     double durationSeconds = 0.0;
     std::int64_t wordCount = 0;
-    Timestamp occurredAt{};
+    Timestamp occurredAt {};
 
     static auto jsonFields() { return detail::dictationEntryFields<DictationEntryDTO>(); }
 };
@@ -70,7 +68,7 @@ struct DictionaryWordDTO {
     Uuid clientWordID;
     std::string word;
     std::optional<std::string> replacement;
-    Timestamp occurredAt{};
+    Timestamp occurredAt {};
 
     static auto jsonFields() { return detail::dictionaryWordFields<DictionaryWordDTO>(); }
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <map>
@@ -20,14 +20,13 @@ enum class EntityType { person, topic, project, organization };
 
 namespace vell::json {
 
-template <>
-struct EnumStrings<EntityType> {
-    static constexpr std::array<std::pair<EntityType, std::string_view>, 4> values{{
-        {EntityType::person, "person"},
-        {EntityType::topic, "topic"},
-        {EntityType::project, "project"},
-        {EntityType::organization, "organization"},
-    }};
+template <> struct EnumStrings<EntityType> {
+    static constexpr std::array<std::pair<EntityType, std::string_view>, 4> values { {
+        { EntityType::person, "person" },
+        { EntityType::topic, "topic" },
+        { EntityType::project, "project" },
+        { EntityType::organization, "organization" },
+    } };
 };
 
 } // namespace vell::json
@@ -37,10 +36,9 @@ namespace vell {
 namespace detail {
 
 // The four fields an entity and an entity detail share, in order.
-template <class R>
-auto entityFields()
+template <class R> auto entityFields()
 {
-    return std::tuple{
+    return std::tuple {
         json::required("id", &R::id),
         json::required("type", &R::type),
         json::required("name", &R::name),
@@ -71,7 +69,7 @@ struct EntityRelation {
     static auto jsonFields()
     {
         using R = EntityRelation;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::required("target_id", &R::targetId),
             json::required("target_name", &R::targetName),
@@ -93,7 +91,7 @@ struct EntityDetail {
     static auto jsonFields()
     {
         using R = EntityDetail;
-        return std::tuple_cat(detail::entityFields<R>(), std::tuple{json::required("relations", &R::relations)});
+        return std::tuple_cat(detail::entityFields<R>(), std::tuple { json::required("relations", &R::relations) });
     }
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <cstddef>
@@ -8,8 +8,7 @@
 namespace vell {
 
 // Every case of an enumeration with a raw-string table, in table order.
-template <json::HasEnumStrings E>
-constexpr auto allCases()
+template <json::HasEnumStrings E> constexpr auto allCases()
 {
     constexpr auto& table = json::EnumStrings<E>::values;
     std::array<E, table.size()> cases {};

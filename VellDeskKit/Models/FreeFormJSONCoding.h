@@ -3,7 +3,7 @@
 // Encoding shared by the two free-form JSON values; included by their
 // implementation files only.
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/FreeFormJSONValue.h"
 
 #include <cstddef>
@@ -22,8 +22,7 @@ inline std::string freeFormNestingReason()
 
 // The scalar cases, which both values read alike; nothing for an array or
 // an object.
-template <class Value>
-std::optional<Value> readFreeFormScalar(const json::Node& node)
+template <class Value> std::optional<Value> readFreeFormScalar(const json::Node& node)
 {
     switch (node.type()) {
     case json::Node::Type::null:
@@ -44,13 +43,13 @@ std::optional<Value> readFreeFormScalar(const json::Node& node)
 }
 
 // levels: the arrays and objects around this value within the outermost one.
-template <class Value>
-nlohmann::ordered_json encodeFreeForm(const Value& value, std::size_t levels = 0)
+template <class Value> nlohmann::ordered_json encodeFreeForm(const Value& value, std::size_t levels = 0)
 {
     return std::visit(
         [levels](const auto& payload) -> nlohmann::ordered_json {
             using T = std::decay_t<decltype(payload)>;
-            constexpr bool isContainer = std::is_same_v<T, typename Value::Array> || std::is_same_v<T, typename Value::Object>;
+            constexpr bool isContainer
+                = std::is_same_v<T, typename Value::Array> || std::is_same_v<T, typename Value::Object>;
             if (isContainer && levels >= kMaxFreeFormNesting)
                 throw json::EncodeError("a free-form value is " + freeFormNestingReason());
             if constexpr (std::is_same_v<T, typename Value::Array>) {

@@ -23,8 +23,7 @@ inline constexpr std::size_t kMaxFreeFormNesting = 64;
 // Equality is by case and payload: `int` 1 differs from `double` 1.0, a NaN
 // equals nothing, objects compare regardless of member order (a map), arrays
 // position by position.
-template <class Self>
-class FreeFormJSONValue {
+template <class Self> class FreeFormJSONValue {
 public:
     using Object = std::map<std::string, Self>;
     using Array = std::vector<Self>;
@@ -35,7 +34,10 @@ public:
     // One alternative per case, in the order of Kind.
     using Storage = std::variant<std::string, std::int64_t, double, bool, Array, Object, std::nullptr_t>;
 
-    FreeFormJSONValue() noexcept : m_storage(nullptr) {}
+    FreeFormJSONValue() noexcept
+        : m_storage(nullptr)
+    {
+    }
 
     static Self string(std::string text) { return Self(Storage(std::in_place_index<0>, std::move(text))); }
     static Self int_(std::int64_t value) { return Self(Storage(std::in_place_index<1>, value)); }
@@ -54,7 +56,10 @@ public:
 
     friend bool operator==(const Self& lhs, const Self& rhs) { return lhs.storage() == rhs.storage(); }
 
-    explicit FreeFormJSONValue(Storage storage) : m_storage(std::move(storage)) {}
+    explicit FreeFormJSONValue(Storage storage)
+        : m_storage(std::move(storage))
+    {
+    }
 
 private:
     Storage m_storage;

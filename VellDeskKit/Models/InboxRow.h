@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/WireTypes.h"
 
 #include <array>
 #include <cstdint>
@@ -25,8 +25,7 @@ enum class InboxStatusFilter { ready, processing, needsAttention };
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::InboxSourceKind> {
+template <> struct vell::json::EnumStrings<vell::InboxSourceKind> {
     static constexpr std::string_view name = "InboxSourceKind";
     static constexpr std::array<std::pair<vell::InboxSourceKind, std::string_view>, 3> values { {
         { vell::InboxSourceKind::recording, "recording" },
@@ -35,8 +34,7 @@ struct vell::json::EnumStrings<vell::InboxSourceKind> {
     } };
 };
 
-template <>
-struct vell::json::EnumStrings<vell::InboxStatus> {
+template <> struct vell::json::EnumStrings<vell::InboxStatus> {
     static constexpr std::string_view name = "InboxStatus";
     static constexpr std::array<std::pair<vell::InboxStatus, std::string_view>, 5> values { {
         { vell::InboxStatus::ready, "ready" },
@@ -48,8 +46,7 @@ struct vell::json::EnumStrings<vell::InboxStatus> {
 };
 
 // Only the raw-string table: the filter travels as a query value, never as JSON.
-template <>
-struct vell::json::EnumStrings<vell::InboxStatusFilter> {
+template <> struct vell::json::EnumStrings<vell::InboxStatusFilter> {
     static constexpr std::string_view name = "InboxStatusFilter";
     static constexpr std::array<std::pair<vell::InboxStatusFilter, std::string_view>, 3> values { {
         { vell::InboxStatusFilter::ready, "ready" },

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/FreeFormJSONValue.h"
 
 #include <optional>
@@ -25,8 +25,7 @@ public:
 
 } // namespace vell
 
-template <>
-struct vell::json::Codec<vell::JSONValue> {
+template <> struct vell::json::Codec<vell::JSONValue> {
     static vell::JSONValue decode(const Node& node);
     static nlohmann::ordered_json encode(const vell::JSONValue& value);
 };

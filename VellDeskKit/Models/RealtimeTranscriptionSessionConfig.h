@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <cstdint>
@@ -21,20 +21,18 @@ enum class RealtimeVoiceMode { conversation, recording };
 
 namespace vell::json {
 
-template <>
-struct EnumStrings<RealtimeTranscriptionPurpose> {
-    static constexpr std::array<std::pair<RealtimeTranscriptionPurpose, std::string_view>, 2> values{{
-        {RealtimeTranscriptionPurpose::recording, "recording"},
-        {RealtimeTranscriptionPurpose::dictation, "dictation"},
-    }};
+template <> struct EnumStrings<RealtimeTranscriptionPurpose> {
+    static constexpr std::array<std::pair<RealtimeTranscriptionPurpose, std::string_view>, 2> values { {
+        { RealtimeTranscriptionPurpose::recording, "recording" },
+        { RealtimeTranscriptionPurpose::dictation, "dictation" },
+    } };
 };
 
-template <>
-struct EnumStrings<RealtimeVoiceMode> {
-    static constexpr std::array<std::pair<RealtimeVoiceMode, std::string_view>, 2> values{{
-        {RealtimeVoiceMode::conversation, "conversation"},
-        {RealtimeVoiceMode::recording, "recording"},
-    }};
+template <> struct EnumStrings<RealtimeVoiceMode> {
+    static constexpr std::array<std::pair<RealtimeVoiceMode, std::string_view>, 2> values { {
+        { RealtimeVoiceMode::conversation, "conversation" },
+        { RealtimeVoiceMode::recording, "recording" },
+    } };
 };
 
 } // namespace vell::json
@@ -50,7 +48,7 @@ struct CreateRealtimeTranscriptionSessionRequest {
     static auto jsonFields()
     {
         using R = CreateRealtimeTranscriptionSessionRequest;
-        return std::tuple{
+        return std::tuple {
             json::required("language", &R::language),
             json::required("channels", &R::channels),
             json::required("purpose", &R::purpose),
@@ -78,7 +76,7 @@ struct RealtimeTranscriptionSessionConfig {
     static auto jsonFields()
     {
         using R = RealtimeTranscriptionSessionConfig;
-        return std::tuple{
+        return std::tuple {
             json::required("provider", &R::provider),
             json::required("token", &R::token).secret(),
             json::required("expires_in_seconds", &R::expiresInSeconds),
@@ -107,7 +105,7 @@ struct CreateRealtimeVoiceSessionRequest {
     static auto jsonFields()
     {
         using R = CreateRealtimeVoiceSessionRequest;
-        return std::tuple{
+        return std::tuple {
             json::required("mode", &R::mode),
             json::optional("agent_id", &R::modelId),
             json::required("include_conversation_id", &R::includeConversationId),
@@ -131,7 +129,7 @@ struct RealtimeVoiceSession {
     static auto jsonFields()
     {
         using R = RealtimeVoiceSession;
-        return std::tuple{
+        return std::tuple {
             json::required("provider", &R::provider),
             json::required("mode", &R::mode),
             json::required("agent_id", &R::agentId),

@@ -1,6 +1,6 @@
 #include "Models/Recording.h"
 
-#include "Foundation/UserFacingErrorFormatter.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Models/LanguagePreference.h"
 
 namespace vell {

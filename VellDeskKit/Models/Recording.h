@@ -16,8 +16,8 @@ struct Recording : RecordingCommonFields {
     // The short text a recording row shows about where the recording stands,
     // in Russian when `languageCode` prefers it, else in English. No value for
     // a ready recording without a local backup.
-    std::optional<std::string> statusLabel(bool hasLocalRecoveryBackup, bool hasPermanentLocalFailure,
-        std::optional<std::string_view> languageCode) const;
+    std::optional<std::string> statusLabel(
+        bool hasLocalRecoveryBackup, bool hasPermanentLocalFailure, std::optional<std::string_view> languageCode) const;
 
     // The status alone, always in English.
     std::optional<std::string> englishStatusLabel() const;

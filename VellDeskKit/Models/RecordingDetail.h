@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/ActionItem.h"
 #include "Models/RecordingCommonFields.h"
 #include "Models/Segment.h"
@@ -61,14 +61,15 @@ struct RecordingDetail : RecordingCommonFields {
     static auto jsonFields()
     {
         using D = RecordingDetail;
-        return std::tuple_cat(commonJsonFields(), std::tuple {
-            json::withDefault("segments", &D::segments),
-            json::optional("summary", &D::summary),
-            json::optional("summary_generation", &D::summaryGeneration),
-            json::optional("summary_audio", &D::summaryAudio),
-            json::withDefault("action_items", &D::actionItems),
-            json::withDefault("highlights", &D::highlights),
-        });
+        return std::tuple_cat(commonJsonFields(),
+            std::tuple {
+                json::withDefault("segments", &D::segments),
+                json::optional("summary", &D::summary),
+                json::optional("summary_generation", &D::summaryGeneration),
+                json::optional("summary_audio", &D::summaryAudio),
+                json::withDefault("action_items", &D::actionItems),
+                json::withDefault("highlights", &D::highlights),
+            });
     }
 
     // Copies equal to this detail in every field but the one named; no value

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <string_view>
@@ -17,8 +17,7 @@ std::string_view displayTitle(RecordingStatus status);
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::RecordingStatus> {
+template <> struct vell::json::EnumStrings<vell::RecordingStatus> {
     // Names the type in the message of an unknown string, which callers show.
     static constexpr std::string_view name = "RecordingStatus";
     static constexpr std::array<std::pair<vell::RecordingStatus, std::string_view>, 5> values { {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <string_view>
@@ -14,8 +14,7 @@ enum class RecordingType { meeting, note, reflection };
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::RecordingType> {
+template <> struct vell::json::EnumStrings<vell::RecordingType> {
     static constexpr std::string_view name = "RecordingType";
     static constexpr std::array<std::pair<vell::RecordingType, std::string_view>, 3> values { {
         { vell::RecordingType::meeting, "meeting" },

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
-#include "Foundation/WireTypes.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/WireTypes.h"
 #include "Models/InternetDateTime.h"
 #include "Models/JSONValue.h"
 
@@ -17,7 +17,7 @@ namespace vell {
 struct Reminder {
     std::string id;
     std::string text;
-    Timestamp dueAt{};
+    Timestamp dueAt {};
     std::string status;
     std::string source;
     std::optional<std::string> sourceRef;
@@ -25,15 +25,15 @@ struct Reminder {
     std::optional<Timestamp> failedAt;
     std::optional<std::string> error;
     std::map<std::string, JSONValue> metadata;
-    Timestamp createdAt{};
-    Timestamp updatedAt{};
+    Timestamp createdAt {};
+    Timestamp updatedAt {};
 
     bool operator==(const Reminder&) const = default;
 
     static auto jsonFields()
     {
         using R = Reminder;
-        return std::tuple{
+        return std::tuple {
             json::required("id", &R::id),
             json::required("text", &R::text),
             json::required("due_at", &R::dueAt),
@@ -58,7 +58,7 @@ struct ReminderListResponse {
     static auto jsonFields()
     {
         using R = ReminderListResponse;
-        return std::tuple{json::required("reminders", &R::reminders)};
+        return std::tuple { json::required("reminders", &R::reminders) };
     }
 };
 
@@ -66,7 +66,7 @@ struct ReminderListResponse {
 // seconds, whatever the encoder's date strategy.
 struct ReminderCreateRequest {
     std::string text;
-    Timestamp dueAt{};
+    Timestamp dueAt {};
     std::optional<std::string> source;
     std::optional<std::map<std::string, JSONValue>> metadata;
 
@@ -75,7 +75,7 @@ struct ReminderCreateRequest {
     static auto jsonFields()
     {
         using R = ReminderCreateRequest;
-        return std::tuple{
+        return std::tuple {
             json::required("text", &R::text),
             json::required("due_at", &R::dueAt).with<InternetDateTimeCodec>(),
             json::optional("source", &R::source),

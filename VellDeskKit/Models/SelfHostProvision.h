@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <array>
 #include <optional>
@@ -17,8 +17,7 @@ enum class SelfHostAuthMethod { password, sshKey };
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::SelfHostAuthMethod> {
+template <> struct vell::json::EnumStrings<vell::SelfHostAuthMethod> {
     static constexpr std::string_view name = "SelfHostAuthMethod";
     static constexpr std::array<std::pair<vell::SelfHostAuthMethod, std::string_view>, 2> values { {
         { vell::SelfHostAuthMethod::password, "password" },

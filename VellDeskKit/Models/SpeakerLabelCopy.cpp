@@ -3,7 +3,6 @@
 #include "Models/LanguagePreference.h"
 
 #include <QString>
-
 #include <array>
 
 namespace vell {

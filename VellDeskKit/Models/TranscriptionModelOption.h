@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <cstddef>
 #include <functional>
@@ -36,8 +36,7 @@ struct TranscriptionModelOption {
 
 } // namespace vell
 
-template <>
-struct std::hash<vell::TranscriptionModelOption> {
+template <> struct std::hash<vell::TranscriptionModelOption> {
     std::size_t operator()(const vell::TranscriptionModelOption& option) const noexcept
     {
         std::size_t seed = 0;

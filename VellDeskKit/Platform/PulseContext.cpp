@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/introspect.h>
@@ -23,8 +22,7 @@ std::string property(const pa_proplist* properties, const char* key)
     return value ? std::string(value) : std::string();
 }
 
-template<class Info>
-AudioDeviceInfo deviceInfo(const Info& info)
+template <class Info> AudioDeviceInfo deviceInfo(const Info& info)
 {
     AudioDeviceInfo device;
     device.name = info.name ? info.name : "";
@@ -39,8 +37,7 @@ AudioDeviceInfo deviceInfo(const Info& info)
 
 // A request's sink on the heap, for the C callbacks: freed by the callback
 // that delivers the answer.
-template<class T>
-using SinkBox = PulseContext::ReplySink<T>;
+template <class T> using SinkBox = PulseContext::ReplySink<T>;
 
 struct SinkInfoReply {
     AudioDeviceInfo sink;
@@ -139,7 +136,8 @@ void PulseContext::onState(pa_context* context, void* userdata)
         if (ready)
             sink->yield(true);
         else
-            sink->yield(DeviceError(Kind::serverUnavailable, QString::fromUtf8(pa_strerror(pa_context_errno(context)))));
+            sink->yield(
+                DeviceError(Kind::serverUnavailable, QString::fromUtf8(pa_strerror(pa_context_errno(context)))));
     }
     if (wasReady && !ready)
         Notifier::post(self->m_notifier);
@@ -171,7 +169,8 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
     pa_proplist* properties = pa_proplist_new();
     pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "VellDesk");
     pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "velldesk");
-    pa_context* paContext = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop), "VellDesk", properties);
+    pa_context* paContext
+        = pa_context_new_with_proplist(pa_threaded_mainloop_get_api(mainloop), "VellDesk", properties);
     pa_proplist_free(properties);
     if (!paContext) {
         pa_threaded_mainloop_free(mainloop);
@@ -190,9 +189,8 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
     if (pa_threaded_mainloop_start(mainloop) < 0)
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("cannot start the audio thread"));
 
-    const Clock::TimerId timer = Clock::system().scheduleAfter(timeout, [sink] {
-        sink.yield(DeviceError(Kind::timedOut, QStringLiteral("connecting to the audio server")));
-    });
+    const Clock::TimerId timer = Clock::system().scheduleAfter(
+        timeout, [sink] { sink.yield(DeviceError(Kind::timedOut, QStringLiteral("connecting to the audio server"))); });
     auto reply = co_await stream.next();
     Clock::system().cancel(timer);
     if (!reply)
@@ -201,7 +199,8 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
         throw *error;
 
     // Word of devices coming and going.
-    const auto mask = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
+    const auto mask
+        = pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SINK | PA_SUBSCRIPTION_MASK_SERVER);
     co_await request<bool>(*context, QStringLiteral("subscribing to device changes"), [&](ReplySink<bool> replySink) {
         auto* box = new SinkBox<bool>(std::move(replySink));
         pa_operation* operation = pa_context_subscribe(
@@ -221,47 +220,50 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
 
 QCoro::Task<PulseContext::ServerDefaults> PulseContext::serverDefaults()
 {
-    const ServerNames names = co_await request<ServerNames>(*this, QStringLiteral("reading the server's defaults"), [this](ReplySink<ServerNames> replySink) {
-        auto* box = new SinkBox<ServerNames>(std::move(replySink));
-        pa_operation* operation = pa_context_get_server_info(
-            m_context,
-            [](pa_context*, const pa_server_info* info, void* userdata) {
-                std::unique_ptr<SinkBox<ServerNames>> answer(static_cast<SinkBox<ServerNames>*>(userdata));
-                if (!info) {
-                    answer->yield(DeviceError(Kind::operationFailed, QStringLiteral("reading the server's defaults")));
-                    return;
-                }
-                ServerNames result;
-                result.defaultSink = info->default_sink_name ? info->default_sink_name : "";
-                result.defaultSource = info->default_source_name ? info->default_source_name : "";
-                result.defaultRate = info->sample_spec.rate;
-                answer->yield(std::move(result));
-            },
-            box);
-        return launched(operation, box);
-    });
+    const ServerNames names = co_await request<ServerNames>(
+        *this, QStringLiteral("reading the server's defaults"), [this](ReplySink<ServerNames> replySink) {
+            auto* box = new SinkBox<ServerNames>(std::move(replySink));
+            pa_operation* operation = pa_context_get_server_info(
+                m_context,
+                [](pa_context*, const pa_server_info* info, void* userdata) {
+                    std::unique_ptr<SinkBox<ServerNames>> answer(static_cast<SinkBox<ServerNames>*>(userdata));
+                    if (!info) {
+                        answer->yield(
+                            DeviceError(Kind::operationFailed, QStringLiteral("reading the server's defaults")));
+                        return;
+                    }
+                    ServerNames result;
+                    result.defaultSink = info->default_sink_name ? info->default_sink_name : "";
+                    result.defaultSource = info->default_source_name ? info->default_source_name : "";
+                    result.defaultRate = info->sample_spec.rate;
+                    answer->yield(std::move(result));
+                },
+                box);
+            return launched(operation, box);
+        });
     co_return ServerDefaults { names.defaultSink, names.defaultSource, names.defaultRate };
 }
 
 QCoro::Task<AudioDeviceInfo> PulseContext::sourceInfo(std::string name)
 {
-    co_return co_await request<AudioDeviceInfo>(*this, QStringLiteral("reading an input device"), [this, &name](ReplySink<AudioDeviceInfo> replySink) {
-        auto* box = new SinkBox<AudioDeviceInfo>(std::move(replySink));
-        pa_operation* operation = pa_context_get_source_info_by_name(
-            m_context, name.c_str(),
-            [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
-                auto* answer = static_cast<SinkBox<AudioDeviceInfo>*>(userdata);
-                if (info) {
-                    answer->yield(deviceInfo(*info));
-                    return; // the end-of-list call frees the box
-                }
-                if (eol < 0)
-                    answer->yield(DeviceError(Kind::deviceUnavailable, QStringLiteral("the input device is gone")));
-                delete answer;
-            },
-            box);
-        return launched(operation, box);
-    });
+    co_return co_await request<AudioDeviceInfo>(
+        *this, QStringLiteral("reading an input device"), [this, &name](ReplySink<AudioDeviceInfo> replySink) {
+            auto* box = new SinkBox<AudioDeviceInfo>(std::move(replySink));
+            pa_operation* operation = pa_context_get_source_info_by_name(
+                m_context, name.c_str(),
+                [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+                    auto* answer = static_cast<SinkBox<AudioDeviceInfo>*>(userdata);
+                    if (info) {
+                        answer->yield(deviceInfo(*info));
+                        return; // the end-of-list call frees the box
+                    }
+                    if (eol < 0)
+                        answer->yield(DeviceError(Kind::deviceUnavailable, QStringLiteral("the input device is gone")));
+                    delete answer;
+                },
+                box);
+            return launched(operation, box);
+        });
 }
 
 QCoro::Task<AudioDeviceInfo> PulseContext::defaultInput()
@@ -278,23 +280,26 @@ QCoro::Task<AudioOutputInfo> PulseContext::defaultOutput()
     const std::string& name = defaults.sink;
     if (name.empty())
         throw DeviceError(Kind::deviceUnavailable, QStringLiteral("no default output"));
-    const SinkInfoReply sink = co_await request<SinkInfoReply>(*this, QStringLiteral("reading the output device"), [this, &name](ReplySink<SinkInfoReply> replySink) {
-        auto* box = new SinkBox<SinkInfoReply>(std::move(replySink));
-        pa_operation* operation = pa_context_get_sink_info_by_name(
-            m_context, name.c_str(),
-            [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
-                auto* answer = static_cast<SinkBox<SinkInfoReply>*>(userdata);
-                if (info) {
-                    answer->yield(SinkInfoReply { deviceInfo(*info), info->monitor_source_name ? info->monitor_source_name : "" });
-                    return;
-                }
-                if (eol < 0)
-                    answer->yield(DeviceError(Kind::deviceUnavailable, QStringLiteral("the output device is gone")));
-                delete answer;
-            },
-            box);
-        return launched(operation, box);
-    });
+    const SinkInfoReply sink = co_await request<SinkInfoReply>(
+        *this, QStringLiteral("reading the output device"), [this, &name](ReplySink<SinkInfoReply> replySink) {
+            auto* box = new SinkBox<SinkInfoReply>(std::move(replySink));
+            pa_operation* operation = pa_context_get_sink_info_by_name(
+                m_context, name.c_str(),
+                [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+                    auto* answer = static_cast<SinkBox<SinkInfoReply>*>(userdata);
+                    if (info) {
+                        answer->yield(SinkInfoReply {
+                            deviceInfo(*info), info->monitor_source_name ? info->monitor_source_name : "" });
+                        return;
+                    }
+                    if (eol < 0)
+                        answer->yield(
+                            DeviceError(Kind::deviceUnavailable, QStringLiteral("the output device is gone")));
+                    delete answer;
+                },
+                box);
+            return launched(operation, box);
+        });
     AudioOutputInfo output;
     output.sink = sink.sink;
     output.serverDefaultRate = defaults.rate;

@@ -2,21 +2,19 @@
 
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioDeviceInfo.h"
-#include "Foundation/AsyncStream.h"
-#include "Foundation/Clock.h"
+#include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Async/Clock.h"
 
 #include <QCoroTask>
-
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <variant>
-
 #include <pulse/def.h>
 #include <pulse/operation.h>
+#include <variant>
 
 struct pa_context;
 struct pa_threaded_mainloop;
@@ -34,11 +32,9 @@ public:
     static constexpr Clock::Duration defaultTimeout = std::chrono::seconds(5);
 
     // The answer to one request, or why there is none.
-    template<class T>
-    using Reply = std::variant<T, AudioDeviceError>;
+    template <class T> using Reply = std::variant<T, AudioDeviceError>;
     // Where the loop's thread puts the answer to one request.
-    template<class T>
-    using ReplySink = AsyncStreamContinuation<Reply<T>>;
+    template <class T> using ReplySink = AsyncStreamContinuation<Reply<T>>;
 
     // Connects to the server named by the environment (PULSE_SERVER), or the
     // user's; never starts one. Throws AudioDeviceError (serverUnavailable,
@@ -77,8 +73,7 @@ public:
 
     // The tail of every `issue`: once the operation started, its callback owns
     // `box`; when it did not start, the box is freed and the request refused.
-    template<class T>
-    static bool launched(pa_operation* operation, ReplySink<T>* box)
+    template <class T> static bool launched(pa_operation* operation, ReplySink<T>* box)
     {
         if (!operation) {
             delete box;
@@ -91,7 +86,7 @@ public:
     // A request's answer channel: `issue` starts the request under the lock
     // with a sink for its callback and returns false when the server refused
     // it at once. Throws AudioDeviceError when refused or not answered in time.
-    template<class T>
+    template <class T>
     static QCoro::Task<T> request(const PulseContext& context, QString what, std::function<bool(ReplySink<T>)> issue)
     {
         auto [stream, sink] = makeStream<Reply<T>>(BufferingPolicy::bufferingOldest(1));
@@ -101,10 +96,10 @@ public:
             issued = issue(sink);
         }
         if (!issued)
-            throw AudioDeviceError(AudioDeviceError::Kind::operationFailed, what + QStringLiteral(": ") + context.lastError());
-        const Clock::TimerId timer = Clock::system().scheduleAfter(context.m_timeout, [sink, what] {
-            sink.yield(AudioDeviceError(AudioDeviceError::Kind::timedOut, what));
-        });
+            throw AudioDeviceError(
+                AudioDeviceError::Kind::operationFailed, what + QStringLiteral(": ") + context.lastError());
+        const Clock::TimerId timer = Clock::system().scheduleAfter(
+            context.m_timeout, [sink, what] { sink.yield(AudioDeviceError(AudioDeviceError::Kind::timedOut, what)); });
         auto reply = co_await stream.next();
         Clock::system().cancel(timer);
         if (!reply)

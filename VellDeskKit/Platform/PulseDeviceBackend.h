@@ -1,10 +1,9 @@
 #pragma once
 
 #include "Audio/AudioDeviceBackend.h"
-#include "Foundation/Clock.h"
+#include "Foundation/Async/Clock.h"
 
 #include <QCoroTask>
-
 #include <cstdint>
 #include <functional>
 #include <map>

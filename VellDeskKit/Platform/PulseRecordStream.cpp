@@ -4,13 +4,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-
+#include <atomic>
+#include <cmath>
 #include <pulse/error.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
-
-#include <atomic>
-#include <cmath>
 
 namespace vell {
 
@@ -73,7 +71,8 @@ void PulseRecordStream::onState(pa_stream* stream, void* userdata)
         return;
     const bool wasRunning = shared->running.exchange(false);
     if (auto sink = std::exchange(shared->openSink, std::nullopt)) {
-        sink->yield(DeviceError(Kind::streamFailed, QString::fromUtf8(pa_strerror(pa_context_errno(pa_stream_get_context(stream))))));
+        sink->yield(DeviceError(
+            Kind::streamFailed, QString::fromUtf8(pa_strerror(pa_context_errno(pa_stream_get_context(stream))))));
         return;
     }
     if (wasRunning && shared->onEnded) {
@@ -98,7 +97,8 @@ void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
             return;
         std::optional<PCMBuffer> buffer;
         if (data) {
-            buffer = planarBufferFromInterleaved(static_cast<const float*>(data), bytes, channels, shared->format.sampleRate);
+            buffer = planarBufferFromInterleaved(
+                static_cast<const float*>(data), bytes, channels, shared->format.sampleRate);
         } else {
             // A hole: what was lost is handed on as silence.
             const auto frames = std::uint32_t(bytes / sizeof(float) / channels);
@@ -112,12 +112,14 @@ void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
     }
 }
 
-QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(std::shared_ptr<PulseContext> context, AudioDeviceStreamRequest request)
+QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
+    std::shared_ptr<PulseContext> context, AudioDeviceStreamRequest request)
 {
     const auto format = AudioFormat::planarFloat(request.sampleRate, request.channelCount);
     if (!format || request.sampleRate != std::floor(request.sampleRate) || request.sampleRate > PA_RATE_MAX
         || request.channelCount > PA_CHANNELS_MAX)
-        throw DeviceError(Kind::streamFailed, QStringLiteral("unsupported format %1 Hz, %2 channels").arg(request.sampleRate).arg(request.channelCount));
+        throw DeviceError(Kind::streamFailed,
+            QStringLiteral("unsupported format %1 Hz, %2 channels").arg(request.sampleRate).arg(request.channelCount));
     if (!context->isReady())
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("the server connection is closed"));
 
@@ -125,7 +127,8 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(std::sha
     self->m_shared->onBuffer = std::move(request.onBuffer);
     self->m_shared->onEnded = std::move(request.onEnded);
 
-    const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, std::uint32_t(request.sampleRate), std::uint8_t(request.channelCount) };
+    const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, std::uint32_t(request.sampleRate),
+        std::uint8_t(request.channelCount) };
     pa_channel_map map;
     pa_channel_map_init_auto(&map, spec.channels, PA_CHANNEL_MAP_DEFAULT);
     pa_buffer_attr attributes;
@@ -133,30 +136,33 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(std::sha
     attributes.tlength = std::uint32_t(-1);
     attributes.prebuf = std::uint32_t(-1);
     attributes.minreq = std::uint32_t(-1);
-    attributes.fragsize = request.framesPerBuffer ? std::uint32_t(request.framesPerBuffer * pa_frame_size(&spec)) : std::uint32_t(-1);
+    attributes.fragsize
+        = request.framesPerBuffer ? std::uint32_t(request.framesPerBuffer * pa_frame_size(&spec)) : std::uint32_t(-1);
 
-    co_await PulseContext::request<bool>(*context, QStringLiteral("opening a record stream"), [&](PulseContext::ReplySink<bool> sink) {
-        self->m_stream = pa_stream_new(context->context(), "VellDesk capture", &spec, &map);
-        if (!self->m_stream)
-            return false;
-        self->m_shared->openSink = std::move(sink);
-        pa_stream_set_state_callback(self->m_stream, &PulseRecordStream::onState, self->m_shared.get());
-        pa_stream_set_read_callback(self->m_stream, &PulseRecordStream::onRead, self->m_shared.get());
-        const char* device = request.sourceName.empty() ? nullptr : request.sourceName.c_str();
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
-        if (pa_stream_connect_record(self->m_stream, device, &attributes, flags) < 0) {
-            self->m_shared->openSink.reset();
-            return false;
-        }
-        return true;
-    });
+    co_await PulseContext::request<bool>(
+        *context, QStringLiteral("opening a record stream"), [&](PulseContext::ReplySink<bool> sink) {
+            self->m_stream = pa_stream_new(context->context(), "VellDesk capture", &spec, &map);
+            if (!self->m_stream)
+                return false;
+            self->m_shared->openSink = std::move(sink);
+            pa_stream_set_state_callback(self->m_stream, &PulseRecordStream::onState, self->m_shared.get());
+            pa_stream_set_read_callback(self->m_stream, &PulseRecordStream::onRead, self->m_shared.get());
+            const char* device = request.sourceName.empty() ? nullptr : request.sourceName.c_str();
+            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
+            if (pa_stream_connect_record(self->m_stream, device, &attributes, flags) < 0) {
+                self->m_shared->openSink.reset();
+                return false;
+            }
+            return true;
+        });
     co_return self;
 }
 
 QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
 {
     using Sink = PulseContext::ReplySink<bool>;
-    const QString what = corked ? QStringLiteral("pausing a record stream") : QStringLiteral("resuming a record stream");
+    const QString what
+        = corked ? QStringLiteral("pausing a record stream") : QStringLiteral("resuming a record stream");
     co_await PulseContext::request<bool>(*m_context, what, [this, corked, what](Sink sink) {
         auto* box = new Sink(std::move(sink));
         pa_operation* operation = pa_stream_cork(
@@ -166,7 +172,8 @@ QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
                 if (success)
                     answer->yield(true);
                 else
-                    answer->yield(DeviceError(Kind::operationFailed, QStringLiteral("the server refused to pause or resume the stream")));
+                    answer->yield(DeviceError(
+                        Kind::operationFailed, QStringLiteral("the server refused to pause or resume the stream")));
             },
             box);
         return PulseContext::launched(operation, box);

@@ -3,7 +3,6 @@
 #include "Audio/AudioDeviceStream.h"
 
 #include <QCoroTask>
-
 #include <memory>
 
 struct pa_stream;
@@ -19,7 +18,8 @@ class PulseContext;
 class PulseRecordStream final : public AudioDeviceStream {
 public:
     // Opens the stream and waits until it records. Throws AudioDeviceError.
-    static QCoro::Task<std::unique_ptr<AudioDeviceStream>> open(std::shared_ptr<PulseContext> context, AudioDeviceStreamRequest request);
+    static QCoro::Task<std::unique_ptr<AudioDeviceStream>> open(
+        std::shared_ptr<PulseContext> context, AudioDeviceStreamRequest request);
     ~PulseRecordStream() override;
 
     AudioFormat format() const override { return m_format; }

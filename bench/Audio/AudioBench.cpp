@@ -18,9 +18,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -67,7 +65,8 @@ QString sineWav(int rate, int channels, int seconds)
         buffer.setFrameLength(frames);
         for (int c = 0; c < channels; ++c) {
             for (std::uint32_t f = 0; f < frames; ++f)
-                buffer.floatChannelData(std::uint32_t(c))[f] = float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(offset + f) / rate));
+                buffer.floatChannelData(std::uint32_t(c))[f]
+                    = float(0.5 * std::sin(2 * std::numbers::pi * 440 * double(offset + f) / rate));
         }
         writer.append(*pcm16Data(buffer));
     }
@@ -104,8 +103,7 @@ long statusKilobytes(const char* field)
 
 // Peak resident memory added by `work`, in MiB (the kernel's high-water mark
 // is reset first).
-template<class Fn>
-double peakMegabytesDuring(Fn work)
+template <class Fn> double peakMegabytesDuring(Fn work)
 {
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = statusKilobytes("VmRSS:");
@@ -189,7 +187,8 @@ void BM_AacHourVersusFfmpeg(benchmark::State& state)
         oursSeconds = secondsSince(start);
     }
     const double ffmpegSeconds = timeTool(QStringLiteral("ffmpeg"),
-        { "-nostdin", "-loglevel", "error", "-y", "-i", hour, "-c:a", "aac", "-b:a", "48000", workDir().filePath(QStringLiteral("ffmpeg.m4a")) });
+        { "-nostdin", "-loglevel", "error", "-y", "-i", hour, "-c:a", "aac", "-b:a", "48000",
+            workDir().filePath(QStringLiteral("ffmpeg.m4a")) });
     state.counters["audio_s"] = seconds;
     state.counters["ours_s"] = oursSeconds;
     state.counters["ffmpeg_s"] = ffmpegSeconds;

@@ -2,9 +2,7 @@
 #include "Client/EventStreamReader.h"
 
 #include <QByteArray>
-
 #include <benchmark/benchmark.h>
-
 #include <cstring>
 
 namespace {
@@ -55,10 +53,22 @@ void scanWithMemchr(benchmark::State& state, const QByteArray& bytes)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 
-void BM_EventStream_10000Frames(benchmark::State& state) { readStream(state, manyFrames()); }
-void BM_Memchr_10000Frames(benchmark::State& state) { scanWithMemchr(state, manyFrames()); }
-void BM_EventStream_OneMiBFrame(benchmark::State& state) { readStream(state, oneLargeFrame()); }
-void BM_Memchr_OneMiBFrame(benchmark::State& state) { scanWithMemchr(state, oneLargeFrame()); }
+void BM_EventStream_10000Frames(benchmark::State& state)
+{
+    readStream(state, manyFrames());
+}
+void BM_Memchr_10000Frames(benchmark::State& state)
+{
+    scanWithMemchr(state, manyFrames());
+}
+void BM_EventStream_OneMiBFrame(benchmark::State& state)
+{
+    readStream(state, oneLargeFrame());
+}
+void BM_Memchr_OneMiBFrame(benchmark::State& state)
+{
+    scanWithMemchr(state, oneLargeFrame());
+}
 
 } // namespace
 

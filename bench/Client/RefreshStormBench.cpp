@@ -8,9 +8,7 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
-
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <vector>
 

@@ -2,14 +2,13 @@
 // same bytes, in the same iterations: a recording detail with 20,000 transcript
 // segments and a list of 1,000 recordings. The ratio is what the field tables,
 // strict accessors and the records' own strings cost on top of parsing.
+#include "Foundation/Json/JsonCodec.h"
 #include "support/DecodeAgainstParse.h"
-#include "Foundation/JsonCodec.h"
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
-
 #include <chrono>
 #include <optional>
+#include <simdjson.h>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,7 @@ struct BenchSegment {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("id", &BenchSegment::id),
             json::required("start_ms", &BenchSegment::startMs),
             json::required("end_ms", &BenchSegment::endMs),
@@ -51,7 +50,7 @@ struct BenchRecording {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("id", &BenchRecording::id),
             json::optional("title", &BenchRecording::title),
             json::withDefault("status", &BenchRecording::status),
@@ -65,17 +64,15 @@ struct BenchRecording {
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::BenchStatus> {
-    static constexpr std::array<std::pair<vell::BenchStatus, std::string_view>, 3> values{{
-        {vell::BenchStatus::pendingUpload, "pending_upload"},
-        {vell::BenchStatus::processing, "processing"},
-        {vell::BenchStatus::ready, "ready"},
-    }};
+template <> struct vell::json::EnumStrings<vell::BenchStatus> {
+    static constexpr std::array<std::pair<vell::BenchStatus, std::string_view>, 3> values { {
+        { vell::BenchStatus::pendingUpload, "pending_upload" },
+        { vell::BenchStatus::processing, "processing" },
+        { vell::BenchStatus::ready, "ready" },
+    } };
 };
 
 namespace {
-
 
 std::string recordingJson(int index, int segments)
 {

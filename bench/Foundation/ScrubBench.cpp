@@ -2,7 +2,7 @@
 // does before handing it over. Beside it, in the same iterations, the
 // reference: one e-mail regular-expression pass over the same message and a
 // deep copy of the same data, the least any scrubbing has to do.
-#include "Foundation/Scrubber.h"
+#include "Foundation/Reporting/Scrubber.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>

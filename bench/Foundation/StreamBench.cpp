@@ -2,7 +2,7 @@
 // the main loop consumes them through co_await. Beside it, in the same
 // iterations, the plain reference: a mutex, a deque and a condition variable
 // between two threads.
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
 
 #include <QCoroTask>
 #include <QEventLoop>

@@ -2,20 +2,18 @@
 // a large entity page through their records, beside a bare simdjson parse of
 // the same bytes in the same iterations. The ratio is what the field tables,
 // the strict accessors and the records' own strings cost on top of parsing.
-#include "support/DecodeAgainstParse.h"
 #include "Models/BrainGraph.h"
 #include "Models/EntityPage.h"
+#include "support/DecodeAgainstParse.h"
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
-
 #include <chrono>
+#include <simdjson.h>
 #include <string>
 
 namespace {
 
-
-const char* const kKinds[] = {"person", "topic", "project", "organization", "recording", "item"};
+const char* const kKinds[] = { "person", "topic", "project", "organization", "recording", "item" };
 
 std::string citationIds(int first, int count)
 {
@@ -38,9 +36,9 @@ std::string graphJson(int nodes, int edges)
     for (int i = 0; i < edges; ++i) {
         if (i > 0)
             out += ',';
-        out += R"({"source":"node-)" + std::to_string(i % nodes) + R"(","target":"node-)" + std::to_string((i * 7 + 1) % nodes)
-            + R"(","type":")" + (i % 3 == 0 ? "mention" : "cooccurrence") + R"(","weight":)" + std::to_string(0.1 + (i % 9) / 10.0)
-            + '}';
+        out += R"({"source":"node-)" + std::to_string(i % nodes) + R"(","target":"node-)"
+            + std::to_string((i * 7 + 1) % nodes) + R"(","type":")" + (i % 3 == 0 ? "mention" : "cooccurrence")
+            + R"(","weight":)" + std::to_string(0.1 + (i % 9) / 10.0) + '}';
     }
     out += R"(],"stats":{"recordings":120,"items":340,"entities":2000},"overview":{)"
            R"("recordings":{"total":120,"summarized":118,"organized":100,"unorganized":20},)"
@@ -61,7 +59,8 @@ std::string graphJson(int nodes, int edges)
 std::string entityPageJson(int entries)
 {
     const std::string text = "Discussed the release plan and agreed to ship after the last review on Thursday.";
-    std::string out = R"({"id":"node-1","name":"Ann Example","type":"person","mention_count":)" + std::to_string(entries * 3);
+    std::string out
+        = R"({"id":"node-1","name":"Ann Example","type":"person","mention_count":)" + std::to_string(entries * 3);
     const auto list = [&](const char* key, auto element) {
         out += std::string(",\"") + key + "\":[";
         for (int i = 0; i < entries; ++i)
@@ -69,15 +68,18 @@ std::string entityPageJson(int entries)
         out += ']';
     };
     list("sources", [&](int i) {
-        return R"({"source_kind":"recording","source_id":"rec-)" + std::to_string(i) + R"(","title":"Weekly sync","context":")"
-            + text + R"(","occurred_at":"2025-01-31T09:30:00Z"})";
+        return R"({"source_kind":"recording","source_id":"rec-)" + std::to_string(i)
+            + R"(","title":"Weekly sync","context":")" + text + R"(","occurred_at":"2025-01-31T09:30:00Z"})";
     });
     list("related", [&](int i) {
-        return R"({"id":"node-)" + std::to_string(i) + R"(","name":"Colleague","type":"person","shared":)" + std::to_string(i % 17)
-            + '}';
+        return R"({"id":"node-)" + std::to_string(i) + R"(","name":"Colleague","type":"person","shared":)"
+            + std::to_string(i % 17) + '}';
     });
     out += R"(,"overview":")" + text + text + '"';
-    list("facts", [&](int i) { return R"({"id":"f)" + std::to_string(i) + R"(","text":")" + text + R"(","citation_ids":)" + citationIds(i, 3) + '}'; });
+    list("facts", [&](int i) {
+        return R"({"id":"f)" + std::to_string(i) + R"(","text":")" + text + R"(","citation_ids":)" + citationIds(i, 3)
+            + '}';
+    });
     list("citations", [&](int i) {
         return R"({"id":"c)" + std::to_string(i) + R"(","source_kind":"item","source_id":"item-)" + std::to_string(i)
             + R"(","title":"Notes","context":")" + text + R"("})";
@@ -86,14 +88,18 @@ std::string entityPageJson(int entries)
         return R"({"id":"t)" + std::to_string(i) + R"(","title":"Review","description":")" + text
             + R"(","occurred_at":"2025-01-31","citation_ids":)" + citationIds(i, 2) + '}';
     });
-    list("questions", [&](int i) { return R"({"id":"q)" + std::to_string(i) + R"(","text":")" + text + R"(","citation_ids":)" + citationIds(i, 1) + '}'; });
+    list("questions", [&](int i) {
+        return R"({"id":"q)" + std::to_string(i) + R"(","text":")" + text + R"(","citation_ids":)" + citationIds(i, 1)
+            + '}';
+    });
     list("actions", [&](int i) {
-        return R"({"id":"a)" + std::to_string(i) + R"(","text":")" + text + R"(","owner":"Ann","due_date":"2025-02-07","status":"open","citation_ids":)"
-            + citationIds(i, 1) + '}';
+        return R"({"id":"a)" + std::to_string(i) + R"(","text":")" + text
+            + R"(","owner":"Ann","due_date":"2025-02-07","status":"open","citation_ids":)" + citationIds(i, 1) + '}';
     });
     list("related_explanations", [&](int i) {
-        return R"({"id":"node-)" + std::to_string(i) + R"(","name":"Colleague","type":"person","shared":3,"explanation":")" + text
-            + R"(","citation_ids":)" + citationIds(i, 2) + '}';
+        return R"({"id":"node-)" + std::to_string(i)
+            + R"(","name":"Colleague","type":"person","shared":3,"explanation":")" + text + R"(","citation_ids":)"
+            + citationIds(i, 2) + '}';
     });
     out += R"(,"cache_status":"fresh"})";
     return out;

@@ -9,9 +9,8 @@
 #include <QByteArray>
 #include <QJsonDocument>
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
-
 #include <chrono>
+#include <simdjson.h>
 #include <string>
 #include <vector>
 
@@ -53,10 +52,12 @@ std::string recordingsJson(int count)
     return json;
 }
 
-double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
-template <class T>
-void decodeBesideReferences(benchmark::State& state, const std::string& json)
+template <class T> void decodeBesideReferences(benchmark::State& state, const std::string& json)
 {
     const QByteArray bytes = QByteArray::fromStdString(json);
     simdjson::dom::parser parser;

@@ -1,5 +1,4 @@
 #include <QCoreApplication>
-
 #include <benchmark/benchmark.h>
 
 // Benchmarks that touch Qt objects need an application object; it is created

@@ -1,19 +1,17 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <benchmark/benchmark.h>
-#include <simdjson.h>
-
 #include <chrono>
+#include <simdjson.h>
 #include <string>
 
 namespace vell::bench {
 
 // Decodes `json` as T and parses the same bytes with a bare simdjson DOM
 // parse in each iteration, and reports both rates and their ratio.
-template<class T>
-void decodeAgainstBareParse(benchmark::State& state, const std::string& json)
+template <class T> void decodeAgainstBareParse(benchmark::State& state, const std::string& json)
 {
     using Clock = std::chrono::steady_clock;
     simdjson::dom::parser parser;

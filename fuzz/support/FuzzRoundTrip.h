@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <cstdlib>
 #include <optional>
@@ -10,8 +10,7 @@
 namespace vell::fuzz {
 
 // Decodes `text` as T; a refusal must come as a DecodeError with a message.
-template<class T>
-std::optional<T> tryDecode(std::string_view text)
+template <class T> std::optional<T> tryDecode(std::string_view text)
 {
     try {
         return vell::json::decode<T>(text);
@@ -24,8 +23,7 @@ std::optional<T> tryDecode(std::string_view text)
 // Encodes, decodes the result and encodes again; the two texts must agree.
 // Returns the first text, or nothing when the value does not write (a date
 // past year 9999, a number that overflowed to infinity).
-template<class T>
-std::optional<std::string> checkRoundTrip(const T& value)
+template <class T> std::optional<std::string> checkRoundTrip(const T& value)
 {
     std::string first;
     try {

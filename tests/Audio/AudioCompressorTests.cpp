@@ -4,7 +4,6 @@
 #include "Audio/CompressionError.h"
 #include "Audio/PCM16.h"
 #include "Audio/RecordingAudioUploadPolicy.h"
-
 #include "AudioTestSupport.h"
 
 #include <QCoroTask>
@@ -16,7 +15,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -58,13 +56,14 @@ std::optional<Probe> ffprobe(const QString& path)
 {
     QProcess process;
     process.start(QStringLiteral("ffprobe"),
-        { "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_name,sample_rate,channels:format=duration", "-of", "json", path });
+        { "-v", "error", "-select_streams", "a:0", "-show_entries",
+            "stream=codec_name,sample_rate,channels:format=duration", "-of", "json", path });
     if (!process.waitForFinished(30000) || process.exitCode() != 0)
         return std::nullopt;
     const auto json = QJsonDocument::fromJson(process.readAllStandardOutput()).object();
     const auto stream = json["streams"].toArray().at(0).toObject();
-    return Probe { stream["codec_name"].toString(), stream["sample_rate"].toString().toInt(), stream["channels"].toInt(),
-        json["format"].toObject()["duration"].toString().toDouble() };
+    return Probe { stream["codec_name"].toString(), stream["sample_rate"].toString().toInt(),
+        stream["channels"].toInt(), json["format"].toObject()["duration"].toString().toDouble() };
 }
 
 class AudioCompressorTest : public ::testing::Test {
@@ -107,7 +106,8 @@ TEST_F(AudioCompressorTest, StereoInTheBackgroundReplacesAnExistingTarget)
     old.write("stale copy");
     old.close();
 
-    const auto result = QCoro::waitFor(AudioCompressor::compressInBackground(path("stereo.wav"), path("out.m4a"), 48000));
+    const auto result
+        = QCoro::waitFor(AudioCompressor::compressInBackground(path("stereo.wav"), path("out.m4a"), 48000));
     EXPECT_EQ(result.byteCount, QFileInfo(path("out.m4a")).size());
     const auto probe = ffprobe(path("out.m4a"));
     ASSERT_TRUE(probe);
@@ -130,7 +130,8 @@ TEST_F(AudioCompressorTest, EmptySourceFailsWithoutTouchingTheTarget)
     }
     EXPECT_EQ(QFileInfo(path("keep.m4a")).size(), 8);
 
-    const auto failure = QCoro::waitFor(failureOf(AudioCompressor::compressInBackground(path("missing.wav"), path("x.m4a"), 48000)));
+    const auto failure
+        = QCoro::waitFor(failureOf(AudioCompressor::compressInBackground(path("missing.wav"), path("x.m4a"), 48000)));
     EXPECT_EQ(failure, "AudioFileError") << "errors cross the worker";
     EXPECT_FALSE(QFileInfo::exists(path("x.m4a")));
 }
@@ -150,8 +151,13 @@ TEST(RecordingAudioUploadPolicy, NeedsBytesAndATenthOfASecond)
         std::int64_t bytes;
         bool upload;
     } table[] = {
-        { 0.1, 3200, true }, { 0.099, 3200, false }, { 5.0, 0, false }, { std::nullopt, 3200, false }, { 12.0, -1, false },
+        { 0.1, 3200, true },
+        { 0.099, 3200, false },
+        { 5.0, 0, false },
+        { std::nullopt, 3200, false },
+        { 12.0, -1, false },
     };
     for (const auto& row : table)
-        EXPECT_EQ(RecordingAudioUploadPolicy::shouldUpload(row.duration, row.bytes), row.upload) << row.duration.value_or(-1) << " " << row.bytes;
+        EXPECT_EQ(RecordingAudioUploadPolicy::shouldUpload(row.duration, row.bytes), row.upload)
+            << row.duration.value_or(-1) << " " << row.bytes;
 }

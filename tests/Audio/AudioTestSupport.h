@@ -10,8 +10,7 @@
 namespace vell::test {
 
 // A planar float buffer filled from `sample(channel, frame)`.
-template<class Fn>
-PCMBuffer makeBuffer(double rate, std::uint32_t channels, std::uint32_t frames, Fn sample)
+template <class Fn> PCMBuffer makeBuffer(double rate, std::uint32_t channels, std::uint32_t frames, Fn sample)
 {
     auto buffer = *PCMBuffer::allocate(*AudioFormat::planarFloat(rate, channels), frames);
     buffer.setFrameLength(frames);
@@ -23,7 +22,8 @@ PCMBuffer makeBuffer(double rate, std::uint32_t channels, std::uint32_t frames, 
 }
 
 // A sine of `hz` at amplitude 0.5, continuing from frame `offset`.
-inline PCMBuffer sineBuffer(double rate, std::uint32_t channels, std::uint32_t frames, double hz, std::uint64_t offset = 0)
+inline PCMBuffer sineBuffer(
+    double rate, std::uint32_t channels, std::uint32_t frames, double hz, std::uint64_t offset = 0)
 {
     return makeBuffer(rate, channels, frames, [&](std::uint32_t, std::uint32_t f) {
         return 0.5 * std::sin(2 * std::numbers::pi * hz * double(offset + f) / rate);

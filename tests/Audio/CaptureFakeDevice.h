@@ -31,7 +31,10 @@ public:
             m_state->open.push_back(this);
         }
         ~Stream() override { std::erase(m_state->open, this); }
-        AudioFormat format() const override { return *AudioFormat::planarFloat(m_request.sampleRate, m_request.channelCount); }
+        AudioFormat format() const override
+        {
+            return *AudioFormat::planarFloat(m_request.sampleRate, m_request.channelCount);
+        }
         bool isRunning() const override { return m_running; }
         QCoro::Task<void> setCorked(bool corked) override
         {

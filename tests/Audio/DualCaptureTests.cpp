@@ -1,12 +1,11 @@
+#include "Audio/AudioTestSupport.h"
 #include "Audio/DualAudioCapture.h"
 #include "Audio/DualAudioCaptureError.h"
-
-#include "Audio/AudioTestSupport.h"
 #include "CaptureFakeDevice.h"
-#include "Foundation/Sleep.h"
-#include "Foundation/VirtualClock.h"
-#include "support/LogCapture.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Async/VirtualClock.h"
 #include "support/AwaitTask.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +90,8 @@ protected:
         auto system = std::make_unique<FakeSource>(m_clock);
         m_mic = mic.get();
         m_system = system.get();
-        m_capture = std::make_unique<DualAudioCapture>(std::move(mic), std::move(system), AudioCaptureConfig::defaultConfig(), mixToMono, m_clock);
+        m_capture = std::make_unique<DualAudioCapture>(
+            std::move(mic), std::move(system), AudioCaptureConfig::defaultConfig(), mixToMono, m_clock);
     }
     void startCapture(bool mixToMono = true)
     {

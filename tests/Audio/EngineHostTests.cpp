@@ -1,12 +1,11 @@
-#include "Audio/AudioEngineHost.h"
-
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
+#include "Audio/AudioEngineHost.h"
 #include "Audio/AudioTestSupport.h"
 #include "CaptureFakeDevice.h"
-#include "Foundation/VirtualClock.h"
-#include "support/RecordingCrashBackend.h"
+#include "Foundation/Async/VirtualClock.h"
 #include "support/AwaitTask.h"
+#include "support/RecordingCrashBackend.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,10 @@
 #include "Audio/AudioEncoder.h"
 #include "Audio/PCM16.h"
 #include "Audio/RealtimePCMEncoder.h"
-
 #include "AudioTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace vell;
@@ -19,9 +17,18 @@ TEST(PCM16, SampleConversionTable)
         float in;
         int out;
     } table[] = {
-        { 1.0f, 32767 }, { 1.5f, 32767 }, { nan, 32767 }, { std::numeric_limits<float>::infinity(), 32767 },
-        { -1.0f, -32767 }, { -3.0f, -32767 }, { -std::numeric_limits<float>::infinity(), -32767 },
-        { 0.5f, 16383 }, { -0.5f, -16383 }, { 0.99999f, 32766 }, { 0.0f, 0 }, { -0.00001f, 0 },
+        { 1.0f, 32767 },
+        { 1.5f, 32767 },
+        { nan, 32767 },
+        { std::numeric_limits<float>::infinity(), 32767 },
+        { -1.0f, -32767 },
+        { -3.0f, -32767 },
+        { -std::numeric_limits<float>::infinity(), -32767 },
+        { 0.5f, 16383 },
+        { -0.5f, -16383 },
+        { 0.99999f, 32766 },
+        { 0.0f, 0 },
+        { -0.00001f, 0 },
     };
     for (const auto& row : table)
         EXPECT_EQ(pcm16Sample(row.in), row.out) << row.in;
@@ -29,7 +36,8 @@ TEST(PCM16, SampleConversionTable)
 
 TEST(PCM16, BytesAreLittleEndianWithChannelsInterleavedFrameByFrame)
 {
-    const auto stereo = test::makeBuffer(16000, 2, 3, [](std::uint32_t c, std::uint32_t f) { return (c == 0 ? 1 : -1) * 0.001 * (f + 1); });
+    const auto stereo = test::makeBuffer(
+        16000, 2, 3, [](std::uint32_t c, std::uint32_t f) { return (c == 0 ? 1 : -1) * 0.001 * (f + 1); });
     const auto bytes = pcm16Data(stereo);
     ASSERT_TRUE(bytes);
     ASSERT_EQ(bytes->size(), 12);

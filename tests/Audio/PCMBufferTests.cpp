@@ -2,12 +2,10 @@
 #include "Audio/AudioCaptureConfig.h"
 #include "Audio/AudioCaptureError.h"
 #include "Audio/PCMBuffer.h"
-
 #include "AudioTestSupport.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <unordered_set>
 
@@ -26,8 +24,8 @@ TEST(AudioCaptureError, EqualExactlyWhenCasesAreEqualAndHashesByCase)
     using Kind = AudioCaptureError::Kind;
     EXPECT_EQ(AudioCaptureError(Kind::leaseInUse), AudioCaptureError(Kind::leaseInUse));
     EXPECT_FALSE(AudioCaptureError(Kind::leaseInUse) == AudioCaptureError(Kind::notStarted));
-    std::unordered_set<AudioCaptureError> set { AudioCaptureError(Kind::invalidFormat), AudioCaptureError(Kind::invalidFormat),
-        AudioCaptureError(Kind::notStarted) };
+    std::unordered_set<AudioCaptureError> set { AudioCaptureError(Kind::invalidFormat),
+        AudioCaptureError(Kind::invalidFormat), AudioCaptureError(Kind::notStarted) };
     EXPECT_EQ(set.size(), 2u);
     EXPECT_EQ(AudioCaptureError(Kind::notStarted).code(), 4);
 }

@@ -1,5 +1,4 @@
 #include "Audio/PCMRingBuffer.h"
-
 #include "AudioTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -2,13 +2,11 @@
 #include "Audio/SentenceSegmenter.h"
 #include "Audio/SpeechTTSProvider.h"
 #include "Audio/VoiceTurnController.h"
-#include "Foundation/AsyncStream.h"
-#include "Foundation/VirtualClock.h"
+#include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Async/VirtualClock.h"
 
 #include <QCoroTask>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 
@@ -25,7 +23,10 @@ public:
         QString text;
         QString language;
     };
-    void say(const QString& text, const QString& languageCode, double) override { said.push_back({ text, languageCode }); }
+    void say(const QString& text, const QString& languageCode, double) override
+    {
+        said.push_back({ text, languageCode });
+    }
     void stop() override { ++stops; }
     State state() const override { return current; }
     void report(State state)
@@ -89,12 +90,19 @@ TEST(SentenceSegmenter, CutsAtSentenceEndsOnly)
         const char16_t* text;
         std::optional<qsizetype> end;
     } table[] = {
-        { u"Done. Next", 5 }, { u"Version 2.5 is out", std::nullopt }, { u"e.g here", std::nullopt }, { u"Price: 3.", std::nullopt },
-        { u"Wait\u2026 more", 5 }, { u"\u4f60\u597d\u3002\u518d\u89c1", 3 }, { u"Really?!", 7 }, { u"line\nnext", 5 },
+        { u"Done. Next", 5 },
+        { u"Version 2.5 is out", std::nullopt },
+        { u"e.g here", std::nullopt },
+        { u"Price: 3.", std::nullopt },
+        { u"Wait\u2026 more", 5 },
+        { u"\u4f60\u597d\u3002\u518d\u89c1", 3 },
+        { u"Really?!", 7 },
+        { u"line\nnext", 5 },
         { u"Wow\uFF01", 4 },
     };
     for (const auto& row : table)
-        EXPECT_EQ(SentenceSegmenter::sentenceEnd(QString::fromUtf16(row.text)), row.end) << QString::fromUtf16(row.text).toStdString();
+        EXPECT_EQ(SentenceSegmenter::sentenceEnd(QString::fromUtf16(row.text)), row.end)
+            << QString::fromUtf16(row.text).toStdString();
 
     SentenceSegmenter segmenter;
     EXPECT_TRUE(segmenter.append("Hello wor").isEmpty());
@@ -111,7 +119,8 @@ TEST(SpeechTTSProvider, PicksRussianForCyrillicText)
 {
     EXPECT_EQ(SpeechTTSProvider::languageCode(QString::fromUtf8("Привет, world"), "en-US"), "ru-RU");
     EXPECT_EQ(SpeechTTSProvider::languageCode(QString::fromUtf8("Hello мир"), "en-US"), "en-US");
-    EXPECT_EQ(SpeechTTSProvider::languageCode(QString::fromUtf8("abc где"), "en-US"), "ru-RU") << "a tie goes to Russian";
+    EXPECT_EQ(SpeechTTSProvider::languageCode(QString::fromUtf8("abc где"), "en-US"), "ru-RU")
+        << "a tie goes to Russian";
     EXPECT_EQ(SpeechTTSProvider::languageCode("1234", "de-DE"), "de-DE");
 }
 
@@ -261,7 +270,9 @@ TEST_F(VoiceTurnTest, AFullTurnReportsEachStateOnce)
     m_provider->finishCurrent();
     settle();
     EXPECT_TRUE(*finishing.done);
-    EXPECT_EQ(m_reports, (std::vector { VoiceTurnState::listening, VoiceTurnState::thinking, VoiceTurnState::speaking, VoiceTurnState::idle }));
+    EXPECT_EQ(m_reports,
+        (std::vector {
+            VoiceTurnState::listening, VoiceTurnState::thinking, VoiceTurnState::speaking, VoiceTurnState::idle }));
 
     m_reports.clear();
     track(m_turns.finishTurn(turn));

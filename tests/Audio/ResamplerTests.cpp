@@ -1,12 +1,10 @@
 #include "Audio/CaptureAudioProcessor.h"
 #include "Audio/PCMResampler.h"
-
 #include "AudioTestSupport.h"
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 
 using namespace vell;
 
@@ -72,7 +70,8 @@ TEST(PCMResampler, TotalLengthStaysWithinOneFrameForCommonRates)
         double to;
         std::uint32_t channels;
     };
-    for (const Case c : { Case { 44100, 16000, 1 }, Case { 48000, 16000, 1 }, Case { 16000, 48000, 2 }, Case { 22050, 16000, 2 } }) {
+    for (const Case c :
+        { Case { 44100, 16000, 1 }, Case { 48000, 16000, 1 }, Case { 16000, 48000, 2 }, Case { 22050, 16000, 2 } }) {
         auto resampler = PCMResampler::create(*AudioFormat::planarFloat(c.from, c.channels), c.channels, c.to);
         ASSERT_TRUE(resampler);
         const std::uint64_t frames = std::uint64_t(c.from * 3.3);
@@ -86,7 +85,8 @@ TEST(PCMResampler, MixesChannelsAndRefusesWhatItCannotConvert)
     // Same rate: only the channel count changes, without delay.
     auto down = PCMResampler::create(*AudioFormat::planarFloat(16000, 2), 1, 16000);
     ASSERT_TRUE(down);
-    const auto stereo = test::makeBuffer(16000, 2, 4, [](std::uint32_t c, std::uint32_t) { return c == 0 ? 0.5 : -0.1; });
+    const auto stereo
+        = test::makeBuffer(16000, 2, 4, [](std::uint32_t c, std::uint32_t) { return c == 0 ? 0.5 : -0.1; });
     const auto mono = down->resample(stereo);
     ASSERT_TRUE(mono);
     EXPECT_EQ(mono->frameLength(), 4u);

@@ -4,7 +4,6 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QSignalSpy>
-
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -25,8 +24,9 @@ TEST(SpeechDispatcher, SpeaksASentenceAndReturnsWhenItIsDone)
     QElapsedTimer elapsed;
     elapsed.start();
     QCoro::waitFor(provider.speak(QStringLiteral("Hello, this is a test.")));
-    const bool spoke = std::any_of(states.begin(), states.end(),
-        [](const QList<QVariant>& args) { return args.at(0).value<SpeechSynthesizer::State>() == SpeechSynthesizer::State::speaking; });
+    const bool spoke = std::any_of(states.begin(), states.end(), [](const QList<QVariant>& args) {
+        return args.at(0).value<SpeechSynthesizer::State>() == SpeechSynthesizer::State::speaking;
+    });
     if (!spoke)
         GTEST_SKIP() << "speech-dispatcher did not start speaking (no output module)";
     EXPECT_LT(elapsed.elapsed(), 8000);

@@ -1,17 +1,14 @@
 #include "Audio/AudioFileError.h"
 #include "Audio/AudioFileWriter.h"
 #include "Audio/WavFileReader.h"
-
 #include "AudioTestSupport.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -95,7 +92,7 @@ TEST_F(WavFileTest, HeaderSaysNoDataUntilFinalizeAndCarriesTheFormat)
     EXPECT_EQ(u32At(header, 28), 32000u);
     EXPECT_EQ(u16At(header, 32), 2u);
     EXPECT_DOUBLE_EQ(writer.durationSeconds(), 1.0);
-    struct stat info {};
+    struct stat info { };
     ASSERT_EQ(::stat(QFile::encodeName(path("a.wav")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 }
@@ -169,13 +166,15 @@ TEST_F(WavFileTest, UncreatableFileThrowsAClearError)
     EXPECT_THROW(AudioFileWriter(path("full-at-once.wav"), 0, 1), AudioFileError);
     {
         FileSizeLimit limit(10);
-        EXPECT_THROW(AudioFileWriter(path("header.wav"), 16000, 1), AudioFileError) << "even the header cannot be written";
+        EXPECT_THROW(AudioFileWriter(path("header.wav"), 16000, 1), AudioFileError)
+            << "even the header cannot be written";
     }
 }
 
 TEST_F(WavFileTest, ReaderGivesBackTheSamplesAndRecoversUnfinishedFiles)
 {
-    const auto samples = test::makeBuffer(16000, 2, 1000, [](std::uint32_t c, std::uint32_t f) { return (c ? -1.0 : 1.0) * (f % 100) / 200.0; });
+    const auto samples = test::makeBuffer(
+        16000, 2, 1000, [](std::uint32_t c, std::uint32_t f) { return (c ? -1.0 : 1.0) * (f % 100) / 200.0; });
     QByteArray pcm;
     for (std::uint32_t f = 0; f < 1000; ++f) {
         for (std::uint32_t c = 0; c < 2; ++c) {

@@ -2,28 +2,25 @@
 #include "Client/HTTPStatusText.h"
 #include "Client/MessageResponse.h"
 #include "Client/PathSegment.h"
-#include "Foundation/JsonEncodeError.h"
-#include "Foundation/Log.h"
-#include "Foundation/TransportError.h"
-
 #include "ClientTestSupport.h"
+#include "Foundation/Json/JsonEncodeError.h"
+#include "Foundation/Reporting/Log.h"
+#include "Foundation/TransportError.h"
 #include "support/FakeService.h"
 #include "support/LogCapture.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QNetworkAccessManager>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace vell;
+using vell::test::apiErrorOf;
 using vell::test::FakeResponse;
 using vell::test::FakeService;
 using vell::test::RecordedRequest;
-using vell::test::apiErrorOf;
 using vell::test::runTask;
 
 namespace {
@@ -86,7 +83,8 @@ FakeResponse acceptOnlyNewToken(const RecordedRequest& request)
 
 TEST_F(APIClientTest, BuildsHeadersTimeoutsAndQueriesOnEveryMethod)
 {
-    for (HTTPMethod method : { HTTPMethod::GET, HTTPMethod::POST, HTTPMethod::PUT, HTTPMethod::PATCH, HTTPMethod::DELETE }) {
+    for (HTTPMethod method :
+        { HTTPMethod::GET, HTTPMethod::POST, HTTPMethod::PUT, HTTPMethod::PATCH, HTTPMethod::DELETE }) {
         const BuiltRequest built = client.makeRequest(method, QStringLiteral("/api/folders"));
         EXPECT_EQ(built.method, rawValue(method));
         EXPECT_EQ(built.request.rawHeader("Content-Type"), "application/json") << built.method.constData();
@@ -103,7 +101,8 @@ TEST_F(APIClientTest, BuildsHeadersTimeoutsAndQueriesOnEveryMethod)
     EXPECT_EQ(slow.body, R"({"text":"hi","weight":2.0})");
 
     const BuiltRequest queried = client.makeRequest(HTTPMethod::GET, QStringLiteral("/api/search"), std::nullopt,
-        QList<QueryItem> { { "q", QStringLiteral("a+b c&d") }, { "flag", std::nullopt }, { "n", QStringLiteral("1") } });
+        QList<QueryItem> {
+            { "q", QStringLiteral("a+b c&d") }, { "flag", std::nullopt }, { "n", QStringLiteral("1") } });
     EXPECT_EQ(queried.request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
         "/api/search?q=a%2Bb%20c%26d&flag&n=1");
 }
@@ -386,7 +385,8 @@ TEST_F(APIClientTest, ARefreshThatEndsAfterSignOutOrNewTokensChangesNothing)
             EXPECT_EQ(error->kind(), APIError::Kind::unauthorized);
         }
         EXPECT_EQ(announced, 0);
-        EXPECT_EQ(client.currentAccessToken(), signInAgain ? std::optional<QString>(QStringLiteral("fresh")) : std::nullopt);
+        EXPECT_EQ(
+            client.currentAccessToken(), signInAgain ? std::optional<QString>(QStringLiteral("fresh")) : std::nullopt);
     }
 }
 
@@ -415,8 +415,8 @@ TEST_F(APIClientTest, CancellingAbortsTheTransfer)
 {
     fake.on("GET", "/api/slow").reply(FakeResponse::json(200, "{}").delay(5000));
     CancellationSource cancel;
-    auto task = client.requestVoid(HTTPMethod::GET, QStringLiteral("/api/slow"), std::nullopt, std::nullopt, std::nullopt,
-        cancel.token());
+    auto task = client.requestVoid(
+        HTTPMethod::GET, QStringLiteral("/api/slow"), std::nullopt, std::nullopt, std::nullopt, cancel.token());
     ASSERT_TRUE(fake.waitForRequests(1));
     cancel.cancel();
     auto error = apiErrorOf(std::move(task));
@@ -430,12 +430,13 @@ TEST_F(APIClientTest, RedirectsKeepAuthorizationOnlyOnTheirOrigin)
     FakeService other;
     signIn();
     other.on("GET", "/landing").reply(200, R"({"message":"elsewhere"})");
-    fake.on("GET", "/api/moved").reply(
-        FakeResponse::json(307, "{}").header("Location", other.baseUrl().toEncoded() + "/landing"));
+    fake.on("GET", "/api/moved")
+        .reply(FakeResponse::json(307, "{}").header("Location", other.baseUrl().toEncoded() + "/landing"));
     fake.on("GET", "/api/local").reply(FakeResponse::json(302, "{}").header("Location", "/api/landing"));
     fake.on("GET", "/api/landing").reply(200, R"({"message":"home"})");
 
-    EXPECT_EQ(runTask(client.request<MessageResponse>(HTTPMethod::GET, QStringLiteral("/api/moved"))).message, "elsewhere");
+    EXPECT_EQ(
+        runTask(client.request<MessageResponse>(HTTPMethod::GET, QStringLiteral("/api/moved"))).message, "elsewhere");
     ASSERT_EQ(other.requests().size(), 1);
     EXPECT_FALSE(other.requests()[0].hasHeader("Authorization"));
 

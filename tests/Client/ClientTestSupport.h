@@ -1,16 +1,14 @@
 #pragma once
 
 #include "Client/APIClient.h"
-#include "Foundation/AsyncStream.h"
+#include "Foundation/Async/AsyncStream.h"
 #include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
-
-#include <gtest/gtest.h>
-
 #include <exception>
+#include <gtest/gtest.h>
 #include <optional>
 #include <vector>
 
@@ -18,15 +16,13 @@ namespace vell::test {
 
 // Runs a task to completion in a nested event loop (tests only) and returns
 // its value or rethrows its error.
-template<class T>
-T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
+template <class T> T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     return awaitTask(std::move(task), timeoutMs);
 }
 
 // Drains a stream until it ends.
-template<class T>
-std::vector<T> collect(AsyncStream<T> stream, int timeoutMs = 10000)
+template <class T> std::vector<T> collect(AsyncStream<T> stream, int timeoutMs = 10000)
 {
     auto drain = [](AsyncStream<T> source) -> QCoro::Task<std::vector<T>> {
         std::vector<T> all;
@@ -39,8 +35,7 @@ std::vector<T> collect(AsyncStream<T> stream, int timeoutMs = 10000)
 
 // The APIError a task fails with; fails the test when it succeeds or fails
 // otherwise.
-template<class T>
-std::optional<APIError> apiErrorOf(QCoro::Task<T> task)
+template <class T> std::optional<APIError> apiErrorOf(QCoro::Task<T> task)
 {
     try {
         runTask(std::move(task));

@@ -3,7 +3,6 @@
 #include "Client/DictationCleanupStreamParser.h"
 #include "Client/EventStreamReader.h"
 #include "Client/StreamFrameError.h"
-
 #include "ClientTestSupport.h"
 #include "support/FakeService.h"
 #include "support/RecordingCrashBackend.h"
@@ -11,9 +10,9 @@
 #include <gtest/gtest.h>
 
 using namespace vell;
+using vell::test::collect;
 using vell::test::FakeResponse;
 using vell::test::FakeService;
-using vell::test::collect;
 using vell::test::runTask;
 using Event = CompanionStreamEvent;
 
@@ -97,13 +96,15 @@ TEST(EventStreamReader, EndsWithOneErrorEventOnAFailingFrame)
         { "event: token\ndata: {\"text\":5}", "parse_error: Failed to decode token payload: " },
         { "event: citation\ndata: {\"index\":1,\"segment_id\":\"s\",\"recording_id\":\"r\",\"span_end\":4}\n\n",
             "parse_error: Failed to decode citation payload: " },
-        { "event: desktop_action\ndata: {\"action_id\":\"a\"}\n\n", "parse_error: Failed to decode desktop_action payload: " },
+        { "event: desktop_action\ndata: {\"action_id\":\"a\"}\n\n",
+            "parse_error: Failed to decode desktop_action payload: " },
     };
     for (const Case& c : cases) {
         const auto events = readChunks({ c.stream });
         ASSERT_FALSE(events.empty()) << c.stream.constData();
         EXPECT_TRUE(errorMessage(events.back()).startsWith(c.message)) << qPrintable(errorMessage(events.back()));
-        const auto errors = std::count_if(events.begin(), events.end(), [](const Event& e) { return e.as<Event::Error>(); });
+        const auto errors
+            = std::count_if(events.begin(), events.end(), [](const Event& e) { return e.as<Event::Error>(); });
         EXPECT_EQ(errors, 1);
     }
     // The frames before the failure stand; none after it is read.
@@ -114,11 +115,12 @@ TEST(EventStreamReader, EndsWithOneErrorEventOnAFailingFrame)
 
 TEST(EventStreamReader, CarriesFreeFormAndOptionalFieldsAsSent)
 {
-    const auto events = readChunks({ "event: desktop_action\ndata: {\"action_id\":\"a\",\"command\":null}\n\n"
-                                     "event: action_result\ndata: {\"action_id\":\"a\",\"status\":\"ok\",\"detail\":\"d\","
-                                     "\"undo_token\":null}\n\n"
-                                     "event: error\ndata: {\"code\":\"busy\",\"message\":\"later\"}\n\n"
-                                     "event: narration\ndata: {\"text\":\"n\",\"extra\":1}\n\n" });
+    const auto events
+        = readChunks({ "event: desktop_action\ndata: {\"action_id\":\"a\",\"command\":null}\n\n"
+                       "event: action_result\ndata: {\"action_id\":\"a\",\"status\":\"ok\",\"detail\":\"d\","
+                       "\"undo_token\":null}\n\n"
+                       "event: error\ndata: {\"code\":\"busy\",\"message\":\"later\"}\n\n"
+                       "event: narration\ndata: {\"text\":\"n\",\"extra\":1}\n\n" });
     ASSERT_EQ(events.size(), 4u);
     const auto* action = events[0].as<Event::DesktopAction>();
     ASSERT_TRUE(action);
@@ -135,7 +137,8 @@ TEST(EventStreamReader, RefusesAnOversizedFrameAndFindsLongFramesInLinearTime)
     EventStreamReader<CompanionStreamParser> reader(continuation);
     const QByteArray piece(64 * 1024, 'x');
     bool open = true;
-    for (qsizetype sent = 0; open && sent <= EventStreamReader<CompanionStreamParser>::kMaxFrameBytes; sent += piece.size())
+    for (qsizetype sent = 0; open && sent <= EventStreamReader<CompanionStreamParser>::kMaxFrameBytes;
+         sent += piece.size())
         open = reader.feed(piece);
     EXPECT_FALSE(open);
     const auto last = stream.tryNext();
@@ -159,7 +162,8 @@ TEST(EventStreamReader, ACancelledReaderDeliversNothingMore)
 TEST(DictationCleanupStreamParser, ReadsItsOwnTable)
 {
     using D = DictationCleanupStreamEvent;
-    EXPECT_EQ(DictationCleanupStreamParser::parseFrame(u"event: done\ndata: {\"text\":\"t\",\"latency_ms\":5,\"model\":null}"),
+    EXPECT_EQ(DictationCleanupStreamParser::parseFrame(
+                  u"event: done\ndata: {\"text\":\"t\",\"latency_ms\":5,\"model\":null}"),
         std::optional<D>(D::Done { "t", std::nullopt, 5, std::nullopt, std::nullopt, std::nullopt }));
     EXPECT_NE(D(D::Done { "t", {}, 5, {}, {}, std::nullopt }), D(D::Done { "t", {}, 5, {}, {}, 0 }));
     try {
@@ -201,8 +205,9 @@ TEST_F(EventStreamClientTest, StreamsAnAnswerChunkByChunk)
     const auto sent = fake.requests()[0];
     EXPECT_EQ(sent.header("Accept"), "text/event-stream");
     EXPECT_EQ(sent.header("Cache-Control"), "no-cache");
-    EXPECT_EQ(sent.body, R"({"content":"hi","client_local_date":"2025-02-01","client_timezone":"Europe/Moscow",)"
-                         R"("viewing_folder_id":"f1","client_capabilities":[]})");
+    EXPECT_EQ(sent.body,
+        R"({"content":"hi","client_local_date":"2025-02-01","client_timezone":"Europe/Moscow",)"
+        R"("viewing_folder_id":"f1","client_capabilities":[]})");
 }
 
 TEST_F(EventStreamClientTest, ThrowsBeforeTheStreamAndReportsErrorsInsideIt)

@@ -2,7 +2,6 @@
 #include "Client/MultipartWriter.h"
 #include "Client/RequestBodies.h"
 #include "Client/Vocabulary.h"
-
 #include "ClientTestSupport.h"
 #include "support/FakeService.h"
 #include "support/RecordingCrashBackend.h"
@@ -10,13 +9,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using namespace vell;
+using vell::test::apiErrorOf;
 using vell::test::FakeResponse;
 using vell::test::FakeService;
-using vell::test::apiErrorOf;
 using vell::test::runTask;
 
 namespace {
@@ -109,17 +107,18 @@ TEST_F(UploadTest, RecordingUploadWritesTheExactLayoutAndRemovesItsStagingFile)
     EXPECT_EQ(sent.header("Authorization"), "Bearer tok");
     const QByteArray b = boundaryOf(sent);
     EXPECT_TRUE(b.startsWith("Boundary-"));
-    const QByteArray expected = "--" + b + "\r\nContent-Disposition: form-data; name=\"client_duration_seconds\"\r\n\r\n42\r\n"
-        + "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"take %221%22.wav\"\r\n"
-        + "Content-Type: audio/wav\r\n\r\n" + audio + "\r\n"
-        + "--" + b + "\r\nContent-Disposition: form-data; name=\"client_file_size_bytes\"\r\n\r\n200000\r\n"
-        + "--" + b + "--\r\n";
+    const QByteArray expected = "--" + b
+        + "\r\nContent-Disposition: form-data; name=\"client_duration_seconds\"\r\n\r\n42\r\n" + "--" + b
+        + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"take %221%22.wav\"\r\n"
+        + "Content-Type: audio/wav\r\n\r\n" + audio + "\r\n" + "--" + b
+        + "\r\nContent-Disposition: form-data; name=\"client_file_size_bytes\"\r\n\r\n200000\r\n" + "--" + b + "--\r\n";
     EXPECT_EQ(sent.body, expected);
 
     auto undecodable = apiErrorOf(client.uploadRecordingAudio(QStringLiteral("r/1"), path));
     ASSERT_TRUE(undecodable);
     EXPECT_EQ(undecodable->kind(), APIError::Kind::decodingError);
-    EXPECT_TRUE(fake.requests()[1].body.startsWith("--" + boundaryOf(fake.requests()[1]) + "\r\nContent-Disposition: form-data; name=\"file\""));
+    EXPECT_TRUE(fake.requests()[1].body.startsWith(
+        "--" + boundaryOf(fake.requests()[1]) + "\r\nContent-Disposition: form-data; name=\"file\""));
     EXPECT_EQ(stagingFiles(), before);
 }
 
@@ -159,9 +158,10 @@ TEST_F(UploadTest, ItemUploadTellsRecordingsFromItemsAndSkipsEmptyFields)
     EXPECT_EQ(outcome.recordingValue()->recordingId, "rec-1");
     const auto sent = fake.requests()[0];
     const QByteArray b = boundaryOf(sent);
-    EXPECT_EQ(sent.body, "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.PDF\"\r\n"
-            + "Content-Type: application/pdf\r\n\r\n%PDF-1.4\r\n"
-            + "--" + b + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nQ3\r\n--" + b + "--\r\n");
+    EXPECT_EQ(sent.body,
+        "--" + b + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"notes.PDF\"\r\n"
+            + "Content-Type: application/pdf\r\n\r\n%PDF-1.4\r\n" + "--" + b
+            + "\r\nContent-Disposition: form-data; name=\"title\"\r\n\r\nQ3\r\n--" + b + "--\r\n");
     auto wrong = apiErrorOf(client.uploadItem(path));
     ASSERT_TRUE(wrong);
     EXPECT_EQ(wrong->kind(), APIError::Kind::decodingError);
@@ -170,15 +170,16 @@ TEST_F(UploadTest, ItemUploadTellsRecordingsFromItemsAndSkipsEmptyFields)
 TEST_F(UploadTest, VoiceEnrollmentSendsTheAudioPartFirst)
 {
     fake.on("POST", "/api/voice-enrollment").reply(401, "{}");
-    auto error = apiErrorOf(client.enrollVoice("RIFF", QStringLiteral("enrollment.wav"), QStringLiteral("audio/wav"),
-        QStringLiteral("Ann"), QString()));
+    auto error = apiErrorOf(client.enrollVoice(
+        "RIFF", QStringLiteral("enrollment.wav"), QStringLiteral("audio/wav"), QStringLiteral("Ann"), QString()));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->kind(), APIError::Kind::unauthorized);
     const auto sent = fake.requests()[0];
     const QByteArray b = boundaryOf(sent);
-    EXPECT_EQ(sent.body, "--" + b + "\r\nContent-Disposition: form-data; name=\"audio\"; filename=\"enrollment.wav\"\r\n"
-            + "Content-Type: audio/wav\r\n\r\nRIFF\r\n"
-            + "--" + b + "\r\nContent-Disposition: form-data; name=\"display_name\"\r\n\r\nAnn\r\n--" + b + "--\r\n");
+    EXPECT_EQ(sent.body,
+        "--" + b + "\r\nContent-Disposition: form-data; name=\"audio\"; filename=\"enrollment.wav\"\r\n"
+            + "Content-Type: audio/wav\r\n\r\nRIFF\r\n" + "--" + b
+            + "\r\nContent-Disposition: form-data; name=\"display_name\"\r\n\r\nAnn\r\n--" + b + "--\r\n");
     EXPECT_TRUE(stagingFiles().isEmpty());
 }
 
@@ -187,8 +188,8 @@ TEST(MultipartWriter, StagingFilesAreOwnerOnly)
     const auto staged = MultipartWriter::writeVoiceEnrollment("x", "a.wav", "audio/wav", {}, {}, "Boundary-X");
     const auto permissions = QFile::permissions(staged.path);
     EXPECT_TRUE(permissions.testFlag(QFileDevice::ReadOwner) && permissions.testFlag(QFileDevice::WriteOwner));
-    EXPECT_FALSE(permissions & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                     | QFileDevice::WriteOther));
+    EXPECT_FALSE(permissions
+        & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther));
     QFile::remove(staged.path);
     EXPECT_THROW(MultipartWriter::writeItemUpload("/nonexistent/file.pdf", {}, {}, "B"), StagingFileError);
 }

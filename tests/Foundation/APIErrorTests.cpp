@@ -2,7 +2,6 @@
 #include "Foundation/TransportError.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using vell::APIError;

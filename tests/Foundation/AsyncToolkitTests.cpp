@@ -1,14 +1,12 @@
-#include "Foundation/AsyncStream.h"
-#include "Foundation/CancellationToken.h"
-#include "Foundation/LifetimeGuard.h"
-#include "Foundation/Sleep.h"
-#include "Foundation/VirtualClock.h"
+#include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Async/VirtualClock.h"
 
 #include <QCoroTask>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -161,10 +159,14 @@ TEST(AsyncStream, BufferingPoliciesDropTheRightElement)
         std::vector<YieldResult> results;
     };
     const std::vector<Case> cases {
-        { BufferingPolicy::unbounded(), { 1, 2, 3 }, { YieldResult::enqueued, YieldResult::enqueued, YieldResult::enqueued } },
-        { BufferingPolicy::bufferingNewest(2), { 2, 3 }, { YieldResult::enqueued, YieldResult::enqueued, YieldResult::dropped } },
-        { BufferingPolicy::bufferingOldest(2), { 1, 2 }, { YieldResult::enqueued, YieldResult::enqueued, YieldResult::dropped } },
-        { BufferingPolicy::bufferingNewest(0), {}, { YieldResult::dropped, YieldResult::dropped, YieldResult::dropped } },
+        { BufferingPolicy::unbounded(), { 1, 2, 3 },
+            { YieldResult::enqueued, YieldResult::enqueued, YieldResult::enqueued } },
+        { BufferingPolicy::bufferingNewest(2), { 2, 3 },
+            { YieldResult::enqueued, YieldResult::enqueued, YieldResult::dropped } },
+        { BufferingPolicy::bufferingOldest(2), { 1, 2 },
+            { YieldResult::enqueued, YieldResult::enqueued, YieldResult::dropped } },
+        { BufferingPolicy::bufferingNewest(0), {},
+            { YieldResult::dropped, YieldResult::dropped, YieldResult::dropped } },
     };
     for (const auto& c : cases) {
         auto [stream, continuation] = vell::makeStream<int>(c.policy);

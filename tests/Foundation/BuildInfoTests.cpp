@@ -1,7 +1,6 @@
 #include "BuildInfo.h"
 
 #include <gtest/gtest.h>
-
 #include <string_view>
 
 TEST(BuildInfo, RegionIsOneOfTheKnownValues)

@@ -1,13 +1,11 @@
-#include "Foundation/CrashReporting.h"
-
 #include "Foundation/APIError.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/TransportError.h"
-#include "Foundation/VirtualClock.h"
 #include "support/RecordingCrashBackend.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -117,8 +115,8 @@ TEST_F(CrashReportingTest, BreadcrumbsAndMessagesAreScrubbed)
 
 TEST_F(CrashReportingTest, TagsFollowTheFixedOrderAndCarryScrubbedValues)
 {
-    const auto scope = CrashReporting::configureScope(QVariantMap {
-        { "statusCode", 500 }, { "model", "nova-3" }, { "alert_code", "dictation.first_token.slow" } });
+    const auto scope = CrashReporting::configureScope(
+        QVariantMap { { "statusCode", 500 }, { "model", "nova-3" }, { "alert_code", "dictation.first_token.slow" } });
     ASSERT_EQ(scope.tags.size(), 3);
     EXPECT_EQ(scope.tags[0].first, QStringLiteral("alert_code"));
     EXPECT_EQ(scope.tags[1].first, QStringLiteral("model"));
@@ -242,8 +240,8 @@ TEST_F(CrashReportingTest, RequestFailureGroupingKeys)
             std::make_exception_ptr(APIError::networkError(TransportError(3, QStringLiteral("Host not found")))),
             "request:DELETE:/api/items/:id:network" },
         { "wrapped time-out",
-            std::make_exception_ptr(APIError::networkError(
-                TransportError(5, QStringLiteral("t"), TransportError::Reason::timedOut))),
+            std::make_exception_ptr(
+                APIError::networkError(TransportError(5, QStringLiteral("t"), TransportError::Reason::timedOut))),
             "request:DELETE:/api/items/:id:network" },
         { "decoding", std::make_exception_ptr(APIError::decodingError(nullptr)),
             "request:DELETE:/api/items/:id:client" },
@@ -265,8 +263,8 @@ TEST_F(CrashReportingTest, RequestFailureGroupingKeys)
     }
 
     auto backend = RecordingCrashBackend::install(true, m_clock);
-    CrashReporting::reportRequestFailure(QStringLiteral("GET"), path,
-        APIError::networkError(TransportError(3, QStringLiteral("Host not found"))));
+    CrashReporting::reportRequestFailure(
+        QStringLiteral("GET"), path, APIError::networkError(TransportError(3, QStringLiteral("Host not found"))));
     ASSERT_EQ(backend->errors().size(), 1);
     EXPECT_EQ(backend->errors()[0].scope.extras["urlErrorCode"], QVariant(3));
     EXPECT_EQ(backend->errors()[0].scope.extras["method"].toString(), QStringLiteral("GET"));
@@ -280,7 +278,8 @@ TEST_F(CrashReportingTest, CapturedErrorsNeverCarryRawServerTextOrQueries)
     CrashReporting::captureError(std::runtime_error("plain failure"), QVariantMap { { "failure_code", "e1" } });
     const auto errors = m_backend->errors();
     ASSERT_EQ(errors.size(), 3);
-    EXPECT_TRUE(errors[0].error.description.startsWith(QStringLiteral("Server error (422): [redacted-text:len=37:sha=")))
+    EXPECT_TRUE(
+        errors[0].error.description.startsWith(QStringLiteral("Server error (422): [redacted-text:len=37:sha=")))
         << errors[0].error.description.toStdString();
     EXPECT_FALSE(errors[0].error.description.contains(QStringLiteral("alice")));
     EXPECT_EQ(errors[1].error.code, 2);

@@ -1,15 +1,12 @@
-#include "Foundation/CrashSpoolBackend.h"
-
-#include "Foundation/CrashReporting.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Reporting/CrashSpoolBackend.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <sys/stat.h>
 
 using vell::CrashLevel;
@@ -33,7 +30,7 @@ std::vector<nlohmann::json> readLines(const QString& path)
 
 mode_t modeOf(const QString& path)
 {
-    struct stat st {};
+    struct stat st { };
     ::stat(QFile::encodeName(path).constData(), &st);
     return st.st_mode & 0777;
 }

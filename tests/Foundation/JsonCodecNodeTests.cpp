@@ -1,7 +1,6 @@
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 #include <string>
@@ -20,7 +19,7 @@ struct Credentials {
     std::string password;
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("user", &Credentials::user),
             json::required("password", &Credentials::password).secret(),
         };
@@ -35,7 +34,7 @@ struct Server {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::optional("timeout", &Server::timeoutMs).with<SecondsAsMillis>(),
             json::withDefault("logins", &Server::logins),
             json::withDefault("by_role", &Server::byRole),
@@ -59,8 +58,7 @@ std::string failurePath(const char* json)
 TEST(JsonCodecNode, PathsThroughListsMapsAndCustomCodecs)
 {
     EXPECT_EQ(failurePath(R"({"logins":[{"user":"a","password":"p"},{"user":"b"}]})"), "logins[1].password");
-    EXPECT_EQ(failurePath(R"({"by_role":{"admin":{"user":"a","password":"p"},"ops":{"user":7}}})"),
-        "by_role.ops.user");
+    EXPECT_EQ(failurePath(R"({"by_role":{"admin":{"user":"a","password":"p"},"ops":{"user":7}}})"), "by_role.ops.user");
     EXPECT_EQ(failurePath(R"({"timeout":1.5})"), "timeout");
     EXPECT_EQ(failurePath(R"({"logins":{}})"), "logins");
     EXPECT_EQ(failurePath(R"([])"), "");
@@ -73,8 +71,8 @@ TEST(JsonCodecNode, PathsThroughListsMapsAndCustomCodecs)
 TEST(JsonCodecNode, SecretsOfNestedRecordsAreRedacted)
 {
     Server server;
-    server.logins.push_back({"a", "s3cret"});
-    server.byRole["ops"] = {"o", "t0ken"};
+    server.logins.push_back({ "a", "s3cret" });
+    server.byRole["ops"] = { "o", "t0ken" };
     const auto printed = testing::PrintToString(server);
     EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
     EXPECT_EQ(printed.find("t0ken"), std::string::npos) << printed;
@@ -95,8 +93,8 @@ TEST(JsonCodecNode, StrictAccessorsAndWalking)
     std::vector<json::Node::Type> types;
     a->forEachElement([&types](const json::Node& element) { types.push_back(element.type()); });
     using T = json::Node::Type;
-    EXPECT_EQ(types, (std::vector<T>{T::integer, T::integer, T::number, T::number, T::number, T::boolean, T::null,
-                         T::string}));
+    EXPECT_EQ(types,
+        (std::vector<T> { T::integer, T::integer, T::number, T::number, T::number, T::boolean, T::null, T::string }));
     EXPECT_EQ((*a)[1].int64(), -7);
     EXPECT_EQ((*a)[3].number(), 9223372036854775808.0);
     EXPECT_DOUBLE_EQ((*a)[4].number(), 1.2345678901234568e29);
@@ -123,12 +121,12 @@ TEST(JsonCodecNode, StrictAccessorsAndWalking)
         keys.emplace_back(key);
         EXPECT_EQ(value.depth(), 1u);
     });
-    EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(keys, (std::vector<std::string> { "a", "b" }));
 }
 
 TEST(JsonCodecNode, RefusesMalformedAndTooDeepDocuments)
 {
-    for (const char* bad : {"", "{", R"({"a":1,})", "[1 2]", "1 2", "nul", R"("\ud800")", "\"\xff\"", "{'a':1}"}) {
+    for (const char* bad : { "", "{", R"({"a":1,})", "[1 2]", "1 2", "nul", R"("\ud800")", "\"\xff\"", "{'a':1}" }) {
         try {
             json::decode<Server>(bad);
             ADD_FAILURE() << bad << " decoded";
@@ -137,9 +135,9 @@ TEST(JsonCodecNode, RefusesMalformedAndTooDeepDocuments)
         }
     }
     const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
-    EXPECT_NO_THROW(json::Document{nested(json::kMaxDepth)});
-    EXPECT_THROW(json::Document{nested(json::kMaxDepth + 1)}, json::DecodeError);
-    EXPECT_THROW(json::Document{nested(100000)}, json::DecodeError);
+    EXPECT_NO_THROW(json::Document { nested(json::kMaxDepth) });
+    EXPECT_THROW(json::Document { nested(json::kMaxDepth + 1) }, json::DecodeError);
+    EXPECT_THROW(json::Document { nested(100000) }, json::DecodeError);
 }
 
 // A document parsed inside a codec while the outer one is alive on the same
@@ -149,7 +147,7 @@ struct Envelope {
     std::string after;
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("inner", &Envelope::inner).with<Envelope>(),
             json::required("after", &Envelope::after),
         };

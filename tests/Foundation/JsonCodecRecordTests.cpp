@@ -1,7 +1,6 @@
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <optional>
 #include <string>
@@ -21,7 +20,7 @@ struct Swatch {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("id", &Swatch::id),
             json::optional("label", &Swatch::label),
             json::required("count", &Swatch::count),
@@ -37,7 +36,7 @@ struct Palette {
     std::map<std::string, std::int64_t> weights;
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("swatches", &Palette::swatches),
             json::withDefault("weights", &Palette::weights),
         };
@@ -46,13 +45,12 @@ struct Palette {
 
 } // namespace vell
 
-template <>
-struct vell::json::EnumStrings<vell::Colour> {
+template <> struct vell::json::EnumStrings<vell::Colour> {
     static constexpr std::string_view name = "Colour";
-    static constexpr std::array<std::pair<vell::Colour, std::string_view>, 2> values{{
-        {vell::Colour::red, "red"},
-        {vell::Colour::dark_blue, "dark_blue"},
-    }};
+    static constexpr std::array<std::pair<vell::Colour, std::string_view>, 2> values { {
+        { vell::Colour::red, "red" },
+        { vell::Colour::dark_blue, "dark_blue" },
+    } };
 };
 
 namespace vell {
@@ -60,13 +58,13 @@ namespace {
 
 TEST(JsonCodecRecord, DecodesAndEncodesInTableOrder)
 {
-    const auto swatch = json::decode<Swatch>(
-        R"({"count":3,"extra":[1,2],"id":"a","colours":["dark_blue","red"],"label":null})");
+    const auto swatch
+        = json::decode<Swatch>(R"({"count":3,"extra":[1,2],"id":"a","colours":["dark_blue","red"],"label":null})");
     EXPECT_EQ(swatch.id, "a");
     EXPECT_EQ(swatch.label, std::nullopt);
     EXPECT_EQ(swatch.count, 3);
     EXPECT_TRUE(swatch.active);
-    EXPECT_EQ(swatch.colours, (std::vector<Colour>{Colour::dark_blue, Colour::red}));
+    EXPECT_EQ(swatch.colours, (std::vector<Colour> { Colour::dark_blue, Colour::red }));
     EXPECT_EQ(json::encode(swatch), R"({"id":"a","count":3,"active":true,"colours":["dark_blue","red"]})");
 }
 

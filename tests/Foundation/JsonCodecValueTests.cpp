@@ -1,9 +1,8 @@
-#include "Foundation/JsonCodec.h"
-#include "Foundation/ServerDate.h"
-
-#include <gtest/gtest.h>
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/ServerDate.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <optional>
 #include <string>
@@ -27,7 +26,7 @@ struct Sample {
 
     static auto jsonFields()
     {
-        return std::tuple{
+        return std::tuple {
             json::required("name", &Sample::name),
             json::optional("text", &Sample::text),
             json::optional("count", &Sample::count),
@@ -56,12 +55,12 @@ struct RuleCase {
 
 RuleCase ok(const char* members)
 {
-    return RuleCase{members, std::nullopt, ""};
+    return RuleCase { members, std::nullopt, "" };
 }
 
 RuleCase bad(const char* members, Kind kind, const char* path)
 {
-    return RuleCase{members, kind, path};
+    return RuleCase { members, kind, path };
 }
 
 void PrintTo(const RuleCase& rule, std::ostream* out)
@@ -69,7 +68,7 @@ void PrintTo(const RuleCase& rule, std::ostream* out)
     *out << rule.members;
 }
 
-class JsonCodecRules : public testing::TestWithParam<RuleCase> {};
+class JsonCodecRules : public testing::TestWithParam<RuleCase> { };
 
 TEST_P(JsonCodecRules, DecodeOrFailAtPath)
 {
@@ -91,38 +90,29 @@ INSTANTIATE_TEST_SUITE_P(Table, JsonCodecRules,
         ok(""), ok(R"("text":null,"count":null,"at":null,"id":null,"flag":null)"),
         ok(R"("unknown":{"deep":[1,{"x":null}]})"),
         // wrong types under optional keys
-        bad(R"("text":5)", Kind::typeMismatch, "text"),
-        bad(R"("count":"95")", Kind::typeMismatch, "count"),
-        bad(R"("flag":1)", Kind::typeMismatch, "flag"),
-        bad(R"("flag":"true")", Kind::typeMismatch, "flag"),
-        bad(R"("ratio":"1.5")", Kind::typeMismatch, "ratio"),
-        bad(R"("at":1738315800)", Kind::typeMismatch, "at"),
+        bad(R"("text":5)", Kind::typeMismatch, "text"), bad(R"("count":"95")", Kind::typeMismatch, "count"),
+        bad(R"("flag":1)", Kind::typeMismatch, "flag"), bad(R"("flag":"true")", Kind::typeMismatch, "flag"),
+        bad(R"("ratio":"1.5")", Kind::typeMismatch, "ratio"), bad(R"("at":1738315800)", Kind::typeMismatch, "at"),
         bad(R"("text":{})", Kind::typeMismatch, "text"),
         // integers: fractions, bounds, 2^53 + 1 kept exactly
-        bad(R"("count":1.5)", Kind::invalidValue, "count"),
-        bad(R"("count":1.0)", Kind::invalidValue, "count"),
-        bad(R"("count":1e3)", Kind::invalidValue, "count"),
-        ok(R"("count":9007199254740993)"), ok(R"("count":-9223372036854775808)"),
-        ok(R"("count":9223372036854775807)"),
+        bad(R"("count":1.5)", Kind::invalidValue, "count"), bad(R"("count":1.0)", Kind::invalidValue, "count"),
+        bad(R"("count":1e3)", Kind::invalidValue, "count"), ok(R"("count":9007199254740993)"),
+        ok(R"("count":-9223372036854775808)"), ok(R"("count":9223372036854775807)"),
         bad(R"("count":9223372036854775808)", Kind::invalidValue, "count"),
         bad(R"("count":-9223372036854775809)", Kind::invalidValue, "count"),
-        bad(R"("count":123456789012345678901234567890)", Kind::invalidValue, "count"),
-        ok(R"("small":2147483647)"), bad(R"("small":2147483648)", Kind::invalidValue, "small"),
+        bad(R"("count":123456789012345678901234567890)", Kind::invalidValue, "count"), ok(R"("small":2147483647)"),
+        bad(R"("small":2147483648)", Kind::invalidValue, "small"),
         bad(R"("small":-2147483649)", Kind::invalidValue, "small"),
         // doubles take integers too
-        ok(R"("ratio":2)"), ok(R"("ratio":-0.5e-3)"),
-        ok(R"("ratio":123456789012345678901234567890)"),
+        ok(R"("ratio":2)"), ok(R"("ratio":-0.5e-3)"), ok(R"("ratio":123456789012345678901234567890)"),
         // dates, UUIDs, URLs
-        bad(R"("at":"31.01.2025")", Kind::invalidValue, "at"),
-        ok(R"("id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f")"),
+        bad(R"("at":"31.01.2025")", Kind::invalidValue, "at"), ok(R"("id":"e621e1f8-c36c-495a-93fc-0c247a3e6e5f")"),
         bad(R"("id":"{E621E1F8-C36C-495A-93FC-0C247A3E6E5F}")", Kind::invalidValue, "id"),
         bad(R"("id":"e621e1f8c36c495a93fc0c247a3e6e5f")", Kind::invalidValue, "id"),
-        ok(R"("link":"https://vell.example/s/abc?x=1")"),
-        bad(R"("link":"")", Kind::invalidValue, "link"),
+        ok(R"("link":"https://vell.example/s/abc?x=1")"), bad(R"("link":"")", Kind::invalidValue, "link"),
         bad(R"("link":"https://exa mple.com")", Kind::invalidValue, "link"),
         // required and default keys
-        ok(R"("level":null)"),
-        bad(R"("level":"7")", Kind::typeMismatch, "level"),
+        ok(R"("level":null)"), bad(R"("level":"7")", Kind::typeMismatch, "level"),
         // table order: the first failing key in the table is reported
         bad(R"("link":"","text":5)", Kind::typeMismatch, "text")));
 
@@ -131,7 +121,7 @@ TEST(JsonCodecValues, AbsentNullAndDefaultDecodeAsDeclared)
     const auto minimal = json::decode<Sample>(R"({"name":"n","level":null})");
     EXPECT_EQ(minimal.level, 7);
     EXPECT_EQ(minimal.text, std::nullopt);
-    for (const char* missing : {R"({"text":"t"})", R"({"name":null})"}) {
+    for (const char* missing : { R"({"text":"t"})", R"({"name":null})" }) {
         try {
             json::decode<Sample>(missing);
             ADD_FAILURE() << missing << " decoded";
@@ -160,7 +150,7 @@ TEST(JsonCodecValues, EncodesInTableOrderAndLeavesAbsentOptionalsOut)
     sample.ratio = 2.5;
     sample.flag = false;
     sample.id = Uuid::parse("e621e1f8-c36c-495a-93fc-0c247a3e6e5f");
-    sample.at = Timestamp{sys_days{2025y / 1 / 31} + 9h + 30min + 250ms};
+    sample.at = Timestamp { sys_days { 2025y / 1 / 31 } + 9h + 30min + 250ms };
     sample.link = Url::parse("https://vell.example/s/abc");
     EXPECT_EQ(json::encode(sample),
         R"({"name":"n","flag":false,"ratio":2.5,"at":"2025-01-31T09:30:00Z",)"
@@ -169,19 +159,19 @@ TEST(JsonCodecValues, EncodesInTableOrderAndLeavesAbsentOptionalsOut)
     // What was encoded decodes back to the same values.
     const auto back = json::decode<Sample>(json::encode(sample));
     EXPECT_EQ(back.id, sample.id);
-    EXPECT_EQ(back.at, Timestamp{sys_days{2025y / 1 / 31} + 9h + 30min});
+    EXPECT_EQ(back.at, Timestamp { sys_days { 2025y / 1 / 31 } + 9h + 30min });
     EXPECT_EQ(back.link, sample.link);
 }
 
 TEST(JsonCodecValues, RefusesWhatJsonCannotCarry)
 {
     Sample sample;
-    for (const double bad : {std::nan(""), std::numeric_limits<double>::infinity()}) {
+    for (const double bad : { std::nan(""), std::numeric_limits<double>::infinity() }) {
         sample.ratio = bad;
         EXPECT_THROW(json::encode(sample), json::EncodeError);
     }
     sample.ratio.reset();
-    sample.at = Timestamp{sys_days{year{10000} / 1 / 1}};
+    sample.at = Timestamp { sys_days { year { 10000 } / 1 / 1 } };
     EXPECT_THROW(json::encode(sample), json::EncodeError);
     sample.at.reset();
     sample.text = "\xff\xfe";
@@ -208,37 +198,36 @@ struct DateCase {
     std::optional<Timestamp> expected;
 };
 
-class ServerDateForms : public testing::TestWithParam<DateCase> {};
+class ServerDateForms : public testing::TestWithParam<DateCase> { };
 
 TEST_P(ServerDateForms, ParseAsListed)
 {
     EXPECT_EQ(parseServerDate(GetParam().text), GetParam().expected) << GetParam().text;
 }
 
-const Timestamp kHalfPastNine{sys_days{2025y / 1 / 31} + 9h + 30min};
+const Timestamp kHalfPastNine { sys_days { 2025y / 1 / 31 } + 9h + 30min };
 
 INSTANTIATE_TEST_SUITE_P(Table, ServerDateForms,
     testing::Values(
         // the four forms, in order
-        DateCase{"2025-01-31T09:30:00.250Z", kHalfPastNine + 250ms},
-        DateCase{"2025-01-31T09:30:00.123456789+00:00", kHalfPastNine + 123456us},
-        DateCase{"2025-01-31T11:30:00.5+02:00", kHalfPastNine + 500ms},
-        DateCase{"2025-01-31T09:30:00Z", kHalfPastNine},
-        DateCase{"2025-01-31T09:30:00+02:00", kHalfPastNine - 2h},
-        DateCase{"2025-01-31T04:00:00-05:30", kHalfPastNine},
-        DateCase{"2025-01-31T09:30:00.250000", kHalfPastNine + 250ms},
-        DateCase{"2025-01-31T09:30:00", kHalfPastNine},
-        DateCase{"2024-02-29T00:00:00Z", Timestamp{sys_days{2024y / 2 / 29}}},
+        DateCase { "2025-01-31T09:30:00.250Z", kHalfPastNine + 250ms },
+        DateCase { "2025-01-31T09:30:00.123456789+00:00", kHalfPastNine + 123456us },
+        DateCase { "2025-01-31T11:30:00.5+02:00", kHalfPastNine + 500ms },
+        DateCase { "2025-01-31T09:30:00Z", kHalfPastNine },
+        DateCase { "2025-01-31T09:30:00+02:00", kHalfPastNine - 2h },
+        DateCase { "2025-01-31T04:00:00-05:30", kHalfPastNine },
+        DateCase { "2025-01-31T09:30:00.250000", kHalfPastNine + 250ms },
+        DateCase { "2025-01-31T09:30:00", kHalfPastNine },
+        DateCase { "2024-02-29T00:00:00Z", Timestamp { sys_days { 2024y / 2 / 29 } } },
         // rejected
-        DateCase{"31.01.2025", std::nullopt}, DateCase{"", std::nullopt},
-        DateCase{"2025-01-31", std::nullopt}, DateCase{"2025-01-31 09:30:00Z", std::nullopt},
-        DateCase{"2025-01-31T09:30Z", std::nullopt}, DateCase{"2025-01-31T09:30:00.250", std::nullopt},
-        DateCase{"2025-01-31T09:30:00.Z", std::nullopt}, DateCase{"2025-01-31T09:30:00+0200", std::nullopt},
-        DateCase{"2025-01-31T09:30:00+24:00", std::nullopt}, DateCase{"2025-02-29T09:30:00Z", std::nullopt},
-        DateCase{"2025-13-01T09:30:00Z", std::nullopt}, DateCase{"2025-01-31T24:00:00Z", std::nullopt},
-        DateCase{"2025-01-31T09:60:00Z", std::nullopt}, DateCase{"2025-01-31T09:30:60Z", std::nullopt},
-        DateCase{"2025-01-31t09:30:00z", std::nullopt}, DateCase{"2025-01-31T09:30:00Z ", std::nullopt},
-        DateCase{"+2025-01-31T09:30:00Z", std::nullopt}));
+        DateCase { "31.01.2025", std::nullopt }, DateCase { "", std::nullopt }, DateCase { "2025-01-31", std::nullopt },
+        DateCase { "2025-01-31 09:30:00Z", std::nullopt }, DateCase { "2025-01-31T09:30Z", std::nullopt },
+        DateCase { "2025-01-31T09:30:00.250", std::nullopt }, DateCase { "2025-01-31T09:30:00.Z", std::nullopt },
+        DateCase { "2025-01-31T09:30:00+0200", std::nullopt }, DateCase { "2025-01-31T09:30:00+24:00", std::nullopt },
+        DateCase { "2025-02-29T09:30:00Z", std::nullopt }, DateCase { "2025-13-01T09:30:00Z", std::nullopt },
+        DateCase { "2025-01-31T24:00:00Z", std::nullopt }, DateCase { "2025-01-31T09:60:00Z", std::nullopt },
+        DateCase { "2025-01-31T09:30:60Z", std::nullopt }, DateCase { "2025-01-31t09:30:00z", std::nullopt },
+        DateCase { "2025-01-31T09:30:00Z ", std::nullopt }, DateCase { "+2025-01-31T09:30:00Z", std::nullopt }));
 
 TEST(JsonCodecValues, UndecodableDateNamesTheText)
 {
@@ -254,9 +243,9 @@ TEST(JsonCodecValues, UndecodableDateNamesTheText)
 TEST(JsonCodecValues, DateEncodingCutsToWholeSecondsInUtc)
 {
     EXPECT_EQ(formatServerDate(kHalfPastNine + 999ms), "2025-01-31T09:30:00Z");
-    EXPECT_EQ(formatServerDate(Timestamp{sys_days{1969y / 12 / 31} + 23h + 59min + 59s + 500ms}),
+    EXPECT_EQ(formatServerDate(Timestamp { sys_days { 1969y / 12 / 31 } + 23h + 59min + 59s + 500ms }),
         "1969-12-31T23:59:59Z");
-    EXPECT_EQ(formatServerDate(Timestamp{sys_days{year{-1} / 1 / 1}}), std::nullopt);
+    EXPECT_EQ(formatServerDate(Timestamp { sys_days { year { -1 } / 1 / 1 } }), std::nullopt);
 }
 
 TEST(JsonCodecValues, UuidReadsEitherCaseAndWritesUpperCase)
@@ -265,10 +254,10 @@ TEST(JsonCodecValues, UuidReadsEitherCaseAndWritesUpperCase)
     const auto upper = Uuid::parse("E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
     ASSERT_TRUE(lower && upper);
     EXPECT_EQ(*lower, *upper);
-    EXPECT_EQ(std::hash<Uuid>{}(*lower), std::hash<Uuid>{}(*upper));
+    EXPECT_EQ(std::hash<Uuid> {}(*lower), std::hash<Uuid> {}(*upper));
     EXPECT_EQ(lower->toString(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
-    for (const char* bad : {"", "e621e1f8-c36c-495a-93fc-0c247a3e6e5", "e621e1f8-c36c-495a-93fc_0c247a3e6e5f",
-             "g621e1f8-c36c-495a-93fc-0c247a3e6e5f", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f0"})
+    for (const char* bad : { "", "e621e1f8-c36c-495a-93fc-0c247a3e6e5", "e621e1f8-c36c-495a-93fc_0c247a3e6e5f",
+             "g621e1f8-c36c-495a-93fc-0c247a3e6e5f", "e621e1f8-c36c-495a-93fc-0c247a3e6e5f0" })
         EXPECT_EQ(Uuid::parse(bad), std::nullopt) << bad;
 
     const auto a = Uuid::random();

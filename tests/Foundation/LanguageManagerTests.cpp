@@ -1,12 +1,10 @@
 #include "Foundation/Defaults.h"
-#include "Foundation/KitLoggers.h"
-#include "Foundation/LanguageManagedRoot.h"
-#include "Foundation/LanguageManager.h"
-#include "Foundation/OnboardingL10n.h"
-#include "Foundation/TranscriptionModelDescriptionCopy.h"
+#include "Foundation/Reporting/KitLoggers.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/OnboardingL10n.h"
+#include "Foundation/Text/TranscriptionModelDescriptionCopy.h"
 #include "support/LogCapture.h"
 
-#include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -177,17 +175,6 @@ TEST_F(LanguageTest, SwitchingStoresPublishesAndLogsOnce)
     // A new manager over the same settings starts where the user left off.
     LanguageManager relaunched(defaults(), QStringLiteral("ru"));
     EXPECT_EQ(relaunched.current(), SupportedLanguage::followSystem);
-}
-
-TEST_F(LanguageTest, ManagedRootPassesTheLocaleDown)
-{
-    LanguageManager manager(defaults(), QStringLiteral("global"));
-    auto* content = new QLabel;
-    vell::LanguageManagedRoot root(content, &manager);
-    EXPECT_EQ(content->locale().language(), QLocale::English);
-    manager.setLanguage(SupportedLanguage::russian);
-    EXPECT_EQ(content->locale().language(), QLocale::Russian);
-    EXPECT_EQ(&root.manager(), &manager);
 }
 
 TEST(OnboardingL10n, FollowsThePickRule)

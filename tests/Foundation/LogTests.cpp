@@ -1,7 +1,7 @@
-#include "Foundation/KitLoggers.h"
-#include "Foundation/Log.h"
-#include "Foundation/LogHandler.h"
-#include "Foundation/Signpost.h"
+#include "Foundation/Reporting/KitLoggers.h"
+#include "Foundation/Reporting/Log.h"
+#include "Foundation/Reporting/LogHandler.h"
+#include "Foundation/Reporting/Signpost.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSignposter.h"
 

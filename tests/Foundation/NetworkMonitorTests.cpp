@@ -1,18 +1,15 @@
-#include "Foundation/NetworkMonitor.h"
-
+#include "Foundation/Async/VirtualClock.h"
 #include "Foundation/InterfaceScanPathSource.h"
-#include "Foundation/KitLoggers.h"
-#include "Foundation/VirtualClock.h"
+#include "Foundation/NetworkMonitor.h"
+#include "Foundation/Reporting/KitLoggers.h"
 #include "support/LogCapture.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <future>
+#include <gtest/gtest.h>
 #include <mutex>
 #include <thread>
 
@@ -244,7 +241,8 @@ TEST(InterfaceScanPathSource, ReportsOnStartThenOnlyChanges)
     int scans = 0;
     vell::InterfaceScanPathSource source(clock, [&] {
         ++scans;
-        return std::vector<Info> { { NetworkInterfaceType::wifi, up, up, { QHostAddress(QStringLiteral("10.0.0.2")) } } };
+        return std::vector<Info> { { NetworkInterfaceType::wifi, up, up,
+            { QHostAddress(QStringLiteral("10.0.0.2")) } } };
     });
     std::vector<NetworkPath> seen;
     source.start([&](const NetworkPath& path) { seen.push_back(path); });

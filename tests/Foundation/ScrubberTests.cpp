@@ -1,7 +1,6 @@
-#include "Foundation/Scrubber.h"
+#include "Foundation/Reporting/Scrubber.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using vell::Scrubber;
@@ -28,12 +27,15 @@ TEST(Scrubber, FieldNameRulesInTheirFixedOrder)
         { "emailText", QStringLiteral(" A@B.co "), QStringLiteral("[redacted-email:80305c9bb1bb]") },
         { "user_email", QStringLiteral("a@b.co"), QStringLiteral("[redacted-email:80305c9bb1bb]") },
         { "email", QStringLiteral("   "), QStringLiteral("[redacted-email:-]") },
-        { "fileName", QStringLiteral(" Report.PDF\n"), QStringLiteral("[redacted-filename:ext=pdf:sha=2988558df648:len=10]") },
-        { "file_name", QStringLiteral("rapport"), QStringLiteral("[redacted-filename:ext=none:sha=862f957bff97:len=7]") },
+        { "fileName", QStringLiteral(" Report.PDF\n"),
+            QStringLiteral("[redacted-filename:ext=pdf:sha=2988558df648:len=10]") },
+        { "file_name", QStringLiteral("rapport"),
+            QStringLiteral("[redacted-filename:ext=none:sha=862f957bff97:len=7]") },
         { "transcript", longText, QStringLiteral("[redacted-text:len=300:sha=0d4e2ca9e9cb]") },
         { "errorMessage", QStringLiteral("hello world"), QStringLiteral("[redacted-text:len=11:sha=b94d27b9934d]") },
         // Grapheme clusters, not UTF-16 units: the waving hand with its skin tone is one character.
-        { "content", QStringLiteral("Привет 👋🏽"), QStringLiteral("[redacted-text:len=8:sha=1ffe702b449e]") },
+        { "content", QStringLiteral("Привет 👋🏽"),
+            QStringLiteral("[redacted-text:len=8:sha=1ffe702b449e]") },
         { "text", QString(), QStringLiteral("[redacted-text:len=0:sha=-]") },
         // No rule matches: the untrimmed value comes back, addresses replaced.
         { "note", QStringLiteral("  keep me  "), QStringLiteral("  keep me  ") },

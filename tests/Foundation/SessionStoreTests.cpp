@@ -1,8 +1,6 @@
 #include "Foundation/KeychainHelper.h"
+#include "Foundation/Reporting/KitLoggers.h"
 #include "Foundation/SessionStore.h"
-
-#include "Foundation/KitLoggers.h"
-
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 
@@ -10,20 +8,16 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
-
-#include <gtest/gtest.h>
-
 #include <atomic>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <ostream>
-#include <thread>
-#include <vector>
-
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace vell {
 
@@ -31,8 +25,8 @@ namespace vell {
 void PrintTo(const SessionStore::Session& session, std::ostream* out)
 {
     *out << "Session{access " << session.accessToken.size() << " chars, refresh "
-         << (session.refreshToken ? "present" : "absent") << ", savedAt "
-         << session.savedAt.time_since_epoch().count() << "}";
+         << (session.refreshToken ? "present" : "absent") << ", savedAt " << session.savedAt.time_since_epoch().count()
+         << "}";
 }
 
 } // namespace vell
@@ -51,7 +45,7 @@ const QString refreshAccount = QString::fromLatin1(KeychainHelper::refreshTokenA
 
 mode_t modeOf(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return info.st_mode & 07777;
@@ -330,9 +324,9 @@ TEST_F(SessionStoreTest, AFailedWriteKeepsTheOldFile)
     const auto before = store().load();
 
     // A file size limit makes every write past 16 bytes fail, as a full disk does.
-    struct sigaction ignore {};
+    struct sigaction ignore { };
     ignore.sa_handler = SIG_IGN;
-    struct sigaction previousAction {};
+    struct sigaction previousAction { };
     ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
     rlimit previousLimit {};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);

@@ -1,9 +1,8 @@
 #include "Foundation/APIError.h"
-#include "Foundation/UserFacingErrorFormatter.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Foundation/WebSocketConnectionError.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 #include <utility>
 
@@ -22,7 +21,10 @@ constexpr UserFacingErrorContext allContexts[] = {
     UserFacingErrorContext::authentication,
 };
 
-std::string str(const QString& text) { return text.toStdString(); }
+std::string str(const QString& text)
+{
+    return text.toStdString();
+}
 
 // A kit error with a chosen description, standing for any component's error.
 class DescribedError final : public vell::Error {
@@ -103,8 +105,8 @@ TEST(UserFacingErrorFormatter, APIErrorCases)
             << row.name;
     }
     for (const auto context : allContexts)
-        EXPECT_EQ(UserFacingErrorFormatter::message(APIError::httpError(401, QStringLiteral("x")), context),
-            sessionEnded);
+        EXPECT_EQ(
+            UserFacingErrorFormatter::message(APIError::httpError(401, QStringLiteral("x")), context), sessionEnded);
 }
 
 TEST(UserFacingErrorFormatter, SocketErrorsLookOnlyAtTheCase)
@@ -161,8 +163,8 @@ TEST(UserFacingErrorFormatter, ExceptionPointers)
     const auto context = UserFacingErrorContext::generic;
     EXPECT_EQ(UserFacingErrorFormatter::message(std::exception_ptr(), context),
         UserFacingErrorFormatter::fallbackSentence(context));
-    EXPECT_EQ(UserFacingErrorFormatter::message(std::make_exception_ptr(APIError::unauthorized()), context),
-        sessionEnded);
+    EXPECT_EQ(
+        UserFacingErrorFormatter::message(std::make_exception_ptr(APIError::unauthorized()), context), sessionEnded);
     EXPECT_EQ(UserFacingErrorFormatter::message(std::make_exception_ptr(42), context),
         UserFacingErrorFormatter::fallbackSentence(context));
 }

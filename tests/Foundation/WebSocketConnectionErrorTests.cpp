@@ -1,7 +1,6 @@
 #include "Foundation/WebSocketConnectionError.h"
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 using vell::WebSocketConnectionError;
@@ -15,8 +14,8 @@ TEST(WebSocketConnectionError, DescriptionsAndCaseOrder)
     };
     const Row rows[] = {
         { WebSocketConnectionError::disconnected(), 0, "The WebSocket disconnected." },
-        { WebSocketConnectionError::disconnected(std::make_exception_ptr(std::runtime_error("Remote host closed"))),
-            0, "Remote host closed" },
+        { WebSocketConnectionError::disconnected(std::make_exception_ptr(std::runtime_error("Remote host closed"))), 0,
+            "Remote host closed" },
         { WebSocketConnectionError::tokenFetchFailed(
               QStringLiteral("Deepgram realtime session is missing server-minted token")),
             1, "Failed to get transcription token: Deepgram realtime session is missing server-minted token" },

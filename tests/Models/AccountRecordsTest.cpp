@@ -12,11 +12,9 @@
 #include "Models/UserIdentity.h"
 #include "Models/UserSettings.h"
 #include "Models/VoiceEnrollmentResponse.h"
-
 #include "RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <unordered_set>
 #include <vector>
@@ -39,8 +37,7 @@ constexpr std::string_view kSettings = R"({"default_language":"ru","summary_lang
 constexpr std::string_view kPerson
     = R"({"id":"p1","display_name":"Алексей","voiceprint_count":2,"created_at":"not a date","updated_at":"later"})";
 
-template <class T>
-std::string printed(const T& value)
+template <class T> std::string printed(const T& value)
 {
     std::ostringstream out;
     PrintTo(value, &out);
@@ -74,7 +71,8 @@ TEST(AccountRecords, UserDefaultsOnlyReplaceAbsentOrNull)
 
 TEST(AccountRecords, TokensAndPasswordsAreNeverPrinted)
 {
-    const auto auth = json::decode<AuthResponse>(R"({"access_token":"acc-SECRET","refresh_token":"ref-SECRET","token_type":"bearer"})");
+    const auto auth = json::decode<AuthResponse>(
+        R"({"access_token":"acc-SECRET","refresh_token":"ref-SECRET","token_type":"bearer"})");
     EXPECT_EQ(auth.refreshToken, "ref-SECRET");
     EXPECT_EQ(encoded(auth)["access_token"], "acc-SECRET");
     EXPECT_EQ(json::decode<AuthResponse>(R"({"access_token":"a","token_type":"bearer"})").refreshToken, std::nullopt);
@@ -83,8 +81,8 @@ TEST(AccountRecords, TokensAndPasswordsAreNeverPrinted)
     LoginRequest login { "a@b.c", "pass-SECRET", "ru" };
     ChangePasswordRequest change { "old-SECRET", "new-SECRET" };
     for (const std::string& text : { printed(auth), printed(RefreshTokenRequest { "ref-SECRET" }), printed(login),
-             printed(LogoutRequest { "ref-SECRET" }), printed(VerifyMagicLinkRequest { "link-SECRET" }), printed(change),
-             printed(TelegramLinkCodeClaimRequest { "code-SECRET" }) }) {
+             printed(LogoutRequest { "ref-SECRET" }), printed(VerifyMagicLinkRequest { "link-SECRET" }),
+             printed(change), printed(TelegramLinkCodeClaimRequest { "code-SECRET" }) }) {
         EXPECT_EQ(text.find("SECRET"), std::string::npos) << text;
         EXPECT_NE(text.find("<redacted>"), std::string::npos) << text;
     }
@@ -97,8 +95,8 @@ TEST(AccountRecords, RequestBodies)
     EXPECT_EQ(json::encode(LogoutRequest {}), "{}");
     EXPECT_EQ(json::encode(LogoutRequest { "r" }), R"({"refresh_token":"r"})");
 
-    RegisterRequest registration { "e@x.y", "пароль🔑", std::nullopt, "ru", true, std::string(LegalDocumentVersions::terms),
-        std::string(LegalDocumentVersions::privacy) };
+    RegisterRequest registration { "e@x.y", "пароль🔑", std::nullopt, "ru", true,
+        std::string(LegalDocumentVersions::terms), std::string(LegalDocumentVersions::privacy) };
     EXPECT_EQ(encoded(registration),
         nlohmann::json::parse(R"({"email":"e@x.y","password":"пароль🔑","locale":"ru","accepted_legal_terms":true,
             "legal_terms_version":"2026-05-22","legal_privacy_version":"2026-05-22"})"));
@@ -152,7 +150,8 @@ TEST(SettingsRecords, RegionDefaultAndPartialUpdates)
         EXPECT_FALSE(encoded(settings).contains("summary_instructions"));
     }
     EXPECT_EQ(json::decode<UserSettings>(withMember(kSettings, "region", R"("ru")")).region, "ru");
-    EXPECT_EQ(json::decode<UserSettings>(withMember(kSettings, "summary_instructions", R"("")")).summaryInstructions, "");
+    EXPECT_EQ(
+        json::decode<UserSettings>(withMember(kSettings, "summary_instructions", R"("")")).summaryInstructions, "");
     EXPECT_EQ(decodeFailure<UserSettings>(withoutMember(kSettings, "dictation_post_filter_enabled")).kind(),
         Kind::missingKey);
     EXPECT_EQ(decodeFailure<UserSettings>(withMember(kSettings, "dictation_post_filter_enabled", R"("true")")).kind(),
@@ -176,7 +175,8 @@ TEST(SettingsRecords, RegionDefaultAndPartialUpdates)
 
 TEST(SettingsRecords, TranscriptionOptions)
 {
-    constexpr std::string_view option = R"({"provider":"deepgram","model":"nova-3","label":"Nova 3","description":"d"})";
+    constexpr std::string_view option
+        = R"({"provider":"deepgram","model":"nova-3","label":"Nova 3","description":"d"})";
     const auto nova = json::decode<TranscriptionModelOption>(option);
     EXPECT_EQ(nova.id(), "deepgram:nova-3");
     auto relabelled = nova;
@@ -189,7 +189,8 @@ TEST(SettingsRecords, TranscriptionOptions)
     const auto empty = json::decode<TranscriptionOptions>(
         R"({"dictation_live_stt":[],"recording_live_stt":[],"file_stt":[],"dictation_post_filter":[]})");
     EXPECT_TRUE(empty.dictationLiveSTT.empty() && empty.fileSTT.empty());
-    EXPECT_EQ(decodeFailure<TranscriptionOptions>(R"({"dictation_live_stt":[],"recording_live_stt":[],"dictation_post_filter":[]})")
+    EXPECT_EQ(decodeFailure<TranscriptionOptions>(
+                  R"({"dictation_live_stt":[],"recording_live_stt":[],"dictation_post_filter":[]})")
                   .path(),
         "file_stt");
     EXPECT_EQ(decodeFailure<TranscriptionOptions>("{\"dictation_live_stt\":[" + std::string(option) + ","
@@ -228,13 +229,15 @@ TEST(TelegramRecords, LinkStatusKeepsSixtyFourBitIds)
     EXPECT_EQ(decodeFailure<TelegramLinkStatus>(R"({"linked":false})").path(), "bot_username");
 
     // 2^53 + 1 and the largest 64-bit id: a double would round both.
-    for (const std::int64_t id : { std::int64_t { 9007199254740993 }, std::int64_t { 9223372036854775807 },
-             std::int64_t { 2147483649 } }) {
-        const auto linked = json::decode<TelegramLinkStatus>(withMember(minimal, "telegram_user_id", std::to_string(id)));
+    for (const std::int64_t id :
+        { std::int64_t { 9007199254740993 }, std::int64_t { 9223372036854775807 }, std::int64_t { 2147483649 } }) {
+        const auto linked
+            = json::decode<TelegramLinkStatus>(withMember(minimal, "telegram_user_id", std::to_string(id)));
         EXPECT_EQ(linked.telegramUserID, id);
         EXPECT_NE(json::encode(linked).find(std::to_string(id)), std::string::npos);
     }
-    EXPECT_EQ(decodeFailure<TelegramLinkStatus>(withMember(minimal, "telegram_user_id", "1.5")).path(), "telegram_user_id");
+    EXPECT_EQ(
+        decodeFailure<TelegramLinkStatus>(withMember(minimal, "telegram_user_id", "1.5")).path(), "telegram_user_id");
     EXPECT_EQ(decodeFailure<TelegramLinkStatus>(withMember(minimal, "telegram_user_id", R"("42")")).path(),
         "telegram_user_id");
     EXPECT_EQ(decodeFailure<TelegramLinkStatus>(withMember(minimal, "linked_at", R"("soon")")).path(), "linked_at");

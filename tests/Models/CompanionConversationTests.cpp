@@ -1,5 +1,4 @@
 #include "Models/CompanionConversation.h"
-
 #include "Models/RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +9,8 @@ namespace {
 using recordstest::decodeFailure;
 using recordstest::encodedKeys;
 
-constexpr const char* kMessageFields = R"("id":"m1","role":"assistant","citations":[],"created_at":"2025-01-31T09:30:00Z")";
+constexpr const char* kMessageFields
+    = R"("id":"m1","role":"assistant","citations":[],"created_at":"2025-01-31T09:30:00Z")";
 
 CompanionMessage messageWithContent(const std::string& content)
 {
@@ -25,11 +25,11 @@ TEST(CompanionContentTest, DecodesTextOrBlocksAndGivesPlainText)
         const char* plainText;
     };
     const Case cases[] = {
-        {R"("Hello")", true, "Hello"},
-        {"[]", false, ""},
-        {R"([{"text":"Hel"},{},{"type":"x","text":"lo"}])", false, "Hello"},
-        {R"([{"text":5}])", false, ""},
-        {R"([{"text":null},{"text":["a"]},{"body":"ignored"}])", false, ""},
+        { R"("Hello")", true, "Hello" },
+        { "[]", false, "" },
+        { R"([{"text":"Hel"},{},{"type":"x","text":"lo"}])", false, "Hello" },
+        { R"([{"text":5}])", false, "" },
+        { R"([{"text":null},{"text":["a"]},{"body":"ignored"}])", false, "" },
     };
     for (const auto& c : cases) {
         const auto message = messageWithContent(c.content);
@@ -40,7 +40,7 @@ TEST(CompanionContentTest, DecodesTextOrBlocksAndGivesPlainText)
 
 TEST(CompanionContentTest, AnythingButTextOrAListOfObjectsFails)
 {
-    for (const char* content : {"{}", "null", "[1]", R"(["a"])", "3"}) {
+    for (const char* content : { "{}", "null", "[1]", R"(["a"])", "3" }) {
         const std::string document = "{" + std::string(kMessageFields) + R"(,"content":)" + content + "}";
         decodeFailure<CompanionMessage>(document);
     }
@@ -52,18 +52,19 @@ TEST(CompanionContentTest, AnythingButTextOrAListOfObjectsFails)
 TEST(CompanionContentTest, EncodesTextAsAStringAndBlocksAsObjects)
 {
     EXPECT_EQ(json::encode(CompanionContent::text("hi")), R"("hi")");
-    EXPECT_EQ(json::encode(CompanionContent::blocks({{}, {{"text", CompanionJSONValue::string("a")}}})), R"([{},{"text":"a"}])");
+    EXPECT_EQ(json::encode(CompanionContent::blocks({ {}, { { "text", CompanionJSONValue::string("a") } } })),
+        R"([{},{"text":"a"}])");
 }
 
 TEST(CompanionMessageTest, ToolCallsAndCitationsFollowTheirRules)
 {
-    const auto nullCalls = json::decode<CompanionMessage>(
-        "{" + std::string(kMessageFields) + R"(,"content":"x","tool_calls":null})");
+    const auto nullCalls
+        = json::decode<CompanionMessage>("{" + std::string(kMessageFields) + R"(,"content":"x","tool_calls":null})");
     EXPECT_EQ(nullCalls.toolCalls, std::nullopt);
-    const auto oneNull = json::decode<CompanionMessage>(
-        "{" + std::string(kMessageFields) + R"(,"content":"x","tool_calls":[null]})");
+    const auto oneNull
+        = json::decode<CompanionMessage>("{" + std::string(kMessageFields) + R"(,"content":"x","tool_calls":[null]})");
     ASSERT_TRUE(oneNull.toolCalls.has_value());
-    EXPECT_EQ(*oneNull.toolCalls, std::vector{CompanionJSONValue::null()});
+    EXPECT_EQ(*oneNull.toolCalls, std::vector { CompanionJSONValue::null() });
 
     const auto cited = json::decode<CompanionMessage>(R"({"id":"m","role":"user","content":"x",
         "citations":[{"id":"c","span_start":0,"span_end":3,"citation_index":1}],"created_at":"2025-01-31T09:30:00Z"})");
@@ -71,7 +72,8 @@ TEST(CompanionMessageTest, ToolCallsAndCitationsFollowTheirRules)
     EXPECT_EQ(cited.citations[0].segmentId, std::nullopt);
 
     decodeFailure<CompanionMessage>(R"({"id":"m","role":"user","content":"x","created_at":"2025-01-31T09:30:00Z"})");
-    decodeFailure<CompanionMessage>(R"({"id":"m","role":"system","content":"x","citations":[],"created_at":"2025-01-31T09:30:00Z"})");
+    decodeFailure<CompanionMessage>(
+        R"({"id":"m","role":"system","content":"x","citations":[],"created_at":"2025-01-31T09:30:00Z"})");
     decodeFailure<CompanionMessage>(R"({"id":"m","role":"user","content":"x","created_at":"2025-01-31T09:30:00Z",
         "citations":[{"id":"c","span_start":0,"span_end":3}]})");
 }
@@ -82,7 +84,7 @@ TEST(CompanionConversationTest, OptionalPartsStayAbsentAndTimesAreRequired)
         R"({"id":"c1","created_at":"2025-01-31T09:30:00Z","updated_at":"2025-01-31T09:31:00.5Z","scope":null})");
     EXPECT_EQ(chat.title, std::nullopt);
     EXPECT_EQ(chat.scope, std::nullopt);
-    EXPECT_EQ(encodedKeys(chat), (std::set<std::string>{"id", "created_at", "updated_at"}));
+    EXPECT_EQ(encodedKeys(chat), (std::set<std::string> { "id", "created_at", "updated_at" }));
     decodeFailure<CompanionConversation>(R"({"id":"c1","created_at":"2025-01-31T09:30:00Z"})");
 }
 
@@ -91,7 +93,8 @@ TEST(CompanionConversationTest, DetailAndListNeedTheirLists)
     const auto detail = json::decode<CompanionConversationDetail>(
         R"({"id":"c","created_at":"2025-01-31T09:30:00Z","updated_at":"2025-01-31T09:30:00Z","messages":[]})");
     EXPECT_TRUE(detail.messages.empty());
-    decodeFailure<CompanionConversationDetail>(R"({"id":"c","created_at":"2025-01-31T09:30:00Z","updated_at":"2025-01-31T09:30:00Z"})");
+    decodeFailure<CompanionConversationDetail>(
+        R"({"id":"c","created_at":"2025-01-31T09:30:00Z","updated_at":"2025-01-31T09:30:00Z"})");
     // One bad message fails the detail.
     const auto bad = decodeFailure<CompanionConversationDetail>(R"({"id":"c","created_at":"2025-01-31T09:30:00Z",
         "updated_at":"2025-01-31T09:30:00Z","messages":[{"id":"m","role":"system","content":"x","citations":[],
@@ -104,12 +107,12 @@ TEST(CompanionConversationTest, DetailAndListNeedTheirLists)
 
 TEST(CompanionScopeTest, EncodesPresentFieldsOnlyWithUtcDates)
 {
-    EXPECT_EQ(json::encode(CompanionScope{}), "{}");
+    EXPECT_EQ(json::encode(CompanionScope {}), "{}");
     CompanionScope scope;
-    scope.recordingIds = std::vector<std::string>{"r1"};
+    scope.recordingIds = std::vector<std::string> { "r1" };
     scope.dateFrom = Timestamp(std::chrono::sys_days(std::chrono::year(2026) / 3 / 1) + std::chrono::hours(14));
     EXPECT_EQ(json::encode(scope), R"({"recording_ids":["r1"],"date_from":"2026-03-01T14:00:00Z"})");
-    EXPECT_EQ(json::decode<CompanionScope>(R"({"date_from":null})"), CompanionScope{});
+    EXPECT_EQ(json::decode<CompanionScope>(R"({"date_from":null})"), CompanionScope {});
 }
 
 } // namespace

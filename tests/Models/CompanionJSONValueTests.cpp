@@ -1,11 +1,9 @@
 #include "Models/CompanionJSONValue.h"
 #include "Models/JSONValue.h"
-
 #include "Models/RecordsTestHelpers.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <string>
 
@@ -22,8 +20,8 @@ std::string nestedArrays(std::size_t depth)
 
 // The two free-form values share their cases, coding and equality; only the
 // decode order and the failures differ. These cases hold for both.
-template <class V>
-class FreeFormValueTest : public ::testing::Test {};
+template <class V> class FreeFormValueTest : public ::testing::Test {
+};
 
 using FreeFormTypes = ::testing::Types<JSONValue, CompanionJSONValue>;
 TYPED_TEST_SUITE(FreeFormValueTest, FreeFormTypes);
@@ -37,20 +35,20 @@ TYPED_TEST(FreeFormValueTest, DecodesEachJsonTypeToItsOwnCase)
         Kind kind;
     };
     const Case cases[] = {
-        {"true", Kind::bool_},
-        {"false", Kind::bool_},
-        {"0", Kind::int_},
-        {"1", Kind::int_},
-        {"-7", Kind::int_},
-        {"9223372036854775807", Kind::int_},
-        {"-9223372036854775808", Kind::int_},
-        {"9223372036854775808", Kind::double_},
-        {"1.5", Kind::double_},
-        {"\"1\"", Kind::string},
-        {"\"true\"", Kind::string},
-        {"null", Kind::null},
-        {"[]", Kind::array},
-        {"{}", Kind::object},
+        { "true", Kind::bool_ },
+        { "false", Kind::bool_ },
+        { "0", Kind::int_ },
+        { "1", Kind::int_ },
+        { "-7", Kind::int_ },
+        { "9223372036854775807", Kind::int_ },
+        { "-9223372036854775808", Kind::int_ },
+        { "9223372036854775808", Kind::double_ },
+        { "1.5", Kind::double_ },
+        { "\"1\"", Kind::string },
+        { "\"true\"", Kind::string },
+        { "null", Kind::null },
+        { "[]", Kind::array },
+        { "{}", Kind::object },
     };
     for (const auto& c : cases)
         EXPECT_EQ(json::decode<V>(c.json).kind(), c.kind) << c.json;
@@ -65,8 +63,8 @@ TYPED_TEST(FreeFormValueTest, DecodesEachJsonTypeToItsOwnCase)
 TYPED_TEST(FreeFormValueTest, DecodesNestedValuesKeepingNullMembers)
 {
     using V = TypeParam;
-    const V expected = V::array({V::int_(1), V::string("a"), V::null(), V::array({V::bool_(true)}),
-        V::object({{"k", V::null()}, {"n", V::double_(2.5)}})});
+    const V expected = V::array({ V::int_(1), V::string("a"), V::null(), V::array({ V::bool_(true) }),
+        V::object({ { "k", V::null() }, { "n", V::double_(2.5) } }) });
     EXPECT_EQ(json::decode<V>(R"([1, "a", null, [true], {"k": null, "n": 2.5}])"), expected);
 }
 
@@ -81,7 +79,7 @@ TYPED_TEST(FreeFormValueTest, EqualityIsByCaseAndPayload)
     EXPECT_EQ(V::double_(0.0), V::double_(-0.0));
     const auto nan = V::double_(std::numeric_limits<double>::quiet_NaN());
     EXPECT_NE(nan, nan);
-    EXPECT_NE(V::array({V::int_(1), V::int_(2)}), V::array({V::int_(2), V::int_(1)}));
+    EXPECT_NE(V::array({ V::int_(1), V::int_(2) }), V::array({ V::int_(2), V::int_(1) }));
     EXPECT_EQ(json::decode<V>(R"({"a": 1, "b": [true, null]})"), json::decode<V>(R"({"b": [true, null], "a": 1})"));
 }
 
@@ -105,8 +103,7 @@ TYPED_TEST(FreeFormValueTest, RefusesToEncodeANonFiniteDouble)
 {
     using V = TypeParam;
     EXPECT_THROW(json::encode(V::double_(std::numeric_limits<double>::infinity())), json::EncodeError);
-    EXPECT_THROW(
-        json::encode(V::object({{"x", V::double_(std::nan(""))}})), json::EncodeError);
+    EXPECT_THROW(json::encode(V::object({ { "x", V::double_(std::nan("")) } })), json::EncodeError);
 }
 
 TYPED_TEST(FreeFormValueTest, NestingBeyondTheLimitFailsToDecodeAndEncode)
@@ -118,9 +115,9 @@ TYPED_TEST(FreeFormValueTest, NestingBeyondTheLimitFailsToDecodeAndEncode)
 
     V deep = V::int_(1);
     for (std::size_t i = 0; i < kMaxFreeFormNesting; ++i)
-        deep = V::array({deep});
+        deep = V::array({ deep });
     EXPECT_NO_THROW(json::encode(deep));
-    deep = V::object({{"k", deep}});
+    deep = V::object({ { "k", deep } });
     EXPECT_THROW(json::encode(deep), json::EncodeError);
 }
 
@@ -132,7 +129,7 @@ TEST(JSONValueTest, AccessorsGivePayloadsOfTheirOwnCaseOnly)
     EXPECT_EQ(JSONValue::double_(2.0).intValue(), std::nullopt);
     EXPECT_EQ(JSONValue::bool_(false).boolValue(), false);
     EXPECT_EQ(JSONValue::int_(0).boolValue(), std::nullopt);
-    const auto object = JSONValue::object({{"k", JSONValue::null()}});
+    const auto object = JSONValue::object({ { "k", JSONValue::null() } });
     ASSERT_TRUE(object.objectValue().has_value());
     EXPECT_EQ(object.objectValue()->at("k"), JSONValue::null());
     EXPECT_EQ(JSONValue::array({}).objectValue(), std::nullopt);

@@ -2,11 +2,9 @@
 #include "Models/EnumCases.h"
 #include "Models/SelfHostProvision.h"
 #include "Models/SystemInfo.h"
-
 #include "RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 #include <vector>
 
@@ -16,7 +14,8 @@ using Kind = json::DecodeError::Kind;
 
 namespace {
 
-constexpr std::string_view kInfo = R"({"app_name":"Vell","deployment_mode":"provisioning","public_base_url":"https://me.example",
+constexpr std::string_view kInfo
+    = R"({"app_name":"Vell","deployment_mode":"provisioning","public_base_url":"https://me.example",
     "cloud_base_url":"::not a url::","mcp_url":"https://me.example/mcp","git_dirty":false,
     "audio_retention_policy":"Аудио хранится 30 дней","self_hosting_available":true,"build_host":"ci-7"})";
 
@@ -92,8 +91,10 @@ TEST(DeploymentRecords, ProvisionRequestSendsOnlyTheChosenCredential)
         std::nullopt };
     EXPECT_EQ(encodedKeys(neither).size(), 3U);
 
-    EXPECT_EQ(allCases<SelfHostAuthMethod>(), (std::array { SelfHostAuthMethod::password, SelfHostAuthMethod::sshKey }));
-    EXPECT_EQ(decodeFailure<SelfHostProvisionRequest>(R"({"vps_ip":"1","ssh_username":"u","auth_method":"SSH_KEY"})").path(),
+    EXPECT_EQ(
+        allCases<SelfHostAuthMethod>(), (std::array { SelfHostAuthMethod::password, SelfHostAuthMethod::sshKey }));
+    EXPECT_EQ(
+        decodeFailure<SelfHostProvisionRequest>(R"({"vps_ip":"1","ssh_username":"u","auth_method":"SSH_KEY"})").path(),
         "auth_method");
     EXPECT_FALSE(json::decode<SelfHostProvisionRequest>(
         R"({"vps_ip":"1","ssh_username":"u","auth_method":"password","ssh_password":null,"hostname":null})")
@@ -102,7 +103,8 @@ TEST(DeploymentRecords, ProvisionRequestSendsOnlyTheChosenCredential)
 
 TEST(DeploymentRecords, ProvisionResponse)
 {
-    constexpr std::string_view reply = R"({"job_id":"j","status":"queued","vps_ip":"203.0.113.7","steps":[],"message":"Готовим сервер"})";
+    constexpr std::string_view reply
+        = R"({"job_id":"j","status":"queued","vps_ip":"203.0.113.7","steps":[],"message":"Готовим сервер"})";
     const auto response = json::decode<SelfHostProvisionResponse>(reply);
     EXPECT_TRUE(response.steps.empty());
     EXPECT_EQ(encodedKeys(response).size(), 5U);

@@ -1,5 +1,4 @@
 #include "Models/DesktopActionQueue.h"
-
 #include "Models/RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -12,17 +11,17 @@ using recordstest::encoded;
 
 TEST(DesktopHeartbeatTest, RequestWritesOnlyWhatItHas)
 {
-    EXPECT_EQ(json::encode(DeviceHeartbeatRequest{"macos", std::nullopt, std::nullopt}), R"({"platform":"macos"})");
-    EXPECT_EQ(encoded(DeviceHeartbeatRequest{"macos", "Desk", "dev-1"}),
+    EXPECT_EQ(json::encode(DeviceHeartbeatRequest { "macos", std::nullopt, std::nullopt }), R"({"platform":"macos"})");
+    EXPECT_EQ(encoded(DeviceHeartbeatRequest { "macos", "Desk", "dev-1" }),
         nlohmann::json::parse(R"({"platform":"macos","name":"Desk","device_id":"dev-1"})"));
 }
 
 TEST(DesktopHeartbeatTest, ReplyNeedsABooleanOnline)
 {
     EXPECT_EQ(json::decode<DeviceHeartbeatResponse>(R"({"device_id":"d","online":true,"extra":1})"),
-        (DeviceHeartbeatResponse{"d", true}));
-    for (const char* bad : {R"({"device_id":"d"})", R"({"device_id":"d","online":"true"})",
-             R"({"device_id":"d","online":1})", R"({"online":false})"})
+        (DeviceHeartbeatResponse { "d", true }));
+    for (const char* bad : { R"({"device_id":"d"})", R"({"device_id":"d","online":"true"})",
+             R"({"device_id":"d","online":1})", R"({"online":false})" })
         decodeFailure<DeviceHeartbeatResponse>(bad);
 }
 
@@ -54,25 +53,26 @@ TEST(DesktopActionQueueTest, OneMalformedItemFailsTheWholeQueue)
 
 TEST(DesktopResultTest, RequestWritesStatusTextAndPayloadOnlyWhenPresent)
 {
-    EXPECT_EQ(json::encode(DesktopResultRequest{"dev", DesktopResultStatus::refused, std::nullopt}),
+    EXPECT_EQ(json::encode(DesktopResultRequest { "dev", DesktopResultStatus::refused, std::nullopt }),
         R"({"device_id":"dev","status":"refused"})");
-    const DesktopResultRequest withReason{
-        "dev", DesktopResultStatus::failed, std::map<std::string, CompanionJSONValue>{{"reason", CompanionJSONValue::string("no")}}};
+    const DesktopResultRequest withReason { "dev", DesktopResultStatus::failed,
+        std::map<std::string, CompanionJSONValue> { { "reason", CompanionJSONValue::string("no") } } };
     EXPECT_EQ(json::encode(withReason), R"({"device_id":"dev","status":"failed","payload":{"reason":"no"}})");
 }
 
 TEST(DesktopResultTest, StatusDecodesOnlyFromItsThreeTexts)
 {
     EXPECT_EQ(json::decode<DesktopResultStatus>(R"("executed")"), DesktopResultStatus::executed);
-    for (const char* bad : {R"("Executed")", R"("done")", "1"})
+    for (const char* bad : { R"("Executed")", R"("done")", "1" })
         decodeFailure<DesktopResultStatus>(bad);
 }
 
 TEST(DesktopResultTest, ReplyKeepsAnyStatusText)
 {
     EXPECT_EQ(json::decode<DesktopResultResponse>(R"({"action_id":"a","status":"queued"})"),
-        (DesktopResultResponse{"a", "queued", std::nullopt}));
-    EXPECT_EQ(json::decode<DesktopResultResponse>(R"({"action_id":"a","status":"executed","run_status":"done"})").runStatus,
+        (DesktopResultResponse { "a", "queued", std::nullopt }));
+    EXPECT_EQ(
+        json::decode<DesktopResultResponse>(R"({"action_id":"a","status":"executed","run_status":"done"})").runStatus,
         "done");
 }
 

@@ -1,5 +1,4 @@
 #include "Models/EntityPage.h"
-
 #include "Models/RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -28,8 +27,9 @@ TEST(EntityPageTest, EncodesInItsKeyTableOrder)
     const auto written = json::toJson(page);
     for (const auto& [key, value] : written.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "name", "type", "mention_count", "sources", "related", "overview", "facts",
-                        "citations", "timeline", "questions", "actions", "related_explanations", "cache_status"}));
+    EXPECT_EQ(keys,
+        (std::vector<std::string> { "id", "name", "type", "mention_count", "sources", "related", "overview", "facts",
+            "citations", "timeline", "questions", "actions", "related_explanations", "cache_status" }));
     EXPECT_EQ(json::encode(page.actions[0]), R"({"id":"a","text":"do","citation_ids":[]})");
     EXPECT_EQ(json::encode(page.sources[0]), R"({"source_kind":"item","source_id":"7","title":"Notes"})");
     EXPECT_EQ(page.citations[0].occurredAt, "last week");
@@ -37,7 +37,8 @@ TEST(EntityPageTest, EncodesInItsKeyTableOrder)
 
 TEST(EntityPageTest, EveryListIsRequired)
 {
-    for (const char* key : {"sources", "related", "facts", "citations", "timeline", "related_explanations", "questions", "actions"}) {
+    for (const char* key :
+        { "sources", "related", "facts", "citations", "timeline", "related_explanations", "questions", "actions" }) {
         auto document = nlohmann::json::parse(kPage);
         document.erase(key);
         EXPECT_EQ(decodeFailure<EntityPage>(document.dump()).path(), key);
@@ -55,8 +56,8 @@ TEST(EntityPageTest, EveryListIsRequired)
 
 TEST(EntityPageTest, SourceIdentityIsKindAndId)
 {
-    const EntityPageSource a{"item", "7", "One", std::nullopt, std::nullopt};
-    const EntityPageSource b{"item", "7", "Two", "ctx", "now"};
+    const EntityPageSource a { "item", "7", "One", std::nullopt, std::nullopt };
+    const EntityPageSource b { "item", "7", "Two", "ctx", "now" };
     EXPECT_EQ(a.id(), "item:7");
     EXPECT_EQ(a.id(), b.id());
 }

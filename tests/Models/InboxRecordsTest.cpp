@@ -1,11 +1,9 @@
 #include "Models/InboxResponse.h"
 #include "Models/InboxRow.h"
-
 #include "RecordsTestHelpers.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 #include <vector>
 
 using namespace vell;
@@ -44,8 +42,8 @@ TEST(InboxRecords, MinimalRowWritesTwelveKeys)
     EXPECT_EQ(row.detail, (InboxDetailRef { InboxSourceKind::recording, "r1" }));
     EXPECT_TRUE(row.isPinned);
     EXPECT_EQ(encodedKeys(row),
-        (std::set<std::string> { "id", "source_kind", "source_id", "detail", "source_label", "activity_at", "created_at",
-            "status", "is_starred", "is_pinned", "is_archived", "is_trashed" }));
+        (std::set<std::string> { "id", "source_kind", "source_id", "detail", "source_label", "activity_at",
+            "created_at", "status", "is_starred", "is_pinned", "is_archived", "is_trashed" }));
     EXPECT_EQ(encoded(row)["detail"], nlohmann::json::parse(R"({"kind":"recording","id":"r1"})"));
     EXPECT_EQ(encoded(row)["source_label"], "Запись 🎙");
 }

@@ -5,11 +5,9 @@
 #include "Models/McpIngestionConnection.h"
 #include "Models/SearchResponse.h"
 #include "Models/UnifiedSearchResponse.h"
-
 #include "RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace vell;
@@ -35,8 +33,8 @@ constexpr std::string_view kConnection = R"({"id":"c1","server_label":"Заме�
 TEST(ItemRecords, OptionalFieldsAbsentOrNullAndRequiredKeys)
 {
     const auto item = json::decode<Item>(kMinimalItem);
-    EXPECT_FALSE(item.sourceRef || item.url || item.title || item.body || item.occurredAt || item.error
-        || item.folderId || item.summary || item.summaryAudio);
+    EXPECT_FALSE(item.sourceRef || item.url || item.title || item.body || item.occurredAt || item.error || item.folderId
+        || item.summary || item.summaryAudio);
     EXPECT_EQ(encodedKeys(item), (std::set<std::string> { "id", "source", "kind", "state", "status", "created_at" }));
     EXPECT_EQ(encoded(item)["created_at"], "2025-01-31 09:30");
 
@@ -51,9 +49,11 @@ TEST(ItemRecords, OptionalFieldsAbsentOrNullAndRequiredKeys)
     }
     EXPECT_EQ(decodeFailure<Item>(itemWith(R"("summary":{"key_moments":[{"moment":"m","importance":"high"}]})")).path(),
         "summary.key_moments[0].why_it_matters");
-    EXPECT_EQ(decodeFailure<Item>(itemWith(
-                  R"("summary":{"key_moments":[{"moment":"m","why_it_matters":"w","importance":"i","start_ms":"5"}]})"))
-                  .path(),
+    EXPECT_EQ(
+        decodeFailure<Item>(
+            itemWith(
+                R"("summary":{"key_moments":[{"moment":"m","why_it_matters":"w","importance":"i","start_ms":"5"}]})"))
+            .path(),
         "summary.key_moments[0].start_ms");
 }
 
@@ -67,8 +67,10 @@ TEST(ItemRecords, EmptyObjectIsOnlyAValidSummary)
 
 TEST(ItemRecords, KeyMomentIdentityAndSummaryAudioCopy)
 {
-    const auto withTime = json::decode<KeyMoment>(R"({"timestamp":"01:02","moment":"Решение","why_it_matters":"w","importance":"x"})");
-    const auto withoutTime = json::decode<KeyMoment>(R"({"moment":"Решение","why_it_matters":"other","importance":"y"})");
+    const auto withTime
+        = json::decode<KeyMoment>(R"({"timestamp":"01:02","moment":"Решение","why_it_matters":"w","importance":"x"})");
+    const auto withoutTime
+        = json::decode<KeyMoment>(R"({"moment":"Решение","why_it_matters":"other","importance":"y"})");
     EXPECT_EQ(withTime.id(), "01:02-Решение");
     EXPECT_EQ(withoutTime.id(), "-Решение");
     auto twin = withoutTime;
@@ -109,7 +111,8 @@ TEST(ItemListRecords, EntriesAndPages)
     EXPECT_EQ(page.total, 7);
     EXPECT_TRUE(json::decode<ItemListResponse>(R"({"items":[],"total":0})").items.empty());
 
-    EXPECT_EQ(decodeFailure<ItemListResponse>("{\"items\":[" + withoutMember(entry, "has_summary") + "],\"total\":1}").path(),
+    EXPECT_EQ(
+        decodeFailure<ItemListResponse>("{\"items\":[" + withoutMember(entry, "has_summary") + "],\"total\":1}").path(),
         "items[0].has_summary");
     EXPECT_EQ(decodeFailure<ItemListEntry>(withMember(entry, "has_summary", "null")).kind(), Kind::missingKey);
     const std::string badError = std::string(entry.substr(0, entry.size() - 1)) + R"(,"error":{"code":"x"}})";
@@ -131,9 +134,11 @@ TEST(UnifiedSearchRecords, HitsAndTotals)
     EXPECT_EQ(encoded(first)["snippet"], "…привет…");
 
     for (std::string_view key : { "score", "snippet", "kind" })
-        EXPECT_EQ(decodeFailure<UnifiedSearchResponse>("{\"results\":[" + withoutMember(hit, key) + "],\"total\":1}").path(),
+        EXPECT_EQ(
+            decodeFailure<UnifiedSearchResponse>("{\"results\":[" + withoutMember(hit, key) + "],\"total\":1}").path(),
             "results[0]." + std::string(key));
-    const std::string textScore = R"({"source_kind":"x","parent_id":"p","chunk_id":"c","kind":"k","snippet":"s","score":"1"})";
+    const std::string textScore
+        = R"({"source_kind":"x","parent_id":"p","chunk_id":"c","kind":"k","snippet":"s","score":"1"})";
     EXPECT_EQ(decodeFailure<UnifiedHit>(textScore).kind(), Kind::typeMismatch);
 }
 
@@ -147,8 +152,8 @@ TEST(TranscriptSearchRecords, HitsKeepWhatTheServiceSent)
     EXPECT_EQ(encodedKeys(result),
         (std::set<std::string> { "recording_id", "recording_type", "segment_id", "content", "score" }));
 
-    const std::string three = "{\"results\":[" + std::string(hit) + "," + std::string(hit) + "," + std::string(hit)
-        + "],\"total\":57}";
+    const std::string three
+        = "{\"results\":[" + std::string(hit) + "," + std::string(hit) + "," + std::string(hit) + "],\"total\":57}";
     const auto reply = json::decode<SearchResponse>(three);
     EXPECT_EQ(reply.results.size(), 3U);
     EXPECT_EQ(reply.total, 57);
@@ -164,7 +169,8 @@ TEST(TranscriptSearchRecords, HitsKeepWhatTheServiceSent)
 
 TEST(ComparisonRecords, NullCellsAreKeptAndWrittenBack)
 {
-    const auto set = json::decode<ComparisonSet>(R"({"id":"c","item_ids":[],"status":"brand-new","created_at":"nope"})");
+    const auto set
+        = json::decode<ComparisonSet>(R"({"id":"c","item_ids":[],"status":"brand-new","created_at":"nope"})");
     EXPECT_TRUE(set.itemIds.empty());
     EXPECT_FALSE(set.title || set.columns || set.rows || set.schemaRationale);
     EXPECT_EQ(encodedKeys(set), (std::set<std::string> { "id", "item_ids", "status", "created_at" }));
@@ -180,9 +186,10 @@ TEST(ComparisonRecords, NullCellsAreKeptAndWrittenBack)
     EXPECT_TRUE(full.rows->at(1).values.empty());
     EXPECT_EQ(encoded(row)["values"], nlohmann::json::parse(R"({"Цена":null,"Срок":"2 дня 🚚"})"));
 
-    EXPECT_EQ(decodeFailure<ComparisonSet>(
-                  R"({"id":"c","item_ids":[],"status":"s","created_at":"t","rows":[{"item_id":"a","title":"A","values":{"x":3}}]})")
-                  .path(),
+    EXPECT_EQ(
+        decodeFailure<ComparisonSet>(
+            R"({"id":"c","item_ids":[],"status":"s","created_at":"t","rows":[{"item_id":"a","title":"A","values":{"x":3}}]})")
+            .path(),
         "rows[0].values.x");
     EXPECT_EQ(decodeFailure<ComparisonSet>(
                   R"({"id":"c","item_ids":[],"status":"s","created_at":"t","rows":[{"item_id":"a","title":"A"}]})")
@@ -190,9 +197,10 @@ TEST(ComparisonRecords, NullCellsAreKeptAndWrittenBack)
         "rows[0].values");
     EXPECT_EQ(decodeFailure<ComparisonListEntry>(R"({"id":"c","item_count":1.5,"status":"s","created_at":"t"})").path(),
         "item_count");
-    EXPECT_EQ(json::decode<std::vector<ComparisonListEntry>>(R"([{"id":"c","item_count":2,"status":"s","created_at":"t"}])")
-                  .at(0)
-                  .itemCount,
+    EXPECT_EQ(
+        json::decode<std::vector<ComparisonListEntry>>(R"([{"id":"c","item_count":2,"status":"s","created_at":"t"}])")
+            .at(0)
+            .itemCount,
         2);
 }
 
@@ -222,7 +230,8 @@ TEST(McpConnectionRecords, TextsStayAsSentAndUnknownKeysAreDropped)
     };
     for (const auto& [key, value] : wrongTypes) {
         SCOPED_TRACE(std::string(key));
-        EXPECT_EQ(decodeFailure<McpIngestionConnection>(withMember(kConnection, key, value)).path().substr(0, key.size()),
+        EXPECT_EQ(
+            decodeFailure<McpIngestionConnection>(withMember(kConnection, key, value)).path().substr(0, key.size()),
             key);
     }
 }

@@ -1,5 +1,4 @@
 #include "Models/RealtimeTranscriptionSessionConfig.h"
-
 #include "Models/RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
@@ -19,8 +18,9 @@ TEST(RealtimeTranscriptionSessionConfigTest, DecodesWithAndWithoutItsOptionalKey
     EXPECT_EQ(bare.sampleRate, 16000);
     EXPECT_EQ(bare.keepAliveIntervalSeconds, std::nullopt);
     EXPECT_EQ(bare.websocketURL, std::nullopt);
-    EXPECT_EQ(encodedKeys(bare), (std::set<std::string>{"provider", "token", "expires_in_seconds", "sample_rate",
-                                     "audio_format", "language", "channels", "model"}));
+    EXPECT_EQ(encodedKeys(bare),
+        (std::set<std::string> { "provider", "token", "expires_in_seconds", "sample_rate", "audio_format", "language",
+            "channels", "model" }));
 
     const auto full = json::decode<RealtimeTranscriptionSessionConfig>("{" + std::string(kRequired)
         + R"(,"keep_alive_interval_seconds":5,"commit_strategy":"vad","no_verbatim":false,)"
@@ -37,8 +37,8 @@ TEST(RealtimeTranscriptionSessionConfigTest, DecodesWithAndWithoutItsOptionalKey
 
 TEST(RealtimeTranscriptionSessionConfigTest, EveryRequiredKeyAndTypeCounts)
 {
-    for (const char* key : {"provider", "token", "expires_in_seconds", "sample_rate", "audio_format", "language",
-             "channels", "model"}) {
+    for (const char* key :
+        { "provider", "token", "expires_in_seconds", "sample_rate", "audio_format", "language", "channels", "model" }) {
         auto document = nlohmann::json::parse("{" + std::string(kRequired) + "}");
         document.erase(key);
         EXPECT_EQ(decodeFailure<RealtimeTranscriptionSessionConfig>(document.dump()).path(), key);
@@ -56,14 +56,16 @@ TEST(RealtimeTranscriptionSessionConfigTest, TheTokenIsNeverPrinted)
 
 TEST(RealtimeSessionRequestTest, EncodeExactlyTheirMembers)
 {
-    EXPECT_EQ(json::encode(CreateRealtimeTranscriptionSessionRequest{"en", 1, RealtimeTranscriptionPurpose::dictation}),
+    EXPECT_EQ(
+        json::encode(CreateRealtimeTranscriptionSessionRequest { "en", 1, RealtimeTranscriptionPurpose::dictation }),
         R"({"language":"en","channels":1,"purpose":"dictation"})");
     decodeFailure<CreateRealtimeTranscriptionSessionRequest>(R"({"language":"en","channels":1,"purpose":"Dictation"})");
 
-    EXPECT_EQ(json::encode(CreateRealtimeVoiceSessionRequest{RealtimeVoiceMode::conversation, std::nullopt, false,
-                  std::nullopt, std::nullopt}),
+    EXPECT_EQ(json::encode(CreateRealtimeVoiceSessionRequest {
+                  RealtimeVoiceMode::conversation, std::nullopt, false, std::nullopt, std::nullopt }),
         R"({"mode":"conversation","include_conversation_id":false})");
-    EXPECT_EQ(json::encode(CreateRealtimeVoiceSessionRequest{RealtimeVoiceMode::recording, "agent-7", true, "b", "prod"}),
+    EXPECT_EQ(
+        json::encode(CreateRealtimeVoiceSessionRequest { RealtimeVoiceMode::recording, "agent-7", true, "b", "prod" }),
         R"({"mode":"recording","agent_id":"agent-7","include_conversation_id":true,"branch_id":"b","environment":"prod"})");
 }
 

@@ -5,13 +5,10 @@
 #include "Models/Folder.h"
 #include "Models/Recording.h"
 #include "Models/RecordingShareLink.h"
-
 #include "RecordsTestHelpers.h"
 
 #include <QString>
-
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace vell;
@@ -20,13 +17,12 @@ using Kind = json::DecodeError::Kind;
 
 namespace {
 
-constexpr std::string_view kMinimalRecording
-    = R"({"id":"r1","type":"meeting","created_at":"2025-01-31T09:30:00Z"})";
+constexpr std::string_view kMinimalRecording = R"({"id":"r1","type":"meeting","created_at":"2025-01-31T09:30:00Z"})";
 
 std::string recordingWith(std::string_view extraMembers)
 {
-    return std::string(R"({"id":"r1","type":"meeting","created_at":"2025-01-31T09:30:00Z",)") + std::string(extraMembers)
-        + "}";
+    return std::string(R"({"id":"r1","type":"meeting","created_at":"2025-01-31T09:30:00Z",)")
+        + std::string(extraMembers) + "}";
 }
 
 Recording recordingWithStatus(RecordingStatus status)
@@ -86,7 +82,8 @@ TEST(RecordingRecords, StatusDecodingIsStrictWithItsOwnMessage)
 
 TEST(RecordingRecords, OneBadRecordFailsTheWholeList)
 {
-    const std::string list = "[" + std::string(kMinimalRecording) + R"(,{"id":"r2","type":"interview","created_at":"2025-01-31T09:30:00Z"}])";
+    const std::string list = "[" + std::string(kMinimalRecording)
+        + R"(,{"id":"r2","type":"interview","created_at":"2025-01-31T09:30:00Z"}])";
     const auto error = decodeFailure<std::vector<Recording>>(list);
     EXPECT_NE(error.path().find("type"), std::string::npos) << error.path();
     EXPECT_NE(error.path().find("1"), std::string::npos) << error.path();
@@ -156,8 +153,8 @@ TEST(RecordingRecords, ShareLinkNeedsAValidUrlAndIsNeverPrinted)
 
     for (std::string_view url : { R"("")", R"("http://exa mple.com/[")" }) {
         SCOPED_TRACE(std::string(url));
-        const std::string text
-            = R"({"recording_id":"r1","token":"t","url":)" + std::string(url) + R"(,"created_at":"2025-01-31T09:30:00Z"})";
+        const std::string text = R"({"recording_id":"r1","token":"t","url":)" + std::string(url)
+            + R"(,"created_at":"2025-01-31T09:30:00Z"})";
         EXPECT_EQ(decodeFailure<RecordingShareLink>(text).path(), "url");
     }
 }
@@ -197,7 +194,7 @@ TEST(RecordingStatusLabel, FlagsTakePrecedenceOverStatus)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "permanent=" << c.permanentFailure << " backup=" << c.localBackup
-                                        << " status=" << json::enumToString(c.status));
+                                          << " status=" << json::enumToString(c.status));
         const Recording recording = recordingWithStatus(c.status);
         EXPECT_EQ(recording.statusLabel(c.localBackup, c.permanentFailure, "en"), c.english);
         EXPECT_EQ(recording.statusLabel(c.localBackup, c.permanentFailure, "ru"), c.russian);
@@ -228,11 +225,12 @@ TEST(RecordingStatusLabel, DisplayTitleIsTitleCaseAndNamesReady)
 TEST(RecordingStatusLabel, LanguageCodes)
 {
     const Recording recording = recordingWithStatus(RecordingStatus::processing);
-    for (std::optional<std::string_view> code : { std::optional<std::string_view>("ru"), std::optional<std::string_view>("RU"),
-             std::optional<std::string_view>("ru_RU") })
+    for (std::optional<std::string_view> code : { std::optional<std::string_view>("ru"),
+             std::optional<std::string_view>("RU"), std::optional<std::string_view>("ru_RU") })
         EXPECT_EQ(recording.statusLabel(false, false, code), "Обрабатывается") << *code;
-    for (std::optional<std::string_view> code : { std::optional<std::string_view>("en"), std::optional<std::string_view>("en_US"),
-             std::optional<std::string_view>(""), std::optional<std::string_view>(), std::optional<std::string_view>("System") })
+    for (std::optional<std::string_view> code : { std::optional<std::string_view>("en"),
+             std::optional<std::string_view>("en_US"), std::optional<std::string_view>(""),
+             std::optional<std::string_view>(), std::optional<std::string_view>("System") })
         EXPECT_EQ(recording.statusLabel(false, false, code), "Processing") << code.value_or("<none>");
 }
 

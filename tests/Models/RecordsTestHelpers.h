@@ -1,10 +1,9 @@
 #pragma once
 
-#include "Foundation/JsonCodec.h"
+#include "Foundation/Json/JsonCodec.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,14 +11,12 @@
 namespace vell::recordstest {
 
 // The encoded record as a plain JSON value; key order does not count.
-template <class T>
-nlohmann::json encoded(const T& value)
+template <class T> nlohmann::json encoded(const T& value)
 {
     return nlohmann::json::parse(json::encode(value));
 }
 
-template <class T>
-std::set<std::string> encodedKeys(const T& value)
+template <class T> std::set<std::string> encodedKeys(const T& value)
 {
     const nlohmann::json object = encoded(value);
     std::set<std::string> keys;
@@ -45,15 +42,13 @@ inline std::string withoutMember(std::string_view object, std::string_view key)
 }
 
 // Decodes and encodes again, for round-trip checks.
-template <class T>
-nlohmann::json roundTrip(std::string_view text)
+template <class T> nlohmann::json roundTrip(std::string_view text)
 {
     return encoded(json::decode<T>(text));
 }
 
 // The error a decode must fail with; fails the test when it decodes.
-template <class T>
-json::DecodeError decodeFailure(std::string_view text)
+template <class T> json::DecodeError decodeFailure(std::string_view text)
 {
     try {
         (void)json::decode<T>(text);

@@ -1,5 +1,4 @@
 #include "Models/SelfHostMigrationContract.h"
-
 #include "RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>

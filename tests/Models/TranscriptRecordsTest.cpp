@@ -7,11 +7,9 @@
 #include "Models/Summary.h"
 #include "Models/SummaryAudioState.h"
 #include "Models/SummaryGenerationState.h"
-
 #include "RecordsTestHelpers.h"
 
 #include <gtest/gtest.h>
-
 #include <vector>
 
 using namespace vell;
@@ -173,8 +171,7 @@ TEST(SummaryRecords, SummaryListsAbsentDifferFromEmpty)
     EXPECT_EQ(decision.decisions->at(0).context, std::nullopt);
     EXPECT_EQ(json::decode<Summary>(R"({"topics":["", "a"]})").topics, (std::vector<std::string> { "", "a" }));
     for (std::string_view bad : { R"({"key_points":["a",null]})", R"({"topics":[null]})",
-             R"({"people_mentioned":[null]})", R"({"decisions":[{"context":"c"}]})" })
-    {
+             R"({"people_mentioned":[null]})", R"({"decisions":[{"context":"c"}]})" }) {
         SCOPED_TRACE(std::string(bad));
         (void)decodeFailure<Summary>(bad);
     }
@@ -183,7 +180,8 @@ TEST(SummaryRecords, SummaryListsAbsentDifferFromEmpty)
 TEST(SummaryRecords, ActionItemEnumsAreExact)
 {
     constexpr std::string_view base = R"({"id":"a1","task":"Send notes","status":"in_progress",)";
-    const auto item = json::decode<ActionItem>(std::string(base) + R"("due_date":"31.01.2025","created_at":"yesterday"})");
+    const auto item
+        = json::decode<ActionItem>(std::string(base) + R"("due_date":"31.01.2025","created_at":"yesterday"})");
     EXPECT_EQ(item.status, ActionItemStatus::inProgress);
     EXPECT_EQ(item.priority, std::nullopt);
     const auto out = encoded(item);
@@ -247,7 +245,8 @@ TEST(SummaryJobStates, EqualityCoversEveryField)
     failedLater.failedAt = Timestamp {};
     EXPECT_NE(audio, failedLater);
 
-    const std::string withNulls = std::string(kAudio.substr(0, kAudio.size() - 1)) + R"(,"byte_size":null,"duration_seconds":null})";
+    const std::string withNulls
+        = std::string(kAudio.substr(0, kAudio.size() - 1)) + R"(,"byte_size":null,"duration_seconds":null})";
     const auto nulls = json::decode<SummaryAudioState>(withNulls);
     EXPECT_EQ(nulls.byteSize, std::nullopt);
     EXPECT_EQ(nulls, audio);
@@ -297,9 +296,10 @@ TEST(RecordingDetailRecords, NestedFailuresFailTheDetail)
 
 TEST(RecordingDetailRecords, CopyWithReplacesOneField)
 {
-    const auto detail = json::decode<RecordingDetail>(detailWith(std::string(R"("title":"Sync","summary":{"summary":"S"},)")
-        + R"("summary_generation":)" + std::string(kGeneration) + R"(,"summary_audio":)" + std::string(kAudio)
-        + R"(,"segments":[{"id":"s","content":"c"}])"));
+    const auto detail
+        = json::decode<RecordingDetail>(detailWith(std::string(R"("title":"Sync","summary":{"summary":"S"},)")
+            + R"("summary_generation":)" + std::string(kGeneration) + R"(,"summary_audio":)" + std::string(kAudio)
+            + R"(,"segments":[{"id":"s","content":"c"}])"));
 
     const auto cleared = detail.withSummaryGeneration(std::nullopt);
     EXPECT_FALSE(cleared.summaryGeneration);

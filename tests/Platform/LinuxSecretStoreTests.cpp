@@ -1,10 +1,8 @@
-#include "Platform/LinuxSecretStore.h"
-
 #include "Foundation/KeychainHelper.h"
 #include "Foundation/SessionStore.h"
+#include "Platform/LinuxSecretStore.h"
 
 #include <QTemporaryDir>
-
 #include <gtest/gtest.h>
 
 using vell::KeychainHelper;

@@ -1,27 +1,24 @@
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioEngineHost.h"
+#include "Audio/AudioTestSupport.h"
 #include "Audio/MicrophoneCapture.h"
 #include "Audio/SystemAudioCapture.h"
 #include "Audio/SystemAudioGate.h"
 #include "Platform/PulseDeviceBackend.h"
+#include "support/AwaitTask.h"
 #include "support/RecordingCrashBackend.h"
 #include "support/TonePlayer.h"
-#include "support/AwaitTask.h"
 
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include "Audio/AudioTestSupport.h"
-
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
-
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <numbers>
 #include <vector>
 
@@ -79,7 +76,8 @@ bool tailIsSilent(const Collected& collected, std::size_t frames)
 {
     if (collected.samples.size() < frames)
         return false;
-    return std::all_of(collected.samples.end() - std::ptrdiff_t(frames), collected.samples.end(), [](float x) { return std::fabs(x) < 0.01F; });
+    return std::all_of(collected.samples.end() - std::ptrdiff_t(frames), collected.samples.end(),
+        [](float x) { return std::fabs(x) < 0.01F; });
 }
 
 class PulseCaptureTest : public ::testing::Test {
@@ -170,7 +168,8 @@ TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
     ASSERT_FALSE(started.isEmpty());
 
     // A spoken phrase: heard, at speech level, for as long as it lasts.
-    const QString speech = test::TonePlayer::writeSpeechWav(m_folder.path(), QStringLiteral("Hello from the system audio test"));
+    const QString speech
+        = test::TonePlayer::writeSpeechWav(m_folder.path(), QStringLiteral("Hello from the system audio test"));
     ASSERT_FALSE(speech.isEmpty());
     test::awaitTask(capture.start());
     Collected spoken;
@@ -260,7 +259,8 @@ TEST_F(PulseCaptureTest, SharedEngineHandsOutPreRollThenLiveAudioInOrder)
     const std::vector<float> tail(live.samples.begin(), live.samples.begin() + std::ptrdiff_t(joint + 4000));
     const double maxStep = 2 * std::numbers::pi * 500 / 16000 * 0.5 * 1.2;
     for (std::size_t i = 1; i < tail.size(); ++i)
-        ASSERT_LT(std::fabs(tail[i] - tail[i - 1]), maxStep) << "at " << i << " of " << tail.size() << ", pre-roll " << joint;
+        ASSERT_LT(std::fabs(tail[i] - tail[i - 1]), maxStep)
+            << "at " << i << " of " << tail.size() << ", pre-roll " << joint;
 
     test::awaitTask(host.releaseLease(lease.id));
     spinUntil([&] { return live.ended; });

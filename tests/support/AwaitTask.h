@@ -3,7 +3,6 @@
 #include <QCoroTask>
 #include <QEventLoop>
 #include <QTimer>
-
 #include <exception>
 #include <optional>
 #include <stdexcept>
@@ -14,14 +13,14 @@ namespace vell::test {
 // Runs a task to its end in a nested event loop and hands back its result or
 // rethrows its error (QCoro::waitFor never returns when a task throws).
 // Gives up after `timeoutMs` of real time.
-template<class T>
-T awaitTask(QCoro::Task<T> task, int timeoutMs = 15000)
+template <class T> T awaitTask(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     QEventLoop loop;
     std::optional<std::conditional_t<std::is_void_v<T>, bool, T>> result;
     std::exception_ptr error;
     bool done = false;
-    auto body = [](QCoro::Task<T> inner, auto* out, std::exception_ptr* failure, bool* finished, QEventLoop* quit) -> QCoro::Task<void> {
+    auto body = [](QCoro::Task<T> inner, auto* out, std::exception_ptr* failure, bool* finished,
+                    QEventLoop* quit) -> QCoro::Task<void> {
         try {
             if constexpr (std::is_void_v<T>) {
                 co_await std::move(inner);

@@ -15,24 +15,42 @@ namespace {
 QByteArray reasonFor(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 204: return "No Content";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 304: return "Not Modified";
-    case 307: return "Temporary Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 413: return "Payload Too Large";
-    case 422: return "Unprocessable Entity";
-    case 500: return "Internal Server Error";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 204:
+        return "No Content";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 304:
+        return "Not Modified";
+    case 307:
+        return "Temporary Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 413:
+        return "Payload Too Large";
+    case 422:
+        return "Unprocessable Entity";
+    case 500:
+        return "Internal Server Error";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -65,7 +83,8 @@ bool takeRequest(QByteArray& buffer, RecordedRequest& out)
             if (lineEnd < 0)
                 return false;
             bool ok = false;
-            const qsizetype size = buffer.mid(consumed, lineEnd - consumed).split(';').value(0).trimmed().toLongLong(&ok, 16);
+            const qsizetype size
+                = buffer.mid(consumed, lineEnd - consumed).split(';').value(0).trimmed().toLongLong(&ok, 16);
             if (!ok)
                 return false;
             if (buffer.size() < lineEnd + 2 + size + 2)
@@ -377,8 +396,8 @@ void FakeService::respond(QPointer<QTcpSocket> socket, FakeResponse response)
     socket->disconnectFromHost();
 }
 
-void FakeService::writeChunks(QPointer<QTcpSocket> socket, std::shared_ptr<FakeResponse> response, std::size_t index,
-    qsizetype written)
+void FakeService::writeChunks(
+    QPointer<QTcpSocket> socket, std::shared_ptr<FakeResponse> response, std::size_t index, qsizetype written)
 {
     while (socket) {
         if (index >= response->chunks.size()) {

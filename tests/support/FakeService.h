@@ -7,7 +7,6 @@
 #include <QString>
 #include <QUrl>
 #include <QUrlQuery>
-
 #include <functional>
 #include <map>
 #include <memory>
@@ -148,8 +147,8 @@ private:
     void onReadyRead(QTcpSocket* socket);
     void dispatch(QTcpSocket* socket, RecordedRequest request);
     void respond(QPointer<QTcpSocket> socket, FakeResponse response);
-    void writeChunks(QPointer<QTcpSocket> socket, std::shared_ptr<FakeResponse> response, std::size_t index,
-        qsizetype written);
+    void writeChunks(
+        QPointer<QTcpSocket> socket, std::shared_ptr<FakeResponse> response, std::size_t index, qsizetype written);
 
     QTcpServer* m_server = nullptr;
     std::vector<std::pair<std::pair<QByteArray, QString>, std::unique_ptr<FakeRoute>>> m_routes;

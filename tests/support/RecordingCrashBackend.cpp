@@ -1,6 +1,6 @@
 #include "support/RecordingCrashBackend.h"
 
-#include "Foundation/CrashReporting.h"
+#include "Foundation/Reporting/CrashReporting.h"
 
 namespace vell::test {
 

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "Foundation/Clock.h"
-#include "Foundation/CrashReportingBackend.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Reporting/CrashReportingBackend.h"
 
 #include <QList>
 #include <QString>
-
 #include <memory>
 #include <mutex>
 #include <optional>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Signpost.h"
+#include "Foundation/Reporting/Signpost.h"
 
 #include <QString>
 #include <mutex>

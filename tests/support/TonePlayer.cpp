@@ -5,7 +5,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-
 #include <cmath>
 #include <numbers>
 
@@ -37,7 +36,8 @@ bool run(QProcess& process, int timeoutMs)
 
 } // namespace
 
-QString TonePlayer::writeToneWav(const QString& folder, double hz, double amplitude, double seconds, std::uint32_t rate, std::uint16_t channels)
+QString TonePlayer::writeToneWav(
+    const QString& folder, double hz, double amplitude, double seconds, std::uint32_t rate, std::uint16_t channels)
 {
     const auto frames = std::uint32_t(std::llround(seconds * rate));
     QByteArray data;

@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <cstdint>
 
 namespace vell::test {
@@ -13,8 +12,8 @@ class TonePlayer final {
 public:
     // A 16-bit PCM WAV file of a sine at `hz` with peak `amplitude`, lasting
     // `seconds`; returns its path in `folder`.
-    static QString writeToneWav(const QString& folder, double hz, double amplitude, double seconds, std::uint32_t rate = 48000,
-        std::uint16_t channels = 2);
+    static QString writeToneWav(const QString& folder, double hz, double amplitude, double seconds,
+        std::uint32_t rate = 48000, std::uint16_t channels = 2);
     // A WAV file of `phrase` spoken by espeak-ng; empty when that fails.
     static QString writeSpeechWav(const QString& folder, const QString& phrase);
     // The length of a 16-bit WAV file in seconds, from its header; 0 when unreadable.

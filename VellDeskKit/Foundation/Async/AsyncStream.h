@@ -1,0 +1,265 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <coroutine>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace vell {
+
+// How a stream buffers elements its consumer has not taken yet.
+struct BufferingPolicy {
+    enum class Kind { unbounded, bufferingNewest, bufferingOldest };
+    Kind kind = Kind::unbounded;
+    std::size_t limit = std::numeric_limits<std::size_t>::max();
+
+    static BufferingPolicy unbounded() { return {}; }
+    // When full, the oldest buffered element gives way to the new one.
+    static BufferingPolicy bufferingNewest(std::size_t n) { return { Kind::bufferingNewest, n }; }
+    // When full, the new element is dropped.
+    static BufferingPolicy bufferingOldest(std::size_t n) { return { Kind::bufferingOldest, n }; }
+};
+
+enum class YieldResult {
+    enqueued,
+    dropped, // buffer full: an element (the oldest or this one, per policy) was dropped
+    terminated, // finished, or the consumer went away
+};
+
+namespace detail {
+
+template <class T> struct StreamState {
+    std::mutex mutex;
+    std::deque<T> buffer;
+    BufferingPolicy policy;
+    bool finished = false;
+    bool terminated = false;
+    bool wakePosted = false;
+    std::coroutine_handle<> waiter;
+    std::function<void()> onTermination;
+
+    // Takes the oldest buffered element, if any.
+    std::optional<T> take()
+    {
+        std::lock_guard lock(mutex);
+        if (buffer.empty())
+            return std::nullopt;
+        std::optional<T> value(std::move(buffer.front()));
+        buffer.pop_front();
+        return value;
+    }
+
+    // Called with the lock held; returns the termination handler to run
+    // outside it, once.
+    std::function<void()> takeTermination() { return std::exchange(onTermination, nullptr); }
+
+    // Called with the lock held: hands the waiting consumer one queued wake-up.
+    void wakeLocked(const std::shared_ptr<StreamState>& self)
+    {
+        if (!waiter || wakePosted)
+            return;
+        wakePosted = true;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self] {
+                std::coroutine_handle<> handle;
+                {
+                    std::lock_guard lock(self->mutex);
+                    self->wakePosted = false;
+                    handle = std::exchange(self->waiter, nullptr);
+                }
+                if (handle)
+                    handle.resume();
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+} // namespace detail
+
+// The producer's handle of a stream. Copyable; every method is thread-safe,
+// so an audio callback can feed the stream: it only locks, appends and, on the
+// consumer's first element after waiting, posts one wake-up to the main loop.
+template <class T> class AsyncStreamContinuation {
+public:
+    AsyncStreamContinuation() = default;
+    explicit AsyncStreamContinuation(std::shared_ptr<detail::StreamState<T>> state)
+        : m_state(std::move(state))
+    {
+    }
+
+    YieldResult yield(T value) const
+    {
+        if (!m_state)
+            return YieldResult::terminated;
+        std::lock_guard lock(m_state->mutex);
+        if (m_state->finished || m_state->terminated)
+            return YieldResult::terminated;
+        auto result = YieldResult::enqueued;
+        const auto& policy = m_state->policy;
+        if (m_state->buffer.size() >= policy.limit) {
+            result = YieldResult::dropped;
+            if (policy.kind == BufferingPolicy::Kind::bufferingOldest || policy.limit == 0)
+                return result;
+            m_state->buffer.pop_front();
+        }
+        m_state->buffer.push_back(std::move(value));
+        m_state->wakeLocked(m_state);
+        return result;
+    }
+
+    // Ends the stream: the consumer gets what is buffered, then the end.
+    void finish() const
+    {
+        if (!m_state)
+            return;
+        std::function<void()> termination;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->finished || m_state->terminated)
+                return;
+            m_state->finished = true;
+            termination = m_state->takeTermination();
+            m_state->wakeLocked(m_state);
+        }
+        if (termination)
+            termination();
+    }
+
+    // Runs once when the stream ends: finished by the producer or dropped by
+    // the consumer. Runs at once when it already has ended.
+    void onTermination(std::function<void()> handler) const
+    {
+        if (!m_state)
+            return;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->finished && !m_state->terminated) {
+                m_state->onTermination = std::move(handler);
+                return;
+            }
+        }
+        if (handler)
+            handler();
+    }
+
+    bool isTerminated() const
+    {
+        if (!m_state)
+            return true;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->finished || m_state->terminated;
+    }
+
+private:
+    std::shared_ptr<detail::StreamState<T>> m_state;
+};
+
+// The consumer's end of a stream, used on the main thread:
+//     while (auto value = co_await stream.next()) { ... }
+// Move-only; destroying it ends the stream for the producer.
+template <class T> class AsyncStream {
+public:
+    AsyncStream() = default;
+    explicit AsyncStream(std::shared_ptr<detail::StreamState<T>> state)
+        : m_state(std::move(state))
+    {
+    }
+    AsyncStream(AsyncStream&&) noexcept = default;
+    AsyncStream& operator=(AsyncStream&& other) noexcept
+    {
+        if (this != &other) {
+            terminate();
+            m_state = std::move(other.m_state);
+        }
+        return *this;
+    }
+    AsyncStream(const AsyncStream&) = delete;
+    AsyncStream& operator=(const AsyncStream&) = delete;
+    ~AsyncStream() { terminate(); }
+
+    bool isValid() const { return m_state != nullptr; }
+
+    class NextAwaiter {
+    public:
+        explicit NextAwaiter(std::shared_ptr<detail::StreamState<T>> state)
+            : m_state(std::move(state))
+        {
+        }
+
+        bool await_ready() const
+        {
+            if (!m_state)
+                return true;
+            std::lock_guard lock(m_state->mutex);
+            return !m_state->buffer.empty() || m_state->finished || m_state->terminated;
+        }
+
+        bool await_suspend(std::coroutine_handle<> handle)
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (!m_state->buffer.empty() || m_state->finished || m_state->terminated)
+                return false;
+            m_state->waiter = handle;
+            return true;
+        }
+
+        std::optional<T> await_resume() { return m_state ? m_state->take() : std::nullopt; }
+
+    private:
+        std::shared_ptr<detail::StreamState<T>> m_state;
+    };
+
+    // The next element, or nullopt once the stream has ended and is drained.
+    NextAwaiter next() { return NextAwaiter(m_state); }
+
+    // Takes an element without waiting, if one is buffered.
+    std::optional<T> tryNext() { return m_state ? m_state->take() : std::nullopt; }
+
+    // True once the producer finished and every element was taken.
+    bool isFinished() const
+    {
+        if (!m_state)
+            return true;
+        std::lock_guard lock(m_state->mutex);
+        return (m_state->finished || m_state->terminated) && m_state->buffer.empty();
+    }
+
+private:
+    void terminate()
+    {
+        if (!m_state)
+            return;
+        std::function<void()> termination;
+        {
+            std::lock_guard lock(m_state->mutex);
+            m_state->buffer.clear();
+            if (!m_state->finished && !m_state->terminated)
+                termination = m_state->takeTermination();
+            m_state->terminated = true;
+        }
+        if (termination)
+            termination();
+        m_state.reset();
+    }
+
+    std::shared_ptr<detail::StreamState<T>> m_state;
+};
+
+// Makes a stream together with the handle that feeds it.
+template <class T>
+std::pair<AsyncStream<T>, AsyncStreamContinuation<T>> makeStream(BufferingPolicy policy = BufferingPolicy::unbounded())
+{
+    auto state = std::make_shared<detail::StreamState<T>>();
+    state->policy = policy;
+    return { AsyncStream<T>(state), AsyncStreamContinuation<T>(state) };
+}
+
+} // namespace vell

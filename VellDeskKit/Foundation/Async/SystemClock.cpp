@@ -1,0 +1,91 @@
+#include "Foundation/Async/SystemClock.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+#include <time.h>
+
+namespace vell {
+
+SystemClock::SystemClock(QObject* parent)
+    : QObject(parent)
+{
+}
+
+SystemClock::~SystemClock() = default;
+
+Clock::Duration SystemClock::continuousNow()
+{
+    timespec ts {};
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return std::chrono::seconds(ts.tv_sec) + std::chrono::nanoseconds(ts.tv_nsec);
+}
+
+Clock::Duration SystemClock::now() const
+{
+    return continuousNow();
+}
+
+Clock::TimerId SystemClock::schedule(Duration deadline, std::function<void()> callback)
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    const TimerId id = m_nextId++;
+    m_entries.emplace(id, Entry { deadline, std::move(callback), nullptr });
+    arm(id);
+    return id;
+}
+
+void SystemClock::cancel(TimerId id)
+{
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    if (it->second.timer)
+        it->second.timer->deleteLater();
+    m_entries.erase(it);
+}
+
+void SystemClock::arm(TimerId id)
+{
+    auto& entry = m_entries.at(id);
+    const Duration remaining = std::max(Duration::zero(), entry.deadline - now());
+    const Duration slice = std::min(remaining, kMaxSlice);
+    // Round up so a timer never fires before its deadline.
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(slice);
+    if (!entry.timer) {
+        entry.timer = new QTimer(this);
+        entry.timer->setSingleShot(true);
+        entry.timer->setTimerType(Qt::PreciseTimer);
+        connect(entry.timer, &QTimer::timeout, this, [this, id] { fire(id); });
+    }
+    entry.timer->start(static_cast<int>(ms.count()));
+}
+
+void SystemClock::fire(TimerId id)
+{
+    const auto it = m_entries.find(id);
+    if (it == m_entries.end())
+        return;
+    if (now() < it->second.deadline) {
+        arm(id);
+        return;
+    }
+    auto callback = std::move(it->second.callback);
+    it->second.timer->deleteLater();
+    m_entries.erase(it);
+    callback();
+}
+
+Clock& Clock::system()
+{
+    // Lives as long as the process; created on first use on the main thread.
+    static SystemClock* clock = [] {
+        auto* created = new SystemClock();
+        if (auto* app = QCoreApplication::instance())
+            created->moveToThread(app->thread());
+        return created;
+    }();
+    return *clock;
+}
+
+} // namespace vell

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "Foundation/Json/JsonNode.h"
+
+#include <cstddef>
+#include <string_view>
+
+class QByteArray;
+
+namespace vell::json {
+
+// One parsed JSON document. Parsing reuses a parser kept per thread (a
+// document parsed while another is alive on the same thread gets a parser of
+// its own). Create it on the stack, read it through root(), and let it go;
+// every Node taken from it dies with it.
+class Document final {
+public:
+    // Throws DecodeError (invalid JSON) when the text is not one well-formed
+    // JSON value, not valid UTF-8, or nested deeper than kMaxDepth.
+    explicit Document(std::string_view json);
+    explicit Document(const QByteArray& json);
+    explicit Document(const char* json)
+        : Document(std::string_view(json))
+    {
+    }
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
+
+    const Node& root() const { return m_root; }
+
+private:
+    void parse(std::string_view json);
+
+    std::size_t m_slot = 0;
+    std::size_t m_pathMark = 0;
+    Node m_root;
+};
+
+} // namespace vell::json

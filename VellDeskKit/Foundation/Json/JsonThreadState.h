@@ -1,0 +1,123 @@
+#pragma once
+
+// Internal to the JSON codec: what decoding keeps per thread. Include only
+// from the codec's own .cpp files (it pulls in the parser's large header).
+
+#include "Foundation/Json/JsonNode.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <simdjson.h>
+#include <string_view>
+#include <vector>
+
+namespace vell::json::detail {
+
+// One step of a coding path: a key of an object or an index of an array,
+// and the segment of the value that holds it.
+struct PathSegment {
+    std::uint32_t parent;
+    std::uint32_t index;
+    const char* key; // null for an array index
+    std::uint32_t keyLength;
+};
+
+inline constexpr std::uint32_t kRootSegment = UINT32_MAX;
+
+} // namespace vell::json::detail
+
+namespace vell::json {
+
+// Builds nodes and reads their element back; the codec's .cpp files only.
+struct NodeAccess {
+    static Node make(const simdjson::dom::element& e, std::uint32_t segment, std::uint32_t depth)
+    {
+        static_assert(sizeof e == sizeof Node::m_element && alignof(simdjson::dom::element) <= 8);
+        static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
+        Node node;
+        std::memcpy(node.m_element, static_cast<const void*>(&e), sizeof e);
+        node.m_segment = segment;
+        node.m_depth = static_cast<std::uint16_t>(depth);
+        node.m_type = static_cast<std::uint8_t>(typeOf(e));
+        return node;
+    }
+
+    static Node::Type typeOf(const simdjson::dom::element& e)
+    {
+        using simdjson::dom::element_type;
+        switch (e.type()) {
+        case element_type::NULL_VALUE:
+            return Node::Type::null;
+        case element_type::BOOL:
+            return Node::Type::boolean;
+        case element_type::INT64:
+            return Node::Type::integer;
+        case element_type::UINT64:
+        case element_type::DOUBLE:
+            return Node::Type::number;
+        case element_type::STRING:
+            return Node::Type::string;
+        case element_type::OBJECT:
+            return Node::Type::object;
+        case element_type::ARRAY:
+            return Node::Type::array;
+        }
+        return Node::Type::null;
+    }
+
+    static simdjson::dom::element element(const unsigned char* storage)
+    {
+        simdjson::dom::element e;
+        std::memcpy(static_cast<void*>(&e), storage, sizeof e);
+        return e;
+    }
+};
+
+} // namespace vell::json
+
+namespace vell::json::detail {
+
+class ThreadState final {
+public:
+    struct ParserSlot {
+        simdjson::dom::parser parser;
+        std::unique_ptr<char[]> buffer;
+        std::size_t bufferCapacity = 0;
+        bool busy = false;
+    };
+
+    static ThreadState& current();
+
+    // A free parser slot, marked busy; released with releaseSlot.
+    std::size_t acquireSlot();
+    void releaseSlot(std::size_t slot);
+    ParserSlot& slot(std::size_t index) { return *m_slots[index]; }
+
+    std::uint32_t pushSegment(const PathSegment& segment)
+    {
+        m_segments.push_back(segment);
+        return static_cast<std::uint32_t>(m_segments.size() - 1);
+    }
+
+    std::size_t segmentCount() const { return m_segments.size(); }
+
+    void truncateSegments(std::size_t count)
+    {
+        if (count < m_segments.size())
+            m_segments.resize(count);
+    }
+
+    std::string path(std::uint32_t segment) const;
+    // The path of a key inside the value at segment, built without storing it.
+    std::string path(std::uint32_t segment, std::string_view key) const;
+
+    int redactionDepth = 0;
+
+private:
+    std::vector<std::unique_ptr<ParserSlot>> m_slots;
+    std::vector<PathSegment> m_segments;
+};
+
+} // namespace vell::json::detail

@@ -1,0 +1,79 @@
+#include "Foundation/Json/JsonValueCodecs.h"
+
+#include "Foundation/Json/JsonThreadState.h"
+#include "Foundation/Json/ServerDate.h"
+
+#include <cmath>
+#include <limits>
+
+namespace vell::json {
+
+namespace detail {
+
+bool isRedacting()
+{
+    return ThreadState::current().redactionDepth > 0;
+}
+
+RedactionScope::RedactionScope()
+{
+    ++ThreadState::current().redactionDepth;
+}
+
+RedactionScope::~RedactionScope()
+{
+    --ThreadState::current().redactionDepth;
+}
+
+} // namespace detail
+
+int Codec<int>::decode(const Node& node)
+{
+    const auto value = node.int64();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        node.fail("integer out of the 32-bit signed range: " + std::to_string(value));
+    return static_cast<int>(value);
+}
+
+nlohmann::ordered_json Codec<double>::encode(double value)
+{
+    if (!std::isfinite(value)) {
+        if (detail::isRedacting())
+            return std::isnan(value) ? "nan" : (value > 0 ? "inf" : "-inf");
+        throw EncodeError("cannot encode a non-finite number");
+    }
+    return value;
+}
+
+Timestamp Codec<Timestamp>::decode(const Node& node)
+{
+    const auto text = node.string();
+    if (const auto time = parseServerDate(text))
+        return *time;
+    node.fail("Cannot decode date: " + std::string(text));
+}
+
+nlohmann::ordered_json Codec<Timestamp>::encode(const Timestamp& value)
+{
+    if (auto text = formatServerDate(value))
+        return std::move(*text);
+    throw EncodeError("cannot encode a date outside the years 0000 to 9999");
+}
+
+Uuid Codec<Uuid>::decode(const Node& node)
+{
+    const auto text = node.string();
+    if (const auto id = Uuid::parse(text))
+        return *id;
+    node.fail("Cannot decode UUID: " + std::string(text));
+}
+
+Url Codec<Url>::decode(const Node& node)
+{
+    const auto text = node.string();
+    if (auto url = Url::parse(text))
+        return std::move(*url);
+    node.fail("Cannot decode URL: " + std::string(text));
+}
+
+} // namespace vell::json

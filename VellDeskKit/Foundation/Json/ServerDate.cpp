@@ -1,0 +1,148 @@
+#include "Foundation/Json/ServerDate.h"
+
+#include <cstdio>
+
+namespace vell {
+
+namespace {
+
+using namespace std::chrono;
+
+// A small cursor over the text; every reader consumes exactly what it names.
+class Cursor final {
+public:
+    explicit Cursor(std::string_view text)
+        : m_text(text)
+    {
+    }
+
+    bool atEnd() const { return m_pos == m_text.size(); }
+    bool peek(char c) const { return m_pos < m_text.size() && m_text[m_pos] == c; }
+
+    bool literal(char c)
+    {
+        if (!peek(c))
+            return false;
+        ++m_pos;
+        return true;
+    }
+
+    bool digits(std::size_t count, int& out)
+    {
+        if (m_text.size() - m_pos < count)
+            return false;
+        int value = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const char c = m_text[m_pos + i];
+            if (c < '0' || c > '9')
+                return false;
+            value = value * 10 + (c - '0');
+        }
+        m_pos += count;
+        out = value;
+        return true;
+    }
+
+    // One or more digits; returns the count and the value in microseconds.
+    std::size_t fraction(std::int64_t& micros)
+    {
+        std::size_t count = 0;
+        micros = 0;
+        while (m_pos < m_text.size() && m_text[m_pos] >= '0' && m_text[m_pos] <= '9') {
+            if (count < 6)
+                micros = micros * 10 + (m_text[m_pos] - '0');
+            ++count;
+            ++m_pos;
+        }
+        for (std::size_t i = count; i < 6; ++i)
+            micros *= 10;
+        return count;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_pos = 0;
+};
+
+struct Parts {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    std::int64_t micros = 0;
+    std::size_t fractionDigits = 0;
+    bool hasZone = false;
+    int offsetMinutes = 0;
+};
+
+// Reads "yyyy-MM-ddTHH:mm:ss[.fraction][Z|+HH:mm|-HH:mm]" and reports what
+// it found; the forms then decide what they accept.
+std::optional<Parts> readParts(std::string_view text)
+{
+    Cursor in(text);
+    Parts p;
+    if (!(in.digits(4, p.year) && in.literal('-') && in.digits(2, p.month) && in.literal('-') && in.digits(2, p.day)
+            && in.literal('T') && in.digits(2, p.hour) && in.literal(':') && in.digits(2, p.minute) && in.literal(':')
+            && in.digits(2, p.second)))
+        return std::nullopt;
+    if (in.literal('.')) {
+        p.fractionDigits = in.fraction(p.micros);
+        if (p.fractionDigits == 0)
+            return std::nullopt;
+    }
+    if (in.literal('Z')) {
+        p.hasZone = true;
+    } else if (in.peek('+') || in.peek('-')) {
+        const int sign = in.literal('-') ? -1 : (in.literal('+'), 1);
+        int hours = 0;
+        int minutes = 0;
+        if (!(in.digits(2, hours) && in.literal(':') && in.digits(2, minutes)) || hours > 23 || minutes > 59)
+            return std::nullopt;
+        p.hasZone = true;
+        p.offsetMinutes = sign * (hours * 60 + minutes);
+    }
+    if (!in.atEnd())
+        return std::nullopt;
+    return p;
+}
+
+std::optional<Timestamp> toTimestamp(const Parts& p)
+{
+    const year_month_day date { year { p.year }, month { static_cast<unsigned>(p.month) },
+        day { static_cast<unsigned>(p.day) } };
+    if (!date.ok() || p.hour > 23 || p.minute > 59 || p.second > 59)
+        return std::nullopt;
+    const auto local = sys_days { date } + hours { p.hour } + minutes { p.minute } + seconds { p.second };
+    return Timestamp { local - minutes { p.offsetMinutes } } + microseconds { p.micros };
+}
+
+} // namespace
+
+std::optional<Timestamp> parseServerDate(std::string_view text)
+{
+    const auto parts = readParts(text);
+    if (!parts)
+        return std::nullopt;
+    // Forms 1 and 2 carry a zone, with or without a fraction; forms 3 and 4
+    // carry none and are read as UTC, with exactly six fraction digits or none.
+    const bool zoned = parts->hasZone;
+    const bool plain = !parts->hasZone && (parts->fractionDigits == 0 || parts->fractionDigits == 6);
+    if (!zoned && !plain)
+        return std::nullopt;
+    return toTimestamp(*parts);
+}
+
+std::optional<std::string> formatServerDate(Timestamp time)
+{
+    const auto secondsPart = floor<seconds>(time);
+    const auto dayPart = floor<days>(secondsPart);
+    const year_month_day date { dayPart };
+    const int y = static_cast<int>(date.year());
+    if (y < 0 || y > 9999)
+        return std::nullopt;
+    const hh_mm_ss clock { secondsPart - dayPart };
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", y, static_cast<unsigned>(date.month()),
+        static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+        static_cast<int>(clock.minutes().count()), static_cast<int>(clock.seconds().count()));
+    return std::string(buffer);
+}
+
+} // namespace vell

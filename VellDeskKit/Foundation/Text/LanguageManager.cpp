@@ -1,0 +1,98 @@
+#include "Foundation/Text/LanguageManager.h"
+
+#include "BuildInfo.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Reporting/KitLoggers.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+namespace vell {
+
+LanguageManager& LanguageManager::shared()
+{
+    // Deliberately never destroyed: views may still read it while the process ends.
+    static LanguageManager* instance = [] {
+        auto* manager = new LanguageManager(Defaults::standard(), QString::fromUtf8(build::kDownloadRegion));
+        if (auto* app = QCoreApplication::instance(); app && manager->thread() != app->thread())
+            manager->moveToThread(app->thread());
+        return manager;
+    }();
+    return *instance;
+}
+
+LanguageManager::LanguageManager(Defaults& defaults, const QString& downloadRegion, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+    const auto stored = defaults.stringValue(QString::fromLatin1(kUserLanguageKey));
+    if (stored) {
+        if (auto choice = SupportedLanguage::fromRawValue(*stored)) {
+            // An explicit choice: the stored platform languages stay as they are.
+            m_current = choice->value();
+            return;
+        }
+    }
+    // No choice yet: the region decides, again at every launch until the user picks.
+    const SupportedLanguage initial
+        = downloadRegion.toLower() == QLatin1String("ru") ? SupportedLanguage::russian : SupportedLanguage::english;
+    m_current = initial.value();
+    writePlatformLanguages(initial, defaults);
+}
+
+void LanguageManager::setLanguage(SupportedLanguage language, Defaults& defaults)
+{
+    if (language.rawValue() == current().rawValue())
+        return;
+    m_current = language.value();
+    Q_EMIT currentChanged(language);
+    defaults.setValue(QString::fromLatin1(kUserLanguageKey), language.rawValue());
+    writePlatformLanguages(language, defaults);
+    qCInfo(loggers::languageManager, "Language switched to %s", qUtf8Printable(language.rawValue()));
+}
+
+void LanguageManager::setLanguage(SupportedLanguage language)
+{
+    setLanguage(language, m_defaults);
+}
+
+QLocale LanguageManager::locale() const
+{
+    switch (current()) {
+    case SupportedLanguage::english:
+        return QLocale(QStringLiteral("en"));
+    case SupportedLanguage::russian:
+        return QLocale(QStringLiteral("ru"));
+    case SupportedLanguage::followSystem:
+        break;
+    }
+    return QLocale::system();
+}
+
+QStringList LanguageManager::platformLanguages(const Defaults& defaults)
+{
+    return defaults.stringList(QString::fromLatin1(kPlatformLanguagesKey)).value_or(QStringList());
+}
+
+void LanguageManager::writePlatformLanguages(SupportedLanguage language, Defaults& defaults)
+{
+    const QString key = QString::fromLatin1(kPlatformLanguagesKey);
+    switch (language) {
+    case SupportedLanguage::english:
+        defaults.setValue(key, QStringList { QStringLiteral("en") });
+        break;
+    case SupportedLanguage::russian:
+        defaults.setValue(key, QStringList { QStringLiteral("ru") });
+        break;
+    case SupportedLanguage::followSystem:
+        defaults.remove(key);
+        break;
+    }
+}
+
+QString tr2(const QString& en, const QString& ru)
+{
+    return LanguageManager::shared().pick(en, ru);
+}
+
+} // namespace vell

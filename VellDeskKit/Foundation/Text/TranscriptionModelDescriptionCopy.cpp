@@ -1,0 +1,99 @@
+#include "Foundation/Text/TranscriptionModelDescriptionCopy.h"
+
+#include <QHash>
+#include <QLocale>
+#include <array>
+#include <utility>
+
+namespace vell {
+
+namespace {
+
+constexpr std::array<std::pair<TranscriptionModelOptionContext, const char*>, 4> kContextRawValues { {
+    { TranscriptionModelOptionContext::dictationLiveSTT, "dictationLiveSTT" },
+    { TranscriptionModelOptionContext::recordingLiveSTT, "recordingLiveSTT" },
+    { TranscriptionModelOptionContext::fileSTT, "fileSTT" },
+    { TranscriptionModelOptionContext::dictationPostFilter, "dictationPostFilter" },
+} };
+
+struct CopyKey {
+    TranscriptionModelOptionContext context;
+    QString provider; // lower-cased
+    QString model; // as written
+
+    bool operator==(const CopyKey&) const = default;
+};
+
+size_t qHash(const CopyKey& key, size_t seed = 0)
+{
+    return qHashMulti(seed, rawValue(key.context), key.provider, key.model);
+}
+
+const QHash<CopyKey, QString>& russianDescriptions()
+{
+    static const QHash<CopyKey, QString> table {
+        { { TranscriptionModelOptionContext::dictationLiveSTT, QStringLiteral("deepgram"), QStringLiteral("nova-3") },
+            QStringLiteral("По умолчанию для диктовки. Deepgram Nova-3 для быстрого потокового распознавания речи.") },
+        { { TranscriptionModelOptionContext::recordingLiveSTT, QStringLiteral("deepgram"), QStringLiteral("nova-3") },
+            QStringLiteral(
+                "По умолчанию для живой записи. Deepgram Nova-3 для быстрого потокового распознавания речи.") },
+        { { TranscriptionModelOptionContext::fileSTT, QStringLiteral("elevenlabs"), QStringLiteral("scribe_v2") },
+            QStringLiteral(
+                "По умолчанию для полной расшифровки записи. ElevenLabs Scribe v2 с разделением по говорящим.") },
+        { { TranscriptionModelOptionContext::dictationPostFilter, QStringLiteral("cerebras"),
+              QStringLiteral("gpt-oss-120b") },
+            QStringLiteral("По умолчанию для очистки продиктованного текста. Cerebras GPT-OSS 120B.") },
+    };
+    return table;
+}
+
+} // namespace
+
+QString rawValue(TranscriptionModelOptionContext context)
+{
+    for (const auto& [candidate, raw] : kContextRawValues) {
+        if (candidate == context)
+            return QString::fromLatin1(raw);
+    }
+    return {};
+}
+
+std::optional<TranscriptionModelOptionContext> transcriptionModelOptionContextFromRawValue(QStringView raw)
+{
+    for (const auto& [context, text] : kContextRawValues) {
+        if (raw == QLatin1String(text))
+            return context;
+    }
+    return std::nullopt;
+}
+
+QString TranscriptionModelDescriptionCopy::languageCode(SupportedLanguage language)
+{
+    switch (language) {
+    case SupportedLanguage::english:
+        return QStringLiteral("en");
+    case SupportedLanguage::russian:
+        return QStringLiteral("ru");
+    case SupportedLanguage::followSystem:
+        break;
+    }
+    const QStringList preferred = SupportedLanguage::preferredLanguages();
+    return preferred.isEmpty() ? QLocale::system().name() : preferred.first();
+}
+
+QString TranscriptionModelDescriptionCopy::description(
+    const Option& option, TranscriptionModelOptionContext context, SupportedLanguage language)
+{
+    return description(option, context, languageCode(language));
+}
+
+QString TranscriptionModelDescriptionCopy::description(
+    const Option& option, TranscriptionModelOptionContext context, const QString& languageCode)
+{
+    if (!languageCode.toLower().startsWith(QLatin1String("ru")))
+        return option.description;
+    const CopyKey key { context, option.provider.toLower(), option.model };
+    return russianDescriptions().value(key, kFallbackRussian);
+}
+
+} // namespace vell

@@ -1,0 +1,162 @@
+#include "UI/ContentUnavailableViewCompat.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+QLabel* makeTextLabel(const char* objectName, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    return label;
+}
+
+// The palette's text colour, faded the way secondary text is.
+QPalette secondaryPalette(const QPalette& base)
+{
+    QPalette palette = base;
+    QColor color = base.color(QPalette::WindowText);
+    color.setAlphaF(0.6f);
+    palette.setColor(QPalette::WindowText, color);
+    return palette;
+}
+
+QFont scaledFont(const QFont& base, double factor)
+{
+    QFont scaled = base;
+    if (base.pointSizeF() > 0)
+        scaled.setPointSizeF(base.pointSizeF() * factor);
+    else if (base.pixelSize() > 0)
+        scaled.setPixelSize(qMax(1, static_cast<int>(base.pixelSize() * factor + 0.5)));
+    return scaled;
+}
+
+} // namespace
+
+ContentUnavailableViewCompat::ContentUnavailableViewCompat(
+    const QString& title, const QString& iconName, const std::optional<QString>& description, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("content-unavailable"));
+    auto* outer = new QVBoxLayout(this);
+    // The style's default insets on all four edges; the stack sits in the middle.
+    outer->addStretch(1);
+
+    auto* stack = new QVBoxLayout;
+    stack->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("content-unavailable-icon"));
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_icon->setContentsMargins(0, 0, 0, 2);
+    stack->addWidget(m_icon, 0, Qt::AlignHCenter);
+
+    m_title = makeTextLabel("content-unavailable-title", this);
+    stack->addWidget(m_title);
+
+    m_description = makeTextLabel("content-unavailable-description", this);
+    stack->addWidget(m_description);
+
+    m_actions = new QWidget(this);
+    m_actions->setObjectName(QStringLiteral("content-unavailable-actions"));
+    m_actionsLayout = new QHBoxLayout(m_actions);
+    m_actionsLayout->setContentsMargins(0, 8, 0, 0);
+    m_actionsLayout->addStretch(1);
+    m_actionsLayout->addStretch(1);
+    m_actions->hide();
+    stack->addWidget(m_actions);
+
+    outer->addLayout(stack);
+    outer->addStretch(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+
+    setTitle(title);
+    setIconName(iconName);
+    setDescription(description);
+    applyStyle();
+}
+
+QString ContentUnavailableViewCompat::title() const
+{
+    return m_title->text();
+}
+
+void ContentUnavailableViewCompat::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+std::optional<QString> ContentUnavailableViewCompat::description() const
+{
+    if (m_description->isHidden())
+        return std::nullopt;
+    return m_description->text();
+}
+
+void ContentUnavailableViewCompat::setDescription(const std::optional<QString>& description)
+{
+    m_description->setText(description.value_or(QString()));
+    m_description->setVisible(description.has_value());
+}
+
+void ContentUnavailableViewCompat::setIcon(const QIcon& icon)
+{
+    m_iconSource = icon;
+    if (icon.isNull()) {
+        m_icon->clear();
+        m_icon->hide();
+        return;
+    }
+    m_icon->setPixmap(icon.pixmap(kIconSize, kIconSize));
+    m_icon->show();
+}
+
+void ContentUnavailableViewCompat::setIconName(const QString& iconName)
+{
+    setIcon(iconName.isEmpty() ? QIcon() : QIcon::fromTheme(iconName));
+}
+
+QPushButton* ContentUnavailableViewCompat::addAction(const QString& text)
+{
+    auto* button = new QPushButton(text, m_actions);
+    // Before the trailing stretch, so the row stays centred.
+    m_actionsLayout->insertWidget(m_actionsLayout->count() - 1, button);
+    m_actions->show();
+    return button;
+}
+
+void ContentUnavailableViewCompat::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange
+        || event->type() == QEvent::StyleChange) {
+        applyStyle();
+    }
+}
+
+void ContentUnavailableViewCompat::applyStyle()
+{
+    // Headline: a size above the body font, semibold. Explanation: a little
+    // smaller than the body, in the secondary colour, like the icon.
+    QFont titleFont = scaledFont(font(), 1.35);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_description->setFont(scaledFont(font(), 0.95));
+
+    const QPalette secondary = secondaryPalette(palette());
+    m_description->setPalette(secondary);
+    m_icon->setPalette(secondary);
+    if (!m_iconSource.isNull())
+        m_icon->setPixmap(m_iconSource.pixmap(kIconSize, kIconSize, isEnabled() ? QIcon::Normal : QIcon::Disabled));
+}
+
+} // namespace vell

@@ -1,0 +1,28 @@
+#include "UI/LanguageManagedRoot.h"
+
+#include "Foundation/Text/LanguageManager.h"
+
+#include <QVBoxLayout>
+
+namespace vell {
+
+LanguageManagedRoot::LanguageManagedRoot(QWidget* content, LanguageManager* manager, QWidget* parent)
+    : QWidget(parent)
+    , m_manager(manager ? manager : &LanguageManager::shared())
+    , m_content(content)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    if (content)
+        layout->addWidget(content);
+    applyLocale();
+    connect(m_manager, &LanguageManager::currentChanged, this, &LanguageManagedRoot::applyLocale);
+}
+
+void LanguageManagedRoot::applyLocale()
+{
+    setLocale(m_manager->locale());
+}
+
+} // namespace vell
