@@ -16,6 +16,8 @@
 #include "Models/DictationCleanupContext.h"
 #include "Models/Item.h"
 #include "Models/ItemUploadOutcome.h"
+#include "Models/LiveTranscriptSegment.h"
+#include "Models/RealtimeTranscriptionSessionConfig.h"
 #include "Models/RecordingDetail.h"
 #include "Models/VoiceEnrollmentResponse.h"
 
@@ -155,6 +157,15 @@ public:
         QDateTime date, QTimeZone timeZone);
     QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> streamDictationCleanup(
         QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context = std::nullopt);
+
+    // Recordings.
+    QCoro::Task<RecordingDetail> getRecording(QString recordingId);
+    // Realtime sessions: a short-lived session for one live transcription socket.
+    QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(
+        QString language, int channels, RealtimeTranscriptionPurpose purpose);
+    // The transcript gathered live, every segment in order; `isFinal` is not sent.
+    QCoro::Task<RecordingDetail> saveTranscript(
+        QString recordingId, std::vector<LiveTranscriptSegment> segments, std::int64_t durationSeconds);
 
     // "yyyy-MM-dd" of `date` in `timeZone`, Gregorian calendar.
     static QString clientLocalDate(const QDateTime& date, const QTimeZone& timeZone);

@@ -460,3 +460,41 @@ TEST(AnyEncodable, EncodesExactlyLikeTheWrappedValue)
     EXPECT_EQ(AnyEncodable(note).encode(), json::encode(note));
     EXPECT_EQ(AnyEncodable(MessageResponse { "hi" }).encode(), R"({"message":"hi"})");
 }
+
+TEST_F(APIClientTest, TheRecordingSocketAndBackupOperationsSendTheirRequests)
+{
+    signIn();
+    fake.on("GET", "/api/recordings/a/b")
+        .reply(200, R"({"id":"a/b","type":"meeting","created_at":"2025-01-31T09:30:00Z"})");
+    fake.on("POST", "/api/transcription/session")
+        .reply(200,
+            R"({"provider":"deepgram","token":"tok","expires_in_seconds":60,"sample_rate":16000,)"
+            R"("audio_format":"linear16","language":"ru","channels":2,"model":"nova-3"})");
+    fake.on("POST", "/api/recordings/r1/transcript")
+        .reply(200, R"({"id":"r1","type":"meeting","created_at":"2025-01-31T09:30:00Z"})");
+
+    EXPECT_EQ(runTask(client.getRecording(QStringLiteral("a/b"))).id, "a/b");
+    const auto config
+        = runTask(client.createTranscriptionSession(QStringLiteral("ru"), 2, RealtimeTranscriptionPurpose::dictation));
+    EXPECT_EQ(config.channels, 2);
+    std::vector<LiveTranscriptSegment> segments {
+        { "Hello", std::nullopt, true, 0, 1200, 0.9 },
+        { "Привет", std::string("1"), false, 1200, 2500, 0 },
+    };
+    EXPECT_EQ(runTask(client.saveTranscript(QStringLiteral("r1"), segments, 3)).id, "r1");
+
+    const auto requests = fake.requests();
+    ASSERT_EQ(requests.size(), 3);
+    EXPECT_EQ(requests[0].target, "/api/recordings/a%2Fb");
+    EXPECT_TRUE(requests[0].body.isEmpty());
+    EXPECT_EQ(requests[0].header("Authorization"), "Bearer old-access");
+    EXPECT_EQ(requests[1].body, R"({"language":"ru","channels":2,"purpose":"dictation"})");
+    EXPECT_EQ(requests[2].body,
+        R"({"segments":[{"text":"Hello","start_ms":0,"end_ms":1200,"confidence":0.9},)"
+        R"({"text":"Привет","speaker":"1","start_ms":1200,"end_ms":2500,"confidence":0.0}],"duration_seconds":3})");
+
+    const auto refused = apiErrorOf(client.getRecording(QStringLiteral("..")));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->kind(), APIError::Kind::invalidURL);
+    EXPECT_EQ(fake.requests().size(), 3);
+}
