@@ -6,9 +6,10 @@ namespace vell {
 
 namespace {
 
-// Null, bool, int, double, string, array, object. A failed array attempt
-// falls through to the object attempt, whose failure is the one reported:
-// a type mismatch for anything but an object, else the failing member's own.
+// Null, bool, int, double, string, array, object. Every well-formed value
+// matches one of these readings (an array never falls through to the object
+// attempt); what can fail is nesting beyond the limit, which is reported at
+// the value that nests too deep, so that its path says where.
 // levels: the arrays and objects around this value within the outermost one.
 CompanionJSONValue readCompanion(const json::Node& node, std::size_t levels)
 {
@@ -19,19 +20,8 @@ CompanionJSONValue readCompanion(const json::Node& node, std::size_t levels)
     if (node.isArray()) {
         CompanionJSONValue::Array elements;
         elements.reserve(node.size());
-        bool ok = true;
-        node.forEachElement([&](const json::Node& element) {
-            if (!ok)
-                return;
-            try {
-                elements.push_back(readCompanion(element, levels + 1));
-            } catch (const json::DecodeError&) {
-                ok = false;
-            }
-        });
-        if (ok)
-            return CompanionJSONValue::array(std::move(elements));
-        node.failTypeMismatch("an object");
+        node.forEachElement([&](const json::Node& element) { elements.push_back(readCompanion(element, levels + 1)); });
+        return CompanionJSONValue::array(std::move(elements));
     }
     CompanionJSONValue::Object members;
     node.forEachMember([&](std::string_view key, const json::Node& member) {

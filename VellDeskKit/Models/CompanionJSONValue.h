@@ -8,8 +8,9 @@ namespace vell {
 // The assistant's free-form JSON value: message blocks and tool calls, the
 // command of a streamed desktop action, desktop action arguments and result
 // payloads. Decodes by trying null, bool, int, double, string, array and
-// object in that order; when nothing fits, the object attempt's failure is
-// reported. Taken apart by its case (kind() and storage()).
+// object in that order; a value nested deeper than kMaxFreeFormNesting fails
+// at the path of the value that nests too deep. Taken apart by its case
+// (kind() and storage()).
 class CompanionJSONValue final : public FreeFormJSONValue<CompanionJSONValue> {
 public:
     using FreeFormJSONValue::FreeFormJSONValue;

@@ -39,12 +39,14 @@ public:
     {
     }
 
-    static Self string(std::string text) { return Self(Storage(std::in_place_index<0>, std::move(text))); }
+    // Built in place: a variant moved out of a temporary makes GCC 12 warn
+    // about its destructor reading uninitialised members.
+    static Self string(std::string text) { return emplaced<0>(std::move(text)); }
     static Self int_(std::int64_t value) { return Self(Storage(std::in_place_index<1>, value)); }
     static Self double_(double value) { return Self(Storage(std::in_place_index<2>, value)); }
     static Self bool_(bool value) { return Self(Storage(std::in_place_index<3>, value)); }
-    static Self array(Array elements) { return Self(Storage(std::in_place_index<4>, std::move(elements))); }
-    static Self object(Object members) { return Self(Storage(std::in_place_index<5>, std::move(members))); }
+    static Self array(Array elements) { return emplaced<4>(std::move(elements)); }
+    static Self object(Object members) { return emplaced<5>(std::move(members)); }
     static Self null() { return Self(); }
 
     Kind kind() const noexcept { return static_cast<Kind>(m_storage.index()); }
@@ -62,6 +64,13 @@ public:
     }
 
 private:
+    template <std::size_t Index, class Payload> static Self emplaced(Payload payload)
+    {
+        Self value;
+        value.m_storage.template emplace<Index>(std::move(payload));
+        return value;
+    }
+
     Storage m_storage;
 };
 

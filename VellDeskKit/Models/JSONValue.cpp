@@ -34,42 +34,28 @@ std::optional<JSONValue::Object> JSONValue::objectValue() const
 
 namespace {
 
-// Null, bool, int, double, string, object, array; nothing when no reading
-// fits (a nesting beyond the limit), so that the caller reports the failure
-// at the outermost value. levels: the arrays and objects around this value
-// within the outermost one.
-std::optional<JSONValue> readValue(const json::Node& node, std::size_t levels)
+// Null, bool, int, double, string, object, array. Every well-formed value
+// matches one of these readings; what can fail is nesting beyond the limit,
+// which is reported at the value that nests too deep, so that its path says
+// where. levels: the arrays and objects around this value within the
+// outermost one.
+JSONValue readValue(const json::Node& node, std::size_t levels)
 {
     if (auto scalar = detail::readFreeFormScalar<JSONValue>(node))
-        return scalar;
+        return std::move(*scalar);
     if (levels >= kMaxFreeFormNesting)
-        return std::nullopt;
-    bool ok = true;
+        node.fail("Cannot decode JSONValue: " + detail::freeFormNestingReason());
     if (node.isObject()) {
         JSONValue::Object members;
         node.forEachMember([&](std::string_view key, const json::Node& member) {
-            if (!ok)
-                return;
-            auto value = readValue(member, levels + 1);
-            if (!value)
-                ok = false;
-            else
-                members.insert_or_assign(std::string(key), std::move(*value));
+            members.insert_or_assign(std::string(key), readValue(member, levels + 1));
         });
-        return ok ? std::optional(JSONValue::object(std::move(members))) : std::nullopt;
+        return JSONValue::object(std::move(members));
     }
     JSONValue::Array elements;
     elements.reserve(node.size());
-    node.forEachElement([&](const json::Node& element) {
-        if (!ok)
-            return;
-        auto value = readValue(element, levels + 1);
-        if (!value)
-            ok = false;
-        else
-            elements.push_back(std::move(*value));
-    });
-    return ok ? std::optional(JSONValue::array(std::move(elements))) : std::nullopt;
+    node.forEachElement([&](const json::Node& element) { elements.push_back(readValue(element, levels + 1)); });
+    return JSONValue::array(std::move(elements));
 }
 
 } // namespace
@@ -78,10 +64,7 @@ std::optional<JSONValue> readValue(const json::Node& node, std::size_t levels)
 
 vell::JSONValue vell::json::Codec<vell::JSONValue>::decode(const Node& node)
 {
-    auto value = readValue(node, 0);
-    if (!value)
-        node.fail("Cannot decode JSONValue");
-    return std::move(*value);
+    return readValue(node, 0);
 }
 
 nlohmann::ordered_json vell::json::Codec<vell::JSONValue>::encode(const vell::JSONValue& value)

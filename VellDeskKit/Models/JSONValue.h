@@ -9,8 +9,9 @@ namespace vell {
 
 // JSON whose shape the service leaves open: agent configurations, plans,
 // payloads, metadata, front matter, evidence. Decodes by trying null, bool,
-// int, double, string, object and array in that order; a failure anywhere
-// inside is reported as "Cannot decode JSONValue" at the outermost value.
+// int, double, string, object and array in that order; a value nested deeper
+// than kMaxFreeFormNesting fails with "Cannot decode JSONValue: nested deeper
+// than 64 levels" at the path of the value that nests too deep.
 class JSONValue final : public FreeFormJSONValue<JSONValue> {
 public:
     using FreeFormJSONValue::FreeFormJSONValue;

@@ -94,5 +94,68 @@ TEST(JsonCodecRecord, ReportsFirstFailingKeyWithItsPath)
     }
 }
 
+TEST(JsonCodecRecord, ARepeatedKeyGivesItsLastValueInRecordsAndMapsAlike)
+{
+    const auto swatch = json::decode<Swatch>(R"({"id":"first","count":1,"id":"last","count":2})");
+    EXPECT_EQ(swatch.id, "last");
+    EXPECT_EQ(swatch.count, 2);
+    const auto palette = json::decode<Palette>(R"({"swatches":[],"weights":{"a":1,"b":2,"a":3}})");
+    EXPECT_EQ(palette.weights, (std::map<std::string, std::int64_t> { { "a", 3 }, { "b", 2 } }));
+    // A bad first value is replaced before anything decodes it; a bad last
+    // value fails at its key.
+    EXPECT_EQ(json::decode<Swatch>(R"({"id":5,"count":1,"id":"ok"})").id, "ok");
+    EXPECT_THROW(json::decode<Swatch>(R"({"id":"ok","count":1,"id":5})"), json::DecodeError);
+    const json::Document document(R"({"k":1,"k":2})");
+    EXPECT_EQ(document.root().member("k")->int64(), 2);
+}
+
+struct SecretLink {
+    Url url;
+    std::optional<Timestamp> expires;
+    std::optional<Colour> shade;
+    std::optional<std::int64_t> pin;
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::required("url", &SecretLink::url).secret(),
+            json::optional("expires", &SecretLink::expires).secret(),
+            json::optional("shade", &SecretLink::shade).secret(),
+            json::optional("pin", &SecretLink::pin).secret(),
+        };
+    }
+};
+
+TEST(JsonCodecRecord, AFailingSecretFieldNeverQuotesItsValue)
+{
+    const struct {
+        const char* json;
+        const char* path;
+        const char* secret;
+    } cases[] = {
+        { R"({"url":"sig=hunter2 not a url"})", "url", "hunter2" },
+        { R"({"url":"https://a.example/s","expires":"hunter2"})", "expires", "hunter2" },
+        { R"({"url":"https://a.example/s","shade":"hunter2"})", "shade", "hunter2" },
+        { R"({"url":"https://a.example/s","pin":271828.5})", "pin", "271828" },
+        { R"({"url":"https://a.example/s","pin":18446744073709551615})", "pin", "1844674407" },
+    };
+    for (const auto& c : cases) {
+        try {
+            json::decode<SecretLink>(c.json);
+            ADD_FAILURE() << c.json << " decoded";
+        } catch (const json::DecodeError& error) {
+            EXPECT_EQ(error.path(), c.path) << c.json;
+            EXPECT_EQ(error.message().find(c.secret), std::string::npos) << error.message();
+            EXPECT_NE(error.message().find("<redacted>"), std::string::npos) << error.message();
+        }
+    }
+    // The same failures outside a secret still name the value.
+    try {
+        json::decode<Url>(R"("sig=hunter2 not a url")");
+        ADD_FAILURE() << "decoded";
+    } catch (const json::DecodeError& error) {
+        EXPECT_NE(error.message().find("hunter2"), std::string::npos) << error.message();
+    }
+}
+
 } // namespace
 } // namespace vell

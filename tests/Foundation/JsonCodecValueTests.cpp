@@ -63,9 +63,14 @@ RuleCase bad(const char* members, Kind kind, const char* path)
     return RuleCase { members, kind, path };
 }
 
+// The case as its ctest name shows it: the members, then what is expected.
 void PrintTo(const RuleCase& rule, std::ostream* out)
 {
-    *out << rule.members;
+    *out << (*rule.members ? rule.members : "no other members");
+    if (rule.failure)
+        *out << " fails at " << rule.path;
+    else
+        *out << " decodes";
 }
 
 class JsonCodecRules : public testing::TestWithParam<RuleCase> { };
@@ -197,6 +202,11 @@ struct DateCase {
     const char* text;
     std::optional<Timestamp> expected;
 };
+
+void PrintTo(const DateCase& date, std::ostream* out)
+{
+    *out << '"' << date.text << (date.expected ? "\" parses" : "\" is refused");
+}
 
 class ServerDateForms : public testing::TestWithParam<DateCase> { };
 

@@ -143,23 +143,23 @@ TEST(JSONValueTest, MembersDecodeThroughMapsAndNullStaysExplicit)
     EXPECT_EQ(json::encode(map), R"({"a":null,"b":1})");
 }
 
-TEST(FreeFormValueErrorTest, EachValueReportsItsFailureInItsOwnWay)
+TEST(FreeFormValueErrorTest, NestingTooDeepIsReportedAtTheValueThatNestsTooDeep)
 {
     // Nesting past the limit is what a well-formed value can fail on.
     const std::string document = R"({"ok": 1, "command": {"steps": [2, )" + nestedArrays(kMaxFreeFormNesting) + "]}}";
+    // "command" is the outermost value: the array at index 1 of "steps" opens
+    // its third level, so the 62nd array inside that one is the 65th.
+    std::string deepPath = "command.steps[1]";
+    for (int i = 0; i < 62; ++i)
+        deepPath += "[0]";
 
-    // The general value fails as a whole, at the outermost value.
     const auto general = decodeFailure<std::map<std::string, JSONValue>>(document);
-    EXPECT_EQ(general.path(), "command");
-    EXPECT_EQ(general.reason(), "Cannot decode JSONValue");
+    EXPECT_EQ(general.path(), deepPath);
+    EXPECT_EQ(general.reason(), "Cannot decode JSONValue: nested deeper than 64 levels");
 
-    // The assistant's value tries the list before the object: the element's
-    // failure is discarded and the list is reported as not being an object;
-    // an enclosing object passes its member's failure on.
     const auto companion = decodeFailure<std::map<std::string, CompanionJSONValue>>(document);
-    EXPECT_EQ(companion.path(), "command.steps");
-    EXPECT_EQ(companion.kind(), json::DecodeError::Kind::typeMismatch);
-    EXPECT_NE(companion.reason().find("object"), std::string::npos) << companion.reason();
+    EXPECT_EQ(companion.path(), deepPath);
+    EXPECT_EQ(companion.reason(), "nested deeper than 64 levels");
 }
 
 } // namespace

@@ -35,6 +35,13 @@ template <class T> T decode(std::string_view json)
     return Codec<T>::decode(document.root());
 }
 
+// As above for text that may be parsed in place (PaddedText).
+template <class T> T decode(PaddedText json)
+{
+    const Document document(json);
+    return Codec<T>::decode(document.root());
+}
+
 template <class T> T decode(const char* json)
 {
     return decode<T>(std::string_view(json));

@@ -71,14 +71,21 @@ std::optional<std::string> widenLongIntegers(std::string_view json)
 
 } // namespace
 
+static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
+
 Document::Document(std::string_view json)
 {
-    parse(json);
+    parse(json, false);
 }
 
 Document::Document(const QByteArray& json)
 {
-    parse(std::string_view(json.constData(), static_cast<std::size_t>(json.size())));
+    parse(std::string_view(json.constData(), static_cast<std::size_t>(json.size())), false);
+}
+
+Document::Document(PaddedText json)
+{
+    parse(json.text, true);
 }
 
 Document::~Document()
@@ -88,7 +95,7 @@ Document::~Document()
     state.releaseSlot(m_slot);
 }
 
-void Document::parse(std::string_view json)
+void Document::parse(std::string_view json, bool padded)
 {
     auto& state = ThreadState::current();
     m_pathMark = state.segmentCount();
@@ -110,7 +117,7 @@ void Document::parse(std::string_view json)
     };
 
     simdjson::dom::element root;
-    auto error = attempt(json, root);
+    auto error = padded ? slot.parser.parse(json.data(), json.size(), false).get(root) : attempt(json, root);
     if (error == simdjson::NUMBER_ERROR) {
         if (const auto widened = widenLongIntegers(json))
             error = attempt(*widened, root);

@@ -9,6 +9,16 @@ class QByteArray;
 
 namespace vell::json {
 
+// How far past its end the parser may read a text.
+inline constexpr std::size_t kParsePadding = 64;
+
+// Text whose memory stays readable for at least kParsePadding bytes past its
+// end (what those bytes hold does not matter): it is parsed where it lies,
+// without a copy.
+struct PaddedText {
+    std::string_view text;
+};
+
 // One parsed JSON document. Parsing reuses a parser kept per thread (a
 // document parsed while another is alive on the same thread gets a parser of
 // its own). Create it on the stack, read it through root(), and let it go;
@@ -19,6 +29,7 @@ public:
     // JSON value, not valid UTF-8, or nested deeper than kMaxDepth.
     explicit Document(std::string_view json);
     explicit Document(const QByteArray& json);
+    explicit Document(PaddedText json);
     explicit Document(const char* json)
         : Document(std::string_view(json))
     {
@@ -30,7 +41,7 @@ public:
     const Node& root() const { return m_root; }
 
 private:
-    void parse(std::string_view json);
+    void parse(std::string_view json, bool padded);
 
     std::size_t m_slot = 0;
     std::size_t m_pathMark = 0;

@@ -69,7 +69,7 @@ template <class E> struct Codec<E, std::enable_if_t<HasEnumStrings<E>>> {
             reason += ' ';
         }
         reason += "value: '";
-        reason += raw;
+        reason += detail::quotedValue(raw);
         reason += '\'';
         node.fail(std::move(reason));
     }

@@ -27,8 +27,10 @@
 //           and encode(const T&), T being the member's type, or the type inside
 //           the std::optional of an optional field).
 //
-// Decoding reads the keys in table order and stops at the first failure,
-// reporting its path; keys the table does not name are ignored. Encoding
+// Decoding walks the object's members once, in document order (a repeated
+// key: its last value counts), then decodes the fields in table order and
+// stops at the first failure, reporting its path; keys the table does not
+// name are ignored. A failing secret field never quotes its value. Encoding
 // writes the keys in table order.
 
 #include "Foundation/Json/JsonEnumStrings.h"
@@ -92,13 +94,21 @@ template <class Record, class Owner, class Member, FieldRule Rule, class FieldCo
 void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
     const std::optional<Node>& value)
 {
-    if constexpr (Rule == FieldRule::required) {
-        if (!value || value->isNull())
+    if (!value || value->isNull()) {
+        if constexpr (Rule == FieldRule::required)
             object.failMissingKey(field.key);
+        return;
+    }
+    if (!field.isSecret) {
         record.*field.member = FieldCodec::decode(*value);
-    } else {
-        if (value && !value->isNull())
-            record.*field.member = FieldCodec::decode(*value);
+        return;
+    }
+    // A secret's failure names its path and what was wrong, never the value.
+    const SecretScope secret;
+    try {
+        record.*field.member = FieldCodec::decode(*value);
+    } catch (const DecodeError& error) {
+        throw redactedCopy(error, *value);
     }
 }
 
@@ -126,24 +136,28 @@ void encodeField(
 template <class R> struct Codec<R, std::enable_if_t<HasJsonFields<R>>> {
     static R decode(const Node& node)
     {
+        R record {};
+        decodeInto(node, record);
+        return record;
+    }
+
+    // Decodes into a record that holds its initial values (what lists of
+    // records use, to build each element where it stays).
+    static void decodeInto(const Node& node, R& record)
+    {
         if (!node.isObject())
             node.failTypeMismatch("an object");
         detail::PathScope scope;
         const auto fields = R::jsonFields();
         constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
         std::array<std::optional<Node>, count> values;
-        if constexpr (count > 0) {
-            const auto keys = std::apply(
-                [](const auto&... field) { return std::array<std::string_view, count> { field.key... }; }, fields);
-            node.findMembers(keys.data(), count, values.data());
-        }
-        R record {};
+        if constexpr (count > 0)
+            node.findMembers(keyIndex(fields), values.data());
         [&]<std::size_t... I>(std::index_sequence<I...>)
         {
             (detail::decodeField(node, record, std::get<I>(fields), values[I]), ...);
         }
         (std::make_index_sequence<count> {});
-        return record;
     }
 
     static nlohmann::ordered_json encode(const R& record)
@@ -152,6 +166,24 @@ template <class R> struct Codec<R, std::enable_if_t<HasJsonFields<R>>> {
         auto& object = out.get_ref<nlohmann::ordered_json::object_t&>();
         std::apply([&](const auto&... field) { (detail::encodeField(object, record, field), ...); }, R::jsonFields());
         return out;
+    }
+
+private:
+    template <class Fields> static const KeyIndex& keyIndex(const Fields& fields)
+    {
+        constexpr std::size_t count = std::tuple_size_v<Fields>;
+        struct Keys {
+            std::array<std::string_view, count> names;
+            KeyIndex index;
+            explicit Keys(const Fields& table)
+                : names(std::apply(
+                    [](const auto&... field) { return std::array<std::string_view, count> { field.key... }; }, table))
+                , index(names.data(), count)
+            {
+            }
+        };
+        static const Keys keys(fields);
+        return keys.index;
     }
 };
 

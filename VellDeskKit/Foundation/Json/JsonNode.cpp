@@ -2,10 +2,13 @@
 
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Json/JsonThreadState.h"
+#include "Foundation/Json/JsonValueCodecs.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <stdexcept>
 
 namespace vell::json {
 
@@ -81,9 +84,10 @@ std::int64_t Node::int64() const
     case element_type::INT64:
         return e.get_int64().value_unsafe();
     case element_type::UINT64:
-        fail("integer out of the 64-bit signed range: " + std::to_string(e.get_uint64().value_unsafe()));
+        fail("integer out of the 64-bit signed range: "
+            + detail::quotedValue(std::to_string(e.get_uint64().value_unsafe())));
     case element_type::DOUBLE:
-        fail("expected an integer, found " + formatNumber(e.get_double().value_unsafe()));
+        fail("expected an integer, found " + detail::quotedValue(formatNumber(e.get_double().value_unsafe())));
     default:
         failTypeMismatch("an integer");
     }
@@ -109,37 +113,37 @@ std::optional<Node> Node::member(std::string_view key) const
     simdjson::dom::object object;
     if (elementOf(m_element).get_object().get(object) != simdjson::SUCCESS)
         failTypeMismatch("an object");
+    std::optional<element> found;
+    std::string_view foundKey;
     for (const auto field : object) {
         if (field.key == key) {
-            // The document's own copy of the key lives as long as the node.
-            const auto segment = ThreadState::current().pushSegment(keySegment(m_segment, field.key));
-            return NodeAccess::make(field.value, segment, m_depth + 1);
+            found = field.value;
+            foundKey = field.key;
         }
     }
-    return std::nullopt;
+    if (!found)
+        return std::nullopt;
+    // The document's own copy of the key lives as long as the node.
+    const auto segment = ThreadState::current().pushSegment(keySegment(m_segment, foundKey));
+    return NodeAccess::make(*found, segment, m_depth + 1);
 }
 
-void Node::findMembers(const std::string_view* keys, std::size_t count, std::optional<Node>* out) const
+void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
 {
     simdjson::dom::object object;
     if (elementOf(m_element).get_object().get(object) != simdjson::SUCCESS)
         failTypeMismatch("an object");
     auto& state = ThreadState::current();
-    // The service writes a record's keys in much the same order as its table:
-    // try the key after the last match first.
+    const std::size_t count = keys.size();
     std::size_t hint = 0;
     for (const auto field : object) {
-        for (std::size_t step = 0; step < count; ++step) {
-            const std::size_t i = (hint + step) % count;
-            if (keys[i] != field.key)
-                continue;
-            if (!out[i]) {
-                const auto segment = state.pushSegment(keySegment(m_segment, field.key));
-                out[i] = NodeAccess::make(field.value, segment, m_depth + 1u);
-            }
-            hint = i + 1;
-            break;
-        }
+        const std::size_t i = keys.findPadded(field.key, hint);
+        if (i == count)
+            continue;
+        // A repeated key: the last one counts, as in maps.
+        const auto segment = state.pushSegment(keySegment(m_segment, field.key));
+        out[i] = NodeAccess::make(field.value, segment, m_depth + 1u);
+        hint = i + 1;
     }
 }
 
@@ -219,6 +223,40 @@ void Node::failMissingKey(std::string_view key) const
 std::string Node::path() const
 {
     return ThreadState::current().path(m_segment);
+}
+
+KeyIndex::KeyIndex(const std::string_view* keys, std::size_t count)
+    : m_keys(keys)
+    , m_count(count)
+{
+    static_assert(std::endian::native == std::endian::little, "keys are compared as little-endian words");
+    if (count > kMaxKeys)
+        throw std::length_error("a field table names more than 255 keys");
+    for (std::size_t i = 0; i < count; ++i) {
+        m_offsets[i] = static_cast<std::uint32_t>(m_padded.size());
+        m_padded.append(keys[i]);
+        m_padded.append(8 - keys[i].size() % 8 + 8, '\0');
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        m_lengths[i] = keys[i].size();
+        m_first[i] = firstWord(std::string_view(m_padded.data() + m_offsets[i], keys[i].size()));
+    }
+    std::size_t size = 8;
+    while (size < 2 * count)
+        size *= 2;
+    m_mask = size - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string_view key(m_padded.data() + m_offsets[i], keys[i].size());
+        std::size_t slot = hash(m_first[i], key.size()) & m_mask;
+        bool named = false;
+        while (m_slots[slot] != 0) {
+            // A key named twice: the first field keeps it.
+            named = named || keys[m_slots[slot] - 1] == keys[i];
+            slot = (slot + 1) & m_mask;
+        }
+        if (!named)
+            m_slots[slot] = static_cast<std::uint8_t>(i + 1);
+    }
 }
 
 namespace detail {

@@ -17,6 +17,88 @@ inline constexpr std::size_t kMaxDepth = 128;
 class Document;
 struct NodeAccess;
 
+// The keys of a field table, made once per record type, so that each member
+// of an object is matched to its field without searching the table: the key
+// after the last match is tried first (the service writes keys in much the
+// same order as the tables), then a small hash table. Keys are compared a
+// machine word at a time.
+class KeyIndex final {
+public:
+    static constexpr std::size_t kMaxKeys = 255;
+
+    KeyIndex(const std::string_view* keys, std::size_t count);
+
+    std::size_t size() const { return m_count; }
+    std::string_view key(std::size_t i) const { return m_keys[i]; }
+
+    // The index of key, or size() when the table does not name it; `hint` is
+    // the index to try first. The memory of `key` must stay readable up to
+    // the next multiple of 8 bytes past its end (the parser's string buffer
+    // is padded far beyond that).
+    std::size_t findPadded(std::string_view key, std::size_t hint) const
+    {
+        const std::uint64_t first = firstWord(key);
+        if (hint < m_count && matches(hint, key, first))
+            return hint;
+        for (std::size_t slot = hash(first, key.size()) & m_mask;; slot = (slot + 1) & m_mask) {
+            const std::size_t entry = m_slots[slot];
+            if (entry == 0)
+                return m_count;
+            if (matches(entry - 1, key, first))
+                return entry - 1;
+        }
+    }
+
+private:
+    static std::uint64_t load(const char* at)
+    {
+        std::uint64_t word;
+        __builtin_memcpy(&word, at, sizeof word);
+        return word;
+    }
+
+    // The key's first up to eight bytes, the rest zero (little-endian order).
+    static std::uint64_t firstWord(std::string_view key)
+    {
+        if (key.empty())
+            return 0;
+        const std::uint64_t word = load(key.data());
+        return key.size() >= 8 ? word : word & ((std::uint64_t(1) << (8 * key.size())) - 1);
+    }
+
+    static std::size_t hash(std::uint64_t first, std::size_t length)
+    {
+        return std::size_t(((first ^ length) * 0x9E3779B97F4A7C15ull) >> 40);
+    }
+
+    bool matches(std::size_t i, std::string_view key, std::uint64_t first) const
+    {
+        if (m_lengths[i] != key.size() || m_first[i] != first)
+            return false;
+        // Past eight bytes: the rest a word at a time, the table's copy of the
+        // key padded with zeros.
+        const char* ours = m_padded.data() + m_offsets[i];
+        for (std::size_t at = 8; at < key.size(); at += 8) {
+            std::uint64_t theirs = load(key.data() + at);
+            const std::size_t left = key.size() - at;
+            if (left < 8)
+                theirs &= (std::uint64_t(1) << (8 * left)) - 1;
+            if (theirs != load(ours + at))
+                return false;
+        }
+        return true;
+    }
+
+    const std::string_view* m_keys;
+    std::size_t m_count;
+    std::size_t m_mask = 0;
+    std::string m_padded; // each key, zero-padded to a multiple of 8 bytes
+    std::uint32_t m_offsets[kMaxKeys] {};
+    std::uint64_t m_first[kMaxKeys] {};
+    std::size_t m_lengths[kMaxKeys] {};
+    std::uint8_t m_slots[512] {};
+};
+
 // A read-only view of one decoded JSON value together with its coding path.
 // A Node is valid only while the Document it came from is alive, which in
 // practice means inside Codec<T>::decode: never keep one beyond that.
@@ -49,14 +131,15 @@ public:
     std::int64_t int64() const;
     double number() const;
 
-    // The member under key, null members included; no value when the key is
-    // absent. Fails unless this is an object.
+    // The member under key, null members included (the last one when the key
+    // repeats); no value when the key is absent. Fails unless this is an
+    // object.
     std::optional<Node> member(std::string_view key) const;
 
-    // Looks up several keys in one pass over the object: out[i] receives the
-    // member under keys[i] (the first one when a key repeats) or stays empty.
-    // Fails unless this is an object.
-    void findMembers(const std::string_view* keys, std::size_t count, std::optional<Node>* out) const;
+    // Looks up the keys of an index in one pass over the object, in document
+    // order: out[i] receives the member under the index's key i (the last one
+    // when a key repeats) or stays empty. Fails unless this is an object.
+    void findMembers(const KeyIndex& keys, std::optional<Node>* out) const;
 
     // Elements of an array or members of an object; fails for anything else.
     std::size_t size() const;

@@ -114,6 +114,7 @@ public:
     std::string path(std::uint32_t segment, std::string_view key) const;
 
     int redactionDepth = 0;
+    int secretDepth = 0;
 
 private:
     std::vector<std::unique_ptr<ParserSlot>> m_slots;

@@ -25,13 +25,43 @@ RedactionScope::~RedactionScope()
     --ThreadState::current().redactionDepth;
 }
 
+SecretScope::SecretScope()
+{
+    ++ThreadState::current().secretDepth;
+}
+
+SecretScope::~SecretScope()
+{
+    --ThreadState::current().secretDepth;
+}
+
+std::string quotedValue(std::string_view text)
+{
+    if (ThreadState::current().secretDepth > 0)
+        return "<redacted>";
+    return std::string(text);
+}
+
+DecodeError redactedCopy(const DecodeError& error, const Node& value)
+{
+    std::string reason = error.reason();
+    if (value.isString()) {
+        const std::string_view text = value.string();
+        constexpr std::string_view kRedactedText = "<redacted>";
+        for (std::size_t at = text.empty() ? std::string::npos : reason.find(text); at != std::string::npos;
+             at = reason.find(text, at + kRedactedText.size()))
+            reason.replace(at, text.size(), kRedactedText);
+    }
+    return DecodeError(error.kind(), error.path(), std::move(reason));
+}
+
 } // namespace detail
 
 int Codec<int>::decode(const Node& node)
 {
     const auto value = node.int64();
     if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
-        node.fail("integer out of the 32-bit signed range: " + std::to_string(value));
+        node.fail("integer out of the 32-bit signed range: " + detail::quotedValue(std::to_string(value)));
     return static_cast<int>(value);
 }
 
@@ -50,7 +80,7 @@ Timestamp Codec<Timestamp>::decode(const Node& node)
     const auto text = node.string();
     if (const auto time = parseServerDate(text))
         return *time;
-    node.fail("Cannot decode date: " + std::string(text));
+    node.fail("Cannot decode date: " + detail::quotedValue(text));
 }
 
 nlohmann::ordered_json Codec<Timestamp>::encode(const Timestamp& value)
@@ -65,7 +95,7 @@ Uuid Codec<Uuid>::decode(const Node& node)
     const auto text = node.string();
     if (const auto id = Uuid::parse(text))
         return *id;
-    node.fail("Cannot decode UUID: " + std::string(text));
+    node.fail("Cannot decode UUID: " + detail::quotedValue(text));
 }
 
 Url Codec<Url>::decode(const Node& node)
@@ -73,7 +103,7 @@ Url Codec<Url>::decode(const Node& node)
     const auto text = node.string();
     if (auto url = Url::parse(text))
         return std::move(*url);
-    node.fail("Cannot decode URL: " + std::string(text));
+    node.fail("Cannot decode URL: " + detail::quotedValue(text));
 }
 
 } // namespace vell::json

@@ -44,6 +44,24 @@ public:
     RedactionScope& operator=(const RedactionScope&) = delete;
 };
 
+// While a secret field decodes, failure reasons quote "<redacted>" in place
+// of the value they would name.
+class SecretScope final {
+public:
+    SecretScope();
+    ~SecretScope();
+    SecretScope(const SecretScope&) = delete;
+    SecretScope& operator=(const SecretScope&) = delete;
+};
+
+// The text as a failure reason may quote it: "<redacted>" inside a secret.
+std::string quotedValue(std::string_view text);
+
+// The failure of a secret field with every occurrence of the value's own
+// text (when it is a string) replaced by "<redacted>", for codecs of its own
+// that quote what they refuse.
+DecodeError redactedCopy(const DecodeError& error, const Node& value);
+
 } // namespace detail
 
 template <> struct Codec<std::string> {
@@ -119,7 +137,11 @@ template <class T> struct Codec<std::vector<T>> {
     {
         std::vector<T> out;
         out.reserve(node.size());
-        node.forEachElement([&out](const Node& element) { out.push_back(Codec<T>::decode(element)); });
+        if constexpr (requires(T & value) { Codec<T>::decodeInto(node, value); }) {
+            node.forEachElement([&out](const Node& element) { Codec<T>::decodeInto(element, out.emplace_back()); });
+        } else {
+            node.forEachElement([&out](const Node& element) { out.push_back(Codec<T>::decode(element)); });
+        }
         return out;
     }
 
