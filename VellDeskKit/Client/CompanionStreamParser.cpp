@@ -152,55 +152,55 @@ std::optional<FrameDelimiter> CompanionStreamParser::frameBoundary(QByteArrayVie
 
 CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& frame)
 {
-    const QString& name = frame.event;
-    if (name == QLatin1String("turn_start")) {
+    const std::string_view name = frame.event;
+    if (name == "turn_start") {
         auto p = decode<TurnStartPayload>(frame);
         return P::TurnStart { std::move(p.messageId), std::move(p.conversationId) };
     }
-    if (name == QLatin1String("tool_call")) {
+    if (name == "tool_call") {
         auto p = decode<ToolCallPayload>(frame);
         return P::ToolCall { std::move(p.callId), std::move(p.tool) };
     }
-    if (name == QLatin1String("tool_result")) {
+    if (name == "tool_result") {
         auto p = decode<ToolResultPayload>(frame);
         return P::ToolResult { std::move(p.callId), std::move(p.summary) };
     }
-    if (name == QLatin1String("token"))
+    if (name == "token")
         return P::Token { decode<eventstream::TextPayload>(frame).text };
-    if (name == QLatin1String("citation")) {
+    if (name == "citation") {
         auto p = decode<CitationPayload>(frame);
         return CompanionStreamCitation { p.index, std::move(p.segmentId), std::move(p.recordingId), p.startMs, p.endMs,
             p.spanStart, p.spanEnd };
     }
-    if (name == QLatin1String("done")) {
+    if (name == "done") {
         auto p = decode<DonePayload>(frame);
         return P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs };
     }
-    if (name == QLatin1String("error")) {
+    if (name == "error") {
         auto p = decode<eventstream::ErrorPayload>(frame);
         return P::Error { std::move(p.code), std::move(p.message) };
     }
-    if (name == QLatin1String("memory_updated")) {
+    if (name == "memory_updated") {
         auto p = decode<MemoryUpdatedPayload>(frame);
         return P::MemoryUpdated { std::move(p.block), std::move(p.operation) };
     }
-    if (name == QLatin1String("action_proposed")) {
+    if (name == "action_proposed") {
         auto p = decode<ActionProposedPayload>(frame);
         return CompanionActionProposal { std::move(p.actionId), std::move(p.kind), std::move(p.tool),
             std::move(p.preview), std::move(p.expiresAt), std::move(p.recipient) };
     }
-    if (name == QLatin1String("action_result")) {
+    if (name == "action_result") {
         auto p = decode<ActionResultPayload>(frame);
         return P::ActionResult { std::move(p.actionId), std::move(p.status), std::move(p.detail),
             std::move(p.undoToken) };
     }
-    if (name == QLatin1String("narration"))
+    if (name == "narration")
         return P::Narration { decode<eventstream::TextPayload>(frame).text };
-    if (name == QLatin1String("desktop_action")) {
+    if (name == "desktop_action") {
         auto p = decode<DesktopActionPayload>(frame);
         return P::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) };
     }
-    throw CompanionStreamError(StreamFrameError::Kind::unknownEventType, name);
+    failUnknownEvent(frame);
 }
 
 } // namespace vell

@@ -31,19 +31,19 @@ struct DonePayload {
 
 DictationCleanupStreamEvent DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame)
 {
-    const QString& name = frame.event;
-    if (name == QLatin1String("token"))
+    const std::string_view name = frame.event;
+    if (name == "token")
         return E::Token { decode<eventstream::TextPayload>(frame).text };
-    if (name == QLatin1String("done")) {
+    if (name == "done") {
         auto p = decode<DonePayload>(frame);
         return E::Done { std::move(p.text), std::move(p.model), p.latencyMs, p.inputTokens, p.outputTokens,
             p.cachedTokens };
     }
-    if (name == QLatin1String("error")) {
+    if (name == "error") {
         auto p = decode<eventstream::ErrorPayload>(frame);
         return E::Error { std::move(p.code), std::move(p.message) };
     }
-    throw DictationCleanupStreamError(StreamFrameError::Kind::unknownEventType, name);
+    failUnknownEvent(frame);
 }
 
 } // namespace vell

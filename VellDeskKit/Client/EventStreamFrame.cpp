@@ -1,7 +1,10 @@
 #include "Client/EventStreamFrame.h"
 
-#include <QStringDecoder>
+#include "Foundation/Json/JsonDocument.h"
+
+#include <cstdlib>
 #include <cstring>
+#include <simdjson.h>
 
 namespace vell::eventstream {
 
@@ -30,84 +33,139 @@ std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype fro
 
 namespace {
 
-bool isBlank(QChar c)
+using uchar8 = unsigned char;
+
+// The blanks that event names are trimmed of: tab and the Unicode space
+// separators (U+0020, U+00A0, U+1680, U+2000 to U+200A, U+202F, U+205F,
+// U+3000), as UTF-8. The text is valid UTF-8, so a match at either end is a
+// whole character.
+bool isSpaceSeparator3(uchar8 a, uchar8 b, uchar8 c)
 {
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+    return (a == 0xE1 && b == 0x9A && c == 0x80) || (a == 0xE2 && b == 0x80 && ((c >= 0x80 && c <= 0x8A) || c == 0xAF))
+        || (a == 0xE2 && b == 0x81 && c == 0x9F) || (a == 0xE3 && b == 0x80 && c == 0x80);
 }
 
-QStringView trimBlanks(QStringView text)
+std::size_t leadingBlank(std::string_view t)
 {
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
+    const auto at = [&t](std::size_t i) { return static_cast<uchar8>(t[i]); };
+    if (t.empty())
+        return 0;
+    if (at(0) == ' ' || at(0) == '\t')
+        return 1;
+    if (t.size() >= 2 && at(0) == 0xC2 && at(1) == 0xA0)
+        return 2;
+    if (t.size() >= 3 && isSpaceSeparator3(at(0), at(1), at(2)))
+        return 3;
+    return 0;
 }
 
-QStringView valueAfter(QStringView line, qsizetype nameLength)
+std::size_t trailingBlank(std::string_view t)
 {
-    QStringView value = line.sliced(nameLength);
-    if (value.startsWith(QLatin1Char(' ')))
-        value = value.sliced(1);
+    const std::size_t n = t.size();
+    const auto at = [&t](std::size_t i) { return static_cast<uchar8>(t[i]); };
+    if (n == 0)
+        return 0;
+    if (at(n - 1) == ' ' || at(n - 1) == '\t')
+        return 1;
+    if (n >= 2 && at(n - 2) == 0xC2 && at(n - 1) == 0xA0)
+        return 2;
+    if (n >= 3 && isSpaceSeparator3(at(n - 3), at(n - 2), at(n - 1)))
+        return 3;
+    return 0;
+}
+
+std::string_view trimBlanks(std::string_view text)
+{
+    while (const std::size_t n = leadingBlank(text))
+        text.remove_prefix(n);
+    while (const std::size_t n = trailingBlank(text))
+        text.remove_suffix(n);
+    return text;
+}
+
+// The value of a field line: after the name, one leading space dropped.
+std::string_view valueAfter(std::string_view line, std::size_t nameLength)
+{
+    std::string_view value = line.substr(nameLength);
+    if (!value.empty() && value.front() == ' ')
+        value.remove_prefix(1);
     return value;
+}
+
+// `fail` throws; should one ever return, the frame is not read on.
+[[noreturn]] void raise(FailFrame fail, const QString& detail)
+{
+    fail(detail);
+    std::abort();
+}
+
+QString text(std::string_view utf8)
+{
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 } // namespace
 
-std::optional<EventStreamFrame> parseFrameText(QStringView frame, const FailFrame& fail)
+std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded)
 {
-    std::optional<QString> event;
-    std::optional<QString> data;
+    if (frame.isEmpty())
+        return std::nullopt;
+    const std::string_view bytes(frame.data(), std::size_t(frame.size()));
+    if (!simdjson::validate_utf8(bytes.data(), bytes.size()))
+        raise(fail, QStringLiteral("Frame is not valid UTF-8 (%1 bytes)").arg(frame.size()));
+
+    std::optional<std::string_view> event;
+    std::optional<std::string_view> data;
+    bool joined = false; // data lives in scratch
     bool sawField = false;
-    qsizetype start = 0;
+    std::size_t start = 0;
     for (;;) {
-        const qsizetype lf = frame.indexOf(QLatin1Char('\n'), start);
-        QStringView line = frame.sliced(start, (lf < 0 ? frame.size() : lf) - start);
-        if (lf >= 0 && line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        if (line.isEmpty() || line.startsWith(QLatin1Char(':'))) {
+        const void* found = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+        const std::size_t lf = found ? std::size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
+        std::string_view line = bytes.substr(start, lf - start);
+        if (found && !line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (line.empty() || line.front() == ':') {
             // blank line or comment
-        } else if (line.startsWith(QLatin1String("event:"))) {
+        } else if (line.starts_with("event:")) {
             sawField = true;
-            event = trimBlanks(valueAfter(line, 6)).toString();
-        } else if (line.startsWith(QLatin1String("data:"))) {
+            event = trimBlanks(valueAfter(line, 6));
+        } else if (line.starts_with("data:")) {
             sawField = true;
-            const QStringView value = valueAfter(line, 5);
-            if (data) {
-                *data += QLatin1Char('\n');
-                *data += value;
+            const std::string_view value = valueAfter(line, 5);
+            if (!data) {
+                data = value;
             } else {
-                data = value.toString();
+                if (!joined) {
+                    scratch.assign(data->data(), data->size());
+                    joined = true;
+                }
+                scratch += '\n';
+                scratch.append(value);
+                data = scratch;
             }
-        } else if (line.startsWith(QLatin1String("id:")) || line.startsWith(QLatin1String("retry:"))) {
+        } else if (line.starts_with("id:") || line.starts_with("retry:")) {
             sawField = true;
         } else {
-            fail(QStringLiteral("Unrecognized line: ") + line.toString());
+            raise(fail, QStringLiteral("Unrecognized line: ") + text(line));
         }
-        if (lf < 0)
+        if (!found)
             break;
         start = lf + 1;
     }
     if (!sawField)
         return std::nullopt;
     if (!event)
-        fail(QStringLiteral("Frame missing event: field"));
+        raise(fail, QStringLiteral("Frame missing event: field"));
     if (!data)
-        fail(QStringLiteral("Frame for event '") + *event + QStringLiteral("' has no data: line"));
-    return EventStreamFrame { *event, data->toStdString() };
-}
-
-std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, const FailFrame& fail)
-{
-    if (frame.isEmpty())
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(frame);
-    if (decoder.hasError())
-        fail(QStringLiteral("Frame is not valid UTF-8 (%1 bytes)").arg(frame.size()));
-    return parseFrameText(text, fail);
+        raise(fail, QStringLiteral("Frame for event '") + text(*event) + QStringLiteral("' has no data: line"));
+    if (joined) {
+        // Room for the parser to read past the end.
+        scratch.reserve(scratch.size() + json::kParsePadding);
+        data = scratch;
+        padded = true;
+    }
+    return EventStreamFrame { *event, *data, padded };
 }
 
 } // namespace vell::eventstream

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace vell {
 
@@ -17,29 +16,33 @@ struct FrameDelimiter {
 };
 
 // A frame reduced by the line grammar: its event name and its data lines
-// joined with LF.
+// joined with LF, both UTF-8. They point into the frame's bytes or into the
+// scratch text the frame was parsed with, so they live as long as both.
 struct EventStreamFrame {
-    QString event;
-    std::string data;
-    bool operator==(const EventStreamFrame&) const = default;
+    std::string_view event;
+    std::string_view data;
+    // The memory after data stays readable for json::kParsePadding bytes, so
+    // the payload is parsed where it lies.
+    bool padded = false;
 };
 
 // The frame grammar of server-sent events as the service writes them,
 // shared by both event streams. `fail` raises the stream's own frame error
-// (malformedFrame with the given detail) and must not return.
+// (malformedFrame with the given detail) and does not return.
 namespace eventstream {
 
 // The first delimiter (LF LF or CR LF CR LF) that starts at or after `from`.
 std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype from = 0);
 
-using FailFrame = std::function<void(const QString& detail)>;
+using FailFrame = void (*)(const QString& detail);
 
-// Nothing for a frame of blank lines and comments only; else the frame.
-std::optional<EventStreamFrame> parseFrameText(QStringView frame, const FailFrame& fail);
-
-// As above for a frame's bytes: nothing for an empty frame; invalid UTF-8
-// fails with "Frame is not valid UTF-8 (<n> bytes)".
-std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, const FailFrame& fail);
+// A frame's bytes: nothing for an empty frame or one of blank lines and
+// comments only; else the frame. Invalid UTF-8 fails with "Frame is not valid
+// UTF-8 (<n> bytes)". `scratch` holds the joined data when a frame has more
+// than one data line; reusing it saves an allocation per frame. `padded`: the
+// memory after the frame stays readable for json::kParsePadding bytes.
+std::optional<EventStreamFrame> parseFrameBytes(
+    QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded = false);
 
 } // namespace eventstream
 

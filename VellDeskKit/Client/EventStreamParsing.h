@@ -17,30 +17,31 @@ namespace vell::eventstream {
 
 // Decodes an event's JSON payload; a failure becomes the stream's
 // malformedPayload error carrying the decoder's description.
-template <class Payload, class FrameError> Payload decodePayload(const QString& eventName, const std::string& data)
+template <class Payload, class FrameError>
+Payload decodePayload(std::string_view eventName, std::string_view data, bool padded)
 {
     try {
-        return json::decode<Payload>(std::string_view(data));
+        if (padded)
+            return json::decode<Payload>(json::PaddedText { data });
+        return json::decode<Payload>(data);
     } catch (const StreamFrameError&) {
         throw;
     } catch (const vell::Error& error) {
-        throw FrameError(StreamFrameError::Kind::malformedPayload, eventName, error.localizedDescription());
+        throw FrameError(StreamFrameError::Kind::malformedPayload,
+            QString::fromUtf8(eventName.data(), qsizetype(eventName.size())), error.localizedDescription());
     } catch (const std::exception& error) {
-        throw FrameError(StreamFrameError::Kind::malformedPayload, eventName, QString::fromUtf8(error.what()));
+        throw FrameError(StreamFrameError::Kind::malformedPayload,
+            QString::fromUtf8(eventName.data(), qsizetype(eventName.size())), QString::fromUtf8(error.what()));
     }
 }
 
 // The grammar steps shared by both parsers, raising the stream's own error.
-template <class FrameError> std::optional<EventStreamFrame> parseFrameTextAs(QStringView frame)
-{
-    return parseFrameText(
-        frame, [](const QString& detail) { throw FrameError(StreamFrameError::Kind::malformedFrame, detail); });
-}
-
-template <class FrameError> std::optional<EventStreamFrame> parseFrameBytesAs(QByteArrayView frame)
+template <class FrameError>
+std::optional<EventStreamFrame> parseFrameBytesAs(QByteArrayView frame, std::string& scratch, bool padded)
 {
     return parseFrameBytes(
-        frame, [](const QString& detail) { throw FrameError(StreamFrameError::Kind::malformedFrame, detail); });
+        frame, scratch, [](const QString& detail) { throw FrameError(StreamFrameError::Kind::malformedFrame, detail); },
+        padded);
 }
 
 template <class Parser>
@@ -93,15 +94,24 @@ public:
     // lines, or a thrown FrameError.
     static std::optional<Event> parseFrame(QStringView frame)
     {
-        if (auto parsed = eventstream::parseFrameTextAs<FrameError>(frame))
-            return Derived::eventFor(*parsed);
-        return std::nullopt;
+        const QByteArray bytes = frame.toUtf8();
+        std::string scratch;
+        return parseFrameData(bytes, scratch);
     }
 
     // One frame's bytes: nothing for an empty frame; invalid UTF-8 fails.
     static std::optional<Event> parseFrameData(QByteArrayView frameData)
     {
-        if (auto parsed = eventstream::parseFrameBytesAs<FrameError>(frameData))
+        std::string scratch;
+        return parseFrameData(frameData, scratch);
+    }
+
+    // As above, with scratch text that a reader keeps from frame to frame;
+    // `padded`: the memory after the frame stays readable for
+    // json::kParsePadding bytes.
+    static std::optional<Event> parseFrameData(QByteArrayView frameData, std::string& scratch, bool padded = false)
+    {
+        if (auto parsed = eventstream::parseFrameBytesAs<FrameError>(frameData, scratch, padded))
             return Derived::eventFor(*parsed);
         return std::nullopt;
     }
@@ -120,7 +130,13 @@ public:
 protected:
     template <class Payload> static Payload decode(const EventStreamFrame& frame)
     {
-        return eventstream::decodePayload<Payload, FrameError>(frame.event, frame.data);
+        return eventstream::decodePayload<Payload, FrameError>(frame.event, frame.data, frame.padded);
+    }
+
+    [[noreturn]] static void failUnknownEvent(const EventStreamFrame& frame)
+    {
+        throw FrameError(StreamFrameError::Kind::unknownEventType,
+            QString::fromUtf8(frame.event.data(), qsizetype(frame.event.size())));
     }
 };
 

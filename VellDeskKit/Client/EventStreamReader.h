@@ -3,29 +3,37 @@
 #include "Client/EventStreamFrame.h"
 #include "Client/StreamFrameError.h"
 #include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Json/JsonDocument.h"
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
+#include <string>
 
 namespace vell {
 
 // Cuts an event-stream body into frames as its bytes arrive and delivers the
-// parser's events on the stream. The delimiter search resumes where the last
-// one stopped, so a long frame costs linear time; a frame that grows past
-// kMaxFrameBytes ends the stream with a "stream_error". Every failure becomes
-// one error event, after which the stream ends; once the consumer has let go,
-// nothing more is parsed or delivered.
+// parser's events on the stream, each as soon as its frame is cut. The
+// delimiter search resumes where the last one stopped, so a long frame costs
+// linear time; the frame buffer and the scratch text of the grammar are kept
+// from frame to frame. A frame longer than the limit (kMaxFrameBytes unless
+// another is given) ends the stream with a "stream_error", whether or not its
+// delimiter has come. Every failure becomes one error event, after which the
+// stream ends; once the consumer has let go, nothing more is parsed or
+// delivered.
 //
 // `Parser` provides `using Event`, `static std::optional<Event>
-// parseFrameData(QByteArrayView)` (throws StreamFrameError) and
-// `static Event makeError(std::string code, std::string message)`.
+// parseFrameData(QByteArrayView, std::string& scratch, bool padded)` (throws
+// StreamFrameError) and `static Event makeError(std::string code,
+// std::string message)`.
 template <class Parser> class EventStreamReader final {
 public:
     using Event = typename Parser::Event;
     static constexpr qsizetype kMaxFrameBytes = 8 * 1024 * 1024;
 
-    explicit EventStreamReader(AsyncStreamContinuation<Event> output)
+    explicit EventStreamReader(AsyncStreamContinuation<Event> output, qsizetype maxFrameBytes = kMaxFrameBytes)
         : m_output(std::move(output))
+        , m_maxFrameBytes(maxFrameBytes)
     {
     }
 
@@ -41,28 +49,39 @@ public:
             cancel();
             return false;
         }
-        m_buffer.append(bytes.data(), bytes.size());
+        m_buffer.append(bytes.data(), std::size_t(bytes.size()));
+        // Room for the JSON parser to read past the last frame, so that
+        // payloads are parsed where they lie.
+        if (m_buffer.capacity() < m_buffer.size() + json::kParsePadding)
+            m_buffer.reserve(2 * m_buffer.size() + json::kParsePadding);
+        const QByteArrayView buffer(m_buffer.data(), qsizetype(m_buffer.size()));
         while (!m_done) {
-            const auto delimiter = eventstream::findDelimiter(m_buffer, m_scanFrom);
+            const auto delimiter = eventstream::findDelimiter(buffer, m_scanFrom);
             if (!delimiter) {
                 // Only the last three bytes can still begin a delimiter.
-                m_scanFrom = std::max(m_head, m_buffer.size() - 3);
+                m_scanFrom = std::max(m_head, buffer.size() - 3);
                 break;
             }
-            const QByteArrayView frame(m_buffer.constData() + m_head, delimiter->start - m_head);
+            const qsizetype length = delimiter->start - m_head;
+            if (length > m_maxFrameBytes) {
+                failOversized();
+                return false;
+            }
+            const qsizetype head = m_head;
             m_head = delimiter->end;
             m_scanFrom = m_head;
-            deliver(frame);
+            deliver(QByteArrayView(buffer.data() + head, length));
         }
         if (m_done)
             return false;
         if (m_head > 0) {
-            m_buffer.remove(0, m_head);
+            m_buffer.erase(0, std::size_t(m_head));
             m_scanFrom -= m_head;
             m_head = 0;
         }
-        if (m_buffer.size() > kMaxFrameBytes) {
-            fail(QStringLiteral("Event stream frame exceeds %1 bytes").arg(kMaxFrameBytes));
+        // Up to three bytes at the end may begin the delimiter.
+        if (qsizetype(m_buffer.size()) - 3 > m_maxFrameBytes) {
+            failOversized();
             return false;
         }
         return true;
@@ -73,8 +92,13 @@ public:
     {
         if (m_done)
             return;
-        if (!m_output.isTerminated() && m_buffer.size() > m_head)
-            deliver(QByteArrayView(m_buffer.constData() + m_head, m_buffer.size() - m_head));
+        const qsizetype length = qsizetype(m_buffer.size()) - m_head;
+        if (length > m_maxFrameBytes) {
+            failOversized();
+            return;
+        }
+        if (!m_output.isTerminated() && length > 0)
+            deliver(QByteArrayView(m_buffer.data() + m_head, length));
         end();
     }
 
@@ -95,10 +119,12 @@ public:
     }
 
 private:
+    void failOversized() { fail(QStringLiteral("Event stream frame exceeds %1 bytes").arg(m_maxFrameBytes)); }
+
     void deliver(QByteArrayView frame)
     {
         try {
-            if (auto event = Parser::parseFrameData(frame))
+            if (auto event = Parser::parseFrameData(frame, m_scratch, true))
                 m_output.yield(std::move(*event));
         } catch (const StreamFrameError& error) {
             m_output.yield(Parser::makeError("parse_error", error.localizedDescription().toStdString()));
@@ -109,14 +135,19 @@ private:
     void end()
     {
         m_done = true;
-        m_buffer = QByteArray();
+        m_buffer = std::string();
+        m_scratch = std::string();
         m_head = 0;
         m_scanFrom = 0;
         m_output.finish();
     }
 
     AsyncStreamContinuation<Event> m_output;
-    QByteArray m_buffer;
+    qsizetype m_maxFrameBytes;
+    // The bytes since the last frame cut; erasing the cut frames keeps the
+    // capacity, so a stream grows it only to its longest frame.
+    std::string m_buffer;
+    std::string m_scratch;
     qsizetype m_head = 0; // start of the frame being collected
     qsizetype m_scanFrom = 0; // where the next delimiter search starts
     bool m_done = false;

@@ -4,6 +4,7 @@
 #include "Client/EventStreamReader.h"
 #include "Client/StreamFrameError.h"
 #include "ClientTestSupport.h"
+#include "ResettingStreamServer.h"
 #include "support/FakeService.h"
 #include "support/RecordingCrashBackend.h"
 
@@ -147,6 +148,45 @@ TEST(EventStreamReader, RefusesAnOversizedFrameAndFindsLongFramesInLinearTime)
     EXPECT_TRUE(stream.isFinished());
 }
 
+TEST(EventStreamReader, AFrameOverTheLimitFailsEvenWithItsDelimiterInTheSameChunk)
+{
+    using Reader = EventStreamReader<CompanionStreamParser>;
+    const QByteArray big = "event: token\ndata: {\"text\":\"" + QByteArray(Reader::kMaxFrameBytes, 'x') + "\"}";
+    auto [stream, continuation] = makeStream<Event>();
+    Reader reader(continuation);
+    EXPECT_FALSE(reader.feed(big + "\n\nevent: token\ndata: {\"text\":\"b\"}\n\n"));
+    const auto only = stream.tryNext();
+    ASSERT_TRUE(only);
+    EXPECT_TRUE(errorMessage(*only).startsWith(QStringLiteral("stream_error:"))) << qPrintable(errorMessage(*only));
+    EXPECT_FALSE(stream.tryNext());
+    EXPECT_TRUE(stream.isFinished());
+
+    // At a smaller limit: a frame of exactly the limit passes however it is
+    // split, one byte more fails, delimited, split or left unterminated.
+    const QByteArray atLimit = "event: token\ndata: {\"text\":\"" + QByteArray(30, 'y') + "\"}";
+    const qsizetype limit = atLimit.size();
+    const auto read = [limit](const QByteArray& body, qsizetype step) {
+        auto [events, output] = makeStream<Event>();
+        Reader limited(output, limit);
+        for (qsizetype at = 0; at < body.size() && limited.feed(body.mid(at, step)); at += step) { }
+        limited.finishInput();
+        std::vector<Event> out;
+        while (auto event = events.tryNext())
+            out.push_back(std::move(*event));
+        return out;
+    };
+    const QByteArray over = "event: token\ndata: {\"text\":\"" + QByteArray(31, 'y') + "\"}";
+    for (const qsizetype step : { qsizetype(1), qsizetype(7), qsizetype(1000) }) {
+        EXPECT_EQ(read(atLimit + "\n\n", step), std::vector<Event> { Event::Token { std::string(30, 'y') } }) << step;
+        EXPECT_EQ(read(atLimit, step), std::vector<Event> { Event::Token { std::string(30, 'y') } }) << step;
+        for (const QByteArray& body : { over + "\n\n", over + "\r\n\r\n", over }) {
+            const auto events = read(body, step);
+            ASSERT_EQ(events.size(), 1u) << step;
+            EXPECT_TRUE(errorMessage(events[0]).startsWith(QStringLiteral("stream_error:"))) << step;
+        }
+    }
+}
+
 TEST(EventStreamReader, ACancelledReaderDeliversNothingMore)
 {
     auto [stream, continuation] = makeStream<Event>();
@@ -210,11 +250,9 @@ TEST_F(EventStreamClientTest, StreamsAnAnswerChunkByChunk)
         R"("viewing_folder_id":"f1","client_capabilities":[]})");
 }
 
-TEST_F(EventStreamClientTest, ThrowsBeforeTheStreamAndReportsErrorsInsideIt)
+TEST_F(EventStreamClientTest, AnUnsuccessfulReplyThrowsBeforeAnyStream)
 {
-    fake.on("POST", "/api/dictation/cleanup/stream")
-        .reply(FakeResponse::text(500, QByteArray(100000, 'e')))
-        .reply(FakeResponse::eventStream({ "event: token\ndata: {\"text\":\"a\"}\n\n", "event: tok" }).dropAfter(40));
+    fake.on("POST", "/api/dictation/cleanup/stream").reply(FakeResponse::text(500, QByteArray(100000, 'e')));
     try {
         runTask(client.streamDictationCleanup(QStringLiteral("x"), { QStringLiteral(" a "), QStringLiteral("A") }));
         ADD_FAILURE() << "a 500 opened a stream";
@@ -223,17 +261,35 @@ TEST_F(EventStreamClientTest, ThrowsBeforeTheStreamAndReportsErrorsInsideIt)
         EXPECT_EQ(error.message()->size(), 65536) << "the error body is read up to 64 KiB";
     }
     EXPECT_EQ(fake.requests()[0].body, R"({"text":"x","vocabulary":["a"]})");
+}
 
+TEST(EventStreamCut, AConnectionResetInsideAChunkEndsTheStreamWithOneStreamError)
+{
+    vell::test::ResettingStreamServer server("event: token\ndata: {\"text\":\"a\"}\n\n");
+    APIClient client(server.baseUrl());
+    auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
+    EXPECT_EQ(server.resets(), 1);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], DictationCleanupStreamEvent(DictationCleanupStreamEvent::Token { "a" }));
+    const auto* error = events[1].as<DictationCleanupStreamEvent::Error>();
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(error->code, "stream_error") << error->message;
+}
+
+// Qt 6.4 may report a cut inside a chunked body as a clean end: what it then
+// hands over is a reply that ends in the middle of a frame, which must fail
+// as that frame, never pass for a complete answer.
+TEST_F(EventStreamClientTest, AReplyThatEndsInsideAFrameEndsWithOneParseError)
+{
+    fake.on("POST", "/api/dictation/cleanup/stream")
+        .reply(FakeResponse::eventStream({ "event: token\ndata: {\"text\":\"a\"}\n\n", "event: token\ndata: {\"te" }));
     auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0], DictationCleanupStreamEvent(DictationCleanupStreamEvent::Token { "a" }));
-    // Qt reports a connection cut inside a chunked body as a failure, but under
-    // load it sometimes reports a clean end instead; then the cut frame is
-    // parsed as the last one and fails. Either way the stream ends in one error.
     const auto* error = events[1].as<DictationCleanupStreamEvent::Error>();
     ASSERT_NE(error, nullptr);
-    EXPECT_TRUE(error->code == "stream_error" || error->code == "parse_error") << error->code;
-    EXPECT_EQ(fake.requests()[1].body, R"({"text":"x"})");
+    EXPECT_EQ(error->code, "parse_error") << error->message;
+    EXPECT_EQ(fake.requests()[0].body, R"({"text":"x"})");
 }
 
 TEST_F(EventStreamClientTest, RefreshesOnceOn401BeforeStreaming)
