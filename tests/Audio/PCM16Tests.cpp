@@ -1,12 +1,16 @@
 #include "Audio/AudioDecoder.h"
 #include "Audio/AudioEncoder.h"
 #include "Audio/PCM16.h"
+#include "Audio/PCM16Kernels.h"
 #include "Audio/RealtimePCMEncoder.h"
 #include "AudioTestSupport.h"
 
+#include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <random>
+#include <vector>
 
 using namespace vell;
 
@@ -34,6 +38,47 @@ TEST(PCM16, SampleConversionTable)
         EXPECT_EQ(pcm16Sample(row.in), row.out) << row.in;
 }
 
+// Every code path of the conversion gives, for every input, the value of the
+// sample rule: the edge values, then random bit patterns (NaNs with payloads,
+// infinities and denormals among them) over a length that leaves a remainder
+// after every vector width.
+TEST(PCM16, EveryCodePathGivesTheSampleRulesValues)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> input = { 0.0f, -0.0f, 1.0f, -1.0f, 1.0f - 1e-7f, -1.0f + 1e-7f, 1.0000001f, -1.0000001f, 0.5f,
+        -0.5f, 1.0f / 32767, -1.0f / 32767, 0.99999f, -0.99999f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
+        -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::signaling_NaN(),
+        std::numeric_limits<float>::denorm_min(), -std::numeric_limits<float>::denorm_min(),
+        std::numeric_limits<float>::max(), std::numeric_limits<float>::lowest(), 3.0f, -3.0f };
+    std::mt19937 random(7);
+    while (input.size() < 4099)
+        input.push_back(std::bit_cast<float>(std::uint32_t(random())));
+    for (int i = 0; i < 2000; ++i)
+        input.push_back(std::uniform_real_distribution<float>(-1.2f, 1.2f)(random));
+
+    std::vector<std::int16_t> expected;
+    for (const float s : input)
+        expected.push_back(pcm16Sample(s));
+
+    using pcm16kernels::Path;
+    std::vector<Path> paths = { Path::best, Path::baseline };
+    if (pcm16kernels::avx2Available())
+        paths.push_back(Path::avx2);
+    for (const Path path : paths) {
+        std::vector<std::int16_t> out(input.size());
+        pcm16kernels::convertRun(input.data(), out.data(), input.size(), path);
+        EXPECT_EQ(out, expected) << "path " << int(path);
+
+        const std::size_t frames = input.size() / 2;
+        std::vector<std::int16_t> interleaved(2 * frames);
+        pcm16kernels::interleaveStereo(input.data(), input.data() + frames, interleaved.data(), frames, path);
+        for (std::size_t f = 0; f < frames; ++f) {
+            ASSERT_EQ(interleaved[2 * f], expected[f]) << "path " << int(path) << " frame " << f;
+            ASSERT_EQ(interleaved[2 * f + 1], expected[frames + f]) << "path " << int(path) << " frame " << f;
+        }
+    }
+}
+
 TEST(PCM16, BytesAreLittleEndianWithChannelsInterleavedFrameByFrame)
 {
     const auto stereo = test::makeBuffer(
@@ -51,6 +96,20 @@ TEST(PCM16, BytesAreLittleEndianWithChannelsInterleavedFrameByFrame)
         return f == 0 ? 1.0 : f == 1 ? std::numeric_limits<double>::quiet_NaN() : -1.0;
     }));
     EXPECT_EQ(*extremes, QByteArray::fromHex("ff7fff7f0180"));
+
+    const auto three
+        = test::makeBuffer(16000, 3, 5, [](std::uint32_t c, std::uint32_t f) { return 0.3 * c - 0.1 * f; });
+    const auto threeBytes = pcm16Data(three);
+    ASSERT_TRUE(threeBytes);
+    ASSERT_EQ(threeBytes->size(), 30);
+    for (std::uint32_t f = 0; f < 5; ++f) {
+        for (std::uint32_t c = 0; c < 3; ++c) {
+            const int i = int(f * 3 + c);
+            const auto value
+                = std::int16_t(std::uint8_t(threeBytes->at(2 * i)) | (std::uint8_t(threeBytes->at(2 * i + 1)) << 8));
+            EXPECT_EQ(value, pcm16Sample(three.floatChannelData(c)[f])) << f << "/" << c;
+        }
+    }
 }
 
 TEST(PCM16, NothingForEmptyOrIntegerBuffers)
