@@ -1,8 +1,9 @@
 // Audio processing figures, each beside a reference measured in the same run:
-// 16-bit conversion against memcpy of its output bytes, resampling an hour of
-// 48 kHz stereo to 16 kHz mono against sox, and AAC re-encoding of an hour
-// against the ffmpeg command line, with the encoder's peak memory for ten
-// minutes and for an hour.
+// 16-bit conversion against allocating its output and copying into it,
+// resampling an hour of 48 kHz stereo to 16 kHz mono against sox, and AAC
+// re-encoding of an hour against the ffmpeg command line (three alternating
+// rounds each, median and spread), with the encoder's peak memory for ten
+// minutes, an hour and four hours, each in a fresh process, beside ffmpeg's.
 //
 // VELLDESK_BENCH_AUDIO_SECONDS shortens the hour (for a quick look).
 
@@ -12,6 +13,8 @@
 #include "Audio/PCMBuffer.h"
 #include "Audio/PCMResampler.h"
 #include "Audio/WavFileReader.h"
+#include "support/BenchChild.h"
+#include "support/BenchFigure.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +25,9 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <numbers>
 #include <string>
+#include <vector>
 
 using namespace vell;
 
@@ -89,28 +92,6 @@ double timeTool(const QString& program, const QStringList& arguments)
     return secondsSince(start);
 }
 
-long statusKilobytes(const char* field)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(field);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, field) == 0)
-            return std::stol(line.substr(length + 1));
-    }
-    return -1;
-}
-
-// Peak resident memory added by `work`, in MiB (the kernel's high-water mark
-// is reset first).
-template <class Fn> double peakMegabytesDuring(Fn work)
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long before = statusKilobytes("VmRSS:");
-    work();
-    return double(statusKilobytes("VmHWM:") - before) / 1024.0;
-}
-
 void BM_Pcm16VersusMemcpy(benchmark::State& state)
 {
     const auto buffer = *PCMBuffer::allocate(*AudioFormat::planarFloat(16000, 1), 16000);
@@ -118,7 +99,6 @@ void BM_Pcm16VersusMemcpy(benchmark::State& state)
     for (std::uint32_t f = 0; f < 16000; ++f)
         buffer.floatChannelData(0)[f] = float(std::sin(f * 0.01));
     const QByteArray reference = *pcm16Data(buffer);
-    QByteArray target(reference.size(), Qt::Uninitialized);
     double convert = 0;
     double copy = 0;
     for (auto _ : state) {
@@ -126,77 +106,153 @@ void BM_Pcm16VersusMemcpy(benchmark::State& state)
         auto bytes = pcm16Data(buffer);
         benchmark::DoNotOptimize(bytes->data());
         convert += secondsSince(start);
+        // The reference: allocating the same output and copying into it.
         start = Clock::now();
+        QByteArray target(reference.size(), Qt::Uninitialized);
         std::memcpy(target.data(), reference.constData(), std::size_t(reference.size()));
         benchmark::DoNotOptimize(target.data());
         benchmark::ClobberMemory();
         copy += secondsSince(start);
     }
     const auto n = double(state.iterations());
-    state.counters["pcm16_us"] = convert / n * 1e6;
-    state.counters["memcpy_us"] = copy / n * 1e6;
-    state.counters["pcm16_over_memcpy"] = convert / copy;
+    bench::reportFigure(state, convert / n * 1e6, copy / n * 1e6, "us", "allocate + memcpy", bench::Better::lower);
 }
 BENCHMARK(BM_Pcm16VersusMemcpy);
 
+// Our resampling of a 48 kHz stereo file to 16 kHz mono, written as 16-bit
+// WAV: the seconds it took.
+double resampleOnce(const QString& input, const QString& output)
+{
+    const auto start = Clock::now();
+    WavFileReader reader(input);
+    auto resampler = PCMResampler::create(reader.processingFormat(), 1, 16000);
+    AudioFileWriter writer(output, 16000, 1);
+    auto chunk = *PCMBuffer::allocate(reader.processingFormat(), 16384);
+    while (reader.read(chunk) > 0)
+        writer.append(*pcm16Data(*resampler->resample(chunk)));
+    if (const auto tail = resampler->flush(); tail && tail->frameLength() > 0)
+        writer.append(*pcm16Data(*tail));
+    writer.finalize();
+    return secondsSince(start);
+}
+
+constexpr int kRounds = 3;
+
+// Runs ours and the tool in alternating rounds, so that a change of the
+// machine's load falls on both; reports the medians and the spread of the
+// ratio over the rounds.
+template <class Ours, class Theirs>
+void alternatingRounds(benchmark::State& state, const char* toolName, Ours ours, Theirs theirs)
+{
+    std::vector<double> oursSeconds;
+    std::vector<double> toolSeconds;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            oursSeconds.push_back(ours());
+            toolSeconds.push_back(theirs());
+            if (toolSeconds.back() > 0)
+                ratios.push_back(oursSeconds.back() / toolSeconds.back());
+        }
+    }
+    state.counters["audio_s"] = benchSeconds();
+    state.counters["rounds"] = double(oursSeconds.size());
+    state.counters["realtime_x"] = benchSeconds() / bench::median(oursSeconds);
+    if (ratios.size() == oursSeconds.size()) {
+        bench::reportFigure(state, bench::median(oursSeconds), bench::median(toolSeconds), "s", toolName,
+            bench::Better::lower, bench::spreadOf(ratios));
+        state.counters["ratio"] = bench::median(ratios);
+    } else {
+        state.counters["ours_s"] = bench::median(oursSeconds);
+        state.SetLabel(std::string(toolName) + " is missing: no reference");
+    }
+}
+
 void BM_ResampleHourVersusSox(benchmark::State& state)
 {
-    const int seconds = benchSeconds();
-    const QString input = sineWav(48000, 2, seconds);
+    const QString input = sineWav(48000, 2, benchSeconds());
     const QString ours = workDir().filePath(QStringLiteral("ours-16k.wav"));
     const QString theirs = workDir().filePath(QStringLiteral("sox-16k.wav"));
-    double oursSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        WavFileReader reader(input);
-        auto resampler = PCMResampler::create(reader.processingFormat(), 1, 16000);
-        AudioFileWriter writer(ours, 16000, 1);
-        auto chunk = *PCMBuffer::allocate(reader.processingFormat(), 16384);
-        while (reader.read(chunk) > 0)
-            writer.append(*pcm16Data(*resampler->resample(chunk)));
-        if (const auto tail = resampler->flush(); tail && tail->frameLength() > 0)
-            writer.append(*pcm16Data(*tail));
-        writer.finalize();
-        oursSeconds = secondsSince(start);
-    }
-    // The same conversion by sox at its very high quality (the same soxr
-    // recipe), mixing to mono.
-    const double soxSeconds = timeTool(QStringLiteral("sox"), { input, theirs, "remix", "-", "rate", "-v", "16000" });
-    state.counters["audio_s"] = seconds;
-    state.counters["ours_s"] = oursSeconds;
-    state.counters["sox_s"] = soxSeconds;
-    if (soxSeconds > 0)
-        state.counters["ours_over_sox"] = oursSeconds / soxSeconds;
-    state.counters["realtime_x"] = seconds / oursSeconds;
+    // The same conversion by sox: the same soxr recipe (very high quality),
+    // mixing to mono, and no dither (-D), which our 16-bit writer adds none of.
+    alternatingRounds(
+        state, "sox -D rate -v", [&] { return resampleOnce(input, ours); },
+        [&] {
+            return timeTool(QStringLiteral("sox"), { "-D", input, theirs, "remix", "-", "rate", "-v", "16000" });
+        });
 }
-BENCHMARK(BM_ResampleHourVersusSox)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ResampleHourVersusSox)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
+
+QStringList ffmpegAac(const QString& input, const QString& output)
+{
+    return { "-nostdin", "-loglevel", "error", "-y", "-i", input, "-c:a", "aac", "-b:a", "48000", output };
+}
 
 void BM_AacHourVersusFfmpeg(benchmark::State& state)
 {
-    const int seconds = benchSeconds();
-    const QString tenMinutes = sineWav(16000, 1, std::max(1, seconds / 6));
-    const QString hour = sineWav(16000, 1, seconds);
+    const QString hour = sineWav(16000, 1, benchSeconds());
     const QString target = workDir().filePath(QStringLiteral("ours.m4a"));
-    double oursSeconds = 0;
-    double peakShort = 0;
-    double peakLong = 0;
-    for (auto _ : state) {
-        peakShort = peakMegabytesDuring([&] { AudioCompressor::compress(tenMinutes, target, 48000); });
-        const auto start = Clock::now();
-        peakLong = peakMegabytesDuring([&] { AudioCompressor::compress(hour, target, 48000); });
-        oursSeconds = secondsSince(start);
-    }
-    const double ffmpegSeconds = timeTool(QStringLiteral("ffmpeg"),
-        { "-nostdin", "-loglevel", "error", "-y", "-i", hour, "-c:a", "aac", "-b:a", "48000",
-            workDir().filePath(QStringLiteral("ffmpeg.m4a")) });
-    state.counters["audio_s"] = seconds;
-    state.counters["ours_s"] = oursSeconds;
-    state.counters["ffmpeg_s"] = ffmpegSeconds;
-    if (ffmpegSeconds > 0)
-        state.counters["ours_over_ffmpeg"] = oursSeconds / ffmpegSeconds;
-    state.counters["peak_MiB_sixth"] = peakShort;
-    state.counters["peak_MiB_full"] = peakLong;
+    const QString theirs = workDir().filePath(QStringLiteral("ffmpeg.m4a"));
+    alternatingRounds(
+        state, "ffmpeg -c:a aac",
+        [&] {
+            const auto start = Clock::now();
+            AudioCompressor::compress(hour, target, 48000);
+            return secondsSince(start);
+        },
+        [&] { return timeTool(QStringLiteral("ffmpeg"), ffmpegAac(hour, theirs)); });
 }
-BENCHMARK(BM_AacHourVersusFfmpeg)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_AacHourVersusFfmpeg)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond);
+
+// The encoder in a fresh process: "aac <input> <output>", or "idle" to measure
+// what the process holds before any work.
+[[maybe_unused]] const bool kAacChild = bench::registerChild("aac", [](const QStringList& arguments) {
+    if (arguments.value(0) == QStringLiteral("idle"))
+        return 0;
+    if (arguments.size() != 2)
+        return 2;
+    AudioCompressor::compress(arguments[0], arguments[1], 48000);
+    return 0;
+});
+
+// Peak memory of one encode per length (10 minutes, the hour, four hours),
+// each in a fresh process and above that process's idle peak, beside ffmpeg's
+// measured the same way (its idle peak: the same command on one second).
+void BM_AacPeakMemoryVersusFfmpeg(benchmark::State& state)
+{
+    const int lengths[] = { std::max(1, benchSeconds() / 6), benchSeconds(), 4 * benchSeconds() };
+    const int length = lengths[state.range(0)];
+    const QString input = sineWav(16000, 1, length);
+    const QString second = sineWav(16000, 1, 1);
+    const QString target = workDir().filePath(QStringLiteral("peak-ours.m4a"));
+    const QString theirs = workDir().filePath(QStringLiteral("peak-ffmpeg.m4a"));
+    double ours = -1;
+    double ffmpeg = -1;
+    for (auto _ : state) {
+        const double oursIdle = bench::peakMegabytesOfChild("aac", { QStringLiteral("idle") });
+        const double oursPeak = bench::peakMegabytesOfChild("aac", { input, target });
+        const double ffmpegIdle = bench::peakMegabytesOfCommand(QStringLiteral("ffmpeg"), ffmpegAac(second, theirs));
+        const double ffmpegPeak = bench::peakMegabytesOfCommand(QStringLiteral("ffmpeg"), ffmpegAac(input, theirs));
+        if (oursIdle >= 0 && oursPeak >= 0)
+            ours = oursPeak - oursIdle;
+        if (ffmpegIdle >= 0 && ffmpegPeak >= 0)
+            ffmpeg = ffmpegPeak - ffmpegIdle;
+    }
+    state.counters["audio_s"] = length;
+    if (ours < 0)
+        state.SkipWithError("the encoder could not be run in a fresh process");
+    else if (ffmpeg > 0)
+        bench::reportFigure(state, ours, ffmpeg, "MiB", "ffmpeg above its idle peak", bench::Better::lower);
+    else
+        state.counters["ours_MiB"] = ours;
+}
+BENCHMARK(BM_AacPeakMemoryVersusFfmpeg)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("length")
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kSecond);
 
 } // namespace

@@ -3,6 +3,7 @@
 // iterations, the plain reference: a mutex, a deque and a condition variable
 // between two threads.
 #include "Foundation/Async/AsyncStream.h"
+#include "support/BenchFigure.h"
 
 #include <QCoroTask>
 #include <QEventLoop>
@@ -12,6 +13,7 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -88,22 +90,26 @@ double referenceHandOff(long long& sum)
 
 void BM_PairedStreamHandOff(benchmark::State& state)
 {
-    double streamSeconds = 0;
-    double referenceSeconds = 0;
+    std::vector<double> streamMs;
+    std::vector<double> referenceMs;
+    std::vector<double> ratios;
     long long sum = 0;
     for (auto _ : state) {
         const double seconds = streamHandOff(sum);
         state.SetIterationTime(seconds);
-        streamSeconds += seconds;
-        referenceSeconds += referenceHandOff(sum);
+        const double reference = referenceHandOff(sum);
+        streamMs.push_back(seconds * 1e3);
+        referenceMs.push_back(reference * 1e3);
+        ratios.push_back(seconds / reference);
     }
     benchmark::DoNotOptimize(sum);
-    const double items = static_cast<double>(state.iterations()) * kItems;
-    state.SetItemsProcessed(static_cast<int64_t>(items));
-    state.counters["stream_items_per_s"] = items / streamSeconds;
-    state.counters["reference_items_per_s"] = items / referenceSeconds;
-    // Above 1: the stream hands items over faster than the reference.
-    state.counters["ratio_to_reference"] = referenceSeconds / streamSeconds;
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kItems);
+    // Thread hand-offs vary widely from one repeat to the next: the medians
+    // of the repeats, and their spread.
+    vell::bench::reportFigure(state, vell::bench::median(streamMs), vell::bench::median(referenceMs), "ms",
+        "mutex + deque + condition variable", vell::bench::Better::lower, vell::bench::spreadOf(ratios));
+    state.counters["ratio"] = vell::bench::median(ratios);
+    state.counters["repeats"] = static_cast<double>(ratios.size());
 }
 
 BENCHMARK(BM_PairedStreamHandOff)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -5,6 +5,7 @@
 // builds on) and a QJsonDocument parse (what plain Qt code would do).
 #include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
+#include "support/BenchFigure.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -93,6 +94,9 @@ template <class T> void decodeBesideReferences(benchmark::State& state, const st
     // than a QJsonDocument parse (below 1: the codec is faster).
     state.counters["codec_to_simdjson"] = codecSeconds / simdjsonSeconds;
     state.counters["codec_to_qjson"] = codecSeconds / qtSeconds;
+    const double n = static_cast<double>(state.iterations());
+    vell::bench::reportFigure(state, codecSeconds / n * 1e3, simdjsonSeconds / n * 1e3, "ms", "bare simdjson parse",
+        vell::bench::Better::lower);
 }
 
 void BM_DecodeRecordingDetail20kSegments(benchmark::State& state)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Json/JsonCodec.h"
+#include "support/BenchFigure.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
@@ -35,6 +36,8 @@ template <class T> void decodeAgainstBareParse(benchmark::State& state, const st
     state.counters["decode_MBps"] = megabytes / decodeSeconds;
     state.counters["bare_parse_MBps"] = megabytes / parseSeconds;
     state.counters["decode_over_parse"] = decodeSeconds / parseSeconds;
+    const double n = static_cast<double>(state.iterations());
+    reportFigure(state, decodeSeconds / n * 1e3, parseSeconds / n * 1e3, "ms", "bare simdjson parse", Better::lower);
 }
 
 } // namespace vell::bench

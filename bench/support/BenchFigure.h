@@ -1,0 +1,49 @@
+#pragma once
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <string>
+#include <vector>
+
+namespace vell::bench {
+
+enum class Better { lower, higher };
+
+// Reports one figure of the summary table that scripts/bench prints: ours and
+// the reference measured in the same run, in one unit, their ratio (ours over
+// the reference), and optionally the spread of the ratio over the rounds the
+// benchmark ran itself. The table reads these counters and the label; it
+// changes nothing that is measured.
+inline void reportFigure(benchmark::State& state, double ours, double reference, const std::string& unit,
+    const std::string& referenceName, Better better, double spread = -1)
+{
+    state.counters["ours"] = ours;
+    state.counters["reference"] = reference;
+    state.counters["ratio"] = reference > 0 ? ours / reference : 0;
+    if (spread >= 0)
+        state.counters["spread"] = spread;
+    state.SetLabel(unit + "|" + referenceName + "|" + (better == Better::lower ? "lower" : "higher"));
+}
+
+// The median of a few rounds.
+inline double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// (largest - smallest) / median of a few rounds: 0.1 means the rounds lie
+// within 10 % of their median.
+inline double spreadOf(const std::vector<double>& values)
+{
+    if (values.empty())
+        return 0;
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    const double middle = median(values);
+    return middle > 0 ? (*high - *low) / middle : 0;
+}
+
+} // namespace vell::bench
