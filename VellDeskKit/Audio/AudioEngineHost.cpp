@@ -28,7 +28,7 @@ public:
     }
     Turn(Turn&& other) noexcept
         : m_host(std::exchange(other.m_host, nullptr))
-        , m_alive(other.m_alive)
+        , m_alive(std::move(other.m_alive))
     {
     }
     Turn& operator=(Turn&&) = delete;
@@ -61,7 +61,7 @@ AudioEngineHost::~AudioEngineHost()
 AudioEngineHost& AudioEngineHost::shared()
 {
     // Lives as long as the process: dictation may use it until the end.
-    static AudioEngineHost* host = new AudioEngineHost(sharedBackend().use());
+    static auto* host = new AudioEngineHost(sharedBackend().use());
     return *host;
 }
 

@@ -276,9 +276,9 @@ QCoro::Task<HTTPReply> APIClient::send(
 }
 
 APIError APIClient::reportTransportFailure(
-    std::exception_ptr failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry)
+    const std::exception_ptr& failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry)
 {
-    const APIError error = networkErrorFrom(failure);
+    APIError error = networkErrorFrom(failure);
     CrashReporting::reportRequestFailure(method, path, error, transportExtras(path, method, retry, extra));
     return error;
 }
@@ -403,7 +403,7 @@ QCoro::Task<AuthResponse> APIClient::runRefresh(QString refreshToken)
     co_return json::decode<AuthResponse>(reply->body);
 }
 
-void APIClient::finishRefresh(std::optional<QString> token, std::exception_ptr error)
+void APIClient::finishRefresh(const std::optional<QString>& token, const std::exception_ptr& error)
 {
     m_isRefreshing = false;
     auto waiters = std::exchange(m_refreshWaiters, {});

@@ -186,13 +186,13 @@ private:
         BuiltRequest request, QString path, QString method, QVariantMap extra, UploadOperation upload);
     QCoro::Task<AuthResponse> runRefresh(QString refreshToken);
     // The shared pieces of the two send steps (plain and event stream).
-    static APIError reportTransportFailure(
-        std::exception_ptr failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry);
+    static APIError reportTransportFailure(const std::exception_ptr& failure, const QString& method,
+        const QString& path, const QVariantMap& extra, bool retry);
     QCoro::Task<QString> reactToUnauthorized(QString path);
     [[noreturn]] void failAfterRefresh();
     QCoro::Task<OpenReplyHandle> openEventStream(BuiltRequest request, QString path);
     QCoro::Task<HTTPReply> sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra);
-    void finishRefresh(std::optional<QString> token, std::exception_ptr error);
+    void finishRefresh(const std::optional<QString>& token, const std::exception_ptr& error);
 
     QUrl m_baseURL;
     std::optional<QString> m_accessToken;

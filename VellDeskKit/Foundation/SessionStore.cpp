@@ -190,7 +190,8 @@ void SessionStore::setSharedSecretStore(std::shared_ptr<SecretStore> secrets)
     sharedSecretStore().install(std::move(secrets));
 }
 
-SessionStore::SessionStore(QString dataLocation, QString directoryName, std::shared_ptr<SecretStore> secrets)
+SessionStore::SessionStore(
+    const QString& dataLocation, const QString& directoryName, std::shared_ptr<SecretStore> secrets)
     : m_directoryPath(QDir(dataLocation).filePath(directoryName))
     , m_secrets(std::move(secrets))
 {

@@ -65,7 +65,7 @@ public:
     static void setSharedSecretStore(std::shared_ptr<SecretStore> secrets);
 
     // A store whose file lives in `dataLocation`/`directoryName`.
-    SessionStore(QString dataLocation, QString directoryName, std::shared_ptr<SecretStore> secrets);
+    SessionStore(const QString& dataLocation, const QString& directoryName, std::shared_ptr<SecretStore> secrets);
 
     SessionStore(const SessionStore&) = delete;
     SessionStore& operator=(const SessionStore&) = delete;
