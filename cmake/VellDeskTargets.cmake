@@ -12,12 +12,13 @@ if(VELLDESK_ASAN)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 
-# velldesk_kit_area(<Area> [DEPS targets...])
+# velldesk_kit_area(<Area> [DEPS targets...] [PRIVATE_DEPS targets...])
 # Builds VellDeskKit/<Area>/*.cpp into the static library VellDeskKit<Area>
 # (alias VellDeskKit::<Area>). Headers are included as "<Area>/File.h" from the
-# kit root, or "File.h" for the area's own files.
+# kit root, or "File.h" for the area's own files. DEPS are what the area's
+# public headers need; PRIVATE_DEPS what only its sources use.
 function(velldesk_kit_area area)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
   set(dir "${CMAKE_CURRENT_SOURCE_DIR}/${area}")
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${dir}/*.cpp")
   file(GLOB_RECURSE headers CONFIGURE_DEPENDS "${dir}/*.h")
@@ -26,13 +27,13 @@ function(velldesk_kit_area area)
     add_library(${target} STATIC ${sources} ${headers})
     target_include_directories(${target} PUBLIC
       "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE velldesk_warnings)
+    target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} velldesk_warnings)
   else()
     # An area that has no sources yet still exists for its dependents.
     add_library(${target} INTERFACE)
     target_include_directories(${target} INTERFACE
       "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
-    target_link_libraries(${target} INTERFACE ${ARG_DEPS})
+    target_link_libraries(${target} INTERFACE ${ARG_DEPS} ${ARG_PRIVATE_DEPS})
   endif()
   add_library(VellDeskKit::${area} ALIAS ${target})
 endfunction()

@@ -3,6 +3,7 @@
 #include "Audio/PCMBuffer.h"
 #include "Foundation/Async/AsyncStream.h"
 
+#include <exception>
 #include <mutex>
 #include <utility>
 
@@ -22,8 +23,8 @@ inline std::pair<AudioBufferStream, AudioBufferContinuation> makeAudioBufferStre
 // lock: audio threads yield into it while start and stop replace it.
 //
 // `take()` hands the stream to its one consumer; `renew()` finishes the
-// stream being consumed and installs a fresh one, so the next start delivers
-// on a new stream.
+// stream being consumed (normally, or with the error that ended the run) and
+// installs a fresh one, so the next start delivers on a new stream.
 class AudioBufferStreamSlot final {
 public:
     explicit AudioBufferStreamSlot(BufferingPolicy policy = BufferingPolicy::unbounded())
@@ -53,7 +54,8 @@ public:
         return std::exchange(m_stream, AudioBufferStream());
     }
 
-    void renew()
+    // `failure`, when given, is what the finished stream ends with.
+    void renew(std::exception_ptr failure = {})
     {
         auto [stream, continuation] = makeAudioBufferStream(m_policy);
         AudioBufferContinuation old;
@@ -62,7 +64,7 @@ public:
             old = std::exchange(m_continuation, std::move(continuation));
             m_stream = std::move(stream);
         }
-        old.finish();
+        old.finish(std::move(failure));
     }
 
     void finish() const

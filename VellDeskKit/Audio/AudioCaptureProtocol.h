@@ -3,6 +3,7 @@
 #include "Audio/AudioBufferStream.h"
 
 #include <QCoroTask>
+#include <QObject>
 
 namespace vell {
 
@@ -11,10 +12,13 @@ namespace vell {
 //
 // Buffers come in the capture's target format: 32-bit float, planar, at the
 // configured rate and channel count. Calls are made one at a time from the
-// main thread; buffers are produced on audio threads.
-class AudioCaptureProtocol {
+// main thread; buffers are produced on audio threads. Signals are emitted on
+// the main thread.
+class AudioCaptureProtocol : public QObject {
+    Q_OBJECT
 public:
-    virtual ~AudioCaptureProtocol() = default;
+    using QObject::QObject;
+    ~AudioCaptureProtocol() override = default;
 
     // True between a successful start() and the next stop().
     virtual bool isRecording() const = 0;
@@ -32,6 +36,15 @@ public:
     // it after each start(); it has one consumer, so a second call before the
     // next stop() returns an empty, ended stream.
     virtual AudioBufferStream audioBuffers() = 0;
+
+Q_SIGNALS:
+    // `isRecording()` or `isPaused()` changed.
+    void stateChanged();
+    // The audio server ended the capture's input (device removed, server
+    // gone, stream killed). The capture has stopped by then: `isRecording()`
+    // is false, and the stream being consumed delivers every buffer captured
+    // up to the loss and then ends with an AudioDeviceError (streamFailed).
+    void inputLost();
 };
 
 } // namespace vell

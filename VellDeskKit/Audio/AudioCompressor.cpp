@@ -1,11 +1,11 @@
 #include "Audio/AudioCompressor.h"
 
 #include "Audio/AudioFileError.h"
+#include "Audio/AudioLog.h"
 #include "Audio/CompressionError.h"
 #include "Audio/PCMBuffer.h"
 #include "Audio/WavFileReader.h"
 #include "Foundation/Async/AsyncStream.h"
-#include "Foundation/Reporting/KitLoggers.h"
 
 #include <QDir>
 #include <QFile>

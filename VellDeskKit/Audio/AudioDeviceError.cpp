@@ -3,15 +3,20 @@
 namespace vell {
 
 AudioDeviceError::AudioDeviceError(Kind kind, QString detail)
-    : m_kind(kind)
+    : KindedError(kind)
     , m_detail(std::move(detail))
 {
+}
+
+std::exception_ptr AudioDeviceError::inputLost(QString detail)
+{
+    return std::make_exception_ptr(AudioDeviceError(Kind::streamEnded, std::move(detail)));
 }
 
 QString AudioDeviceError::localizedDescription() const
 {
     QString text;
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::serverUnavailable:
         text = QStringLiteral("The audio server is not available");
         break;
@@ -26,6 +31,9 @@ QString AudioDeviceError::localizedDescription() const
         break;
     case Kind::timedOut:
         text = QStringLiteral("The audio server did not answer in time");
+        break;
+    case Kind::streamEnded:
+        text = QStringLiteral("The audio server ended the stream");
         break;
     }
     if (!m_detail.isEmpty())

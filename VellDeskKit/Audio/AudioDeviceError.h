@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Foundation/Error.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
+#include <exception>
 
 namespace vell {
 
@@ -10,27 +11,28 @@ namespace vell {
 // reached, there is no such device, a stream could not be opened or a request
 // was refused or not answered in time. `detail()` carries the server's own
 // words (never user data).
-class AudioDeviceError final : public Error {
-public:
-    enum class Kind {
-        serverUnavailable, // no audio server answers
-        deviceUnavailable, // the device asked for does not exist
-        streamFailed, // a stream could not be opened or was ended by the server
-        operationFailed, // a request was refused
-        timedOut, // a request was not answered in time
-    };
+enum class AudioDeviceErrorKind {
+    serverUnavailable, // no audio server answers
+    deviceUnavailable, // the device asked for does not exist
+    streamFailed, // a stream could not be opened
+    operationFailed, // a request was refused
+    timedOut, // a request was not answered in time
+    streamEnded, // the server ended a running stream (device removed, stream killed)
+};
 
+class AudioDeviceError final : public KindedError<AudioDeviceErrorKind> {
+public:
     AudioDeviceError(Kind kind, QString detail);
 
-    Kind kind() const { return m_kind; }
+    // What a capture's stream ends with when the server ended its input.
+    static std::exception_ptr inputLost(QString detail);
+
     const QString& detail() const { return m_detail; }
 
     QString localizedDescription() const override;
     QString typeName() const override { return QStringLiteral("AudioDeviceError"); }
-    int code() const override { return static_cast<int>(m_kind); }
 
 private:
-    Kind m_kind;
     QString m_detail;
 };
 

@@ -27,7 +27,7 @@ std::optional<PCMBuffer> AudioDeviceTap::process(const PCMBuffer& buffer)
     return converted;
 }
 
-std::optional<CaptureAudioProcessingStats> AudioDeviceTap::end()
+std::optional<CaptureAudioProcessingStats> AudioDeviceTap::end(std::exception_ptr failure)
 {
     std::shared_ptr<CaptureAudioProcessor> processor;
     {
@@ -41,7 +41,7 @@ std::optional<CaptureAudioProcessingStats> AudioDeviceTap::end()
             m_slot.yield(*tail);
         stats = processor->stats();
     }
-    m_slot.renew();
+    m_slot.renew(std::move(failure));
     return stats;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <atomic>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -33,10 +34,10 @@ public:
     void setPaused(bool paused) { m_paused.store(paused, std::memory_order_release); }
 
     // Ends the run once no audio thread calls `process()` any more: yields
-    // what the converter still holds, finishes the stream being consumed,
-    // installs a fresh one and drops the processor. Returns the run's
-    // counters, or none when no run was begun.
-    std::optional<CaptureAudioProcessingStats> end();
+    // what the converter still holds, finishes the stream being consumed
+    // (with `failure` as its end, when given), installs a fresh one and drops
+    // the processor. Returns the run's counters, or none when no run was begun.
+    std::optional<CaptureAudioProcessingStats> end(std::exception_ptr failure = {});
 
     // Finishes the current stream and installs a fresh one, without a run.
     void renewStream() { m_slot.renew(); }

@@ -2,47 +2,17 @@
 
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
+#include "Audio/AudioLog.h"
+#include "Foundation/ProcessWide.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/KitLoggers.h"
-
-#include <mutex>
 
 namespace vell {
 
 namespace {
 
-// Stands in until the application installs the real server: nothing starts.
-class NoAudioDeviceBackend final : public AudioDeviceBackend {
-public:
-    QCoro::Task<AudioDeviceInfo> defaultInput() override
-    {
-        throw unavailable();
-        co_return {};
-    }
-    QCoro::Task<AudioOutputInfo> defaultOutput() override
-    {
-        throw unavailable();
-        co_return {};
-    }
-    QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest) override
-    {
-        throw unavailable();
-        co_return std::unique_ptr<AudioDeviceStream>();
-    }
-    AudioDeviceSubscription observeChanges(std::function<void()>) override { return {}; }
-
-private:
-    static AudioDeviceError unavailable()
-    {
-        return AudioDeviceError(
-            AudioDeviceError::Kind::serverUnavailable, QStringLiteral("no audio backend installed"));
-    }
-};
-
-std::mutex g_sharedMutex;
-std::shared_ptr<AudioDeviceBackend>& sharedBackend()
+ProcessWide<std::shared_ptr<AudioDeviceBackend>>& sharedBackend()
 {
-    static std::shared_ptr<AudioDeviceBackend> backend;
+    static ProcessWide<std::shared_ptr<AudioDeviceBackend>> backend("the audio backend of AudioEngineHost::shared()");
     return backend;
 }
 
@@ -58,7 +28,7 @@ public:
     }
     Turn(Turn&& other) noexcept
         : m_host(std::exchange(other.m_host, nullptr))
-        , m_alive(other.m_alive)
+        , m_alive(std::move(other.m_alive))
     {
     }
     Turn& operator=(Turn&&) = delete;
@@ -73,8 +43,9 @@ private:
     LifetimeGuard::Alive m_alive;
 };
 
-AudioEngineHost::AudioEngineHost(std::shared_ptr<AudioDeviceBackend> backend)
-    : m_backend(std::move(backend))
+AudioEngineHost::AudioEngineHost(std::shared_ptr<AudioDeviceBackend> backend, QObject* parent)
+    : QObject(parent)
+    , m_backend(std::move(backend))
     , m_outputFormat(*AudioFormat::planarFloat(16000, 1))
 {
 }
@@ -89,18 +60,22 @@ AudioEngineHost::~AudioEngineHost()
 
 AudioEngineHost& AudioEngineHost::shared()
 {
-    static AudioEngineHost* host = [] {
-        std::lock_guard lock(g_sharedMutex);
-        auto backend = sharedBackend();
-        return new AudioEngineHost(backend ? backend : std::make_shared<NoAudioDeviceBackend>());
-    }();
+    // Lives as long as the process: dictation may use it until the end.
+    static auto* host = new AudioEngineHost(sharedBackend().use());
     return *host;
 }
 
 void AudioEngineHost::installSharedBackend(std::shared_ptr<AudioDeviceBackend> backend)
 {
-    std::lock_guard lock(g_sharedMutex);
-    sharedBackend() = std::move(backend);
+    sharedBackend().install(std::move(backend));
+}
+
+void AudioEngineHost::setPreWarmed(bool preWarmed)
+{
+    if (m_preWarmed == preWarmed)
+        return;
+    m_preWarmed = preWarmed;
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<AudioEngineHost::Turn> AudioEngineHost::takeTurn()
@@ -165,9 +140,11 @@ QCoro::Task<void> AudioEngineHost::preWarm()
         if (auto copy = copyPCMBuffer(buffer))
             tapContinuation.yield(std::move(*copy));
     };
-    request.onEnded = [this, alive] {
-        if (alive)
-            handleConfigurationChange();
+    // The stream calls this from inside itself: the host looks at it on a
+    // later turn of the loop (a call that finds the host gone is dropped).
+    request.onEnded = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { handleConfigurationChange(); }, Qt::QueuedConnection);
     };
 
     try {
@@ -185,9 +162,9 @@ QCoro::Task<void> AudioEngineHost::preWarm()
         throw;
     }
     pump(std::move(tapStream), generation);
-    m_preWarmed = true;
     installConfigurationObserver();
     qCInfo(loggers::audioEngineHost(), "[Host] Engine started");
+    setPreWarmed(true);
 }
 
 void AudioEngineHost::installConfigurationObserver()
@@ -250,13 +227,17 @@ QCoro::Task<void> AudioEngineHost::handleConfigurationChange()
     if (engineRunning || !m_preWarmed)
         co_return;
     // The stream is gone: with or without a lease, the next preWarm() has to
-    // open a new one, so a lease taken after it receives live audio.
+    // open a new one, so a lease taken after it receives live audio. A held
+    // lease has everything delivered so far, then the loss.
+    qCWarning(loggers::audioEngineHost(), "[Host] Input stream lost — the engine is cold until the next pre-warm");
     if (m_liveContinuation)
-        m_liveContinuation->finish();
+        m_liveContinuation->finish(AudioDeviceError::inputLost(QStringLiteral("microphone input ended")));
     m_liveContinuation.reset();
     m_activeLease.reset();
-    m_preWarmed = false;
     closeStream();
+    m_preWarmed = false;
+    Q_EMIT inputLost();
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> AudioEngineHost::shutdown()
@@ -272,9 +253,9 @@ QCoro::Task<void> AudioEngineHost::shutdown()
         m_liveContinuation->finish();
     m_liveContinuation.reset();
     m_activeLease.reset();
-    m_preWarmed = false;
     m_nativeInputFormat.reset();
     qCInfo(loggers::audioEngineHost(), "[Host] Engine stopped");
+    setPreWarmed(false);
 }
 
 QCoro::Task<AudioEngineHost::Lease> AudioEngineHost::acquireLease()

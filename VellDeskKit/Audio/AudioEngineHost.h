@@ -10,6 +10,7 @@
 #include "Foundation/Json/Uuid.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -27,8 +28,9 @@ namespace vell {
 // An actor on the main thread: every operation runs alone, callers wait.
 // Recorded blocks travel from the audio thread to the host in arrival order
 // through one queue, and are converted, kept and handed out on the main
-// thread.
-class AudioEngineHost final {
+// thread. Signals are emitted on the main thread.
+class AudioEngineHost final : public QObject {
+    Q_OBJECT
 public:
     static constexpr std::uint32_t tapBufferSize = 2048;
     static constexpr std::uint32_t preRollFrames = 8000;
@@ -36,19 +38,19 @@ public:
     struct Lease {
         Uuid id;
         std::vector<PCMBuffer> preRoll; // oldest first, at most preRollFrames in all
-        AudioBufferStream buffers; // live audio; ends on release, shutdown or a lost device
+        // Live audio; ends on release or shutdown, and with an AudioDeviceError
+        // (streamEnded) when the input is lost while the lease is held.
+        AudioBufferStream buffers;
         std::optional<AudioFormat> nativeInputFormat;
         AudioFormat outputFormat;
     };
 
-    explicit AudioEngineHost(std::shared_ptr<AudioDeviceBackend> backend);
-    ~AudioEngineHost();
-    AudioEngineHost(const AudioEngineHost&) = delete;
-    AudioEngineHost& operator=(const AudioEngineHost&) = delete;
+    explicit AudioEngineHost(std::shared_ptr<AudioDeviceBackend> backend, QObject* parent = nullptr);
+    ~AudioEngineHost() override;
 
-    // The process's host, made on first use with the backend installed by
-    // `installSharedBackend` (without one, every start fails with
-    // AudioDeviceError).
+    // The process's host, made on first use with the backend the composition
+    // root installed with `installSharedBackend`. Using it before that, or
+    // installing after first use, ends the process with a message.
     static AudioEngineHost& shared();
     static void installSharedBackend(std::shared_ptr<AudioDeviceBackend> backend);
 
@@ -71,6 +73,13 @@ public:
     // Frames now held as pre-roll.
     std::uint32_t preRollFrameCount() const { return m_preRoll.totalFrames(); }
 
+Q_SIGNALS:
+    // `isPreWarmed()` changed.
+    void stateChanged();
+    // The audio server ended the engine's input stream: the host is cold
+    // again, and a held lease's stream has ended with the loss.
+    void inputLost();
+
 private:
     // Lets one operation run at a time across its co_awaits.
     class Turn;
@@ -79,6 +88,7 @@ private:
 
     void installConfigurationObserver();
     void closeStream();
+    void setPreWarmed(bool preWarmed);
     QCoro::Task<void> pump(AudioBufferStream stream, std::uint64_t generation);
     void deliver(const PCMBuffer& buffer);
 

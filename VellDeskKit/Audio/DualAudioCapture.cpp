@@ -1,10 +1,13 @@
 #include "Audio/DualAudioCapture.h"
 
+#include "Audio/AudioDeviceError.h"
+#include "Audio/AudioLog.h"
 #include "Audio/DualAudioCaptureError.h"
 #include "Audio/MicrophoneCapture.h"
 #include "Audio/SystemAudioCapture.h"
+#include "Foundation/APIError.h"
+#include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
-#include "Foundation/Reporting/KitLoggers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,6 +50,42 @@ DualAudioCapture::DualAudioCapture(std::unique_ptr<AudioCaptureProtocol> mic,
     , m_mixToMono(mixToMono)
     , m_clock(clock)
 {
+    connectSources();
+}
+
+void DualAudioCapture::connectSources()
+{
+    connect(m_mic.get(), &AudioCaptureProtocol::inputLost, this, &DualAudioCapture::handleMicrophoneLost);
+    connect(m_system.get(), &AudioCaptureProtocol::inputLost, this, [this] {
+        if (!m_isRecording)
+            return;
+        qCWarning(loggers::dualAudio(), "[Dual] System audio stream ended by the audio server — marking stalled.");
+        setSystemAudioStalled(true);
+    });
+}
+
+void DualAudioCapture::setSystemAudioStalled(bool stalled)
+{
+    if (m_systemAudioStalled.exchange(stalled) != stalled)
+        Q_EMIT systemAudioStalledChanged(stalled);
+}
+
+void DualAudioCapture::handleMicrophoneLost()
+{
+    if (!m_isRecording)
+        return;
+    qCWarning(loggers::dualAudio(), "[Dual] Microphone input lost — ending the recording");
+    endAfterMicrophoneLost();
+}
+
+QCoro::Task<void> DualAudioCapture::endAfterMicrophoneLost()
+{
+    auto alive = m_lifetime.alive();
+    co_await finishRun(AudioDeviceError::inputLost(QStringLiteral("microphone input ended")));
+    if (!alive)
+        co_return;
+    Q_EMIT inputLost();
+    Q_EMIT stateChanged();
 }
 
 DualAudioCapture::~DualAudioCapture()
@@ -119,6 +158,7 @@ QCoro::Task<void> DualAudioCapture::start()
         m_lastSystemBufferAt = m_clock.now();
     }
     startTasks();
+    Q_EMIT stateChanged();
 }
 
 void DualAudioCapture::startTasks()
@@ -143,26 +183,30 @@ void DualAudioCapture::queueMicrophone(const PCMBuffer& buffer)
 void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
 {
     const bool audible = containsNonSilence(buffer);
-    std::lock_guard lock(m_lock);
-    if (m_isPaused)
-        return;
-    appendFirstChannel(m_systemBuffer, buffer);
-    m_systemAudioStreamActive = true;
-    m_lastSystemBufferAt = m_clock.now();
-    if (audible) {
-        m_systemAudioReceivedAny = true;
-        m_systemAudioStalled = false;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_isPaused)
+            return;
+        appendFirstChannel(m_systemBuffer, buffer);
+        m_systemAudioStreamActive = true;
+        m_lastSystemBufferAt = m_clock.now();
+        if (audible)
+            m_systemAudioReceivedAny = true;
     }
+    if (audible)
+        setSystemAudioStalled(false);
 }
 
+// A source's stream that ends with an error ends its pump like a normal end:
+// the loss itself reaches the capture through the source's `inputLost`.
 QCoro::Task<void> DualAudioCapture::pumpMicrophone(std::uint64_t run)
 {
     auto alive = m_lifetime.alive();
     while (true) {
-        auto buffer = co_await m_micStream.next();
-        if (!alive || run != m_run || !buffer)
+        auto next = co_await captured(m_micStream.next());
+        if (!alive || run != m_run || next.failed() || !next.value())
             co_return;
-        queueMicrophone(*buffer);
+        queueMicrophone(*next.value());
     }
 }
 
@@ -170,10 +214,10 @@ QCoro::Task<void> DualAudioCapture::pumpSystemAudio(std::uint64_t run)
 {
     auto alive = m_lifetime.alive();
     while (true) {
-        auto buffer = co_await m_systemStream.next();
-        if (!alive || run != m_run || !buffer)
+        auto next = co_await captured(m_systemStream.next());
+        if (!alive || run != m_run || next.failed() || !next.value())
             co_return;
-        queueSystem(*buffer);
+        queueSystem(*next.value());
     }
 }
 
@@ -186,7 +230,7 @@ QCoro::Task<void> DualAudioCapture::checkSystemAudioEarly(std::uint64_t run)
     if (isPaused())
         co_return;
     qCWarning(loggers::dualAudio(), "[Dual] System audio tap produced no buffers within 3s — marking stalled.");
-    m_systemAudioStalled = true;
+    setSystemAudioStalled(true);
 }
 
 QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
@@ -217,7 +261,7 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
             continue;
         }
         if (++staleChecks >= 2) {
-            m_systemAudioStalled = true;
+            setSystemAudioStalled(true);
             qCWarning(loggers::dualAudio(), "[Dual] System audio produced no buffers for %lds.", long(staleChecks) * 3);
         }
     }
@@ -278,6 +322,15 @@ void DualAudioCapture::flush()
 QCoro::Task<void> DualAudioCapture::stop()
 {
     auto alive = m_lifetime.alive();
+    const bool wasRecording = m_isRecording;
+    co_await finishRun({});
+    if (alive && wasRecording)
+        Q_EMIT stateChanged();
+}
+
+QCoro::Task<void> DualAudioCapture::finishRun(std::exception_ptr failure)
+{
+    auto alive = m_lifetime.alive();
     m_isRecording = false;
     {
         std::lock_guard lock(m_lock);
@@ -313,7 +366,7 @@ QCoro::Task<void> DualAudioCapture::stop()
     }
     resetBuffers();
     m_hasSystemAudio = false;
-    m_output.renew();
+    m_output.renew(std::move(failure));
 }
 
 void DualAudioCapture::abandonRun()
@@ -328,13 +381,15 @@ void DualAudioCapture::abandonRun()
 
 void DualAudioCapture::resetBuffers()
 {
-    std::lock_guard lock(m_lock);
-    m_micBuffer.clear();
-    m_systemBuffer.clear();
-    m_systemAudioStreamActive = false;
-    m_systemAudioReceivedAny = false;
-    m_systemAudioStalled = false;
-    m_lastSystemBufferAt.reset();
+    {
+        std::lock_guard lock(m_lock);
+        m_micBuffer.clear();
+        m_systemBuffer.clear();
+        m_systemAudioStreamActive = false;
+        m_systemAudioReceivedAny = false;
+        m_lastSystemBufferAt.reset();
+    }
+    setSystemAudioStalled(false);
 }
 
 QCoro::Task<void> DualAudioCapture::pause()
@@ -353,36 +408,24 @@ QCoro::Task<void> DualAudioCapture::pause()
         m_lastSystemBufferAt = m_clock.now();
     };
     if (m_hasSystemAudio) {
-        try {
-            co_await m_system->pause();
-        } catch (...) {
-            if (alive)
-                undo();
-            throw;
-        }
+        auto systemPaused = co_await captured(m_system->pause());
+        if (systemPaused.failed() && alive)
+            undo();
+        std::move(systemPaused).take();
         if (!alive)
             co_return;
     }
-    std::exception_ptr micError;
-    try {
-        co_await m_mic->pause();
-    } catch (...) {
-        micError = std::current_exception();
-    }
-    if (micError) {
-        if (!alive)
-            std::rethrow_exception(micError);
+    auto micPaused = co_await captured(m_mic->pause());
+    if (micPaused.failed() && alive) {
         undo();
-        if (m_hasSystemAudio) {
-            try {
-                co_await m_system->resume();
-            } catch (...) {
-            }
-        }
-        std::rethrow_exception(micError);
+        if (m_hasSystemAudio)
+            logUndoFailure("resume the system audio", co_await captured(m_system->resume()));
     }
-    if (alive)
-        qCInfo(loggers::dualAudio(), "[Dual] Paused recording");
+    std::move(micPaused).take();
+    if (!alive)
+        co_return;
+    qCInfo(loggers::dualAudio(), "[Dual] Paused recording");
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> DualAudioCapture::resume()
@@ -390,28 +433,17 @@ QCoro::Task<void> DualAudioCapture::resume()
     if (!m_isRecording || !isPaused())
         co_return;
     auto alive = m_lifetime.alive();
-    std::exception_ptr failure;
-    try {
-        co_await m_mic->resume();
-        if (alive && m_hasSystemAudio)
-            co_await m_system->resume();
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto resumed = co_await captured(m_mic->resume());
+    if (!resumed.failed() && alive && m_hasSystemAudio)
+        resumed = co_await captured(m_system->resume());
     if (!alive)
         co_return;
-    if (failure) {
-        try {
-            co_await m_mic->pause();
-        } catch (...) {
-        }
-        if (m_hasSystemAudio) {
-            try {
-                co_await m_system->pause();
-            } catch (...) {
-            }
-        }
-        std::rethrow_exception(failure);
+    if (resumed.failed()) {
+        // Both sides stay paused, as the capture still is.
+        logUndoFailure("pause the microphone again", co_await captured(m_mic->pause()));
+        if (alive && m_hasSystemAudio)
+            logUndoFailure("pause the system audio again", co_await captured(m_system->pause()));
+        std::move(resumed).take();
     }
     {
         std::lock_guard lock(m_lock);
@@ -419,6 +451,14 @@ QCoro::Task<void> DualAudioCapture::resume()
         m_lastSystemBufferAt = m_clock.now();
     }
     qCInfo(loggers::dualAudio(), "[Dual] Resumed recording");
+    Q_EMIT stateChanged();
+}
+
+void DualAudioCapture::logUndoFailure(const char* step, const Captured<void>& outcome)
+{
+    if (outcome.failed())
+        qCWarning(loggers::dualAudio(), "[Dual] Could not %s: %s", step,
+            qUtf8Printable(describeExceptionPtr(outcome.error())));
 }
 
 } // namespace vell

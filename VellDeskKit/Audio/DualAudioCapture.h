@@ -7,12 +7,14 @@
 #include "Audio/PCMBuffer.h"
 #include "Audio/SystemAudioCaptureProtocol.h"
 #include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 
 #include <QCoroTask>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -26,10 +28,13 @@ namespace vell {
 // The microphone is the clock: every 0.16 s the queued samples are cut into
 // aligned chunks, and a late, silent or missing system side is padded with
 // zeros instead of holding the microphone back. A system side that stops
-// delivering is reported through the stall flags, never as a failure.
+// delivering (or whose stream the server ends) is reported through
+// `systemAudioStalledChanged`, never as a failure; a lost microphone ends the
+// recording with `inputLost`.
 //
 // Runs on the main thread. Destroying a running capture stops both sources.
 class DualAudioCapture final : public AudioCaptureProtocol {
+    Q_OBJECT
 public:
     static constexpr auto flushInterval = std::chrono::milliseconds(160);
     static constexpr auto earlyCheckTimeout = std::chrono::seconds(3);
@@ -66,7 +71,21 @@ public:
     // One step of the cutter; the flush loop calls it every 0.16 s.
     void flush();
 
+Q_SIGNALS:
+    // The system side stopped delivering audio (true), or delivers audible
+    // audio again or was reset by a stop (false).
+    void systemAudioStalledChanged(bool stalled);
+
 private:
+    void connectSources();
+    void setSystemAudioStalled(bool stalled);
+    void handleMicrophoneLost();
+    QCoro::Task<void> endAfterMicrophoneLost();
+    // The steps of stop(); the output stream ends with `failure` when given.
+    QCoro::Task<void> finishRun(std::exception_ptr failure);
+    // A best-effort step that puts a source back after a failed pause or
+    // resume: its own failure is logged, the first one is what the caller sees.
+    static void logUndoFailure(const char* step, const Captured<void>& outcome);
     void startTasks();
     QCoro::Task<void> pumpMicrophone(std::uint64_t run);
     QCoro::Task<void> pumpSystemAudio(std::uint64_t run);

@@ -2,7 +2,7 @@
 
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Audio/AudioLog.h"
 
 namespace vell {
 
@@ -40,7 +40,13 @@ QCoro::Task<void> MicrophoneCapture::start()
     request.channelCount = input.channelCount;
     request.framesPerBuffer = m_config.bufferSize;
     request.onBuffer = [tap = m_tap](const PCMBuffer& buffer) { tap->process(buffer); };
-    request.onEnded = [] { qCWarning(loggers::mic(), "[Mic] Input stream ended by the audio server"); };
+    // The stream calls this from inside itself: the capture closes it on a
+    // later turn of the loop (a call that finds the capture gone is dropped).
+    const std::uint64_t run = ++m_run;
+    request.onEnded = [this, run] {
+        QMetaObject::invokeMethod(
+            this, [this, run] { handleInputLost(run); }, Qt::QueuedConnection);
+    };
 
     qCInfo(loggers::mic(), "[Mic] Starting engine...");
     try {
@@ -52,6 +58,23 @@ QCoro::Task<void> MicrophoneCapture::start()
     m_isRecording = true;
     m_isPaused = false;
     qCInfo(loggers::mic(), "[Mic] Engine started, recording = true");
+    Q_EMIT stateChanged();
+}
+
+void MicrophoneCapture::handleInputLost(std::uint64_t run)
+{
+    if (run != m_run || !m_isRecording)
+        return;
+    qCWarning(loggers::mic(), "[Mic] Input stream ended by the audio server");
+    m_stream.reset();
+    m_isRecording = false;
+    m_isPaused = false;
+    // Everything converted so far, the converter's tail included, is still
+    // delivered; then the stream ends with the loss.
+    if (const auto stats = m_tap->end(AudioDeviceError::inputLost(QStringLiteral("microphone input ended"))))
+        AudioDeviceTap::logSummary(loggers::mic(), "[Mic]", "input lost", *stats);
+    Q_EMIT inputLost();
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> MicrophoneCapture::pause()
@@ -69,6 +92,7 @@ QCoro::Task<void> MicrophoneCapture::pause()
         }
     }
     qCInfo(loggers::mic(), "[Mic] Engine paused");
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> MicrophoneCapture::resume()
@@ -86,15 +110,19 @@ QCoro::Task<void> MicrophoneCapture::resume()
     m_tap->setPaused(false);
     m_isPaused = false;
     qCInfo(loggers::mic(), "[Mic] Engine resumed");
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> MicrophoneCapture::stop()
 {
+    const bool wasRecording = m_isRecording;
     m_stream.reset();
     m_isRecording = false;
     m_isPaused = false;
     if (const auto stats = m_tap->end())
         AudioDeviceTap::logSummary(loggers::mic(), "[Mic]", "stop", *stats);
+    if (wasRecording)
+        Q_EMIT stateChanged();
     co_return;
 }
 

@@ -5,6 +5,7 @@
 #include "Audio/AudioDeviceBackend.h"
 #include "Audio/AudioDeviceTap.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace vell {
@@ -15,8 +16,10 @@ namespace vell {
 // `audioBuffers()`.
 //
 // Separate from the shared dictation engine (AudioEngineHost). Destroying a
-// running capture closes its stream: the microphone never stays on.
+// running capture closes its stream: the microphone never stays on. When the
+// server ends the input, the capture stops and reports `inputLost`.
 class MicrophoneCapture final : public AudioCaptureProtocol {
+    Q_OBJECT
 public:
     explicit MicrophoneCapture(
         std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config = AudioCaptureConfig::defaultConfig());
@@ -38,12 +41,15 @@ public:
     const AudioCaptureConfig& config() const { return m_config; }
 
 private:
+    void handleInputLost(std::uint64_t run);
+
     std::shared_ptr<AudioDeviceBackend> m_backend;
     AudioCaptureConfig m_config;
     std::shared_ptr<AudioDeviceTap> m_tap = std::make_shared<AudioDeviceTap>();
     std::unique_ptr<AudioDeviceStream> m_stream;
     bool m_isRecording = false;
     bool m_isPaused = false;
+    std::uint64_t m_run = 0; // counts starts, so a late word of a lost stream knows its run
 };
 
 } // namespace vell

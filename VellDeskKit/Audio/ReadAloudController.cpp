@@ -2,23 +2,32 @@
 
 namespace vell {
 
-ReadAloudController::ReadAloudController(std::shared_ptr<TTSProvider> provider)
-    : m_provider(std::move(provider))
+ReadAloudController::ReadAloudController(std::shared_ptr<TTSProvider> provider, QObject* parent)
+    : QObject(parent)
+    , m_provider(std::move(provider))
 {
+}
+
+void ReadAloudController::setCancelled(bool cancelled)
+{
+    if (m_cancelled == cancelled)
+        return;
+    m_cancelled = cancelled;
+    Q_EMIT cancelledChanged(cancelled);
 }
 
 void ReadAloudController::reset()
 {
     m_segmenter = SentenceSegmenter();
-    m_cancelled = false;
     ++m_epoch;
+    setCancelled(false);
 }
 
 void ReadAloudController::cancel()
 {
-    m_cancelled = true;
     ++m_epoch;
     m_provider->stop();
+    setCancelled(true);
 }
 
 QCoro::Task<void> ReadAloudController::feed(QString text)

@@ -5,6 +5,7 @@
 #include "Foundation/Async/LifetimeGuard.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <cstdint>
 #include <memory>
 
@@ -13,9 +14,10 @@ namespace vell {
 // Speaks text that arrives in pieces, each sentence as soon as it is
 // complete, and stops at once on cancel(). Used on the main thread; callers
 // await each feed() before the next.
-class ReadAloudController final {
+class ReadAloudController final : public QObject {
+    Q_OBJECT
 public:
-    explicit ReadAloudController(std::shared_ptr<TTSProvider> provider);
+    explicit ReadAloudController(std::shared_ptr<TTSProvider> provider, QObject* parent = nullptr);
 
     // Drops unspoken text and becomes active again.
     void reset();
@@ -33,7 +35,12 @@ public:
 
     bool isCancelled() const { return m_cancelled; }
 
+Q_SIGNALS:
+    // cancel() silenced it (true), or reset() made it active again (false).
+    void cancelledChanged(bool cancelled);
+
 private:
+    void setCancelled(bool cancelled);
     QCoro::Task<void> speak(QString sentence);
 
     std::shared_ptr<TTSProvider> m_provider;

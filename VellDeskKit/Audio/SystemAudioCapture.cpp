@@ -2,10 +2,10 @@
 
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
+#include "Audio/AudioLog.h"
 #include "Audio/SystemAudioCaptureError.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/KitLoggers.h"
 
 #include <array>
 #include <cmath>
@@ -157,7 +157,12 @@ QCoro::Task<void> SystemAudioCapture::start()
         if (converted && !flags->audioReceived.load() && firstChannelIsAudible(*converted))
             flags->audioReceived.store(true);
     };
-    request.onEnded = [] { qCWarning(loggers::systemAudio(), "[SysAudio] Monitor stream ended by the audio server"); };
+    // The stream calls this from inside itself: the capture closes it on a
+    // later turn of the loop (a call that finds the capture gone is dropped).
+    request.onEnded = [this, run] {
+        QMetaObject::invokeMethod(
+            this, [this, run] { handleInputLost(run); }, Qt::QueuedConnection);
+    };
 
     auto alive = m_lifetime.alive();
     std::unique_ptr<AudioDeviceStream> stream;
@@ -171,6 +176,7 @@ QCoro::Task<void> SystemAudioCapture::start()
     m_stream = std::move(stream);
     m_isCapturing = true;
     qCInfo(loggers::systemAudio(), "[SysAudio] System audio capture started");
+    Q_EMIT stateChanged();
 
     const QString transport = transportName(output.sink);
     CrashReporting::addBreadcrumb(QStringLiteral("audio.system"), QStringLiteral("system audio capture started"),
@@ -220,6 +226,7 @@ QCoro::Task<void> SystemAudioCapture::pause()
     m_tap->setPaused(true);
     m_isPaused = true;
     qCInfo(loggers::systemAudio(), "[SysAudio] System audio capture paused");
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> SystemAudioCapture::resume()
@@ -236,19 +243,31 @@ QCoro::Task<void> SystemAudioCapture::resume()
     m_tap->setPaused(false);
     m_isPaused = false;
     qCInfo(loggers::systemAudio(), "[SysAudio] System audio capture resumed");
+    Q_EMIT stateChanged();
 }
 
 QCoro::Task<void> SystemAudioCapture::stop()
 {
-    stopCapture();
+    if (stopCapture())
+        Q_EMIT stateChanged();
     co_return;
 }
 
-void SystemAudioCapture::stopCapture()
+void SystemAudioCapture::handleInputLost(std::uint64_t run)
+{
+    if (run != m_run || !m_isCapturing)
+        return;
+    qCWarning(loggers::systemAudio(), "[SysAudio] Monitor stream ended by the audio server");
+    stopCapture("input lost", AudioDeviceError::inputLost(QStringLiteral("monitor stream ended")));
+    Q_EMIT inputLost();
+    Q_EMIT stateChanged();
+}
+
+bool SystemAudioCapture::stopCapture(const char* reason, std::exception_ptr failure)
 {
     if (!m_isCapturing) {
         m_isPaused = false;
-        return;
+        return false;
     }
     qCInfo(loggers::systemAudio(), "[SysAudio] Stopping system audio capture...");
     m_stream.reset();
@@ -258,11 +277,12 @@ void SystemAudioCapture::stopCapture()
     }
     m_isCapturing = false;
     m_isPaused = false;
-    const auto stats = m_tap->end();
+    const auto stats = m_tap->end(std::move(failure));
     if (stats)
-        AudioDeviceTap::logSummary(loggers::systemAudio(), "[SysAudio]", "stop", *stats);
+        AudioDeviceTap::logSummary(loggers::systemAudio(), "[SysAudio]", reason, *stats);
     m_flags->clear();
     qCInfo(loggers::systemAudio(), "[SysAudio] System audio capture stopped");
+    return true;
 }
 
 QCoro::Task<bool> SystemAudioCapture::waitForAudio(Clock::Duration timeout)

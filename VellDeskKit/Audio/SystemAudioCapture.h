@@ -16,8 +16,10 @@ namespace vell {
 // What the system plays: the mixed output of every program, recorded from the
 // monitor source of the default output device while it keeps playing to the
 // listener, converted on the audio thread and delivered on `audioBuffers()`.
-// The device and format chosen at start are used until stop.
+// The device and format chosen at start are used until stop. When the server
+// ends the monitor stream, the capture stops and reports `inputLost`.
 class SystemAudioCapture final : public SystemAudioCaptureProtocol {
+    Q_OBJECT
 public:
     // The rate and channel count the capture records at, and which source of
     // information gave them.
@@ -70,7 +72,9 @@ private:
         }
     };
 
-    void stopCapture();
+    // Returns whether a capture was running.
+    bool stopCapture(const char* reason = "stop", std::exception_ptr failure = {});
+    void handleInputLost(std::uint64_t run);
     void scheduleWatchdog(const QString& deviceName, const QString& transport);
     QCoro::Task<bool> waitForFlag(const std::atomic<bool>& flag, Clock::Duration timeout);
 

@@ -3,7 +3,7 @@
 namespace vell {
 
 SystemAudioCaptureError::SystemAudioCaptureError(Kind kind, QString detail)
-    : m_kind(kind)
+    : KindedError(kind)
     , m_detail(std::move(detail))
 {
 }

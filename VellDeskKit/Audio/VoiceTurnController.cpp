@@ -2,18 +2,16 @@
 
 namespace vell {
 
-VoiceTurnController::VoiceTurnController(
-    std::shared_ptr<ReadAloudController> readAloud, std::function<void(VoiceTurnState)> onState)
-    : m_readAloud(std::move(readAloud))
-    , m_onState(std::move(onState))
+VoiceTurnController::VoiceTurnController(std::shared_ptr<ReadAloudController> readAloud, QObject* parent)
+    : QObject(parent)
+    , m_readAloud(std::move(readAloud))
 {
 }
 
 void VoiceTurnController::setState(VoiceTurnState state)
 {
     m_state = state;
-    if (m_onState)
-        m_onState(state);
+    Q_EMIT stateChanged(state);
 }
 
 QCoro::Task<std::uint64_t> VoiceTurnController::beginListening()

@@ -3,8 +3,8 @@
 #include "Audio/ReadAloudController.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 namespace vell {
@@ -13,11 +13,12 @@ enum class VoiceTurnState { idle, listening, thinking, speaking };
 
 // The state of a spoken conversation with the assistant, one numbered turn
 // at a time: listening → thinking → speaking → idle. Every change is reported
-// through `onState`; calls carrying a turn number other than the current one
-// do nothing. Used on the main thread.
-class VoiceTurnController final {
+// through `stateChanged`; calls carrying a turn number other than the current
+// one do nothing. Used on the main thread.
+class VoiceTurnController final : public QObject {
+    Q_OBJECT
 public:
-    VoiceTurnController(std::shared_ptr<ReadAloudController> readAloud, std::function<void(VoiceTurnState)> onState);
+    explicit VoiceTurnController(std::shared_ptr<ReadAloudController> readAloud, QObject* parent = nullptr);
 
     VoiceTurnState state() const { return m_state; }
     std::uint64_t currentTurn() const { return m_currentTurn; }
@@ -32,11 +33,13 @@ public:
     QCoro::Task<void> finishTurn(std::uint64_t turn);
     QCoro::Task<void> cancel(std::uint64_t turn);
 
+Q_SIGNALS:
+    void stateChanged(vell::VoiceTurnState state);
+
 private:
     void setState(VoiceTurnState state);
 
     std::shared_ptr<ReadAloudController> m_readAloud;
-    std::function<void(VoiceTurnState)> m_onState;
     VoiceTurnState m_state = VoiceTurnState::idle;
     std::uint64_t m_currentTurn = 0;
     LifetimeGuard m_lifetime;

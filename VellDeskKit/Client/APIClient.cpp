@@ -3,6 +3,7 @@
 #include "Client/ClientFailures.h"
 #include "Client/HTTPStatusText.h"
 #include "Client/NetworkTransfer.h"
+#include "Foundation/Async/Captured.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Reporting/Log.h"
 #include "Foundation/TransportError.h"
@@ -231,20 +232,15 @@ QCoro::Task<HTTPReply> APIClient::send(
     // Both attempts: nullopt for "not HTTP"; a transport failure is caught
     // into `failure`.
     auto attempt = [upload](const BuiltRequest& built) { return upload(built); };
-    std::optional<HTTPReply> reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await attempt(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto first = co_await captured(attempt(request));
     if (!alive)
         throw APIError::networkError(clientGone());
-    if (failure) {
-        const APIError error = reportTransportFailure(failure, method, path, extra, false);
+    if (first.failed()) {
+        const APIError error = reportTransportFailure(first.error(), method, path, extra, false);
         qCWarning(Log::api, "✗ %s %s failed", methodText.constData(), pathText.constData());
         throw error;
     }
+    std::optional<HTTPReply> reply = std::move(first).value();
     if (!reply) {
         qCWarning(Log::api, "✗ %s %s invalid response", methodText.constData(), pathText.constData());
         throw APIError::networkError(badServerResponse());
@@ -259,16 +255,12 @@ QCoro::Task<HTTPReply> APIClient::send(
             throw APIError::networkError(clientGone());
         setBearer(request, newToken);
 
-        std::optional<HTTPReply> retry;
-        try {
-            retry = co_await attempt(request);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto second = co_await captured(attempt(request));
         if (!alive)
             throw APIError::networkError(clientGone());
-        if (failure)
-            throw reportTransportFailure(failure, method, path, extra, true);
+        if (second.failed())
+            throw reportTransportFailure(second.error(), method, path, extra, true);
+        std::optional<HTTPReply> retry = std::move(second).value();
         if (!retry)
             throw APIError::networkError(badServerResponse());
         if (retry->statusCode == 401)
@@ -284,9 +276,9 @@ QCoro::Task<HTTPReply> APIClient::send(
 }
 
 APIError APIClient::reportTransportFailure(
-    std::exception_ptr failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry)
+    const std::exception_ptr& failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry)
 {
-    const APIError error = networkErrorFrom(failure);
+    APIError error = networkErrorFrom(failure);
     CrashReporting::reportRequestFailure(method, path, error, transportExtras(path, method, retry, extra));
     return error;
 }
@@ -295,27 +287,20 @@ QCoro::Task<QString> APIClient::reactToUnauthorized(QString path)
 {
     CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refresh triggered"), CrashLevel::info,
         QVariantMap { { QStringLiteral("path"), path } });
-    std::optional<QString> token;
-    std::exception_ptr failure;
-    try {
-        token = co_await handleUnauthorized(path);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    auto token = co_await captured(handleUnauthorized(path));
+    if (token.failed()) {
         CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("auth failed"), CrashLevel::error);
-        std::rethrow_exception(failure);
+        std::rethrow_exception(token.error());
     }
     CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refreshed"), CrashLevel::info);
-    co_return *token;
+    co_return std::move(token).value();
 }
 
 void APIClient::failAfterRefresh()
 {
     CrashReporting::addBreadcrumb(
         QStringLiteral("auth"), QStringLiteral("auth failed after refresh"), CrashLevel::error);
-    if (onAuthenticationFailed)
-        onAuthenticationFailed();
+    Q_EMIT authenticationFailed();
     throw APIError::unauthorized();
 }
 
@@ -324,25 +309,21 @@ QCoro::Task<QString> APIClient::handleUnauthorized(QString path)
     if (isRefreshExempt(path))
         throw APIError::unauthorized();
     if (!m_refreshToken) {
-        if (onAuthenticationFailed)
-            onAuthenticationFailed();
+        Q_EMIT authenticationFailed();
         throw APIError::unauthorized();
     }
     const auto alive = m_lifetime.alive();
-    std::optional<QString> token;
-    try {
-        token = co_await autoRefresh();
-    } catch (...) {
-    }
+    auto token = co_await captured(autoRefresh());
     if (!alive)
         throw APIError::networkError(clientGone());
-    if (!token) {
-        // The refresh's own error was reported where it happened.
-        if (onAuthenticationFailed)
-            onAuthenticationFailed();
+    if (token.failed()) {
+        // The refresh's own error was reported where it happened; the caller
+        // sees the 401 it asked about.
+        qCWarning(Log::api, "Token refresh failed; the session cannot be renewed");
+        Q_EMIT authenticationFailed();
         throw APIError::unauthorized();
     }
-    co_return *token;
+    co_return std::move(token).value();
 }
 
 QCoro::Task<QString> APIClient::autoRefresh()
@@ -359,23 +340,18 @@ QCoro::Task<QString> APIClient::autoRefresh()
     const quint64 generation = m_tokenGeneration;
 
     std::optional<QString> token;
-    std::exception_ptr error;
-    std::optional<AuthResponse> auth;
-    try {
-        auth = co_await runRefresh(*m_refreshToken);
-    } catch (...) {
-        error = std::current_exception();
-    }
+    auto refreshed = co_await captured(runRefresh(*m_refreshToken));
     if (!alive)
         throw APIError::networkError(clientGone());
-    if (auth) {
+    std::exception_ptr error = refreshed.error();
+    if (!refreshed.failed()) {
+        const AuthResponse& auth = refreshed.value();
         if (generation == m_tokenGeneration) {
-            m_accessToken = QString::fromStdString(auth->accessToken);
+            m_accessToken = QString::fromStdString(auth.accessToken);
             token = m_accessToken;
-            if (auth->refreshToken) {
-                m_refreshToken = QString::fromStdString(*auth->refreshToken);
-                if (onTokenRefreshed)
-                    onTokenRefreshed(*m_accessToken, m_refreshToken);
+            if (auth.refreshToken) {
+                m_refreshToken = QString::fromStdString(*auth.refreshToken);
+                Q_EMIT tokensRefreshed(*m_accessToken, m_refreshToken);
             }
         } else if (m_accessToken) {
             // The tokens were replaced (a new sign-in) while the refresh was
@@ -412,16 +388,11 @@ QCoro::Task<AuthResponse> APIClient::runRefresh(QString refreshToken)
         CrashReporting::reportRequestFailure(method, path, error, extras);
         return error;
     };
-    std::optional<HTTPReply> reply;
-    std::exception_ptr failure;
-    try {
-        CancellationToken never;
-        reply = co_await NetworkTransfer::send(m_session, std::move(built), std::move(never));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure)
-        throw fail(networkErrorFrom(failure));
+    CancellationToken never;
+    auto sent = co_await captured(NetworkTransfer::send(m_session, std::move(built), std::move(never)));
+    if (sent.failed())
+        throw fail(networkErrorFrom(sent.error()));
+    const std::optional<HTTPReply>& reply = sent.value();
     if (!reply)
         throw fail(APIError::networkError(badServerResponse()));
     if (reply->statusCode == 401)
@@ -432,7 +403,7 @@ QCoro::Task<AuthResponse> APIClient::runRefresh(QString refreshToken)
     co_return json::decode<AuthResponse>(reply->body);
 }
 
-void APIClient::finishRefresh(std::optional<QString> token, std::exception_ptr error)
+void APIClient::finishRefresh(const std::optional<QString>& token, const std::exception_ptr& error)
 {
     m_isRefreshing = false;
     auto waiters = std::exchange(m_refreshWaiters, {});

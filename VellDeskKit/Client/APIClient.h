@@ -57,9 +57,6 @@ public:
     // Every request starts with this time-out.
     static constexpr double kDefaultTimeoutSeconds = 60.0;
 
-    using TokenRefreshedCallback
-        = std::function<void(const QString& accessToken, const std::optional<QString>& refreshToken)>;
-    using AuthenticationFailedCallback = std::function<void()>;
     using UploadOperation = std::function<QCoro::Task<std::optional<HTTPReply>>(const BuiltRequest&)>;
 
     // `session` is used unchanged when given (the client does not take it
@@ -70,16 +67,6 @@ public:
 
     const QUrl& baseURL() const { return m_baseURL; }
     QNetworkAccessManager* session() const { return m_session; }
-
-    // Told of new tokens after a refresh, and when the signed-in session
-    // cannot be renewed. Called on the main thread.
-    TokenRefreshedCallback onTokenRefreshed;
-    AuthenticationFailedCallback onAuthenticationFailed;
-    void setOnTokenRefreshed(TokenRefreshedCallback callback) { onTokenRefreshed = std::move(callback); }
-    void setOnAuthenticationFailed(AuthenticationFailedCallback callback)
-    {
-        onAuthenticationFailed = std::move(callback);
-    }
 
     // Absent clears the token. Replacing either token makes a refresh that is
     // still on the network change nothing when it comes back.
@@ -179,6 +166,15 @@ public:
     QCoro::Task<RecordingDetail> uploadRecordingAudio(
         QString recordingId, QString localPath, std::optional<qint64> durationSeconds = std::nullopt);
 
+Q_SIGNALS:
+    // A refresh stored new tokens in the client; whoever keeps the session
+    // saves them. Emitted on the main thread.
+    void tokensRefreshed(const QString& accessToken, const std::optional<QString>& refreshToken);
+    // The signed-in session cannot be renewed: once for each request whose
+    // 401 a refresh did not cure. The client keeps its tokens; the owner signs
+    // out. Emitted on the main thread.
+    void authenticationFailed();
+
 protected:
     LifetimeGuard m_lifetime;
 
@@ -190,13 +186,13 @@ private:
         BuiltRequest request, QString path, QString method, QVariantMap extra, UploadOperation upload);
     QCoro::Task<AuthResponse> runRefresh(QString refreshToken);
     // The shared pieces of the two send steps (plain and event stream).
-    static APIError reportTransportFailure(
-        std::exception_ptr failure, const QString& method, const QString& path, const QVariantMap& extra, bool retry);
+    static APIError reportTransportFailure(const std::exception_ptr& failure, const QString& method,
+        const QString& path, const QVariantMap& extra, bool retry);
     QCoro::Task<QString> reactToUnauthorized(QString path);
     [[noreturn]] void failAfterRefresh();
     QCoro::Task<OpenReplyHandle> openEventStream(BuiltRequest request, QString path);
     QCoro::Task<HTTPReply> sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra);
-    void finishRefresh(std::optional<QString> token, std::exception_ptr error);
+    void finishRefresh(const std::optional<QString>& token, const std::exception_ptr& error);
 
     QUrl m_baseURL;
     std::optional<QString> m_accessToken;

@@ -10,6 +10,7 @@
 #include "Client/ReplyBytePump.h"
 #include "Client/RequestBodies.h"
 #include "Client/Vocabulary.h"
+#include "Foundation/Async/Captured.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Reporting/Log.h"
 #include "Foundation/TransportError.h"
@@ -79,20 +80,15 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
     QNetworkAccessManager* session = m_session;
     qCInfo(Log::api, "→ POST %s", pathText.constData());
 
-    OpenReplyHandle reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await openOnce(session, request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto opened = co_await captured(openOnce(session, request));
     if (!alive)
         throw APIError::networkError(clientfailures::clientGone());
-    if (failure) {
-        const APIError error = reportTransportFailure(failure, method, path, {}, false);
+    if (opened.failed()) {
+        const APIError error = reportTransportFailure(opened.error(), method, path, {}, false);
         qCWarning(Log::api, "✗ POST %s failed", pathText.constData());
         throw error;
     }
+    OpenReplyHandle reply = std::move(opened).value();
     if (!reply->reply())
         throw APIError::networkError(clientfailures::badServerResponse());
     qCInfo(Log::api, "← POST %s (%ld)", pathText.constData(), long(reply->statusCode()));
@@ -108,15 +104,12 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
             throw APIError::networkError(clientfailures::clientGone());
         setBearer(request, token);
         reply.reset();
-        try {
-            reply = co_await openOnce(session, request);
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        auto retried = co_await captured(openOnce(session, request));
         if (!alive)
             throw APIError::networkError(clientfailures::clientGone());
-        if (failure)
-            throw reportTransportFailure(failure, method, path, {}, true);
+        if (retried.failed())
+            throw reportTransportFailure(retried.error(), method, path, {}, true);
+        reply = std::move(retried).value();
         if (!reply->reply())
             throw APIError::networkError(clientfailures::badServerResponse());
         if (reply->statusCode() == 401)

@@ -6,6 +6,7 @@
 #include "Client/NetworkTransfer.h"
 #include "Client/PathSegment.h"
 #include "Client/RequestBodies.h"
+#include "Foundation/Async/Captured.h"
 
 #include <QCoroFuture>
 #include <QFile>
@@ -65,18 +66,10 @@ QCoro::Task<HTTPReply> APIClient::sendUpload(BuiltRequest request, QString path,
         return NetworkTransfer::send(session, built, never);
     };
     QString method = QStringLiteral("POST");
-    std::optional<HTTPReply> reply;
-    std::exception_ptr failure;
-    try {
-        reply = co_await performUpload(
-            std::move(request), std::move(path), std::move(method), std::move(extra), std::move(upload));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    auto reply = co_await captured(
+        performUpload(std::move(request), std::move(path), std::move(method), std::move(extra), std::move(upload)));
     QFile::remove(stagingPath);
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return std::move(*reply);
+    co_return std::move(reply).take();
 }
 
 QCoro::Task<VoiceEnrollmentResponse> APIClient::enrollVoice(QByteArray audio, QString fileName, QString mimeType,

@@ -15,7 +15,7 @@ TransportError clientGone()
         TransportError::Reason::cancelled);
 }
 
-APIError networkErrorFrom(std::exception_ptr failure)
+APIError networkErrorFrom(const std::exception_ptr& failure)
 {
     try {
         std::rethrow_exception(failure);

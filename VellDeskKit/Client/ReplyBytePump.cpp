@@ -1,6 +1,7 @@
 #include "Client/ReplyBytePump.h"
 
 #include "Client/NetworkTransfer.h"
+#include "Foundation/Error.h"
 #include "Foundation/TransportError.h"
 
 #include <QNetworkReply>
@@ -67,7 +68,8 @@ void ReplyBytePump::onFinished()
         } catch (const TransportError& error) {
             description = error.localizedDescription();
             cancelled = error.isCancellation();
-        } catch (...) {
+        } catch (const std::exception& error) {
+            description = describeException(error);
         }
     }
     if (cancelled)

@@ -4,7 +4,7 @@ namespace vell {
 
 QString StreamFrameError::localizedDescription() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::malformedFrame:
         return QStringLiteral("Malformed SSE frame: ") + m_detail;
     case Kind::malformedPayload:

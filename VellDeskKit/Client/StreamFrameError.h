@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Error.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 
@@ -8,11 +8,10 @@ namespace vell {
 
 // The frame error of an event stream. The assistant and clean-up streams each
 // have their own type with the same three cases and texts.
-class StreamFrameError : public Error {
-public:
-    enum class Kind { malformedFrame, malformedPayload, unknownEventType };
+enum class StreamFrameErrorKind { malformedFrame, malformedPayload, unknownEventType };
 
-    Kind kind() const { return m_kind; }
+class StreamFrameError : public KindedError<StreamFrameErrorKind> {
+public:
     // malformedFrame: the detail; malformedPayload: the event type;
     // unknownEventType: the event name.
     const QString& detail() const { return m_detail; }
@@ -20,18 +19,16 @@ public:
     const QString& underlyingDescription() const { return m_underlying; }
 
     QString localizedDescription() const override;
-    int code() const override { return static_cast<int>(m_kind); }
 
 protected:
     StreamFrameError(Kind kind, QString detail, QString underlying = {})
-        : m_kind(kind)
+        : KindedError(kind)
         , m_detail(std::move(detail))
         , m_underlying(std::move(underlying))
     {
     }
 
 private:
-    Kind m_kind;
     QString m_detail;
     QString m_underlying;
 };

@@ -67,7 +67,7 @@ APIError APIError::networkError(const TransportError& underlying)
 
 const TransportError* APIError::transportError() const
 {
-    return m_kind == Kind::networkError ? m_transport : nullptr;
+    return kind() == Kind::networkError ? m_transport : nullptr;
 }
 
 std::optional<int> APIError::networkErrorCode() const
@@ -91,14 +91,14 @@ bool APIError::isTimeout() const
 
 QString APIError::uploadErrorCode() const
 {
-    if (m_kind == Kind::httpError && m_statusCode == 413)
+    if (kind() == Kind::httpError && m_statusCode == 413)
         return QStringLiteral("file_too_large");
     return QStringLiteral("upload_failed");
 }
 
 QString APIError::localizedDescription() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::decodingError:
         return QStringLiteral("Failed to parse server response: ") + m_underlyingDescription;
     case Kind::httpError:

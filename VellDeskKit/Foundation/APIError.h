@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Error.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 #include <exception>
@@ -10,19 +10,19 @@ namespace vell {
 
 class TransportError;
 
+enum class APIErrorKind {
+    decodingError, // a reply body did not decode; carries the underlying error
+    httpError, // status outside 200-299; status code and the server's message, if any
+    networkError, // the transport failed or the reply was not HTTP; carries the underlying error
+    invalidURL,
+    noData,
+    unauthorized,
+};
+
 // The error of every back-end call. Six cases, in this order; `code()` is the
 // case's index.
-class APIError final : public Error {
+class APIError final : public KindedError<APIErrorKind> {
 public:
-    enum class Kind {
-        decodingError, // a reply body did not decode; carries the underlying error
-        httpError, // status outside 200-299; status code and the server's message, if any
-        networkError, // the transport failed or the reply was not HTTP; carries the underlying error
-        invalidURL,
-        noData,
-        unauthorized,
-    };
-
     static APIError decodingError(std::exception_ptr underlying);
     static APIError httpError(int statusCode, std::optional<QString> message = std::nullopt);
     static APIError networkError(std::exception_ptr underlying);
@@ -30,8 +30,6 @@ public:
     static APIError invalidURL() { return APIError(Kind::invalidURL); }
     static APIError noData() { return APIError(Kind::noData); }
     static APIError unauthorized() { return APIError(Kind::unauthorized); }
-
-    Kind kind() const { return m_kind; }
 
     // httpError only; 0 for the other cases.
     int statusCode() const { return m_statusCode; }
@@ -57,15 +55,13 @@ public:
 
     QString localizedDescription() const override;
     QString typeName() const override { return QStringLiteral("APIError"); }
-    int code() const override { return static_cast<int>(m_kind); }
 
 private:
     explicit APIError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind m_kind;
     int m_statusCode = 0;
     std::optional<QString> m_message;
     std::exception_ptr m_underlying;

@@ -1,21 +1,36 @@
 #include "Foundation/NetworkMonitor.h"
 
 #include "Foundation/Async/SerialQueue.h"
+#include "Foundation/FoundationLog.h"
 #include "Foundation/InterfaceScanPathSource.h"
+#include "Foundation/ProcessWide.h"
 #include "Foundation/QtNetworkPathSource.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/KitLoggers.h"
 
+#include <QCoreApplication>
 #include <QLoggingCategory>
 
 namespace vell {
 
+namespace {
+
+ProcessWide<std::unique_ptr<NetworkPathSource>>& sharedPathSource()
+{
+    static ProcessWide<std::unique_ptr<NetworkPathSource>> source("the path source of NetworkMonitor::shared()");
+    return source;
+}
+
+} // namespace
+
 NetworkMonitor& NetworkMonitor::shared()
 {
-    // The system's source is made by the first start, on the main thread
-    // (QNetworkInformation lives on the thread that loads it).
-    static NetworkMonitor instance(nullptr);
+    static NetworkMonitor instance(std::move(sharedPathSource().use()));
     return instance;
+}
+
+void NetworkMonitor::installSharedPathSource(std::unique_ptr<NetworkPathSource> source)
+{
+    sharedPathSource().install(std::move(source));
 }
 
 std::unique_ptr<NetworkPathSource> makeSystemNetworkPathSource()
@@ -25,11 +40,13 @@ std::unique_ptr<NetworkPathSource> makeSystemNetworkPathSource()
     return std::make_unique<InterfaceScanPathSource>();
 }
 
-NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPathSource> source, Executor executor)
-    : m_core(std::make_shared<Core>())
+NetworkMonitor::NetworkMonitor(std::unique_ptr<NetworkPathSource> source, Executor executor, QObject* parent)
+    : QObject(parent)
+    , m_core(std::make_shared<Core>())
     , m_executor(std::move(executor))
     , m_source(std::move(source))
 {
+    m_core->owner = this;
     if (!m_executor) {
         m_queue = std::make_unique<SerialQueue>("is.dumari.velldesk.network-monitor");
         m_executor = [queue = m_queue.get()](std::function<void()> job) { queue->post(std::move(job)); };
@@ -42,6 +59,7 @@ NetworkMonitor::~NetworkMonitor()
         m_source->cancel();
     if (m_retired)
         m_retired->store(true);
+    m_core->owner = nullptr;
     // The queue finishes what is queued; those jobs find the core gone.
     m_core.reset();
     m_queue.reset();
@@ -96,6 +114,7 @@ void NetworkMonitor::handlePath(
     if (!satisfied) {
         qCInfo(loggers::network(), "Network connectivity lost");
         CrashReporting::addBreadcrumb(QStringLiteral("network"), QStringLiteral("connectivity lost"), CrashLevel::info);
+        emitOnMainThread(core, &NetworkMonitor::connectivityLost);
         return;
     }
     if (wasSatisfied)
@@ -107,6 +126,18 @@ void NetworkMonitor::handlePath(
         QVariantMap { { QStringLiteral("interface"), networkInterfaceTypeName(type) } });
     if (const auto callback = core->callback.load())
         (*callback)();
+    emitOnMainThread(core, &NetworkMonitor::connectivityRestored);
+}
+
+void NetworkMonitor::emitOnMainThread(const std::weak_ptr<Core>& core, void (NetworkMonitor::*signal)())
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [core, signal] {
+            if (const auto strong = core.lock(); strong && strong->owner)
+                Q_EMIT(strong->owner->*signal)();
+        },
+        Qt::QueuedConnection);
 }
 
 } // namespace vell

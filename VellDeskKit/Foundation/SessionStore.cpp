@@ -1,7 +1,8 @@
 #include "Foundation/SessionStore.h"
 
+#include "Foundation/FoundationLog.h"
 #include "Foundation/KeychainHelper.h"
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Foundation/ProcessWide.h"
 #include "Foundation/SecretStore.h"
 
 #include <QDir>
@@ -24,9 +25,9 @@ namespace {
 
 constexpr mode_t kFolderMode = 0700;
 
-std::shared_ptr<SecretStore>& sharedSecretStore()
+ProcessWide<std::shared_ptr<SecretStore>>& sharedSecretStore()
 {
-    static std::shared_ptr<SecretStore> secrets;
+    static ProcessWide<std::shared_ptr<SecretStore>> secrets("the secret store of SessionStore::shared()");
     return secrets;
 }
 
@@ -156,7 +157,7 @@ int writeAtomically(const QString& path, const QByteArray& bytes)
 } // namespace
 
 SessionStore::StorageError::StorageError(Kind kind, QString path, QString reason)
-    : m_kind(kind)
+    : KindedError(kind)
     , m_path(std::move(path))
     , m_reason(std::move(reason))
 {
@@ -164,7 +165,7 @@ SessionStore::StorageError::StorageError(Kind kind, QString path, QString reason
 
 QString SessionStore::StorageError::localizedDescription() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::directoryCreationFailed:
         return QStringLiteral("Could not create the session folder: %1").arg(m_reason);
     case Kind::writeFailed:
@@ -179,17 +180,18 @@ SessionStore& SessionStore::shared()
         QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
         if (dataLocation.isEmpty())
             dataLocation = QDir::homePath() + QStringLiteral("/.local/share");
-        return SessionStore(dataLocation, QString::fromLatin1(defaultDirectoryName), sharedSecretStore());
+        return SessionStore(dataLocation, QString::fromLatin1(defaultDirectoryName), sharedSecretStore().use());
     }();
     return store;
 }
 
 void SessionStore::setSharedSecretStore(std::shared_ptr<SecretStore> secrets)
 {
-    sharedSecretStore() = std::move(secrets);
+    sharedSecretStore().install(std::move(secrets));
 }
 
-SessionStore::SessionStore(QString dataLocation, QString directoryName, std::shared_ptr<SecretStore> secrets)
+SessionStore::SessionStore(
+    const QString& dataLocation, const QString& directoryName, std::shared_ptr<SecretStore> secrets)
     : m_directoryPath(QDir(dataLocation).filePath(directoryName))
     , m_secrets(std::move(secrets))
 {

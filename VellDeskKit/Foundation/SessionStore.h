@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Error.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 #include <chrono>
@@ -32,16 +32,15 @@ public:
         bool operator==(const Session&) const = default;
     };
 
-    class StorageError final : public Error {
-    public:
-        enum class Kind {
-            directoryCreationFailed, // the session folder could not be created
-            writeFailed, // the record could not be encoded or written
-        };
+    enum class StorageErrorKind {
+        directoryCreationFailed, // the session folder could not be created
+        writeFailed, // the record could not be encoded or written
+    };
 
+    class StorageError final : public KindedError<StorageErrorKind> {
+    public:
         StorageError(Kind kind, QString path, QString reason);
 
-        Kind kind() const { return m_kind; }
         // The folder (directoryCreationFailed) or file (writeFailed) concerned.
         const QString& path() const { return m_path; }
         // The underlying failure, e.g. the system's text for errno.
@@ -49,10 +48,8 @@ public:
 
         QString localizedDescription() const override;
         QString typeName() const override { return QStringLiteral("SessionStore.StorageError"); }
-        int code() const override { return static_cast<int>(m_kind); }
 
     private:
-        Kind m_kind;
         QString m_path;
         QString m_reason;
     };
@@ -61,13 +58,14 @@ public:
     static constexpr auto defaultDirectoryName = "VellDesk";
 
     // The process-wide store in the user's data folder. The secret store that
-    // may hold older tokens is the one installed with setSharedSecretStore()
-    // before first use; without one there is nothing to move.
+    // may hold older tokens is the one the composition root installed with
+    // setSharedSecretStore(); using the store before that, or installing
+    // after first use, ends the process with a message.
     static SessionStore& shared();
     static void setSharedSecretStore(std::shared_ptr<SecretStore> secrets);
 
     // A store whose file lives in `dataLocation`/`directoryName`.
-    SessionStore(QString dataLocation, QString directoryName, std::shared_ptr<SecretStore> secrets);
+    SessionStore(const QString& dataLocation, const QString& directoryName, std::shared_ptr<SecretStore> secrets);
 
     SessionStore(const SessionStore&) = delete;
     SessionStore& operator=(const SessionStore&) = delete;

@@ -37,7 +37,7 @@ WebSocketConnectionError WebSocketConnectionError::reconnectionExhausted(int att
 
 QString WebSocketConnectionError::localizedDescription() const
 {
-    switch (m_kind) {
+    switch (kind()) {
     case Kind::disconnected:
         return m_underlying ? m_underlyingDescription : QStringLiteral("The WebSocket disconnected.");
     case Kind::tokenFetchFailed:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Error.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 #include <exception>
@@ -11,17 +11,17 @@ namespace vell {
 // The error of the recording's live-transcription socket. Six cases, in this
 // order; `code()` is the case's index. Each case has a fixed description; the
 // sentences shown to the user come from UserFacingErrorFormatter instead.
-class WebSocketConnectionError final : public Error {
-public:
-    enum class Kind {
-        disconnected, // the receive loop failed; carries the underlying error, if any
-        tokenFetchFailed, // a minted session cannot be used; carries why
-        serverError, // the provider sent an error; carries its message, if any
-        reconnectionExhausted, // every reconnection attempt failed; carries the count
-        superseded, // a newer connection attempt replaced this one
-        invalidURL, // no usable WebSocket URL
-    };
+enum class WebSocketConnectionErrorKind {
+    disconnected, // the receive loop failed; carries the underlying error, if any
+    tokenFetchFailed, // a minted session cannot be used; carries why
+    serverError, // the provider sent an error; carries its message, if any
+    reconnectionExhausted, // every reconnection attempt failed; carries the count
+    superseded, // a newer connection attempt replaced this one
+    invalidURL, // no usable WebSocket URL
+};
 
+class WebSocketConnectionError final : public KindedError<WebSocketConnectionErrorKind> {
+public:
     // `underlying` may be null: the socket went away without a reason.
     static WebSocketConnectionError disconnected(std::exception_ptr underlying = {});
     static WebSocketConnectionError tokenFetchFailed(QString message);
@@ -29,8 +29,6 @@ public:
     static WebSocketConnectionError reconnectionExhausted(int attempts);
     static WebSocketConnectionError superseded() { return WebSocketConnectionError(Kind::superseded); }
     static WebSocketConnectionError invalidURL() { return WebSocketConnectionError(Kind::invalidURL); }
-
-    Kind kind() const { return m_kind; }
 
     // disconnected: the wrapped error (may be null) and its description, taken
     // when this error was made.
@@ -45,15 +43,13 @@ public:
 
     QString localizedDescription() const override;
     QString typeName() const override { return QStringLiteral("WebSocketConnectionError"); }
-    int code() const override { return static_cast<int>(m_kind); }
 
 private:
     explicit WebSocketConnectionError(Kind kind)
-        : m_kind(kind)
+        : KindedError(kind)
     {
     }
 
-    Kind m_kind;
     std::exception_ptr m_underlying;
     QString m_underlyingDescription;
     std::optional<QString> m_message;

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace vell {
 
@@ -37,7 +38,7 @@ QFont scaledFont(const QFont& base, double factor)
     if (base.pointSizeF() > 0)
         scaled.setPointSizeF(base.pointSizeF() * factor);
     else if (base.pixelSize() > 0)
-        scaled.setPixelSize(qMax(1, static_cast<int>(base.pixelSize() * factor + 0.5)));
+        scaled.setPixelSize(qMax(1, static_cast<int>(std::lround(base.pixelSize() * factor))));
     return scaled;
 }
 

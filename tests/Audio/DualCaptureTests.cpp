@@ -1,3 +1,4 @@
+#include "Audio/AudioDeviceError.h"
 #include "Audio/AudioTestSupport.h"
 #include "Audio/DualAudioCapture.h"
 #include "Audio/DualAudioCaptureError.h"
@@ -7,6 +8,7 @@
 #include "support/AwaitTask.h"
 #include "support/LogCapture.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -55,6 +57,13 @@ public:
         auto flag = delivered;
         co_await sleepFor(timeout, {}, m_clock);
         co_return *flag;
+    }
+    // The server ends this source's stream.
+    void loseInput()
+    {
+        recording = false;
+        m_slot.renew(AudioDeviceError::inputLost(QStringLiteral("gone")));
+        Q_EMIT inputLost();
     }
     void push(std::uint32_t frames, float value)
     {
@@ -181,11 +190,13 @@ TEST_F(DualCaptureTest, MissingSystemAudioIsMarkedStalledAndTheMicrophoneFlowsUn
 {
     test::LogCapture logs;
     startCapture(true);
+    QSignalSpy stalled(m_capture.get(), &DualAudioCapture::systemAudioStalledChanged);
     for (int i = 0; i < 20; ++i) {
         m_mic->push(2560, 0.3F); // 0.16 s of microphone per tick
         m_clock.advance(160ms);
     }
     EXPECT_TRUE(m_capture->systemAudioStalled());
+    EXPECT_EQ(stalled.count(), 1);
     EXPECT_TRUE(logs.contains(u"[Dual] System audio tap produced no buffers within 3s"));
     EXPECT_TRUE(logs.contains(u"NO SYSTEM AUDIO"));
     const auto out = drainOutput();
@@ -201,6 +212,40 @@ TEST_F(DualCaptureTest, MissingSystemAudioIsMarkedStalledAndTheMicrophoneFlowsUn
     // An audible system buffer clears the stall.
     m_system->push(1600, 0.5F);
     EXPECT_FALSE(m_capture->systemAudioStalled());
+    ASSERT_EQ(stalled.count(), 2);
+    EXPECT_FALSE(stalled.at(1).at(0).toBool());
+}
+
+TEST_F(DualCaptureTest, ALostSystemSideIsAStallAndALostMicrophoneEndsTheRecording)
+{
+    startCapture(false);
+    QSignalSpy stalled(m_capture.get(), &DualAudioCapture::systemAudioStalledChanged);
+    QSignalSpy lost(m_capture.get(), &AudioCaptureProtocol::inputLost);
+    QSignalSpy changed(m_capture.get(), &AudioCaptureProtocol::stateChanged);
+    m_system->push(1600, 0.5F);
+    m_system->loseInput();
+    VirtualClock::drainEvents();
+    EXPECT_TRUE(m_capture->systemAudioStalled());
+    EXPECT_EQ(stalled.count(), 1);
+    EXPECT_TRUE(m_capture->isRecording());
+    EXPECT_EQ(lost.count(), 0);
+
+    // The microphone keeps the pace alone; when it goes, what it recorded
+    // still comes out, then the stream ends with the loss.
+    m_mic->push(1600, 0.25F);
+    m_mic->loseInput();
+    VirtualClock::drainEvents();
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(m_capture->isRecording());
+    const auto out = drainOutput();
+    ASSERT_EQ(out.size(), 1U);
+    EXPECT_EQ(out[0].frameLength(), 1600U);
+    EXPECT_EQ(test::channelSamples(out[0], 0)[0], 0.25F);
+    EXPECT_TRUE(m_output.isFinished());
+    ASSERT_TRUE(m_output.failure());
+    EXPECT_THROW(std::rethrow_exception(m_output.failure()), AudioDeviceError);
+    EXPECT_EQ(m_system->stops, 1);
 }
 
 TEST_F(DualCaptureTest, SystemSideThatGoesQuietIsReportedStalledByTheFlushLoop)

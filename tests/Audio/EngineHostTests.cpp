@@ -7,11 +7,17 @@
 #include "support/AwaitTask.h"
 #include "support/RecordingCrashBackend.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace vell;
 
 namespace {
+
+QCoro::Task<std::optional<PCMBuffer>> nextBuffer(AudioBufferStream stream)
+{
+    co_return co_await stream.next();
+}
 
 class EngineHostTest : public ::testing::Test {
 protected:
@@ -102,10 +108,15 @@ TEST_F(EngineHostTest, LostStreamEndsTheLeaseAndTheNextPreWarmRestarts)
 {
     for (bool withLease : { true, false }) {
         SCOPED_TRACE(withLease ? "with a lease" : "without a lease");
+        QSignalSpy lost(&m_host, &AudioEngineHost::inputLost);
+        QSignalSpy changed(&m_host, &AudioEngineHost::stateChanged);
         test::awaitTask(m_host.preWarm());
+        EXPECT_EQ(changed.count(), 1);
         std::optional<AudioEngineHost::Lease> lease;
-        if (withLease)
+        if (withLease) {
             lease = test::awaitTask(m_host.acquireLease());
+            pushBlocks(2);
+        }
 
         // A change that leaves the stream running only leaves a breadcrumb.
         m_backend->fireChange();
@@ -113,11 +124,20 @@ TEST_F(EngineHostTest, LostStreamEndsTheLeaseAndTheNextPreWarmRestarts)
         EXPECT_TRUE(m_host.isPreWarmed());
         EXPECT_FALSE(m_crash->breadcrumbs(QStringLiteral("audio.engine")).isEmpty());
 
+        EXPECT_EQ(lost.count(), 0);
         m_backend->lastStream()->end();
         VirtualClock::drainEvents();
         EXPECT_FALSE(m_host.isPreWarmed());
+        EXPECT_EQ(lost.count(), 1);
+        EXPECT_EQ(changed.count(), 2);
         if (lease) {
+            // What arrived before the loss is still delivered; then the loss.
+            int delivered = 0;
+            while (lease->buffers.tryNext())
+                ++delivered;
+            EXPECT_GE(delivered, 1);
             EXPECT_TRUE(lease->buffers.isFinished());
+            EXPECT_THROW(test::awaitTask(nextBuffer(std::move(lease->buffers))), AudioDeviceError);
         }
         EXPECT_EQ(leaseError(), AudioCaptureError::Kind::notStarted);
 

@@ -245,7 +245,9 @@ protected:
     std::shared_ptr<ManualProvider> m_provider = std::make_shared<ManualProvider>();
     std::shared_ptr<ReadAloudController> m_readAloud = std::make_shared<ReadAloudController>(m_provider);
     std::vector<VoiceTurnState> m_reports;
-    VoiceTurnController m_turns { m_readAloud, [this](VoiceTurnState state) { m_reports.push_back(state); } };
+    VoiceTurnController m_turns { m_readAloud };
+    QMetaObject::Connection m_reporting = QObject::connect(
+        &m_turns, &VoiceTurnController::stateChanged, [this](VoiceTurnState state) { m_reports.push_back(state); });
 
     std::uint64_t listen() { return QCoro::waitFor(m_turns.beginListening()); }
 };

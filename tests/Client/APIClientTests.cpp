@@ -223,13 +223,14 @@ TEST_F(APIClientTest, TenConcurrent401sShareOneRefreshAndRetryOnce)
 {
     signIn();
     int announced = 0;
-    client.onTokenRefreshed = [&](const QString& access, const std::optional<QString>& refresh) {
-        ++announced;
-        EXPECT_EQ(access, QStringLiteral("new-access"));
-        EXPECT_EQ(refresh, QStringLiteral("new-refresh"));
-    };
+    QObject::connect(
+        &client, &APIClient::tokensRefreshed, [&](const QString& access, const std::optional<QString>& refresh) {
+            ++announced;
+            EXPECT_EQ(access, QStringLiteral("new-access"));
+            EXPECT_EQ(refresh, QStringLiteral("new-refresh"));
+        });
     int failed = 0;
-    client.onAuthenticationFailed = [&] { ++failed; };
+    QObject::connect(&client, &APIClient::authenticationFailed, [&] { ++failed; });
     auto gate = std::make_shared<vell::test::FakeGate>();
     fake.on("POST", "/api/auth/refresh").reply(FakeResponse::json(200, kTokens).after(gate));
     fake.on("POST", "/api/notes").handle(acceptOnlyNewToken);
@@ -278,7 +279,7 @@ TEST_F(APIClientTest, AFailedRefreshFailsEveryWaiterAndTellsEachOne)
 {
     signIn();
     int failed = 0;
-    client.onAuthenticationFailed = [&] { ++failed; };
+    QObject::connect(&client, &APIClient::authenticationFailed, [&] { ++failed; });
     auto gate = std::make_shared<vell::test::FakeGate>();
     fake.on("POST", "/api/auth/refresh").reply(FakeResponse::json(401, R"({"detail":"revoked"})").after(gate));
     fake.on("GET", "/api/me").reply(401, "{}");
@@ -310,7 +311,7 @@ TEST_F(APIClientTest, ExemptPathsAndMissingRefreshTokenNeverRefresh)
 {
     signIn();
     int failed = 0;
-    client.onAuthenticationFailed = [&] { ++failed; };
+    QObject::connect(&client, &APIClient::authenticationFailed, [&] { ++failed; });
     fake.on("POST", "/api/auth/login").reply(401, R"({"detail":"bad password"})");
     auto login = apiErrorOf(client.requestVoid(HTTPMethod::POST, QStringLiteral("/api/auth/login")));
     ASSERT_TRUE(login);
@@ -333,7 +334,7 @@ TEST_F(APIClientTest, ASecond401EndsInUnauthorizedAfterTwoAttempts)
 {
     signIn();
     int failed = 0;
-    client.onAuthenticationFailed = [&] { ++failed; };
+    QObject::connect(&client, &APIClient::authenticationFailed, [&] { ++failed; });
     fake.on("POST", "/api/auth/refresh").reply(200, kTokens);
     fake.on("GET", "/api/me").reply(401, "{}");
     auto error = apiErrorOf(client.requestVoid(HTTPMethod::GET, QStringLiteral("/api/me")));
@@ -349,7 +350,7 @@ TEST_F(APIClientTest, ARefreshWithoutRefreshTokenKeepsTheOldOneAndStillRetries)
 {
     client.setRefreshToken(QStringLiteral("old-refresh")); // no access token: the first attempt has no header
     int announced = 0;
-    client.onTokenRefreshed = [&](const QString&, const std::optional<QString>&) { ++announced; };
+    QObject::connect(&client, &APIClient::tokensRefreshed, [&] { ++announced; });
     fake.on("POST", "/api/auth/refresh").reply(200, R"({"access_token":"new-access","token_type":"bearer"})");
     fake.on("GET", "/api/me").handle(acceptOnlyNewToken);
     EXPECT_EQ(runTask(client.request<MessageResponse>(HTTPMethod::GET, QStringLiteral("/api/me"))).message, "ok");
@@ -367,7 +368,7 @@ TEST_F(APIClientTest, ARefreshThatEndsAfterSignOutOrNewTokensChangesNothing)
         SCOPED_TRACE(signInAgain ? "new sign-in" : "sign-out");
         signIn();
         int announced = 0;
-        client.onTokenRefreshed = [&](const QString&, const std::optional<QString>&) { ++announced; };
+        QObject::connect(&client, &APIClient::tokensRefreshed, [&] { ++announced; });
         auto gate = std::make_shared<vell::test::FakeGate>();
         fake.on("POST", "/api/auth/refresh").handle([gate](const RecordedRequest&) {
             return FakeResponse::json(200, kTokens).after(gate);

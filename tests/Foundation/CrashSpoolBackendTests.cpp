@@ -51,7 +51,7 @@ TEST(CrashSpoolBackend, AppendsScrubbedEventsToAPrivateFile)
     const QString folder = dir.filePath(QStringLiteral("VellDesk"));
     const QString path = folder + QStringLiteral("/crash-reports.jsonl");
     auto backend = std::make_shared<CrashSpoolBackend>(path);
-    CrashReporting::install(backend);
+    CrashReporting::replaceForTesting(backend);
     const QString dsn = QStringLiteral("https://publickey@reports.example/9");
     CrashReporting::start(dsn);
     ASSERT_TRUE(CrashReporting::isEnabled());

@@ -1,5 +1,5 @@
 #include "Foundation/Defaults.h"
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Foundation/FoundationLog.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/OnboardingL10n.h"
 #include "Foundation/Text/TranscriptionModelDescriptionCopy.h"

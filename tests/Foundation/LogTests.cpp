@@ -1,4 +1,4 @@
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Foundation/FoundationLog.h"
 #include "Foundation/Reporting/Log.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Reporting/Signpost.h"
@@ -19,36 +19,19 @@
 
 namespace {
 
-using CategoryFn = const QLoggingCategory& (*)();
-
 TEST(Log, CategoriesCarryTheirSubsystemAndCategoryNames)
 {
-    const std::vector<std::pair<CategoryFn, const char*>> table {
+    vell::test::expectLoggerNames({
         { vell::Log::app, "is.dumari.velldesk.kit.App" },
         { vell::Log::api, "is.dumari.velldesk.kit.API" },
         { vell::Log::audio, "is.dumari.velldesk.kit.Audio" },
         { vell::Log::dictation, "is.dumari.velldesk.kit.Dictation" },
         { vell::Log::recording, "is.dumari.velldesk.kit.Recording" },
         { vell::Log::ui, "is.dumari.velldesk.kit.UI" },
-        { vell::loggers::mic, "is.dumari.velldesk.kit.mic" },
-        { vell::loggers::audio, "is.dumari.velldesk.audio" },
-        { vell::loggers::audioEngineHost, "is.dumari.velldesk.kit.audioEngineHost" },
-        { vell::loggers::dualAudio, "is.dumari.velldesk.kit.dual-audio" },
-        { vell::loggers::systemAudio, "is.dumari.velldesk.kit.system-audio" },
         { vell::loggers::sessionStore, "is.dumari.velldesk.auth.session-store" },
         { vell::loggers::languageManager, "is.dumari.velldesk.localization.language-manager" },
-        { vell::loggers::dictationSession, "is.dumari.velldesk.kit.dictationSession" },
         { vell::loggers::network, "is.dumari.velldesk.network" },
-        { vell::loggers::providerRealtime, "is.dumari.velldesk.kit.providerRealtime" },
-        { vell::loggers::wsHandshake, "is.dumari.velldesk.kit.wsHandshake" },
-        { vell::loggers::websocket, "is.dumari.velldesk.kit.websocket" },
-        { vell::loggers::sync, "is.dumari.velldesk.sync" },
-        { vell::loggers::backup, "is.dumari.velldesk.backup" },
-    };
-    for (const auto& [category, name] : table) {
-        EXPECT_STREQ(category().categoryName(), name);
-        EXPECT_EQ(&category(), &category()) << name;
-    }
+    });
 }
 
 TEST(Log, ConcurrentFirstUseYieldsOneLogger)
@@ -64,7 +47,7 @@ TEST(Log, ConcurrentFirstUseYieldsOneLogger)
             while (!go.load())
                 std::this_thread::yield();
             seen[static_cast<size_t>(i)] = &vell::Log::recording();
-            seenShared[static_cast<size_t>(i)] = &vell::loggers::wsHandshake();
+            seenShared[static_cast<size_t>(i)] = &vell::loggers::languageManager();
         });
     }
     go.store(true);
@@ -226,14 +209,15 @@ TEST(LogHandler, FallsBackToStderrWithoutAJournal)
     ::dup2(capture.handle(), STDERR_FILENO);
 
     vell::LogHandler::install({ missing, vell::LogHandler::StderrMode::automatic, true });
-    qCWarning(vell::loggers::backup, "Backup saved (%d bytes)", 42);
+    qCWarning(vell::loggers::network, "Network connectivity lost (%d interfaces)", 0);
     vell::LogHandler::uninstall();
 
     ::dup2(savedStderr, STDERR_FILENO);
     ::close(savedStderr);
     capture.seek(0);
     const QByteArray written = capture.readAll();
-    EXPECT_TRUE(written.endsWith(" W is.dumari.velldesk.backup: Backup saved (42 bytes)\n")) << written.constData();
+    EXPECT_TRUE(written.endsWith(" W is.dumari.velldesk.network: Network connectivity lost (0 interfaces)\n"))
+        << written.constData();
 }
 
 TEST(Signpost, IntervalEndsOnceWhetherEndedEarlyOrByScope)

@@ -1,7 +1,7 @@
 #include "Foundation/Async/VirtualClock.h"
+#include "Foundation/FoundationLog.h"
 #include "Foundation/InterfaceScanPathSource.h"
 #include "Foundation/NetworkMonitor.h"
-#include "Foundation/Reporting/KitLoggers.h"
 #include "support/LogCapture.h"
 #include "support/RecordingCrashBackend.h"
 

@@ -1,5 +1,5 @@
+#include "Foundation/FoundationLog.h"
 #include "Foundation/KeychainHelper.h"
-#include "Foundation/Reporting/KitLoggers.h"
 #include "Foundation/SessionStore.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"

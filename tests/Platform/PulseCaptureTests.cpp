@@ -5,6 +5,7 @@
 #include "Audio/MicrophoneCapture.h"
 #include "Audio/SystemAudioCapture.h"
 #include "Audio/SystemAudioGate.h"
+#include "Foundation/Async/Captured.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "support/AwaitTask.h"
 #include "support/RecordingCrashBackend.h"
@@ -14,6 +15,7 @@
 #include <QCoroTask>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cmath>
@@ -59,17 +61,59 @@ struct Collected {
     std::vector<float> samples;
     std::vector<PCMBuffer> buffers;
     bool ended = false;
+    std::exception_ptr failure; // what the stream ended with, if not a normal end
 };
 
 QCoro::Task<void> collect(AudioBufferStream stream, Collected* out)
 {
-    while (auto buffer = co_await stream.next()) {
-        const float* data = buffer->floatChannelData(0);
-        out->samples.insert(out->samples.end(), data, data + buffer->frameLength());
-        out->buffers.push_back(*buffer);
+    while (true) {
+        auto next = co_await captured(stream.next());
+        if (next.failed())
+            out->failure = next.error();
+        if (next.failed() || !next.value())
+            break;
+        const PCMBuffer& buffer = *next.value();
+        const float* data = buffer.floatChannelData(0);
+        out->samples.insert(out->samples.end(), data, data + buffer.frameLength());
+        out->buffers.push_back(buffer);
     }
     out->ended = true;
 }
+
+// A second socket of the test server, for clients the server is to drop:
+// unloading it ends their connection and every stream on it, as when the
+// server goes away (`pactl` has no way to kill one stream).
+class DroppableServerSocket final {
+public:
+    explicit DroppableServerSocket(const QString& path)
+        : m_address(QStringLiteral("unix:") + path)
+    {
+        QProcess load;
+        load.start(QStringLiteral("pactl"),
+            { QStringLiteral("load-module"), QStringLiteral("module-native-protocol-unix"),
+                QStringLiteral("auth-anonymous=1"), QStringLiteral("socket=") + path });
+        if (load.waitForFinished(5000) && load.exitCode() == 0)
+            m_module = QString::fromLatin1(load.readAllStandardOutput().trimmed());
+    }
+    ~DroppableServerSocket() { drop(); }
+
+    bool isValid() const { return !m_module.isEmpty(); }
+    // What a client puts in PULSE_SERVER to connect through this socket.
+    const QString& address() const { return m_address; }
+
+    bool drop()
+    {
+        if (m_module.isEmpty())
+            return false;
+        const int result = QProcess::execute(QStringLiteral("pactl"), { QStringLiteral("unload-module"), m_module });
+        m_module.clear();
+        return result == 0;
+    }
+
+private:
+    QString m_address;
+    QString m_module;
+};
 
 // Whether the last `frames` samples are silent (the played sound is over).
 bool tailIsSilent(const Collected& collected, std::size_t frames)
@@ -90,6 +134,21 @@ protected:
         m_speakers = qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK");
         m_micFeed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
         m_crash = test::RecordingCrashBackend::install();
+    }
+
+    // Plays one second of `hz` at half scale into `sink` and returns once it
+    // has played out, with `collected` holding the tone and what follows.
+    // Null sinks and the remapped microphone wake up with their first sound:
+    // a short click goes first, so the tone is heard whole.
+    void playToneAfterClick(const QString& sink, Collected& collected, double hz)
+    {
+        const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
+        ASSERT_TRUE(test::TonePlayer::play(sink, click));
+        spinUntil([&] { return tailIsSilent(collected, 3200); });
+        collected.samples.clear();
+        const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), hz, 0.5, 1.0);
+        ASSERT_TRUE(test::TonePlayer::play(sink, tone));
+        spinUntil([&] { return tailIsSilent(collected, 3200); });
     }
 
     QTemporaryDir m_folder;
@@ -148,15 +207,7 @@ TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
     auto collector = collect(capture.audioBuffers(), &collected);
     EXPECT_TRUE(test::awaitTask(capture.waitForAudio(2s)));
 
-    // A null sink wakes up with its first sound: a short click first, so the
-    // tone is heard whole.
-    const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
-    ASSERT_TRUE(test::TonePlayer::play(m_speakers, click));
-    spinUntil([&] { return tailIsSilent(collected, 3200); });
-    collected.samples.clear();
-    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 1000, 0.5, 1.0);
-    ASSERT_TRUE(test::TonePlayer::play(m_speakers, tone));
-    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    playToneAfterClick(m_speakers, collected, 1000);
     EXPECT_TRUE(capture.hasReceivedAudio());
 
     test::awaitTask(capture.stop());
@@ -193,15 +244,7 @@ TEST_F(PulseCaptureTest, MicrophoneCaptureConvertsTheNativeInputToSixteenKiloher
     Collected collected;
     auto collector = collect(mic.audioBuffers(), &collected);
 
-    // The virtual microphone is a remapped monitor that wakes up with its
-    // first sound: a short click first, so the tone is heard whole.
-    const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
-    ASSERT_TRUE(test::TonePlayer::play(m_micFeed, click));
-    spinUntil([&] { return tailIsSilent(collected, 3200); });
-    collected.samples.clear();
-    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 440, 0.5, 1.0);
-    ASSERT_TRUE(test::TonePlayer::play(m_micFeed, tone));
-    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    playToneAfterClick(m_micFeed, collected, 440);
 
     test::awaitTask(mic.pause());
     EXPECT_TRUE(mic.isPaused());
@@ -214,6 +257,47 @@ TEST_F(PulseCaptureTest, MicrophoneCaptureConvertsTheNativeInputToSixteenKiloher
     for (const PCMBuffer& buffer : collected.buffers)
         ASSERT_EQ(buffer.format(), *AudioFormat::planarFloat(16000, 1));
     expectTone(collected, 16000, 440);
+}
+
+TEST_F(PulseCaptureTest, AMicrophoneStreamTheServerEndsReportsInputLostAndKeepsWhatWasCaptured)
+{
+    // This capture reaches the server through a socket the server can drop.
+    DroppableServerSocket socket(m_folder.filePath(QStringLiteral("droppable")));
+    ASSERT_TRUE(socket.isValid());
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", socket.address().toUtf8());
+    auto backend = std::make_shared<PulseDeviceBackend>();
+    MicrophoneCapture mic(backend);
+    QSignalSpy lost(&mic, &AudioCaptureProtocol::inputLost);
+    QSignalSpy changed(&mic, &AudioCaptureProtocol::stateChanged);
+    test::awaitTask(mic.start());
+    qputenv("PULSE_SERVER", server);
+    ASSERT_TRUE(mic.isRecording());
+    EXPECT_EQ(changed.count(), 1);
+    Collected collected;
+    auto collector = collect(mic.audioBuffers(), &collected);
+
+    playToneAfterClick(m_micFeed, collected, 440);
+
+    // The server ends the stream.
+    ASSERT_TRUE(socket.drop());
+    ASSERT_TRUE(spinUntil([&] { return lost.count() > 0 && collected.ended; }));
+    EXPECT_EQ(lost.count(), 1);
+    EXPECT_FALSE(mic.isRecording());
+    EXPECT_EQ(changed.count(), 2);
+
+    // The stream ends with the loss, after every buffer captured before it.
+    ASSERT_TRUE(collected.failure);
+    try {
+        std::rethrow_exception(collected.failure);
+    } catch (const AudioDeviceError& error) {
+        EXPECT_EQ(error.kind(), AudioDeviceError::Kind::streamEnded);
+    }
+    expectTone(collected, 16000, 440);
+
+    // A stop afterwards changes nothing.
+    test::awaitTask(mic.stop());
+    EXPECT_EQ(changed.count(), 2);
 }
 
 TEST_F(PulseCaptureTest, SharedEngineHandsOutPreRollThenLiveAudioInOrder)

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <atomic>
+#include <gtest/gtest.h>
 
 namespace vell::test {
 
@@ -95,6 +96,14 @@ void LogCapture::clear()
 {
     std::lock_guard lock(m_mutex);
     m_entries.clear();
+}
+
+void expectLoggerNames(const std::vector<std::pair<LoggerFn, const char*>>& table)
+{
+    for (const auto& [logger, name] : table) {
+        EXPECT_STREQ(logger().categoryName(), name);
+        EXPECT_EQ(&logger(), &logger()) << name;
+    }
 }
 
 } // namespace vell::test

@@ -4,6 +4,7 @@
 #include <QStringView>
 #include <QtGlobal>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 class QLoggingCategory;
@@ -49,5 +50,11 @@ private:
     QtMessageHandler m_previousHandler;
     void (*m_previousFilter)(QLoggingCategory*);
 };
+
+using LoggerFn = const QLoggingCategory& (*)();
+
+// Expects each logger to carry its full name ("<subsystem>.<category>") and
+// to be one object on every call.
+void expectLoggerNames(const std::vector<std::pair<LoggerFn, const char*>>& table);
 
 } // namespace vell::test

@@ -7,7 +7,7 @@ namespace vell::test {
 std::shared_ptr<RecordingCrashBackend> RecordingCrashBackend::install(bool started, Clock& clock)
 {
     auto backend = std::make_shared<RecordingCrashBackend>();
-    CrashReporting::install(backend, clock);
+    CrashReporting::replaceForTesting(backend, clock);
     if (started)
         CrashReporting::start(QStringLiteral("https://public@reports.example.invalid/1"));
     return backend;

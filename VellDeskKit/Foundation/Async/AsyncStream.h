@@ -5,6 +5,7 @@
 #include <coroutine>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -42,6 +43,7 @@ template <class T> struct StreamState {
     bool finished = false;
     bool terminated = false;
     bool wakePosted = false;
+    std::exception_ptr failure; // why the producer ended the stream, if it failed
     std::coroutine_handle<> waiter;
     std::function<void()> onTermination;
 
@@ -116,7 +118,9 @@ public:
     }
 
     // Ends the stream: the consumer gets what is buffered, then the end.
-    void finish() const
+    // With an error, the end is that error: `next()` throws it once every
+    // buffered element has been taken.
+    void finish(std::exception_ptr failure = {}) const
     {
         if (!m_state)
             return;
@@ -126,6 +130,7 @@ public:
             if (m_state->finished || m_state->terminated)
                 return;
             m_state->finished = true;
+            m_state->failure = std::move(failure);
             termination = m_state->takeTermination();
             m_state->wakeLocked(m_state);
         }
@@ -211,16 +216,31 @@ public:
             return true;
         }
 
-        std::optional<T> await_resume() { return m_state ? m_state->take() : std::nullopt; }
+        std::optional<T> await_resume()
+        {
+            if (!m_state)
+                return std::nullopt;
+            if (auto value = m_state->take())
+                return value;
+            std::exception_ptr failure;
+            {
+                std::lock_guard lock(m_state->mutex);
+                failure = m_state->failure;
+            }
+            if (failure)
+                std::rethrow_exception(failure);
+            return std::nullopt;
+        }
 
     private:
         std::shared_ptr<detail::StreamState<T>> m_state;
     };
 
-    // The next element, or nullopt once the stream has ended and is drained.
+    // The next element, or nullopt once the stream has ended and is drained;
+    // throws the producer's error instead when it ended the stream with one.
     NextAwaiter next() { return NextAwaiter(m_state); }
 
-    // Takes an element without waiting, if one is buffered.
+    // Takes an element without waiting, if one is buffered. Never throws.
     std::optional<T> tryNext() { return m_state ? m_state->take() : std::nullopt; }
 
     // True once the producer finished and every element was taken.
@@ -230,6 +250,16 @@ public:
             return true;
         std::lock_guard lock(m_state->mutex);
         return (m_state->finished || m_state->terminated) && m_state->buffer.empty();
+    }
+
+    // The error the producer ended the stream with; null while it runs or
+    // when it ended normally.
+    std::exception_ptr failure() const
+    {
+        if (!m_state)
+            return nullptr;
+        std::lock_guard lock(m_state->mutex);
+        return m_state->failure;
     }
 
 private:

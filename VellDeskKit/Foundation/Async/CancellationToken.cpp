@@ -82,19 +82,17 @@ CancellationRegistration CancellationToken::onCancel(std::function<void()> callb
 {
     if (!m_state || !callback)
         return {};
-    std::uint64_t id = 0;
     {
         std::lock_guard lock(m_state->mutex);
         if (!m_state->cancelled) {
-            id = m_state->nextId++;
+            const std::uint64_t id = m_state->nextId++;
             m_state->callbacks.emplace(id, std::move(callback));
+            return CancellationRegistration(m_state, id);
         }
     }
-    if (id == 0) {
-        callback();
-        return {};
-    }
-    return CancellationRegistration(m_state, id);
+    // Already cancelled: the callback runs at once, outside the lock.
+    callback();
+    return {};
 }
 
 void CancellationToken::throwIfCancelled() const

@@ -1,5 +1,7 @@
 #include "Foundation/Async/SerialQueue.h"
 
+#include <QtGlobal>
+#include <exception>
 #include <pthread.h>
 
 namespace vell {
@@ -49,10 +51,14 @@ void SerialQueue::run()
             job = std::move(m_jobs.front());
             m_jobs.pop_front();
         }
+        // A job's failure is its own: it is logged, and the queue keeps
+        // serving the others.
         try {
             job();
+        } catch (const std::exception& error) {
+            qWarning("Serial queue %s: a job failed: %s", m_label.c_str(), error.what());
         } catch (...) {
-            // A job's failure is its own; the queue keeps serving the others.
+            qWarning("Serial queue %s: a job failed with an unknown exception", m_label.c_str());
         }
     }
 }

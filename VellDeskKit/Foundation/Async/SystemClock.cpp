@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
-#include <time.h>
+#include <ctime>
 
 namespace vell {
 

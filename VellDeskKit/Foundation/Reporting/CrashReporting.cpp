@@ -1,7 +1,7 @@
 #include "Foundation/Reporting/CrashReporting.h"
 
 #include "Foundation/APIError.h"
-#include "Foundation/Reporting/CrashSpoolBackend.h"
+#include "Foundation/ProcessWide.h"
 #include "Foundation/Reporting/RateLimiter.h"
 #include "Foundation/Reporting/Scrubber.h"
 #include "Foundation/TransportError.h"
@@ -23,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr Clock::Duration kRateLimitWindow = 300s;
+constexpr const char* kWhat = "the crash-reporting backend";
 
 constexpr std::array<QStringView, 7> kTagKeys { u"alert_code", u"provider", u"model", u"platform", u"purpose",
     u"failure_code", u"statusCode" };
@@ -31,6 +32,7 @@ struct GatewayState {
     std::mutex mutex;
     std::shared_ptr<CrashReportingBackend> backend;
     Clock* clock = nullptr;
+    bool started = false; // from the first start: the backend stays
     RateLimiter limiter { kRateLimitWindow };
 };
 
@@ -194,10 +196,21 @@ void CrashReporting::install(std::shared_ptr<CrashReportingBackend> backend, Clo
     auto& s = state();
     {
         const std::lock_guard lock(s.mutex);
+        if (s.started)
+            refuseLateInstall(kWhat);
         s.backend = std::move(backend);
         s.clock = &clock;
     }
     s.limiter.clear();
+}
+
+void CrashReporting::replaceForTesting(std::shared_ptr<CrashReportingBackend> backend, Clock& clock)
+{
+    {
+        const std::lock_guard lock(state().mutex);
+        state().started = false;
+    }
+    install(std::move(backend), clock);
 }
 
 std::shared_ptr<CrashReportingBackend> CrashReporting::backend()
@@ -215,10 +228,9 @@ void CrashReporting::start(const QString& dataSourceName, bool debug)
     {
         auto& s = state();
         const std::lock_guard lock(s.mutex);
-        if (!s.backend) {
-            s.backend = std::make_shared<CrashSpoolBackend>(CrashSpoolBackend::defaultFilePath());
-            s.clock = &Clock::system();
-        }
+        if (!s.backend)
+            refuseUseBeforeInstall(kWhat);
+        s.started = true;
         backend = s.backend;
     }
     if (backend->isEnabled())

@@ -28,11 +28,13 @@ public:
     CrashReporting() = delete;
 
     // Who answers the reporter's operations, and the clock the rate limiter
-    // reads. The application installs the spool backend before `start`; tests
-    // install a recording one (which also empties the rate-limit table).
-    // Without an installed backend, `start` installs the spool backend on the
-    // system clock.
+    // reads; also empties the rate-limit table. The composition root installs
+    // the spool backend before `start`: installing after a start, or starting
+    // before an install, ends the process with a message.
     static void install(std::shared_ptr<CrashReportingBackend> backend, Clock& clock = Clock::system());
+    // For tests, which give every case a fresh recording backend: installs
+    // even after a start.
+    static void replaceForTesting(std::shared_ptr<CrashReportingBackend> backend, Clock& clock = Clock::system());
     static std::shared_ptr<CrashReportingBackend> backend();
 
     // Starts the reporter unless the data-source name is blank.

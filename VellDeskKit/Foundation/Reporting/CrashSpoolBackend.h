@@ -18,7 +18,7 @@ namespace vell {
 class CrashSpoolBackend final : public CrashReportingBackend {
 public:
     static constexpr std::size_t kMaxBreadcrumbs = 100;
-    static constexpr qint64 kRotateBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kRotateBytes = qint64(4) * 1024 * 1024;
 
     explicit CrashSpoolBackend(QString filePath);
 

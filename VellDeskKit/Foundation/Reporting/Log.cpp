@@ -2,43 +2,13 @@
 
 namespace vell::Log {
 
-// Function-local statics: initialised once, under the compiler's thread-safe
-// guard, and never changed afterwards. QLoggingCategory keeps the name
-// pointer, so the names are literals.
-const QLoggingCategory& app()
-{
-    static const QLoggingCategory category("is.dumari.velldesk.kit.App");
-    return category;
-}
-
-const QLoggingCategory& api()
-{
-    static const QLoggingCategory category("is.dumari.velldesk.kit.API");
-    return category;
-}
-
-const QLoggingCategory& audio()
-{
-    static const QLoggingCategory category("is.dumari.velldesk.kit.Audio");
-    return category;
-}
-
-const QLoggingCategory& dictation()
-{
-    static const QLoggingCategory category("is.dumari.velldesk.kit.Dictation");
-    return category;
-}
-
-const QLoggingCategory& recording()
-{
-    static const QLoggingCategory category("is.dumari.velldesk.kit.Recording");
-    return category;
-}
-
-const QLoggingCategory& ui()
-{
-    static const QLoggingCategory category("is.dumari.velldesk.kit.UI");
-    return category;
-}
+// Each is a function-local static: initialised once, under the compiler's
+// thread-safe guard, and never changed afterwards.
+Q_LOGGING_CATEGORY(app, "is.dumari.velldesk.kit.App")
+Q_LOGGING_CATEGORY(api, "is.dumari.velldesk.kit.API")
+Q_LOGGING_CATEGORY(audio, "is.dumari.velldesk.kit.Audio")
+Q_LOGGING_CATEGORY(dictation, "is.dumari.velldesk.kit.Dictation")
+Q_LOGGING_CATEGORY(recording, "is.dumari.velldesk.kit.Recording")
+Q_LOGGING_CATEGORY(ui, "is.dumari.velldesk.kit.UI")
 
 } // namespace vell::Log

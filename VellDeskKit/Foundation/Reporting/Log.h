@@ -7,6 +7,10 @@
 // first use and safe from any thread:
 //     qCInfo(vell::Log::api, "→ %s %s", method, path);
 //
+// Every other class that logs owns one logger of its own, declared with
+// Q_DECLARE_LOGGING_CATEGORY in its area's loggers header (FoundationLog.h,
+// AudioLog.h, ...) in the namespace vell::loggers.
+//
 // Levels: "debug" is qCDebug, "info" and "default" are qCInfo, "error" is
 // qCWarning, "fault" is qCCritical.
 //
@@ -16,11 +20,11 @@ namespace vell::Log {
 
 inline constexpr const char* kSubsystem = "is.dumari.velldesk.kit";
 
-const QLoggingCategory& app();
-const QLoggingCategory& api();
-const QLoggingCategory& audio();
-const QLoggingCategory& dictation();
-const QLoggingCategory& recording();
-const QLoggingCategory& ui();
+Q_DECLARE_LOGGING_CATEGORY(app)
+Q_DECLARE_LOGGING_CATEGORY(api)
+Q_DECLARE_LOGGING_CATEGORY(audio)
+Q_DECLARE_LOGGING_CATEGORY(dictation)
+Q_DECLARE_LOGGING_CATEGORY(recording)
+Q_DECLARE_LOGGING_CATEGORY(ui)
 
 } // namespace vell::Log

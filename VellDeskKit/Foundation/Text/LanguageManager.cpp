@@ -2,7 +2,7 @@
 
 #include "BuildInfo.h"
 #include "Foundation/Defaults.h"
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Foundation/FoundationLog.h"
 
 #include <QCoreApplication>
 #include <QThread>
