@@ -146,8 +146,8 @@ std::optional<QString> DeepgramSpeakerLabel::dominantSpeaker(const json::Node& a
     if (totals.empty())
         return std::nullopt;
     // Equal totals: the lowest speaker number wins.
-    const auto best = std::max_element(totals.begin(), totals.end(),
-        [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto best = std::max_element(
+        totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     return QStringLiteral("speaker_%1").arg(best->first);
 }
 

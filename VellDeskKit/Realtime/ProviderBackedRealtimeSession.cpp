@@ -31,8 +31,8 @@ bool blankOrControl(const std::string& token)
 
 } // namespace
 
-ProviderBackedRealtimeSession::ProviderBackedRealtimeSession(
-    RealtimeTranscriptionSessionConfig config, const QStringList& keyTerms, const RealtimeEnvironment& environment, QObject* parent)
+ProviderBackedRealtimeSession::ProviderBackedRealtimeSession(RealtimeTranscriptionSessionConfig config,
+    const QStringList& keyTerms, const RealtimeEnvironment& environment, QObject* parent)
     : QObject(parent)
     , m_log(loggers::providerRealtime())
     , m_config(std::move(config))
@@ -83,9 +83,11 @@ void ProviderBackedRealtimeSession::validateConfig(const RealtimeTranscriptionSe
             QStringLiteral("Deepgram realtime session is missing server-minted websocket URL"));
     // A control character would end or split the header line.
     if (blankOrControl(config.token))
-        throw ProviderError::transcriberInternal(QStringLiteral("Deepgram realtime session is missing server-minted token"));
+        throw ProviderError::transcriberInternal(
+            QStringLiteral("Deepgram realtime session is missing server-minted token"));
     if (config.authScheme != std::optional<std::string>("bearer")) {
-        throw ProviderError::transcriberInternal(QStringLiteral("Deepgram realtime session has unsupported auth scheme: ")
+        throw ProviderError::transcriberInternal(
+            QStringLiteral("Deepgram realtime session has unsupported auth scheme: ")
             + (config.authScheme ? QString::fromStdString(*config.authScheme) : QStringLiteral("nil")));
     }
 }

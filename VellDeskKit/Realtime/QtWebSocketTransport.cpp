@@ -40,19 +40,22 @@ QtWebSocketTransport::QtWebSocketTransport(QObject* parent)
     QObject::connect(m_socket, &QWebSocket::disconnected, this, [this] {
         const int code = int(m_socket->closeCode());
         const QString reason = m_socket->closeReason();
-        fail(transportFailure(WebSocketTransportError::Kind::closed,
-            QStringLiteral("The WebSocket closed (code %1).").arg(code), code));
+        fail(transportFailure(
+            WebSocketTransportError::Kind::closed, QStringLiteral("The WebSocket closed (code %1).").arg(code), code));
         Q_EMIT disconnected(code, reason);
     });
-    QObject::connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this, [this](QAbstractSocket::SocketError) {
-        const QString description = m_socket->errorString();
-        fail(transportFailure(WebSocketTransportError::Kind::failed, description));
-        Q_EMIT errorOccurred(description);
+    QObject::connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
+        [this](QAbstractSocket::SocketError) {
+            const QString description = m_socket->errorString();
+            fail(transportFailure(WebSocketTransportError::Kind::failed, description));
+            Q_EMIT errorOccurred(description);
+        });
+    QObject::connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& message) {
+        m_frameInput.yield(WebSocketFrame { false, message.toUtf8() });
     });
-    QObject::connect(m_socket, &QWebSocket::textMessageReceived, this,
-        [this](const QString& message) { m_frameInput.yield(WebSocketFrame { false, message.toUtf8() }); });
-    QObject::connect(m_socket, &QWebSocket::binaryMessageReceived, this,
-        [this](const QByteArray& message) { m_frameInput.yield(WebSocketFrame { true, message }); });
+    QObject::connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& message) {
+        m_frameInput.yield(WebSocketFrame { true, message });
+    });
     QObject::connect(m_socket, &QWebSocket::bytesWritten, this, [this] { notifyChange(); });
 }
 
@@ -83,8 +86,8 @@ void QtWebSocketTransport::open(
         m_handshakeTimer = 0;
         if (m_state != State::connecting)
             return;
-        fail(transportFailure(WebSocketTransportError::Kind::handshakeTimedOut,
-            QStringLiteral("The WebSocket handshake timed out.")));
+        fail(transportFailure(
+            WebSocketTransportError::Kind::handshakeTimedOut, QStringLiteral("The WebSocket handshake timed out.")));
         m_socket->abort();
     });
 }
@@ -140,8 +143,8 @@ QCoro::Task<void> QtWebSocketTransport::send(bool binary, QByteArray bytes)
                 WebSocketTransportError::Kind::failed, QStringLiteral("The WebSocket was never opened.")));
         co_await nextChange();
         if (!alive)
-            std::rethrow_exception(transportFailure(
-                WebSocketTransportError::Kind::cancelled, QStringLiteral("The WebSocket went away.")));
+            std::rethrow_exception(
+                transportFailure(WebSocketTransportError::Kind::cancelled, QStringLiteral("The WebSocket went away.")));
     }
     if (m_state != State::open)
         std::rethrow_exception(m_failure);
@@ -158,8 +161,8 @@ QCoro::Task<void> QtWebSocketTransport::send(bool binary, QByteArray bytes)
             std::rethrow_exception(m_failure);
         co_await nextChange();
         if (!alive)
-            std::rethrow_exception(transportFailure(
-                WebSocketTransportError::Kind::cancelled, QStringLiteral("The WebSocket went away.")));
+            std::rethrow_exception(
+                transportFailure(WebSocketTransportError::Kind::cancelled, QStringLiteral("The WebSocket went away.")));
     }
 }
 

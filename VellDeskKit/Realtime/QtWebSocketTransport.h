@@ -18,7 +18,8 @@ public:
     explicit QtWebSocketTransport(QObject* parent = nullptr);
     ~QtWebSocketTransport() override;
 
-    void open(const QUrl& url, const QByteArray& authorization, Clock::Duration handshakeTimeout, Clock& clock) override;
+    void open(
+        const QUrl& url, const QByteArray& authorization, Clock::Duration handshakeTimeout, Clock& clock) override;
     QCoro::Task<void> sendText(QByteArray utf8) override;
     QCoro::Task<void> sendBinary(QByteArray bytes) override;
     QCoro::Task<WebSocketFrame> receive() override;

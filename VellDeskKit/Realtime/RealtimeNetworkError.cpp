@@ -7,7 +7,8 @@ namespace vell {
 APIError notConnectedToInternetError()
 {
     // The negative code is the platform's "not connected to the internet".
-    return APIError::networkError(TransportError(-1009, QStringLiteral("The Internet connection appears to be offline.")));
+    return APIError::networkError(
+        TransportError(-1009, QStringLiteral("The Internet connection appears to be offline.")));
 }
 
 QString errorTypeName(const std::exception_ptr& error)

@@ -147,7 +147,8 @@ QCoro::Task<RealtimeTranscriptionSessionConfigVault::TakeResult> RealtimeTranscr
         throw RealtimeTranscriptionSessionConfigVaultError::unexpectedProvider(expectedProvider, expectedModel,
             QString::fromStdString(entry.config.provider), QString::fromStdString(entry.config.model));
     }
-    co_return TakeResult { std::move(entry.config), prefetched, prefetched ? ageMilliseconds(entry.mintedAt, after) : 0 };
+    co_return TakeResult { std::move(entry.config), prefetched,
+        prefetched ? ageMilliseconds(entry.mintedAt, after) : 0 };
 }
 
 void RealtimeTranscriptionSessionConfigVault::invalidate()

@@ -42,7 +42,8 @@ public:
     // wants the result (the operation decides how to end).
     using Minter = std::function<QCoro::Task<RealtimeTranscriptionSessionConfig>(Key, CancellationToken)>;
 
-    explicit RealtimeTranscriptionSessionConfigVault(Minter minter, Clock& clock = Clock::system(), QObject* parent = nullptr);
+    explicit RealtimeTranscriptionSessionConfigVault(
+        Minter minter, Clock& clock = Clock::system(), QObject* parent = nullptr);
 
     // Starts a mint in the background unless a fresh config or a mint for
     // this key is there; returns at once.

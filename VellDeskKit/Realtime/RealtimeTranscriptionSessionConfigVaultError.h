@@ -41,7 +41,8 @@ public:
     // No text of its own: the generic sentence of an error of this type.
     QString localizedDescription() const override
     {
-        return QStringLiteral("The operation couldn't be completed. (RealtimeTranscriptionSessionConfigVaultError error %1.)")
+        return QStringLiteral(
+            "The operation couldn't be completed. (RealtimeTranscriptionSessionConfigVaultError error %1.)")
             .arg(int(m_kind));
     }
     QString typeName() const override { return QStringLiteral("RealtimeTranscriptionSessionConfigVaultError"); }

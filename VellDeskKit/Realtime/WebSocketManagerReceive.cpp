@@ -35,11 +35,13 @@ QCoro::Task<void> WebSocketManager::receiveMessages(
     const auto alive = m_lifetime.alive();
     if (!socket)
         co_return;
-    qCDebug(m_log, "receiveMessages: started listening (connection %llu)", static_cast<unsigned long long>(connectionId));
+    qCDebug(
+        m_log, "receiveMessages: started listening (connection %llu)", static_cast<unsigned long long>(connectionId));
     emitEvent(WebSocketEvent::connected());
     while (true) {
         if (connectionId != m_connectionId) {
-            qCDebug(m_log, "receiveMessages: connection %llu superseded", static_cast<unsigned long long>(connectionId));
+            qCDebug(
+                m_log, "receiveMessages: connection %llu superseded", static_cast<unsigned long long>(connectionId));
             co_return;
         }
         WebSocketFrame frame;
@@ -56,7 +58,8 @@ QCoro::Task<void> WebSocketManager::receiveMessages(
         if (failure) {
             if (connectionId != m_connectionId)
                 co_return;
-            qCWarning(m_log, "receiveMessages error for connection %llu", static_cast<unsigned long long>(connectionId));
+            qCWarning(
+                m_log, "receiveMessages error for connection %llu", static_cast<unsigned long long>(connectionId));
             if (m_reconnectEnabled)
                 startReconnection(failure);
             else

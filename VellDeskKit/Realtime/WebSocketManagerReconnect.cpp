@@ -49,8 +49,7 @@ void WebSocketManager::startReconnection(std::exception_ptr error)
     }
     stopReceiving();
     qCInfo(m_log, "Starting reconnection after stream error %s", qPrintable(errorTypeName(error)));
-    CrashReporting::addBreadcrumb(QStringLiteral("websocket"), QStringLiteral("reconnect started"),
-        CrashLevel::warning,
+    CrashReporting::addBreadcrumb(QStringLiteral("websocket"), QStringLiteral("reconnect started"), CrashLevel::warning,
         QVariantMap {
             { QStringLiteral("bufferedChunks"), qulonglong(m_audioBuffer.size()) },
             { QStringLiteral("reason"), describeExceptionPtr(error) },
@@ -101,7 +100,8 @@ QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, C
         }
         const int attempt = ++m_reconnectAttempt;
         CrashReporting::addBreadcrumb(QStringLiteral("websocket"), QStringLiteral("reconnecting"), CrashLevel::warning,
-            QVariantMap { { QStringLiteral("attempt"), attempt }, { QStringLiteral("maxAttempts"), maxReconnectAttempts } });
+            QVariantMap {
+                { QStringLiteral("attempt"), attempt }, { QStringLiteral("maxAttempts"), maxReconnectAttempts } });
         emitEvent(WebSocketEvent::reconnecting(attempt, maxReconnectAttempts));
 
         const std::uint64_t base = reconnectBaseDelayMs(attempt);
