@@ -57,7 +57,8 @@ struct CreateRealtimeTranscriptionSessionRequest {
 };
 
 // One minted transcription session: the provider's connection settings and a
-// short-lived credential. The token is opaque and never printed.
+// short-lived credential. The token and the minted URL (which may carry
+// credentials in its query) are never printed.
 struct RealtimeTranscriptionSessionConfig {
     std::string provider;
     std::string token;
@@ -88,7 +89,7 @@ struct RealtimeTranscriptionSessionConfig {
             json::optional("keep_alive_interval_seconds", &R::keepAliveIntervalSeconds),
             json::optional("commit_strategy", &R::commitStrategy),
             json::optional("no_verbatim", &R::noVerbatim),
-            json::optional("websocket_url", &R::websocketURL),
+            json::optional("websocket_url", &R::websocketURL).secret(),
             json::optional("auth_scheme", &R::authScheme),
         };
     }
