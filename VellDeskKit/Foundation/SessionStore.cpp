@@ -2,28 +2,21 @@
 
 #include "Foundation/FoundationLog.h"
 #include "Foundation/KeychainHelper.h"
+#include "Foundation/PrivateFiles.h"
 #include "Foundation/ProcessWide.h"
 #include "Foundation/SecretStore.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace vell {
 
 namespace {
-
-constexpr mode_t kFolderMode = 0700;
 
 ProcessWide<std::shared_ptr<SecretStore>>& sharedSecretStore()
 {
@@ -33,7 +26,7 @@ ProcessWide<std::shared_ptr<SecretStore>>& sharedSecretStore()
 
 QString systemError(int error)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    return PrivateFiles::describeErrno(error);
 }
 
 // "2025-01-31T09:30:00Z": RFC 3339 in UTC, whole seconds.
@@ -75,83 +68,6 @@ std::optional<std::chrono::sys_seconds> parseSavedAt(const QString& text)
             offset = -offset;
     }
     return sys_days(date) + hours(hour) + minutes(minute) + seconds(second) - offset;
-}
-
-// Creates the missing folders of `path`, each 0700, and makes the last one
-// 0700 also when it was there already. Returns errno, 0 on success.
-int makeFolder(const QString& path)
-{
-    const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    QString current;
-    for (const QString& part : parts) {
-        current += QLatin1Char('/') + part;
-        const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), kFolderMode) == 0)
-            continue;
-        const int error = errno;
-        struct stat info { };
-        if (error != EEXIST || ::stat(native.constData(), &info) != 0)
-            return error;
-        if (!S_ISDIR(info.st_mode))
-            return ENOTDIR;
-    }
-    const QByteArray native = QFile::encodeName(absolute);
-    struct stat info { };
-    if (::stat(native.constData(), &info) != 0)
-        return errno;
-    if ((info.st_mode & 07777) != kFolderMode && ::chmod(native.constData(), kFolderMode) != 0)
-        return errno;
-    return 0;
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += written;
-        left -= written;
-    }
-    return true;
-}
-
-// Writes `bytes` to a new file in the same folder, created 0600, flushes
-// it to disk and renames it over `path`, so a reader sees the old file or
-// the new one, never a part. Returns errno, 0 on success.
-int writeAtomically(const QString& path, const QByteArray& bytes)
-{
-    const QFileInfo target(path);
-    QByteArray pattern = QFile::encodeName(
-        target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    // mkostemp creates the file with mode 0600 before anything is written.
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    int error = 0;
-    if (!writeAll(fd, bytes) || ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (error == 0 && ::rename(pattern.constData(), QFile::encodeName(path).constData()) != 0)
-        error = errno;
-    if (error != 0) {
-        ::unlink(pattern.constData());
-        return error;
-    }
-    // Make the rename itself durable; the data is already on disk.
-    const int folder = ::open(QFile::encodeName(target.absolutePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        ::fsync(folder);
-        ::close(folder);
-    }
-    return 0;
 }
 
 } // namespace
@@ -284,7 +200,7 @@ std::optional<SessionStore::Session> SessionStore::loadLocked()
 
 void SessionStore::writeLocked(const Session& session)
 {
-    if (const int error = makeFolder(m_directoryPath); error != 0) {
+    if (const int error = PrivateFiles::makeFolder(m_directoryPath); error != 0) {
         const QString reason = systemError(error);
         qCWarning(loggers::sessionStore, "Could not create session directory: %s", qUtf8Printable(reason));
         throw StorageError(StorageError::Kind::directoryCreationFailed, m_directoryPath, reason);
@@ -300,7 +216,7 @@ void SessionStore::writeLocked(const Session& session)
         throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);
     }
 
-    if (const int error = writeAtomically(sessionFilePath(), bytes); error != 0) {
+    if (const int error = PrivateFiles::writeAtomically(sessionFilePath(), bytes); error != 0) {
         const QString reason = systemError(error);
         qCWarning(loggers::sessionStore, "Session write failed: %s", qUtf8Printable(reason));
         throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace vell {
+
+// The two notifications about saved recordings, for the rest of the
+// application: the main window and the library connect to the shared
+// instance. Emitted on the main thread.
+class PendingRecordingNotifier final : public QObject {
+    Q_OBJECT
+public:
+    static constexpr auto syncDidFinishName = "pendingRecordingSyncDidFinish";
+    static constexpr auto recoveryNoticeName = "pendingRecordingRecoveryNotice";
+
+    static PendingRecordingNotifier& shared();
+
+    explicit PendingRecordingNotifier(QObject* parent = nullptr);
+
+    void postSyncDidFinish(const QString& recordingId) { Q_EMIT pendingRecordingSyncDidFinish(recordingId); }
+    void postRecoveryNotice(const QString& message) { Q_EMIT pendingRecordingRecoveryNotice(message); }
+
+Q_SIGNALS:
+    // A backup reached the service and was removed; the library and the
+    // recording detail refresh.
+    void pendingRecordingSyncDidFinish(const QString& recordingId);
+    // A text for the user about a saved recording.
+    void pendingRecordingRecoveryNotice(const QString& message);
+};
+
+} // namespace vell

@@ -1,0 +1,181 @@
+#include "SyncTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace std::chrono_literals;
+using State = RecordingBackupSyncState;
+
+namespace {
+
+using CoordinatorTest = test::SyncTest;
+
+QStringList syncLines(const test::LogCapture& logs)
+{
+    QStringList lines;
+    for (const auto& entry : logs.entries(QStringLiteral("is.dumari.velldesk.sync")))
+        lines << entry.message;
+    return lines;
+}
+
+} // namespace
+
+TEST_F(CoordinatorTest, WithNoBackupsTheLoopEndsAtOnce)
+{
+    test::LogCapture logs;
+    m_coordinator->requestSync(m_client.get());
+    EXPECT_TRUE(m_coordinator->isSyncing());
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_FALSE(m_coordinator->isSyncing());
+    EXPECT_EQ(syncLines(logs),
+        (QStringList { QStringLiteral("Starting sync loop"), QStringLiteral("No pending backups, exiting sync loop"),
+            QStringLiteral("Sync loop ended") }));
+}
+
+TEST_F(CoordinatorTest, BackupsThatMustWaitAreSkippedAndThePassSucceeds)
+{
+    RecordingBackupStore::ensureManifest(QStringLiteral("recording-now"));
+    for (const char* state : { "permanentFailure", "authenticationRequired", "remoteReady" })
+        putManifest(QString::fromLatin1(state),
+            test::manifestJson(QString::fromLatin1(state), QByteArray("\"syncState\":\"") + state + "\""));
+    APIClient signedOut(m_fake.baseUrl());
+    test::LogCapture logs;
+    m_coordinator->requestSync(&signedOut);
+    ASSERT_TRUE(waitUntilSettled());
+    m_coordinator->requestSync(&signedOut);
+    ASSERT_TRUE(waitUntilSettled());
+    const QStringList lines = syncLines(logs);
+    EXPECT_EQ(lines.count(QStringLiteral("Sync pass attempt 0, 4 pending backups")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("Skipping in-progress recording backup recording-now")), 2);
+    EXPECT_EQ(lines.count(QStringLiteral("All backups synced successfully")), 2);
+    EXPECT_TRUE(m_fake.requests().isEmpty());
+    EXPECT_EQ(manifest(QStringLiteral("recording-now")).syncState, State::localRecording);
+    RecordingBackupStore::save(QStringLiteral("recording-now"), {}, RecordingType::note, {}, 0, {});
+}
+
+TEST_F(CoordinatorTest, AFailingBackupBacksOffFiveTenTwentyUpToThreeHundredSeconds)
+{
+    const QString id = QStringLiteral("failing");
+    putManifest(id, test::manifestJson(id, R"("syncState":"localReady")"));
+    transcript(id).reply(500, R"({"detail":"down"})");
+    test::LogCapture logs;
+    m_coordinator->requestSync(m_client.get());
+    const std::int64_t expected[] = { 5, 10, 20, 40, 80, 160, 300, 300, 300 };
+    std::int64_t attempt = 0;
+    for (const std::int64_t delay : expected) {
+        ++attempt;
+        ASSERT_TRUE(waitUntilSettled());
+        ASSERT_TRUE(m_coordinator->isWaitingForRetry());
+        EXPECT_EQ(syncLines(logs).last(),
+            QStringLiteral("Sync pass done, 1 remaining. Retrying in %1s (attempt %2)").arg(delay).arg(attempt));
+        m_clock.advance(std::chrono::seconds(delay) - 1ms);
+        VirtualClock::drainEvents();
+        EXPECT_TRUE(m_coordinator->isWaitingForRetry());
+        m_clock.advance(1ms);
+        EXPECT_TRUE(syncLines(logs).contains(QStringLiteral("Sync pass attempt %1, 1 pending backups").arg(attempt)));
+    }
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(transcripts(id).size(), 10);
+    EXPECT_EQ(manifest(id).syncAttemptCount, 10);
+    EXPECT_EQ(syncLines(logs).count(QStringLiteral("Sync pass attempt 0, 1 pending backups")), 1);
+    const auto crumbs = m_crash->breadcrumbs(QStringLiteral("sync"));
+    ASSERT_FALSE(crumbs.isEmpty());
+    EXPECT_EQ(crumbs.first().data->value(QStringLiteral("delaySeconds")).toLongLong(), 5);
+
+    // The backup reaches the service: the loop ends.
+    transcript(id).reply(200, test::detailJson(id, "ready"));
+    m_clock.advance(300s);
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_FALSE(m_coordinator->isSyncing());
+    EXPECT_EQ(m_finished.size(), 1);
+}
+
+TEST_F(CoordinatorTest, AWakeDuringBackOffPassesAtOnceAndContinuesTheSequence)
+{
+    const QString id = QStringLiteral("failing");
+    putManifest(id, test::manifestJson(id, R"("syncState":"localReady")"));
+    transcript(id).reply(500, R"({"detail":"down"})");
+    test::LogCapture logs;
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(waitUntilSettled());
+    m_coordinator->requestSync(m_client.get());
+    EXPECT_FALSE(m_coordinator->isWaitingForRetry());
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 2; }));
+    ASSERT_TRUE(waitUntilSettled());
+    const QStringList lines = syncLines(logs);
+    EXPECT_TRUE(lines.contains(QStringLiteral("Waking sync backoff delay (external trigger)")));
+    EXPECT_EQ(lines.last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 10s (attempt 2)"));
+}
+
+TEST_F(CoordinatorTest, RequestsDuringAPassMakeOneExtraPassWithTheCounterReset)
+{
+    const QString id = QStringLiteral("slow");
+    putManifest(id, test::manifestJson(id, R"("syncState":"localReady")"));
+    auto gate = std::make_shared<test::FakeGate>();
+    transcript(id).reply(test::FakeResponse::json(500, R"({"detail":"down"})").after(gate));
+    test::LogCapture logs;
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(m_fake.waitForRequests(1));
+    m_coordinator->requestSync(m_client.get());
+    m_coordinator->requestSync(m_client.get());
+    gate->open();
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 2; }));
+    ASSERT_TRUE(waitUntilSettled());
+    const QStringList lines = syncLines(logs);
+    EXPECT_EQ(lines.count(QStringLiteral("Resetting attempt counter (immediate retry requested)")), 1);
+    EXPECT_EQ(lines.count(QStringLiteral("Sync pass attempt 0, 1 pending backups")), 2);
+    EXPECT_EQ(lines.last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 5s (attempt 1)"));
+    EXPECT_EQ(transcripts(id).size(), 2);
+
+    // After a successful pass the extra pass still runs.
+    transcript(id).reply(200, test::detailJson(id, "ready"));
+    m_clock.advance(5s);
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_TRUE(syncLines(logs).contains(QStringLiteral("Retrying sync immediately after successful pass")));
+    EXPECT_FALSE(m_coordinator->isSyncing());
+}
+
+TEST_F(CoordinatorTest, TheTooLargeRepairRunsOncePerInstallation)
+{
+    const QByteArray tooLarge
+        = R"("lastErrorMessage":"This recording is too large to upload.","hasAudioFile":true,"syncState":"permanentFailure")";
+    putManifest(QStringLiteral("first"), test::manifestJson(QStringLiteral("first"), tooLarge));
+    test::LogCapture logs;
+    m_coordinator->healOversizedBackupsOnce();
+    EXPECT_TRUE(m_defaults->boolValue(QLatin1String(PendingRecordingSyncCoordinator::healedOversizedBackupsKey)));
+    EXPECT_EQ(manifest(QStringLiteral("first")).syncState, State::localReady);
+    EXPECT_TRUE(syncLines(logs).contains(QStringLiteral("Healed 1 oversized backup(s) for recompression")));
+
+    putManifest(QStringLiteral("second"), test::manifestJson(QStringLiteral("second"), tooLarge));
+    m_coordinator->healOversizedBackupsOnce();
+    PendingRecordingSyncCoordinator another(m_clock, *m_defaults, m_notifier);
+    another.healOversizedBackupsOnce();
+    EXPECT_EQ(manifest(QStringLiteral("second")).syncState, State::permanentFailure);
+}
+
+TEST_F(CoordinatorTest, BackupsWaitingForSignInReturnOnlyWithAnAccessToken)
+{
+    const QString id = QStringLiteral("waiting");
+    putManifest(id,
+        test::manifestJson(id, R"("syncState":"authenticationRequired","lastFailureCode":"authentication_required")"));
+    transcript(id).reply(200, test::detailJson(id, "ready"));
+
+    APIClient signedOut(m_fake.baseUrl());
+    m_coordinator->requestSync(&signedOut);
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(manifest(id).syncState, State::authenticationRequired);
+    EXPECT_TRUE(m_fake.requests().isEmpty());
+
+    // Returned to the queue before the loop's first pass, which sends it.
+    test::LogCapture logs;
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(waitUntilSettled());
+    const QStringList lines = syncLines(logs);
+    EXPECT_LT(lines.indexOf(QStringLiteral("Re-enabled sync for waiting after session refresh")),
+        lines.indexOf(QStringLiteral("Sync pass attempt 0, 1 pending backups")));
+    EXPECT_EQ(transcripts(id).size(), 1);
+    EXPECT_FALSE(QFileInfo::exists(folder(id)));
+    ASSERT_EQ(m_finished.size(), 1);
+    EXPECT_EQ(m_finished.first().first().toString(), id);
+}
