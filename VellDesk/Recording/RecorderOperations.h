@@ -1,0 +1,29 @@
+#pragma once
+
+#include "Models/RecordingType.h"
+#include "Recording/MacRecordingPhase.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+namespace vell {
+
+class APIClient;
+
+// What the recorder does, as the shell calls it: start, stop, pause, resume
+// and forget the finished session. Each keeps its own phase guards and
+// publishes its failures on the recorder; none throws.
+class RecorderOperations {
+public:
+    virtual ~RecorderOperations() = default;
+    virtual QCoro::Task<void> startRecording(
+        APIClient& client, RecordingType type, MacRecordingInputSource source, std::optional<QString> folderId)
+        = 0;
+    virtual QCoro::Task<void> stopRecording() = 0;
+    virtual QCoro::Task<void> pauseRecording() = 0;
+    virtual QCoro::Task<void> resumeRecording() = 0;
+    virtual void resetSession() = 0;
+};
+
+} // namespace vell

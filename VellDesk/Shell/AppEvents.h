@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+namespace vell {
+
+// The application's in-process notifications, one object made by the
+// composition root and handed to whoever posts or observes them. Delivered
+// on the main thread.
+class AppEvents final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    // A URL the system (or a second launch) asked the application to open.
+    void incomingURL(const QUrl& url);
+    // The settings' update button.
+    void checkForUpdatesRequested();
+    void importAudioFileRequested();
+    // A sidebar section by name ("allRecordings", "search", "history", ...).
+    void navigateTo(const QString& section);
+    void navigateToSettings();
+    // A second launch without URLs: bring the main window back.
+    void reopenRequested();
+};
+
+} // namespace vell

@@ -1,0 +1,54 @@
+#include "Shell/AppLanguagePicker.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/BundleStrings.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace vell {
+
+AppLanguagePicker::AppLanguagePicker(
+    LanguageManager& manager, Defaults& defaults, QList<SupportedLanguage> selectableLanguages, QWidget* parent)
+    : QWidget(parent)
+    , m_manager(manager)
+    , m_defaults(defaults)
+    , m_languages(std::move(selectableLanguages))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_label = new QLabel(this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_combo = new QComboBox(this);
+    m_combo->setObjectName(QStringLiteral("settings-app-language-picker"));
+    row->addWidget(m_label);
+    row->addWidget(m_combo, 1);
+    // `activated` is the user's choice; programmatic changes do not count.
+    connect(m_combo, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0 && index < m_languages.size())
+            m_manager.setLanguage(m_languages.at(index), m_defaults);
+    });
+    connect(&m_manager, &LanguageManager::currentChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+SupportedLanguage AppLanguagePicker::shownLanguage(SupportedLanguage current, const QLocale& systemLocale)
+{
+    if (current == SupportedLanguage::followSystem)
+        return systemLocale.language() == QLocale::Russian ? SupportedLanguage::russian : SupportedLanguage::english;
+    return current;
+}
+
+void AppLanguagePicker::refresh()
+{
+    m_label->setText(BundleStrings::text(QStringLiteral("settings.language.title"), m_manager.current()));
+    const QSignalBlocker blocker(m_combo);
+    m_combo->clear();
+    for (const SupportedLanguage language : m_languages)
+        m_combo->addItem(language.displayName(), language.rawValue());
+    const SupportedLanguage shown = shownLanguage(m_manager.current(), QLocale::system());
+    m_combo->setCurrentIndex(static_cast<int>(m_languages.indexOf(shown)));
+}
+
+} // namespace vell

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Foundation/Text/SupportedLanguage.h"
+
+#include <QList>
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+
+namespace vell {
+
+class Defaults;
+class LanguageManager;
+
+// The menu through which the user picks the interface language. Shows the
+// language in effect (following the system shows the system's language) and
+// hands a choice to LanguageManager.
+class AppLanguagePicker final : public QWidget {
+    Q_OBJECT
+public:
+    AppLanguagePicker(LanguageManager& manager, Defaults& defaults, QList<SupportedLanguage> selectableLanguages,
+        QWidget* parent = nullptr);
+
+    // The entry shown for the current choice.
+    static SupportedLanguage shownLanguage(SupportedLanguage current, const QLocale& systemLocale);
+    QComboBox* comboBox() const { return m_combo; }
+
+private:
+    void refresh();
+
+    LanguageManager& m_manager;
+    Defaults& m_defaults;
+    QList<SupportedLanguage> m_languages;
+    QLabel* m_label = nullptr;
+    QComboBox* m_combo = nullptr;
+};
+
+} // namespace vell

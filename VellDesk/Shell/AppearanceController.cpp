@@ -1,0 +1,83 @@
+#include "Shell/AppearanceController.h"
+
+#include "Foundation/Defaults.h"
+
+#include <QApplication>
+#include <QStyle>
+#include <QStyleFactory>
+
+namespace vell {
+
+AppearanceController::AppearanceController(Defaults& defaults, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+{
+}
+
+void AppearanceController::setSystemScheme(std::optional<ColorScheme> scheme)
+{
+    if (m_systemScheme == scheme)
+        return;
+    m_systemScheme = scheme;
+    apply();
+}
+
+ColorScheme AppearanceController::effectiveScheme() const
+{
+    if (auto chosen = design::colorScheme(design::currentAppearance(m_defaults)))
+        return *chosen;
+    return m_systemScheme.value_or(ColorScheme::light);
+}
+
+QPalette AppearanceController::paletteFor(ColorScheme scheme, MacAccentChoice accent)
+{
+    QPalette palette;
+    if (scheme == ColorScheme::dark) {
+        const QColor window(0x1E, 0x1E, 0x20), base(0x26, 0x26, 0x29), text(0xEC, 0xEC, 0xEE);
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Base, base);
+        palette.setColor(QPalette::AlternateBase, window);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Button, QColor(0x32, 0x32, 0x36));
+        palette.setColor(QPalette::ButtonText, text);
+        palette.setColor(QPalette::ToolTipBase, base);
+        palette.setColor(QPalette::ToolTipText, text);
+        palette.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x8A, 0x90));
+        palette.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x76));
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0x70, 0x70, 0x76));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x70, 0x70, 0x76));
+    } else {
+        const QColor window(0xF6, 0xF6, 0xF7), text(0x1C, 0x1C, 0x1E);
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Base, Qt::white);
+        palette.setColor(QPalette::AlternateBase, window);
+        palette.setColor(QPalette::Text, text);
+        palette.setColor(QPalette::Button, QColor(0xEC, 0xEC, 0xEE));
+        palette.setColor(QPalette::ButtonText, text);
+        palette.setColor(QPalette::ToolTipBase, Qt::white);
+        palette.setColor(QPalette::ToolTipText, text);
+        palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
+        palette.setColor(QPalette::Highlight, QColor(0x00, 0x7A, 0xFF));
+        palette.setColor(QPalette::HighlightedText, Qt::white);
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA0, 0xA6));
+        palette.setColor(QPalette::Disabled, QPalette::Text, QColor(0xA0, 0xA0, 0xA6));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0xA0, 0xA0, 0xA6));
+    }
+    if (auto accentTint = design::tint(accent, scheme, palette))
+        palette.setColor(QPalette::Highlight, *accentTint);
+    return palette;
+}
+
+void AppearanceController::apply()
+{
+    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(paletteFor(effectiveScheme(), design::currentAccent(m_defaults)));
+    Q_EMIT applied();
+}
+
+} // namespace vell

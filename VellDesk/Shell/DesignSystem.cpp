@@ -1,0 +1,343 @@
+#include "Shell/DesignSystem.h"
+
+#include "Foundation/Defaults.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLocale>
+#include <QPalette>
+#include <mutex>
+
+namespace vell::design {
+
+namespace {
+struct AccentPair {
+    MacAccentChoice choice;
+    const char* raw;
+    QRgb light;
+    QRgb dark;
+};
+// Fixed colours for the light and the dark look.
+constexpr AccentPair kAccents[] = {
+    { MacAccentChoice::system, "system", 0, 0 },
+    { MacAccentChoice::amber, "amber", 0xFFE8830C, 0xFFFF9F0A },
+    { MacAccentChoice::blue, "blue", 0xFF007AFF, 0xFF0A84FF },
+    { MacAccentChoice::green, "green", 0xFF28A745, 0xFF32D74B },
+    { MacAccentChoice::violet, "violet", 0xFF8E44AD, 0xFFBF5AF2 },
+    { MacAccentChoice::rose, "rose", 0xFFE0245E, 0xFFFF375F },
+    { MacAccentChoice::graphite, "graphite", 0xFF8E8E93, 0xFF98989D },
+};
+
+QFont systemFont(int pointSize, QFont::Weight weight, bool serif = false, bool monospaced = false)
+{
+    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                            : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (serif) {
+        font.setStyleHint(QFont::Serif);
+        font.setFamilies({ QStringLiteral("Serif") });
+    }
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+} // namespace
+
+QString rawValue(MacAccentChoice choice)
+{
+    for (const auto& entry : kAccents) {
+        if (entry.choice == choice)
+            return QString::fromLatin1(entry.raw);
+    }
+    return QStringLiteral("amber");
+}
+
+std::optional<MacAccentChoice> accentFromRawValue(const QString& raw)
+{
+    for (const auto& entry : kAccents) {
+        if (raw == QLatin1String(entry.raw))
+            return entry.choice;
+    }
+    return std::nullopt;
+}
+
+QColor accentColor(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette)
+{
+    for (const auto& entry : kAccents) {
+        if (entry.choice != choice)
+            continue;
+        if (choice == MacAccentChoice::system)
+            return palette.color(QPalette::Active, QPalette::Highlight);
+        return QColor::fromRgba(scheme == ColorScheme::dark ? entry.dark : entry.light);
+    }
+    return palette.color(QPalette::Highlight);
+}
+
+QColor swatchColor(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette)
+{
+    return accentColor(choice, scheme, palette);
+}
+
+std::optional<QColor> tint(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette)
+{
+    if (choice == MacAccentChoice::system)
+        return std::nullopt;
+    return accentColor(choice, scheme, palette);
+}
+
+MacAccentChoice currentAccent(const Defaults& defaults)
+{
+    const auto stored = defaults.stringValue(QString::fromLatin1(kAccentChoiceKey));
+    if (stored) {
+        if (auto choice = accentFromRawValue(*stored))
+            return *choice;
+    }
+    return MacAccentChoice::amber;
+}
+
+QString rawValue(MacAppearanceMode mode)
+{
+    switch (mode) {
+    case MacAppearanceMode::light:
+        return QStringLiteral("light");
+    case MacAppearanceMode::dark:
+        return QStringLiteral("dark");
+    case MacAppearanceMode::system:
+        break;
+    }
+    return QStringLiteral("system");
+}
+
+std::optional<MacAppearanceMode> appearanceFromRawValue(const QString& raw)
+{
+    for (auto mode : { MacAppearanceMode::system, MacAppearanceMode::light, MacAppearanceMode::dark }) {
+        if (raw == rawValue(mode))
+            return mode;
+    }
+    return std::nullopt;
+}
+
+std::optional<ColorScheme> colorScheme(MacAppearanceMode mode)
+{
+    switch (mode) {
+    case MacAppearanceMode::light:
+        return ColorScheme::light;
+    case MacAppearanceMode::dark:
+        return ColorScheme::dark;
+    case MacAppearanceMode::system:
+        break;
+    }
+    return std::nullopt;
+}
+
+MacAppearanceMode currentAppearance(const Defaults& defaults)
+{
+    const auto stored = defaults.stringValue(QString::fromLatin1(kAppearanceModeKey));
+    if (stored) {
+        if (auto mode = appearanceFromRawValue(*stored))
+            return *mode;
+    }
+    return MacAppearanceMode::system;
+}
+
+QFont largeTitle()
+{
+    return systemFont(32, QFont::Bold, true);
+}
+QFont title()
+{
+    return systemFont(26, QFont::DemiBold, true);
+}
+QFont title2()
+{
+    return systemFont(22, QFont::DemiBold, true);
+}
+QFont title3()
+{
+    return systemFont(18, QFont::DemiBold);
+}
+QFont headline()
+{
+    return systemFont(15, QFont::DemiBold);
+}
+QFont subheadline()
+{
+    return systemFont(13, QFont::DemiBold);
+}
+QFont input()
+{
+    return systemFont(15, QFont::Normal);
+}
+QFont body()
+{
+    return systemFont(14, QFont::Normal);
+}
+QFont callout()
+{
+    return systemFont(13, QFont::Normal);
+}
+QFont bodyLarge()
+{
+    return systemFont(15, QFont::Normal);
+}
+QFont label()
+{
+    return systemFont(12, QFont::Medium);
+}
+QFont captionStrong()
+{
+    return systemFont(11, QFont::Medium);
+}
+QFont caption()
+{
+    return systemFont(11, QFont::Normal);
+}
+QFont mono()
+{
+    return systemFont(13, QFont::Normal, false, true);
+}
+QFont monoLarge()
+{
+    return systemFont(15, QFont::Medium, false, true);
+}
+
+QColor textPrimary(const QPalette& palette)
+{
+    return palette.color(QPalette::WindowText);
+}
+QColor textSecondary(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.62);
+}
+QColor textTertiary(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.38);
+}
+QColor surface(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.05);
+}
+QColor surfaceHover(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.08);
+}
+QColor border(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.1);
+}
+QColor red()
+{
+    return QColor(0xD9, 0x30, 0x25);
+}
+
+ColorScheme schemeOf(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+}
+
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Highlight);
+}
+
+namespace {
+std::mutex& formatterLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+QHash<QString, QString>& formatCache()
+{
+    // One format per locale and style pair; QLocale itself is cheap to keep.
+    static QHash<QString, QString> cache;
+    return cache;
+}
+QLocale::FormatType formatType(DateStyle style)
+{
+    switch (style) {
+    case DateStyle::shortStyle:
+        return QLocale::ShortFormat;
+    case DateStyle::medium:
+        return QLocale::ShortFormat;
+    case DateStyle::longStyle:
+    case DateStyle::full:
+        return QLocale::LongFormat;
+    case DateStyle::none:
+        break;
+    }
+    return QLocale::ShortFormat;
+}
+QString patternFor(const QLocale& locale, DateStyle dateStyle, DateStyle timeStyle)
+{
+    QString date;
+    switch (dateStyle) {
+    case DateStyle::none:
+        break;
+    case DateStyle::shortStyle:
+        date = locale.dateFormat(QLocale::ShortFormat);
+        break;
+    case DateStyle::medium:
+        date
+            = locale.language() == QLocale::Russian ? QStringLiteral("d MMM yyyy 'г.'") : QStringLiteral("MMM d, yyyy");
+        break;
+    case DateStyle::longStyle:
+        date = locale.language() == QLocale::Russian ? QStringLiteral("d MMMM yyyy 'г.'")
+                                                     : QStringLiteral("MMMM d, yyyy");
+        break;
+    case DateStyle::full:
+        date = locale.dateFormat(QLocale::LongFormat);
+        break;
+    }
+    const QString time = timeStyle == DateStyle::none ? QString() : locale.timeFormat(formatType(timeStyle));
+    if (date.isEmpty())
+        return time;
+    if (time.isEmpty())
+        return date;
+    return date + (locale.language() == QLocale::Russian ? QStringLiteral(", ") : QStringLiteral(" 'at' ")) + time;
+}
+} // namespace
+
+QString formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle, SupportedLanguage language)
+{
+    QLocale locale;
+    switch (language) {
+    case SupportedLanguage::english:
+        locale = QLocale(QStringLiteral("en"));
+        break;
+    case SupportedLanguage::russian:
+        locale = QLocale(QStringLiteral("ru"));
+        break;
+    case SupportedLanguage::followSystem:
+        locale = QLocale::system();
+        break;
+    }
+    const QString key = locale.name() + QLatin1Char('|') + QString::number(static_cast<int>(dateStyle))
+        + QLatin1Char('|') + QString::number(static_cast<int>(timeStyle));
+    std::lock_guard lock(formatterLock());
+    auto& cache = formatCache();
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.insert(key, patternFor(locale, dateStyle, timeStyle));
+    return locale.toString(date.toLocalTime(), found.value());
+}
+
+int formatterCacheSize()
+{
+    std::lock_guard lock(formatterLock());
+    return static_cast<int>(formatCache().size());
+}
+
+QString escapeMnemonic(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return escaped;
+}
+
+} // namespace vell::design

@@ -1,0 +1,152 @@
+#include "Shell/MacPresentationCoordinator.h"
+
+#include "Foundation/Defaults.h"
+#include "Shell/ShellLog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace vell {
+
+MacPresentationCoordinator::MacPresentationCoordinator(
+    Defaults& defaults, std::function<bool()> isTrayAvailable, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_isTrayAvailable(std::move(isTrayAvailable))
+{
+}
+
+void MacPresentationCoordinator::setMainWindow(QMainWindow* window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+QList<QWidget*> MacPresentationCoordinator::mainWindows() const
+{
+    QList<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !qobject_cast<QMainWindow*>(widget))
+            continue;
+        if (widget->windowType() != Qt::Window || widget->windowTitle() != QLatin1String(kMainWindowTitle))
+            continue;
+        windows << widget;
+    }
+    return windows;
+}
+
+void MacPresentationCoordinator::setPolicy(ActivationPolicy policy)
+{
+    if (m_policy == policy)
+        return;
+    m_policy = policy;
+    Q_EMIT activationPolicyChanged(policy);
+}
+
+bool MacPresentationCoordinator::keepsWindowOnClose() const
+{
+    return m_defaults.boolValue(QString::fromLatin1(kShowDockIconKey)) || !m_isTrayAvailable();
+}
+
+void MacPresentationCoordinator::ensureRegularActivationPolicy()
+{
+    setPolicy(ActivationPolicy::regular);
+}
+
+void MacPresentationCoordinator::prepareMainWindow()
+{
+    ensureRegularActivationPolicy();
+    placeMainWindowIfNeeded();
+}
+
+bool MacPresentationCoordinator::reachesTopBand(const QRect& frame, const QRect& available)
+{
+    // Screen y grows downwards here: "reaches the band" is a top edge at most 4 px below the top.
+    return frame.top() <= available.top() + 4;
+}
+
+void MacPresentationCoordinator::placeMainWindowIfNeeded()
+{
+    if (m_didPlace)
+        return;
+    const auto windows = mainWindows();
+    if (windows.isEmpty())
+        return;
+    QWidget* window = windows.first();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (reachesTopBand(window->frameGeometry(), available)) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(available.center());
+        window->move(frame.topLeft());
+    }
+    m_didPlace = true;
+}
+
+void MacPresentationCoordinator::showMainWindow(const std::function<void()>& fallback)
+{
+    ensureRegularActivationPolicy();
+    if (m_window) {
+        if (m_window->isMinimized())
+            m_window->showNormal();
+        else
+            m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        prepareMainWindow();
+    } else if (fallback) {
+        fallback();
+    }
+}
+
+void MacPresentationCoordinator::handleReopen()
+{
+    showMainWindow();
+}
+
+void MacPresentationCoordinator::refreshDockIconPolicy()
+{
+    if (mainWindows().isEmpty() && !keepsWindowOnClose())
+        setPolicy(ActivationPolicy::accessory);
+    else
+        ensureRegularActivationPolicy();
+}
+
+void MacPresentationCoordinator::applyLastWindowClosedPolicy()
+{
+    if (keepsWindowOnClose())
+        ensureRegularActivationPolicy();
+    else
+        setPolicy(ActivationPolicy::accessory);
+}
+
+bool MacPresentationCoordinator::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window && event->type() == QEvent::Close) {
+        auto* close = static_cast<QCloseEvent*>(event);
+        if (keepsWindowOnClose()) {
+            // The window stays, out of the way: the only way back without a tray.
+            close->ignore();
+            m_window->showMinimized();
+            ensureRegularActivationPolicy();
+            return true;
+        }
+        // Closing only hides it (the application never quits for it); the tray brings it back.
+        close->ignore();
+        m_window->hide();
+        applyLastWindowClosedPolicy();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vell

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace vell {
+
+// A text field: input font, 12 pt padding, surface fill, 8 pt corners, a
+// 1.5 pt accent border while focused and 1 pt border otherwise.
+class VellTextField final : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit VellTextField(QWidget* parent = nullptr);
+    bool isActive() const { return hasFocus(); }
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+};
+
+// The primary button: white label on the accent, 24 × 12 pt padding, 8 pt
+// corners; a "disabled look" shows the accent at 40 %; pressing dims it to 80 %.
+class VellPrimaryButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit VellPrimaryButton(const QString& text = {}, QWidget* parent = nullptr);
+    // Only the look; a caller that needs the button inert also disables it.
+    void setDisabledLook(bool disabled);
+    bool hasDisabledLook() const { return m_disabledLook; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+    bool m_disabledLook = false;
+};
+
+// A label-only button in the accent colour; 60 % while pressed.
+class VellGhostButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit VellGhostButton(const QString& text = {}, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+};
+
+// A section header: upper-case caption, tertiary colour, 1.2 pt tracking.
+class VellSectionHeader final : public QLabel {
+    Q_OBJECT
+public:
+    explicit VellSectionHeader(const QString& text = {}, QWidget* parent = nullptr);
+    void setHeaderText(const QString& text);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+};
+
+// A 1 pt line in the border colour across the full width.
+class VellDivider final : public QFrame {
+    Q_OBJECT
+public:
+    explicit VellDivider(QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void restyle();
+};
+
+} // namespace vell

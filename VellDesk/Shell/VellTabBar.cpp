@@ -1,0 +1,69 @@
+#include "Shell/VellTabBar.h"
+
+#include "Shell/DesignSystem.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace vell {
+
+VellTabBar::VellTabBar(QList<Tab> tabs, QVariant selection, QWidget* parent)
+    : QWidget(parent)
+    , m_tabs(std::move(tabs))
+    , m_selection(std::move(selection))
+{
+    auto* row = new QHBoxLayout(this);
+    row->setSpacing(24);
+    row->setContentsMargins(16, 8, 16, 8);
+    for (const Tab& tab : m_tabs) {
+        auto* button = new QPushButton(design::escapeMnemonic(tab.first), this);
+        button->setObjectName(identifierFor(tab.first));
+        button->setFlat(true);
+        button->setFont(design::subheadline());
+        button->setCursor(Qt::PointingHandCursor);
+        const QVariant value = tab.second;
+        connect(button, &QPushButton::clicked, this, [this, value] { setSelection(value); });
+        row->addWidget(button);
+        m_buttons << button;
+    }
+    row->addStretch(1);
+    restyle();
+}
+
+QString VellTabBar::identifierFor(const QString& label)
+{
+    return QStringLiteral("tab-") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+void VellTabBar::setSelection(const QVariant& value)
+{
+    if (m_selection == value)
+        return;
+    m_selection = value;
+    restyle();
+    Q_EMIT selectionChanged(value);
+}
+
+void VellTabBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        restyle();
+}
+
+void VellTabBar::restyle()
+{
+    const QPalette& p = palette();
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        const bool selected = m_tabs.at(i).second == m_selection;
+        const QColor text = selected ? design::accent(p) : design::textSecondary(p);
+        const QString underline = selected ? design::accent(p).name() : QStringLiteral("transparent");
+        m_buttons.at(i)->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; border: none; border-bottom: 2px solid %2; padding: 0 0 4px 0; "
+                           "background: transparent; }")
+                .arg(text.name(QColor::HexArgb), underline));
+    }
+}
+
+} // namespace vell

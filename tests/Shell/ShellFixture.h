@@ -1,0 +1,111 @@
+#pragma once
+
+#include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/SessionStore.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/MacAppState.h"
+#include "Shell/ShellFakes.h"
+#include "support/AwaitTask.h"
+
+#include <QDir>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+
+namespace vell::test {
+
+// A MacAppState over private folders, a private settings file, the fakes and
+// virtual time. Set `variables`, `arguments` and defaults before make().
+class ShellFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<SessionStore> sessions;
+    std::unique_ptr<LanguageManager> language;
+    VirtualClock clock;
+    QDateTime wallNow = QDateTime::fromSecsSinceEpoch(1'800'000'000, Qt::UTC);
+    std::map<QString, QString> variables;
+    QStringList arguments { QStringLiteral("velldesk") };
+    FakeShellBackend* backend = nullptr;
+    FakeDictationEngine dictation;
+    FakeDictationStore history;
+    FakeDictationStore dictionary;
+    FakeRecordingBackups backups;
+    FakePermissionProbe permissions;
+    FakeRelauncher relauncher;
+    FakePresenter presenter;
+    QString buildRegion = QStringLiteral("global");
+    std::unique_ptr<MacRecordingViewModel> recorder;
+    std::unique_ptr<FakeRecorderOperations> operations;
+    std::unique_ptr<MacAppState> state;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        openDefaults();
+        sessions = std::make_unique<SessionStore>(dir.path(), QStringLiteral("VellDesk"), nullptr);
+        language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        recorder = std::make_unique<MacRecordingViewModel>();
+        operations = std::make_unique<FakeRecorderOperations>(*recorder);
+        recorder->setOperations(operations.get());
+        history.name = QStringLiteral("history");
+        dictionary.name = QStringLiteral("dictionary");
+    }
+
+    void openDefaults() { defaults = std::make_unique<Defaults>(settingsPath(), arguments); }
+    QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
+    QString dataFolder() const { return dir.filePath(QStringLiteral("VellDesk")); }
+
+    MacAppState& make()
+    {
+        QProcessEnvironment env;
+        for (const auto& [name, value] : variables)
+            env.insert(name, value);
+        MacAppState::Services services;
+        services.defaults = defaults.get();
+        services.sessionStore = sessions.get();
+        services.languageManager = language.get();
+        services.clock = &clock;
+        services.environment = ProcessEnvironment(env, arguments);
+        services.buildRegion = buildRegion;
+        services.makeBackend = [this](APIClient&) {
+            auto fake = std::make_unique<FakeShellBackend>();
+            backend = fake.get();
+            return fake;
+        };
+        services.permissions = &permissions;
+        services.dictation = &dictation;
+        services.historyStore = &history;
+        services.dictionaryStore = &dictionary;
+        services.backups = &backups;
+        services.relauncher = &relauncher;
+        services.presenter = &presenter;
+        services.wipeFolders = { dataFolder(), dir.filePath(QStringLiteral("cache/VellDesk")) };
+        services.wallClock = [this] { return wallNow; };
+        state = std::make_unique<MacAppState>(*recorder, std::move(services));
+        return *state;
+    }
+
+    // Lets started tasks run to their end.
+    void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            VirtualClock::drainEvents();
+    }
+
+    template <class T> T run(QCoro::Task<T> task) { return awaitTask(std::move(task)); }
+
+    void signedIn()
+    {
+        defaults->setValue(QStringLiteral("nativeOnboardingV5PreAuthCompleted"), true);
+        sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
+        make();
+        settle();
+        ASSERT_TRUE(state->isAuthenticated());
+    }
+};
+
+} // namespace vell::test
