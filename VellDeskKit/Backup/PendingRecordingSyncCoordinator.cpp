@@ -1,6 +1,7 @@
 #include "Backup/PendingRecordingSyncCoordinator.h"
 
 #include "Audio/AudioCompressor.h"
+#include "Backup/BackupLog.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
@@ -9,7 +10,6 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/KitLoggers.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Models/RecordingDetail.h"

@@ -2,11 +2,11 @@
 
 #include "Audio/RecordingAudioUploadPolicy.h"
 #include "Backup/BackupJsonCoding.h"
+#include "Backup/BackupLog.h"
 #include "Backup/RecordingBackupError.h"
 #include "Backup/WavHeaderRepair.h"
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/KitLoggers.h"
 
 #include <QFile>
 #include <QStandardPaths>

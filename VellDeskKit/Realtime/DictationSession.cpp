@@ -2,7 +2,7 @@
 
 #include "Audio/PCM16.h"
 #include "Foundation/Error.h"
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Realtime/RealtimeLog.h"
 
 namespace vell {
 

@@ -2,11 +2,11 @@
 
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Sleep.h"
-#include "Foundation/Reporting/KitLoggers.h"
 #include "Foundation/WebSocketConnectionError.h"
 #include "Realtime/DeepgramAudioChunks.h"
 #include "Realtime/DeepgramMessage.h"
 #include "Realtime/HandshakeError.h"
+#include "Realtime/RealtimeLog.h"
 #include "Realtime/WebSocketHandshakeCoordinator.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Realtime/WebSocketHandshakeCoordinator.h"
 
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Realtime/RealtimeLog.h"
 #include "Realtime/WebSocketTransport.h"
 
 namespace vell {

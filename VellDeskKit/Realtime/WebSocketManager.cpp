@@ -4,9 +4,9 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/KitLoggers.h"
 #include "Realtime/DeepgramAudioChunks.h"
 #include "Realtime/DeepgramMessage.h"
+#include "Realtime/RealtimeLog.h"
 #include "Realtime/RealtimeNetworkError.h"
 
 #include <algorithm>

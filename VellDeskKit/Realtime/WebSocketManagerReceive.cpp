@@ -1,7 +1,7 @@
 // The recording socket: receiving transcripts and ending the stream.
 #include "Foundation/Async/Sleep.h"
-#include "Foundation/Reporting/KitLoggers.h"
 #include "Realtime/DeepgramMessage.h"
+#include "Realtime/RealtimeLog.h"
 #include "Realtime/WebSocketManager.h"
 
 namespace vell {

@@ -1,7 +1,7 @@
 // The recording socket: reconnection and replay.
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/KitLoggers.h"
+#include "Realtime/RealtimeLog.h"
 #include "Realtime/RealtimeNetworkError.h"
 #include "Realtime/WebSocketManager.h"
 
