@@ -150,21 +150,15 @@ void MacAppState::applyOnboardingSwitches()
 
 void MacAppState::installClientCallbacks()
 {
-    m_apiClient->setOnTokenRefreshed([this](const QString& accessToken, const std::optional<QString>& refreshToken) {
-        saveSession(accessToken, refreshToken, "sessionSaveOnRefresh");
-        if (m_services.backups)
-            startDetached(m_services.backups->requestSync(*m_apiClient));
-    });
-    QPointer<MacAppState> weak(this);
-    m_apiClient->setOnAuthenticationFailed([weak] {
-        QMetaObject::invokeMethod(
-            weak.data(),
-            [weak] {
-                if (weak)
-                    weak->invalidateSession();
-            },
-            Qt::QueuedConnection);
-    });
+    connect(m_apiClient.get(), &APIClient::tokensRefreshed, this,
+        [this](const QString& accessToken, const std::optional<QString>& refreshToken) {
+            saveSession(accessToken, refreshToken, "sessionSaveOnRefresh");
+            if (m_services.backups)
+                startDetached(m_services.backups->requestSync(*m_apiClient));
+        });
+    // Queued: the session is dropped after the failing request has unwound.
+    connect(m_apiClient.get(), &APIClient::authenticationFailed, this, &MacAppState::invalidateSession,
+        Qt::QueuedConnection);
 }
 
 void MacAppState::startConnectivityMonitor()
