@@ -16,11 +16,7 @@ enum class AudioCaptureErrorKind {
 class AudioCaptureError final : public KindedError<AudioCaptureErrorKind> {
 public:
     static constexpr bool isKindOnly = true;
-
-    explicit AudioCaptureError(Kind kind)
-        : KindedError(kind)
-    {
-    }
+    using KindedError::KindedError;
 
     // Technical text: callers show their own sentence for the user.
     QString localizedDescription() const override;

@@ -14,11 +14,7 @@ enum class CompressionErrorKind {
 class CompressionError final : public KindedError<CompressionErrorKind> {
 public:
     static constexpr bool isKindOnly = true;
-
-    explicit CompressionError(Kind kind)
-        : KindedError(kind)
-    {
-    }
+    using KindedError::KindedError;
 
     QString localizedDescription() const override;
     QString typeName() const override { return QStringLiteral("AudioCompressor.CompressionError"); }

@@ -17,14 +17,15 @@ template <class KindT> class KindedError : public Error {
 public:
     using Kind = KindT;
 
-    Kind kind() const { return m_kind; }
-    int code() const override { return static_cast<int>(m_kind); }
-
-protected:
+    // Public so that an error that is only its case can take it over
+    // (`using KindedError::KindedError;`); the class itself is abstract.
     explicit KindedError(Kind kind)
         : m_kind(kind)
     {
     }
+
+    Kind kind() const { return m_kind; }
+    int code() const override { return static_cast<int>(m_kind); }
 
 private:
     Kind m_kind;

@@ -1,5 +1,6 @@
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/Captured.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Async/VirtualClock.h"
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -149,6 +151,84 @@ TEST(AsyncStream, DeliversInOrderAndEndsAfterFinishWithBufferDrained)
     vell::VirtualClock::drainEvents();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, (std::vector<int> { 1, 2, 3 }));
+}
+
+namespace {
+
+// What a consumer of a stream sees: the elements, and the error it ended with.
+struct Drained {
+    std::vector<int> values;
+    std::exception_ptr failure;
+};
+
+QCoro::Task<Drained> drain(vell::AsyncStream<int> stream)
+{
+    Drained drained;
+    while (true) {
+        auto next = co_await vell::captured(stream.next());
+        if (next.failed())
+            drained.failure = next.error();
+        if (next.failed() || !next.value())
+            co_return drained;
+        drained.values.push_back(*next.value());
+    }
+}
+
+QCoro::Task<int> valueOrThrow(bool fail)
+{
+    if (fail)
+        throw std::runtime_error("refused");
+    co_return 7;
+}
+
+} // namespace
+
+TEST(AsyncStream, AStreamEndedWithAnErrorDeliversEveryElementFirst)
+{
+    auto [stream, continuation] = vell::makeStream<int>();
+    continuation.yield(1);
+    continuation.yield(2);
+    std::optional<Drained> got;
+    auto task = drain(std::move(stream)).then([&](Drained d) { got = std::move(d); });
+    vell::VirtualClock::drainEvents();
+    continuation.yield(3);
+    continuation.finish(std::make_exception_ptr(std::runtime_error("device gone")));
+    continuation.finish(); // the first end stands
+    vell::VirtualClock::drainEvents();
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(got->values, (std::vector<int> { 1, 2, 3 }));
+    ASSERT_TRUE(got->failure);
+    EXPECT_THROW(std::rethrow_exception(got->failure), std::runtime_error);
+
+    // tryNext never throws; the stream tells how it ended.
+    auto [other, otherContinuation] = vell::makeStream<int>();
+    otherContinuation.finish(std::make_exception_ptr(std::runtime_error("gone")));
+    EXPECT_FALSE(other.tryNext().has_value());
+    EXPECT_TRUE(other.isFinished());
+    EXPECT_TRUE(other.failure());
+}
+
+TEST(Captured, HandsBackTheValueOrTheExceptionInPlaceOfThrowing)
+{
+    auto both = []() -> QCoro::Task<std::pair<int, bool>> {
+        auto ok = co_await vell::captured(valueOrThrow(false));
+        auto failed = co_await vell::captured(valueOrThrow(true));
+        auto done = co_await vell::captured([]() -> QCoro::Task<void> { co_return; }());
+        const bool shapes = !ok.failed() && failed.failed() && !done.failed();
+        bool rethrown = false;
+        try {
+            std::move(failed).take();
+        } catch (const std::runtime_error&) {
+            rethrown = true;
+        }
+        co_return std::pair { std::move(ok).take(), shapes && rethrown };
+    };
+    std::optional<std::pair<int, bool>> result;
+    auto task = both().then([&](std::pair<int, bool> r) { result = r; });
+    vell::VirtualClock::drainEvents();
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(result->first, 7);
+    EXPECT_TRUE(result->second);
 }
 
 TEST(AsyncStream, BufferingPoliciesDropTheRightElement)
