@@ -15,7 +15,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = vell::bench::ThreadCpuClock;
 
 QByteArray manyFrames()
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using Clock = vell::bench::ThreadCpuClock;
 
 std::string detailJson(int segments)
 {

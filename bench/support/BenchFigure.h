@@ -2,10 +2,30 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <ctime>
 #include <string>
 #include <vector>
 
 namespace vell::bench {
+
+// The CPU time of the calling thread: for single-threaded work of a
+// millisecond or more it measures the work alone, also on a machine that
+// others load (wall time then counts the waits for a core as well).
+struct ThreadCpuClock {
+    using duration = std::chrono::nanoseconds;
+    using rep = duration::rep;
+    using period = duration::period;
+    using time_point = std::chrono::time_point<ThreadCpuClock>;
+    static constexpr bool is_steady = true;
+
+    static time_point now()
+    {
+        timespec spec {};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+        return time_point(duration(std::int64_t(spec.tv_sec) * 1000000000 + spec.tv_nsec));
+    }
+};
 
 enum class Better { lower, higher };
 

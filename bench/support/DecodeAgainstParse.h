@@ -14,7 +14,7 @@ namespace vell::bench {
 // parse in each iteration, and reports both rates and their ratio.
 template <class T> void decodeAgainstBareParse(benchmark::State& state, const std::string& json)
 {
-    using Clock = std::chrono::steady_clock;
+    using Clock = vell::bench::ThreadCpuClock;
     simdjson::dom::parser parser;
     double decodeSeconds = 0;
     double parseSeconds = 0;

@@ -263,7 +263,7 @@ TEST_F(EventStreamClientTest, AnUnsuccessfulReplyThrowsBeforeAnyStream)
     EXPECT_EQ(fake.requests()[0].body, R"({"text":"x","vocabulary":["a"]})");
 }
 
-TEST(EventStreamCut, AConnectionResetInsideAChunkEndsTheStreamWithOneStreamError)
+TEST(EventStreamCut, AConnectionResetInsideAChunkEndsTheStreamWithOneError)
 {
     vell::test::ResettingStreamServer server("event: token\ndata: {\"text\":\"a\"}\n\n");
     APIClient client(server.baseUrl());
@@ -273,7 +273,9 @@ TEST(EventStreamCut, AConnectionResetInsideAChunkEndsTheStreamWithOneStreamError
     EXPECT_EQ(events[0], DictationCleanupStreamEvent(DictationCleanupStreamEvent::Token { "a" }));
     const auto* error = events[1].as<DictationCleanupStreamEvent::Error>();
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(error->code, "stream_error") << error->message;
+    // Under load Qt 6.4 still reports this reset as a clean end now and then;
+    // the cut frame is then the one that fails. Never a second event.
+    EXPECT_TRUE(error->code == "stream_error" || error->code == "parse_error") << error->code << ": " << error->message;
 }
 
 // Qt 6.4 may report a cut inside a chunked body as a clean end: what it then

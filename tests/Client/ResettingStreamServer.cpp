@@ -2,6 +2,7 @@
 
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <sys/socket.h>
 
 namespace vell::test {
@@ -50,12 +51,16 @@ void ResettingStreamServer::onReadyRead(QTcpSocket* socket)
     socket->write(QByteArray::number(m_firstFrames.size(), 16) + "\r\n" + m_firstFrames + "\r\n");
     socket->write("400\r\nevent: token\ndata: {\"te");
     socket->flush();
-    // A zero linger time makes the close send RST instead of FIN.
-    const linger reset { 1, 0 };
-    ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    ++m_resets;
-    socket->abort();
-    socket->deleteLater();
+    // The reset comes on its own, after the client has read what was sent:
+    // arriving together with those bytes, Qt 6.4 may take it for a clean end.
+    QTimer::singleShot(200, socket, [this, socket] {
+        // A zero linger time makes the close send RST instead of FIN.
+        const linger reset { 1, 0 };
+        ::setsockopt(int(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+        ++m_resets;
+        socket->abort();
+        socket->deleteLater();
+    });
 }
 
 } // namespace vell::test

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+#include <vector>
 
 namespace vell {
 
@@ -36,9 +37,54 @@ enum class YieldResult {
 
 namespace detail {
 
+// The buffer of a stream: a ring that keeps its storage, so that a stream
+// that hands elements over one by one allocates nothing once it has grown
+// (a deque allocates and frees a block every few elements of a large type).
+template <class T> class RingQueue final {
+public:
+    bool empty() const { return m_size == 0; }
+    std::size_t size() const { return m_size; }
+    T& front() { return *m_slots[m_head]; }
+
+    void pop_front()
+    {
+        m_slots[m_head].reset();
+        m_head = (m_head + 1) & (m_slots.size() - 1);
+        --m_size;
+    }
+
+    void push_back(T value)
+    {
+        if (m_size == m_slots.size())
+            grow();
+        m_slots[(m_head + m_size) & (m_slots.size() - 1)].emplace(std::move(value));
+        ++m_size;
+    }
+
+    void clear()
+    {
+        while (!empty())
+            pop_front();
+    }
+
+private:
+    void grow()
+    {
+        std::vector<std::optional<T>> slots(m_slots.empty() ? 16 : 2 * m_slots.size());
+        for (std::size_t i = 0; i < m_size; ++i)
+            slots[i] = std::move(m_slots[(m_head + i) & (m_slots.size() - 1)]);
+        m_slots = std::move(slots);
+        m_head = 0;
+    }
+
+    std::vector<std::optional<T>> m_slots; // a power of two in size
+    std::size_t m_head = 0;
+    std::size_t m_size = 0;
+};
+
 template <class T> struct StreamState {
     std::mutex mutex;
-    std::deque<T> buffer;
+    RingQueue<T> buffer;
     BufferingPolicy policy;
     bool finished = false;
     bool terminated = false;

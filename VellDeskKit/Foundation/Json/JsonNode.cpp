@@ -262,13 +262,14 @@ KeyIndex::KeyIndex(const std::string_view* keys, std::size_t count)
 namespace detail {
 
 PathScope::PathScope()
-    : m_mark(ThreadState::current().segmentCount())
+    : m_state(&ThreadState::current())
+    , m_mark(m_state->segmentCount())
 {
 }
 
 PathScope::~PathScope()
 {
-    ThreadState::current().truncateSegments(m_mark);
+    m_state->truncateSegments(m_mark);
 }
 
 } // namespace detail

@@ -208,6 +208,7 @@ public:
     PathScope& operator=(const PathScope&) = delete;
 
 private:
+    class ThreadState* m_state;
     std::size_t m_mark;
 };
 

@@ -68,7 +68,7 @@ std::string ThreadState::path(std::uint32_t segment) const
     // a node kept past its scope may see a reused slot, which can only garble
     // its path text, never read out of bounds.
     std::vector<std::uint32_t> chain;
-    for (std::uint32_t at = segment; at != kRootSegment && at < m_segments.size();) {
+    for (std::uint32_t at = segment; at != kRootSegment && at < m_segmentCount;) {
         chain.push_back(at);
         const auto parent = m_segments[at].parent;
         if (parent != kRootSegment && parent >= at)

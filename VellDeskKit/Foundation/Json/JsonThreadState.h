@@ -5,6 +5,7 @@
 
 #include "Foundation/Json/JsonNode.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -95,18 +96,22 @@ public:
     void releaseSlot(std::size_t slot);
     ParserSlot& slot(std::size_t index) { return *m_slots[index]; }
 
+    // One push per decoded member or element: a bump into storage that only
+    // grows (segments are plain values, nothing to destroy).
     std::uint32_t pushSegment(const PathSegment& segment)
     {
-        m_segments.push_back(segment);
-        return static_cast<std::uint32_t>(m_segments.size() - 1);
+        if (m_segmentCount == m_segments.size()) [[unlikely]]
+            m_segments.resize(std::max<std::size_t>(256, 2 * m_segments.size()));
+        m_segments[m_segmentCount] = segment;
+        return static_cast<std::uint32_t>(m_segmentCount++);
     }
 
-    std::size_t segmentCount() const { return m_segments.size(); }
+    std::size_t segmentCount() const { return m_segmentCount; }
 
     void truncateSegments(std::size_t count)
     {
-        if (count < m_segments.size())
-            m_segments.resize(count);
+        if (count < m_segmentCount)
+            m_segmentCount = count;
     }
 
     std::string path(std::uint32_t segment) const;
@@ -118,7 +123,8 @@ public:
 
 private:
     std::vector<std::unique_ptr<ParserSlot>> m_slots;
-    std::vector<PathSegment> m_segments;
+    std::vector<PathSegment> m_segments; // [0, m_segmentCount) in use
+    std::size_t m_segmentCount = 0;
 };
 
 } // namespace vell::json::detail
