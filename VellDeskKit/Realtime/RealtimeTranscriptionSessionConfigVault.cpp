@@ -76,6 +76,9 @@ std::shared_ptr<RealtimeTranscriptionSessionConfigVault::Mint> RealtimeTranscrip
                 clearInFlight(done.id());
         };
     }
+    // Recorded first: a minter that finishes at once completes inside start().
+    if (record)
+        m_inFlight = mint;
     mint->start(
         [minter, clock, key](CancellationToken token) -> QCoro::Task<Entry> {
             return [](Minter run, Clock* at, Key wanted, CancellationToken stop) -> QCoro::Task<Entry> {
@@ -85,8 +88,6 @@ std::shared_ptr<RealtimeTranscriptionSessionConfigVault::Mint> RealtimeTranscrip
             }(minter, clock, key, std::move(token));
         },
         std::move(onDone));
-    if (record)
-        m_inFlight = mint;
     return mint;
 }
 

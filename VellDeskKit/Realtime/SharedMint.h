@@ -46,7 +46,8 @@ public:
         }
         if (self->m_error)
             std::rethrow_exception(self->m_error);
-        co_return *self->m_value;
+        T value = *self->m_value;
+        co_return value;
     }
 
     const std::optional<T>& value() const { return m_value; }
@@ -58,7 +59,8 @@ private:
     {
         try {
             auto task = operation(self->m_cancellation.token());
-            self->m_value.emplace(co_await std::move(task));
+            T value = co_await std::move(task);
+            self->m_value.emplace(std::move(value));
         } catch (...) {
             self->m_error = std::current_exception();
         }

@@ -12,10 +12,12 @@ TokenVault::TokenVault(Minter minter, Clock& clock, QObject* parent)
 QCoro::Task<TokenVault::Token> TokenVault::currentToken()
 {
     if (m_cached && m_cached->isValid(m_clock.now(), usableLeeway)) {
+        Token cached = *m_cached;
         refreshIfExpiringSoon(false);
-        co_return *m_cached;
+        co_return cached;
     }
-    co_return co_await mintDeduplicated();
+    Token minted = co_await mintDeduplicated();
+    co_return minted;
 }
 
 void TokenVault::refreshIfExpiringSoon(bool force)
@@ -43,7 +45,8 @@ QCoro::Task<TokenVault::Token> TokenVault::mintDeduplicated()
 {
     if (m_inFlight) {
         const auto joined = m_inFlight;
-        co_return co_await joined->wait();
+        Token shared = co_await joined->wait();
+        co_return shared;
     }
     const auto alive = m_lifetime.alive();
     auto mint = std::make_shared<SharedMint<Token>>(m_nextMintId++);
@@ -52,7 +55,8 @@ QCoro::Task<TokenVault::Token> TokenVault::mintDeduplicated()
     std::exception_ptr failure;
     std::optional<Token> token;
     try {
-        token = co_await mint->wait();
+        Token minted = co_await mint->wait();
+        token = minted;
     } catch (...) {
         failure = std::current_exception();
     }

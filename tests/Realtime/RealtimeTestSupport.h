@@ -68,7 +68,9 @@ T drive(QCoro::Task<T> task, VirtualClock& clock, std::chrono::milliseconds step
                 co_await std::move(inner);
                 out->value.emplace(true);
             } else {
-                out->value.emplace(co_await std::move(inner));
+                // Bound first: g++ 12 mishandles a co_await inside the arguments.
+                T value = co_await std::move(inner);
+                out->value.emplace(std::move(value));
             }
         } catch (...) {
             out->error = std::current_exception();
