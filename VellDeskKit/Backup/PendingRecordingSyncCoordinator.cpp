@@ -83,23 +83,6 @@ std::optional<QString> toQt(const std::optional<std::string>& text)
     return QString::fromStdString(*text);
 }
 
-const char* wireValue(RecordingStatus status)
-{
-    switch (status) {
-    case RecordingStatus::pendingUpload:
-        return "pending_upload";
-    case RecordingStatus::uploading:
-        return "uploading";
-    case RecordingStatus::processing:
-        return "processing";
-    case RecordingStatus::ready:
-        return "ready";
-    case RecordingStatus::failed:
-        break;
-    }
-    return "failed";
-}
-
 } // namespace
 
 PendingRecordingSyncCoordinator& PendingRecordingSyncCoordinator::shared()
@@ -396,7 +379,8 @@ bool PendingRecordingSyncCoordinator::handleReply(const QString& recordingId, co
     case RecordingStatus::pendingUpload:
     case RecordingStatus::uploading:
     case RecordingStatus::processing:
-        qCInfo(loggers::sync(), "Server accepted recording %s with status %s", id, wireValue(reply.status));
+        qCInfo(loggers::sync(), "Server accepted recording %s with status %s", id,
+            json::enumToString(reply.status).data());
         if (reply.status != RecordingStatus::pendingUpload)
             RecordingBackupStore::markServerProcessing(recordingId, std::nullopt);
         return false;

@@ -180,6 +180,19 @@ bool changeManifest(const QString& recordingId, WithoutManifest withoutManifest,
     return true;
 }
 
+// The two marks that end a backup's attempts until something changes.
+void markFailed(const QString& recordingId, State state, const char* failureCode, const char* logLine)
+{
+    const bool written = changeManifest(recordingId, WithoutManifest::usePlaceholder, [&](Manifest& manifest) {
+        manifest.syncState = state;
+        manifest.serverJobId.reset();
+        manifest.lastFailureCode = failureCode;
+        return true;
+    });
+    if (written)
+        qCCritical(loggers::backup(), logLine, qUtf8Printable(recordingId));
+}
+
 struct Listed {
     RecordingBackup backup;
     std::optional<Manifest> manifest;
@@ -462,26 +475,13 @@ void RecordingBackupStore::markServerProcessing(const QString& recordingId, cons
 
 void RecordingBackupStore::markAuthenticationRequired(const QString& recordingId)
 {
-    const bool written = changeManifest(recordingId, WithoutManifest::usePlaceholder, [](Manifest& manifest) {
-        manifest.syncState = State::authenticationRequired;
-        manifest.serverJobId.reset();
-        manifest.lastFailureCode = "authentication_required";
-        return true;
-    });
-    if (written)
-        qCCritical(loggers::backup(), "Marked authentication required for %s", qUtf8Printable(recordingId));
+    markFailed(
+        recordingId, State::authenticationRequired, "authentication_required", "Marked authentication required for %s");
 }
 
 void RecordingBackupStore::markPermanentFailure(const QString& recordingId)
 {
-    const bool written = changeManifest(recordingId, WithoutManifest::usePlaceholder, [](Manifest& manifest) {
-        manifest.syncState = State::permanentFailure;
-        manifest.serverJobId.reset();
-        manifest.lastFailureCode = "permanent_failure";
-        return true;
-    });
-    if (written)
-        qCCritical(loggers::backup(), "Marked permanent failure for %s", qUtf8Printable(recordingId));
+    markFailed(recordingId, State::permanentFailure, "permanent_failure", "Marked permanent failure for %s");
 }
 
 void RecordingBackupStore::clearAuthenticationRequired(const QString& recordingId)

@@ -81,20 +81,6 @@ private:
     QStringList m_lines;
 };
 
-QJsonObject probeStream(const QString& path)
-{
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-            QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path });
-    ffprobe.waitForFinished(20000);
-    const QJsonObject all = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-    QJsonObject stream = all.value(QStringLiteral("streams")).toArray().first().toObject();
-    stream.insert(QStringLiteral("format_duration"),
-        all.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")));
-    return stream;
-}
-
 using KillRecoveryTest = test::SyncTest;
 
 } // namespace
@@ -149,7 +135,7 @@ TEST_F(KillRecoveryTest, ARecordingKilledDuringCaptureReachesTheServiceWhole)
         QByteArray::number(PendingRecordingSyncCoordinator::wholeSeconds(seconds)));
     const QString received = scratch.filePath(QStringLiteral("received.m4a"));
     test::writeBytes(received, parts.at("file"));
-    const QJsonObject stream = probeStream(received);
+    const QJsonObject stream = test::probeAudio(received);
     EXPECT_EQ(stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
     EXPECT_EQ(stream.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("16000"));
     EXPECT_NEAR(stream.value(QStringLiteral("format_duration")).toString().toDouble(), seconds, 1024.0 / 16000);

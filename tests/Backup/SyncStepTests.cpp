@@ -23,22 +23,6 @@ using SyncStepTest = test::SyncTest;
 
 const QByteArray kWithAudio = R"("hasAudioFile":true,"syncState":"localReady")";
 
-// ffprobe's view of an audio file's first stream.
-QJsonObject probe(const QString& path)
-{
-    QProcess ffprobe;
-    ffprobe.start(QStringLiteral("ffprobe"),
-        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
-            QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path });
-    if (!ffprobe.waitForFinished(20000))
-        return {};
-    const QJsonObject all = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
-    QJsonObject stream = all.value(QStringLiteral("streams")).toArray().first().toObject();
-    stream.insert(QStringLiteral("format_duration"),
-        all.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")));
-    return stream;
-}
-
 } // namespace
 
 TEST_F(SyncStepTest, AudioGoesUpAsAacWithItsRoundedDurationAndReadyRemovesTheBackup)
@@ -71,7 +55,7 @@ TEST_F(SyncStepTest, AudioGoesUpAsAacWithItsRoundedDurationAndReadyRemovesTheBac
             QTemporaryDir scratch;
             const QString received = scratch.filePath(QStringLiteral("received.m4a"));
             test::writeBytes(received, parts.at("file"));
-            const QJsonObject stream = probe(received);
+            const QJsonObject stream = test::probeAudio(received);
             EXPECT_EQ(stream.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
             EXPECT_EQ(stream.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("16000"));
             EXPECT_EQ(stream.value(QStringLiteral("channels")).toInt(), 1);

@@ -10,6 +10,10 @@
 #include "support/FakeService.h"
 #include "support/LogCapture.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 #include <memory>
 
@@ -47,6 +51,22 @@ inline std::map<QByteArray, QByteArray> multipartParts(const RecordedRequest& re
         at = next;
     }
     return parts;
+}
+
+// ffprobe's view of an audio file's first stream, with the container's
+// duration as "format_duration".
+inline QJsonObject probeAudio(const QString& path)
+{
+    QProcess ffprobe;
+    ffprobe.start(QStringLiteral("ffprobe"),
+        { QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_streams"),
+            QStringLiteral("-show_format"), QStringLiteral("-of"), QStringLiteral("json"), path });
+    ffprobe.waitForFinished(20000);
+    const QJsonObject all = QJsonDocument::fromJson(ffprobe.readAllStandardOutput()).object();
+    QJsonObject stream = all.value(QStringLiteral("streams")).toArray().first().toObject();
+    stream.insert(QStringLiteral("format_duration"),
+        all.value(QStringLiteral("format")).toObject().value(QStringLiteral("duration")));
+    return stream;
 }
 
 class SyncTest : public BackupFolderTest {
