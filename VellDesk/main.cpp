@@ -1,4 +1,57 @@
-int main()
+#include "Foundation/Reporting/LogHandler.h"
+#include "Shell/ShellApplication.h"
+#include "Shell/SingleInstance.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = { -1, -1 };
+
+void onTerminationSignal(int)
 {
-    return 0;
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    vell::installLogHandler();
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("VellDesk"));
+    QApplication::setApplicationName(QStringLiteral("VellDesk"));
+    QApplication::setDesktopFileName(QStringLiteral("velldesk"));
+    // Closing the window never ends the application: the tray keeps it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QApplication::arguments();
+    vell::SingleInstance instance;
+    if (instance.start(arguments.mid(1)) == vell::SingleInstance::Role::forwarded)
+        return 0;
+
+    // SIGTERM and SIGINT end the application through the event loop.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        struct sigaction action { };
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+
+    vell::ShellApplication shell(instance, arguments);
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &shell, [&shell] {
+        char byte = 0;
+        [[maybe_unused]] const auto count = ::read(signalPipe[0], &byte, 1);
+        shell.terminate();
+    });
+    shell.show();
+    const int status = QApplication::exec();
+    instance.stop();
+    return status;
 }

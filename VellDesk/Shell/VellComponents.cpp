@@ -19,6 +19,12 @@ QString rgba(const QColor& color, double alpha)
         .arg(color.blue())
         .arg(QString::number(alpha * color.alphaF(), 'f', 3));
 }
+// Setting a style sheet sends a palette change: only a changed sheet is set.
+void applySheet(QWidget* widget, const QString& sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
 bool isPaletteChange(QEvent* event)
 {
     return event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange;
@@ -59,8 +65,7 @@ void VellTextField::restyle()
     const QString sheet
         = QStringLiteral("QLineEdit { padding: 12px; background: %1; border-radius: 8px; border: %2 solid %3; }")
               .arg(css(design::surface(p)), width, css(edge));
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
+    applySheet(this, sheet);
 }
 
 VellPrimaryButton::VellPrimaryButton(const QString& text, QWidget* parent)
@@ -88,9 +93,10 @@ void VellPrimaryButton::restyle()
 {
     const QColor accent = design::accent(palette());
     const double alpha = m_disabledLook ? 0.4 : 1.0;
-    setStyleSheet(QStringLiteral("QPushButton { color: white; padding: 12px 24px; border: none; border-radius: 8px; "
-                                 "background: %1; } QPushButton:pressed { background: %2; }")
-                      .arg(rgba(accent, alpha), rgba(accent, alpha * 0.8)));
+    applySheet(this,
+        QStringLiteral("QPushButton { color: white; padding: 12px 24px; border: none; border-radius: 8px; "
+                       "background: %1; } QPushButton:pressed { background: %2; }")
+            .arg(rgba(accent, alpha), rgba(accent, alpha * 0.8)));
 }
 
 VellGhostButton::VellGhostButton(const QString& text, QWidget* parent)
@@ -112,9 +118,10 @@ void VellGhostButton::changeEvent(QEvent* event)
 void VellGhostButton::restyle()
 {
     const QColor accent = design::accent(palette());
-    setStyleSheet(QStringLiteral("QPushButton { color: %1; padding: 0; border: none; background: transparent; } "
-                                 "QPushButton:pressed { color: %2; }")
-                      .arg(rgba(accent, 1.0), rgba(accent, 0.6)));
+    applySheet(this,
+        QStringLiteral("QPushButton { color: %1; padding: 0; border: none; background: transparent; } "
+                       "QPushButton:pressed { color: %2; }")
+            .arg(rgba(accent, 1.0), rgba(accent, 0.6)));
 }
 
 VellSectionHeader::VellSectionHeader(const QString& text, QWidget* parent)
@@ -143,7 +150,7 @@ void VellSectionHeader::changeEvent(QEvent* event)
 
 void VellSectionHeader::restyle()
 {
-    setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(css(design::textTertiary(palette()))));
+    applySheet(this, QStringLiteral("QLabel { color: %1; }").arg(css(design::textTertiary(palette()))));
 }
 
 VellDivider::VellDivider(QWidget* parent)
@@ -163,7 +170,7 @@ void VellDivider::changeEvent(QEvent* event)
 
 void VellDivider::restyle()
 {
-    setStyleSheet(QStringLiteral("QFrame { background: %1; border: none; }").arg(css(design::border(palette()))));
+    applySheet(this, QStringLiteral("QFrame { background: %1; border: none; }").arg(css(design::border(palette()))));
 }
 
 } // namespace vell

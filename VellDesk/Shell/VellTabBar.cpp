@@ -59,10 +59,12 @@ void VellTabBar::restyle()
         const bool selected = m_tabs.at(i).second == m_selection;
         const QColor text = selected ? design::accent(p) : design::textSecondary(p);
         const QString underline = selected ? design::accent(p).name() : QStringLiteral("transparent");
-        m_buttons.at(i)->setStyleSheet(
-            QStringLiteral("QPushButton { color: %1; border: none; border-bottom: 2px solid %2; padding: 0 0 4px 0; "
-                           "background: transparent; }")
-                .arg(text.name(QColor::HexArgb), underline));
+        const QString sheet
+            = QStringLiteral("QPushButton { color: %1; border: none; border-bottom: 2px solid %2; padding: 0 0 4px 0; "
+                             "background: transparent; }")
+                  .arg(text.name(QColor::HexArgb), underline);
+        if (m_buttons.at(i)->styleSheet() != sheet)
+            m_buttons.at(i)->setStyleSheet(sheet);
     }
 }
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Shell/PermissionProbe.h"
+
+#include <QPointer>
+#include <memory>
+
+namespace vell {
+
+class AudioDeviceBackend;
+
+// The permissions as this system answers for them: there is no
+// per-application microphone grant, so the microphone counts as authorised
+// while the audio server answers with a default source; dictation input
+// needs an X display with XInput2 2.0+ and XTest. Nothing prompts, and the
+// system has no privacy settings pages to open.
+class LinuxPermissionProbe final : public QObject, public PermissionProbe {
+    Q_OBJECT
+public:
+    explicit LinuxPermissionProbe(std::shared_ptr<AudioDeviceBackend> audio, QObject* parent = nullptr);
+
+    MicrophoneStatus microphoneStatus() override;
+    bool isAccessibilityTrusted() override;
+    QCoro::Task<bool> requestMicrophoneAccess() override;
+    void requestAccessibility() override;
+    void revealApplication() override;
+    void openSettings(const QString& address) override;
+
+    // Asks the audio server again; the answer arrives later.
+    void refreshMicrophone();
+    static bool xInputAvailable();
+
+private:
+    QCoro::Task<bool> queryMicrophone();
+
+    std::shared_ptr<AudioDeviceBackend> m_audio;
+    MicrophoneStatus m_microphone = MicrophoneStatus::notDetermined;
+    bool m_querying = false;
+    std::optional<bool> m_trusted;
+};
+
+} // namespace vell

@@ -1,0 +1,140 @@
+#include "Shell/AccountPanel.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/AppVersionInfo.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+#include "Shell/MacAppState.h"
+#include "Shell/VellComponents.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+QLabel* plainLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+} // namespace
+
+AccountPanel::AccountPanel(MacAppState& state, LanguageManager& language, QWidget* parent)
+    : QWidget(parent)
+    , m_state(state)
+    , m_language(language)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(380);
+    auto* layout = new QVBoxLayout(column);
+    layout->setSpacing(12);
+    m_title = plainLabel(column, "auth-title");
+    m_title->setFont(design::title2());
+    layout->addWidget(m_title);
+
+    m_pages = new QStackedWidget(column);
+    auto* signIn = new QWidget(m_pages);
+    auto* form = new QVBoxLayout(signIn);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(12);
+    m_email = new VellTextField(signIn);
+    m_email->setObjectName(QStringLiteral("auth-email-field"));
+    m_password = new VellTextField(signIn);
+    m_password->setObjectName(QStringLiteral("auth-password-field"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_submit = new VellPrimaryButton(QString(), signIn);
+    m_submit->setObjectName(QStringLiteral("auth-submit-button"));
+    m_magicLink = new VellGhostButton(QString(), signIn);
+    m_magicLink->setObjectName(QStringLiteral("auth-magic-link-button"));
+    m_notice = plainLabel(signIn, "auth-notice");
+    form->addWidget(m_email);
+    form->addWidget(m_password);
+    form->addWidget(m_submit);
+    form->addWidget(m_magicLink, 0, Qt::AlignHCenter);
+    form->addWidget(m_notice);
+    m_pages->addWidget(signIn);
+
+    auto* account = new QWidget(m_pages);
+    auto* accountLayout = new QVBoxLayout(account);
+    accountLayout->setContentsMargins(0, 0, 0, 0);
+    m_account = plainLabel(account, "account-signed-in-label");
+    m_signOut = new VellPrimaryButton(QString(), account);
+    m_signOut->setObjectName(QStringLiteral("account-sign-out-button"));
+    accountLayout->addWidget(m_account);
+    accountLayout->addWidget(m_signOut);
+    m_pages->addWidget(account);
+    layout->addWidget(m_pages);
+
+    m_progress = new QProgressBar(column);
+    m_progress->setObjectName(QStringLiteral("auth-progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setMaximumHeight(4);
+    layout->addWidget(m_progress);
+    m_error = plainLabel(column, "auth-error");
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(design::red().name()));
+    layout->addWidget(m_error);
+
+    outer->addWidget(column, 0, Qt::AlignHCenter);
+    outer->addStretch(1);
+    m_version = plainLabel(this, "sidebar-app-version");
+    m_version->setFont(design::caption());
+    try {
+        const AppVersionInfo version(AppVersionInfo::bundleInfoDictionary());
+        m_version->setText(version.displayText());
+        m_version->setAccessibleName(version.accessibleText());
+    } catch (const AppVersionInfo::Error&) {
+        m_version->hide();
+    }
+    outer->addWidget(m_version);
+
+    connect(m_submit, &QPushButton::clicked, this,
+        [this] { startDetached(m_state.signIn(m_email->text().trimmed(), m_password->text())); });
+    connect(m_password, &QLineEdit::returnPressed, m_submit, &QPushButton::click);
+    connect(m_magicLink, &QPushButton::clicked, this,
+        [this] { startDetached(m_state.sendMagicLink(m_email->text().trimmed(), true)); });
+    connect(m_signOut, &QPushButton::clicked, this, [this] { startDetached(m_state.signOut()); });
+    connect(&m_state, &MacAppState::changed, this, &AccountPanel::refresh);
+    connect(&m_language, &LanguageManager::currentChanged, this, &AccountPanel::refresh);
+    refresh();
+}
+
+void AccountPanel::refresh()
+{
+    const auto t = [this](const char* en, const char* ru) {
+        return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
+    };
+    const bool signedIn = m_state.isAuthenticated();
+    const bool busy = m_state.isLoading() || m_state.isCheckingAuth() || m_state.isSigningOut();
+    m_pages->setCurrentIndex(signedIn ? 1 : 0);
+    m_title->setText(signedIn ? t("Your account", "Ваш аккаунт") : t("Sign in to VellDesk", "Вход в VellDesk"));
+    m_email->setPlaceholderText(t("Email", "Эл. почта"));
+    m_password->setPlaceholderText(t("Password", "Пароль"));
+    m_submit->setText(t("Sign In", "Войти"));
+    m_magicLink->setText(t("Email me a sign-in link", "Прислать ссылку для входа"));
+    m_signOut->setText(m_state.isSigningOut() ? t("Signing out…", "Выходим…") : t("Sign Out", "Выйти"));
+    m_submit->setEnabled(!busy);
+    m_submit->setDisabledLook(busy);
+    m_magicLink->setEnabled(!busy);
+    m_signOut->setEnabled(!busy);
+    m_signOut->setDisabledLook(busy);
+    m_progress->setVisible(busy);
+    m_notice->setText(m_state.magicLinkSent() ? t("Check your email and open the link on this computer.",
+                          "Проверьте почту и откройте ссылку на этом компьютере.")
+                                              : QString());
+    m_error->setText(m_state.error().value_or(QString()));
+    m_error->setVisible(m_state.error().has_value());
+    if (const auto& user = m_state.currentUser())
+        m_account->setText(t("Signed in as ", "Вы вошли как ") + QString::fromStdString(user->email));
+}
+
+} // namespace vell

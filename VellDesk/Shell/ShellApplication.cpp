@@ -1,0 +1,202 @@
+#include "Shell/ShellApplication.h"
+
+#include "BuildInfo.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/NetworkMonitor.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Reporting/CrashSpoolBackend.h"
+#include "Foundation/SessionStore.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Platform/DialogPresenter.h"
+#include "Platform/LinuxPermissionProbe.h"
+#include "Platform/LinuxSecretStore.h"
+#include "Platform/PortalColorScheme.h"
+#include "Platform/ProcessRelauncher.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "Recording/MacRecordingViewModel.h"
+#include "Recording/RecorderOperations.h"
+#include "Shell/AccountPanel.h"
+#include "Shell/AppEvents.h"
+#include "Shell/AppearanceController.h"
+#include "Shell/Detached.h"
+#include "Shell/LocalDataWipe.h"
+#include "Shell/MacAppState.h"
+#include "Shell/MacPresentationCoordinator.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MenuBarView.h"
+#include "Shell/ProcessEnvironment.h"
+#include "Shell/ShellLog.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/SoftwareUpdater.h"
+#include "Shell/TrayController.h"
+#include "Shell/UnavailableShellBackend.h"
+#include "Shell/UpdateCoordinator.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
+
+namespace vell {
+
+namespace {
+// How long the shut-down waits for a running recording to be stopped and saved.
+constexpr auto kTerminationBudget = std::chrono::seconds(5);
+} // namespace
+
+ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& arguments, QObject* parent)
+    : QObject(parent)
+    , m_instance(instance)
+{
+    Defaults& defaults = Defaults::standard();
+    LanguageManager& language = LanguageManager::shared();
+    const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+
+    // The kit's Linux implementations, made here and nowhere else.
+    auto secrets = std::make_shared<LinuxSecretStore>();
+    CrashReporting::install(std::make_shared<CrashSpoolBackend>(CrashSpoolBackend::defaultFilePath()));
+    m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), secrets);
+    m_audio = std::make_shared<PulseDeviceBackend>();
+    m_networkMonitor = std::make_unique<NetworkMonitor>(makeSystemNetworkPathSource());
+
+    CrashReporting::start(qEnvironmentVariable("VELL_CRASH_REPORTING_DSN"), false);
+    m_network = new QNetworkAccessManager(this);
+    m_events = new AppEvents(this);
+    m_recorder = std::make_unique<MacRecordingViewModel>();
+    m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
+    m_presenter = std::make_unique<DialogPresenter>();
+    m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
+
+    MacAppState::Services services;
+    services.defaults = &defaults;
+    services.sessionStore = m_sessions.get();
+    services.languageManager = &language;
+    services.clock = &Clock::system();
+    services.environment = ProcessEnvironment::current(arguments);
+    services.buildRegion = QString::fromLatin1(build::kDownloadRegion);
+    services.network = m_network;
+    services.makeBackend = [](APIClient&) { return std::make_unique<UnavailableShellBackend>(); };
+    services.networkMonitor = m_networkMonitor.get();
+    services.permissions = m_permissions.get();
+    services.relauncher = m_relauncher.get();
+    services.presenter = m_presenter.get();
+    services.wipeFolders = LocalDataWipe::applicationFolders();
+    m_state = std::make_unique<MacAppState>(*m_recorder, std::move(services));
+
+    m_updater = std::make_unique<UnavailableUpdater>();
+    m_updates = new UpdateCoordinator(
+        *m_updater, [this] { return m_state->isRecordingActive(); }, this);
+
+    m_appearance = new AppearanceController(defaults, this);
+    m_portal = new PortalColorScheme(this);
+    connect(m_portal, &PortalColorScheme::schemeChanged, m_appearance, &AppearanceController::setSystemScheme);
+    m_appearance->apply();
+    m_portal->start();
+
+    m_presentation
+        = std::make_unique<MacPresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
+    m_window = std::make_unique<MainWindow>(*m_state, language, *m_events, *m_updates, [this] { requestQuit(); });
+    m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
+    m_window->setContent(new AccountPanel(*m_state, language));
+    m_presentation->setMainWindow(m_window.get());
+    m_presenter->setParentWindow(m_window.get());
+
+    MenuBarView::Actions panelActions;
+    panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
+    panelActions.quit = [this] { requestQuit(); };
+    m_panel = new MenuBarView(*m_state, language, nullptr, nullptr, *m_presenter, Clock::system(), panelActions);
+    m_tray = new TrayController(*m_state, m_panel, this);
+
+    connect(m_window.get(), &MainWindow::shown, this, [this] {
+        m_presentation->prepareMainWindow();
+        m_state->refreshMissingPermissions(true);
+    });
+    connect(m_events, &AppEvents::incomingURL, this,
+        [this](const QUrl& url) { startDetached(m_state->handleIncomingURL(url)); });
+    connect(m_events, &AppEvents::checkForUpdatesRequested, m_updates, &UpdateCoordinator::checkForUpdatesRequested);
+    connect(m_events, &AppEvents::reopenRequested, m_presentation.get(), &MacPresentationCoordinator::handleReopen);
+    connect(&m_instance, &SingleInstance::urlsReceived, this, [this](const QList<QUrl>& urls) {
+        for (const QUrl& url : urls)
+            Q_EMIT m_events->incomingURL(url);
+    });
+    connect(&m_instance, &SingleInstance::reopenRequested, m_events, &AppEvents::reopenRequested);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        if (appState != Qt::ApplicationActive)
+            return;
+        m_state->refreshMissingPermissions(true);
+        startDetached(m_state->refreshOnBecomingActive());
+    });
+    m_wasRecordingActive = m_state->isRecordingActive();
+    connect(m_state.get(), &MacAppState::changed, this, [this] {
+        const bool active = m_state->isRecordingActive();
+        if (active == m_wasRecordingActive)
+            return;
+        m_wasRecordingActive = active;
+        m_updates->recordingActiveChanged(active);
+    });
+
+    // URLs passed to this first launch.
+    for (const QUrl& url : SingleInstance::acceptedUrls(arguments.mid(1)))
+        QMetaObject::invokeMethod(
+            this, [this, url] { Q_EMIT m_events->incomingURL(url); }, Qt::QueuedConnection);
+}
+
+ShellApplication::~ShellApplication() = default;
+
+void ShellApplication::show()
+{
+    m_window->show();
+    if (TrayController::isTrayAvailable())
+        m_tray->show();
+}
+
+void ShellApplication::quitNow()
+{
+    m_instance.stop();
+    // exit, not quit: quit asks every window to close, and closing the main window only hides it.
+    QCoreApplication::exit(0);
+}
+
+void ShellApplication::requestQuit()
+{
+    if (m_recorder->phase() == MacRecordingPhase::idle) {
+        quitNow();
+        return;
+    }
+    auto askThenStop = [](ShellApplication* shell) -> QCoro::Task<void> {
+        QPointer<ShellApplication> self(shell);
+        const bool confirmed = co_await shell->m_presenter->confirmQuitWhileRecording();
+        if (self && confirmed)
+            shell->terminate();
+    };
+    startDetached(askThenStop(this));
+}
+
+void ShellApplication::terminate()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    RecorderOperations* operations = m_recorder->operations();
+    if (m_recorder->phase() == MacRecordingPhase::idle || !operations) {
+        quitNow();
+        return;
+    }
+    qCInfo(shelllog::lifecycle, "[AppLifecycle] Stopping the running recording before quitting");
+    QPointer<ShellApplication> self(this);
+    // Whichever comes first: the stop has saved the recording, or the budget is spent.
+    Clock::system().scheduleAfter(kTerminationBudget, [self] {
+        if (self)
+            self->quitNow();
+    });
+    auto stopThenQuit = [](ShellApplication* shell, QPointer<ShellApplication> guard) -> QCoro::Task<void> {
+        co_await shell->m_state->stopRecording();
+        if (guard)
+            guard->quitNow();
+    };
+    startDetached(stopThenQuit(this, self));
+}
+
+} // namespace vell

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace vell {
+
+class AccountPanel;
+class AppEvents;
+class AppearanceController;
+class AudioDeviceBackend;
+class DialogPresenter;
+class LinuxPermissionProbe;
+class MacAppState;
+class MacPresentationCoordinator;
+class MacRecordingViewModel;
+class MainWindow;
+class MenuBarView;
+class NetworkMonitor;
+class PortalColorScheme;
+class ProcessRelauncher;
+class SessionStore;
+class SingleInstance;
+class SoftwareUpdater;
+class TrayController;
+class UpdateCoordinator;
+
+// The composition root: builds every long-lived object of the application
+// once, in a fixed order, and connects them. This is the one place where
+// the kit's Linux implementations are made (secret store, crash spool,
+// audio server, network path source).
+class ShellApplication final : public QObject {
+    Q_OBJECT
+public:
+    ShellApplication(SingleInstance& instance, const QStringList& arguments, QObject* parent = nullptr);
+    ~ShellApplication() override;
+
+    void show();
+    // Quit from the menu or the tray: asks first while a recording runs.
+    void requestQuit();
+    // Log-out or shut-down (SIGTERM): a running recording is stopped as Stop
+    // does, for at most 5 s, then the application quits.
+    void terminate();
+
+    MacAppState& state() const { return *m_state; }
+    MainWindow& mainWindow() const { return *m_window; }
+
+private:
+    void quitNow();
+
+    SingleInstance& m_instance;
+    std::unique_ptr<SessionStore> m_sessions;
+    std::shared_ptr<AudioDeviceBackend> m_audio;
+    std::unique_ptr<NetworkMonitor> m_networkMonitor;
+    QNetworkAccessManager* m_network = nullptr;
+    AppEvents* m_events = nullptr;
+    std::unique_ptr<MacRecordingViewModel> m_recorder;
+    std::unique_ptr<LinuxPermissionProbe> m_permissions;
+    std::unique_ptr<DialogPresenter> m_presenter;
+    std::unique_ptr<ProcessRelauncher> m_relauncher;
+    std::unique_ptr<MacAppState> m_state;
+    std::unique_ptr<SoftwareUpdater> m_updater;
+    UpdateCoordinator* m_updates = nullptr;
+    AppearanceController* m_appearance = nullptr;
+    PortalColorScheme* m_portal = nullptr;
+    std::unique_ptr<MacPresentationCoordinator> m_presentation;
+    std::unique_ptr<MainWindow> m_window;
+    MenuBarView* m_panel = nullptr;
+    TrayController* m_tray = nullptr;
+    bool m_wasRecordingActive = false;
+    bool m_quitting = false;
+};
+
+} // namespace vell

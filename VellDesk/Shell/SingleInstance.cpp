@@ -1,0 +1,176 @@
+#include "Shell/SingleInstance.h"
+
+#include "Shell/ShellLog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vell {
+
+SingleInstance::SingleInstance(QString folder, QObject* parent)
+    : QObject(parent)
+    , m_folder(std::move(folder))
+{
+}
+
+SingleInstance::~SingleInstance()
+{
+    stop();
+}
+
+QString SingleInstance::defaultFolder()
+{
+    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (runtime.isEmpty())
+        runtime = QDir::tempPath() + QStringLiteral("/velldesk-") + QString::number(::getuid());
+    return runtime + QStringLiteral("/VellDesk");
+}
+
+QString SingleInstance::socketPath() const
+{
+    return m_folder + QStringLiteral("/instance.sock");
+}
+
+bool SingleInstance::isListening() const
+{
+    return m_server && m_server->isListening();
+}
+
+QList<QUrl> SingleInstance::acceptedUrls(const QStringList& texts)
+{
+    QList<QUrl> urls;
+    for (const QString& text : texts) {
+        const QUrl url(text, QUrl::StrictMode);
+        if (url.isValid() && url.scheme() == QLatin1String("velldesk"))
+            urls << url;
+    }
+    return urls;
+}
+
+QByteArray SingleInstance::encodeMessage(const QStringList& urls)
+{
+    QByteArray message;
+    for (const QUrl& url : acceptedUrls(urls))
+        message += "open " + url.toEncoded() + '\n';
+    if (message.isEmpty())
+        message = "reopen\n";
+    return message;
+}
+
+bool SingleInstance::prepareFolder()
+{
+    const QByteArray path = QFile::encodeName(m_folder);
+    QDir().mkpath(QFileInfo(m_folder).path());
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    struct stat info { };
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
+        return false;
+    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return false;
+    return true;
+}
+
+bool SingleInstance::forward(const QStringList& urls)
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (!socket.waitForConnected(1000))
+        return false;
+    socket.write(encodeMessage(urls));
+    socket.flush();
+    socket.waitForBytesWritten(1000);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(1000);
+    return true;
+}
+
+SingleInstance::Role SingleInstance::start(const QStringList& urls)
+{
+    if (!prepareFolder()) {
+        qCWarning(shelllog::lifecycle, "[AppLifecycle] The instance folder is not private to this user; running alone");
+        return Role::failed;
+    }
+    if (forward(urls))
+        return Role::forwarded;
+    // Nobody answers: a socket left by an instance that ended is stale.
+    QLocalServer::removeServer(socketPath());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(socketPath())) {
+        qCWarning(shelllog::lifecycle, "[AppLifecycle] Could not listen for other launches: %s",
+            qUtf8Printable(m_server->errorString()));
+        return Role::failed;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
+    return Role::primary;
+}
+
+void SingleInstance::stop()
+{
+    if (!m_server)
+        return;
+    m_server->close();
+    delete m_server;
+    m_server = nullptr;
+    QLocalServer::removeServer(socketPath());
+}
+
+void SingleInstance::onConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        struct ucred peer { };
+        socklen_t length = sizeof(peer);
+        const auto fd = static_cast<int>(socket->socketDescriptor());
+        if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid()) {
+            qCWarning(shelllog::lifecycle, "[AppLifecycle] Refused a launch message from another user");
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() > kMaxMessageBytes) {
+                qCWarning(shelllog::lifecycle, "[AppLifecycle] Dropped an oversized launch message");
+                buffer->clear();
+                socket->abort();
+            }
+        });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
+            *buffer += socket->readAll();
+            if (buffer->size() <= kMaxMessageBytes)
+                handleMessage(*buffer);
+            socket->deleteLater();
+        });
+    }
+}
+
+void SingleInstance::handleMessage(const QByteArray& message)
+{
+    QList<QUrl> urls;
+    bool reopen = false;
+    for (const QByteArray& line : message.split('\n')) {
+        if (line == "reopen") {
+            reopen = true;
+        } else if (line.startsWith("open ")) {
+            const auto accepted = acceptedUrls({ QString::fromUtf8(line.mid(5)) });
+            if (accepted.isEmpty())
+                qCInfo(shelllog::lifecycle, "[AppLifecycle] Ignored a launch URL that is not a velldesk: link");
+            urls += accepted;
+        }
+    }
+    if (!urls.isEmpty())
+        Q_EMIT urlsReceived(urls);
+    else if (reopen)
+        Q_EMIT reopenRequested();
+}
+
+} // namespace vell

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace vell {
+
+// One running instance per user session, over a local socket in
+// $XDG_RUNTIME_DIR/VellDesk/ (folder 0700). A second launch hands its
+// "velldesk:" URLs, or a reopen, to the first and exits. The first accepts
+// only peers of its own user, caps each message, and drops any other URL.
+class SingleInstance final : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { primary, forwarded, failed };
+    static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+
+    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    static QString defaultFolder();
+    QString socketPath() const;
+
+    // Hands `urls` (or a reopen) to a running instance, or becomes the
+    // running instance. Blocks for at most a second while it asks.
+    Role start(const QStringList& urls);
+    // Closes the server and removes the socket, so a new instance can take over.
+    void stop();
+    bool isListening() const;
+
+    // The URLs this instance accepts from a launch.
+    static QList<QUrl> acceptedUrls(const QStringList& texts);
+    // The message a launch sends: one "open <url>" line per URL, else "reopen".
+    static QByteArray encodeMessage(const QStringList& urls);
+
+Q_SIGNALS:
+    void urlsReceived(const QList<QUrl>& urls);
+    void reopenRequested();
+
+private:
+    bool prepareFolder();
+    bool forward(const QStringList& urls);
+    void onConnection();
+    void handleMessage(const QByteArray& message);
+
+    QString m_folder;
+    QLocalServer* m_server = nullptr;
+};
+
+} // namespace vell

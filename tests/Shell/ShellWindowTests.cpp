@@ -1,0 +1,400 @@
+#include "Shell/AppEvents.h"
+#include "Shell/AppLanguagePicker.h"
+#include "Shell/AppVersionInfo.h"
+#include "Shell/ClipboardWriter.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/MacPresentationCoordinator.h"
+#include "Shell/MainWindow.h"
+#include "Shell/MenuBarView.h"
+#include "Shell/ShellFixture.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/SoftwareUpdater.h"
+#include "Shell/UpdateCoordinator.h"
+#include "Shell/VellTabBar.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLocalServer>
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+class FakeUpdater final : public SoftwareUpdater {
+public:
+    bool available = true;
+    int checks = 0;
+    int resets = 0;
+    bool isAvailable() const override { return available; }
+    void checkForUpdates() override { ++checks; }
+    void resetUpdateCycle() override { ++resets; }
+};
+
+class KeptClipboard final : public ClipboardWriter {
+public:
+    QString text;
+    void setText(const QString& value) override { text = value; }
+};
+
+Recording recording(const char* id, std::optional<std::string> title)
+{
+    Recording r;
+    r.id = id;
+    r.title = std::move(title);
+    return r;
+}
+
+} // namespace
+
+class WindowTest : public ShellFixture {
+protected:
+    FakeUpdater updater;
+    AppEvents events;
+    std::unique_ptr<UpdateCoordinator> updates;
+    std::unique_ptr<MainWindow> window;
+    int quits = 0;
+
+    void build()
+    {
+        updates = std::make_unique<UpdateCoordinator>(updater, [this] { return state->isRecordingActive(); });
+        window = std::make_unique<MainWindow>(*state, *language, events, *updates, [this] { ++quits; });
+    }
+    QAction* item(const char* name) { return window->action(QString::fromLatin1(name)); }
+};
+
+TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
+{
+    signedIn();
+    build();
+    struct Row {
+        const char* when;
+        bool pauseShown, pauseOn, stopOn, newOn, importOn, settingsOn, updatesOn;
+    };
+    auto check = [this](const Row& row) {
+        SCOPED_TRACE(row.when);
+        EXPECT_EQ(item("menu-pause-resume")->isVisible(), row.pauseShown);
+        EXPECT_EQ(item("menu-stop-recording")->isVisible(), row.pauseShown);
+        EXPECT_EQ(item("menu-pause-resume")->isEnabled(), row.pauseOn);
+        EXPECT_EQ(item("menu-stop-recording")->isEnabled(), row.stopOn);
+        EXPECT_EQ(item("menu-new-recording")->isEnabled(), row.newOn);
+        EXPECT_EQ(item("menu-import-audio")->isEnabled(), row.importOn);
+        EXPECT_EQ(item("menu-settings")->isEnabled(), row.settingsOn);
+        EXPECT_EQ(item("menu-check-updates")->isEnabled(), row.updatesOn);
+        EXPECT_TRUE(item("menu-view-all-recordings")->isEnabled());
+    };
+    check({ "idle, signed in", false, false, false, true, true, true, true });
+    recorder->setPhase(MacRecordingPhase::preparing);
+    check({ "preparing", true, false, false, false, false, false, false });
+    recorder->setPhase(MacRecordingPhase::recording);
+    check({ "recording", true, true, true, false, false, false, false });
+    EXPECT_EQ(item("menu-pause-resume")->text(), QStringLiteral("Pause Recording"));
+    recorder->setPaused(true);
+    EXPECT_EQ(item("menu-pause-resume")->text(), QStringLiteral("Resume Recording"));
+    item("menu-pause-resume")->trigger();
+    settle();
+    EXPECT_EQ(operations->calls.last(), QStringLiteral("resume"));
+    recorder->setPhase(MacRecordingPhase::finalizing);
+    check({ "finalizing", true, false, false, false, false, false, false });
+    recorder->setCurrentRecordingId(QStringLiteral("rec-9"));
+    recorder->setPhase(MacRecordingPhase::recording);
+    item("menu-stop-recording")->trigger();
+    settle();
+    check({ "after stop, context held", false, false, false, false, false, false, false });
+    state->dismissCompletedRecording(QStringLiteral("rec-9"));
+    check({ "context dismissed", false, false, false, true, true, true, true });
+
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(item("menu-new-recording")->text(), QStringLiteral("Новая запись")) << "titles follow at once";
+    language->setLanguage(SupportedLanguage::english);
+
+    run(state->signOut());
+    check({ "signed out", false, false, false, false, false, true, true });
+
+    QSignalSpy navigate(&events, &AppEvents::navigateTo);
+    item("menu-view-trash")->trigger();
+    ASSERT_EQ(navigate.count(), 1);
+    EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("trash"));
+    item("menu-quit")->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(WindowTest, UpdateChecksWaitForTheRecordingAndRunOnce)
+{
+    signedIn();
+    build();
+    updates->checkForUpdatesRequested();
+    EXPECT_EQ(updater.checks, 1) << "idle: at once";
+
+    recorder->setCurrentRecordingId(QStringLiteral("rec-2"));
+    recorder->setPhase(MacRecordingPhase::recording);
+    updates->checkForUpdatesRequested();
+    EXPECT_EQ(updater.checks, 1);
+    EXPECT_TRUE(updates->userDriverDelegate().hasDeferredUpdateCheck);
+    EXPECT_FALSE(updates->userDriverDelegate().shouldHandleShowingScheduledUpdate());
+    run(state->stopRecording());
+    updates->recordingActiveChanged(false);
+    EXPECT_EQ(updater.checks, 1) << "the context still holds the recording";
+    state->dismissCompletedRecording(QStringLiteral("rec-2"));
+    updates->recordingActiveChanged(false);
+    EXPECT_EQ(updater.checks, 2);
+    updates->recordingActiveChanged(false);
+    EXPECT_EQ(updater.checks, 2) << "owed once";
+
+    updates->betaChannelChanged();
+    EXPECT_EQ(updater.resets, 1);
+    updater.available = false;
+    window->refreshMenus();
+    EXPECT_FALSE(item("menu-check-updates")->isVisible());
+}
+
+TEST(PresentationTest, OnlyAWindowInTheTopBandIsCentred)
+{
+    const QRect screen(0, 24, 1280, 776);
+    EXPECT_TRUE(MacPresentationCoordinator::reachesTopBand(QRect(100, 0, 800, 600), screen));
+    EXPECT_TRUE(MacPresentationCoordinator::reachesTopBand(QRect(100, 24, 800, 600), screen));
+    EXPECT_TRUE(MacPresentationCoordinator::reachesTopBand(QRect(100, 28, 800, 600), screen)) << "exactly 4 px";
+    EXPECT_FALSE(MacPresentationCoordinator::reachesTopBand(QRect(100, 29, 800, 600), screen));
+}
+
+TEST_F(WindowTest, ClosingHidesWithATrayAndMinimisesWithout)
+{
+    make();
+    build();
+    bool tray = true;
+    MacPresentationCoordinator coordinator(*defaults, [&tray] { return tray; });
+    coordinator.setMainWindow(window.get());
+    window->show();
+    coordinator.prepareMainWindow();
+    EXPECT_TRUE(coordinator.didPlaceMainWindowThisLaunch());
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(coordinator.activationPolicy(), MacPresentationCoordinator::ActivationPolicy::accessory);
+    coordinator.showMainWindow();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(coordinator.activationPolicy(), MacPresentationCoordinator::ActivationPolicy::regular);
+
+    tray = false;
+    window->close();
+    EXPECT_TRUE(window->isVisible() || window->isMinimized()) << "without a tray the window stays reachable";
+    EXPECT_EQ(coordinator.activationPolicy(), MacPresentationCoordinator::ActivationPolicy::regular);
+}
+
+class PanelTest : public ShellFixture {
+protected:
+    KeptClipboard clipboard;
+    std::unique_ptr<MenuBarView> panel;
+    int opened = 0;
+    void build()
+    {
+        MenuBarView::Actions actions;
+        actions.showMainWindow = [this] { ++opened; };
+        actions.quit = [] {};
+        panel = std::make_unique<MenuBarView>(*state, *language, &dictation, &history, clipboard, clock, actions);
+    }
+    QString labelText(const char* name)
+    {
+        auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QStringLiteral("<none>");
+    }
+};
+
+TEST_F(PanelTest, SignedOutShowsOnlyTheNoticeAndMakesNoRequest)
+{
+    make();
+    build();
+    panel->panelShown();
+    settle();
+    EXPECT_EQ(labelText("menu-bar-not-signed-in"), QStringLiteral("Not signed in"));
+    EXPECT_EQ(backend->count(QStringLiteral("list-recordings")), 0);
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-record")));
+}
+
+TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
+{
+    signedIn();
+    build();
+    backend->onListRecordings = [] {
+        return std::vector<Recording> { recording("a", std::string("Team <b>sync</b> & plan")),
+            recording("b", std::nullopt), recording("c", std::string("Third")), recording("d", std::string("Fourth")) };
+    };
+    panel->panelShown();
+    settle();
+    EXPECT_EQ(
+        backend->calls.filter(QStringLiteral("list-recordings")).value(0), QStringLiteral("list-recordings 0 3 0"));
+    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-2")));
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-3")));
+    auto* first = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0"));
+    ASSERT_TRUE(first);
+    const auto labels = first->findChildren<QLabel*>();
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first()->text(), QStringLiteral("Team <b>sync</b> & plan"));
+    EXPECT_EQ(labels.first()->textFormat(), Qt::PlainText);
+    auto* second = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-1"));
+    EXPECT_EQ(second->findChildren<QLabel*>().first()->text(), QStringLiteral("Untitled"));
+    second->click();
+    EXPECT_EQ(state->selectedRecordingFromMenu(), QStringLiteral("b"));
+    EXPECT_EQ(opened, 1);
+
+    backend->onListRecordings = []() -> std::vector<Recording> { throw APIError::httpError(500); };
+    panel->panelShown();
+    settle();
+    EXPECT_EQ(labelText("menu-bar-no-recordings"), QStringLiteral("No recordings yet"));
+
+    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Ready"));
+    recorder->setCurrentRecordingId(QStringLiteral("r"));
+    recorder->setPhase(MacRecordingPhase::recording);
+    recorder->setDuration(125.9);
+    run(state->stopRecording());
+    panel->rebuild();
+    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Saving transcript"));
+    EXPECT_EQ(labelText("menu-bar-duration"), QStringLiteral("02:05"));
+    EXPECT_EQ(labelText("menu-bar-saving"), QStringLiteral("Saving Transcript"));
+
+    history.last
+        = DictationStore::LastEntry { QStringLiteral("raw words"), std::nullopt, QDateTime::currentDateTime() };
+    panel->rebuild();
+    panel->findChild<QPushButton*>(QStringLiteral("menu-bar-last-dictation"))->click();
+    EXPECT_EQ(clipboard.text, QStringLiteral("raw words"));
+    EXPECT_TRUE(panel->lastDictationCopied());
+    clock.advance(std::chrono::milliseconds(1499));
+    EXPECT_TRUE(panel->lastDictationCopied());
+    clock.advance(std::chrono::milliseconds(1));
+    EXPECT_FALSE(panel->lastDictationCopied());
+}
+
+TEST_F(PanelTest, DictationHint)
+{
+    make();
+    build();
+    dictation.hotkey = QStringLiteral("unknown");
+    EXPECT_EQ(panel->dictationHintText(), QStringLiteral("Hold Super (Right) to dictate"));
+    dictation.hotkey = QStringLiteral("fn");
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(panel->dictationHintText(), QStringLiteral("Зажми Fn, чтобы диктовать"));
+    dictation.enabled = false;
+    EXPECT_EQ(panel->dictationHintText(), QStringLiteral("Диктовка выключена"));
+}
+
+TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("VellDesk"));
+    // A socket left by an instance that ended is replaced.
+    QDir().mkpath(folder);
+    {
+        QLocalServer stale;
+        ASSERT_TRUE(stale.listen(folder + QStringLiteral("/instance.sock")));
+        stale.close();
+    }
+    QFile(folder + QStringLiteral("/instance.sock")).open(QIODevice::WriteOnly);
+    SingleInstance first(folder);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    const auto permissions = QFileInfo(folder).permissions();
+    EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_FALSE(permissions
+        & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+            | QFile::ExeOther));
+
+    QSignalSpy urls(&first, &SingleInstance::urlsReceived);
+    QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
+    SingleInstance second(folder);
+    EXPECT_EQ(
+        second.start({ QStringLiteral("velldesk://auth/verify?token=t"), QStringLiteral("https://evil.example") }),
+        SingleInstance::Role::forwarded);
+    ASSERT_TRUE(urls.wait(3000));
+    const auto received = urls.at(0).at(0).value<QList<QUrl>>();
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first().host(), QStringLiteral("auth"));
+
+    SingleInstance third(folder);
+    EXPECT_EQ(third.start({ QStringLiteral("https://evil.example") }), SingleInstance::Role::forwarded);
+    ASSERT_TRUE(reopen.wait(3000)) << "nothing acceptable: a reopen";
+
+    first.stop();
+    EXPECT_FALSE(QFileInfo::exists(first.socketPath()));
+}
+
+TEST(AppVersionInfoTest, ChecksInOrder)
+{
+    using Kind = AppVersionInfo::Error::Kind;
+    const struct {
+        std::optional<QVariantMap> info;
+        std::optional<Kind> error;
+    } cases[] = {
+        { std::nullopt, Kind::missingInfoDictionary },
+        { QVariantMap {}, Kind::missingMarketingVersion },
+        { QVariantMap { { QStringLiteral("CFBundleShortVersionString"), 142 } }, Kind::missingMarketingVersion },
+        { QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QString() } }, Kind::missingMarketingVersion },
+        { QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.4.2") } },
+            Kind::missingBuildNumber },
+        { QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral(" 1.4.2 ") },
+              { QStringLiteral("CFBundleVersion"), QStringLiteral("187") } },
+            std::nullopt },
+    };
+    for (const auto& c : cases) {
+        try {
+            const AppVersionInfo info(c.info);
+            EXPECT_FALSE(c.error);
+            EXPECT_EQ(info.displayText(), QStringLiteral(" 1.4.2  (187)"));
+            EXPECT_EQ(info.accessibleText(), QStringLiteral("Version  1.4.2 , build 187"));
+        } catch (const AppVersionInfo::Error& error) {
+            ASSERT_TRUE(c.error);
+            EXPECT_EQ(error.kind(), *c.error);
+        }
+    }
+    EXPECT_NO_THROW(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()));
+}
+
+TEST_F(WindowTest, DesignSystemChoicesAndTheDateCache)
+{
+    EXPECT_EQ(design::accentFromRawValue(QStringLiteral("rose")), MacAccentChoice::rose);
+    EXPECT_FALSE(design::accentFromRawValue(QStringLiteral("Amber")));
+    EXPECT_EQ(design::currentAccent(*defaults), MacAccentChoice::amber);
+    defaults->setValue(QStringLiteral("vellAccentChoice"), QStringLiteral("Amber"));
+    EXPECT_EQ(design::currentAccent(*defaults), MacAccentChoice::amber);
+    EXPECT_FALSE(design::tint(MacAccentChoice::system, ColorScheme::light, QPalette()));
+    defaults->setValue(QStringLiteral("vellAppearanceMode"), QStringLiteral("sepia"));
+    EXPECT_EQ(design::currentAppearance(*defaults), MacAppearanceMode::system);
+    EXPECT_FALSE(design::colorScheme(MacAppearanceMode::system));
+    EXPECT_EQ(design::escapeMnemonic(QStringLiteral("R&D")), QStringLiteral("R&&D"));
+    EXPECT_EQ(VellTabBar::identifierFor(QStringLiteral("All Recordings")), QStringLiteral("tab-all-recordings"));
+
+    const QDateTime date(QDate(2026, 3, 9), QTime(14, 5));
+    const int before = design::formatterCacheSize();
+    const QString en
+        = design::formatDate(date, design::DateStyle::longStyle, design::DateStyle::none, SupportedLanguage::english);
+    design::formatDate(date, design::DateStyle::longStyle, design::DateStyle::none, SupportedLanguage::english);
+    const QString ru
+        = design::formatDate(date, design::DateStyle::longStyle, design::DateStyle::none, SupportedLanguage::russian);
+    EXPECT_EQ(design::formatterCacheSize(), before + 2);
+    EXPECT_EQ(en, QStringLiteral("March 9, 2026"));
+    EXPECT_TRUE(ru.contains(QStringLiteral("марта"))) << ru.toStdString();
+
+    VellTabBar tabs({ { QStringLiteral("All Recordings"), 1 }, { QStringLiteral("Trash"), 2 } }, 1);
+    QSignalSpy changed(&tabs, &VellTabBar::selectionChanged);
+    tabs.findChild<QPushButton*>(QStringLiteral("tab-all-recordings"))->click();
+    EXPECT_EQ(changed.count(), 0) << "the selected tab changes nothing";
+    tabs.findChild<QPushButton*>(QStringLiteral("tab-trash"))->click();
+    EXPECT_EQ(tabs.selection(), 2);
+}
+
+TEST_F(WindowTest, LanguagePickerShowsTheLanguageInEffectAndStoresAChoice)
+{
+    EXPECT_EQ(AppLanguagePicker::shownLanguage(SupportedLanguage::followSystem, QLocale(QStringLiteral("ru_RU"))),
+        SupportedLanguage::russian);
+    EXPECT_EQ(AppLanguagePicker::shownLanguage(SupportedLanguage::followSystem, QLocale(QStringLiteral("de_DE"))),
+        SupportedLanguage::english);
+    language->setLanguage(SupportedLanguage::followSystem);
+    AppLanguagePicker picker(*language, *defaults, { SupportedLanguage::english, SupportedLanguage::russian });
+    QComboBox* combo = picker.findChild<QComboBox*>(QStringLiteral("settings-app-language-picker"));
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->count(), 2);
+    Q_EMIT combo->activated(1);
+    EXPECT_EQ(language->current(), SupportedLanguage::russian);
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("vellUserLanguage")), QStringLiteral("ru"));
+    EXPECT_EQ(combo->currentIndex(), 1);
+}
