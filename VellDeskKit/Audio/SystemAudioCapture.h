@@ -16,7 +16,9 @@ namespace vell {
 // What the system plays: the mixed output of every program, recorded from the
 // monitor source of the default output device while it keeps playing to the
 // listener, converted on the audio thread and delivered on `audioBuffers()`.
-// The device and format chosen at start are used until stop.
+// The format chosen at start is used until stop; when the default output
+// changes, the capture carries on from the new output's monitor on the same
+// stream of buffers (DefaultMonitorStream).
 class SystemAudioCapture final : public SystemAudioCaptureProtocol {
 public:
     // The rate and channel count the capture records at, and which source of
