@@ -398,7 +398,8 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     // two seconds ahead and hands its monitor nothing of them: any recorder
     // of that monitor (parecord too) misses the rest of this tone there. The
     // capture must still be on the new monitor, recording.
-    const bool idleSinkRendersAhead = switchCase.systemAudio && test::SoundServer::name() == "pulseaudio";
+    // The same holds for the microphone, whose new input is that sink's monitor.
+    const bool idleSinkRendersAhead = test::SoundServer::name() == "pulseaudio";
     if (!idleSinkRendersAhead) {
         EXPECT_GT(double(heardAfter.size()) / 16000, 0.8) << "the tone was not heard after the switch";
         // PulseAudio drops what the old sink had rendered ahead when it moves
