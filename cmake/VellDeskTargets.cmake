@@ -41,7 +41,8 @@ endfunction()
 # velldesk_area_tests(<Area> [DEPS targets...])
 # Builds tests/<Area>/*.cpp (any depth) into <Area>Tests, discovered by ctest.
 # LOCK names a resource the area's tests hold one at a time (e.g. the shared
-# PulseAudio daemon: two tests playing into one sink would hear each other).
+# sound server: two tests playing into one sink would hear each other) and
+# becomes a label of the tests.
 function(velldesk_area_tests area)
   cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -60,4 +61,16 @@ function(velldesk_area_tests area)
   gtest_discover_tests(${target}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${properties})
+  # The lock is a label too, so a run can pick the tests that use a resource
+  # (scripts/test runs those that hold "pulseaudio" once on each sound server).
+  # gtest_discover_tests cannot pass a list-valued property: a file included
+  # after its own one labels the discovered tests.
+  if(ARG_LOCK)
+    set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_lock_labels.cmake")
+    file(WRITE "${include}"
+      "if(${target}_TESTS)\n"
+      "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${area};${ARG_LOCK}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+  endif()
 endfunction()

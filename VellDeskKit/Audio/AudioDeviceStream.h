@@ -30,6 +30,11 @@ struct AudioDeviceStreamRequest {
     // Called on the main thread when the server ends the stream (device
     // removed, server gone); not when the stream is closed by its owner.
     std::function<void()> onEnded;
+    // Called on the server's audio thread when the server moves the stream
+    // to another source (a default device changed, or its device went away),
+    // with the new source's name, before any block of the new source. Must
+    // not block.
+    std::function<void(const std::string& sourceName)> onMoved;
 };
 
 // An open recording stream. Destroying it closes it: once the destructor
@@ -42,6 +47,8 @@ public:
     virtual AudioFormat format() const = 0;
     // False once the server has ended the stream.
     virtual bool isRunning() const = 0;
+    // The source the stream records now: the server may move it. Any thread.
+    virtual std::string sourceName() const = 0;
     // Suspends or resumes recording; throws AudioDeviceError.
     virtual QCoro::Task<void> setCorked(bool corked) = 0;
 };

@@ -3,6 +3,7 @@
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioLog.h"
+#include "Audio/DefaultMonitorStream.h"
 #include "Audio/SystemAudioCaptureError.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
@@ -167,7 +168,7 @@ QCoro::Task<void> SystemAudioCapture::start()
     auto alive = m_lifetime.alive();
     std::unique_ptr<AudioDeviceStream> stream;
     try {
-        stream = co_await m_backend->openStream(std::move(request));
+        stream = co_await DefaultMonitorStream::open(m_backend, std::move(request));
     } catch (const std::exception& error) {
         throw SystemAudioCaptureError(SystemAudioCaptureError::Kind::failedToStartDevice, describe(error));
     }

@@ -16,8 +16,10 @@ namespace vell {
 // What the system plays: the mixed output of every program, recorded from the
 // monitor source of the default output device while it keeps playing to the
 // listener, converted on the audio thread and delivered on `audioBuffers()`.
-// The device and format chosen at start are used until stop. When the server
-// ends the monitor stream, the capture stops and reports `inputLost`.
+// The format chosen at start is used until stop; when the default output
+// changes, the capture carries on from the new output's monitor on the same
+// stream of buffers (DefaultMonitorStream). When the server ends the monitor
+// stream for good, the capture stops and reports `inputLost`.
 class SystemAudioCapture final : public SystemAudioCaptureProtocol {
     Q_OBJECT
 public:

@@ -32,6 +32,12 @@ template <class Info> AudioDeviceInfo deviceInfo(const Info& info)
     device.bus = property(info.proplist, PA_PROP_DEVICE_BUS);
     device.api = property(info.proplist, PA_PROP_DEVICE_API);
     device.deviceClass = property(info.proplist, PA_PROP_DEVICE_CLASS);
+    // PipeWire gives its virtual devices no class (PulseAudio says
+    // "abstract"): its null sink names the factory that made it instead.
+    if (device.deviceClass.empty()
+        && (property(info.proplist, "factory.name") == "support.null-audio-sink"
+            || property(info.proplist, "node.virtual") == "true"))
+        device.deviceClass = "abstract";
     return device;
 }
 

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <atomic>
 #include <cmath>
+#include <mutex>
 #include <pulse/error.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
@@ -24,7 +25,10 @@ struct PulseRecordStream::Shared {
     AudioFormat format;
     std::function<void(const PCMBuffer&)> onBuffer;
     std::function<void()> onEnded;
+    std::function<void(const std::string&)> onMoved;
     std::atomic<bool> running { false };
+    mutable std::mutex sourceMutex;
+    std::string source; // the source recorded now
     // The owner's alive flag for the queued end notice.
     std::shared_ptr<std::atomic<bool>> ownerAlive = std::make_shared<std::atomic<bool>>(true);
     std::optional<PulseContext::ReplySink<bool>> openSink; // while opening
@@ -48,6 +52,7 @@ PulseRecordStream::~PulseRecordStream()
     PulseContext::Lock lock(*m_context);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+    pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
 }
@@ -57,11 +62,35 @@ bool PulseRecordStream::isRunning() const
     return m_shared->running.load() && m_context->isReady();
 }
 
+std::string PulseRecordStream::sourceName() const
+{
+    std::lock_guard lock(m_shared->sourceMutex);
+    return m_shared->source;
+}
+
+void PulseRecordStream::updateSource(pa_stream* stream, Shared& shared)
+{
+    const char* name = pa_stream_get_device_name(stream);
+    std::lock_guard lock(shared.sourceMutex);
+    shared.source = name ? name : "";
+}
+
+void PulseRecordStream::onMoved(pa_stream* stream, void* userdata)
+{
+    auto* shared = static_cast<Shared*>(userdata);
+    updateSource(stream, *shared);
+    if (shared->onMoved) {
+        const char* name = pa_stream_get_device_name(stream);
+        shared->onMoved(name ? std::string(name) : std::string());
+    }
+}
+
 void PulseRecordStream::onState(pa_stream* stream, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
     const pa_stream_state_t state = pa_stream_get_state(stream);
     if (state == PA_STREAM_READY) {
+        updateSource(stream, *shared);
         shared->running.store(true);
         if (auto sink = std::exchange(shared->openSink, std::nullopt))
             sink->yield(true);
@@ -126,6 +155,7 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
     std::unique_ptr<PulseRecordStream> self(new PulseRecordStream(context, *format));
     self->m_shared->onBuffer = std::move(request.onBuffer);
     self->m_shared->onEnded = std::move(request.onEnded);
+    self->m_shared->onMoved = std::move(request.onMoved);
 
     const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, std::uint32_t(request.sampleRate),
         std::uint8_t(request.channelCount) };
@@ -147,6 +177,7 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
             self->m_shared->openSink = std::move(sink);
             pa_stream_set_state_callback(self->m_stream, &PulseRecordStream::onState, self->m_shared.get());
             pa_stream_set_read_callback(self->m_stream, &PulseRecordStream::onRead, self->m_shared.get());
+            pa_stream_set_moved_callback(self->m_stream, &PulseRecordStream::onMoved, self->m_shared.get());
             const char* device = request.sourceName.empty() ? nullptr : request.sourceName.c_str();
             const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
             if (pa_stream_connect_record(self->m_stream, device, &attributes, flags) < 0) {

@@ -4,6 +4,7 @@
 
 #include <QCoroTask>
 #include <memory>
+#include <string>
 
 struct pa_stream;
 
@@ -14,7 +15,8 @@ class PulseContext;
 // A PulseAudio record stream in 32-bit float at the rate and channel count
 // asked for. Blocks arrive on the server connection's thread, are split into
 // planes there and handed to the request's `onBuffer`; a hole the server
-// reports is handed on as silence, so the timeline stays whole.
+// reports is handed on as silence, so the timeline stays whole. The server
+// may move the stream to another source; `sourceName()` follows it.
 class PulseRecordStream final : public AudioDeviceStream {
 public:
     // Opens the stream and waits until it records. Throws AudioDeviceError.
@@ -24,6 +26,7 @@ public:
 
     AudioFormat format() const override { return m_format; }
     bool isRunning() const override;
+    std::string sourceName() const override;
     QCoro::Task<void> setCorked(bool corked) override;
 
 private:
@@ -32,6 +35,8 @@ private:
 
     static void onRead(pa_stream* stream, std::size_t bytes, void* userdata);
     static void onState(pa_stream* stream, void* userdata);
+    static void onMoved(pa_stream* stream, void* userdata);
+    static void updateSource(pa_stream* stream, Shared& shared);
 
     std::shared_ptr<PulseContext> m_context;
     AudioFormat m_format;

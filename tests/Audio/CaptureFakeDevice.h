@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vell::test {
@@ -29,6 +30,7 @@ public:
             , m_request(std::move(request))
         {
             m_state->open.push_back(this);
+            m_source = m_request.sourceName.empty() ? "mic" : m_request.sourceName;
         }
         ~Stream() override { std::erase(m_state->open, this); }
         AudioFormat format() const override
@@ -36,6 +38,7 @@ public:
             return *AudioFormat::planarFloat(m_request.sampleRate, m_request.channelCount);
         }
         bool isRunning() const override { return m_running; }
+        std::string sourceName() const override { return m_source; }
         QCoro::Task<void> setCorked(bool corked) override
         {
             if (failCork)
@@ -53,8 +56,16 @@ public:
         void end()
         {
             m_running = false;
-            if (m_request.onEnded)
-                m_request.onEnded();
+            // The handler may replace (destroy) this stream.
+            if (auto onEnded = m_request.onEnded)
+                onEnded();
+        }
+        // The server moves the stream to another source.
+        void move(std::string source)
+        {
+            m_source = std::move(source);
+            if (m_request.onMoved)
+                m_request.onMoved(m_source);
         }
         const AudioDeviceStreamRequest& request() const { return m_request; }
         bool corked() const { return m_corked; }
@@ -65,6 +76,7 @@ public:
         AudioDeviceStreamRequest m_request;
         bool m_running = true;
         bool m_corked = false;
+        std::string m_source;
     };
 
     QCoro::Task<AudioDeviceInfo> defaultInput() override

@@ -9,6 +9,7 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "support/AwaitTask.h"
 #include "support/RecordingCrashBackend.h"
+#include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
+#include <ostream>
 #include <vector>
 
 using namespace vell;
@@ -356,3 +358,151 @@ TEST_F(PulseCaptureTest, SharedEngineHandsOutPreRollThenLiveAudioInOrder)
     EXPECT_FALSE(host.isPreWarmed());
     EXPECT_EQ(host.preRollFrameCount(), 0U);
 }
+
+namespace {
+
+// A default device switched while a steady tone plays: the system capture
+// with a second output (other format), the microphone with a second input.
+struct SwitchCase {
+    const char* name;
+    bool systemAudio;
+};
+
+class DefaultDeviceSwitchTest : public PulseCaptureTest, public ::testing::WithParamInterface<SwitchCase> {
+protected:
+    void SetUp() override
+    {
+        PulseCaptureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The new device: a mono 44.1 kHz output, or an input fed by one.
+        auto sink = test::SoundServer::loadModule(QStringLiteral("module-null-sink"),
+            { QStringLiteral("sink_name=vell_switch_feed"), QStringLiteral("rate=44100"),
+                QStringLiteral("channels=1") });
+        ASSERT_TRUE(sink);
+        m_modules.push_back(*sink);
+        if (!GetParam().systemAudio) {
+            auto source = test::SoundServer::loadModule(QStringLiteral("module-remap-source"),
+                { QStringLiteral("source_name=vell_switch_mic"), QStringLiteral("master=vell_switch_feed.monitor") });
+            ASSERT_TRUE(source);
+            m_modules.push_back(*source);
+        }
+    }
+
+    void TearDown() override
+    {
+        // The collector must not outlive what it fills.
+        if (m_capture) {
+            test::awaitTask(m_capture->stop());
+            spinUntil([&] { return m_collected.ended; });
+        }
+        if (m_player.state() != QProcess::NotRunning) {
+            m_player.kill();
+            m_player.waitForFinished(1000);
+        }
+        test::SoundServer::pactl({ QStringLiteral("set-default-sink"), m_speakers });
+        test::SoundServer::pactl(
+            { QStringLiteral("set-default-source"), qEnvironmentVariable("VELLDESK_TEST_MIC_SOURCE") });
+        for (auto it = m_modules.rbegin(); it != m_modules.rend(); ++it)
+            test::SoundServer::unloadModule(*it);
+    }
+
+    std::vector<QString> m_modules;
+    QProcess m_player;
+    std::unique_ptr<AudioCaptureProtocol> m_capture;
+    Collected m_collected;
+};
+
+void PrintTo(const SwitchCase& switchCase, std::ostream* out)
+{
+    *out << switchCase.name;
+}
+
+TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
+{
+    const SwitchCase& switchCase = GetParam();
+    SCOPED_TRACE(test::SoundServer::name().toStdString());
+    const QString oldFeed = switchCase.systemAudio ? m_speakers : m_micFeed;
+    if (switchCase.systemAudio) {
+        // Both servers describe the test sinks as virtual devices.
+        const AudioOutputInfo output = test::awaitTask(m_backend->defaultOutput());
+        EXPECT_EQ(SystemAudioCapture::transportName(output.sink), QStringLiteral("virtual"));
+    }
+    if (switchCase.systemAudio)
+        m_capture = std::make_unique<SystemAudioCapture>(m_backend);
+    else
+        m_capture = std::make_unique<MicrophoneCapture>(m_backend);
+    AudioCaptureProtocol* capture = m_capture.get();
+    test::awaitTask(capture->start());
+    Collected& collected = m_collected;
+    auto collector = collect(capture->audioBuffers(), &collected);
+
+    // Wake the old device, then a steady tone into it.
+    const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
+    ASSERT_TRUE(test::TonePlayer::play(oldFeed, click));
+    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    collected.samples.clear();
+    collected.buffers.clear();
+    constexpr double toneSeconds = 3.0;
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 1000, 0.5, toneSeconds);
+    m_player.start(QStringLiteral("paplay"),
+        { QStringLiteral("--device=") + oldFeed, QStringLiteral("--property=media.name=vell-switch-tone"), tone });
+    ASSERT_TRUE(spinUntil([&] { return audible(collected.samples).size() > 16000; }));
+
+    // The switch, as a desktop makes it when a device is plugged in.
+    if (switchCase.systemAudio)
+        ASSERT_TRUE(
+            test::SoundServer::pactl({ QStringLiteral("set-default-sink"), QStringLiteral("vell_switch_feed") }));
+    else
+        ASSERT_TRUE(
+            test::SoundServer::pactl({ QStringLiteral("set-default-source"), QStringLiteral("vell_switch_mic") }));
+    // A desktop moves the playing streams a moment later. (PulseAudio's null
+    // sink renders up to two seconds ahead while idle: a monitor opened
+    // after the move hears nothing of that.)
+    spinUntil([] { return false; }, 250);
+    const auto player = test::SoundServer::sinkInputIndex(QStringLiteral("vell-switch-tone"));
+    ASSERT_TRUE(player);
+    ASSERT_TRUE(
+        test::SoundServer::pactl({ QStringLiteral("move-sink-input"), *player, QStringLiteral("vell_switch_feed") }));
+    const std::size_t switchedAt = collected.samples.size();
+
+    ASSERT_TRUE(test::SoundServer::finish(m_player, 10000));
+    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    EXPECT_FALSE(collected.ended) << "the buffer stream ended at the switch";
+    EXPECT_TRUE(capture->isRecording());
+
+    // Audio goes on after the switch, from the new device only: the old one
+    // is silent now.
+    ASSERT_GT(collected.samples.size(), switchedAt + 1600);
+    const std::vector<float> after(collected.samples.begin() + std::ptrdiff_t(switchedAt), collected.samples.end());
+    const std::vector<float> heardAfter = audible(after);
+    const double missing = test::missingToneMilliseconds(collected.samples, 16000, 0.5, toneSeconds);
+    RecordProperty("missing_ms", int(std::lround(missing)));
+    // PulseAudio's null sink, idle until the tone is moved into it, renders
+    // two seconds ahead and hands its monitor nothing of them: any recorder
+    // of that monitor (parecord too) misses the rest of this tone there. The
+    // capture must still be on the new monitor, recording.
+    // The same holds for the microphone, whose new input is that sink's monitor.
+    const bool idleSinkRendersAhead = test::SoundServer::name() == "pulseaudio";
+    if (!idleSinkRendersAhead) {
+        EXPECT_GT(double(heardAfter.size()) / 16000, 0.8) << "the tone was not heard after the switch";
+        // PulseAudio drops what the old sink had rendered ahead when it moves
+        // a playing stream; PipeWire loses far less. scripts/bench has the
+        // figures.
+        EXPECT_LT(missing, 1000) << "missing tone around the switch";
+    }
+    EXPECT_GT(missing, -30) << "audio doubled at the switch";
+    for (const PCMBuffer& buffer : collected.buffers)
+        ASSERT_EQ(buffer.format(), *AudioFormat::planarFloat(16000, 1));
+
+    test::awaitTask(capture->stop());
+    spinUntil([&] { return collected.ended; });
+    EXPECT_TRUE(collected.ended);
+    m_capture.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, DefaultDeviceSwitchTest,
+    ::testing::Values(SwitchCase { "SystemAudio", true }, SwitchCase { "Microphone", false }),
+    [](const ::testing::TestParamInfo<SwitchCase>& test) { return std::string(test.param.name); });
+
+} // namespace

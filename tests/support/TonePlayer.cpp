@@ -1,8 +1,8 @@
 #include "support/TonePlayer.h"
 
-#include <QCoreApplication>
+#include "support/SoundServer.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <cmath>
@@ -20,18 +20,7 @@ void putLE(QByteArray& out, std::uint32_t value, int bytes)
 
 bool run(QProcess& process, int timeoutMs)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (process.state() != QProcess::NotRunning && timer.elapsed() < timeoutMs) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        process.waitForFinished(5);
-    }
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished(1000);
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return SoundServer::finish(process, timeoutMs);
 }
 
 } // namespace

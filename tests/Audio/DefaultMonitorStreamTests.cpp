@@ -1,0 +1,139 @@
+#include "Audio/DefaultMonitorStream.h"
+#include "CaptureFakeDevice.h"
+#include "support/AwaitTask.h"
+
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+using namespace vell;
+
+namespace {
+
+using Fake = test::FakeAudioDeviceBackend;
+
+PCMBuffer block(float value)
+{
+    auto buffer = *PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 2), 480);
+    buffer.setFrameLength(480);
+    for (std::uint32_t c = 0; c < 2; ++c)
+        std::fill_n(buffer.floatChannelData(c), 480, value);
+    return buffer;
+}
+
+AudioOutputInfo outputNamed(const std::string& name, double rate, std::uint32_t channels)
+{
+    return AudioOutputInfo { AudioDeviceInfo { name, name, rate, channels, "usb", "alsa", "sound" },
+        AudioDeviceInfo { name + ".monitor", name, rate, channels, "usb", "alsa", "monitor" }, 48000 };
+}
+
+class DefaultMonitorStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        AudioDeviceStreamRequest request;
+        request.sourceName = "speakers.monitor";
+        request.sampleRate = 48000;
+        request.channelCount = 2;
+        request.framesPerBuffer = 2560;
+        request.onBuffer = [this](const PCMBuffer& buffer) { received.push_back(buffer.floatChannelData(0)[0]); };
+        request.onEnded = [this] { ++ended; };
+        stream = test::awaitTask(DefaultMonitorStream::open(backend, std::move(request)));
+        ASSERT_EQ(backend->state->open.size(), 1U);
+    }
+
+    Fake::Stream* current() const { return backend->lastStream(); }
+    static void spin() { QCoreApplication::processEvents(); }
+
+    std::shared_ptr<Fake> backend = std::make_shared<Fake>();
+    std::unique_ptr<DefaultMonitorStream> stream;
+    std::vector<float> received;
+    int ended = 0;
+};
+
+TEST_F(DefaultMonitorStreamTest, ANewDefaultOutputIsRecordedAtTheFirstFormatAndTheOldOneIsClosed)
+{
+    Fake::Stream* first = current();
+    first->push(block(0.1F));
+    backend->fireChange(); // nothing changed for the output
+    EXPECT_EQ(backend->state->opened, 1);
+
+    backend->output = outputNamed("headset", 44100, 1);
+    backend->fireChange();
+    ASSERT_EQ(backend->state->open.size(), 1U);
+    Fake::Stream* second = current();
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->request().sourceName, "headset.monitor");
+    EXPECT_EQ(second->request().sampleRate, 48000);
+    EXPECT_EQ(second->request().channelCount, 2U);
+    EXPECT_EQ(stream->format(), *AudioFormat::planarFloat(48000, 2));
+    EXPECT_EQ(stream->sourceName(), "headset.monitor");
+    second->push(block(0.2F));
+    EXPECT_EQ(received, (std::vector<float> { 0.1F, 0.2F }));
+    EXPECT_EQ(stream->switchCount(), 1);
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(DefaultMonitorStreamTest, AMoveByTheServerIsHeldBackUntilItIsKnownToBeTheDefaultMonitor)
+{
+    struct Case {
+        const char* name;
+        std::string movedTo;
+        std::vector<float> expected;
+        int opened;
+    };
+    const std::vector<Case> cases {
+        // PipeWire moves the stream to the new default output's monitor: what
+        // was held goes out in order.
+        { "to the new default monitor", "headset.monitor", { 0.1F, 0.2F, 0.3F, 0.4F }, 1 },
+        // PulseAudio rescues it to the default input: never system audio.
+        { "to the microphone", "mic", { 0.1F, 0.4F }, 2 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->output = outputNamed("headset", 48000, 2);
+        Fake::Stream* first = current();
+        first->push(block(0.1F));
+        first->move(c.movedTo);
+        first->push(block(0.2F));
+        first->push(block(0.3F));
+        EXPECT_EQ(received, std::vector<float> { 0.1F });
+        spin();
+        EXPECT_EQ(backend->state->opened, c.opened);
+        current()->push(block(0.4F));
+        EXPECT_EQ(received, c.expected);
+        EXPECT_EQ(stream->sourceName(), "headset.monitor");
+        received.clear();
+        stream.reset();
+        backend = std::make_shared<Fake>();
+        SetUp();
+    }
+}
+
+TEST_F(DefaultMonitorStreamTest, AStreamEndedByTheServerIsReplacedOrReportedLost)
+{
+    current()->end();
+    EXPECT_EQ(backend->state->opened, 2);
+    EXPECT_TRUE(stream->isRunning());
+    EXPECT_EQ(ended, 0);
+
+    backend->output.reset(); // the server is gone
+    current()->end();
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(stream->isRunning());
+    backend->fireChange();
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(DefaultMonitorStreamTest, APausedStreamIsReplacedByAPausedOne)
+{
+    test::awaitTask(stream->setCorked(true));
+    backend->output = outputNamed("headset", 48000, 2);
+    backend->fireChange();
+    EXPECT_TRUE(current()->corked());
+    current()->push(block(0.5F));
+    EXPECT_TRUE(received.empty());
+    test::awaitTask(stream->setCorked(false));
+    EXPECT_FALSE(current()->corked());
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <vector>
+
+class QProcess;
+
+namespace vell::test {
+
+// The test sound server (scripts/with-test-services) as `pactl` drives it:
+// devices loaded and unloaded, defaults switched, playing streams moved.
+// Every call spins the event loop while it waits, so captures keep working.
+class SoundServer final {
+public:
+    // "pulseaudio" or "pipewire", as the run chose it; empty outside a run.
+    static QString name();
+
+    // Runs `pactl` with `arguments`; its standard output when it succeeded.
+    static std::optional<QString> pactl(const QStringList& arguments, int timeoutMs = 5000);
+    // Loads a module; its index, or none.
+    static std::optional<QString> loadModule(const QString& module, const QStringList& arguments);
+    static bool unloadModule(const QString& index);
+    static QString defaultSink();
+    static QString defaultSource();
+    // The index of the playing stream whose media name is `mediaName`.
+    static std::optional<QString> sinkInputIndex(const QString& mediaName);
+
+    // Waits for `process` to end, spinning the event loop; kills it after
+    // `timeoutMs`. Whether it ended well.
+    static bool finish(QProcess& process, int timeoutMs);
+};
+
+// The milliseconds of a steady tone of peak `amplitude`, played for
+// `playedSeconds`, that `samples` (one channel at `rate`) lack: the played
+// time less the time in which the tone is heard, counted in 5 ms windows
+// whose level is at least half the tone's. Time the capture lost counts as
+// missing as much as time it filled with silence.
+double missingToneMilliseconds(const std::vector<float>& samples, double rate, double amplitude, double playedSeconds);
+
+} // namespace vell::test
