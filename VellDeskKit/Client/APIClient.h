@@ -465,14 +465,8 @@ template <class T> T APIClient::decodeReply(const QByteArray& body)
 
 template <class T> QCoro::Task<T> APIClient::request(APIRequest spec)
 {
-    BuiltRequest built = makeRequest(spec);
-    QString path = spec.path();
-    QString methodName = QString::fromLatin1(rawValue(spec.method()));
-    QVariantMap extras = spec.extras();
-    CancellationToken token = spec.cancellationToken();
-    const HTTPReply reply = co_await performRequest(
-        std::move(built), std::move(path), std::move(methodName), std::move(extras), std::move(token));
-    co_return decodeReply<T>(reply.body);
+    const QByteArray body = co_await requestData(std::move(spec));
+    co_return decodeReply<T>(body);
 }
 
 template <class T> QCoro::Task<T> APIClient::request(HTTPMethod method, QString path)

@@ -19,6 +19,7 @@ using namespace vell;
 using vell::test::apiErrorOf;
 using vell::test::FakeResponse;
 using vell::test::FakeService;
+using vell::test::fixtureFile;
 using vell::test::runTask;
 
 namespace {
@@ -42,16 +43,6 @@ struct Road {
     Start start;
 };
 
-QString audioFile()
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("take.wav"));
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write("RIFF");
-    return path;
-}
-
 // One operation per road, each taking the id it puts into its path.
 std::vector<Road> roads()
 {
@@ -62,8 +53,9 @@ std::vector<Road> roads()
             road([](APIClient& c, const QString& id) { return c.deleteFolder(id); }) },
         { "data", "GET", QStringLiteral("/api/items/ID/summary/audio/file"),
             road([](APIClient& c, const QString& id) { return c.downloadItemSummaryAudio(id); }) },
-        { "upload", "POST", QStringLiteral("/api/recordings/ID/upload"),
-            road([](APIClient& c, const QString& id) { return c.uploadRecordingAudio(id, audioFile(), 3); }) },
+        { "upload", "POST", QStringLiteral("/api/recordings/ID/upload"), road([](APIClient& c, const QString& id) {
+             return c.uploadRecordingAudio(id, fixtureFile(QStringLiteral("take.wav"), "RIFF"), 3);
+         }) },
         { "stream", "POST", QStringLiteral("/api/companion/chats/ID/messages"),
             road([](APIClient& c, const QString& id) {
                 return c.sendCompanionMessage(id, QStringLiteral("hi"), std::nullopt, std::nullopt, {},
@@ -154,12 +146,7 @@ TEST_F(EndpointRoadTest, AReplyThatDoesNotDecodeNamesTheFailingKey)
     EXPECT_EQ(pathOf(apiErrorOf(client.listRecordings(0, 100, std::nullopt, std::nullopt, false))), "[1].type");
     EXPECT_EQ(pathOf(apiErrorOf(client.searchAll(QStringLiteral("q"), 20))), "results[0].parent_id");
 
-    static QTemporaryDir dir;
-    const QString note = dir.filePath(QStringLiteral("note.txt"));
-    QFile file(note);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("hello");
-    file.close();
+    const QString note = fixtureFile(QStringLiteral("note.txt"), "hello");
     EXPECT_EQ(pathOf(apiErrorOf(client.uploadItem(note))), "source");
 }
 

@@ -18,6 +18,7 @@
 using namespace vell;
 using vell::test::FakeResponse;
 using vell::test::FakeService;
+using vell::test::fixtureFile;
 using vell::test::RecordedRequest;
 using vell::test::runTask;
 
@@ -143,16 +144,6 @@ const QByteArray kUuidLower = "6f9619ff-8b86-d011-b42d-00c04fc964ff";
 Uuid sampleUuid()
 {
     return *Uuid::parse(kUuidUpper.toStdString());
-}
-
-QString fixtureFile(const QString& name, const QByteArray& bytes)
-{
-    static QTemporaryDir dir;
-    const QString path = dir.filePath(name);
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-    return path;
 }
 
 QDateTime lateEveningUtc()

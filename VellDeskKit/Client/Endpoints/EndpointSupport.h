@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/ClientRequest.h"
+#include "Client/PathSegment.h"
 #include "Foundation/Json/JsonEnumStrings.h"
 
 #include <QList>
@@ -15,6 +16,12 @@ namespace vell {
 inline std::optional<std::string> stdText(const std::optional<QString>& text)
 {
     return text ? std::optional<std::string>(text->toStdString()) : std::nullopt;
+}
+
+// "/api/recordings/" + the id as one segment + the rest ("/share").
+inline QString recordingPath(const QString& recordingId, const char* suffix = "")
+{
+    return QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QLatin1String(suffix);
 }
 
 // The query items of one operation, in the order they are added: integers in

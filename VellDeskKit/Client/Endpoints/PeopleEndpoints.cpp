@@ -52,16 +52,14 @@ QCoro::Task<Person> APIClient::mergePerson(QString personId, QString intoPersonI
 QCoro::Task<RecordingDetail> APIClient::assignSpeaker(
     QString recordingId, QString rawLabel, std::optional<QString> personId, std::optional<QString> newDisplayName)
 {
-    APIRequest spec(HTTPMethod::POST,
-        QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QStringLiteral("/assign-speaker"));
+    APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/assign-speaker"));
     spec.body(AssignSpeakerRequestBody { rawLabel.toStdString(), stdText(personId), stdText(newDisplayName) });
     co_return co_await request<RecordingDetail>(std::move(spec));
 }
 
 QCoro::Task<RematchSpeakersResponse> APIClient::rematchSpeakers(QString recordingId)
 {
-    APIRequest spec(
-        HTTPMethod::POST, QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QStringLiteral("/rematch"));
+    APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/rematch"));
     co_return co_await request<RematchSpeakersResponse>(std::move(spec));
 }
 

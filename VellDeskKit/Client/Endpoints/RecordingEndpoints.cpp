@@ -11,11 +11,6 @@ namespace vell {
 
 namespace {
 
-QString recordingPath(const QString& recordingId, const char* suffix = "")
-{
-    return QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QLatin1String(suffix);
-}
-
 std::optional<std::string> typeText(const std::optional<RecordingType>& type)
 {
     return type ? std::optional<std::string>(json::enumToString(*type)) : std::nullopt;

@@ -12,15 +12,6 @@
 
 namespace vell {
 
-namespace {
-
-QString recordingPath(const QString& recordingId, const char* suffix)
-{
-    return QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QLatin1String(suffix);
-}
-
-} // namespace
-
 QCoro::Task<Summary> APIClient::getSummary(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/summary"));

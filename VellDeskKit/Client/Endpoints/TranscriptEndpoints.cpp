@@ -1,6 +1,6 @@
 // Recording transcripts: saving the transcript gathered live.
 #include "Client/APIClient.h"
-#include "Client/PathSegment.h"
+#include "Client/Endpoints/EndpointSupport.h"
 #include "Client/RequestBodies.h"
 
 namespace vell {
@@ -14,8 +14,7 @@ QCoro::Task<RecordingDetail> APIClient::saveTranscript(
     for (auto& segment : segments)
         transcript.segments.push_back(TranscriptSegmentRequest {
             std::move(segment.text), std::move(segment.speaker), segment.startMs, segment.endMs, segment.confidence });
-    APIRequest spec(HTTPMethod::POST,
-        QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QStringLiteral("/transcript"));
+    APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/transcript"));
     spec.body(std::move(transcript)).timeout(kDefaultTimeoutSeconds);
     co_return co_await request<RecordingDetail>(std::move(spec));
 }
