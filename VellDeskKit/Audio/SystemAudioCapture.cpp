@@ -308,7 +308,9 @@ QCoro::Task<bool> SystemAudioCapture::waitForFlag(const std::atomic<bool>& flag,
         if (clock.now() >= deadline)
             co_return flag.load();
         try {
-            co_await sleepFor(std::min<Clock::Duration>(kWaitPollInterval, deadline - clock.now()), {}, clock);
+            const Clock::Duration pause = std::min<Clock::Duration>(kWaitPollInterval, deadline - clock.now());
+            CancellationToken never;
+            co_await sleepFor(pause, never, clock);
         } catch (const std::exception&) {
             // A broken sleep does not end the wait.
         }

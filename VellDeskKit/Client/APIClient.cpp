@@ -93,6 +93,26 @@ QNetworkRequest baseRequest(const QUrl& url, double timeoutSeconds)
     return request;
 }
 
+// The headers that differ by road; the JSON content type is already set.
+void applyRoadHeaders(QNetworkRequest& request, const APIRequest& spec)
+{
+    switch (spec.roadKind()) {
+    case RequestRoad::json:
+        break;
+    case RequestRoad::eventStream:
+        request.setRawHeader("Accept", "text/event-stream");
+        request.setRawHeader("Cache-Control", "no-cache");
+        break;
+    case RequestRoad::multipart:
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+            QByteArray("multipart/form-data; boundary=" + spec.boundary().toUtf8()));
+        break;
+    case RequestRoad::bare:
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QVariant());
+        break;
+    }
+}
+
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -170,39 +190,53 @@ void APIClient::setBearer(BuiltRequest& request, const std::optional<QString>& t
         request.request.setRawHeader("Authorization", QByteArray());
 }
 
-BuiltRequest APIClient::makeRequest(HTTPMethod method, const QString& path, const std::optional<AnyEncodable>& body,
-    const std::optional<QList<QueryItem>>& query, std::optional<double> timeoutSeconds) const
+BuiltRequest APIClient::makeRequest(const APIRequest& spec) const
 {
-    const std::optional<QUrl> url = buildURL(m_baseURL, path, query);
+    const std::optional<QUrl> url = buildURL(m_baseURL, spec.path(), spec.queryItems());
     if (!url)
         throw APIError::invalidURL();
     BuiltRequest built;
-    built.request = baseRequest(*url, timeoutSeconds.value_or(kDefaultTimeoutSeconds));
-    built.method = rawValue(method);
+    built.request = baseRequest(*url, spec.timeoutSeconds().value_or(kDefaultTimeoutSeconds));
+    applyRoadHeaders(built.request, spec);
+    built.method = rawValue(spec.method());
     setBearer(built, m_accessToken);
-    if (body)
-        built.body = QByteArray::fromStdString(body->encode());
+    if (spec.bodyValue())
+        built.body = QByteArray::fromStdString(spec.bodyValue()->encode());
     return built;
 }
 
-QCoro::Task<void> APIClient::requestVoid(HTTPMethod method, QString path, std::optional<AnyEncodable> body,
-    std::optional<QList<QueryItem>> query, std::optional<double> timeoutSeconds, CancellationToken token)
+BuiltRequest APIClient::makeRequest(HTTPMethod method, QString path) const
 {
-    BuiltRequest built = makeRequest(method, path, body, query, timeoutSeconds);
-    QString methodName = QString::fromLatin1(rawValue(method));
-    QVariantMap noExtras;
-    co_await performRequest(std::move(built), path, std::move(methodName), std::move(noExtras), std::move(token));
+    return makeRequest(APIRequest(method, std::move(path)));
 }
 
-QCoro::Task<QByteArray> APIClient::requestData(HTTPMethod method, QString path, std::optional<AnyEncodable> body,
-    std::optional<QList<QueryItem>> query, std::optional<double> timeoutSeconds, CancellationToken token)
+QCoro::Task<void> APIClient::requestVoid(APIRequest spec)
 {
-    BuiltRequest built = makeRequest(method, path, body, query, timeoutSeconds);
-    QString methodName = QString::fromLatin1(rawValue(method));
-    QVariantMap noExtras;
-    const HTTPReply reply
-        = co_await performRequest(std::move(built), path, std::move(methodName), std::move(noExtras), std::move(token));
+    co_await requestData(std::move(spec));
+}
+
+QCoro::Task<QByteArray> APIClient::requestData(APIRequest spec)
+{
+    BuiltRequest built = makeRequest(spec);
+    QString path = spec.path();
+    QString methodName = QString::fromLatin1(rawValue(spec.method()));
+    QVariantMap extras = spec.extras();
+    CancellationToken token = spec.cancellationToken();
+    const HTTPReply reply = co_await performRequest(
+        std::move(built), std::move(path), std::move(methodName), std::move(extras), std::move(token));
     co_return reply.body;
+}
+
+QCoro::Task<void> APIClient::requestVoid(HTTPMethod method, QString path)
+{
+    APIRequest spec(method, std::move(path));
+    co_await requestData(std::move(spec));
+}
+
+QCoro::Task<QByteArray> APIClient::requestData(HTTPMethod method, QString path)
+{
+    APIRequest spec(method, std::move(path));
+    co_return co_await requestData(std::move(spec));
 }
 
 QCoro::Task<HTTPReply> APIClient::performRequest(

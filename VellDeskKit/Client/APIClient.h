@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Client/APIRequest.h"
 #include "Client/AnyEncodable.h"
 #include "Client/ClientRequest.h"
 #include "Client/DictationCleanupStreamEvent.h"
@@ -11,14 +12,60 @@
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Foundation/Json/JsonCodec.h"
+#include "Models/ActionItem.h"
+#include "Models/AgentAction.h"
+#include "Models/AgentCapabilitiesResponse.h"
+#include "Models/AgentDefinition.h"
+#include "Models/AgentRun.h"
 #include "Models/AuthResponse.h"
+#include "Models/BrainContextResponse.h"
+#include "Models/BrainGraph.h"
+#include "Models/BrainPage.h"
+#include "Models/BrainProjection.h"
+#include "Models/BrainReviewPack.h"
+#include "Models/BrainSpace.h"
+#include "Models/BulkRecordingAction.h"
+#include "Models/BulkRecordingOperationResponse.h"
+#include "Models/CompanionConversation.h"
 #include "Models/CompanionStreamEvent.h"
+#include "Models/ComparisonSet.h"
+#include "Models/DataOwnershipMap.h"
 #include "Models/DictationCleanupContext.h"
+#include "Models/DictationEntryDTO.h"
+#include "Models/Entity.h"
+#include "Models/EntityPage.h"
+#include "Models/Folder.h"
+#include "Models/InboxResponse.h"
+#include "Models/InboxRow.h"
 #include "Models/Item.h"
+#include "Models/ItemListResponse.h"
 #include "Models/ItemUploadOutcome.h"
 #include "Models/LiveTranscriptSegment.h"
+#include "Models/McpIngestionConnection.h"
+#include "Models/MemoryProposal.h"
+#include "Models/Person.h"
 #include "Models/RealtimeTranscriptionSessionConfig.h"
+#include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
+#include "Models/RecordingShareLink.h"
+#include "Models/RecordingType.h"
+#include "Models/RematchSpeakersResponse.h"
+#include "Models/Reminder.h"
+#include "Models/SearchResponse.h"
+#include "Models/Segment.h"
+#include "Models/SelfHostMigrationContract.h"
+#include "Models/SelfHostProvision.h"
+#include "Models/Summary.h"
+#include "Models/SummaryAudioState.h"
+#include "Models/SummaryGenerationState.h"
+#include "Models/SystemInfo.h"
+#include "Models/TelegramLinkStatus.h"
+#include "Models/TranscriptionOptions.h"
+#include "Models/UnifiedSearchResponse.h"
+#include "Models/UpdateSettingsRequest.h"
+#include "Models/User.h"
+#include "Models/UserIdentity.h"
+#include "Models/UserSettings.h"
 #include "Models/VoiceEnrollmentResponse.h"
 
 #include <QCoroTask>
@@ -77,26 +124,23 @@ public:
 
     // Builds a request: base URL + path (the base's own path stays in front;
     // characters not allowed in a path are percent-encoded, "%XX" escapes made
-    // by pathSegment stay), the query items exactly as given, "Content-Type"
-    // "application/json", "Authorization" when a token is held, the time-out
+    // by pathSegment stay), the query items exactly as given, the headers of
+    // the request's road ("Content-Type" "application/json" unless it is an
+    // upload or bare), "Authorization" when a token is held, the time-out
     // (60 s unless given) and the encoded body. Throws APIError::invalidURL,
     // or the body's own encoding error.
-    BuiltRequest makeRequest(HTTPMethod method, const QString& path,
-        const std::optional<AnyEncodable>& body = std::nullopt,
-        const std::optional<QList<QueryItem>>& query = std::nullopt,
-        std::optional<double> timeoutSeconds = std::nullopt) const;
+    BuiltRequest makeRequest(const APIRequest& spec) const;
+    BuiltRequest makeRequest(HTTPMethod method, QString path) const;
 
-    // The three call operations. `T` is a record or a list of records.
-    template <class T>
-    QCoro::Task<T> request(HTTPMethod method, QString path, std::optional<AnyEncodable> body = std::nullopt,
-        std::optional<QList<QueryItem>> query = std::nullopt, std::optional<double> timeoutSeconds = std::nullopt,
-        CancellationToken token = {});
-    QCoro::Task<void> requestVoid(HTTPMethod method, QString path, std::optional<AnyEncodable> body = std::nullopt,
-        std::optional<QList<QueryItem>> query = std::nullopt, std::optional<double> timeoutSeconds = std::nullopt,
-        CancellationToken token = {});
-    QCoro::Task<QByteArray> requestData(HTTPMethod method, QString path,
-        std::optional<AnyEncodable> body = std::nullopt, std::optional<QList<QueryItem>> query = std::nullopt,
-        std::optional<double> timeoutSeconds = std::nullopt, CancellationToken token = {});
+    // The three call operations. `T` is a record or a list of records. Each
+    // sends through performRequest with the request's report extras.
+    template <class T> QCoro::Task<T> request(APIRequest spec);
+    QCoro::Task<void> requestVoid(APIRequest spec);
+    QCoro::Task<QByteArray> requestData(APIRequest spec);
+    // A request with nothing but a method and a path.
+    template <class T> QCoro::Task<T> request(HTTPMethod method, QString path);
+    QCoro::Task<void> requestVoid(HTTPMethod method, QString path);
+    QCoro::Task<QByteArray> requestData(HTTPMethod method, QString path);
 
     // The send step every request leaves through, and its twin for uploads,
     // which runs `upload` (once, and once more for the retry) in place of
@@ -145,14 +189,215 @@ public:
     QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> streamDictationCleanup(
         QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context = std::nullopt);
 
-    // Recordings.
+    // Recordings. Ids become one path segment each.
+    QCoro::Task<std::vector<Recording>> listRecordings(
+        int skip, int limit, std::optional<RecordingType> type, std::optional<QString> folderId, bool trashed);
+    QCoro::Task<Recording> createRecording(
+        std::optional<QString> title, RecordingType type, QString language, std::optional<QString> folderId);
     QCoro::Task<RecordingDetail> getRecording(QString recordingId);
-    // Realtime sessions: a short-lived session for one live transcription socket.
+    QCoro::Task<Recording> updateRecording(
+        QString recordingId, std::optional<QString> title, std::optional<RecordingType> type);
+    // Absent folder: out of any folder ("folder_id": null).
+    QCoro::Task<Recording> moveRecording(QString recordingId, std::optional<QString> folderId);
+    QCoro::Task<void> deleteRecording(QString recordingId, bool permanent);
+    QCoro::Task<Recording> restoreRecording(QString recordingId);
+    QCoro::Task<BulkRecordingOperationResponse> performBulkRecordingOperation(
+        QStringList recordingIds, BulkRecordingAction action, std::optional<QString> folderId);
+    QCoro::Task<RecordingShareLink> shareRecording(QString recordingId);
+    QCoro::Task<std::vector<Segment>> getTranscript(QString recordingId);
+    QCoro::Task<Recording> starRecording(QString recordingId);
+    QCoro::Task<Recording> unstarRecording(QString recordingId);
+    QCoro::Task<std::vector<Recording>> listStarredRecordings();
+
+    // Realtime sessions: a short-lived session for one live transcription
+    // socket, and a realtime voice session.
     QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(
         QString language, int channels, RealtimeTranscriptionPurpose purpose);
-    // The transcript gathered live, every segment in order; `isFinal` is not sent.
+    QCoro::Task<RealtimeVoiceSession> createVoiceSession(RealtimeVoiceMode mode, std::optional<QString> agentId,
+        bool includeConversationId, std::optional<QString> branchId, std::optional<QString> environment);
+
+    // Recording transcripts: the transcript gathered live, every segment in
+    // order; `isFinal` is not sent. (The audio upload is with the uploads.)
     QCoro::Task<RecordingDetail> saveTranscript(
         QString recordingId, std::vector<LiveTranscriptSegment> segments, std::int64_t durationSeconds);
+
+    // Assistant chats (the message stream is with the event streams).
+    QCoro::Task<CompanionConversation> createCompanionChat(std::optional<CompanionScope> scope);
+    QCoro::Task<CompanionConversationList> listCompanionChats(std::optional<int> limit, std::optional<QString> before);
+    QCoro::Task<CompanionConversationDetail> getCompanionChat(
+        QString chatId, std::optional<int> messagesLimit, std::optional<QString> beforeMessageId);
+    QCoro::Task<CompanionConversation> updateCompanionChat(QString chatId, std::optional<QString> title,
+        std::optional<CompanionScope> scope, std::optional<bool> pinned, std::optional<bool> archived);
+    QCoro::Task<void> deleteCompanionChat(QString chatId);
+
+    // Sign-in and the account. The returned tokens are the caller's to keep.
+    // `register` is a keyword: the operation is `register_`.
+    QCoro::Task<AuthResponse> register_(QString email, QString password, std::optional<QString> region,
+        std::optional<QString> locale, bool acceptedLegalTerms);
+    QCoro::Task<AuthResponse> login(QString email, QString password, std::optional<QString> locale);
+    QCoro::Task<MessageResponse> requestMagicLink(QString email, std::optional<QString> client,
+        std::optional<QString> region, std::optional<QString> locale, std::optional<bool> acceptedLegalTerms,
+        std::optional<QString> legalTermsVersion, std::optional<QString> legalPrivacyVersion);
+    QCoro::Task<MessageResponse> requestPasswordReset(QString email, std::optional<QString> locale);
+    QCoro::Task<AuthResponse> verifyMagicLink(QString token);
+    QCoro::Task<User> getCurrentUser();
+    QCoro::Task<MessageResponse> changePassword(QString currentPassword, QString newPassword);
+    QCoro::Task<MessageResponse> logout(std::optional<QString> refreshToken);
+    QCoro::Task<MessageResponse> deleteAccount();
+
+    // Settings, identity and voice sharing.
+    QCoro::Task<UserSettings> getSettings();
+    QCoro::Task<TranscriptionOptions> getTranscriptionOptions();
+    QCoro::Task<UserSettings> updateSettings(UpdateSettingsRequest update);
+    QCoro::Task<UserIdentity> getIdentity();
+    QCoro::Task<UserIdentity> updateIdentity(std::optional<QString> firstName, std::optional<QString> lastName);
+    QCoro::Task<VoiceSharingState> getVoiceSharing();
+    QCoro::Task<VoiceSharingState> enableVoiceSharing();
+    QCoro::Task<VoiceSharingState> disableVoiceSharing();
+
+    // Folders.
+    QCoro::Task<std::vector<Folder>> listFolders();
+    QCoro::Task<Folder> createFolder(QString name);
+    QCoro::Task<Folder> updateFolder(QString folderId, QString name);
+    QCoro::Task<void> deleteFolder(QString folderId);
+
+    // Summaries, summary audio and export. The export is sent bare (no
+    // content type), on its own: no refresh on 401, and any status but 200
+    // fails with "Export failed".
+    QCoro::Task<Summary> getSummary(QString recordingId);
+    QCoro::Task<Summary> generateSummary(QString recordingId);
+    QCoro::Task<SummaryGenerationState> getSummaryGeneration(QString recordingId);
+    QCoro::Task<SummaryGenerationState> startSummaryGeneration(QString recordingId);
+    QCoro::Task<SummaryAudioState> getSummaryAudio(QString recordingId);
+    QCoro::Task<SummaryAudioState> generateSummaryAudio(QString recordingId);
+    QCoro::Task<QByteArray> downloadSummaryAudio(QString recordingId);
+    QCoro::Task<QString> exportRecording(QString recordingId, QString format, std::optional<QString> locale);
+
+    // People and speaker assignment.
+    QCoro::Task<std::vector<Person>> listPeople();
+    QCoro::Task<Person> createPerson(QString displayName, std::optional<QString> color);
+    QCoro::Task<Person> updatePerson(
+        QString personId, std::optional<QString> displayName, std::optional<QString> color);
+    QCoro::Task<void> deletePerson(QString personId);
+    QCoro::Task<Person> mergePerson(QString personId, QString intoPersonId);
+    QCoro::Task<RecordingDetail> assignSpeaker(
+        QString recordingId, QString rawLabel, std::optional<QString> personId, std::optional<QString> newDisplayName);
+    QCoro::Task<RematchSpeakersResponse> rematchSpeakers(QString recordingId);
+
+    // Search. Every argument is sent, unchecked.
+    QCoro::Task<SearchResponse> search(QString query, int limit, int offset);
+    QCoro::Task<SearchResponse> semanticSearch(QString query, int limit, double threshold);
+    QCoro::Task<SearchResponse> fullTextSearch(QString query, int limit, int offset);
+    QCoro::Task<UnifiedSearchResponse> searchAll(QString query, int limit);
+
+    // Inbox and items (the item upload is with the uploads).
+    QCoro::Task<InboxResponse> listInbox(std::optional<InboxSourceKind> sourceKind,
+        std::optional<InboxStatusFilter> status, std::optional<QString> folderId, int limit,
+        std::optional<QString> cursor);
+    QCoro::Task<Item> createItem(QString source, QString kind, std::optional<QString> title,
+        std::optional<QString> body, std::optional<QString> url, std::optional<QString> folderId);
+    QCoro::Task<ItemListResponse> listItems(std::optional<QString> source, std::optional<QString> kind,
+        std::optional<QString> folderId, int limit, int offset);
+    QCoro::Task<Item> getItem(QString itemId);
+    QCoro::Task<void> deleteItem(QString itemId);
+    QCoro::Task<SummaryAudioState> getItemSummaryAudio(QString itemId);
+    QCoro::Task<SummaryAudioState> generateItemSummaryAudio(QString itemId);
+    QCoro::Task<QByteArray> downloadItemSummaryAudio(QString itemId);
+
+    // The Brain: overview, graph and entity pages.
+    QCoro::Task<BrainProjection> getBrain();
+    // An empty focus is left out like an absent one.
+    QCoro::Task<BrainGraph> getBrainGraph(std::optional<QString> focus, bool includeSources, int limit);
+    QCoro::Task<EntityPage> getEntityPage(QString entityId);
+
+    // Brain spaces and review packs.
+    QCoro::Task<BrainSpacesResponse> listBrainSpaces();
+    QCoro::Task<BrainSpace> createBrainSpace(BrainSpaceCreateRequest space);
+    QCoro::Task<BrainSpaceMember> addBrainSpaceMember(QString spaceId, QString email, QString role);
+    QCoro::Task<BrainSpaceHome> getBrainSpaceHome(QString spaceId);
+    QCoro::Task<BrainPagesResponse> listBrainSpacePages(QString spaceId);
+    QCoro::Task<BrainPage> createBrainSpacePage(QString spaceId, BrainSpacePageCreateRequest page);
+    QCoro::Task<BrainReviewPacksResponse> listBrainReviewPacks(QString spaceId, std::optional<QString> status);
+    QCoro::Task<BrainReviewPack> acceptBrainReviewPack(QString spaceId, QString packId);
+    // Without a reason the body is {"reason": null}.
+    QCoro::Task<BrainReviewPack> rejectBrainReviewPack(QString spaceId, QString packId, std::optional<QString> reason);
+    QCoro::Task<BrainReviewPack> matchBrainSpace(QString spaceId, BrainSpaceMatchRequest match);
+    QCoro::Task<BrainContextResponse> getBrainSpaceContext(QString spaceId, BrainSpaceContextRequest context);
+    QCoro::Task<BrainExportResponse> exportBrainSpace(QString spaceId, QString profile);
+
+    // Memory proposals.
+    QCoro::Task<MemoryProposalList> listMemoryProposals(std::optional<QString> status, int limit);
+    QCoro::Task<MemoryProposal> acceptMemoryProposal(QString proposalId);
+    QCoro::Task<MemoryProposal> rejectMemoryProposal(QString proposalId, std::optional<QString> reason);
+
+    // Dictation history and dictionary sync. Paths carry the lower-case UUID.
+    QCoro::Task<std::vector<DictationEntryDTO>> listDictationEntries();
+    QCoro::Task<DictationEntryDTO> createDictationEntry(CreateDictationEntryRequest entry);
+    QCoro::Task<void> deleteDictationEntry(Uuid entryId);
+    QCoro::Task<std::vector<DictionaryWordDTO>> listDictionaryWords();
+    QCoro::Task<DictionaryWordDTO> createDictionaryWord(CreateDictionaryWordRequest word);
+    QCoro::Task<void> deleteDictionaryWord(Uuid wordId);
+
+    // Telegram linking.
+    QCoro::Task<TelegramLinkStatus> getTelegramLink();
+    QCoro::Task<TelegramPairing> startTelegramLink();
+    QCoro::Task<TelegramLinkStatus> claimTelegramLink(QString code);
+    QCoro::Task<void> deleteTelegramLink();
+
+    // System information and self-hosting.
+    QCoro::Task<SystemInfo> getSystemInfo();
+    QCoro::Task<DataOwnershipMap> getSystemDataMap();
+    QCoro::Task<SelfHostMigrationContract> getSelfHostMigrationContract();
+    QCoro::Task<SelfHostProvisionResponse> provisionSelfHost(SelfHostProvisionRequest provision);
+
+    // MCP source connections.
+    QCoro::Task<std::vector<McpIngestionConnection>> listMcpConnections();
+    QCoro::Task<McpIngestionConnection> createMcpConnection(QString serverLabel, QString serverUrl, QString authType,
+        std::optional<QString> authToken, std::int64_t syncIntervalMinutes);
+    QCoro::Task<McpIngestionConnection> updateMcpConnection(
+        QString connectionId, std::optional<bool> enabled, std::optional<std::int64_t> syncIntervalMinutes);
+    QCoro::Task<void> syncMcpConnection(QString connectionId);
+    QCoro::Task<void> deleteMcpConnection(QString connectionId);
+
+    // Agents and runs.
+    QCoro::Task<AgentCapabilitiesResponse> getAgentCapabilities();
+    QCoro::Task<AgentListResponse> listAgents(std::optional<int> limit);
+    QCoro::Task<AgentDefinition> createAgent(AgentCreateRequest agent);
+    QCoro::Task<AgentDefinition> updateAgent(QString agentId, AgentUpdateRequest changes);
+    QCoro::Task<void> deleteAgent(QString agentId);
+    QCoro::Task<AgentRun> startAgentRun(QString agentId, StartAgentRunRequest start);
+    QCoro::Task<AgentRunListResponse> listAgentRuns(
+        QString agentId, std::optional<QString> status, std::optional<int> limit);
+    QCoro::Task<AgentRunListResponse> listAllAgentRuns(std::optional<QString> status, std::optional<int> limit);
+    QCoro::Task<AgentRun> getAgentRun(QString agentId, QString runId);
+    QCoro::Task<AgentStepListResponse> listAgentRunSteps(QString agentId, QString runId);
+    // Always sends a JSON object, "{}" without a reason.
+    QCoro::Task<AgentRun> cancelAgentRun(QString agentId, QString runId, std::optional<QString> reason);
+    QCoro::Task<AgentActionListResponse> listAgentActions(std::optional<QString> status, std::optional<int> limit);
+    QCoro::Task<AgentActionListResponse> listAgentRunActions(QString agentId, QString runId);
+    QCoro::Task<ResolveAgentActionResponse> resolveAgentAction(
+        QString agentId, QString runId, QString actionId, ResolveAgentActionRequest decision);
+
+    // Reminders.
+    QCoro::Task<ReminderListResponse> listReminders(std::optional<QString> status, std::optional<int> limit);
+    QCoro::Task<Reminder> createReminder(ReminderCreateRequest reminder);
+    // A POST without any body.
+    QCoro::Task<Reminder> cancelReminder(QString reminderId);
+
+    // Comparisons and action items.
+    QCoro::Task<ComparisonSet> createComparison(
+        QStringList itemIds, std::optional<QString> title, std::optional<QString> intent);
+    QCoro::Task<std::vector<ComparisonListEntry>> listComparisons(int limit, int offset);
+    QCoro::Task<ComparisonSet> getComparison(QString comparisonId);
+    QCoro::Task<void> deleteComparison(QString comparisonId);
+    QCoro::Task<std::vector<ActionItem>> listActionItems(
+        std::optional<ActionItemStatus> status, std::optional<ActionItemPriority> priority);
+    QCoro::Task<ActionItem> updateActionItem(QString actionItemId, ActionItemStatus status);
+    QCoro::Task<void> deleteActionItem(QString actionItemId);
+
+    // Entities.
+    QCoro::Task<std::vector<Entity>> listEntities(std::optional<EntityType> type);
+    QCoro::Task<EntityDetail> getEntity(QString entityId);
 
     // "yyyy-MM-dd" of `date` in `timeZone`, Gregorian calendar.
     static QString clientLocalDate(const QDateTime& date, const QTimeZone& timeZone);
@@ -214,18 +459,16 @@ template <class T> T APIClient::decodeReply(const QByteArray& body)
     }
 }
 
-template <class T>
-QCoro::Task<T> APIClient::request(HTTPMethod method, QString path, std::optional<AnyEncodable> body,
-    std::optional<QList<QueryItem>> query, std::optional<double> timeoutSeconds, CancellationToken token)
+template <class T> QCoro::Task<T> APIClient::request(APIRequest spec)
 {
-    // Arguments of a coroutine call inside co_await are named locals: g++ 12
-    // mishandles temporaries built in that argument list.
-    BuiltRequest built = makeRequest(method, path, body, query, timeoutSeconds);
-    QString methodName = QString::fromLatin1(rawValue(method));
-    QVariantMap noExtras;
-    const HTTPReply reply
-        = co_await performRequest(std::move(built), path, std::move(methodName), std::move(noExtras), std::move(token));
-    co_return decodeReply<T>(reply.body);
+    const QByteArray body = co_await requestData(std::move(spec));
+    co_return decodeReply<T>(body);
+}
+
+template <class T> QCoro::Task<T> APIClient::request(HTTPMethod method, QString path)
+{
+    APIRequest spec(method, std::move(path));
+    co_return co_await request<T>(std::move(spec));
 }
 
 } // namespace vell

@@ -56,13 +56,6 @@ template <class Parser> AsyncStream<typename Parser::Event> startStreamReader(QN
     return std::move(stream);
 }
 
-BuiltRequest withStreamHeaders(BuiltRequest request)
-{
-    request.request.setRawHeader("Accept", "text/event-stream");
-    request.request.setRawHeader("Cache-Control", "no-cache");
-    return request;
-}
-
 } // namespace
 
 QString APIClient::clientLocalDate(const QDateTime& date, const QTimeZone& timeZone)
@@ -140,7 +133,9 @@ QCoro::Task<AsyncStream<CompanionStreamEvent>> APIClient::sendCompanionMessage(Q
         body.viewing_folder_id = viewingFolderId->toStdString();
     for (const QString& capability : capabilities)
         body.client_capabilities.push_back(capability.toStdString());
-    BuiltRequest request = withStreamHeaders(makeRequest(HTTPMethod::POST, path, AnyEncodable(std::move(body))));
+    APIRequest spec(HTTPMethod::POST, path);
+    spec.body(std::move(body)).road(RequestRoad::eventStream);
+    BuiltRequest request = makeRequest(spec);
     OpenReplyHandle reply = co_await openEventStream(std::move(request), std::move(path));
     co_return startStreamReader<CompanionStreamParser>(reply->release());
 }
@@ -150,7 +145,9 @@ QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> APIClient::streamDictation
 {
     QString path = QStringLiteral("/api/dictation/cleanup/stream");
     CleanupRequest body { text.toStdString(), vocabularyField(vocabulary), std::move(context) };
-    BuiltRequest request = withStreamHeaders(makeRequest(HTTPMethod::POST, path, AnyEncodable(std::move(body))));
+    APIRequest spec(HTTPMethod::POST, path);
+    spec.body(std::move(body)).road(RequestRoad::eventStream);
+    BuiltRequest request = makeRequest(spec);
     OpenReplyHandle reply = co_await openEventStream(std::move(request), std::move(path));
     co_return startStreamReader<DictationCleanupStreamParser>(reply->release());
 }

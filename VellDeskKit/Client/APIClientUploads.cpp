@@ -49,12 +49,6 @@ template <class Writer> QCoro::Task<MultipartWriter::Staged> stageOnWorker(Write
     co_return *outcome.staged;
 }
 
-BuiltRequest multipartRequest(BuiltRequest request, const QString& boundary)
-{
-    request.request.setHeader(QNetworkRequest::ContentTypeHeader, "multipart/form-data; boundary=" + boundary.toUtf8());
-    return request;
-}
-
 } // namespace
 
 QCoro::Task<HTTPReply> APIClient::sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra)
@@ -77,8 +71,9 @@ QCoro::Task<VoiceEnrollmentResponse> APIClient::enrollVoice(QByteArray audio, QS
 {
     QString path = QStringLiteral("/api/voice-enrollment");
     const QString boundary = MultipartWriter::makeBoundary();
-    BuiltRequest request = multipartRequest(
-        makeRequest(HTTPMethod::POST, path, std::nullopt, std::nullopt, kUploadTimeoutSeconds), boundary);
+    APIRequest spec(HTTPMethod::POST, path);
+    spec.timeout(kUploadTimeoutSeconds).multipart(boundary);
+    BuiltRequest request = makeRequest(spec);
     auto writer = [=] {
         return MultipartWriter::writeVoiceEnrollment(audio, fileName, mimeType, displayName, personId, boundary);
     };
@@ -93,8 +88,9 @@ QCoro::Task<ItemUploadOutcome> APIClient::uploadItem(
 {
     QString path = QStringLiteral("/api/items/upload");
     const QString boundary = MultipartWriter::makeBoundary();
-    BuiltRequest request = multipartRequest(
-        makeRequest(HTTPMethod::POST, path, std::nullopt, std::nullopt, kUploadTimeoutSeconds), boundary);
+    APIRequest spec(HTTPMethod::POST, path);
+    spec.timeout(kUploadTimeoutSeconds).multipart(boundary);
+    BuiltRequest request = makeRequest(spec);
     auto writer = [=] { return MultipartWriter::writeItemUpload(localPath, folderId, title, boundary); };
     const MultipartWriter::Staged staged = co_await stageOnWorker(writer);
     QVariantMap noExtras;
@@ -116,8 +112,9 @@ QCoro::Task<RecordingDetail> APIClient::uploadRecordingAudio(
     if (info.size() > maxUploadBytes)
         throw fileTooLarge();
     const QString boundary = MultipartWriter::makeBoundary();
-    BuiltRequest request = multipartRequest(
-        makeRequest(HTTPMethod::POST, path, std::nullopt, std::nullopt, kRecordingUploadTimeoutSeconds), boundary);
+    APIRequest spec(HTTPMethod::POST, path);
+    spec.timeout(kRecordingUploadTimeoutSeconds).multipart(boundary);
+    BuiltRequest request = makeRequest(spec);
     const QString fileName = info.fileName();
     const QString mimeType = MultipartWriter::recordingUploadMimeType(info.suffix());
     auto writer = [=] {

@@ -55,7 +55,8 @@ public:
     QCoro::Task<bool> waitForAudio(Clock::Duration timeout) override
     {
         auto flag = delivered;
-        co_await sleepFor(timeout, {}, m_clock);
+        vell::CancellationToken never;
+        co_await sleepFor(timeout, never, m_clock);
         co_return *flag;
     }
     // The server ends this source's stream.

@@ -95,14 +95,16 @@ TEST_F(APIClientTest, BuildsHeadersTimeoutsAndQueriesOnEveryMethod)
     client.setAccessToken(QString());
     EXPECT_EQ(client.makeRequest(HTTPMethod::GET, QStringLiteral("/x")).request.rawHeader("Authorization"), "Bearer ");
     client.setAccessToken(QStringLiteral("abc"));
-    const BuiltRequest slow = client.makeRequest(HTTPMethod::POST, QStringLiteral("/x"), Note { "hi", 2.0 }, {}, 120.0);
+    APIRequest slowSpec(HTTPMethod::POST, QStringLiteral("/x"));
+    slowSpec.body(Note { "hi", 2.0 }).timeout(120.0);
+    const BuiltRequest slow = client.makeRequest(slowSpec);
     EXPECT_EQ(slow.request.rawHeader("Authorization"), "Bearer abc");
     EXPECT_EQ(slow.request.transferTimeout(), 120000);
     EXPECT_EQ(slow.body, R"({"text":"hi","weight":2.0})");
 
-    const BuiltRequest queried = client.makeRequest(HTTPMethod::GET, QStringLiteral("/api/search"), std::nullopt,
-        QList<QueryItem> {
-            { "q", QStringLiteral("a+b c&d") }, { "flag", std::nullopt }, { "n", QStringLiteral("1") } });
+    APIRequest querySpec(HTTPMethod::GET, QStringLiteral("/api/search"));
+    querySpec.query({ { "q", QStringLiteral("a+b c&d") }, { "flag", std::nullopt }, { "n", QStringLiteral("1") } });
+    const BuiltRequest queried = client.makeRequest(querySpec);
     EXPECT_EQ(queried.request.url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority),
         "/api/search?q=a%2Bb%20c%26d&flag&n=1");
 }
@@ -142,9 +144,9 @@ TEST_F(APIClientTest, RefusesBadURLsAndBodiesBeforeSending)
     EXPECT_EQ(error->kind(), APIError::Kind::invalidURL);
 
     // The encoder's own error, unchanged.
-    EXPECT_THROW(runTask(client.requestVoid(HTTPMethod::POST, QStringLiteral("/api/x"),
-                     Note { "x", std::numeric_limits<double>::quiet_NaN() })),
-        json::EncodeError);
+    APIRequest unencodable(HTTPMethod::POST, QStringLiteral("/api/x"));
+    unencodable.body(Note { "x", std::numeric_limits<double>::quiet_NaN() });
+    EXPECT_THROW(runTask(client.requestVoid(std::move(unencodable))), json::EncodeError);
     QCoreApplication::processEvents();
     EXPECT_TRUE(fake.requests().isEmpty());
     EXPECT_TRUE(logs.entries(Log::api()).empty());
@@ -238,12 +240,9 @@ TEST_F(APIClientTest, TenConcurrent401sShareOneRefreshAndRetryOnce)
     openWhenTenRefusalsArrived(gate);
 
     auto fire = [](APIClient* c, int i) -> QCoro::Task<MessageResponse> {
-        // Named arguments: g++ 12 mishandles temporaries built inside a co_await call.
-        std::optional<AnyEncodable> body = AnyEncodable(Note { std::to_string(i), std::nullopt });
-        QString path = QStringLiteral("/api/notes");
-        std::optional<QList<QueryItem>> query;
-        std::optional<double> timeout = 90.0;
-        co_return co_await c->request<MessageResponse>(HTTPMethod::POST, path, body, query, timeout);
+        APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/notes"));
+        spec.body(Note { std::to_string(i), std::nullopt }).timeout(90.0);
+        co_return co_await c->request<MessageResponse>(std::move(spec));
     };
     auto all = [&]() -> QCoro::Task<int> {
         std::vector<QCoro::Task<MessageResponse>> tasks;
@@ -416,8 +415,9 @@ TEST_F(APIClientTest, CancellingAbortsTheTransfer)
 {
     fake.on("GET", "/api/slow").reply(FakeResponse::json(200, "{}").delay(5000));
     CancellationSource cancel;
-    auto task = client.requestVoid(
-        HTTPMethod::GET, QStringLiteral("/api/slow"), std::nullopt, std::nullopt, std::nullopt, cancel.token());
+    APIRequest slow(HTTPMethod::GET, QStringLiteral("/api/slow"));
+    slow.cancellation(cancel.token());
+    auto task = client.requestVoid(std::move(slow));
     ASSERT_TRUE(fake.waitForRequests(1));
     cancel.cancel();
     auto error = apiErrorOf(std::move(task));

@@ -6,6 +6,8 @@
 
 #include <QCoroTask>
 #include <QEventLoop>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <exception>
 #include <gtest/gtest.h>
@@ -19,6 +21,17 @@ namespace vell::test {
 template <class T> T runTask(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     return awaitTask(std::move(task), timeoutMs);
+}
+
+// A file of these bytes in a folder that lives as long as the test program.
+inline QString fixtureFile(const QString& name, const QByteArray& bytes)
+{
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return path;
 }
 
 // Drains a stream until it ends.

@@ -313,7 +313,8 @@ TEST(SystemClock, NeverFiresBeforeItsDeadline)
     const auto start = clock.now();
     vell::Clock::Duration firedAt {};
     QCoro::waitFor([](vell::Clock* c, vell::Clock::Duration* at) -> QCoro::Task<void> {
-        co_await vell::sleepFor(20ms, {}, *c);
+        vell::CancellationToken never;
+        co_await vell::sleepFor(20ms, never, *c);
         *at = c->now();
     }(&clock, &firedAt));
     EXPECT_GE(firedAt - start, vell::Clock::Duration(20ms));

@@ -1,15 +1,25 @@
-// Realtime sessions: minting a live transcription session.
+// Realtime sessions: minting a live transcription session and a realtime
+// voice session.
 #include "Client/APIClient.h"
+#include "Client/Endpoints/EndpointSupport.h"
 
 namespace vell {
 
 QCoro::Task<RealtimeTranscriptionSessionConfig> APIClient::createTranscriptionSession(
     QString language, int channels, RealtimeTranscriptionPurpose purpose)
 {
-    QString path = QStringLiteral("/api/transcription/session");
-    std::optional<AnyEncodable> body
-        = AnyEncodable(CreateRealtimeTranscriptionSessionRequest { language.toStdString(), channels, purpose });
-    co_return co_await request<RealtimeTranscriptionSessionConfig>(HTTPMethod::POST, path, body);
+    APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/transcription/session"));
+    spec.body(CreateRealtimeTranscriptionSessionRequest { language.toStdString(), channels, purpose });
+    co_return co_await request<RealtimeTranscriptionSessionConfig>(std::move(spec));
+}
+
+QCoro::Task<RealtimeVoiceSession> APIClient::createVoiceSession(RealtimeVoiceMode mode, std::optional<QString> agentId,
+    bool includeConversationId, std::optional<QString> branchId, std::optional<QString> environment)
+{
+    APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/voice/session"));
+    spec.body(CreateRealtimeVoiceSessionRequest {
+        mode, stdText(agentId), includeConversationId, stdText(branchId), stdText(environment) });
+    co_return co_await request<RealtimeVoiceSession>(std::move(spec));
 }
 
 } // namespace vell

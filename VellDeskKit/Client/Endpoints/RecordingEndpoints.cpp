@@ -1,13 +1,119 @@
-// Recordings: reading one recording.
+// Recordings: create, list (library, trash, starred), read, rename, move,
+// trash or delete, restore, bulk operations, share links, the transcript
+// alone, and stars. The operations send what they are given.
 #include "Client/APIClient.h"
+#include "Client/Endpoints/EndpointSupport.h"
 #include "Client/PathSegment.h"
+#include "Client/RequestBodies.h"
+#include "Models/CreateRecordingRequest.h"
 
 namespace vell {
 
+namespace {
+
+std::optional<std::string> typeText(const std::optional<RecordingType>& type)
+{
+    return type ? std::optional<std::string>(json::enumToString(*type)) : std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::vector<Recording>> APIClient::listRecordings(
+    int skip, int limit, std::optional<RecordingType> type, std::optional<QString> folderId, bool trashed)
+{
+    QueryList query;
+    query.addNumber("skip", skip).addNumber("limit", limit).addBool("trashed", trashed);
+    query.addRawIf("type", type).addIf("folder_id", folderId);
+    APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/recordings"));
+    spec.query(query.items());
+    co_return co_await request<std::vector<Recording>>(std::move(spec));
+}
+
+QCoro::Task<Recording> APIClient::createRecording(
+    std::optional<QString> title, RecordingType type, QString language, std::optional<QString> folderId)
+{
+    APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/recordings"));
+    spec.body(CreateRecordingRequest { stdText(title), type, language.toStdString(), stdText(folderId) });
+    co_return co_await request<Recording>(std::move(spec));
+}
+
 QCoro::Task<RecordingDetail> APIClient::getRecording(QString recordingId)
 {
-    QString path = QStringLiteral("/api/recordings/") + pathSegment(recordingId);
-    co_return co_await request<RecordingDetail>(HTTPMethod::GET, path);
+    APIRequest spec(HTTPMethod::GET, recordingPath(recordingId));
+    co_return co_await request<RecordingDetail>(std::move(spec));
+}
+
+QCoro::Task<Recording> APIClient::updateRecording(
+    QString recordingId, std::optional<QString> title, std::optional<RecordingType> type)
+{
+    APIRequest spec(HTTPMethod::PATCH, recordingPath(recordingId));
+    spec.body(UpdateRecordingRequestBody { stdText(title), typeText(type), std::nullopt, false });
+    co_return co_await request<Recording>(std::move(spec));
+}
+
+QCoro::Task<Recording> APIClient::moveRecording(QString recordingId, std::optional<QString> folderId)
+{
+    APIRequest spec(HTTPMethod::PATCH, recordingPath(recordingId));
+    spec.body(UpdateRecordingRequestBody { std::nullopt, std::nullopt, stdText(folderId), true });
+    co_return co_await request<Recording>(std::move(spec));
+}
+
+QCoro::Task<void> APIClient::deleteRecording(QString recordingId, bool permanent)
+{
+    APIRequest spec(HTTPMethod::DELETE, recordingPath(recordingId));
+    if (permanent)
+        spec.query(QueryList().addBool("permanent", true).items());
+    co_await requestVoid(std::move(spec));
+}
+
+QCoro::Task<Recording> APIClient::restoreRecording(QString recordingId)
+{
+    APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/restore"));
+    co_return co_await request<Recording>(std::move(spec));
+}
+
+QCoro::Task<BulkRecordingOperationResponse> APIClient::performBulkRecordingOperation(
+    QStringList recordingIds, BulkRecordingAction action, std::optional<QString> folderId)
+{
+    BulkRecordingOperationRequest body;
+    for (const QString& id : recordingIds)
+        body.recordingIds.push_back(id.toStdString());
+    body.action = action;
+    body.folderId = stdText(folderId);
+    APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/recordings/bulk"));
+    spec.body(std::move(body));
+    co_return co_await request<BulkRecordingOperationResponse>(std::move(spec));
+}
+
+QCoro::Task<RecordingShareLink> APIClient::shareRecording(QString recordingId)
+{
+    APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/share"));
+    co_return co_await request<RecordingShareLink>(std::move(spec));
+}
+
+QCoro::Task<std::vector<Segment>> APIClient::getTranscript(QString recordingId)
+{
+    APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/transcript"));
+    co_return co_await request<std::vector<Segment>>(std::move(spec));
+}
+
+QCoro::Task<Recording> APIClient::starRecording(QString recordingId)
+{
+    APIRequest spec(HTTPMethod::POST, recordingPath(recordingId, "/star"));
+    co_return co_await request<Recording>(std::move(spec));
+}
+
+QCoro::Task<Recording> APIClient::unstarRecording(QString recordingId)
+{
+    APIRequest spec(HTTPMethod::DELETE, recordingPath(recordingId, "/star"));
+    co_return co_await request<Recording>(std::move(spec));
+}
+
+QCoro::Task<std::vector<Recording>> APIClient::listStarredRecordings()
+{
+    APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/recordings"));
+    spec.query(QueryList().addBool("starred", true).items());
+    co_return co_await request<std::vector<Recording>>(std::move(spec));
 }
 
 } // namespace vell

@@ -1,0 +1,55 @@
+// The dictation history and personal dictionary mirrored on the service.
+// A path carries the UUID in lower case; an upload body carries the record's
+// own (upper-case) form.
+#include "Client/APIClient.h"
+
+namespace vell {
+
+namespace {
+
+QString lowerCaseId(const Uuid& id)
+{
+    return QString::fromStdString(id.toString()).toLower();
+}
+
+} // namespace
+
+QCoro::Task<std::vector<DictationEntryDTO>> APIClient::listDictationEntries()
+{
+    APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/dictation/entries"));
+    co_return co_await request<std::vector<DictationEntryDTO>>(std::move(spec));
+}
+
+QCoro::Task<DictationEntryDTO> APIClient::createDictationEntry(CreateDictationEntryRequest entry)
+{
+    APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/dictation/entries"));
+    spec.body(std::move(entry));
+    co_return co_await request<DictationEntryDTO>(std::move(spec));
+}
+
+QCoro::Task<void> APIClient::deleteDictationEntry(Uuid entryId)
+{
+    APIRequest spec(HTTPMethod::DELETE, QStringLiteral("/api/dictation/entries/") + lowerCaseId(entryId));
+    co_await requestVoid(std::move(spec));
+}
+
+QCoro::Task<std::vector<DictionaryWordDTO>> APIClient::listDictionaryWords()
+{
+    APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/dictation/dictionary"));
+    co_return co_await request<std::vector<DictionaryWordDTO>>(std::move(spec));
+}
+
+QCoro::Task<DictionaryWordDTO> APIClient::createDictionaryWord(CreateDictionaryWordRequest word)
+{
+    APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/dictation/dictionary"));
+    spec.body(std::move(word));
+    co_return co_await request<DictionaryWordDTO>(std::move(spec));
+}
+
+QCoro::Task<void> APIClient::deleteDictionaryWord(Uuid wordId)
+{
+    APIRequest spec(HTTPMethod::DELETE, QStringLiteral("/api/dictation/dictionary/") + lowerCaseId(wordId));
+    co_await requestVoid(std::move(spec));
+}
+
+} // namespace vell
