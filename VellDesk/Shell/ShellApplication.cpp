@@ -6,15 +6,13 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/Reporting/CrashReporting.h"
-#include "Foundation/Reporting/CrashSpoolBackend.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
-#include "Platform/LinuxSecretStore.h"
+#include "Platform/LinuxPlatform.h"
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
-#include "Platform/PulseDeviceBackend.h"
 #include "Recording/MacRecordingViewModel.h"
 #include "Recording/RecorderOperations.h"
 #include "Shell/AccountPanel.h"
@@ -54,12 +52,13 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     LanguageManager& language = LanguageManager::shared();
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
 
-    // The kit's Linux implementations, made here and nowhere else.
-    auto secrets = std::make_shared<LinuxSecretStore>();
-    CrashReporting::install(std::make_shared<CrashSpoolBackend>(CrashSpoolBackend::defaultFilePath()));
-    m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), secrets);
-    m_audio = std::make_shared<PulseDeviceBackend>();
-    m_networkMonitor = std::make_unique<NetworkMonitor>(makeSystemNetworkPathSource());
+    // The kit's Linux implementations, made once by the platform factory and
+    // handed down from here.
+    LinuxPlatform platform = LinuxPlatform::create();
+    CrashReporting::install(platform.crashReporting);
+    m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), platform.secrets);
+    m_audio = platform.audio;
+    m_networkMonitor = std::make_unique<NetworkMonitor>(std::move(platform.networkPath));
 
     CrashReporting::start(qEnvironmentVariable("VELL_CRASH_REPORTING_DSN"), false);
     m_network = new QNetworkAccessManager(this);

@@ -128,7 +128,9 @@ QCoro::Task<void> AudioEngineHost::preWarm()
     // pump ends with it.
     closeStream();
     const std::uint64_t generation = ++m_generation;
-    auto [tapStream, tapContinuation] = makeAudioBufferStream();
+    auto [tapStream, tapEnd] = makeAudioBufferStream();
+    // A plain copy: lambdas cannot capture a structured binding in C++20.
+    auto tapContinuation = tapEnd;
     m_tapContinuation = tapContinuation;
 
     AudioDeviceStreamRequest request;

@@ -48,10 +48,10 @@ template <class T> std::vector<T> collect(AsyncStream<T> stream, int timeoutMs =
 
 // The APIError a task fails with; fails the test when it succeeds or fails
 // otherwise.
-template <class T> std::optional<APIError> apiErrorOf(QCoro::Task<T> task)
+template <class T> std::optional<APIError> apiErrorOf(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     try {
-        runTask(std::move(task));
+        runTask(std::move(task), timeoutMs);
     } catch (const APIError& error) {
         return error;
     } catch (const std::exception& other) {

@@ -154,6 +154,8 @@ TEST_F(EndpointRoadTest, A401IsRefreshedOnceAndRetriedOnEveryRoadButTheExport)
 {
     signIn();
     fake.on("POST", "/api/auth/refresh").reply(200, kTokens);
+    int failed = 0;
+    QObject::connect(&client, &APIClient::authenticationFailed, &client, [&failed] { ++failed; });
     for (const Road& each : roads()) {
         SCOPED_TRACE(each.name);
         const bool isExport = std::string_view(each.name) == "export";
@@ -165,8 +167,7 @@ TEST_F(EndpointRoadTest, A401IsRefreshedOnceAndRetriedOnEveryRoadButTheExport)
         fake.on(each.method, routeOf(each)).handle([ok](const vell::test::RecordedRequest& request) {
             return request.header("Authorization") == "Bearer new-access" ? ok : FakeResponse::json(401, "{}");
         });
-        int failed = 0;
-        client.onAuthenticationFailed = [&failed] { ++failed; };
+        failed = 0;
         if (isExport) {
             const auto error = apiErrorOf(each.start(client, QStringLiteral("x1")));
             ASSERT_TRUE(error);
@@ -185,7 +186,7 @@ TEST_F(EndpointRoadTest, SignInOperationsAreNeverRefreshed)
 {
     signIn();
     int failed = 0;
-    client.onAuthenticationFailed = [&failed] { ++failed; };
+    QObject::connect(&client, &APIClient::authenticationFailed, &client, [&failed] { ++failed; });
     fake.on("POST", "/api/auth/refresh").reply(200, kTokens);
     for (const char* path : { "/api/auth/login", "/api/auth/register", "/api/auth/verify-magic" })
         fake.on("POST", QString::fromLatin1(path)).reply(401, R"({"detail":"bad credentials"})");
@@ -236,7 +237,7 @@ TEST_F(EndpointRoadTest, TheExportFailsOnEveryStatusButOkAndReportsEachFailureOn
 {
     signIn();
     int failed = 0;
-    client.onAuthenticationFailed = [&failed] { ++failed; };
+    QObject::connect(&client, &APIClient::authenticationFailed, &client, [&failed] { ++failed; });
     fake.on("POST", "/api/auth/refresh").reply(200, kTokens);
     struct Case {
         FakeResponse reply;

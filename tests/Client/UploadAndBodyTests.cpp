@@ -133,7 +133,8 @@ TEST_F(UploadTest, RecordingSizeLimitIsInclusive)
             return FakeResponse::json(request.body.size() > APIClient::maxUploadBytes ? 200 : 400, R"({"detail":"x"})");
         });
         const int requestsBefore = int(fake.requests().size());
-        auto error = apiErrorOf(client.uploadRecordingAudio(QStringLiteral("big"), sparse.fileName()));
+        // 200 MiB take as long as the machine needs: only ctest's own limit applies.
+        auto error = apiErrorOf(client.uploadRecordingAudio(QStringLiteral("big"), sparse.fileName()), 280000);
         ASSERT_TRUE(error);
         if (size > APIClient::maxUploadBytes) {
             EXPECT_EQ(error->statusCode(), 413);
