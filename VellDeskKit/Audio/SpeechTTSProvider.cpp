@@ -109,7 +109,10 @@ QCoro::Task<void> SpeechTTSProvider::speak(QString text)
     m_synthesizer->say(text, languageCode(text, m_language), m_rate);
     if (m_synthesizer->state() == SpeechSynthesizer::State::error)
         resumeContinuation();
-    co_await Waiter::Awaiter { waiter };
+    // A named awaiter: g++ 12 frees a braced temporary awaited in place
+    // before the coroutine resumes.
+    Waiter::Awaiter awaiter { std::move(waiter) };
+    co_await awaiter;
 }
 
 void SpeechTTSProvider::stop()

@@ -172,7 +172,8 @@ void PendingRecordingSyncCoordinator::reenableAfterSessionRefresh(APIClient* api
 QCoro::Task<void> PendingRecordingSyncCoordinator::runSyncLoop(QPointer<APIClient> apiClient)
 {
     const auto alive = m_lifetime.alive();
-    co_await NextTurn {};
+    NextTurn nextTurn;
+    co_await nextTurn;
     if (!alive)
         co_return;
     std::int64_t attempt = 0;
