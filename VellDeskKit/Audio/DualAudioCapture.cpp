@@ -323,7 +323,8 @@ QCoro::Task<void> DualAudioCapture::stop()
 {
     auto alive = m_lifetime.alive();
     const bool wasRecording = m_isRecording;
-    co_await finishRun({});
+    std::exception_ptr noFailure;
+    co_await finishRun(noFailure);
     if (alive && wasRecording)
         Q_EMIT stateChanged();
 }

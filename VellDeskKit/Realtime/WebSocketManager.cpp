@@ -264,7 +264,8 @@ QCoro::Task<void> WebSocketManager::sendFinalizeIfRequested(bool fromReconnectLo
     const std::uint64_t connection = m_connectionId;
     const auto socket = m_webSocket;
     if (!m_pendingAudio.isEmpty()) {
-        co_await flushPendingAudio({}, true, nullptr);
+        QByteArray nothingNew;
+        co_await flushPendingAudio(std::move(nothingNew), true, nullptr);
         if (!alive || connection != m_connectionId || socket != m_webSocket)
             co_return;
     }
