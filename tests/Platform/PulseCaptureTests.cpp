@@ -265,6 +265,9 @@ TEST_F(PulseCaptureTest, AMicrophoneStreamTheServerEndsReportsInputLostAndKeepsW
 {
     // This capture reaches the server through a socket the server can drop.
     DroppableServerSocket socket(m_folder.filePath(QStringLiteral("droppable")));
+    // PipeWire's PulseAudio service cannot load a second native socket.
+    if (!socket.isValid() && qEnvironmentVariable("VELLDESK_TEST_SOUND_SERVER") == QStringLiteral("pipewire"))
+        GTEST_SKIP() << "this sound server cannot open a second socket to drop";
     ASSERT_TRUE(socket.isValid());
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", socket.address().toUtf8());
