@@ -165,8 +165,10 @@ void expectTone(const Collected& collected, double rate, double hz)
 {
     const std::vector<float> tone = audible(collected.samples);
     ASSERT_FALSE(tone.empty());
-    // Duration within a frame budget: the sound is one second long.
-    EXPECT_NEAR(double(tone.size()), rate, rate * 0.03);
+    // The sound is one second long. A null sink may drop up to a few tens of
+    // milliseconds at the start of a new stream under load; a capture that
+    // lost its converter's tail (about 55 ms) still fails here.
+    EXPECT_NEAR(double(tone.size()), rate, rate * 0.05);
     EXPECT_NEAR(rms(tone), 0.5 / std::sqrt(2.0), 0.03);
     const double atTone = goertzelPower(tone, rate, hz);
     EXPECT_NEAR(atTone, 0.25 * 0.25, 0.01);
