@@ -2,6 +2,7 @@
 
 #include "Foundation/Text/LanguageManager.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -11,11 +12,26 @@ namespace vell {
 namespace {
 const QJsonObject& table()
 {
+    // One table per area, so areas add their texts without touching each
+    // other's files; a key defined twice is a build mistake and the first
+    // file in name order keeps it.
     static const QJsonObject loaded = [] {
-        QFile file(QStringLiteral(":/velldesk/strings.json"));
-        if (!file.open(QIODevice::ReadOnly))
-            return QJsonObject();
-        return QJsonDocument::fromJson(file.readAll()).object();
+        QJsonObject merged;
+        const QDir folder(QStringLiteral(":/velldesk/strings"));
+        for (const QString& name : folder.entryList({ QStringLiteral("*.json") }, QDir::Files, QDir::Name)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonObject part = QJsonDocument::fromJson(file.readAll()).object();
+            for (auto it = part.begin(); it != part.end(); ++it) {
+                if (merged.contains(it.key())) {
+                    qWarning("Text key %s is defined twice; %s is ignored", qPrintable(it.key()), qPrintable(name));
+                    continue;
+                }
+                merged.insert(it.key(), it.value());
+            }
+        }
+        return merged;
     }();
     return loaded;
 }

@@ -6,7 +6,7 @@
 
 namespace vell {
 
-// The application's own localisation table (resources/strings.json): a few
+// The application's own localisation table (resources/strings/, one table per area): a few
 // keyed texts in English and Russian. A key without an entry shows as itself.
 class BundleStrings final {
 public:
