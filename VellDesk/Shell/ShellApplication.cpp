@@ -18,6 +18,7 @@
 #include "Shell/AccountPanel.h"
 #include "Shell/AppEvents.h"
 #include "Shell/AppearanceController.h"
+#include "Shell/ClientShellBackend.h"
 #include "Shell/Detached.h"
 #include "Shell/LocalDataWipe.h"
 #include "Shell/MacAppState.h"
@@ -29,7 +30,6 @@
 #include "Shell/SingleInstance.h"
 #include "Shell/SoftwareUpdater.h"
 #include "Shell/TrayController.h"
-#include "Shell/UnavailableShellBackend.h"
 #include "Shell/UpdateCoordinator.h"
 
 #include <QApplication>
@@ -76,7 +76,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.environment = ProcessEnvironment::current(arguments);
     services.buildRegion = QString::fromLatin1(build::kDownloadRegion);
     services.network = m_network;
-    services.makeBackend = [](APIClient&) { return std::make_unique<UnavailableShellBackend>(); };
+    services.makeBackend = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
     services.networkMonitor = m_networkMonitor.get();
     services.permissions = m_permissions.get();
     services.relauncher = m_relauncher.get();

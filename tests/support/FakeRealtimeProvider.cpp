@@ -184,7 +184,7 @@ void FakeRealtimeProvider::onFrame(int index, bool binary, const QByteArray& dat
     auto& connection = m_connections[std::size_t(index)];
     // Frames read in the same pass as the one that ended the connection did
     // reach the provider: they are recorded, but nothing answers them.
-    connection.frames.push_back(Frame { binary, data });
+    connection.frames.push_back(Frame { binary, binary && !m_keepsAudio ? QByteArray() : data });
     if (!connection.open)
         return;
     Live& live = m_live[std::size_t(index)];

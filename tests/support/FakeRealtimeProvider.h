@@ -68,10 +68,14 @@ public:
 
     // The bearer token every upgrade must carry; others get 401.
     void setExpectedToken(QByteArray token) { m_expectedToken = std::move(token); }
+    const QByteArray& expectedToken() const { return m_expectedToken; }
     void setHandshake(Handshake mode) { m_handshake = mode; }
     void pushScript(Script script) { m_scripts.push_back(script); }
     // The transcript the answer to Finalize carries.
     void setFinalizeTranscript(QString text) { m_finalizeTranscript = std::move(text); }
+    // Off: audio frames are counted but their bytes are not kept (a
+    // long-running provider).
+    void setKeepsAudio(bool keeps) { m_keepsAudio = keeps; }
     // Called for every audio frame, after it was recorded.
     std::function<void(int connection, const QByteArray& frame)> onAudio;
 
@@ -123,6 +127,7 @@ private:
     Handshake m_handshake = Handshake::accept;
     std::deque<Script> m_scripts;
     QString m_finalizeTranscript = QStringLiteral("final words");
+    bool m_keepsAudio = true;
     int m_upgradeRequests = 0;
     int m_refused = 0;
     std::vector<Connection> m_connections;

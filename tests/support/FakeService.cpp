@@ -273,6 +273,13 @@ FakeRoute& FakeService::on(const QByteArray& method, const QString& path)
     return *m_routes.back().second;
 }
 
+FakeRoute& FakeService::otherwise()
+{
+    if (!m_otherwise)
+        m_otherwise = std::make_unique<FakeRoute>();
+    return *m_otherwise;
+}
+
 QList<RecordedRequest> FakeService::requests(const QByteArray& method, const QString& path) const
 {
     QList<RecordedRequest> matching;
@@ -338,16 +345,19 @@ void FakeService::onReadyRead(QTcpSocket* socket)
 
 void FakeService::dispatch(QTcpSocket* socket, RecordedRequest request)
 {
-    m_requests.append(request);
+    if (m_keepsRequests)
+        m_requests.append(request);
     Q_EMIT requestReceived(request);
     const QString path = QUrl::fromPercentEncoding(request.path);
-    FakeResponse response = FakeResponse::json(404, R"({"detail":"Not Found"})");
+    FakeRoute* matched = m_otherwise.get();
     for (auto& [key, route] : m_routes) {
         if (key.first == request.method && key.second == path) {
-            response = route->next(request);
+            matched = route.get();
             break;
         }
     }
+    const FakeResponse response
+        = matched ? matched->next(request) : FakeResponse::json(404, R"({"detail":"Not Found"})");
     QPointer<QTcpSocket> guarded(socket);
     auto start = [this, guarded, response] {
         if (response.delayBeforeMs > 0)
