@@ -5,6 +5,7 @@
 // application runs in private folders against an address where nothing
 // listens, signed out, as on a first launch.
 #include "support/BenchFigure.h"
+#include "support/PrivateFolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -111,13 +112,8 @@ Launch launchOnce(const QString& program, bool measureMemory)
     MapWatcher watcher;
     if (!home.isValid() || !watcher.isOpen())
         return result;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
+    QProcessEnvironment env
+        = vell::test::withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("VELL_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
     QProcess process;
@@ -146,15 +142,18 @@ Launch launchOnce(const QString& program, bool measureMemory)
 const QString kApplication = QStringLiteral(VELLDESK_EXECUTABLE);
 const QString kBareWindow = QStringLiteral(VELLDESK_BARE_WINDOW);
 
-void TimeToFirstWindow(benchmark::State& state)
+// Runs `rounds` pairs of launches, the bare window first, and reports the
+// medians of `figure` with the spread of the ratios.
+void measurePairs(
+    benchmark::State& state, int rounds, bool measureMemory, double Launch::*figure, const std::string& unit)
 {
     std::vector<double> ours;
     std::vector<double> reference;
     std::vector<double> ratios;
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            const double bare = launchOnce(kBareWindow, false).millisecondsToWindow;
-            const double app = launchOnce(kApplication, false).millisecondsToWindow;
+        for (int round = 0; round < rounds; ++round) {
+            const double bare = launchOnce(kBareWindow, measureMemory).*figure;
+            const double app = launchOnce(kApplication, measureMemory).*figure;
             if (bare <= 0 || app <= 0) {
                 state.SkipWithError("no window was mapped (is there an X display?)");
                 return;
@@ -164,31 +163,19 @@ void TimeToFirstWindow(benchmark::State& state)
             ratios.push_back(app / bare);
         }
     }
-    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms", "bare Qt window",
+    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), unit, "bare Qt window",
         vell::bench::Better::lower, vell::bench::spreadOf(ratios));
+}
+
+void TimeToFirstWindow(benchmark::State& state)
+{
+    measurePairs(state, kRounds, false, &Launch::millisecondsToWindow, "ms");
 }
 BENCHMARK(TimeToFirstWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void IdleMemory(benchmark::State& state)
 {
-    std::vector<double> ours;
-    std::vector<double> reference;
-    std::vector<double> ratios;
-    for (auto _ : state) {
-        for (int round = 0; round < 3; ++round) {
-            const double bare = launchOnce(kBareWindow, true).idleMegabytes;
-            const double app = launchOnce(kApplication, true).idleMegabytes;
-            if (bare <= 0 || app <= 0) {
-                state.SkipWithError("no window was mapped (is there an X display?)");
-                return;
-            }
-            reference.push_back(bare);
-            ours.push_back(app);
-            ratios.push_back(app / bare);
-        }
-    }
-    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "MiB resident",
-        "bare Qt window", vell::bench::Better::lower, vell::bench::spreadOf(ratios));
+    measurePairs(state, 3, true, &Launch::idleMegabytes, "MiB resident");
 }
 BENCHMARK(IdleMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
