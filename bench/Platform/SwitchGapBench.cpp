@@ -84,8 +84,10 @@ struct Gaps {
     double parecord = 0;
 };
 
-// One switch from the default sink to a new one while the tone plays.
-std::optional<Gaps> measureOnce(const QString& folder, const QString& tone)
+// One switch from the default sink to a new one while the tone plays. With
+// `keepRunning`, a low-latency recorder holds the new sink's monitor from the
+// moment the sink appears (as a level meter does).
+std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool keepRunning)
 {
     const QString speakers = SoundServer::defaultSink();
     const auto module = SoundServer::loadModule(QStringLiteral("module-null-sink"),
@@ -93,6 +95,9 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone)
     if (!module)
         return std::nullopt;
     std::optional<Gaps> gaps;
+    QProcess keeper;
+    if (keepRunning)
+        startRecorder(keeper, QStringLiteral("vell_bench_headset.monitor"), QStringLiteral("/dev/null"));
     {
         SystemAudioCapture capture(std::make_shared<PulseDeviceBackend>());
         test::awaitTask(capture.start());
@@ -132,6 +137,8 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone)
                 test::missingToneMilliseconds(reference, kRate, kAmplitude, kToneSeconds) };
         }
     }
+    if (keepRunning)
+        stopRecorder(keeper);
     SoundServer::pactl({ QStringLiteral("set-default-sink"), speakers });
     SoundServer::unloadModule(*module);
     return gaps;
@@ -148,7 +155,7 @@ void BM_DefaultSinkSwitchGapVersusParecord(benchmark::State& state)
     std::vector<double> ours;
     std::vector<double> reference;
     for (auto _ : state) {
-        if (const auto gaps = measureOnce(folder.path(), tone)) {
+        if (const auto gaps = measureOnce(folder.path(), tone, state.range(0) == 1)) {
             ours.push_back(gaps->ours);
             reference.push_back(gaps->parecord);
         }
@@ -170,6 +177,7 @@ void BM_DefaultSinkSwitchGapVersusParecord(benchmark::State& state)
     state.counters["parecord_worst_ms"] = *std::max_element(reference.begin(), reference.end());
     state.counters["switches"] = double(ours.size());
 }
-BENCHMARK(BM_DefaultSinkSwitchGapVersusParecord)->Iterations(5)->Unit(benchmark::kMillisecond);
+// 0: the new sink idles until the tone moves in; 1: a recorder keeps it running.
+BENCHMARK(BM_DefaultSinkSwitchGapVersusParecord)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
