@@ -17,13 +17,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 using namespace vell;
@@ -50,17 +48,6 @@ QCoro::Task<void> collect(AudioBufferStream stream, std::vector<float>* out)
         const float* data = buffer->floatChannelData(0);
         out->insert(out->end(), data, data + buffer->frameLength());
     }
-}
-
-std::vector<float> readFloats(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
 }
 
 // parecord of one monitor at 16 kHz mono float into `path`.
@@ -130,8 +117,8 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool
         stopRecorder(recorder);
         test::awaitTask(capture.stop());
         if (played) {
-            std::vector<float> reference = readFloats(firstPart);
-            const std::vector<float> second = readFloats(secondPart);
+            std::vector<float> reference = test::readRawFloats(firstPart);
+            const std::vector<float> second = test::readRawFloats(secondPart);
             reference.insert(reference.end(), second.begin(), second.end());
             gaps = Gaps { test::missingToneMilliseconds(ours, kRate, kAmplitude, kToneSeconds),
                 test::missingToneMilliseconds(reference, kRate, kAmplitude, kToneSeconds) };

@@ -10,6 +10,7 @@
 #include "Audio/PCM16.h"
 #include "Realtime/DictationSession.h"
 #include "Realtime/ProviderBackedRealtimeSession.h"
+#include "Realtime/RealtimeTestSupport.h"
 #include "Realtime/WebSocketTransportError.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
@@ -38,17 +39,7 @@ using CpuClock = bench::ThreadCpuClock;
 
 RealtimeTranscriptionSessionConfig configFor(const QUrl& url)
 {
-    RealtimeTranscriptionSessionConfig config;
-    config.provider = "deepgram";
-    config.token = "bench-token";
-    config.sampleRate = 16000;
-    config.channels = 1;
-    config.language = "en";
-    config.model = "nova-3";
-    config.expiresInSeconds = 60;
-    config.authScheme = "bearer";
-    config.websocketURL = url.toString().toStdString();
-    return config;
+    return test::sessionConfigFor(url, "bench-token");
 }
 
 // --- Results handled per second

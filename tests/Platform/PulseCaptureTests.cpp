@@ -15,14 +15,12 @@
 #include <QCoreApplication>
 #include <QCoroTask>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -119,18 +117,6 @@ private:
     QString m_address;
     QString m_module;
 };
-
-// Float samples as `parecord --raw --format=float32le` writes them.
-std::vector<float> readFloats(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
-}
 
 // Whether the last `frames` samples are silent (the played sound is over).
 bool tailIsSilent(const Collected& collected, std::size_t frames)
@@ -530,7 +516,7 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     // input silent and keeps it so while it runs: no client hears the tone
     // there then, and the capture cannot be asked for more than the server
     // gives (the run records it).
-    const double serverHeardSeconds = double(audible(readFloats(m_keeperFile)).size()) / 16000;
+    const double serverHeardSeconds = double(audible(test::readRawFloats(m_keeperFile)).size()) / 16000;
     RecordProperty("server_heard_ms", int(std::lround(serverHeardSeconds * 1000)));
     if (serverHeardSeconds > 0.8 || heardSeconds > 0.8) {
         EXPECT_GT(heardSeconds, 0.8) << "the tone was not heard after the switch; missing " << missing << " ms, "

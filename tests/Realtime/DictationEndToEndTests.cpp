@@ -6,6 +6,7 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Realtime/DictationSession.h"
 #include "Realtime/ProviderBackedRealtimeSession.h"
+#include "Realtime/RealtimeTestSupport.h"
 #include "support/AwaitTask.h"
 #include "support/FakeRealtimeProvider.h"
 #include "support/LogCapture.h"
@@ -100,16 +101,7 @@ TEST(DictationEndToEndTest, ASpokenPhraseReachesTheProviderAsSixteenKilohertzMon
     FakeRealtimeProvider provider;
     provider.setExpectedToken("e2e-secret-token");
     provider.setFinalizeTranscript(transcript);
-    RealtimeTranscriptionSessionConfig config;
-    config.provider = "deepgram";
-    config.token = "e2e-secret-token";
-    config.sampleRate = 16000;
-    config.channels = 1;
-    config.language = "en";
-    config.model = "nova-3";
-    config.expiresInSeconds = 60;
-    config.authScheme = "bearer";
-    config.websocketURL = provider.url().toString().toStdString();
+    const auto config = test::sessionConfigFor(provider.url(), "e2e-secret-token");
 
     AudioEngineHost host(std::make_shared<PulseDeviceBackend>());
     test::awaitTask(host.preWarm());

@@ -18,17 +18,7 @@ namespace {
 
 RealtimeTranscriptionSessionConfig configFor(const FakeRealtimeProvider& provider)
 {
-    RealtimeTranscriptionSessionConfig config;
-    config.provider = "deepgram";
-    config.token = "tok";
-    config.sampleRate = 16000;
-    config.channels = 1;
-    config.language = "en";
-    config.model = "nova-3";
-    config.expiresInSeconds = 60;
-    config.authScheme = "bearer";
-    config.websocketURL = provider.url().toString().toStdString();
-    return config;
+    return test::sessionConfigFor(provider.url());
 }
 
 bool spin(const std::function<bool()>& predicate)
