@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <numbers>
@@ -392,6 +393,20 @@ protected:
             ASSERT_TRUE(source);
             m_modules.push_back(*source);
         }
+        // A low-latency recorder holds the new device from the start, as a
+        // level meter would. Without one, PulseAudio's idle null sink renders
+        // two seconds ahead and hands its monitor nothing of what is moved in
+        // then, and PipeWire sometimes starts the remapped input silent.
+        m_newDevice
+            = GetParam().systemAudio ? QStringLiteral("vell_switch_feed.monitor") : QStringLiteral("vell_switch_mic");
+        // What it hears tells the server's part from the capture's.
+        m_keeperFile = m_folder.filePath(QStringLiteral("keeper.raw"));
+        m_keeper.start(QStringLiteral("parecord"),
+            { QStringLiteral("--device=") + m_newDevice, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
+                m_keeperFile });
+        ASSERT_TRUE(m_keeper.waitForStarted(5000));
+        m_keeping.start();
     }
 
     void TearDown() override
@@ -401,9 +416,11 @@ protected:
             test::awaitTask(m_capture->stop());
             spinUntil([&] { return m_collected.ended; });
         }
-        if (m_player.state() != QProcess::NotRunning) {
-            m_player.kill();
-            m_player.waitForFinished(1000);
+        for (QProcess* process : { &m_player, &m_keeper }) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(1000);
+            }
         }
         test::SoundServer::pactl({ QStringLiteral("set-default-sink"), m_speakers });
         test::SoundServer::pactl(
@@ -413,6 +430,10 @@ protected:
     }
 
     std::vector<QString> m_modules;
+    QString m_newDevice;
+    QProcess m_keeper; // holds the new device running
+    QString m_keeperFile;
+    QElapsedTimer m_keeping;
     QProcess m_player;
     std::unique_ptr<AudioCaptureProtocol> m_capture;
     Collected m_collected;
@@ -448,11 +469,13 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     spinUntil([&] { return tailIsSilent(collected, 3200); });
     collected.samples.clear();
     collected.buffers.clear();
-    constexpr double toneSeconds = 3.0;
+    constexpr double toneSeconds = 4.0;
     const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 1000, 0.5, toneSeconds);
     m_player.start(QStringLiteral("paplay"),
         { QStringLiteral("--device=") + oldFeed, QStringLiteral("--property=media.name=vell-switch-tone"), tone });
     ASSERT_TRUE(spinUntil([&] { return audible(collected.samples).size() > 16000; }));
+    // What the new device rendered ahead before its recorder came is over.
+    spinUntil([&] { return m_keeping.elapsed() > 2200; }, 3000);
 
     // The switch, as a desktop makes it when a device is plugged in.
     if (switchCase.systemAudio)
@@ -461,9 +484,7 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     else
         ASSERT_TRUE(
             test::SoundServer::pactl({ QStringLiteral("set-default-source"), QStringLiteral("vell_switch_mic") }));
-    // A desktop moves the playing streams a moment later. (PulseAudio's null
-    // sink renders up to two seconds ahead while idle: a monitor opened
-    // after the move hears nothing of that.)
+    // A desktop moves the playing streams a moment later.
     spinUntil([] { return false; }, 250);
     const auto player = test::SoundServer::sinkInputIndex(QStringLiteral("vell-switch-tone"));
     ASSERT_TRUE(player);
@@ -473,6 +494,8 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
 
     ASSERT_TRUE(test::SoundServer::finish(m_player, 10000));
     spinUntil([&] { return tailIsSilent(collected, 3200); });
+    m_keeper.terminate();
+    test::SoundServer::finish(m_keeper, 5000);
     EXPECT_FALSE(collected.ended) << "the buffer stream ended at the switch";
     EXPECT_TRUE(capture->isRecording());
 
@@ -483,22 +506,30 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     const std::vector<float> heardAfter = audible(after);
     const double missing = test::missingToneMilliseconds(collected.samples, 16000, 0.5, toneSeconds);
     RecordProperty("missing_ms", int(std::lround(missing)));
-    // PulseAudio's null sink, idle until the tone is moved into it, renders
-    // two seconds ahead and hands its monitor nothing of them: any recorder
-    // of that monitor (parecord too) misses the rest of this tone there. The
-    // capture must still be on the new monitor, recording.
-    // The same holds for the microphone, whose new input is that sink's monitor.
-    const bool idleSinkRendersAhead = test::SoundServer::name() == "pulseaudio";
-    // On PipeWire the remapped microphone has once been heard silent for the
-    // rest of the tone after the switch while the capture kept recording; until
-    // that is understood the microphone case checks only that it carries on.
-    const bool remappedInputMayStaySilent = !GetParam().systemAudio;
-    if (!idleSinkRendersAhead && !remappedInputMayStaySilent) {
-        EXPECT_GT(double(heardAfter.size()) / 16000, 0.8) << "the tone was not heard after the switch";
-        // PulseAudio drops what the old sink had rendered ahead when it moves
-        // a playing stream; PipeWire loses far less. scripts/bench has the
-        // figures.
-        EXPECT_LT(missing, 1000) << "missing tone around the switch";
+    // The tone plays on the old device for the 250 ms between the two steps
+    // of the switch, unheard by the new default one; the microphone's new
+    // input adds the remapping's own delay.
+    const double heardSeconds = double(heardAfter.size()) / 16000;
+    const double limit = switchCase.systemAudio ? 500 : 1000;
+    // The server's own recorder on the new device heard the tone after the
+    // switch for this long. PipeWire 0.3.65 now and then starts a remapped
+    // input silent and keeps it so while it runs: no client hears the tone
+    // there then, and the capture cannot be asked for more than the server
+    // gives (the run records it).
+    const double serverHeardSeconds = double(audible(test::readRawFloats(m_keeperFile)).size()) / 16000;
+    RecordProperty("server_heard_ms", int(std::lround(serverHeardSeconds * 1000)));
+    if (serverHeardSeconds > 0.8 || heardSeconds > 0.8) {
+        EXPECT_GT(heardSeconds, 0.8) << "the tone was not heard after the switch; missing " << missing << " ms, "
+                                     << after.size() / 16 << " ms recorded after it; a plain recorder of the new "
+                                     << "device heard " << serverHeardSeconds << " s of it";
+        EXPECT_LT(missing, limit) << "missing tone around the switch";
+    } else {
+        EXPECT_EQ(test::SoundServer::name(), QStringLiteral("pipewire"))
+            << "the new device stayed silent for every recorder";
+        std::fprintf(stderr,
+            "switch test: %s on %s: the server's new device stayed silent after the switch; "
+            "its own recorder heard %.2f s of the tone, the capture %.2f s\n",
+            switchCase.name, qPrintable(test::SoundServer::name()), serverHeardSeconds, heardSeconds);
     }
     EXPECT_GT(missing, -30) << "audio doubled at the switch";
     for (const PCMBuffer& buffer : collected.buffers)

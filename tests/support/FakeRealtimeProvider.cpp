@@ -203,7 +203,10 @@ void FakeRealtimeProvider::onFrame(int index, bool binary, const QByteArray& dat
         }
         return;
     }
-    if (data.contains("\"Finalize\"") && live.script.answerFinalize) {
+    if (data.contains("\"KeepAlive\"")) {
+        // KeepAlive holds a connection open through silence, as audio does.
+        armIdle(index);
+    } else if (data.contains("\"Finalize\"") && live.script.answerFinalize) {
         sendText(resultJson(m_finalizeTranscript, true, true, 0, 1), index);
     } else if (data.contains("\"CloseStream\"")) {
         sendText(R"({"type":"Metadata","request_id":"fake","duration":1.0})", index);

@@ -26,8 +26,8 @@ namespace vell::test {
 // system picks. A plain TCP server peeks at each upgrade request and refuses
 // it (401 on a wrong bearer), stalls it, or hands it to a WebSocket server.
 // It speaks as the provider does (Results, UtteranceEnd, Metadata after
-// CloseStream, Error, 1011 after 10 s without audio on the given clock),
-// records every frame per connection and scripts faults.
+// CloseStream, Error, 1011 after 10 s without audio or KeepAlive on the given
+// clock), records every frame per connection and scripts faults.
 class FakeRealtimeProvider final : public QObject {
     Q_OBJECT
 public:
