@@ -342,12 +342,24 @@ void FakeService::dispatch(QTcpSocket* socket, RecordedRequest request)
     Q_EMIT requestReceived(request);
     const QString path = QUrl::fromPercentEncoding(request.path);
     FakeResponse response = FakeResponse::json(404, R"({"detail":"Not Found"})");
+    FakeRoute* matched = nullptr;
     for (auto& [key, route] : m_routes) {
         if (key.first == request.method && key.second == path) {
-            response = route->next(request);
+            matched = route.get();
             break;
         }
     }
+    // A route whose path ends in "*" takes every path under that prefix that
+    // no exact route names.
+    for (auto& [key, route] : m_routes) {
+        if (matched)
+            break;
+        if (key.first == request.method && key.second.endsWith(QLatin1Char('*'))
+            && path.startsWith(QStringView(key.second).chopped(1)))
+            matched = route.get();
+    }
+    if (matched)
+        response = matched->next(request);
     QPointer<QTcpSocket> guarded(socket);
     auto start = [this, guarded, response] {
         if (response.delayBeforeMs > 0)
