@@ -2,6 +2,7 @@
 
 #include "Client/APIClient.h"
 #include "Dictation/DictationLog.h"
+#include "Dictation/DictationServiceCall.h"
 #include "Foundation/Error.h"
 #include "Models/InternetDateTime.h"
 #include "Shell/Detached.h"
@@ -155,12 +156,8 @@ QCoro::Task<void> DictationDictionaryStore::deleteOnServer(Uuid id)
         co_return;
     auto alive = m_lifetime.alive();
     const quint64 generation = m_generation;
-    std::optional<QString> failure;
-    try {
-        co_await client->deleteDictionaryWord(id);
-    } catch (const std::exception& error) {
-        failure = describeException(error);
-    }
+    auto call = client->deleteDictionaryWord(id);
+    const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
     if (failure) {
         qCWarning(
             dictationlog::dictionary, "Delete word on server failed (tombstone remains): %s", qUtf8Printable(*failure));
@@ -197,12 +194,8 @@ QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
     for (const DictionaryWordDTO& record : fetched) {
         if (!m_tombstones.contains(record.clientWordID) || !client)
             continue;
-        std::optional<QString> failure;
-        try {
-            co_await client->deleteDictionaryWord(record.clientWordID);
-        } catch (const std::exception& error) {
-            failure = describeException(error);
-        }
+        auto call = client->deleteDictionaryWord(record.clientWordID);
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
         if (!current())
             co_return;
         if (failure) {

@@ -1,6 +1,7 @@
 #include "Dictation/DictationDictionaryView.h"
 
 #include "Dictation/DictationDictionaryStore.h"
+#include "Dictation/DictationPageStyle.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/BundleStrings.h"
 #include "Shell/DesignSystem.h"
@@ -17,33 +18,9 @@
 
 namespace vell {
 
-namespace {
-
-QLabel* plainLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
-QFont sized(int points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = design::body();
-    font.setPointSize(points);
-    font.setWeight(weight);
-    return font;
-}
-
-} // namespace
+using dictationui::divider;
+using dictationui::plainLabel;
+using dictationui::sized;
 
 DictationDictionaryView::DictationDictionaryView(
     DictationDictionaryStore& store, LanguageManager& language, Defaults& defaults, QWidget* parent)
@@ -62,10 +39,7 @@ DictationDictionaryView::DictationDictionaryView(
     headerLayout->setContentsMargins(24, 24, 24, 24);
     headerLayout->setSpacing(12);
     m_title = plainLabel(QStringLiteral("dictionary-title"), header);
-    QFont titleFont = sized(22, QFont::DemiBold);
-    titleFont.setStyleHint(QFont::Serif);
-    titleFont.setFamily(QStringLiteral("serif"));
-    m_title->setFont(titleFont);
+    m_title->setFont(dictationui::titleFont());
     headerLayout->addWidget(m_title);
 
     auto* about = new QVBoxLayout;

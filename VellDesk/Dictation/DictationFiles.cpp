@@ -26,6 +26,12 @@ Timestamp currentTime()
     return std::chrono::floor<std::chrono::microseconds>(std::chrono::system_clock::now());
 }
 
+QDateTime toDateTime(Timestamp time)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count(), Qt::UTC);
+}
+
 double referenceSeconds(Timestamp time)
 {
     const auto micros = time.time_since_epoch().count() - kReferenceEpochSeconds * 1'000'000;

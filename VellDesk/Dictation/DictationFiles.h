@@ -4,6 +4,7 @@
 #include "Foundation/Json/WireTypes.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 #include <optional>
 #include <set>
@@ -27,6 +28,9 @@ struct ReferenceDateCodec {
 
 // The wall clock's time now, in microseconds.
 Timestamp currentTime();
+
+// The time as a QDateTime in UTC, to the millisecond.
+QDateTime toDateTime(Timestamp time);
 
 // The seconds since 2001-01-01T00:00:00Z of a time, and back.
 double referenceSeconds(Timestamp time);

@@ -2,6 +2,7 @@
 
 #include "Client/APIClient.h"
 #include "Dictation/DictationLog.h"
+#include "Dictation/DictationServiceCall.h"
 #include "Foundation/Error.h"
 #include "Models/InternetDateTime.h"
 #include "Shell/Detached.h"
@@ -22,12 +23,6 @@ const DictationStoreFiles::Messages kMessages {
     "Failed to save history: %s",
     "Failed to save tombstones: %s",
 };
-
-QDateTime toDateTime(Timestamp time)
-{
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count(), Qt::UTC);
-}
 
 std::optional<std::string> toStd(const std::optional<QString>& text)
 {
@@ -128,12 +123,8 @@ QCoro::Task<void> DictationHistoryStore::clearAll()
         QPointer<APIClient> client = m_apiClient;
         if (!client)
             continue;
-        std::optional<QString> failure;
-        try {
-            co_await client->deleteDictationEntry(id);
-        } catch (const std::exception& error) {
-            failure = describeException(error);
-        }
+        auto call = client->deleteDictationEntry(id);
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
         if (!alive || generation != m_generation)
             co_return;
         if (failure) {
@@ -177,8 +168,8 @@ std::int64_t DictationHistoryStore::dayStreak(const QTimeZone& zone) const
         return 0;
     std::set<QDate> days;
     for (const DictationHistoryEntry& entry : m_entries)
-        days.insert(toDateTime(entry.timestamp).toTimeZone(zone).date());
-    const QDate today = toDateTime(m_now()).toTimeZone(zone).date();
+        days.insert(dictationfiles::toDateTime(entry.timestamp).toTimeZone(zone).date());
+    const QDate today = dictationfiles::toDateTime(m_now()).toTimeZone(zone).date();
     QDate anchor;
     if (days.contains(today))
         anchor = today;
@@ -203,7 +194,7 @@ std::optional<DictationStore::LastEntry> DictationHistoryStore::lastEntry() cons
     last.rawText = QString::fromStdString(newest.rawText);
     if (newest.cleanedText)
         last.cleanedText = QString::fromStdString(*newest.cleanedText);
-    last.timestamp = toDateTime(newest.timestamp).toLocalTime();
+    last.timestamp = dictationfiles::toDateTime(newest.timestamp).toLocalTime();
     return last;
 }
 
@@ -250,12 +241,8 @@ QCoro::Task<void> DictationHistoryStore::deleteOnServer(Uuid id)
         co_return;
     auto alive = m_lifetime.alive();
     const quint64 generation = m_generation;
-    std::optional<QString> failure;
-    try {
-        co_await client->deleteDictationEntry(id);
-    } catch (const std::exception& error) {
-        failure = describeException(error);
-    }
+    auto call = client->deleteDictationEntry(id);
+    const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
     if (failure) {
         qCWarning(dictationlog::history, "Delete on server failed (tombstone remains): %s", qUtf8Printable(*failure));
         co_return;
@@ -289,12 +276,8 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
     for (const DictationEntryDTO& record : fetched) {
         if (!m_tombstones.contains(record.clientEntryID) || !client)
             continue;
-        std::optional<QString> failure;
-        try {
-            co_await client->deleteDictationEntry(record.clientEntryID);
-        } catch (const std::exception& error) {
-            failure = describeException(error);
-        }
+        auto call = client->deleteDictationEntry(record.clientEntryID);
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
         if (!current())
             co_return;
         if (failure) {

@@ -2,6 +2,7 @@
 
 #include "Dictation/DictationHistoryPresenter.h"
 #include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationPageStyle.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/BundleStrings.h"
@@ -25,37 +26,15 @@
 
 namespace vell {
 
+using dictationui::divider;
+using dictationui::plainLabel;
+using dictationui::sized;
+
 namespace {
-
-QLabel* plainLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
-QFont sized(int points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = design::body();
-    font.setPointSize(points);
-    font.setWeight(weight);
-    return font;
-}
 
 QDateTime localTime(Timestamp time)
 {
-    return QDateTime::fromMSecsSinceEpoch(
-        std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count())
-        .toLocalTime();
+    return dictationfiles::toDateTime(time).toLocalTime();
 }
 
 void setCopied(QPushButton* button, bool copied)
@@ -88,10 +67,7 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
     m_title = plainLabel(QStringLiteral("history-title"), header);
-    QFont titleFont = sized(22, QFont::DemiBold);
-    titleFont.setStyleHint(QFont::Serif);
-    titleFont.setFamily(QStringLiteral("serif"));
-    m_title->setFont(titleFont);
+    m_title->setFont(dictationui::titleFont());
     m_count = plainLabel(QStringLiteral("history-count"), header);
     m_count->setFont(sized(13));
     titles->addWidget(m_title);
