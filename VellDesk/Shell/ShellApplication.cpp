@@ -1,6 +1,10 @@
 #include "Shell/ShellApplication.h"
 
 #include "BuildInfo.h"
+#include "Dictation/DictationDictionaryStore.h"
+#include "Dictation/DictationFileWriter.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationLanguageStore.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
@@ -64,6 +68,10 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_network = new QNetworkAccessManager(this);
     m_events = new AppEvents(this);
     m_recorder = std::make_unique<MacRecordingViewModel>();
+    m_dictationFiles = std::make_unique<DictationFileWriter>();
+    m_dictationHistory = std::make_unique<DictationHistoryStore>(*m_dictationFiles);
+    m_dictionary = std::make_unique<DictationDictionaryStore>(*m_dictationFiles);
+    m_dictationLanguages = std::make_unique<DictationLanguageStore>(defaults);
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
@@ -81,6 +89,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.permissions = m_permissions.get();
     services.relauncher = m_relauncher.get();
     services.presenter = m_presenter.get();
+    services.historyStore = m_dictationHistory.get();
+    services.dictionaryStore = m_dictionary.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
     m_state = std::make_unique<MacAppState>(*m_recorder, std::move(services));
 
@@ -105,7 +115,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     MenuBarView::Actions panelActions;
     panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
     panelActions.quit = [this] { requestQuit(); };
-    m_panel = new MenuBarView(*m_state, language, nullptr, nullptr, *m_presenter, Clock::system(), panelActions);
+    m_panel = new MenuBarView(
+        *m_state, language, nullptr, m_dictationHistory.get(), *m_presenter, Clock::system(), panelActions);
     m_tray = new TrayController(*m_state, m_panel, this);
 
     connect(m_window.get(), &MainWindow::shown, this, [this] {

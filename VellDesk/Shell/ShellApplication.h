@@ -13,6 +13,10 @@ class AppEvents;
 class AppearanceController;
 class AudioDeviceBackend;
 class DialogPresenter;
+class DictationDictionaryStore;
+class DictationFileWriter;
+class DictationHistoryStore;
+class DictationLanguageStore;
 class LinuxPermissionProbe;
 class MacAppState;
 class MacPresentationCoordinator;
@@ -58,6 +62,11 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     AppEvents* m_events = nullptr;
     std::unique_ptr<MacRecordingViewModel> m_recorder;
+    // The dictation stores; the writer outlives them and writes what is queued at quit.
+    std::unique_ptr<DictationFileWriter> m_dictationFiles;
+    std::unique_ptr<DictationHistoryStore> m_dictationHistory;
+    std::unique_ptr<DictationDictionaryStore> m_dictionary;
+    std::unique_ptr<DictationLanguageStore> m_dictationLanguages;
     std::unique_ptr<LinuxPermissionProbe> m_permissions;
     std::unique_ptr<DialogPresenter> m_presenter;
     std::unique_ptr<ProcessRelauncher> m_relauncher;

@@ -349,13 +349,24 @@ void FakeService::dispatch(QTcpSocket* socket, RecordedRequest request)
         m_requests.append(request);
     Q_EMIT requestReceived(request);
     const QString path = QUrl::fromPercentEncoding(request.path);
-    FakeRoute* matched = m_otherwise.get();
+    FakeRoute* matched = nullptr;
     for (auto& [key, route] : m_routes) {
         if (key.first == request.method && key.second == path) {
             matched = route.get();
             break;
         }
     }
+    // A route whose path ends in "*" takes every path under that prefix that
+    // no exact route names.
+    for (auto& [key, route] : m_routes) {
+        if (matched)
+            break;
+        if (key.first == request.method && key.second.endsWith(QLatin1Char('*'))
+            && path.startsWith(QStringView(key.second).chopped(1)))
+            matched = route.get();
+    }
+    if (!matched)
+        matched = m_otherwise.get();
     const FakeResponse response
         = matched ? matched->next(request) : FakeResponse::json(404, R"({"detail":"Not Found"})");
     QPointer<QTcpSocket> guarded(socket);

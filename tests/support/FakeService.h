@@ -112,8 +112,9 @@ private:
 //     fake.on("POST", "/api/auth/refresh").reply(200, R"({"access_token":"a","token_type":"bearer"})");
 //     APIClient client(fake.baseUrl());
 //     ... fake.requests() ...
-// Routes match the method and the path without its query (decoded). An
-// unscripted route gets 404 with a JSON "detail".
+// Routes match the method and the path without its query (decoded); a route
+// path ending in "*" matches every path with that prefix that no exact route
+// names. An unscripted route gets 404 with a JSON "detail".
 class FakeService final : public QObject {
     Q_OBJECT
 public:
