@@ -84,6 +84,9 @@ template <class Visit> void forEachApplication(std::optional<std::int64_t> proce
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return;
+    // Nothing here listens to the bus's change events, so a cached state
+    // (focused, active) would be stale: every read asks the application.
+    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(desktop, &error);
     if (failed(error)) {
@@ -94,6 +97,8 @@ template <class Visit> void forEachApplication(std::optional<std::int64_t> proce
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
         if (failed(error) || !app)
             continue;
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+        atspi_accessible_clear_cache(app);
         bool done = false;
         const guint pid = atspi_accessible_get_process_id(app, &error);
         if (!failed(error) && (!processId || static_cast<std::int64_t>(pid) == *processId))
@@ -105,28 +110,25 @@ template <class Visit> void forEachApplication(std::optional<std::int64_t> proce
     g_object_unref(desktop);
 }
 
-// The focused element in the application's windows: the active ones first,
-// then (only for a named process) the others.
-AtspiAccessible* focusedIn(AtspiAccessible* app, bool activeOnly, Search& search)
+// The focused element in the application's active windows. A toolkit may
+// keep its focus state in a window that lost activation: the keyboard's focus
+// is then elsewhere.
+AtspiAccessible* focusedIn(AtspiAccessible* app, Search& search)
 {
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(app, &error);
     if (failed(error))
         return nullptr;
-    for (const bool wantActive : { true, false }) {
-        if (!wantActive && activeOnly)
-            break;
-        for (int i = 0; i < count && !search.exhausted(); ++i) {
-            AtspiAccessible* window = atspi_accessible_get_child_at_index(app, i, &error);
-            if (failed(error) || !window)
-                continue;
-            AtspiAccessible* found = nullptr;
-            if (hasState(window, ATSPI_STATE_ACTIVE) == wantActive)
-                found = findFocused(window, 1, search);
-            g_object_unref(window);
-            if (found)
-                return found;
-        }
+    for (int i = 0; i < count && !search.exhausted(); ++i) {
+        AtspiAccessible* window = atspi_accessible_get_child_at_index(app, i, &error);
+        if (failed(error) || !window)
+            continue;
+        AtspiAccessible* found = nullptr;
+        if (hasState(window, ATSPI_STATE_ACTIVE))
+            found = findFocused(window, 1, search);
+        g_object_unref(window);
+        if (found)
+            return found;
     }
     return nullptr;
 }
@@ -213,30 +215,32 @@ QCoro::Task<std::optional<FocusedText>> AtspiAccessibilityReader::focusedText(
     std::optional<std::int64_t> processId, TextWindow window)
 {
     const bool connected = m_worker.isConnected();
-    co_return co_await onWorker<std::optional<FocusedText>>(
-        m_worker, [connected, processId, window]() -> std::optional<FocusedText> {
-            if (!connected)
-                return std::nullopt;
-            Search search { SteadyClock::now() + kSearchBudget };
-            std::optional<FocusedText> result;
-            forEachApplication(processId, [&](AtspiAccessible* app, std::int64_t pid) {
-                AtspiAccessible* focused = focusedIn(app, !processId.has_value(), search);
-                if (!focused)
-                    return search.exhausted();
-                result = readFocused(focused, pid, window);
-                g_object_unref(focused);
-                return true;
-            });
-            if (!result && search.exhausted())
-                qCInfo(loggers::accessibility, "Focused element search stopped after %d elements", search.visited);
-            return result;
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [connected, processId, window]() -> std::optional<FocusedText> {
+        if (!connected)
+            return std::nullopt;
+        Search search { SteadyClock::now() + kSearchBudget };
+        std::optional<FocusedText> result;
+        forEachApplication(processId, [&](AtspiAccessible* app, std::int64_t pid) {
+            AtspiAccessible* focused = focusedIn(app, search);
+            if (!focused)
+                return search.exhausted();
+            result = readFocused(focused, pid, window);
+            g_object_unref(focused);
+            return true;
         });
+        if (!result && search.exhausted())
+            qCInfo(loggers::accessibility, "Focused element search stopped after %d elements", search.visited);
+        return result;
+    };
+    co_return co_await onWorker<std::optional<FocusedText>>(m_worker, std::move(job));
 }
 
 QCoro::Task<std::optional<QString>> AtspiAccessibilityReader::applicationName(std::int64_t processId)
 {
     const bool connected = m_worker.isConnected();
-    co_return co_await onWorker<std::optional<QString>>(m_worker, [connected, processId]() -> std::optional<QString> {
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [connected, processId]() -> std::optional<QString> {
         if (!connected)
             return std::nullopt;
         std::optional<QString> result;
@@ -249,7 +253,8 @@ QCoro::Task<std::optional<QString>> AtspiAccessibilityReader::applicationName(st
             return result.has_value();
         });
         return result;
-    });
+    };
+    co_return co_await onWorker<std::optional<QString>>(m_worker, std::move(job));
 }
 
 } // namespace vell

@@ -156,7 +156,8 @@ bool hasInputExtensions(Display* display)
 void serveSelectionRequest(
     Display* display, X11DesktopSession::State& state, const XSelectionRequestEvent& request, std::atomic<int>& reads)
 {
-    XSelectionEvent reply {};
+    XEvent event {};
+    XSelectionEvent& reply = event.xselection;
     reply.type = SelectionNotify;
     reply.display = display;
     reply.requestor = request.requestor;
@@ -180,7 +181,7 @@ void serveSelectionRequest(
         ++reads;
         qCDebug(loggers::x11, "Clipboard: served %lld bytes", static_cast<long long>(state.clipboardText.size()));
     }
-    XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+    XSendEvent(display, request.requestor, False, NoEventMask, &event);
     XFlush(display);
 }
 
@@ -255,37 +256,40 @@ template <class T, class F> QCoro::Task<T> onConnection(X11Connection& connectio
 QCoro::Task<std::optional<DesktopWindow>> X11DesktopSession::activeWindow()
 {
     State* state = m_state.get();
-    co_return co_await onConnection<std::optional<DesktopWindow>>(
-        *m_connection, [state](Display* display) -> std::optional<DesktopWindow> {
-            if (!display)
-                return std::nullopt;
-            const Window window = activeWindowOf(display, *state);
-            if (window == 0)
-                return std::nullopt;
-            DesktopWindow result;
-            result.windowId = window;
-            const auto pid = readLongs(display, window, state->wmPid, XA_CARDINAL);
-            if (!pid.empty() && pid.front() > 0)
-                result.processId = static_cast<std::int64_t>(pid.front());
-            std::tie(result.classInstance, result.className) = classOf(display, window);
-            result.applicationId = readText(display, window, state->gtkApplicationId);
-            if (result.applicationId.isEmpty())
-                result.applicationId = readText(display, window, state->kdeDesktopFile);
-            return result;
-        });
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state](Display* display) -> std::optional<DesktopWindow> {
+        if (!display)
+            return std::nullopt;
+        const Window window = activeWindowOf(display, *state);
+        if (window == 0)
+            return std::nullopt;
+        DesktopWindow result;
+        result.windowId = window;
+        const auto pid = readLongs(display, window, state->wmPid, XA_CARDINAL);
+        if (!pid.empty() && pid.front() > 0)
+            result.processId = static_cast<std::int64_t>(pid.front());
+        std::tie(result.classInstance, result.className) = classOf(display, window);
+        result.applicationId = readText(display, window, state->gtkApplicationId);
+        if (result.applicationId.isEmpty())
+            result.applicationId = readText(display, window, state->kdeDesktopFile);
+        return result;
+    };
+    co_return co_await onConnection<std::optional<DesktopWindow>>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::isWindowActive(std::uint64_t windowId)
 {
     State* state = m_state.get();
-    co_return co_await onConnection<bool>(*m_connection,
-        [state, windowId](Display* display) { return display && activeWindowOf(display, *state) == windowId; });
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, windowId](Display* display) { return display && activeWindowOf(display, *state) == windowId; };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::activateWindow(std::uint64_t windowId)
 {
     State* state = m_state.get();
-    co_return co_await onConnection<bool>(*m_connection, [state, windowId](Display* display) {
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, windowId](Display* display) {
         if (!display || !hasEwmhActivation(display, *state))
             return false;
         XEvent event {};
@@ -300,14 +304,16 @@ QCoro::Task<bool> X11DesktopSession::activateWindow(std::uint64_t windowId)
             display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
         XSync(display, False);
         return sent != 0;
-    });
+    };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
 {
     State* state = m_state.get();
     QByteArray bytes = text.toUtf8();
-    co_return co_await onConnection<bool>(*m_connection, [state, bytes](Display* display) {
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, bytes](Display* display) {
         if (!display || state->owner == 0)
             return false;
         if (static_cast<std::size_t>(bytes.size()) > state->maxPropertyBytes) {
@@ -321,20 +327,22 @@ QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
         XEvent notify {};
         XWindowEvent(display, state->owner, PropertyChangeMask, &notify);
         const Time now = notify.xproperty.time;
-        state->clipboardText = bytes;
+        state->clipboardText = QByteArray(bytes.constData(), bytes.size());
         state->ownedSince = now;
         XSetSelectionOwner(display, state->clipboard, state->owner, now);
         state->ownsClipboard = XGetSelectionOwner(display, state->clipboard) == state->owner;
         if (!state->ownsClipboard)
             state->clipboardText.clear();
         return state->ownsClipboard;
-    });
+    };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::isModifierHeld()
 {
     State* state = m_state.get();
-    co_return co_await onConnection<bool>(*m_connection, [state](Display* display) {
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state](Display* display) {
         if (!display)
             return false;
         char keys[32] = {};
@@ -344,14 +352,16 @@ QCoro::Task<bool> X11DesktopSession::isModifierHeld()
                 return true;
         }
         return false;
-    });
+    };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
 {
     State* state = m_state.get();
     const bool trusted = m_trusted;
-    co_return co_await onConnection<PasteResult>(*m_connection, [state, trusted](Display* display) {
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, trusted](Display* display) {
         if (!display || !trusted)
             return PasteResult::notTrusted;
         const KeyCode v = pasteKeycode(display);
@@ -376,7 +386,8 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
         XTestFakeKeyEvent(display, control, False, CurrentTime);
         XSync(display, False);
         return PasteResult::posted;
-    });
+    };
+    co_return co_await onConnection<PasteResult>(*m_connection, std::move(job));
 }
 
 bool X11DesktopSession::isTerminalClass(const QString& instance, const QString& className)
