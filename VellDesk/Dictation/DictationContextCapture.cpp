@@ -137,16 +137,20 @@ DictationCleanupTextboxContext DictationContextCapture::splitAroundSelection(
 QCoro::Task<std::optional<DictationCleanupTextboxContext>> DictationContextCapture::captureTextboxContext(
     std::optional<TargetApplication> target)
 {
-    if (!m_isTrusted || !m_isTrusted())
-        co_return std::nullopt;
     // Without a target the focused field of any application is read; with
     // one, only a field of its process counts.
-    std::optional<std::int64_t> processId;
-    if (target) {
-        processId = target->processId();
-        if (!processId)
-            co_return std::nullopt;
-    }
+    const bool hasTarget = target.has_value();
+    const std::optional<std::int64_t> processId = target ? target->processId() : std::nullopt;
+    co_return co_await readTextbox(hasTarget, processId);
+}
+
+QCoro::Task<std::optional<DictationCleanupTextboxContext>> DictationContextCapture::readTextbox(
+    bool hasTarget, std::optional<std::int64_t> processId)
+{
+    if (!m_isTrusted || !m_isTrusted())
+        co_return std::nullopt;
+    if (hasTarget && !processId)
+        co_return std::nullopt;
     const TextWindow window { kMaxBeforeCharacters * kReadFactor, kMaxSelectedCharacters * kReadFactor,
         kMaxAfterCharacters * kReadFactor };
     const std::optional<FocusedText> focused = co_await m_accessibility.focusedText(processId, window);
@@ -170,10 +174,12 @@ QCoro::Task<std::optional<DictationCleanupContext>> DictationContextCapture::cap
     std::optional<TargetApplication> target, bool textboxWanted)
 {
     DictationCleanupContext context;
+    const bool hasTarget = target.has_value();
+    const std::optional<std::int64_t> processId = target ? target->processId() : std::nullopt;
     if (target)
         context.app = captureAppContext(*target);
     if (textboxWanted)
-        context.textbox = co_await captureTextboxContext(target);
+        context.textbox = co_await readTextbox(hasTarget, processId);
     if (!context.app && !context.textbox)
         co_return std::nullopt;
     co_return context;

@@ -49,6 +49,9 @@ public:
         const QString& value, const std::optional<QString>& selected, qsizetype location, qsizetype length);
 
 private:
+    QCoro::Task<std::optional<DictationCleanupTextboxContext>> readTextbox(
+        bool hasTarget, std::optional<std::int64_t> processId);
+
     AccessibilityReader& m_accessibility;
     TrustCheck m_isTrusted;
 };
