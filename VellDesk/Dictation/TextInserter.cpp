@@ -18,6 +18,8 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
 {
     if (text.isEmpty())
         throw TextInsertionError(TextInsertionErrorKind::emptyText);
+    // The waits are never cut short: they only make room for the desktop.
+    const CancellationToken uncancelled;
 
     if (!co_await m_session.setClipboardText(text)) {
         qCWarning(dictationlog::textInserter(), "Clipboard write failed for %ld-char payload",
@@ -34,12 +36,12 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
             qCWarning(
                 dictationlog::textInserter(), "Target app activation reported unsuccessful; pasting into frontmost");
         if (!wasActive)
-            co_await sleepFor(kSettleWait, {}, m_clock);
+            co_await sleepFor(kSettleWait, uncancelled, m_clock);
     }
 
     int polls = 0;
     while (co_await m_session.isModifierHeld()) {
-        co_await sleepFor(kModifierPoll, {}, m_clock);
+        co_await sleepFor(kModifierPoll, uncancelled, m_clock);
         if (++polls >= kMaxModifierPolls) {
             qCWarning(dictationlog::textInserter(), "Modifier keys still held after 500ms — skipping paste");
             throw TextInsertionError(TextInsertionErrorKind::modifierStuck);
