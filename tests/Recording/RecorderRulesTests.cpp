@@ -1,5 +1,3 @@
-#include "Recording/RecorderFixture.h"
-
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioFileWriter.h"
 #include "Audio/DualAudioCaptureError.h"
@@ -7,6 +5,7 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Recording/LiveTranscript.h"
+#include "Recording/RecorderFixture.h"
 #include "support/LogCapture.h"
 
 #include <QSignalSpy>
@@ -145,8 +144,8 @@ TEST(RecorderRules, PersistedDurationAndTheUploadMinimum)
 
 TEST(RecorderRules, TranscriptTextSkipsBlankSegmentsAndNamesSpeakers)
 {
-    const std::vector<LiveTranscriptSegment> segments { segment("  Hello ", std::string("Speaker 1")),
-        segment("   "), segment("Bye"), segment("x", std::string()) };
+    const std::vector<LiveTranscriptSegment> segments { segment("  Hello ", std::string("Speaker 1")), segment("   "),
+        segment("Bye"), segment("x", std::string()) };
     EXPECT_EQ(MacRecorder::transcriptText(segments), QStringLiteral("Speaker 1: Hello\n\nBye\n\nx"));
 }
 
