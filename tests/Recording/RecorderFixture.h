@@ -201,22 +201,29 @@ protected:
     MacRecorder& make()
     {
         MacRecorder::Services services;
-        services.clock = &clock;
+        services.clock = realClock ? &Clock::system() : &clock;
         services.defaults = defaults.get();
         services.language = language.get();
         services.permissions = &permissions;
         services.activity = &activity;
-        services.makeCapture = [this](MacRecordingInputSource source) -> std::unique_ptr<AudioCaptureProtocol> {
-            sources << rawValue(source);
-            if (makeCapture)
-                return makeCapture(source);
-            auto made = std::make_unique<FakeCapture>();
-            capture = made.get();
-            captureStops = made->stops;
-            return made;
-        };
-        services.systemAudioSupported = [this]() -> QCoro::Task<bool> { co_return systemAudioSupported; };
-        services.realtime = RealtimeEnvironment { &clock, {}, [](std::uint64_t) { return std::uint64_t(0); } };
+        if (realAudio) {
+            services.audio = realAudio;
+            services.realtime = RealtimeEnvironment { &Clock::system(), {}, {} };
+        }
+        if (!realAudio)
+            services.makeCapture = [this](MacRecordingInputSource source) -> std::unique_ptr<AudioCaptureProtocol> {
+                sources << rawValue(source);
+                if (makeCapture)
+                    return makeCapture(source);
+                auto made = std::make_unique<FakeCapture>();
+                capture = made.get();
+                captureStops = made->stops;
+                return made;
+            };
+        if (!realAudio) {
+            services.systemAudioSupported = [this]() -> QCoro::Task<bool> { co_return systemAudioSupported; };
+            services.realtime = RealtimeEnvironment { &clock, {}, [](std::uint64_t) { return std::uint64_t(0); } };
+        }
         services.requestSync = [this](APIClient&) { ++syncRequests; };
         recorder = std::make_unique<MacRecorder>(state, std::move(services));
         VirtualClock::drainEvents();
@@ -264,6 +271,9 @@ protected:
     std::shared_ptr<int> captureStops;
     QStringList sources;
     bool systemAudioSupported = true;
+    // Set before make(): real captures on this sound server, on the system clock.
+    std::shared_ptr<AudioDeviceBackend> realAudio;
+    bool realClock = false;
     bool refuseSessions = false;
     bool failCreate = false;
     bool failDeletes = false;
