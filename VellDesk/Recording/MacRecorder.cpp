@@ -773,7 +773,6 @@ void MacRecorder::beginFinalizing()
 
 QCoro::Task<void> MacRecorder::stopRecording()
 {
-    const auto alive = m_lifetime.alive();
     switch (m_state.phase()) {
     case MacRecordingPhase::finalizing:
         co_await Completion::wait(m_cleanup);
@@ -784,14 +783,7 @@ QCoro::Task<void> MacRecorder::stopRecording()
     case MacRecordingPhase::recording:
         break;
     }
-    crumb(QStringLiteral("recording stopped"), CrashReporting::Level::info,
-        CrashReporting::Extras { { QStringLiteral("recordingId"), idOrUnknown(m_state.currentRecordingId()) },
-            { QStringLiteral("duration"), m_state.duration() } });
-    beginFinalizing();
-    auto cleanup = Completion::make();
-    m_cleanup = cleanup;
-    startDetached(runStopCleanup(detach(), cleanup));
-    co_await Completion::wait(cleanup);
+    co_await endSession(false);
 }
 
 QCoro::Task<void> MacRecorder::runStopCleanup(Detached values, std::shared_ptr<Completion> done)
@@ -800,13 +792,7 @@ QCoro::Task<void> MacRecorder::runStopCleanup(Detached values, std::shared_ptr<C
     // Whatever happens below, whoever waits for the clean-up is let go.
     const std::shared_ptr<void> release(nullptr, [done](void*) { done->complete(); });
 
-    if (values.capture)
-        co_await values.capture->stop();
-    if (!alive)
-        co_return;
-    if (values.pipeline)
-        co_await values.pipeline->finished();
-    if (!alive)
+    if (!co_await drainCapture(values) || !alive)
         co_return;
 
     std::optional<double> audioSeconds;
@@ -1019,62 +1005,74 @@ void MacRecorder::requestStopAfterFailure()
 
 QCoro::Task<void> MacRecorder::pauseRecording()
 {
-    const auto alive = m_lifetime.alive();
-    if (!m_state.canPause())
-        co_return;
-    if (auto capture = m_audioCapture) {
-        auto paused = co_await captured(capture->pause());
-        if (!alive)
-            co_return;
-        if (paused.failed()) {
-            CrashReporting::captureError(paused.error(),
-                CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("pauseRecording") },
-                    { QStringLiteral("recordingId"), idOrUnknown(m_state.currentRecordingId()) } });
-            m_state.setError(UserFacingErrorFormatter::message(paused.error(), UserFacingErrorContext::recording));
-            co_return;
-        }
-    }
-    m_state.setPaused(true);
-    crumb(QStringLiteral("recording paused"), CrashReporting::Level::info,
-        CrashReporting::Extras { { QStringLiteral("recordingId"), idOrUnknown(m_state.currentRecordingId()) },
-            { QStringLiteral("duration"), m_state.duration() } });
+    if (m_state.canPause())
+        co_await setCapturePaused(true);
 }
 
 QCoro::Task<void> MacRecorder::resumeRecording()
 {
+    if (m_state.canResume())
+        co_await setCapturePaused(false);
+}
+
+QCoro::Task<void> MacRecorder::setCapturePaused(bool paused)
+{
     const auto alive = m_lifetime.alive();
-    if (!m_state.canResume())
-        co_return;
     if (auto capture = m_audioCapture) {
-        auto resumed = co_await captured(capture->resume());
+        QCoro::Task<void> step = paused ? capture->pause() : capture->resume();
+        auto done = co_await captured(std::move(step));
         if (!alive)
             co_return;
-        if (resumed.failed()) {
-            CrashReporting::captureError(resumed.error(),
-                CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("resumeRecording") },
+        if (done.failed()) {
+            CrashReporting::captureError(done.error(),
+                CrashReporting::Extras {
+                    { QStringLiteral("action"),
+                        paused ? QStringLiteral("pauseRecording") : QStringLiteral("resumeRecording") },
                     { QStringLiteral("recordingId"), idOrUnknown(m_state.currentRecordingId()) } });
-            m_state.setError(UserFacingErrorFormatter::message(resumed.error(), UserFacingErrorContext::recording));
+            m_state.setError(UserFacingErrorFormatter::message(done.error(), UserFacingErrorContext::recording));
             co_return;
         }
     }
-    m_state.setPaused(false);
-    crumb(QStringLiteral("recording resumed"), CrashReporting::Level::info,
+    m_state.setPaused(paused);
+    sessionCrumb(paused ? QStringLiteral("recording paused") : QStringLiteral("recording resumed"));
+}
+
+void MacRecorder::sessionCrumb(const QString& message) const
+{
+    crumb(message, CrashReporting::Level::info,
         CrashReporting::Extras { { QStringLiteral("recordingId"), idOrUnknown(m_state.currentRecordingId()) },
             { QStringLiteral("duration"), m_state.duration() } });
 }
 
-QCoro::Task<void> MacRecorder::discardRecording()
+QCoro::Task<void> MacRecorder::endSession(bool discard)
 {
-    if (m_state.phase() != MacRecordingPhase::recording)
-        co_return;
-    crumb(QStringLiteral("recording discarded"), CrashReporting::Level::info,
-        CrashReporting::Extras { { QStringLiteral("recordingId"), idOrUnknown(m_state.currentRecordingId()) },
-            { QStringLiteral("duration"), m_state.duration() } });
+    sessionCrumb(discard ? QStringLiteral("recording discarded") : QStringLiteral("recording stopped"));
     beginFinalizing();
     auto cleanup = Completion::make();
     m_cleanup = cleanup;
-    startDetached(runDiscardCleanup(detach(), cleanup));
+    startDetached(discard ? runDiscardCleanup(detach(), cleanup) : runStopCleanup(detach(), cleanup));
     co_await Completion::wait(cleanup);
+}
+
+QCoro::Task<bool> MacRecorder::drainCapture(const Detached& values)
+{
+    const auto alive = m_lifetime.alive();
+    // Held by the frame: the capture's stream ends, then the pipeline writes and sends its last buffers.
+    const auto capture = values.capture;
+    const auto pipeline = values.pipeline;
+    if (capture)
+        co_await capture->stop();
+    if (!alive)
+        co_return false;
+    if (pipeline)
+        co_await pipeline->finished();
+    co_return bool(alive);
+}
+
+QCoro::Task<void> MacRecorder::discardRecording()
+{
+    if (m_state.phase() == MacRecordingPhase::recording)
+        co_await endSession(true);
 }
 
 QCoro::Task<void> MacRecorder::runDiscardCleanup(Detached values, std::shared_ptr<Completion> done)
@@ -1082,13 +1080,7 @@ QCoro::Task<void> MacRecorder::runDiscardCleanup(Detached values, std::shared_pt
     const auto alive = m_lifetime.alive();
     const std::shared_ptr<void> release(nullptr, [done](void*) { done->complete(); });
 
-    if (values.capture)
-        co_await values.capture->stop();
-    if (!alive)
-        co_return;
-    if (values.pipeline)
-        co_await values.pipeline->finished();
-    if (!alive)
+    if (!co_await drainCapture(values) || !alive)
         co_return;
     if (values.transcriptCancel)
         values.transcriptCancel->cancel();

@@ -160,6 +160,13 @@ private:
     QCoro::Task<void> disableLiveTranscription(QString reason, std::optional<std::exception_ptr> error);
     void refreshTranscriptTexts();
 
+    QCoro::Task<void> setCapturePaused(bool paused);
+    // A breadcrumb with the recording's id and duration.
+    void sessionCrumb(const QString& message) const;
+    // Stop (persist) or discard the recording under way, and wait for the clean-up.
+    QCoro::Task<void> endSession(bool discard);
+    // Stops the capture and waits until the pipeline has written and sent its last buffers.
+    QCoro::Task<bool> drainCapture(const Detached& values);
     Detached detach();
     void beginFinalizing();
     QCoro::Task<void> runStopCleanup(Detached values, std::shared_ptr<Completion> done);
