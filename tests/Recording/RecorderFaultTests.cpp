@@ -44,7 +44,8 @@ public:
     QCoro::Task<bool> waitForAudio(Clock::Duration timeout) override
     {
         auto delivered = m_delivered;
-        co_await sleepFor(timeout, {}, m_clock);
+        const CancellationToken never;
+        co_await sleepFor(timeout, never, m_clock);
         co_return *delivered;
     }
     void push(std::uint32_t frames, float value)
