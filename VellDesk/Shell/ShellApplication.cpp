@@ -15,8 +15,10 @@
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
+#include "Platform/LogindActivity.h"
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
+#include "Recording/MacRecorder.h"
 #include "Recording/MacRecordingViewModel.h"
 #include "Recording/RecorderOperations.h"
 #include "Shell/AccountPanel.h"
@@ -93,6 +95,17 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.dictionaryStore = m_dictionary.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
     m_state = std::make_unique<MacAppState>(*m_recorder, std::move(services));
+
+    // The recorder's operations: the recording items of the menus and the tray panel start working.
+    m_activity = std::make_unique<LogindActivity>();
+    MacRecorder::Services recorderServices;
+    recorderServices.defaults = &defaults;
+    recorderServices.language = &language;
+    recorderServices.permissions = m_permissions.get();
+    recorderServices.activity = m_activity.get();
+    recorderServices.audio = m_audio;
+    m_recordingOperations = std::make_unique<MacRecorder>(*m_recorder, std::move(recorderServices));
+    m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
 
     m_updater = std::make_unique<UnavailableUpdater>();
     m_updates = new UpdateCoordinator(
