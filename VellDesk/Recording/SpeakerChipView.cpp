@@ -353,19 +353,25 @@ void SpeakerChipView::deletePerson(const Person& person)
     startDetached(confirmDelete(person));
 }
 
-QCoro::Task<void> SpeakerChipView::rename(Person person)
+template <class T> QCoro::Task<std::optional<T>> SpeakerChipView::answerOf(QCoro::Task<T> question)
 {
     QPointer<SpeakerChipView> self(this);
+    T answer = co_await std::move(question);
+    if (!self)
+        co_return std::nullopt;
+    endDialog();
+    co_return answer;
+}
+
+QCoro::Task<void> SpeakerChipView::rename(Person person)
+{
     m_renameDraft = QString::fromStdString(person.displayName);
     beginDialog();
-    const QString draft = m_renameDraft;
-    const std::optional<QString> answer = co_await m_env.presenter.askSpeakerName(this, draft);
-    if (!self)
+    auto question = m_env.presenter.askSpeakerName(this, m_renameDraft);
+    const auto answer = co_await answerOf(std::move(question));
+    if (!answer || !*answer)
         co_return;
-    endDialog();
-    if (!answer)
-        co_return;
-    m_renameDraft = *answer;
+    m_renameDraft = **answer;
     co_await commitRename(std::move(person));
 }
 
@@ -392,14 +398,10 @@ QCoro::Task<void> SpeakerChipView::commitRename(Person person)
 
 QCoro::Task<void> SpeakerChipView::merge(Person source, Person into)
 {
-    QPointer<SpeakerChipView> self(this);
     beginDialog();
-    const QString intoName = QString::fromStdString(into.displayName);
-    const bool confirmed = co_await m_env.presenter.confirmMergePerson(this, intoName);
-    if (!self)
-        co_return;
-    endDialog();
-    if (!confirmed)
+    auto question = m_env.presenter.confirmMergePerson(this, QString::fromStdString(into.displayName));
+    const auto confirmed = co_await answerOf(std::move(question));
+    if (!confirmed || !*confirmed)
         co_return;
     beginChange();
     const QString sourceId = QString::fromStdString(source.id);
@@ -410,14 +412,10 @@ QCoro::Task<void> SpeakerChipView::merge(Person source, Person into)
 
 QCoro::Task<void> SpeakerChipView::confirmDelete(Person person)
 {
-    QPointer<SpeakerChipView> self(this);
     beginDialog();
-    const QString name = QString::fromStdString(person.displayName);
-    const bool confirmed = co_await m_env.presenter.confirmDeletePerson(this, name);
-    if (!self)
-        co_return;
-    endDialog();
-    if (!confirmed)
+    auto question = m_env.presenter.confirmDeletePerson(this, QString::fromStdString(person.displayName));
+    const auto confirmed = co_await answerOf(std::move(question));
+    if (!confirmed || !*confirmed)
         co_return;
     beginChange();
     const QString personId = QString::fromStdString(person.id);

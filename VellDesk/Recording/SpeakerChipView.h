@@ -103,6 +103,8 @@ private:
     // A dialog closes the popover's window while it is up; the popover is
     // shown again when the dialog is answered and it is still meant to be open.
     void beginDialog();
+    // The user's answer, once the dialog is gone; none when the chip went first.
+    template <class T> QCoro::Task<std::optional<T>> answerOf(QCoro::Task<T> question);
     void endDialog();
     void refreshLook();
     void loadIfNeeded();
