@@ -5,6 +5,7 @@
 #include "CaptureFakeDevice.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Text/LanguageManager.h"
 #include "support/AwaitTask.h"
 #include "support/LogCapture.h"
 
@@ -305,8 +306,18 @@ TEST_F(DualCaptureTest, SystemSideThatCannotStartStopsTheMicrophone)
         test::awaitTask(m_capture->start());
         ADD_FAILURE() << "started";
     } catch (const DualAudioCaptureError& error) {
+        EXPECT_EQ(error.kind(), DualAudioCaptureError::Kind::systemAudioUnavailable);
+        EXPECT_EQ(error.code(), 0);
         EXPECT_EQ(error.reason(), QStringLiteral("no tap"));
-        EXPECT_TRUE(error.localizedDescription().startsWith(QStringLiteral("System audio capture could not start.")));
+        // One sentence, whatever the interface language.
+        const SupportedLanguage before = LanguageManager::shared().current();
+        for (const auto language : { SupportedLanguage::russian, SupportedLanguage::english }) {
+            LanguageManager::shared().setLanguage(language);
+            EXPECT_EQ(error.localizedDescription(),
+                QStringLiteral("System audio capture could not start. Complete System Audio setup in onboarding or "
+                               "enable VellDesk in system settings."));
+        }
+        LanguageManager::shared().setLanguage(before);
     }
     EXPECT_FALSE(m_mic->recording);
     EXPECT_FALSE(m_capture->isRecording());

@@ -4,6 +4,7 @@
 #include "Audio/VoiceTurnController.h"
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <gtest/gtest.h>
@@ -249,7 +250,7 @@ protected:
     QMetaObject::Connection m_reporting = QObject::connect(
         &m_turns, &VoiceTurnController::stateChanged, [this](VoiceTurnState state) { m_reports.push_back(state); });
 
-    std::uint64_t listen() { return QCoro::waitFor(m_turns.beginListening()); }
+    std::uint64_t listen() { return test::awaitTask(m_turns.beginListening()); }
 };
 
 TEST_F(VoiceTurnTest, AFullTurnReportsEachStateOnce)
