@@ -89,10 +89,13 @@ private:
 
 class DualCaptureTest : public ::testing::Test {
 protected:
-    // A released capture's flush loop wakes up once more, on this clock.
+    // What still waits on this clock once the capture is gone (the flush
+    // loop's last wake-up, the early check of the system side) runs to its
+    // end, so no test leaves a coroutine waiting for ever.
     void TearDown() override
     {
         m_capture.reset();
+        m_clock.advance(DualAudioCapture::earlyCheckTimeout);
         VirtualClock::drainEvents();
     }
     void make(bool mixToMono)

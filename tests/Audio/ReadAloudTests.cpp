@@ -224,8 +224,11 @@ TEST(ReadAloudController, CancelStopsAtOnceAndResetRevives)
     EXPECT_EQ(provider->spoken.size(), 1);
 
     controller.reset();
-    track(controller.feed("Again. "));
+    const auto again = track(controller.feed("Again. "));
     EXPECT_EQ(provider->spoken.last(), "Again.");
+    provider->finishCurrent();
+    settle();
+    EXPECT_TRUE(*again.done);
 }
 
 TEST(ReadAloudController, AFeedInterruptedByCancelAndResetDoesNotSpeakItsOldSentences)
@@ -239,6 +242,9 @@ TEST(ReadAloudController, AFeedInterruptedByCancelAndResetDoesNotSpeakItsOldSent
     settle();
     EXPECT_TRUE(*old.done);
     EXPECT_EQ(provider->spoken, (QStringList { "Old one.", "New." }));
+    provider->finishCurrent();
+    settle();
+    EXPECT_TRUE(*fresh.done);
 }
 
 class VoiceTurnTest : public ::testing::Test {
