@@ -24,7 +24,12 @@ public:
         : m_clock(clock)
     {
     }
-    ~FakeSource() override { *destroyed = true; }
+    // Like a real source, a released one ends the stream it handed out.
+    ~FakeSource() override
+    {
+        m_slot.renew();
+        *destroyed = true;
+    }
     bool isRecording() const override { return recording; }
     bool isPaused() const override { return paused; }
     QCoro::Task<void> start() override
