@@ -310,11 +310,11 @@ QCoro::Task<std::vector<LiveTranscriptSegment>> ProviderBackedRealtimeSession::f
 {
     const auto alive = m_lifetime.alive();
     if (m_isClosing)
-        co_return m_collectedSegments;
+        co_return std::vector<LiveTranscriptSegment>(m_collectedSegments);
     m_isClosing = true;
     if (!m_webSocket) {
         finishEvents();
-        co_return m_collectedSegments;
+        co_return std::vector<LiveTranscriptSegment>(m_collectedSegments);
     }
     try {
         co_await commit();
@@ -362,7 +362,7 @@ QCoro::Task<std::vector<LiveTranscriptSegment>> ProviderBackedRealtimeSession::f
         m_webSocket->cancel(1000);
     yieldEvent(TranscriptionEvent::closed(ProviderCloseReason::clientRequested()));
     finishEvents();
-    co_return m_collectedSegments;
+    co_return std::vector<LiveTranscriptSegment>(m_collectedSegments);
 }
 
 void ProviderBackedRealtimeSession::stopTasks()

@@ -47,6 +47,9 @@ WebSocketManager::~WebSocketManager()
     stopReceiving();
     if (m_webSocket)
         m_webSocket->cancel(1001);
+    // Whoever still reads the events sees them end with the manager.
+    if (m_eventContinuation)
+        m_eventContinuation->finish();
 }
 
 AsyncStream<WebSocketEvent> WebSocketManager::events()

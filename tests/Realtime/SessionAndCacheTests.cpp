@@ -48,6 +48,9 @@ TEST(ProviderSessionTest, ConnectStreamsCommitsAndDrainsToANormalClose)
     EXPECT_LT(clock.now() - start, 800ms);
     ASSERT_EQ(segments.size(), 3U);
     EXPECT_EQ(segments[2].text, "final words");
+    // Handing them back leaves them with the session; a second finish gives them again.
+    EXPECT_EQ(session.collectedSegments().size(), 3U);
+    EXPECT_EQ(test::drive(session.finish(4s), clock).size(), 3U);
     ASSERT_TRUE(spin([&] { return provider.connection(0).clientCloseCode.has_value(); }));
     const auto& frames = provider.connection(0).frames;
     ASSERT_GE(frames.size(), 3U);
@@ -366,7 +369,7 @@ public:
     }
     QCoro::Task<std::vector<LiveTranscriptSegment>> finish(Clock::Duration, CancellationToken) override
     {
-        co_return finishSegments;
+        co_return std::vector<LiveTranscriptSegment>(finishSegments);
     }
     QCoro::Task<void> close() override
     {
