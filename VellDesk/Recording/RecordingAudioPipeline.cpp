@@ -115,7 +115,11 @@ void RecordingAudioPipeline::runWorker()
             m_queue.pop_front();
         }
         if (input.buffer.isNull()) {
-            // At stop the realtime encoder's flush() tail belongs here, after the last buffer and before the end.
+            // The converter's held-back tail goes out after the last buffer.
+            if (!m_writeFailed->load() && m_realtimeSendEnabled->load() && m_realtimeEncoder) {
+                if (std::optional<QByteArray> tail = m_realtimeEncoder->flush(); tail && !tail->isEmpty())
+                    m_outputs.yield(Output { Output::Kind::chunk, std::move(*tail) });
+            }
             m_outputs.yield(Output { Output::Kind::end, {} });
             m_outputs.finish();
             return;

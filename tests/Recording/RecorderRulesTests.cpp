@@ -266,7 +266,7 @@ TEST_F(RecorderStateTest, CaptureStartSentences)
     make();
     const auto system = std::make_exception_ptr(
         SystemAudioCaptureError(SystemAudioCaptureErrorKind::failedToCreateTap, QStringLiteral("no monitor")));
-    const auto dual = std::make_exception_ptr(DualAudioCaptureError(QStringLiteral("no tap")));
+    const auto dual = std::make_exception_ptr(DualAudioCaptureError::systemAudioUnavailable(QStringLiteral("no tap")));
     const auto format = std::make_exception_ptr(AudioCaptureError(AudioCaptureErrorKind::invalidFormat));
     const auto other = std::make_exception_ptr(AudioCaptureError(AudioCaptureErrorKind::engineStartFailed));
     const QString permission = QStringLiteral(
