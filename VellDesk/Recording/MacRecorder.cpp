@@ -14,6 +14,7 @@
 #include "Backup/PendingRecordingSyncCoordinator.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Error.h"
@@ -77,19 +78,6 @@ QString statusText(PermissionProbe::MicrophoneStatus status)
         break;
     }
     return QStringLiteral("unknown");
-}
-
-QString describe(const std::exception_ptr& error)
-{
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return describeException(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 QString errorTypeName(const std::optional<std::exception_ptr>& error)
@@ -446,8 +434,8 @@ QCoro::Task<void> MacRecorder::runStart(
     if (liveFailure) {
         qCWarning(recorderlog::audio(), "Live transcription unavailable at recording start");
         crumb(QStringLiteral("live transcription unavailable at recording start"), CrashReporting::Level::warning,
-            CrashReporting::Extras {
-                { QStringLiteral("recordingId"), recordingId }, { QStringLiteral("reason"), describe(liveFailure) } });
+            CrashReporting::Extras { { QStringLiteral("recordingId"), recordingId },
+                { QStringLiteral("reason"), describeExceptionPtr(liveFailure) } });
         realtimeSendEnabled = false;
         m_state.setLiveTranscriptionOffline(true);
     }
