@@ -80,6 +80,22 @@ double audibleSeconds(const std::vector<float>& samples, double rate, float thre
     return first > last ? 0 : double(last - first + 1) / rate;
 }
 
+// Seconds of 10 ms windows whose level is above the threshold: pauses the
+// server inserts under load do not count.
+double voicedSeconds(const std::vector<float>& samples, double rate, double threshold = 0.02)
+{
+    const auto window = std::size_t(rate / 100);
+    int voiced = 0;
+    for (std::size_t at = 0; window > 0 && at + window <= samples.size(); at += window) {
+        double sum = 0;
+        for (std::size_t i = at; i < at + window; ++i)
+            sum += double(samples[i]) * samples[i];
+        if (std::sqrt(sum / double(window)) > threshold)
+            ++voiced;
+    }
+    return voiced / 100.0;
+}
+
 } // namespace
 
 TEST(DictationEndToEndTest, ASpokenPhraseReachesTheProviderAsSixteenKilohertzMonoAndComesBackAsTheTranscript)
@@ -92,7 +108,7 @@ TEST(DictationEndToEndTest, ASpokenPhraseReachesTheProviderAsSixteenKilohertzMon
     ASSERT_FALSE(speech.isEmpty());
     double speechRate = 0;
     const std::vector<float> spoken = wavSamples(speech, &speechRate);
-    const double spokenSeconds = audibleSeconds(spoken, speechRate);
+    const double spokenSeconds = voicedSeconds(spoken, speechRate);
     ASSERT_GT(spokenSeconds, 0.5);
 
     test::LogCapture logs;
@@ -131,11 +147,12 @@ TEST(DictationEndToEndTest, ASpokenPhraseReachesTheProviderAsSixteenKilohertzMon
         EXPECT_EQ(dictation.phase().kind, DictationSession::PhaseKind::done);
     }
 
-    // The provider heard the phrase for as long as it lasts, read as 16 kHz
-    // mono 16-bit: another rate or channel layout would change its length.
+    // The provider heard the phrase for as long as it is voiced, read as
+    // 16 kHz mono 16-bit: another rate or channel layout would change that
+    // by a factor of two or three.
     const auto& connection = provider.connection(0);
-    const double heardSeconds = audibleSeconds(pcm16Samples(connection.audio()), 16000);
-    EXPECT_NEAR(heardSeconds, spokenSeconds, 0.06) << "spoken " << spokenSeconds << " s";
+    const double heardSeconds = voicedSeconds(pcm16Samples(connection.audio()), 16000);
+    EXPECT_NEAR(heardSeconds, spokenSeconds, spokenSeconds * 0.15) << "spoken " << spokenSeconds << " s";
     for (const auto& frame : connection.frames) {
         if (frame.binary) {
             EXPECT_GE(frame.data.size(), 640);
