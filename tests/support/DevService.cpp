@@ -1,5 +1,3 @@
-#include "support/DevService.h"
-
 #include "Foundation/Json/JsonCodec.h"
 #include "Models/AuthRequests.h"
 #include "Models/AuthResponse.h"
@@ -10,6 +8,7 @@
 #include "Models/UpdateSettingsRequest.h"
 #include "Models/User.h"
 #include "Models/UserSettings.h"
+#include "support/DevServiceShared.h"
 
 #include <QRandomGenerator>
 #include <QUrlQuery>
@@ -20,61 +19,13 @@
 
 namespace vell::test {
 
-struct DevService::Account {
-    User user;
-    std::optional<QString> password;
-    UserSettings settings;
-    std::vector<Recording> recordings;
-};
-
-struct DevService::Grant {
-    QString email;
-    QString region;
-    QDateTime expires;
-};
-
 namespace {
+
+using namespace devservice;
 
 // Live transcription: one line of text for every this many seconds of audio.
 constexpr qint64 kSecondsPerLine = 3;
 constexpr qint64 kBytesPerSecond = 16000 * 2;
-
-QString randomHex(int bytes)
-{
-    QByteArray raw(bytes, Qt::Uninitialized);
-    QRandomGenerator::system()->generate(raw.begin(), raw.end());
-    return QString::fromLatin1(raw.toHex());
-}
-
-Timestamp timestampOf(const QDateTime& time)
-{
-    return Timestamp(std::chrono::microseconds(time.toMSecsSinceEpoch() * 1000));
-}
-
-FakeResponse detail(int status, const char* text)
-{
-    return FakeResponse::json(status, QByteArray(R"({"detail":")") + text + "\"}");
-}
-
-FakeResponse message(const char* text)
-{
-    return FakeResponse::json(200, QByteArray(R"({"message":")") + text + "\"}");
-}
-
-template <class T> FakeResponse reply(int status, const T& value)
-{
-    return FakeResponse::json(status, json::encodeToBytes(value));
-}
-
-// The request's body as T, or nothing when it does not decode.
-template <class T> std::optional<T> body(const RecordedRequest& request)
-{
-    try {
-        return json::decode<T>(request.body);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-}
 
 UserSettings defaultSettings()
 {
