@@ -2,7 +2,7 @@
 #include "Dictation/MacInputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Defaults.h"
-#include "Shell/AppRelauncher.h"
+#include "PermissionFakes.h"
 #include "Shell/PermissionProbe.h"
 #include "Shell/ProcessEnvironment.h"
 
@@ -14,25 +14,8 @@ using namespace vell;
 
 namespace {
 
-class Resetter final : public PermissionResetter {
-public:
-    QStringList runs;
-    Run reset(const QString& service, const QString& bundle) override
-    {
-        runs << service + QLatin1Char(' ') + bundle;
-        return { true, 0, {} };
-    }
-};
-
-class Relauncher final : public AppRelauncher {
-public:
-    int relaunches = 0;
-    bool relaunch() override
-    {
-        ++relaunches;
-        return true;
-    }
-};
+using Resetter = test::FakeResetter;
+using Relauncher = test::FakeRelauncher;
 
 class Probe final : public PermissionProbe {
 public:
@@ -70,17 +53,16 @@ TEST(LaunchPermissionMigrations, FirstAndSecondLaunchAndUiTestMode)
 
     EXPECT_FALSE(runLaunchPermissionMigrations(
         environment(QStringLiteral("1")), defaults, probe, relauncher, &context, &resetter));
-    EXPECT_TRUE(resetter.runs.isEmpty());
+    EXPECT_TRUE(resetter.runs.empty());
     EXPECT_FALSE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
 
     // Any other value of the switch runs them.
     EXPECT_TRUE(runLaunchPermissionMigrations(
         environment(QStringLiteral("true")), defaults, probe, relauncher, &context, &resetter));
     EXPECT_EQ(resetter.runs,
-        (QStringList { QStringLiteral("ListenEvent is.dumari.velldesk"),
-            QStringLiteral("Accessibility is.dumari.velldesk"), QStringLiteral("ListenEvent is.dumari.murmo"),
-            QStringLiteral("Accessibility is.dumari.murmo"), QStringLiteral("Microphone is.dumari.murmo"),
-            QStringLiteral("AudioCapture is.dumari.murmo") }));
+        (std::vector<std::string> { "ListenEvent is.dumari.velldesk", "Accessibility is.dumari.velldesk",
+            "ListenEvent is.dumari.murmo", "Accessibility is.dumari.murmo", "Microphone is.dumari.murmo",
+            "AudioCapture is.dumari.murmo" }));
     EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
     EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kFormerProductCleanupDoneKey)));
     EXPECT_EQ(relauncher.relaunches, 0) << "relaunched before the event loop ran";
@@ -90,7 +72,7 @@ TEST(LaunchPermissionMigrations, FirstAndSecondLaunchAndUiTestMode)
     resetter.runs.clear();
     EXPECT_FALSE(runLaunchPermissionMigrations(environment(), defaults, probe, relauncher, &context, &resetter));
     QCoreApplication::processEvents();
-    EXPECT_TRUE(resetter.runs.isEmpty());
+    EXPECT_TRUE(resetter.runs.empty());
     EXPECT_EQ(relauncher.relaunches, 1);
 }
 
