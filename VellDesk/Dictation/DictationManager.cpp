@@ -219,39 +219,25 @@ QString DictationManager::modeName(Mode mode)
 void DictationManager::wireHotkeyCallbacks()
 {
     QPointer<DictationManager> self(this);
-    m_hotkeys.onPushToTalkStart = [self] {
-        if (self)
-            self->hotkeyStart(Mode::dictation, false);
+    // Each callback holds the manager weakly and does nothing once it is gone.
+    const auto bind = [self](auto reaction) -> GlobalHotkeyManager::Callback {
+        return [self, reaction] {
+            if (self)
+                reaction(*self);
+        };
     };
-    m_hotkeys.onPushToTalkStop = [self] {
-        if (self)
-            self->hotkeyStop();
-    };
-    m_hotkeys.onTranslationStart = [self] {
-        if (self)
-            self->hotkeyStart(Mode::translation, false);
-    };
-    m_hotkeys.onTranslationStop = [self] {
-        if (self)
-            self->hotkeyStop();
-    };
-    m_hotkeys.onAskAnythingStart = [self] {
-        if (self)
-            self->hotkeyStart(Mode::askAnything, false);
-    };
-    m_hotkeys.onAskAnythingStop = [self] {
-        if (self)
-            self->hotkeyStop();
-    };
-    m_hotkeys.onHandsFreeToggle = [self] {
-        if (self)
-            self->handsFreeToggle();
-    };
+    const auto start
+        = [&bind](Mode mode) { return bind([mode](DictationManager& manager) { manager.hotkeyStart(mode, false); }); };
+    const auto stop = bind([](DictationManager& manager) { manager.hotkeyStop(); });
+    m_hotkeys.onPushToTalkStart = start(Mode::dictation);
+    m_hotkeys.onPushToTalkStop = stop;
+    m_hotkeys.onTranslationStart = start(Mode::translation);
+    m_hotkeys.onTranslationStop = stop;
+    m_hotkeys.onAskAnythingStart = start(Mode::askAnything);
+    m_hotkeys.onAskAnythingStop = stop;
+    m_hotkeys.onHandsFreeToggle = bind([](DictationManager& manager) { manager.handsFreeToggle(); });
     m_hotkeys.onSingleTap = [] {};
-    m_hotkeys.onCancelled = [self] {
-        if (self)
-            self->hotkeyCancelled();
-    };
+    m_hotkeys.onCancelled = bind([](DictationManager& manager) { manager.hotkeyCancelled(); });
 }
 
 // ---- Settings ----
