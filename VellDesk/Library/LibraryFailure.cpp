@@ -1,21 +1,13 @@
 #include "Library/LibraryFailure.h"
 
-#include "Foundation/Error.h"
+#include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
 namespace vell {
 
 QString failureDescription(const std::exception_ptr& error)
 {
-    if (!error)
-        return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return describeException(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
+    return describeExceptionPtr(error);
 }
 
 QString failureSentence(const std::exception_ptr& error, UserFacingErrorContext context)

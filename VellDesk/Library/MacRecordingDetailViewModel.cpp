@@ -298,7 +298,8 @@ QCoro::Task<void> MacRecordingDetailViewModel::followSummaryJob(QString recordin
     }
     if (started) {
         Q_EMIT stateChanged();
-        co_await pollWhileProcessing(recordingId, client, {});
+        FallbackSource noFallback;
+        co_await pollWhileProcessing(recordingId, client, noFallback);
         if (!alive)
             co_return;
     }
@@ -433,7 +434,13 @@ QCoro::Task<bool> MacRecordingDetailViewModel::moveToFolder(std::optional<QStrin
         setFailure(moved.error());
         co_return false;
     }
-    auto fetched = co_await captured(client->getRecording(id));
+    co_return co_await reloadAfterChange(id, client);
+}
+
+QCoro::Task<bool> MacRecordingDetailViewModel::reloadAfterChange(QString recordingId, APIClient* client)
+{
+    auto alive = m_lifetime.alive();
+    auto fetched = co_await captured(client->getRecording(recordingId));
     if (!alive)
         co_return false;
     if (fetched.failed()) {
@@ -458,15 +465,7 @@ QCoro::Task<bool> MacRecordingDetailViewModel::renameRecording(QString title, AP
         setFailure(updated.error());
         co_return false;
     }
-    auto fetched = co_await captured(client->getRecording(id));
-    if (!alive)
-        co_return false;
-    if (fetched.failed()) {
-        setFailure(fetched.error());
-        co_return false;
-    }
-    co_await applyLoadedDetail(std::move(fetched).value(), std::nullopt);
-    co_return true;
+    co_return co_await reloadAfterChange(id, client);
 }
 
 } // namespace vell

@@ -92,6 +92,8 @@ private:
     // Publishes a fetched detail with its local recovery; with a generation,
     // only while that load is still the newest.
     QCoro::Task<void> applyLoadedDetail(RecordingDetail detail, std::optional<qint64> generation);
+    // Fetches the detail again after a move or rename and applies it.
+    QCoro::Task<bool> reloadAfterChange(QString recordingId, APIClient* client);
     QCoro::Task<void> followSummaryJob(QString recordingId, APIClient* client, bool audio);
     void setFailure(const std::exception_ptr& error);
 
