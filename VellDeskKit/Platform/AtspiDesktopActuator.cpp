@@ -2,10 +2,10 @@
 
 #include "Agent/DesktopActuationError.h"
 #include "Agent/DeterministicDesktopActuator.h"
+#include "Platform/AtspiCalls.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/LinuxDesktopWorkspace.h"
 #include "Platform/PlatformLog.h"
-#include "Platform/WorkerCall.h"
 
 #include <atspi/atspi.h>
 #include <deque>
@@ -33,20 +33,14 @@ struct AtspiDesktopActuator::ElementMap {
 
 namespace {
 
+using atspicalls::failed;
+using atspicalls::hasState;
+using atspicalls::onWorker;
 using SteadyClock = std::chrono::steady_clock;
 using Kind = DesktopActuationErrorKind;
 
 // A failed call that took this long ran into the call timeout.
 constexpr auto kNoAnswer = AtspiWorker::kCallTimeout * 4 / 5;
-
-bool failed(GError*& error)
-{
-    if (!error)
-        return false;
-    g_error_free(error);
-    error = nullptr;
-    return true;
-}
 
 std::int64_t ownProcessId()
 {
@@ -170,16 +164,6 @@ int pressActionOf(AtspiAccessible* element)
     }
     g_object_unref(action);
     return found;
-}
-
-bool hasState(AtspiAccessible* node, AtspiStateType state)
-{
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    if (!states)
-        return false;
-    const bool result = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return result;
 }
 
 struct Walk {
@@ -360,17 +344,12 @@ QString AtspiDesktopActuator::roleName(int atspiRole)
 
 QCoro::Task<std::optional<std::string>> AtspiDesktopActuator::frontmostBundleId()
 {
-    std::optional<FrontApplication> front = co_await m_workspace->frontmostApplication();
-    if (!front)
-        co_return std::nullopt;
-    co_return front->bundleId;
+    co_return co_await m_tierA->frontmostBundleId();
 }
 
 QCoro::Task<void> AtspiDesktopActuator::open(QUrl url)
 {
-    const bool opened = co_await m_workspace->openUrl(std::move(url));
-    if (!opened)
-        throw DesktopActuationError(Kind::openFailed);
+    co_await m_tierA->open(std::move(url));
 }
 
 QCoro::Task<void> AtspiDesktopActuator::openApp(QString name)
@@ -379,11 +358,6 @@ QCoro::Task<void> AtspiDesktopActuator::openApp(QString name)
 }
 
 namespace {
-
-template <class T, class F> QCoro::Task<T> onWorker(AtspiWorker& worker, F job)
-{
-    return callOnWorker<T>([&worker](auto posted) { worker.post(std::move(posted)); }, std::move(job));
-}
 
 void throwIf(std::optional<Kind> error)
 {
