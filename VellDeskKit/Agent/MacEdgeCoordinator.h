@@ -34,6 +34,7 @@ public:
     QCoro::Task<void> reportOutcome(DesktopActuationOutcome outcome, DesktopActionItem item, std::string deviceId);
 
     const std::optional<std::string>& deviceId() const { return m_deviceId; }
+    bool isInCycle() const { return m_inCycle; }
     const std::map<std::string, DesktopActuationOutcome>& unreported() const { return m_unreported; }
 
     static DesktopResultRequest resultRequest(const DesktopActuationOutcome& outcome, std::string deviceId);

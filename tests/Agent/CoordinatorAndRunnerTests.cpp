@@ -66,6 +66,17 @@ protected:
         return all;
     }
 
+    // Stops the runner and waits until its last cycle is over: the loop must
+    // not outlive the client and the fake.
+    void finish(DesktopAgentRunner& runner)
+    {
+        runner.stop();
+        if (runner.coordinator()) {
+            ASSERT_TRUE(fake.waitUntil([&] { return !runner.coordinator()->isInCycle(); }));
+        }
+        VirtualClock::drainEvents();
+    }
+
     int heartbeats() const { return fake.requests("POST", QStringLiteral("/api/devices/heartbeat")).size(); }
 };
 
@@ -222,7 +233,7 @@ TEST_F(AgentServiceTest, RunnerLoopsOnTheClockAndKeepsItsCoordinator)
     EXPECT_EQ(runner->coordinator(), coordinator);
     EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/devices/heartbeat")).back().body,
         R"({"platform":"macos","name":"Desk","device_id":"dev-1"})");
-    runner->stop();
+    finish(*runner);
     EXPECT_EQ(running, (std::vector<bool> { true, false, true, false }));
 }
 
@@ -250,6 +261,7 @@ TEST_F(AgentServiceTest, ARestartWaitsForTheOldLoopsCycle)
     EXPECT_EQ(actuator->calls, (std::vector<std::string> { "frontmost", "click 1" }));
     EXPECT_EQ(results().size(), 1);
     EXPECT_EQ(clock.pendingCount(), 1u); // one loop sleeps: the old one ended at its check
+    finish(*runner);
 }
 
 TEST_F(AgentServiceTest, DestroyingTheRunnerEndsItsLoop)
