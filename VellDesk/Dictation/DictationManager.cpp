@@ -807,19 +807,30 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
         stopAndInsert();
 }
 
+void DictationManager::recordFailure(
+    const std::exception_ptr& error, const QVariantMap& metadata, const QString& reportContext)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        if (m_instrumentation)
+            m_instrumentation->fail(failure, metadata);
+        if (!reportContext.isEmpty()) {
+            QVariantMap report = metadata;
+            report.remove(QStringLiteral("stage"));
+            report.insert(QStringLiteral("context"), reportContext);
+            CrashReporting::captureError(failure, report);
+        }
+    } catch (...) {
+    }
+    m_instrumentation.reset();
+}
+
 QCoro::Task<void> DictationManager::failStart(std::exception_ptr error)
 {
     qCCritical(dictationlog::manager()) << "Failed to start dictation";
     setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
-    if (m_instrumentation) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            m_instrumentation->fail(failure, { { QStringLiteral("stage"), QStringLiteral("start") } });
-        } catch (...) {
-        }
-    }
-    m_instrumentation.reset();
+    recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("start") } });
     co_await resetToIdle();
 }
 
@@ -940,15 +951,7 @@ void DictationManager::handleStartupAudioFailure(const std::exception_ptr& error
     if (generation != m_generation || m_state == State::idle)
         return;
     setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
-    if (m_instrumentation) {
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            m_instrumentation->fail(failure, { { QStringLiteral("stage"), QStringLiteral("startup_audio") } });
-        } catch (...) {
-        }
-        m_instrumentation.reset();
-    }
+    recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("startup_audio") } });
     QPointer<DictationManager> self(this);
     QMetaObject::invokeMethod(
         this,
@@ -1330,19 +1333,9 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
         qCCritical(dictationlog::manager()) << "AI cleanup failed";
         setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         const auto rawChars = qint64(characterCount(text));
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            if (m_instrumentation)
-                m_instrumentation->fail(failure,
-                    { { QStringLiteral("stage"), QStringLiteral("cleanup") },
-                        { QStringLiteral("rawChars"), rawChars } });
-            CrashReporting::captureError(failure,
-                QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.cleanup") },
-                    { QStringLiteral("rawChars"), rawChars } });
-        } catch (...) {
-        }
-        m_instrumentation.reset();
+        recordFailure(error,
+            { { QStringLiteral("stage"), QStringLiteral("cleanup") }, { QStringLiteral("rawChars"), rawChars } },
+            QStringLiteral("dictation.cleanup"));
         // The dictated words are not lost with the clean-up.
         keepDictatedText(text);
     };
@@ -1473,19 +1466,10 @@ QCoro::Task<void> DictationManager::finishWithTranslation(QString text, std::uin
         qCCritical(dictationlog::manager()) << "AI translation failed";
         setError(UserFacingErrorFormatter::message(translated.error(), UserFacingErrorContext::dictation));
         const auto rawChars = qint64(characterCount(text));
-        try {
-            std::rethrow_exception(translated.error());
-        } catch (const std::exception& failure) {
-            const QVariantMap extras { { QStringLiteral("stage"), QStringLiteral("translation") },
-                { QStringLiteral("rawChars"), rawChars }, { QStringLiteral("target"), target.code } };
-            if (m_instrumentation)
-                m_instrumentation->fail(failure, extras);
-            CrashReporting::captureError(failure,
-                QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.translation") },
-                    { QStringLiteral("rawChars"), rawChars }, { QStringLiteral("target"), target.code } });
-        } catch (...) {
-        }
-        m_instrumentation.reset();
+        recordFailure(translated.error(),
+            { { QStringLiteral("stage"), QStringLiteral("translation") }, { QStringLiteral("rawChars"), rawChars },
+                { QStringLiteral("target"), target.code } },
+            QStringLiteral("dictation.translation"));
         keepDictatedText(text);
         co_return;
     }
@@ -1534,16 +1518,8 @@ QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uin
         if (m_askAnythingAnswer.isEmpty())
             m_askAnythingAnswer = sentence;
         setError(sentence);
-        try {
-            std::rethrow_exception(error);
-        } catch (const std::exception& failure) {
-            if (m_instrumentation)
-                m_instrumentation->fail(failure, { { QStringLiteral("stage"), QStringLiteral("ask_anything") } });
-            CrashReporting::captureError(
-                failure, QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.ask_anything") } });
-        } catch (...) {
-        }
-        m_instrumentation.reset();
+        recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("ask_anything") } },
+            QStringLiteral("dictation.ask_anything"));
         Q_EMIT changed();
     };
     const auto stillWanted = [this, &alive, generation] {

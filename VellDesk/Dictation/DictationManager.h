@@ -151,6 +151,9 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> startDictation(Mode mode, std::uint64_t generation);
+    // Ends the measured session as failed with `metadata`; with a `reportContext`, also reports the failure
+    // under it with the same details but the stage.
+    void recordFailure(const std::exception_ptr& error, const QVariantMap& metadata, const QString& reportContext = {});
     QCoro::Task<void> failStart(std::exception_ptr error);
     QCoro::Task<RealtimeTranscriptionSessionConfig> fetchSessionConfig(QString language);
     void fetchSettingsIfStale(const QString& reason);
