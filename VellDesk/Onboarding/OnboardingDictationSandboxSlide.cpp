@@ -27,11 +27,7 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager
     , m_seenState(dictation.state())
     , m_seenTranscript(dictation.lastFinalTranscript())
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
-    QVBoxLayout* block = addEntranceBlock(outer);
-    block->setSpacing(24);
-    block->addStretch(1);
+    QVBoxLayout* block = addCenteredColumn(24);
 
     auto* header = new QVBoxLayout;
     header->setSpacing(8);

@@ -9,6 +9,7 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace vell {
 
@@ -33,21 +34,8 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& langua
     , m_dictation(dictation)
     , m_onSelect(std::move(onSelect))
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
-    QVBoxLayout* block = addEntranceBlock(outer);
-    block->setSpacing(28);
-    block->addStretch(1);
-    auto* header = new QVBoxLayout;
-    header->setSpacing(10);
-    m_title = onboardingLabel(QStringLiteral("onboarding-hotkey-title"), onboardingFont(30, QFont::Bold), this);
-    m_subtitle = onboardingLabel(QStringLiteral("onboarding-hotkey-subtitle"), onboardingFont(14), this);
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setAlignment(Qt::AlignHCenter);
-    m_subtitle->setMaximumWidth(540);
-    header->addWidget(m_title, 0, Qt::AlignHCenter);
-    header->addWidget(m_subtitle, 0, Qt::AlignHCenter);
-    block->addLayout(header);
+    QVBoxLayout* block = addCenteredColumn(28);
+    std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-hotkey"), 10, 540);
     m_grid = new QWidget(this);
     m_grid->setMaximumWidth(640);
     m_gridLayout = new QGridLayout(m_grid);

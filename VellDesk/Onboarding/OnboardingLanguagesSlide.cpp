@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace vell {
 
@@ -15,22 +16,8 @@ OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, De
     DictationLanguageStore& store, OnboardingDictation* dictation, QWidget* parent)
     : OnboardingSlide(language, defaults, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
-    QVBoxLayout* block = addEntranceBlock(outer);
-    block->setSpacing(24);
-    block->addStretch(1);
-    auto* header = new QVBoxLayout;
-    header->setSpacing(10);
-    m_title = onboardingLabel(QStringLiteral("onboarding-languages-title"), onboardingFont(30, QFont::Bold), this);
-    m_title->setAlignment(Qt::AlignHCenter);
-    m_subtitle = onboardingLabel(QStringLiteral("onboarding-languages-subtitle"), onboardingFont(14), this);
-    m_subtitle->setAlignment(Qt::AlignHCenter);
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumWidth(540);
-    header->addWidget(m_title, 0, Qt::AlignHCenter);
-    header->addWidget(m_subtitle, 0, Qt::AlignHCenter);
-    block->addLayout(header);
+    QVBoxLayout* block = addCenteredColumn(24);
+    std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-languages"), 10, 540);
 
     QPointer<OnboardingDictation> engine(dictation);
     m_picker = new LanguagePickerView(language, store, defaults, std::nullopt, [engine] {

@@ -49,6 +49,33 @@ QVBoxLayout* OnboardingSlide::addEntranceBlock(QVBoxLayout* into, int shift, int
     return layout;
 }
 
+QVBoxLayout* OnboardingSlide::addCenteredColumn(int spacing)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 0, 24, 0);
+    QVBoxLayout* column = addEntranceBlock(outer);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    return column;
+}
+
+std::pair<QLabel*, QLabel*> OnboardingSlide::addHeader(
+    QVBoxLayout* column, const QString& base, int spacing, int subtitleWidth)
+{
+    auto* header = new QVBoxLayout;
+    header->setSpacing(spacing);
+    auto* title = onboardingLabel(base + QStringLiteral("-title"), onboardingFont(30, QFont::Bold), this);
+    auto* subtitle = onboardingLabel(base + QStringLiteral("-subtitle"), onboardingFont(14), this);
+    subtitle->setWordWrap(true);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    if (subtitleWidth > 0)
+        subtitle->setMaximumWidth(subtitleWidth);
+    header->addWidget(title, 0, Qt::AlignHCenter);
+    header->addWidget(subtitle, 0, Qt::AlignHCenter);
+    column->addLayout(header);
+    return { title, subtitle };
+}
+
 void OnboardingSlide::applyBlock(const Block& block, double visible)
 {
     block.opacity->setOpacity(visible);

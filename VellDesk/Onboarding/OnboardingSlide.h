@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QString>
 #include <QWidget>
+#include <utility>
 #include <vector>
 
 class QGraphicsOpacityEffect;
@@ -39,6 +40,13 @@ protected:
     // change starting `delayMs` after the change of `isActive`. Returns the
     // layout to fill.
     QVBoxLayout* addEntranceBlock(QVBoxLayout* into, int shift = 16, int delayMs = 100);
+
+    // The page's one column, 24 points in from the sides, entering as one
+    // block, with flexible space above; the caller ends it with a stretch.
+    QVBoxLayout* addCenteredColumn(int spacing);
+    // A centred header of a 30-point bold title over a 14-point subtitle
+    // (wrapping, at most `subtitleWidth` wide), named "<base>-title" and "<base>-subtitle".
+    std::pair<QLabel*, QLabel*> addHeader(QVBoxLayout* column, const QString& base, int spacing, int subtitleWidth);
 
     virtual void retranslate() = 0;
     virtual void activeChanged(bool /*active*/) { }

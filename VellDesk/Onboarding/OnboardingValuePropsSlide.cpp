@@ -6,26 +6,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace vell {
 
 OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
     : OnboardingSlide(language, defaults, parent)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
-    QVBoxLayout* block = addEntranceBlock(outer);
-    block->setSpacing(32);
-    block->addStretch(1);
-    auto* header = new QVBoxLayout;
-    header->setSpacing(8);
-    m_title = onboardingLabel(QStringLiteral("onboarding-value-title"), onboardingFont(30, QFont::Bold), this);
-    m_subtitle = onboardingLabel(QStringLiteral("onboarding-value-subtitle"), onboardingFont(14), this);
-    m_subtitle->setWordWrap(true);
-    m_subtitle->setAlignment(Qt::AlignHCenter);
-    header->addWidget(m_title, 0, Qt::AlignHCenter);
-    header->addWidget(m_subtitle, 0, Qt::AlignHCenter);
-    block->addLayout(header);
+    QVBoxLayout* block = addCenteredColumn(32);
+    std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-value"), 8, 0);
     auto* cards = new QWidget(this);
     cards->setMaximumWidth(760);
     auto* row = new QHBoxLayout(cards);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Dictation/DictationLanguageStore.h"
+#include "Dictation/PermissionFakes.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -83,16 +84,6 @@ public:
         transcript = text;
         currentState = DictationEngine::State::inserting;
         Q_EMIT changed();
-    }
-};
-
-class FakeRelauncher final : public AppRelauncher {
-public:
-    int relaunches = 0;
-    bool relaunch() override
-    {
-        ++relaunches;
-        return true;
     }
 };
 

@@ -1,5 +1,7 @@
 #include "Audio/AudioEngineHost.h"
+#include "Audio/AudioFileWriter.h"
 #include "Client/APIClient.h"
+#include "Foundation/APIError.h"
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 #include "Onboarding/OnboardingVoiceSetupSlide.h"
 #include "Onboarding/SystemAudioPreflight.h"
@@ -8,6 +10,7 @@
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "support/AwaitTask.h"
+#include "support/DevService.h"
 #include "support/FakeService.h"
 #include "support/TonePlayer.h"
 
@@ -336,6 +339,29 @@ TEST(RealPermissionCheckTest, TheSystemAudioCheckHearsTheNullSinksMonitorAndNoth
         answer = false;
     }
     EXPECT_FALSE(answer);
+}
+
+} // namespace
+} // namespace vell::test
+
+namespace vell::test {
+namespace {
+
+TEST(DevServiceVoiceTest, TheDevelopmentServiceAnswersASignedInVoiceSampleAndRefusesStrangers)
+{
+    DevService service;
+    QNetworkAccessManager network;
+    APIClient client(service.baseUrl(), std::nullopt, &network);
+    const QByteArray wav = AudioFileWriter::makeWAVHeader(16000, 1, 64000) + QByteArray(64000, '\0');
+    const QString name = QStringLiteral("enrollment.wav");
+    const QString type = QStringLiteral("audio/wav");
+    EXPECT_THROW(awaitTask(client.enrollVoice(wav, name, type)), APIError);
+    const auto account = service.seededAccount();
+    const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    client.setAccessToken(QString::fromStdString(tokens.accessToken));
+    const auto enrolled = awaitTask(client.enrollVoice(wav, name, type));
+    EXPECT_NEAR(enrolled.durationS, 2.0, 0.1);
+    EXPECT_FALSE(enrolled.voiceprintId.empty());
 }
 
 } // namespace

@@ -51,6 +51,7 @@ private:
     struct Grant;
 
     void installRoutes();
+    void installOnboardingRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
