@@ -5,12 +5,11 @@
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 #include "support/SoundServer.h"
+#include "support/ToneWav.h"
 
 #include <QCoroSignal>
-#include <QDataStream>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -19,28 +18,6 @@ using namespace vell::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// A mono 16-bit WAV of a steady 440 Hz tone at half of full scale.
-QByteArray toneWav(double seconds, int rate = 16000)
-{
-    const int frames = static_cast<int>(seconds * rate);
-    QByteArray pcm(frames * 2, Qt::Uninitialized);
-    for (int i = 0; i < frames; ++i) {
-        const auto sample = static_cast<qint16>(std::lround(16383.0 * std::sin(2 * M_PI * 440.0 * i / rate)));
-        qToLittleEndian(sample, pcm.data() + i * 2);
-    }
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + pcm.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(rate) << quint32(rate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(pcm.size());
-    out.writeRawData(pcm.constData(), pcm.size());
-    return wav;
-}
 
 // Records the default output's monitor while it lives.
 class MonitorRecorder final {
@@ -86,7 +63,7 @@ TEST(SummaryAudioPlayer, PlaysAWavIntoTheDefaultOutputAndReportsItsEnd)
     MonitorRecorder monitor;
     ASSERT_TRUE(monitor.started());
     spinFor(300ms);
-    auto player = awaitTask(QtSummaryAudioPlayer::load(toneWav(1.0)));
+    auto player = awaitTask(QtSummaryAudioPlayer::load(toneWav(1.0, 0.5)));
     ASSERT_TRUE(player);
     EXPECT_NEAR(player->duration(), 1.0, 0.05);
     EXPECT_TRUE(player->prepareToPlay());
@@ -111,7 +88,8 @@ TEST(SummaryAudioPlayer, TheDetailPlaysADownloadedWavThroughTheDefaultPlayer)
     APIClient client(fake.baseUrl(), QStringLiteral("token"));
     fake.on("GET", "/api/recordings/r1")
         .reply(200, R"({"id":"r1","title":"T","type":"meeting","status":"ready","created_at":"2025-01-31T09:30:00Z"})");
-    fake.on("GET", "/api/recordings/r1/summary/audio/file").reply(FakeResponse::text(200, toneWav(0.8), "audio/wav"));
+    fake.on("GET", "/api/recordings/r1/summary/audio/file")
+        .reply(FakeResponse::text(200, toneWav(0.8, 0.5), "audio/wav"));
     VirtualClock clock;
     MacRecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
                                                              return std::optional<RecordingBackupManifest>();

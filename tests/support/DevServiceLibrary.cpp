@@ -5,12 +5,9 @@
 #include "Models/RecordingDetail.h"
 #include "Models/RecordingShareLink.h"
 #include "support/DevServiceShared.h"
+#include "support/ToneWav.h"
 
-#include <QDataStream>
-#include <QIODevice>
 #include <QUrlQuery>
-#include <QtEndian>
-#include <cmath>
 
 namespace vell::test {
 
@@ -30,32 +27,11 @@ struct RecordingPatch {
     }
 };
 
-// One second of a quiet 440 Hz tone, as a mono 16 kHz WAV.
-QByteArray summaryTone()
-{
-    constexpr int kRate = 16000;
-    QByteArray pcm(kRate * 2, Qt::Uninitialized);
-    for (int i = 0; i < kRate; ++i)
-        qToLittleEndian(
-            static_cast<qint16>(std::lround(6000.0 * std::sin(2 * M_PI * 440.0 * i / kRate))), pcm.data() + i * 2);
-    QByteArray wav;
-    QDataStream out(&wav, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out.writeRawData("RIFF", 4);
-    out << quint32(36 + pcm.size());
-    out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2) << quint16(16);
-    out.writeRawData("data", 4);
-    out << quint32(pcm.size());
-    out.writeRawData(pcm.constData(), pcm.size());
-    return wav;
-}
-
 } // namespace
 
 struct DevService::LibraryState {
     std::map<std::string, SummaryAudioState> summaryAudio; // by recording id
-    QByteArray tone = summaryTone();
+    QByteArray tone = toneWav(1.0, 0.18);
 };
 
 void DevService::installLibraryRoutes()
