@@ -325,6 +325,7 @@ void DevService::installRoutes()
 
     installOnboardingRoutes();
 
+    installLibraryRoutes();
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {
         const QString path = QUrl::fromPercentEncoding(request.path);

@@ -49,9 +49,11 @@ Q_SIGNALS:
 private:
     struct Account;
     struct Grant;
+    struct LibraryState;
 
     void installRoutes();
     void installOnboardingRoutes();
+    void installLibraryRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -68,6 +70,7 @@ private:
     std::optional<QUrl> m_lastLink;
     std::map<int, qint64> m_audioBytes; // per provider connection
     int m_nextRecording = 1;
+    std::shared_ptr<LibraryState> m_library;
 };
 
 } // namespace vell::test
