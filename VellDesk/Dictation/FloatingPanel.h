@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <optional>
+
+class QPropertyAnimation;
+
+namespace vell {
+
+// A frameless window that floats above the others on every desktop and is
+// shown without taking the focus from the application in front; it fades
+// in and out and can be dragged by its background. `takesFocus` false: it
+// never takes the keyboard focus, even when clicked.
+class FloatingPanel : public QWidget {
+    Q_OBJECT
+public:
+    FloatingPanel(QSize size, bool takesFocus, QWidget* parent = nullptr);
+    ~FloatingPanel() override;
+
+    // Shows it from transparent (alpha 0 to 1 over `milliseconds`, ease-out).
+    void fadeIn(int milliseconds);
+    // Fades it to transparent (ease-in) and hides it; `faded` is emitted then.
+    void fadeOut(int milliseconds);
+
+    // The available area of the screen that holds the active window.
+    static QRect targetArea();
+
+Q_SIGNALS:
+    void faded();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPropertyAnimation* m_fade = nullptr;
+    std::optional<QPoint> m_dragOffset;
+};
+
+} // namespace vell
