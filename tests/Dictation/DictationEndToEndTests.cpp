@@ -1,0 +1,185 @@
+// Dictation with every real part: XTest holds the push-to-talk key on a
+// private Xvfb, a spoken phrase plays into the test sound server's
+// microphone from 0.3 s before the key goes down, the shared engine's lease
+// carries it through the startup buffer to the fake provider, the
+// development service mints the session and cleans the text up, and the
+// paste lands in the text-field program.
+#include "Audio/AudioEngineHost.h"
+#include "Client/APIClient.h"
+#include "Dictation/DesktopDictationPlatform.h"
+#include "Dictation/DictationFileWriter.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationManager.h"
+#include "Dictation/GlobalHotkeyManager.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "Platform/X11DesktopSession.h"
+#include "Platform/X11KeyMonitor.h"
+#include "Shell/PermissionProbe.h"
+#include "support/AwaitTask.h"
+#include "support/DevService.h"
+#include "support/RecordingCrashBackend.h"
+#include "support/TextFieldClient.h"
+#include "support/TonePlayer.h"
+#include "support/XvfbDisplay.h"
+
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+using State = DictationEngine::State;
+
+namespace {
+
+class GrantedPermissions final : public PermissionProbe {
+public:
+    MicrophoneStatus microphoneStatus() override { return MicrophoneStatus::authorized; }
+    bool isAccessibilityTrusted() override { return true; }
+    QCoro::Task<bool> requestMicrophoneAccess() override { co_return true; }
+    void requestAccessibility() override { }
+    void revealApplication() override { }
+    void openSettings(const QString&) override { }
+};
+
+bool spinUntil(const std::function<bool()>& done, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QTest::qWait(5);
+    }
+    return true;
+}
+
+// 10 ms windows of 16 kHz 16-bit mono audio whose level is above the threshold.
+std::vector<bool> voicedWindows(const QByteArray& pcm, double threshold = 0.02)
+{
+    constexpr qsizetype kWindow = 160;
+    std::vector<bool> voiced;
+    const qsizetype samples = pcm.size() / 2;
+    for (qsizetype at = 0; at + kWindow <= samples; at += kWindow) {
+        double sum = 0;
+        for (qsizetype i = at; i < at + kWindow; ++i) {
+            const auto low = std::uint8_t(pcm[2 * i]);
+            const auto high = std::uint8_t(pcm[2 * i + 1]);
+            const double x = double(std::int16_t(std::uint16_t(low | high << 8))) / 32768.0;
+            sum += x * x;
+        }
+        voiced.push_back(std::sqrt(sum / double(kWindow)) > threshold);
+    }
+    return voiced;
+}
+
+} // namespace
+
+TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE") || qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11"))
+        GTEST_SKIP() << "needs the test sound server and X (scripts/with-test-services)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString speech = TonePlayer::writeSpeechWav(dir.path(), QStringLiteral("Remind me to call Anna"));
+    ASSERT_FALSE(speech.isEmpty());
+    const double speechSeconds = TonePlayer::wavSeconds(speech);
+    ASSERT_GT(speechSeconds, 0.5);
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    field.focus();
+    ASSERT_TRUE(field.waitUntilActive());
+
+    auto crash = RecordingCrashBackend::install();
+    DevService service;
+    FakeRealtimeProvider& provider = service.realtime();
+    provider.onAudio = nullptr; // no development lines while dictating
+    provider.setKeepsAudio(true);
+    const QString transcript = QStringLiteral("remind me to call anna");
+    provider.setFinalizeTranscript(transcript);
+    APIClient client(service.baseUrl());
+    const auto account = service.seededAccount();
+    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    client.setAccessToken(QString::fromStdString(tokens.accessToken));
+
+    Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") });
+    LanguageManager language(defaults, QStringLiteral("global"));
+    AudioEngineHost host(std::make_shared<PulseDeviceBackend>());
+    GrantedPermissions permissions;
+    X11DesktopSession desktop(display.name());
+    AtspiAccessibilityReader accessibility(AtspiWorker::shared());
+    X11KeyMonitor keys(display.name());
+    GlobalHotkeyManager hotkeys(
+        keys, [] { return true; }, Clock::system());
+    DesktopDictationPlatform::Parts parts;
+    parts.audio = &host;
+    parts.permissions = &permissions;
+    parts.desktop = &desktop;
+    parts.accessibility = &accessibility;
+    QStringList cues;
+    parts.playSound = [&cues](const QString& name) { cues << name; };
+    parts.dataFolder = dir.path();
+    DesktopDictationPlatform platform(std::move(parts));
+    DictationFileWriter writer;
+    DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
+    {
+        DictationManager manager(platform, hotkeys, defaults, language);
+        manager.attachStores({ &history, nullptr, nullptr });
+        manager.configure(
+            client, [] { return true; }, [] { return QString(); });
+        ASSERT_TRUE(manager.isEnabled());
+        ASSERT_TRUE(spinUntil([&] { return host.isPreWarmed() && keys.isRunning(); }, 10000));
+        // The prefetched session is ready before the key goes down.
+        QTest::qWait(500);
+
+        // Speech starts 0.3 s before the key.
+        QProcess player;
+        player.start(QStringLiteral("paplay"),
+            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+        ASSERT_TRUE(player.waitForStarted());
+        QTest::qWait(300);
+        ASSERT_TRUE(display.key("Super_R", true));
+        ASSERT_TRUE(spinUntil([&] { return manager.state() == State::listening; }, 10000));
+        ASSERT_TRUE(spinUntil([&] { return player.state() == QProcess::NotRunning; }, 15000));
+        QTest::qWait(400);
+        ASSERT_TRUE(display.key("Super_R", false));
+
+        EXPECT_TRUE(field.waitForText(
+            [](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 15000))
+            << field.text().toStdString() << " / " << manager.error().value_or(QString()).toStdString();
+        ASSERT_TRUE(spinUntil([&] { return manager.state() == State::idle; }, 5000));
+        EXPECT_FALSE(manager.error()) << manager.error().value_or(QString()).toStdString();
+        EXPECT_EQ(cues, (QStringList { QStringLiteral("Morse"), QStringLiteral("Pop") }));
+        manager.disable();
+    }
+
+    ASSERT_EQ(history.entries().size(), 1U);
+    EXPECT_EQ(history.entries().front().rawText, transcript.toStdString());
+    EXPECT_EQ(history.entries().front().cleanedText, std::optional<std::string>("Remind me to call anna."));
+
+    // The provider heard the onset in its first audio: the pre-roll held it.
+    ASSERT_GE(provider.connections().size(), 1U);
+    const auto& connection = provider.connections().back();
+    const std::vector<bool> heard = voicedWindows(connection.audio());
+    const auto onset = std::find(heard.begin(), heard.end(), true);
+    ASSERT_NE(onset, heard.end());
+    EXPECT_LT(std::distance(heard.begin(), onset), 50) << "speech began in the first half second";
+    // And all of it, in order: as many voiced windows as the phrase has.
+    const double voicedSeconds = double(std::count(heard.begin(), heard.end(), true)) / 100.0;
+    EXPECT_GT(voicedSeconds, speechSeconds * 0.4);
+    EXPECT_LT(double(heard.size()) / 100.0, speechSeconds + 3.0);
+    // Signing out stopped the engine; the lease went back to it, so the next one is handed out.
+    awaitTask(host.preWarm());
+    EXPECT_NO_THROW(awaitTask(host.acquireLease()));
+    awaitTask(host.shutdown());
+}
