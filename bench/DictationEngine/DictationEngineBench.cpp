@@ -20,6 +20,7 @@
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Models/UpdateSettingsRequest.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/PulseDeviceBackend.h"
@@ -98,6 +99,7 @@ public:
     }
     std::optional<Clock::time_point> firstAudio;
     double nativeRate = 16000;
+    bool hadPreRoll = false;
 
     bool isMicrophoneAuthorised() override { return m_inner.isMicrophoneAuthorised(); }
     QCoro::Task<void> preWarm() override { co_await m_inner.preWarm(); }
@@ -105,11 +107,31 @@ public:
     QCoro::Task<vell::AudioEngineHost::Lease> acquireLease() override
     {
         auto lease = co_await m_inner.acquireLease();
-        if (!lease.preRoll.empty())
-            firstAudio = Clock::now();
         if (lease.nativeInputFormat)
             nativeRate = lease.nativeInputFormat->sampleRate;
+        hadPreRoll = !lease.preRoll.empty();
+        if (hadPreRoll) {
+            firstAudio = Clock::now();
+            co_return lease;
+        }
+        // No pre-roll yet: the first live buffer is the first audio.
+        auto [relayed, continuation] = vell::makeAudioBufferStream();
+        relay(std::move(lease.buffers), continuation, this);
+        lease.buffers = std::move(relayed);
         co_return lease;
+    }
+    static QCoro::Task<void> relay(vell::AudioBufferStream from, vell::AudioBufferContinuation to, TimedPlatform* timed)
+    {
+        try {
+            while (auto buffer = co_await from.next()) {
+                if (!timed->firstAudio)
+                    timed->firstAudio = Clock::now();
+                to.yield(std::move(*buffer));
+            }
+            to.finish();
+        } catch (...) {
+            to.finish(std::current_exception());
+        }
     }
     QCoro::Task<void> releaseLease(vell::Uuid id) override { co_await m_inner.releaseLease(id); }
     std::shared_ptr<vell::ProviderSession> makeProviderSession(
@@ -184,12 +206,15 @@ struct Rig {
         try {
             const auto tokens = vell::test::awaitTask(client->login(account.email, account.password, std::nullopt));
             client->setAccessToken(QString::fromStdString(tokens.accessToken));
+            // No service call on the road from the key to the field.
+            vell::UpdateSettingsRequest update;
+            update.dictationCleanupLevel = "none";
+            vell::test::awaitTask(client->updateSettings(update));
         } catch (const std::exception&) {
             return fail("sign-in at the development service failed");
         }
         defaults = std::make_unique<vell::Defaults>(
             dir.path() + QStringLiteral("/settings.ini"), QStringList { QStringLiteral("bench") });
-        defaults->setValue("dictationCleanupLevel", QStringLiteral("none"));
         language = std::make_unique<vell::LanguageManager>(*defaults, QStringLiteral("global"));
         host = std::make_unique<vell::AudioEngineHost>(std::make_shared<vell::PulseDeviceBackend>());
         desktop = std::make_unique<vell::X11DesktopSession>(display.name());
@@ -209,6 +234,7 @@ struct Rig {
         history = std::make_unique<vell::DictationHistoryStore>(*writer, dir.path() + QStringLiteral("/history"));
         manager = std::make_unique<vell::DictationManager>(*timed, *hotkeys, *defaults, *language);
         manager->attachStores({ history.get(), nullptr, nullptr });
+        manager->setCleanupLevel(QStringLiteral("none"));
         manager->configure(
             *client, [] { return true; }, [] { return QString(); });
         if (!spinUntil([&] { return host->isPreWarmed() && keys->isRunning(); }))
@@ -256,6 +282,8 @@ private:
 
 void quietInfoLogs()
 {
+    if (qEnvironmentVariableIsSet("VELLDESK_BENCH_LOGS"))
+        return;
     QLoggingCategory::setFilterRules(
         QStringLiteral("is.dumari.velldesk.*.info=false\nis.dumari.velldesk.*.debug=false\nqt.*=false"));
 }
@@ -302,8 +330,14 @@ void ReleaseToTextInTheField(benchmark::State& state)
                 rig.field.waitForText([](const QString&) { return true; }, 0);
                 return rig.field.text().size() > before.size() && rig.field.text().endsWith(transcript);
             });
-            if (!finalize || !closed || !shown) {
-                state.SkipWithError("the dictated text did not reach the field");
+            if (!finalize || !closed) {
+                state.SkipWithError("the provider was not finished");
+                return;
+            }
+            if (!shown) {
+                const std::string why = "the dictated text did not reach the field: \"" + rig.field.text().toStdString()
+                    + "\" " + rig.manager->error().value_or(QString()).toStdString();
+                state.SkipWithError(why.c_str());
                 return;
             }
             spinUntil([&] { return rig.manager->state() == State::idle; });
@@ -370,6 +404,7 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
     }
     Keys keys(rig.display.name());
     std::vector<double> ours, reference, ratios;
+    int preRolled = 0;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
             rig.timed->firstAudio.reset();
@@ -386,7 +421,13 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
                 state.SkipWithError("no audio reached the lease or the bare stream");
                 return;
             }
-            const double ms = millisecondsBetween(pressed, *rig.timed->firstAudio);
+            // Less the hold the watcher waits for before push-to-talk starts.
+            const double ms = millisecondsBetween(pressed, *rig.timed->firstAudio)
+                - double(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(vell::GlobalHotkeyManager::kHoldThreshold)
+                        .count());
+            if (rig.timed->hadPreRoll)
+                ++preRolled;
             ours.push_back(ms);
             reference.push_back(*bare);
             ratios.push_back(ms / *bare);
@@ -395,6 +436,7 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
     }
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
         "first buffer of a bare libpulse record stream", Better::lower, vell::bench::spreadOf(ratios));
+    state.counters["rounds_with_pre_roll"] = preRolled;
 }
 BENCHMARK(PressToFirstAudioInTheLease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

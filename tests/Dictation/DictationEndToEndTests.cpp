@@ -79,6 +79,11 @@ std::vector<bool> voicedWindows(const QByteArray& pcm, double threshold = 0.02)
     return voiced;
 }
 
+template <class T> QCoro::Task<std::optional<T>> nextOf(AsyncStream<T>& stream)
+{
+    co_return co_await stream.next();
+}
+
 } // namespace
 
 TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
@@ -182,4 +187,47 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
     awaitTask(host.preWarm());
     EXPECT_NO_THROW(awaitTask(host.acquireLease()));
     awaitTask(host.shutdown());
+}
+
+TEST(DictationDevService, AnswersTranslationCleanupAndAskAnythingOverTheRealClient)
+{
+    DevService service;
+    APIClient client(service.baseUrl());
+    const auto account = service.seededAccount();
+    const auto backend = makeClientDictationBackend(client);
+    // Signed out: refused.
+    EXPECT_THROW(awaitTask(backend->translateDictation(
+                     QStringLiteral("hello"), QStringLiteral("ru"), QStringLiteral("Russian"), {}, std::nullopt)),
+        std::exception);
+    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    client.setAccessToken(QString::fromStdString(tokens.accessToken));
+
+    EXPECT_EQ(awaitTask(backend->translateDictation(QStringLiteral("  hello   there "), QStringLiteral("ru"),
+                  QStringLiteral("Russian"), {}, std::nullopt)),
+        QStringLiteral("[ru] Hello there."));
+
+    auto cleanup = awaitTask(backend->streamDictationCleanup(QStringLiteral("so what"), {}, std::nullopt));
+    QString tokensSeen;
+    std::optional<std::string> done;
+    while (auto event = awaitTask(nextOf(cleanup))) {
+        if (const auto* token = std::get_if<DictationCleanupStreamEvent::Token>(&event->value()))
+            tokensSeen += QString::fromStdString(token->text);
+        if (const auto* finished = std::get_if<DictationCleanupStreamEvent::Done>(&event->value()))
+            done = finished->text;
+    }
+    EXPECT_EQ(tokensSeen, QStringLiteral("So what."));
+    EXPECT_EQ(done, std::optional<std::string>("So what."));
+
+    const QString chat = awaitTask(backend->createCompanionChat());
+    EXPECT_FALSE(chat.isEmpty());
+    auto answer = awaitTask(backend->sendCompanionMessage(chat, QStringLiteral("what time is it")));
+    QString text;
+    bool finished = false;
+    while (auto event = awaitTask(nextOf(answer))) {
+        if (const auto* token = event->as<CompanionStreamEvent::Token>())
+            text += QString::fromStdString(token->text);
+        finished = finished || event->as<CompanionStreamEvent::Done>();
+    }
+    EXPECT_EQ(text, QStringLiteral("You asked: what time is it"));
+    EXPECT_TRUE(finished);
 }
