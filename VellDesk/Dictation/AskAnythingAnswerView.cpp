@@ -1,6 +1,7 @@
 #include "Dictation/AskAnythingAnswerView.h"
 
 #include "Dictation/DictationTexts.h"
+#include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/ClipboardWriter.h"
 #include "Shell/DesignSystem.h"
@@ -17,14 +18,6 @@
 namespace vell {
 
 namespace {
-
-QFont systemFont(int pointSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    return font;
-}
 
 QToolButton* iconButton(const QString& name, const QString& symbol, QWidget* parent)
 {
@@ -59,7 +52,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     header->setSpacing(8);
     m_stars = new QLabel(QStringLiteral("✨"), this);
     auto* name = new QLabel(QStringLiteral("Vell"), this);
-    name->setFont(systemFont(18, QFont::DemiBold));
+    name->setFont(FloatingPanel::systemFont(18, QFont::DemiBold));
     auto* close = iconButton(QStringLiteral("ask-anything-close-button"), QStringLiteral("✕"), this);
     connect(close, &QToolButton::clicked, this, &AskAnythingAnswerView::closeRequested);
     header->addWidget(m_stars);
@@ -77,7 +70,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     m_question->setObjectName(QStringLiteral("ask-anything-question"));
     m_question->setTextFormat(Qt::PlainText);
     m_question->setWordWrap(true);
-    m_question->setFont(systemFont(13, QFont::DemiBold));
+    m_question->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
     m_question->setMaximumHeight(m_question->fontMetrics().lineSpacing() * 2 + 2);
     auto* copyQuestion = iconButton(QStringLiteral("ask-anything-copy-question-button"), QStringLiteral("⧉"), this);
     connect(copyQuestion, &QToolButton::clicked, this, [this] { copyText(m_clipboard, m_content.question); });
@@ -100,7 +93,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     answerHeader->setSpacing(8);
     m_answerStar = new QLabel(QStringLiteral("✦"), card);
     m_answerTitle = new QLabel(card);
-    m_answerTitle->setFont(systemFont(13, QFont::DemiBold));
+    m_answerTitle->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
     m_copyAnswer = iconButton(QStringLiteral("ask-anything-copy-answer-button"), QStringLiteral("⧉"), card);
     connect(m_copyAnswer, &QToolButton::clicked, this, [this] { copyText(m_clipboard, m_content.answer); });
     answerHeader->addWidget(m_answerStar);
@@ -133,7 +126,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     m_answer->setWordWrap(true);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_answer->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    m_answer->setFont(systemFont(22, QFont::Normal));
+    m_answer->setFont(FloatingPanel::systemFont(22, QFont::Normal));
     contentColumn->addSpacing(8);
     contentColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
     contentColumn->addWidget(m_answer);

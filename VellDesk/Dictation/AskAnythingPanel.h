@@ -28,7 +28,6 @@ public:
     void centerOnScreen();
     // Centres it and fades it in from transparent, also when it is on screen already.
     void present();
-    void dismiss() { fadeOut(kFadeOutMs); }
 
 private:
     AskAnythingAnswerView* m_view = nullptr;

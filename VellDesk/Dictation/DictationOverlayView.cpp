@@ -1,6 +1,7 @@
 #include "Dictation/DictationOverlayView.h"
 
 #include "Dictation/DictationTexts.h"
+#include "Dictation/FloatingPanel.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/DesignSystem.h"
@@ -57,14 +58,6 @@ private:
     const qreal& m_halo;
 };
 
-QFont systemFont(int pointSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    return font;
-}
-
 } // namespace
 
 DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent)
@@ -90,12 +83,12 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     m_stateLabel = new QLabel(this);
     m_stateLabel->setObjectName(QStringLiteral("dictation-overlay-state"));
     m_stateLabel->setTextFormat(Qt::PlainText);
-    m_stateLabel->setFont(systemFont(13, QFont::DemiBold));
+    m_stateLabel->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
     m_stateLabel->setStyleSheet(QStringLiteral("color: white;"));
     m_interim = new QLabel(this);
     m_interim->setObjectName(QStringLiteral("dictation-overlay-interim"));
     m_interim->setTextFormat(Qt::PlainText);
-    m_interim->setFont(systemFont(11, QFont::Normal));
+    m_interim->setFont(FloatingPanel::systemFont(11, QFont::Normal));
     m_interim->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     // One line: what still does not fit is cut at the tail when drawn.
     m_interim->setWordWrap(false);
@@ -119,7 +112,7 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("dictation-overlay-badge"));
     m_badge->setTextFormat(Qt::PlainText);
-    m_badge->setFont(systemFont(9, QFont::DemiBold));
+    m_badge->setFont(FloatingPanel::systemFont(9, QFont::DemiBold));
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
 
     m_cancel = new QToolButton(this);

@@ -55,10 +55,8 @@ void DictationPanels::hideOverlay()
     if (!m_overlay)
         return;
     // The next dictation makes a new pill, placed afresh.
-    DictationOverlayPanel* panel = m_overlay;
+    FloatingPanel::fadeOutAndDelete(m_overlay, DictationOverlayPanel::kFadeOutMs);
     m_overlay.clear();
-    connect(panel, &FloatingPanel::faded, panel, &QObject::deleteLater);
-    panel->fadeOut();
 }
 
 void DictationPanels::presentAskAnything()
@@ -76,10 +74,8 @@ void DictationPanels::closeAskAnything()
 {
     if (!m_askAnything)
         return;
-    AskAnythingPanel* panel = m_askAnything;
+    FloatingPanel::fadeOutAndDelete(m_askAnything, AskAnythingPanel::kFadeOutMs);
     m_askAnything.clear();
-    connect(panel, &FloatingPanel::faded, panel, &QObject::deleteLater);
-    panel->dismiss();
 }
 
 void DictationPanels::refresh()

@@ -29,6 +29,20 @@ QRect FloatingPanel::targetArea()
     return screen ? screen->availableGeometry() : QRect();
 }
 
+QFont FloatingPanel::systemFont(int pointSize, QFont::Weight weight)
+{
+    QFont font;
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+void FloatingPanel::fadeOutAndDelete(FloatingPanel* panel, int milliseconds)
+{
+    connect(panel, &FloatingPanel::faded, panel, &QObject::deleteLater);
+    panel->fadeOut(milliseconds);
+}
+
 void FloatingPanel::fadeIn(int milliseconds)
 {
     m_fade->stop();

@@ -26,10 +26,11 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
-#include "Shell/PermissionProbe.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
+#include "support/GrantedPermissionProbe.h"
+#include "support/RealTimeWait.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
 
@@ -66,29 +67,6 @@ double percentile(std::vector<double> values, double p)
     const auto at = std::size_t(std::ceil(p * double(values.size()))) - 1;
     return values[std::min(at, values.size() - 1)];
 }
-
-// Spins the event loop finely until `done` holds; the moment it first held.
-std::optional<Clock::time_point> spinUntil(const std::function<bool()>& done, int timeoutMs = 10000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return std::nullopt;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-    return Clock::now();
-}
-
-class GrantedPermissions final : public vell::PermissionProbe {
-public:
-    MicrophoneStatus microphoneStatus() override { return MicrophoneStatus::authorized; }
-    bool isAccessibilityTrusted() override { return true; }
-    QCoro::Task<bool> requestMicrophoneAccess() override { co_return true; }
-    void requestAccessibility() override { }
-    void revealApplication() override { }
-    void openSettings(const QString&) override { }
-};
 
 // The desktop platform, noting when each lease reached the dictation with audio in it.
 class TimedPlatform final : public vell::DictationPlatform {
@@ -169,7 +147,7 @@ struct Rig {
     std::unique_ptr<vell::Defaults> defaults;
     std::unique_ptr<vell::LanguageManager> language;
     std::unique_ptr<vell::AudioEngineHost> host;
-    GrantedPermissions permissions;
+    vell::test::GrantedPermissionProbe permissions;
     std::unique_ptr<vell::X11DesktopSession> desktop;
     std::unique_ptr<vell::AtspiAccessibilityReader> accessibility;
     std::unique_ptr<vell::X11KeyMonitor> keys;
@@ -237,9 +215,9 @@ struct Rig {
         manager->setCleanupLevel(QStringLiteral("none"));
         manager->configure(
             *client, [] { return true; }, [] { return QString(); });
-        if (!spinUntil([&] { return host->isPreWarmed() && keys->isRunning(); }))
+        if (!vell::test::spinUntilTrue([&] { return host->isPreWarmed() && keys->isRunning(); }))
             return fail("the audio engine or the key monitor did not start");
-        spinUntil([] { return false; }, 500); // the prefetched session
+        vell::test::spinUntilTrue([] { return false; }, 500); // the prefetched session
         return true;
     }
 
@@ -309,11 +287,11 @@ void ReleaseToTextInTheField(benchmark::State& state)
         for (int round = 0; round < kRounds; ++round) {
             const auto connectionsBefore = provider.connections().size();
             keys.key(XK_Super_R, true);
-            if (!spinUntil([&] { return rig.manager->state() == State::listening; })) {
+            if (!vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; })) {
                 state.SkipWithError("the dictation did not start listening");
                 return;
             }
-            spinUntil([] { return false; }, 300);
+            vell::test::spinUntilTrue([] { return false; }, 300);
             const QString before = rig.field.text();
             const auto released = Clock::now();
             keys.key(XK_Super_R, false);
@@ -322,11 +300,11 @@ void ReleaseToTextInTheField(benchmark::State& state)
                 return;
             }
             const int index = int(provider.connections().size()) - 1;
-            const auto finalize
-                = spinUntil([&] { return hasText(provider.connection(index), R"({"type":"Finalize"})"); });
-            const auto closed
-                = spinUntil([&] { return hasText(provider.connection(index), R"({"type":"CloseStream"})"); });
-            const auto shown = spinUntil([&] {
+            const auto finalize = vell::test::spinUntilTrue(
+                [&] { return hasText(provider.connection(index), R"({"type":"Finalize"})"); });
+            const auto closed = vell::test::spinUntilTrue(
+                [&] { return hasText(provider.connection(index), R"({"type":"CloseStream"})"); });
+            const auto shown = vell::test::spinUntilTrue([&] {
                 rig.field.waitForText([](const QString&) { return true; }, 0);
                 return rig.field.text().size() > before.size() && rig.field.text().endsWith(transcript);
             });
@@ -340,7 +318,7 @@ void ReleaseToTextInTheField(benchmark::State& state)
                 state.SkipWithError(why.c_str());
                 return;
             }
-            spinUntil([&] { return rig.manager->state() == State::idle; });
+            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
             // The tail wait the engine sleeps before it finishes, at the input's native rate.
             const double tail = double(
                 vell::DictationManager::dictationTailWait(vell::DictationManager::kTailFrames, rig.timed->nativeRate));
@@ -356,7 +334,7 @@ void ReleaseToTextInTheField(benchmark::State& state)
             const QString beforeBare = rig.field.text();
             const auto start = Clock::now();
             keys.paste();
-            const auto pasted = spinUntil([&] {
+            const auto pasted = vell::test::spinUntilTrue([&] {
                 rig.field.waitForText([](const QString&) { return true; }, 0);
                 return rig.field.text().size() > beforeBare.size();
             });
@@ -410,12 +388,13 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
             rig.timed->firstAudio.reset();
             const auto pressed = Clock::now();
             keys.key(XK_Super_R, true);
-            const bool reached = spinUntil([&] { return rig.timed->firstAudio.has_value(); }).has_value();
-            spinUntil([&] { return rig.manager->state() == State::listening; });
+            const bool reached
+                = vell::test::spinUntilTrue([&] { return rig.timed->firstAudio.has_value(); }).has_value();
+            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; });
             keys.key(XK_Escape, true);
             keys.key(XK_Escape, false);
             keys.key(XK_Super_R, false);
-            spinUntil([&] { return rig.manager->state() == State::idle; });
+            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
             const auto bare = bareFirstBuffer();
             if (!reached || !bare) {
                 state.SkipWithError("no audio reached the lease or the bare stream");
@@ -431,7 +410,7 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
             ours.push_back(ms);
             reference.push_back(*bare);
             ratios.push_back(ms / *bare);
-            spinUntil([] { return false; }, 200);
+            vell::test::spinUntilTrue([] { return false; }, 200);
         }
     }
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",

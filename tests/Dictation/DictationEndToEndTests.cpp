@@ -18,15 +18,15 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
-#include "Shell/PermissionProbe.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
+#include "support/GrantedPermissionProbe.h"
+#include "support/RealTimeWait.h"
 #include "support/RecordingCrashBackend.h"
 #include "support/TextFieldClient.h"
 #include "support/TonePlayer.h"
 #include "support/XvfbDisplay.h"
 
-#include <QDeadlineTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -38,27 +38,6 @@ using namespace vell::test;
 using State = DictationEngine::State;
 
 namespace {
-
-class GrantedPermissions final : public PermissionProbe {
-public:
-    MicrophoneStatus microphoneStatus() override { return MicrophoneStatus::authorized; }
-    bool isAccessibilityTrusted() override { return true; }
-    QCoro::Task<bool> requestMicrophoneAccess() override { co_return true; }
-    void requestAccessibility() override { }
-    void revealApplication() override { }
-    void openSettings(const QString&) override { }
-};
-
-bool spinUntil(const std::function<bool()>& done, int timeoutMs)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(5);
-    }
-    return true;
-}
 
 // 10 ms windows of 16 kHz 16-bit mono audio whose level is above the threshold.
 std::vector<bool> voicedWindows(const QByteArray& pcm, double threshold = 0.02)
@@ -120,7 +99,7 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
     Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") });
     LanguageManager language(defaults, QStringLiteral("global"));
     AudioEngineHost host(std::make_shared<PulseDeviceBackend>());
-    GrantedPermissions permissions;
+    GrantedPermissionProbe permissions;
     X11DesktopSession desktop(display.name());
     AtspiAccessibilityReader accessibility(AtspiWorker::shared());
     X11KeyMonitor keys(display.name());
@@ -143,7 +122,7 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
         manager.configure(
             client, [] { return true; }, [] { return QString(); });
         ASSERT_TRUE(manager.isEnabled());
-        ASSERT_TRUE(spinUntil([&] { return host.isPreWarmed() && keys.isRunning(); }, 10000));
+        ASSERT_TRUE(spinUntilTrue([&] { return host.isPreWarmed() && keys.isRunning(); }, 10000));
         // The prefetched session is ready before the key goes down.
         QTest::qWait(500);
 
@@ -154,15 +133,15 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
         ASSERT_TRUE(player.waitForStarted());
         QTest::qWait(300);
         ASSERT_TRUE(display.key("Super_R", true));
-        ASSERT_TRUE(spinUntil([&] { return manager.state() == State::listening; }, 10000));
-        ASSERT_TRUE(spinUntil([&] { return player.state() == QProcess::NotRunning; }, 15000));
+        ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::listening; }, 10000));
+        ASSERT_TRUE(spinUntilTrue([&] { return player.state() == QProcess::NotRunning; }, 15000));
         QTest::qWait(400);
         ASSERT_TRUE(display.key("Super_R", false));
 
         EXPECT_TRUE(field.waitForText(
             [](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 15000))
             << field.text().toStdString() << " / " << manager.error().value_or(QString()).toStdString();
-        ASSERT_TRUE(spinUntil([&] { return manager.state() == State::idle; }, 5000));
+        ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::idle; }, 5000));
         EXPECT_FALSE(manager.error()) << manager.error().value_or(QString()).toStdString();
         EXPECT_EQ(cues, (QStringList { QStringLiteral("Morse"), QStringLiteral("Pop") }));
         manager.disable();

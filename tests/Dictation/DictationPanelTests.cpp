@@ -8,8 +8,8 @@
 #include "DictationEngineSupport.h"
 #include "Shell/ClipboardWriter.h"
 #include "Shell/DesignSystem.h"
+#include "support/RealTimeWait.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -32,18 +32,6 @@ public:
 template <typename T> T* child(const QWidget& parent, const char* name)
 {
     return parent.findChild<T*>(QString::fromLatin1(name));
-}
-
-// Runs the event loop (real time: the fades are animations) until `done` holds.
-bool spinUntil(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QTest::qWait(10);
-    }
-    return true;
 }
 
 // `count` copies of `unit` (one user-perceived character each).
@@ -172,15 +160,15 @@ TEST_F(DictationOverlayViewTest, PanelsFloatWithoutTakingTheFocusAndSitInTheirAr
     // Fades in and out; the offscreen platform activates every shown window,
     // so the flags above are what keeps the focus where it is.
     pill.fadeIn();
-    ASSERT_TRUE(spinUntil([&] { return pill.windowOpacity() == 1.0; }));
+    ASSERT_TRUE(spinUntilTrue([&] { return pill.windowOpacity() == 1.0; }));
     EXPECT_TRUE(pill.isVisible());
     answer.present();
-    ASSERT_TRUE(spinUntil([&] { return answer.windowOpacity() == 1.0; }));
+    ASSERT_TRUE(spinUntilTrue([&] { return answer.windowOpacity() == 1.0; }));
     EXPECT_TRUE(answer.isVisible());
     int faded = 0;
     QObject::connect(&pill, &FloatingPanel::faded, [&faded] { ++faded; });
     pill.fadeOut();
-    ASSERT_TRUE(spinUntil([&] { return faded == 1; }));
+    ASSERT_TRUE(spinUntilTrue([&] { return faded == 1; }));
     EXPECT_FALSE(pill.isVisible());
 }
 
@@ -251,7 +239,7 @@ TEST_F(DictationPanelsTest, ThePillFollowsTheDictationAndItsCancelButtonDropsThe
     EXPECT_TRUE(platform.inserted.isEmpty());
     EXPECT_TRUE(historyTexts().isEmpty());
     // Fades out and goes; the next dictation makes a new pill.
-    ASSERT_TRUE(spinUntil([&] { return pill.isNull(); }));
+    ASSERT_TRUE(spinUntilTrue([&] { return pill.isNull(); }));
     startListening();
     EXPECT_NE(panels.overlayPanel(), nullptr);
 }
@@ -291,7 +279,7 @@ TEST_F(DictationPanelsTest, AskAnythingPanelOutlivesTheDictationUntilClosed)
 
     QTest::mouseClick(child<QToolButton>(*panel, "ask-anything-close-button"), Qt::LeftButton);
     EXPECT_EQ(panels.askAnythingPanel(), nullptr);
-    ASSERT_TRUE(spinUntil([&] { return panel.isNull(); }));
+    ASSERT_TRUE(spinUntilTrue([&] { return panel.isNull(); }));
 }
 
 TEST(DictationSounds, BothCuesAreShortWavResources)
