@@ -60,6 +60,20 @@ private:
 
 } // namespace
 
+QString accessibilityRestartHint(SupportedLanguage language)
+{
+    return language.text(QStringLiteral("VellDesk is enabled in system settings - restart so the system applies the "
+                                        "permission to this running app.")
+            + QLatin1Char(' ')
+            + QStringLiteral("If VellDesk appears more than once in the list, keep only the installed copy enabled and "
+                             "remove old rows with the minus button."),
+        QStringLiteral("VellDesk включен в системных настройках - перезапусти приложение, чтобы система применила "
+                       "разрешение к текущему процессу.")
+            + QLatin1Char(' ')
+            + QStringLiteral("Если VellDesk показан в списке несколько раз, оставь включенной только установленную "
+                             "копию и удали старые строки кнопкой минус."));
+}
+
 DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent)
     : QWidget(parent)
     , m_language(language)

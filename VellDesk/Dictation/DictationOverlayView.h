@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Text/SupportedLanguage.h"
 #include "Shell/DictationEngine.h"
 
 #include <QWidget>
@@ -11,6 +12,11 @@ class QVariantAnimation;
 namespace vell {
 
 class Defaults;
+
+// What the settings page says when dictation input is allowed but not yet in
+// effect for the running application: two sentences joined by one space.
+QString accessibilityRestartHint(SupportedLanguage language);
+
 class LanguageManager;
 
 // The pill's content: the state's dot (its halo pulses while listening), the

@@ -133,7 +133,9 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
         ASSERT_TRUE(player.waitForStarted());
         QTest::qWait(300);
         ASSERT_TRUE(display.key("Super_R", true));
-        ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::listening; }, 10000));
+        ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::listening; }, 10000))
+            << "state " << DictationManager::stateName(manager.state()).toStdString() << ", error "
+            << manager.error().value_or(QString()).toStdString();
         ASSERT_TRUE(spinUntilTrue([&] { return player.state() == QProcess::NotRunning; }, 15000));
         QTest::qWait(400);
         ASSERT_TRUE(display.key("Super_R", false));

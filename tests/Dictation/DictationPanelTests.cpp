@@ -65,6 +65,17 @@ TEST(DictationOverlayTexts, InterimCutAtSixtyCharactersAndElapsedTime)
         EXPECT_EQ(DictationOverlayView::elapsedText(seconds), QString::fromLatin1(text)) << seconds;
 }
 
+TEST(DictationOverlayTexts, AccessibilityRestartHintIsTwoSentences)
+{
+    const QString en = accessibilityRestartHint(SupportedLanguage::english);
+    EXPECT_TRUE(en.startsWith(QStringLiteral("VellDesk is enabled in system settings - restart")));
+    EXPECT_TRUE(en.contains(QStringLiteral("running app. If VellDesk appears more than once")));
+    EXPECT_TRUE(en.endsWith(QStringLiteral("with the minus button.")));
+    const QString ru = accessibilityRestartHint(SupportedLanguage::russian);
+    EXPECT_TRUE(ru.contains(QStringLiteral("процессу. Если VellDesk показан")));
+    EXPECT_FALSE(en.contains(QStringLiteral("macOS")) || ru.contains(QStringLiteral("macOS")));
+}
+
 class DictationOverlayViewTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
