@@ -1,10 +1,13 @@
 #include "Shell/ShellApplication.h"
 
+#include "Audio/AudioEngineHost.h"
 #include "BuildInfo.h"
+#include "Dictation/DesktopDictation.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationLanguageStore.h"
+#include "Dictation/DictationManager.h"
 #include "Dictation/LaunchPermissionMigrations.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
@@ -81,6 +84,12 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // The one-time permission repairs, before the first window.
     runLaunchPermissionMigrations(
         ProcessEnvironment::current(arguments), defaults, *m_permissions, *m_relauncher, this);
+    // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
+    AudioEngineHost::installSharedBackend(m_audio);
+    m_dictation = std::make_unique<DesktopDictation>(
+        DesktopDictation::Parts { &defaults, &language, m_permissions.get(), m_presenter.get() });
+    m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
     MacAppState::Services services;
     services.defaults = &defaults;
@@ -95,6 +104,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.permissions = m_permissions.get();
     services.relauncher = m_relauncher.get();
     services.presenter = m_presenter.get();
+    services.dictation = &m_dictation->manager();
     services.historyStore = m_dictationHistory.get();
     services.dictionaryStore = m_dictionary.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
@@ -132,8 +142,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     MenuBarView::Actions panelActions;
     panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
     panelActions.quit = [this] { requestQuit(); };
-    m_panel = new MenuBarView(
-        *m_state, language, nullptr, m_dictationHistory.get(), *m_presenter, Clock::system(), panelActions);
+    m_panel = new MenuBarView(*m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter,
+        Clock::system(), panelActions);
     m_tray = new TrayController(*m_state, m_panel, this);
 
     connect(m_window.get(), &MainWindow::shown, this, [this] {
@@ -153,6 +163,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         if (appState != Qt::ApplicationActive)
             return;
         m_state->refreshMissingPermissions(true);
+        m_dictation->applicationBecameActive();
         startDetached(m_state->refreshOnBecomingActive());
     });
     m_wasRecordingActive = m_state->isRecordingActive();

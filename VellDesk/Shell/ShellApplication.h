@@ -12,6 +12,7 @@ class AccountPanel;
 class AppEvents;
 class AppearanceController;
 class AudioDeviceBackend;
+class DesktopDictation;
 class DialogPresenter;
 class DictationDictionaryStore;
 class DictationFileWriter;
@@ -72,6 +73,7 @@ private:
     std::unique_ptr<LinuxPermissionProbe> m_permissions;
     std::unique_ptr<DialogPresenter> m_presenter;
     std::unique_ptr<ProcessRelauncher> m_relauncher;
+    std::unique_ptr<DesktopDictation> m_dictation;
     std::unique_ptr<MacAppState> m_state;
     std::unique_ptr<ProcessActivity> m_activity;
     std::unique_ptr<MacRecorder> m_recordingOperations;

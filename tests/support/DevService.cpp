@@ -326,6 +326,8 @@ void DevService::installRoutes()
     installOnboardingRoutes();
 
     installLibraryRoutes();
+    installDictationRoutes();
+
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {
         const QString path = QUrl::fromPercentEncoding(request.path);

@@ -54,6 +54,9 @@ private:
     void installRoutes();
     void installOnboardingRoutes();
     void installLibraryRoutes();
+    void installDictationRoutes();
+    // The dictation clean-up the development service answers with.
+    static QString tidiedDictation(const QString& text);
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
