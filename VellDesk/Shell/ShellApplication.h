@@ -23,6 +23,7 @@ class MacPresentationCoordinator;
 class MacRecorder;
 class MacRecordingViewModel;
 class MainWindow;
+class MainWindowComposition;
 class MenuBarView;
 class NetworkMonitor;
 class PortalColorScheme;
@@ -73,6 +74,7 @@ private:
     std::unique_ptr<DialogPresenter> m_presenter;
     std::unique_ptr<ProcessRelauncher> m_relauncher;
     std::unique_ptr<MacAppState> m_state;
+    std::unique_ptr<MainWindowComposition> m_mainWindowParts;
     std::unique_ptr<ProcessActivity> m_activity;
     std::unique_ptr<MacRecorder> m_recordingOperations;
     std::unique_ptr<SoftwareUpdater> m_updater;
