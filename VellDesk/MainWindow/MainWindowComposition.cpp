@@ -9,10 +9,34 @@
 #include "Foundation/Async/Clock.h"
 #include "Library/MacSearchView.h"
 #include "MainWindow/MainWindowDialogPresenter.h"
+#include "Platform/AtspiDesktopActuator.h"
+#include "Platform/X11DesktopSession.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Shell/MacAppState.h"
 
+#include <QFile>
+#include <QSysInfo>
+
 namespace vell {
+
+QString desktopAgentDeviceName()
+{
+    // The pretty host name that hostnamed keeps, else the host name.
+    QFile machineInfo(QStringLiteral("/etc/machine-info"));
+    if (machineInfo.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : machineInfo.readAll().split('\n')) {
+            if (!line.startsWith("PRETTY_HOSTNAME="))
+                continue;
+            QString value = QString::fromUtf8(line.mid(16)).trimmed();
+            if (value.size() >= 2 && value.startsWith(u'"') && value.endsWith(u'"'))
+                value = value.mid(1, value.size() - 2);
+            if (!value.isEmpty())
+                return value;
+        }
+    }
+    const QString host = QSysInfo::machineHostName();
+    return host.isEmpty() ? QStringLiteral("VellDesk Linux") : host;
+}
 
 MainWindowComposition::MainWindowComposition(Parts parts)
     : m_parts(std::move(parts))
@@ -21,6 +45,12 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     , m_recordingPresenter(std::make_unique<RecordingDialogPresenter>(*m_parts.language))
     , m_historyPresenter(std::make_unique<DictationMessageBoxPresenter>())
 {
+    if (!m_parts.makeDesktopAgent) {
+        m_parts.makeDesktopAgent = [] {
+            return std::make_unique<DesktopAgentRunner>(desktopAgentDeviceName(), std::chrono::seconds(5),
+                [] { return AtspiDesktopActuator::create(std::make_shared<X11DesktopSession>()); });
+        };
+    }
     // The pages of this build; other areas plug theirs in the same way.
     m_pages.setSectionPage(SectionPageKind::search, [](const SectionPageRequest& request, QWidget* parent) {
         auto* page = new MacSearchView(request.client, request.events, parent);

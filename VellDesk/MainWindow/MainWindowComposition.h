@@ -15,6 +15,9 @@ class MainWindowDialogPresenter;
 class RecordingDialogPresenter;
 class UnavailablePrivacyPaneOpener;
 
+// The desktop agent's device name: the pretty host name, else the host name.
+QString desktopAgentDeviceName();
+
 // What the application's window content is made of: the page registry with
 // the pages this build has, the dialogs, and the root view. Made once by the
 // composition root, which plugs further pages into `pages()`.
@@ -28,7 +31,7 @@ public:
         DictationHistoryStore* history = nullptr;
         DictationDictionaryStore* dictionary = nullptr;
         ClipboardWriter* clipboard = nullptr;
-        // Makes the desktop agent the main window runs; none leaves it out.
+        // Makes the desktop agent the main window runs; none: the AT-SPI agent of the X session.
         std::function<std::unique_ptr<DesktopAgentRunner>()> makeDesktopAgent;
     };
 

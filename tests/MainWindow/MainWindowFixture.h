@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Agent/DesktopAgentRunner.h"
+#include "Agent/DeterministicDesktopActuator.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/RecordingBackupManifest.h"
 #include "Library/MacLibraryViewModel.h"
@@ -178,6 +180,15 @@ protected:
                 clock, [] { return std::map<QString, RecordingBackupManifest>(); }, [](APIClient*) {});
         };
         main.isServerComplete = [this] { return serverComplete; };
+        main.makeDesktopAgent = [this] {
+            return std::make_unique<DesktopAgentRunner>(
+                QStringLiteral("test-host"), std::chrono::seconds(5),
+                [] {
+                    return std::make_shared<DeterministicDesktopActuator>(
+                        nullptr, QStringList { QStringLiteral("/nonexistent") });
+                },
+                clock);
+        };
         services.website = QUrl(QStringLiteral("https://velldesk.example"));
         services.dictation = &dictation;
         services.dictationError = [this] { return dictationError; };

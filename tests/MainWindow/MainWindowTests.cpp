@@ -159,6 +159,25 @@ TEST_F(MainViewTest, StartsOnTheInboxInTwoColumns)
     EXPECT_FALSE(service.requests("GET", "/api/folders").isEmpty()) << "the library loads when shown";
 }
 
+TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
+{
+    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), true);
+    MacMainView& view = mainView();
+    ASSERT_NE(view.desktopAgent(), nullptr);
+    EXPECT_TRUE(view.desktopAgent()->isRunning()) << "started after the first library refresh";
+    view.setSelectedSection(SidebarSection::of(Kind::brain));
+    EXPECT_FALSE(view.desktopAgent()->isRunning());
+    view.setSelectedSection(SidebarSection::of(Kind::inbox));
+    EXPECT_TRUE(view.desktopAgent()->isRunning());
+    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), false);
+    view.computerUseSettingChanged();
+    EXPECT_FALSE(view.desktopAgent()->isRunning());
+    root->hide();
+    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), true);
+    view.computerUseSettingChanged();
+    EXPECT_FALSE(view.desktopAgent()->isRunning()) << "never while the window is off screen";
+}
+
 TEST_F(MainViewTest, NavigationNames)
 {
     MacMainView& view = mainView();
