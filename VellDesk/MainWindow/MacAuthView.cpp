@@ -273,22 +273,25 @@ QString MacAuthView::languageCode() const
     return m_language.locale().language() == QLocale::Russian ? QStringLiteral("ru") : QStringLiteral("en");
 }
 
+QUrl MacAuthView::legalURL(const QString& page) const
+{
+    // The site's own path prefix stays; a Russian interface reads the "/ru" pages.
+    QUrl url = m_website;
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    url.setPath(path + (languageCode() == QLatin1String("ru") ? QStringLiteral("/ru/") : QStringLiteral("/")) + page);
+    return url;
+}
+
 QUrl MacAuthView::termsURL() const
 {
-    QUrl url = m_website;
-    url.setPath(url.path().section(QLatin1Char('/'), 0, -1, QString::SectionSkipEmpty).prepend(QLatin1Char('/'))
-        + (languageCode() == QLatin1String("ru") ? QStringLiteral("/ru/terms") : QStringLiteral("/terms")));
-    url.setPath(url.path().replace(QStringLiteral("//"), QStringLiteral("/")));
-    return url;
+    return legalURL(QStringLiteral("terms"));
 }
 
 QUrl MacAuthView::privacyURL() const
 {
-    QUrl url = m_website;
-    url.setPath(url.path().section(QLatin1Char('/'), 0, -1, QString::SectionSkipEmpty).prepend(QLatin1Char('/'))
-        + (languageCode() == QLatin1String("ru") ? QStringLiteral("/ru/privacy") : QStringLiteral("/privacy")));
-    url.setPath(url.path().replace(QStringLiteral("//"), QStringLiteral("/")));
-    return url;
+    return legalURL(QStringLiteral("privacy"));
 }
 
 void MacAuthView::submit()

@@ -60,6 +60,7 @@ public:
     VellTabBar* tabBar() const { return m_tabs; }
 
 private:
+    QUrl legalURL(const QString& page) const;
     void rebuildTabs();
     void retranslate();
     void refresh();
