@@ -246,7 +246,7 @@ TEST_F(MainViewTest, DetailColumnByListSection)
     recordingsReply("[" + recording("r1") + "," + recording("r2") + "]", "[" + recording("t1") + "]");
     MacMainView& view = mainView();
     view.setSelectedSection(std::nullopt);
-    waitForNetwork();
+    ASSERT_TRUE(waitFor([&] { return view.library().recordings().size() == 2; }));
     EXPECT_EQ(view.detailContentKind(), QStringLiteral("new"));
     EXPECT_EQ(view.listColumn()->title()->text(), QStringLiteral("Workspace"));
     EXPECT_EQ(view.listColumn()->count()->text(), QStringLiteral("2"));
@@ -276,7 +276,7 @@ TEST_F(MainViewTest, DeletePermanentlyAsksWithTheCountOnEveryRoad)
     service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":2,"failed":0})");
     MacMainView& view = mainView();
     view.setSelectedSection(SidebarSection::of(Kind::trash));
-    waitForNetwork();
+    ASSERT_TRUE(waitFor([&] { return view.library().trashedRecordings().size() == 2; }));
     view.setSelectedRecordingIds({ QStringLiteral("t1"), QStringLiteral("t2") });
     RecordingListColumn* column = view.listColumn();
     EXPECT_TRUE(column->restoreButton()->isEnabled());
@@ -341,6 +341,7 @@ TEST_F(MainViewTest, NewFolderTakesTheSelectionAlongOnce)
     service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":1,"failed":0})");
     MacMainView& view = mainView();
     view.setSelectedSection(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !view.library().recordings().empty(); }));
     view.setSelectedRecordingIds({ QStringLiteral("r1") });
     view.sidebar()->row(QStringLiteral("sidebar-new-folder"))->click();
     ASSERT_TRUE(view.isShowingCreateFolderSheet());
@@ -389,7 +390,7 @@ TEST_F(MainViewTest, DeletingTheSelectedFolderReturnsToTheInbox)
     });
     service.on("DELETE", "/api/folders/f1").reply(204, "");
     MacMainView& view = mainView();
-    ASSERT_NE(view.sidebar()->row(QStringLiteral("sidebar-folder-f1")), nullptr);
+    ASSERT_TRUE(waitFor([&] { return view.sidebar()->row(QStringLiteral("sidebar-folder-f1")) != nullptr; }));
     view.sidebar()->row(QStringLiteral("sidebar-folder-f1"))->click();
     EXPECT_EQ(view.sidebar()->highlightedRow(), QStringLiteral("sidebar-folder-f1"));
     EXPECT_EQ(view.sectionTitle(), QStringLiteral("Work"));
