@@ -16,6 +16,7 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "MainWindow/MainWindowComposition.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
@@ -135,7 +136,11 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         = std::make_unique<MacPresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
     m_window = std::make_unique<MainWindow>(*m_state, language, *m_events, *m_updates, [this] { requestQuit(); });
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
-    m_window->setContent(new AccountPanel(*m_state, language));
+    MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
+        m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
+    m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
+    // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
+    m_window->setContent(m_mainWindowParts->makeContentView());
     m_presentation->setMainWindow(m_window.get());
     m_presenter->setParentWindow(m_window.get());
 

@@ -24,6 +24,7 @@ class MacPresentationCoordinator;
 class MacRecorder;
 class MacRecordingViewModel;
 class MainWindow;
+class MainWindowComposition;
 class MenuBarView;
 class NetworkMonitor;
 class PortalColorScheme;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<ProcessRelauncher> m_relauncher;
     std::unique_ptr<DesktopDictation> m_dictation;
     std::unique_ptr<MacAppState> m_state;
+    std::unique_ptr<MainWindowComposition> m_mainWindowParts;
     std::unique_ptr<ProcessActivity> m_activity;
     std::unique_ptr<MacRecorder> m_recordingOperations;
     std::unique_ptr<SoftwareUpdater> m_updater;

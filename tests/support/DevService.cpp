@@ -327,6 +327,7 @@ void DevService::installRoutes()
 
     installLibraryRoutes();
     installDictationRoutes();
+    installMainWindowRoutes();
 
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {

@@ -57,6 +57,7 @@ private:
     void installDictationRoutes();
     // The dictation clean-up the development service answers with.
     static QString tidiedDictation(const QString& text);
+    void installMainWindowRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -74,6 +75,8 @@ private:
     std::map<int, qint64> m_audioBytes; // per provider connection
     int m_nextRecording = 1;
     std::shared_ptr<LibraryState> m_library;
+    struct MainWindowState;
+    std::shared_ptr<MainWindowState> m_mainWindow;
 };
 
 } // namespace vell::test
