@@ -391,8 +391,11 @@ QCoro::Task<void> MacBrainViewModel::exportSpace(QString profile)
     if (!alive || !folder)
         co_return; // cancelled: nothing is written
     const QString destination = *folder;
-    const BrainExportOutcome outcome
-        = co_await QtConcurrent::run([destination, files] { return writeBrainExport(destination, files); });
+    // The writer runs on a worker; the lambda is a named local, as a temporary
+    // under co_await is destroyed twice by g++ 12.
+    const auto write = [destination, files] { return writeBrainExport(destination, files); };
+    QFuture<BrainExportOutcome> writing = QtConcurrent::run(write);
+    const BrainExportOutcome outcome = co_await writing;
     if (!alive)
         co_return;
     if (outcome.written > 0)
