@@ -116,6 +116,7 @@ QCoro::Task<void> MacBrainViewModel::load()
         co_return;
     }
     m_graph = std::move(graph).value();
+    ++m_graphRevision;
     Q_EMIT changed();
 
     co_await loadSpaces();

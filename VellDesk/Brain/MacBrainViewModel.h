@@ -62,6 +62,8 @@ public:
     void setFolderPicker(BrainFolderPicker* picker) { m_folderPicker = picker; }
 
     const std::optional<BrainGraph>& graph() const { return m_graph; }
+    // Grows each time a graph is stored.
+    quint64 graphRevision() const { return m_graphRevision; }
     bool loading() const { return m_loading; }
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
     MacBrainTab tab() const { return m_tab; }
@@ -140,6 +142,7 @@ private:
     BrainFolderPicker* m_folderPicker = nullptr;
 
     std::optional<BrainGraph> m_graph;
+    quint64 m_graphRevision = 0;
     bool m_loading = true;
     std::optional<QString> m_errorMessage;
     MacBrainTab m_tab = MacBrainTab::overview;
