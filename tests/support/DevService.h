@@ -51,6 +51,7 @@ private:
     struct Grant;
 
     void installRoutes();
+    void installBrainRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -67,6 +68,8 @@ private:
     std::optional<QUrl> m_lastLink;
     std::map<int, qint64> m_audioBytes; // per provider connection
     int m_nextRecording = 1;
+    struct BrainState;
+    std::shared_ptr<BrainState> m_brain; // the Brain routes' state (DevServiceBrain.cpp)
 };
 
 } // namespace vell::test
