@@ -6,8 +6,10 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace vell::brainui {
@@ -111,6 +113,29 @@ QLabel* symbol(const QString& name, int size, Tone tone)
     result->setFixedWidth(size + 4);
     result->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(toneColor(tone))));
     return result;
+}
+
+QLabel* pageTitle(const QString& text)
+{
+    QFont serif = font(22, QFont::DemiBold);
+    serif.setStyleHint(QFont::Serif);
+    serif.setFamilies({ QStringLiteral("Serif") });
+    return label(text, serif);
+}
+
+QProgressBar* spinner(const QString& name)
+{
+    auto* bar = new QProgressBar;
+    bar->setObjectName(name);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setMaximumWidth(160);
+    return bar;
+}
+
+bool isRetranslation(const QEvent* event)
+{
+    return event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange;
 }
 
 void clear(QBoxLayout* layout)

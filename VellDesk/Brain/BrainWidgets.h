@@ -5,6 +5,8 @@
 #include <QString>
 
 class QBoxLayout;
+class QEvent;
+class QProgressBar;
 class QFrame;
 class QLabel;
 class QPushButton;
@@ -31,6 +33,12 @@ QLabel* badge(const QString& text);
 // A symbol as a small icon label in the accent (or `tone`).
 QLabel* symbol(const QString& name, int size, Tone tone = Tone::accent);
 QColor toneColor(Tone tone, const QWidget* widget = nullptr);
+// The 22-point semibold serif title of a page.
+QLabel* pageTitle(const QString& text);
+// An indeterminate progress indicator.
+QProgressBar* spinner(const QString& name);
+// Whether an event asks a page to take up the interface language again.
+bool isRetranslation(const QEvent* event);
 // Removes and deletes every item of a layout.
 void clear(QBoxLayout* layout);
 

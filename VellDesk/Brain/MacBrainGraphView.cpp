@@ -433,7 +433,7 @@ void MacBrainGraphView::rebuildSidePanel()
 void MacBrainGraphView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+    if (brainui::isRetranslation(event))
         refresh();
 }
 

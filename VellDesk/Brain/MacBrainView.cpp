@@ -58,16 +58,6 @@ QFont sectionTitle()
     return brainui::font(13, QFont::DemiBold);
 }
 
-QProgressBar* spinner(const QString& name)
-{
-    auto* bar = new QProgressBar;
-    bar->setObjectName(name);
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(160);
-    return bar;
-}
-
 QScrollArea* scrollPage(QVBoxLayout*& layout, int maxWidth, const QString& name)
 {
     auto* scroll = new QScrollArea;
@@ -150,11 +140,7 @@ MacBrainView::MacBrainView(
     auto* header = new QVBoxLayout;
     header->setContentsMargins(24, 24, 24, 24);
     header->setSpacing(4);
-    m_title = brainui::label({}, brainui::font(22, QFont::DemiBold));
-    QFont serif = m_title->font();
-    serif.setStyleHint(QFont::Serif);
-    serif.setFamilies({ QStringLiteral("Serif") });
-    m_title->setFont(serif);
+    m_title = brainui::pageTitle({});
     m_subtitle = brainui::label({}, body(), Tone::secondary);
     header->addWidget(m_title);
     header->addWidget(m_subtitle);
@@ -187,7 +173,7 @@ MacBrainView::MacBrainView(
     root->addWidget(m_content, 1);
     m_spinnerPage = new QWidget;
     auto* spinnerLayout = new QVBoxLayout(m_spinnerPage);
-    spinnerLayout->addWidget(spinner(QStringLiteral("brain-loading")), 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(brainui::spinner(QStringLiteral("brain-loading")), 0, Qt::AlignCenter);
     m_errorPage = new QWidget;
     auto* errorLayout = new QVBoxLayout(m_errorPage);
     errorLayout->setSpacing(12);
@@ -282,7 +268,7 @@ void MacBrainView::showEvent(QShowEvent* event)
 void MacBrainView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
+    if (brainui::isRetranslation(event))
         render();
 }
 
@@ -568,7 +554,7 @@ QWidget* MacBrainView::spacesSection()
             brainText("card.notes.caption"), QStringLiteral("notes")));
         vbox(box)->addWidget(cards);
     } else if (!spaces.empty()) {
-        vbox(box)->addWidget(spinner(QStringLiteral("brain-space-loading")), 0, Qt::AlignLeft);
+        vbox(box)->addWidget(brainui::spinner(QStringLiteral("brain-space-loading")), 0, Qt::AlignLeft);
     } else {
         vbox(box)->addWidget(emptyBrainNotice());
     }
@@ -950,7 +936,7 @@ void MacBrainView::buildWiki()
     }
     m_wikiLayout->addWidget(header);
     if (m_model->pageLoading()) {
-        m_wikiLayout->addWidget(spinner(QStringLiteral("brain-wiki-loading")), 0, Qt::AlignLeft);
+        m_wikiLayout->addWidget(brainui::spinner(QStringLiteral("brain-wiki-loading")), 0, Qt::AlignLeft);
     } else if (const auto& error = m_model->pageError()) {
         auto* line = brainui::paragraph(*error, body(), Tone::error);
         line->setObjectName(QStringLiteral("brain-wiki-error"));

@@ -32,12 +32,7 @@ MacReviewView::MacReviewView(APIClient* client, QWidget* parent)
     root->addWidget(m_stack);
     m_spinner = new QWidget;
     auto* spinnerLayout = new QVBoxLayout(m_spinner);
-    auto* bar = new QProgressBar;
-    bar->setObjectName(QStringLiteral("review-loading"));
-    bar->setRange(0, 0);
-    bar->setTextVisible(false);
-    bar->setMaximumWidth(160);
-    spinnerLayout->addWidget(bar, 0, Qt::AlignCenter);
+    spinnerLayout->addWidget(brainui::spinner(QStringLiteral("review-loading")), 0, Qt::AlignCenter);
     m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("emblem-default"), QString());
     m_empty->setObjectName(QStringLiteral("review-empty"));
     m_list = new QScrollArea;
@@ -70,7 +65,7 @@ void MacReviewView::showEvent(QShowEvent* event)
 void MacReviewView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange)
+    if (brainui::isRetranslation(event))
         render();
 }
 
@@ -159,12 +154,7 @@ void MacReviewView::render()
     brainui::clear(m_listLayout);
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    auto* title = brainui::label(brainText("review.title"), brainui::font(22, QFont::DemiBold));
-    QFont serif = title->font();
-    serif.setStyleHint(QFont::Serif);
-    serif.setFamilies({ QStringLiteral("Serif") });
-    title->setFont(serif);
-    header->addWidget(title);
+    header->addWidget(brainui::pageTitle(brainText("review.title")));
     header->addWidget(brainui::label(brainText("review.subtitle"), brainui::font(13), Tone::secondary));
     m_listLayout->addLayout(header);
     if (const auto& error = m_model->error()) {
