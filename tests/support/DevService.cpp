@@ -328,6 +328,7 @@ void DevService::installRoutes()
     installLibraryRoutes();
     installDictationRoutes();
     installMainWindowRoutes();
+    installBrainRoutes();
 
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {

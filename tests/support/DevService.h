@@ -58,6 +58,7 @@ private:
     // The dictation clean-up the development service answers with.
     static QString tidiedDictation(const QString& text);
     void installMainWindowRoutes();
+    void installBrainRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -77,6 +78,8 @@ private:
     std::shared_ptr<LibraryState> m_library;
     struct MainWindowState;
     std::shared_ptr<MainWindowState> m_mainWindow;
+    struct BrainState;
+    std::shared_ptr<BrainState> m_brain; // the Brain routes' state (DevServiceBrain.cpp)
 };
 
 } // namespace vell::test
