@@ -320,6 +320,9 @@ private:
             if (!m_state->finished && !m_state->terminated)
                 termination = m_state->takeTermination();
             m_state->terminated = true;
+            // A next() still waiting in another coroutine ends with nothing,
+            // so that a consumer can be stopped from outside its loop.
+            m_state->wakeLocked(m_state);
         }
         if (termination)
             termination();
