@@ -3,8 +3,10 @@
 #include "Audio/ReadAloudController.h"
 #include "Audio/SpeechTTSProvider.h"
 #include "Chat/CompanionPresenter.h"
+#include "Chat/CompanionSymbols.h"
 #include "Chat/CompanionText.h"
 #include "Chat/FlowLayout.h"
+#include "Chat/StreamingTextView.h"
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
@@ -106,9 +108,26 @@ QWidget* divider(QWidget* parent)
     return line;
 }
 
-QIcon symbol(const QString& themeName)
+QIcon symbol(const QString& name)
 {
-    return QIcon::fromTheme(themeName);
+    return companionsymbols::symbol(name);
+}
+
+// The header and the composer: a row at most the content's width, padded 24
+// points left and right and 16 above and below.
+QHBoxLayout* contentRow(QWidget* bar, int spacing)
+{
+    bar->setMaximumWidth(CompanionView::kContentMaxWidth);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 16, 24, 16);
+    row->setSpacing(spacing);
+    return row;
+}
+
+// The secondary colour of symbols that are not tinted with the accent.
+QColor secondaryColor(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::PlaceholderText);
 }
 
 const std::array<std::pair<const char*, const char*>, 4> kSuggestions { {
@@ -640,10 +659,7 @@ void CompanionView::buildWidgets()
 
     // Header.
     auto* header = new QWidget(this);
-    header->setMaximumWidth(kContentMaxWidth);
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(24, 16, 24, 16);
-    headerRow->setSpacing(12);
+    auto* headerRow = contentRow(header, 12);
     m_icon = new QLabel(header);
     m_icon->setObjectName(QStringLiteral("vell-header-icon"));
     m_icon->setFixedSize(28, 28);
@@ -664,7 +680,7 @@ void CompanionView::buildWidgets()
     if (m_showsConversationSwitcher) {
         m_chatsToggle = new QPushButton(header);
         m_chatsToggle->setObjectName(QStringLiteral("vell-toggle-chats-button"));
-        m_chatsToggle->setIcon(symbol(QStringLiteral("mail-message")));
+        m_chatsToggle->setIcon(symbol(QStringLiteral("bubble.left.and.bubble.right")));
         connect(m_chatsToggle, &QPushButton::clicked, this, [this] {
             m_showChats = !m_showChats;
             markDirty(dirtyHeader | dirtyChats);
@@ -673,7 +689,7 @@ void CompanionView::buildWidgets()
     }
     m_newChat = new QPushButton(header);
     m_newChat->setObjectName(QStringLiteral("vell-new-chat-button"));
-    m_newChat->setIcon(symbol(QStringLiteral("list-add")));
+    m_newChat->setIcon(symbol(QStringLiteral("plus")));
     m_newChat->setDefault(true);
     connect(m_newChat, &QPushButton::clicked, this, [this] { startTask(startNewChat()); });
     headerRow->addWidget(m_newChat);
@@ -741,7 +757,13 @@ void CompanionView::buildWidgets()
     m_streamRow = makeMessageRow(QStringLiteral("Vell"), QString(), QString(), true, false, {});
     m_streamRow->setObjectName(QStringLiteral("streaming"));
     m_streamRow->setParent(content);
-    m_streamText = m_streamRow->findChild<QLabel*>(QStringLiteral("vell-message-text"));
+    // The streamed text grows at its end: a view that appends takes the label's place.
+    auto* rowText = m_streamRow->findChild<QLabel*>(QStringLiteral("vell-message-text"));
+    m_streamText = new StreamingTextView(rowText->parentWidget());
+    m_streamText->setObjectName(QStringLiteral("vell-message-text"));
+    m_streamText->setFont(rowText->font());
+    delete rowText->parentWidget()->layout()->replaceWidget(rowText, m_streamText);
+    delete rowText;
     m_streamDate = m_streamRow->findChild<QLabel*>(QStringLiteral("vell-message-date"));
     m_streamChips = m_streamRow->findChild<QWidget*>(QStringLiteral("vell-citation-chips"));
     m_streamNotes = plainLabel(QString(), m_streamRow);
@@ -764,10 +786,16 @@ void CompanionView::buildWidgets()
     content->setMaximumWidth(kContentMaxWidth);
     m_list->setWidget(content);
     m_list->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateNearBottom(); });
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // The user scrolled: a scroll to the end still waiting for the list's
+        // new height is dropped, so it cannot pull the list down later.
+        if (!m_scrollingToEnd)
+            m_scrollPending = false;
+        updateNearBottom();
+    });
     connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
         if (std::exchange(m_scrollPending, false))
-            m_list->verticalScrollBar()->setValue(m_list->verticalScrollBar()->maximum());
+            moveToEnd();
         updateNearBottom();
     });
     column->addWidget(m_list, 1);
@@ -775,10 +803,7 @@ void CompanionView::buildWidgets()
 
     // Composer.
     auto* composer = new QWidget(this);
-    composer->setMaximumWidth(kContentMaxWidth);
-    auto* composerRow = new QHBoxLayout(composer);
-    composerRow->setContentsMargins(24, 16, 24, 16);
-    composerRow->setSpacing(10);
+    auto* composerRow = contentRow(composer, 10);
     m_editor = new QPlainTextEdit(composer);
     m_editor->setObjectName(QStringLiteral("vell-message-editor"));
     m_editor->setMinimumHeight(48);
@@ -786,7 +811,7 @@ void CompanionView::buildWidgets()
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { markDirty(dirtyComposer); });
     m_voice = new QToolButton(composer);
     m_voice->setObjectName(QStringLiteral("vell-voice-input-button"));
-    m_voice->setIcon(symbol(QStringLiteral("audio-input-microphone")));
+    m_voice->setIcon(symbol(QStringLiteral("mic.fill")));
     connect(m_voice, &QToolButton::clicked, this, [this] {
         m_editor->setFocus();
         if (m_onVoiceInput)
@@ -795,12 +820,12 @@ void CompanionView::buildWidgets()
     m_sendButton = new QPushButton(composer);
     m_sendButton->setObjectName(QStringLiteral("vell-send-button"));
     m_sendButton->setMinimumWidth(96);
-    m_sendButton->setIcon(symbol(QStringLiteral("mail-send")));
+    m_sendButton->setIcon(symbol(QStringLiteral("paperplane.fill")));
     connect(m_sendButton, &QPushButton::clicked, this, [this] { startTask(send()); });
     m_stopButton = new QPushButton(composer);
     m_stopButton->setObjectName(QStringLiteral("vell-stop-button"));
     m_stopButton->setMinimumWidth(88);
-    m_stopButton->setIcon(symbol(QStringLiteral("media-playback-stop")));
+    m_stopButton->setIcon(symbol(QStringLiteral("stop.fill")));
     connect(m_stopButton, &QPushButton::clicked, this, [this] { stop(); });
     composerRow->addWidget(m_editor, 1, Qt::AlignBottom);
     composerRow->addWidget(m_voice, 0, Qt::AlignBottom);
@@ -920,9 +945,9 @@ void CompanionView::renderHeader()
     const bool on = speakAnswers();
     m_icon->setStyleSheet(
         QStringLiteral("background: %1; border-radius: 7px; color: %2;").arg(rgba(m_accent, 0.12), m_accent.name()));
-    m_icon->setPixmap(symbol(QStringLiteral("starred")).pixmap(15, 15));
-    m_speakToggle->setIcon(symbol(on ? QStringLiteral("audio-volume-high") : QStringLiteral("audio-volume-muted")));
-    m_speakToggle->setText(on ? QStringLiteral("🔊") : QStringLiteral("🔇"));
+    m_icon->setPixmap(companionsymbols::tinted(QStringLiteral("sparkles"), m_accent, 15).pixmap(15, 15));
+    m_speakToggle->setIcon(on ? companionsymbols::tinted(QStringLiteral("speaker.wave.2.fill"), m_accent, 16)
+                              : companionsymbols::tinted(QStringLiteral("speaker.slash"), secondaryColor(this), 16));
     m_speakToggle->setChecked(on);
     m_speakToggle->setToolTip(on
             ? text::pick(ru, QStringLiteral("Read answers aloud: on"), QStringLiteral("Озвучивать ответы: вкл"))
@@ -973,21 +998,37 @@ void CompanionView::renderChats()
         auto* open = new QPushButton(row);
         open->setObjectName(QStringLiteral("vell-chat-row-open"));
         open->setFlat(true);
-        auto* label = new QVBoxLayout(open);
-        label->setContentsMargins(28, 2, 4, 2);
-        label->setSpacing(2);
+        auto* label = new QHBoxLayout(open);
+        label->setContentsMargins(0, 2, 0, 2);
+        label->setSpacing(10);
+        auto* bubble = new QLabel(open);
+        bubble->setObjectName(QStringLiteral("vell-chat-row-icon"));
+        bubble->setFixedWidth(18);
+        bubble->setAlignment(Qt::AlignCenter);
+        bubble->setPixmap(
+            companionsymbols::tinted(QStringLiteral("bubble.left"), active ? m_accent : secondaryColor(this), 16)
+                .pixmap(16, 16));
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
         auto* title = plainLabel(threadDisplayTitle(chat), open);
         title->setObjectName(QStringLiteral("vell-chat-row-title"));
+        QFont titleFont = title->font();
+        titleFont.setPointSize(14);
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
         auto* date = plainLabel(relativeDateText(chat.lastMessageAt.value_or(chat.createdAt)), open);
         date->setObjectName(QStringLiteral("vell-chat-row-date"));
-        label->addWidget(title);
-        label->addWidget(date);
+        texts->addWidget(title);
+        texts->addWidget(date);
+        label->addWidget(bubble);
+        label->addLayout(texts, 1);
+        label->addSpacing(4);
         open->setMinimumHeight(label->sizeHint().height());
         const QString id = qs(chat.id);
         connect(open, &QPushButton::clicked, this, [this, id] { startTask(openChat(id)); });
         auto* menuButton = new QToolButton(row);
         menuButton->setObjectName(QStringLiteral("vell-chat-row-menu"));
-        menuButton->setText(QStringLiteral("…"));
+        menuButton->setIcon(companionsymbols::tinted(QStringLiteral("ellipsis"), secondaryColor(this), 13));
         menuButton->setPopupMode(QToolButton::InstantPopup);
         menuButton->setAutoRaise(true);
         menuButton->setFixedSize(24, 24);
@@ -1118,12 +1159,8 @@ void CompanionView::renderStream()
     const QString shown = muted
         ? text::pick(ru, QStringLiteral("Searching Inbox..."), QStringLiteral("Ищем по Инбоксу..."))
         : m_streamingText;
-    if (m_streamText->text() != shown) {
-        m_streamText->setText(shown);
-        QFont font = m_streamText->font();
-        font.setItalic(muted);
-        m_streamText->setFont(font);
-    }
+    m_streamText->setMuted(muted);
+    m_streamText->setStreamText(shown);
     m_streamDate->setText(text::pick(ru, QStringLiteral("Now"), QStringLiteral("Сейчас")));
     // The tool notes have no place in the row as given; they are shown under
     // the streaming text, one per line, so the user sees what the assistant does.
@@ -1161,9 +1198,17 @@ void CompanionView::renderError()
 
 void CompanionView::scrollToEnd()
 {
+    // Now, and once more when the list has taken its new height.
+    moveToEnd();
     m_scrollPending = true;
+}
+
+void CompanionView::moveToEnd()
+{
     QScrollBar* bar = m_list->verticalScrollBar();
+    m_scrollingToEnd = true;
     bar->setValue(bar->maximum());
+    m_scrollingToEnd = false;
 }
 
 void CompanionView::updateNearBottom()

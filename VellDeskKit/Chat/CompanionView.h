@@ -35,6 +35,7 @@ class APIClient;
 class CompanionPresenter;
 class Defaults;
 class ReadAloudController;
+class StreamingTextView;
 
 // What the chat panel uses besides the service; each has a default.
 struct CompanionServices {
@@ -150,6 +151,7 @@ private:
     void renderComposer();
     void renderError();
     void scrollToEnd();
+    void moveToEnd();
     void updateNearBottom();
     QWidget* makeMessageRow(const QString& role, const QString& text, const QString& dateText, bool isMuted,
         bool isUser, const std::vector<CitationDisplay>& citations);
@@ -198,7 +200,7 @@ private:
     QWidget* m_suggestions = nullptr;
     QWidget* m_rows = nullptr;
     QWidget* m_streamRow = nullptr;
-    QLabel* m_streamText = nullptr;
+    StreamingTextView* m_streamText = nullptr;
     QLabel* m_streamDate = nullptr;
     QLabel* m_streamNotes = nullptr;
     QWidget* m_streamChips = nullptr;
@@ -220,6 +222,7 @@ private:
     qsizetype m_shownStreamLength = 0;
     std::size_t m_shownCitationCount = 0;
     bool m_scrollPending = false;
+    bool m_scrollingToEnd = false;
     LifetimeGuard m_lifetime;
 };
 

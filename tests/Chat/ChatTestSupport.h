@@ -17,6 +17,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 namespace vell::test {
 
@@ -125,10 +127,13 @@ protected:
         view.flushUpdates();
     }
 
-    template <class W> W* find(QWidget& view, const char* name)
+    // The widget of that name under `parent`; a missing one ends the test
+    // (Google Test reports the exception as the test's failure).
+    template <class W> static W* find(const QObject& parent, const char* name)
     {
-        auto* widget = view.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(widget, nullptr) << name;
+        auto* widget = parent.findChild<W*>(QString::fromLatin1(name));
+        if (!widget)
+            throw std::runtime_error(std::string("no widget named ") + name);
         return widget;
     }
 

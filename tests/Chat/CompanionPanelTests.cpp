@@ -1,12 +1,15 @@
 #include "Chat/CitationDisplay.h"
+#include "Chat/CompanionSymbols.h"
 #include "Chat/CompanionText.h"
 #include "Chat/FlowLayout.h"
+#include "Chat/StreamingTextView.h"
 #include "ChatTestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <limits>
 
@@ -127,10 +130,13 @@ TEST_F(ChatTest, NewThreadGoesToTheFrontAndAFailureChangesNothing)
 TEST_F(ChatTest, TheSidebarListsThreadsAndDeletesBehindTheConfirmation)
 {
     fake.on("GET", "/api/companion/chats").reply(200, chatListJson({ "c1", "c2", "c3" }));
-    fake.otherwise().handle([](const RecordedRequest& request) {
+    // The first request to delete c3 fails; every other delete succeeds.
+    auto c3Deletes = std::make_shared<int>(0);
+    fake.otherwise().handle([c3Deletes](const RecordedRequest& request) {
         const QByteArray id = request.path.mid(request.path.lastIndexOf('/') + 1);
         if (request.method == "DELETE")
-            return id == "c3" ? FakeResponse::json(500, R"({"detail":"nope"})") : FakeResponse::json(204, "");
+            return id == "c3" && (*c3Deletes)++ == 0 ? FakeResponse::json(500, R"({"detail":"nope"})")
+                                                     : FakeResponse::json(204, "");
         return FakeResponse::json(200, detailJson(id.constData(), messageJson(id.constData(), "user", "x")));
     });
     auto view = makeView(std::nullopt, true);
@@ -141,10 +147,10 @@ TEST_F(ChatTest, TheSidebarListsThreadsAndDeletesBehindTheConfirmation)
     auto rows = view->findChildren<QWidget*>(QStringLiteral("vell-chat-row"));
     ASSERT_EQ(rows.size(), 3);
     EXPECT_TRUE(rows[0]->property("active").toBool());
-    EXPECT_EQ(rows[1]->findChild<QLabel*>(QStringLiteral("vell-chat-row-date"))->text(), QStringLiteral("1 hr. ago"));
+    EXPECT_EQ(find<QLabel>(*rows[1], "vell-chat-row-date")->text(), QStringLiteral("1 hr. ago"));
 
     // Open c2 from its row.
-    QTest::mouseClick(rows[1]->findChild<QPushButton*>(QStringLiteral("vell-chat-row-open")), Qt::LeftButton);
+    QTest::mouseClick(find<QPushButton>(*rows[1], "vell-chat-row-open"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !view->messages().empty() && view->messages()[0].id == "c2"; }));
 
     // Cancelled confirmation: nothing happens.
@@ -160,6 +166,9 @@ TEST_F(ChatTest, TheSidebarListsThreadsAndDeletesBehindTheConfirmation)
     view->confirmDelete(view->chats()[2]);
     ASSERT_TRUE(waitFor([&] { return view->errorMessage().has_value(); }));
     EXPECT_EQ(view->chats().size(), 3u);
+    EXPECT_EQ(view->activeChatId(), QStringLiteral("c2"));
+    ASSERT_EQ(view->messages().size(), 1u);
+    EXPECT_EQ(view->messages()[0].id, "c2");
 
     // Deleting the open thread opens the first of the rest, not its neighbour.
     view->confirmDelete(view->chats()[1]);
@@ -167,7 +176,9 @@ TEST_F(ChatTest, TheSidebarListsThreadsAndDeletesBehindTheConfirmation)
     ASSERT_TRUE(waitFor([&] { return !view->messages().empty() && view->messages()[0].id == "c1"; }));
 
     // A thread that is not open leaves the open one alone.
+    ASSERT_EQ(view->chats()[1].id, "c3");
     awaitTask(view->deleteChat(view->chats()[1]));
+    ASSERT_EQ(view->chats().size(), 1u);
     EXPECT_EQ(view->activeChatId(), QStringLiteral("c1"));
     EXPECT_EQ(view->messages().size(), 1u);
 
@@ -230,6 +241,14 @@ TEST_F(ChatTest, ComposerFormsFollowTheStageAndSuggestionsFillTheInput)
     plain->show();
     plain->flushUpdates();
     EXPECT_FALSE(find<QToolButton>(*plain, "vell-voice-input-button")->isVisible());
+
+    // An upper-case identifier still picks Russian, for the buttons and the
+    // suggestions alike.
+    plain->setLocaleIdentifier(QStringLiteral("RU"));
+    plain->flushUpdates();
+    EXPECT_EQ(find<QPushButton>(*plain, "vell-send-button")->text(), QStringLiteral("Спросить"));
+    QTest::mouseClick(find<QPushButton>(*plain, "vell-suggestion-1"), Qt::LeftButton);
+    EXPECT_EQ(plain->input(), QStringLiteral("Найди, что я обещал на этой неделе."));
 }
 
 TEST(ChatText, LocaleIdentifiersPickTheLanguage)
@@ -317,6 +336,41 @@ TEST(ChatFlowLayout, SizesAndPlacesByTheRules)
     }
 }
 
+TEST(ChatStreamingText, AppendsWhatContinuesTheTextAndStartsOverOtherwise)
+{
+    StreamingTextView view;
+    view.resize(300, 100);
+    view.show();
+    view.setStreamText(QStringLiteral("<b>Hel"));
+    view.setStreamText(QStringLiteral("<b>Hello</b>\nnext line"));
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("<b>Hello</b>\nnext line")) << "markup stays text";
+    EXPECT_EQ(view.document()->blockCount(), 2);
+    const int twoLines = view.height();
+    view.setStreamText(QStringLiteral("<b>Hello</b>\nnext line\nthird\nfourth"));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return view.height() > twoLines; }, 2000)) << "as tall as its text";
+    view.setStreamText(QStringLiteral("other"));
+    EXPECT_EQ(view.toPlainText(), QStringLiteral("other"));
+    view.setStreamText(QString());
+    EXPECT_TRUE(view.toPlainText().isEmpty());
+}
+
+TEST(ChatSymbols, EverySymbolHasADrawingWithoutAnIconTheme)
+{
+    for (const char* name : { "sparkles", "speaker.wave.2.fill", "speaker.slash", "bubble.left",
+             "bubble.left.and.bubble.right", "plus", "ellipsis", "mic.fill", "stop.fill", "paperplane.fill" }) {
+        SCOPED_TRACE(name);
+        const QPixmap pixmap = companionsymbols::tinted(QString::fromLatin1(name), Qt::red, 16).pixmap(16, 16);
+        ASSERT_FALSE(pixmap.isNull());
+        const QImage image = pixmap.toImage();
+        bool drawn = false;
+        for (int y = 0; y < image.height() && !drawn; ++y)
+            for (int x = 0; x < image.width() && !drawn; ++x)
+                drawn = qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_TRUE(drawn) << "something is drawn";
+    }
+    EXPECT_TRUE(companionsymbols::symbol(QStringLiteral("unknown")).isNull());
+}
+
 TEST_F(ChatTest, StreamedTextFollowsTheEndOnlyNearTheBottom)
 {
     fake.on("GET", "/api/companion/chats/c1").reply(200, detailJson("c1", ""));
@@ -327,17 +381,30 @@ TEST_F(ChatTest, StreamedTextFollowsTheEndOnlyNearTheBottom)
     QString many;
     for (int i = 0; i < 200; ++i)
         many += QStringLiteral("line %1\n").arg(i);
-    fake.on("POST", "/api/companion/chats/c1/messages")
-        .reply(
-            FakeResponse::eventStream({ frame("token", "{\"text\":\"" + many.toUtf8().replace("\n", "\\n") + "\"}") }));
-    fake.on("GET", "/api/companion/chats").reply(200, chatListJson({ "c1" }));
+    // A long first token, a short one two seconds later, then the stream
+    // stays open for the rest of the test.
+    FakeResponse stream
+        = FakeResponse::eventStream({ frame("token", "{\"text\":\"" + many.toUtf8().replace("\n", "\\n") + "\"}") });
+    stream.chunks.push_back({ frame("token", R"({"text":"more"})"), 2000 });
+    stream.chunks.push_back({ frame("done", R"({"message_id":"m","model":"x","latency_ms":1})"), 20000 });
+    fake.on("POST", "/api/companion/chats/c1/messages").reply(stream);
     view->setInput(QStringLiteral("q"));
     awaitTask(view->send());
     auto* bar = find<QScrollArea>(*view, "vell-message-list")->verticalScrollBar();
-    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 0 && bar->value() == bar->maximum(); }));
+    // Two hundred lines are laid out (the text view may take a few turns).
+    ASSERT_TRUE(waitFor([&] { return bar->maximum() > 2000 && bar->value() == bar->maximum(); }))
+        << "streamed text keeps the list at its end";
     EXPECT_TRUE(view->isNearBottom());
+    ASSERT_FALSE(view->streamingText().endsWith(QStringLiteral("more")));
+
     bar->setValue(0);
     EXPECT_FALSE(view->isNearBottom()) << "more than 80 points of list below the visible area";
+    ASSERT_TRUE(waitFor([&] { return view->streamingText().endsWith(QStringLiteral("more")); }));
+    view->flushUpdates();
+    EXPECT_EQ(bar->value(), 0) << "tokens do not scroll a list the user scrolled up";
+
+    bar->setValue(bar->maximum() - 40);
+    EXPECT_TRUE(view->isNearBottom()) << "within 80 points of the end";
 }
 
 } // namespace

@@ -2,7 +2,11 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QToolButton>
+#include <algorithm>
+#include <ctime>
+#include <utility>
 
 using namespace vell;
 using namespace vell::test;
@@ -170,19 +174,27 @@ TEST_F(TurnTest, ASecondSendWhileTheFirstReloadsLeavesTheNewTurnAlone)
 {
     auto view = openView();
     auto listGate = std::make_shared<FakeGate>();
+    // The second answer stays open, so the second turn is still streaming
+    // when the first turn's reload comes back.
+    FakeResponse held = FakeResponse::eventStream({ frame("token", R"({"text":"two"})") });
+    held.chunks.push_back({ frame("done", R"({"message_id":"m2","model":"x","latency_ms":1})"), 20000 });
     fake.on("POST", kMessages)
         .reply(FakeResponse::eventStream(
             { frame("token", R"({"text":"one"})"), frame("done", R"({"message_id":"m","model":"x","latency_ms":1})") }))
-        .reply(FakeResponse::eventStream({ frame("token", R"({"text":"two"})") }, 0).delay(300));
+        .reply(held);
     fake.on("GET", "/api/companion/chats/c1").reply(200, detailJson("c1", messageJson("u1", "user", "one")));
-    // The first turn's list reload fails, late.
-    fake.on("GET", "/api/companion/chats").reply(FakeResponse::json(500, R"({"detail":"late"})").after(listGate));
+    // The first turn's list reload fails, late; later ones succeed.
+    fake.on("GET", "/api/companion/chats")
+        .reply(FakeResponse::json(500, R"({"detail":"late"})").after(listGate))
+        .reply(200, chatListJson({ "c1" }));
     sendText(*view, QStringLiteral("one"));
     ASSERT_TRUE(waitFor([&] { return fake.requests("GET", "/api/companion/chats").size() == 1; }));
     sendText(*view, QStringLiteral("two"));
     ASSERT_TRUE(waitFor([&] { return view->streamingText() == QStringLiteral("two"); }));
+    QSignalSpy finished(view.get(), &CompanionView::turnFinished);
     listGate->open();
-    FakeService::waitUntil([] { return false; }, 200);
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; })) << "the first turn returns once its reload is in";
+    FakeService::waitUntil([] { return false; }, 50);
     EXPECT_EQ(view->streamingText(), QStringLiteral("two")) << "the old turn's reload resets nothing";
     EXPECT_EQ(view->stage(), Stage::composing);
     EXPECT_FALSE(view->errorMessage().has_value()) << "the cancelled turn sets no error";
@@ -196,12 +208,15 @@ TEST_F(TurnTest, OpeningAnotherThreadMidTurnEndsOnTheTurnsThread)
     stream.chunks.push_back({ frame("done", R"({"message_id":"m","model":"x","latency_ms":1})"), 400 });
     fake.on("POST", kMessages).reply(stream);
     scriptReload(messageJson("u1", "user", "q"));
+    QSignalSpy finished(view.get(), &CompanionView::turnFinished);
     sendText(*view, QStringLiteral("q"));
     ASSERT_TRUE(waitFor([&] { return view->stage() == Stage::composing; }));
     awaitTask(view->openChat(QStringLiteral("c2")));
-    EXPECT_EQ(view->messages().size(), 1u);
+    EXPECT_EQ(view->activeChatId(), QStringLiteral("c2"));
+    ASSERT_EQ(view->messages().size(), 1u);
+    EXPECT_EQ(view->messages()[0].id, "x");
     EXPECT_EQ(view->streamingText(), QStringLiteral("a")) << "opening a thread leaves the turn alone";
-    ASSERT_TRUE(waitForTurn(*view));
+    ASSERT_TRUE(waitFor([&] { return finished.count() == 1; }));
     EXPECT_EQ(view->activeChatId(), QStringLiteral("c1"));
     EXPECT_EQ(view->messages().at(0).id, "u1");
 }
@@ -279,6 +294,65 @@ TEST_F(TurnTest, AFinishedAnswerIsReadAloudOnceWhenTheSwitchIsOn)
     EXPECT_GT(tts->stops, stops) << "turning it off silences the speech at once";
     auto later = makeView(QStringLiteral("c1"), false);
     EXPECT_FALSE(later->speakAnswers());
+}
+
+namespace {
+
+// CPU time of this thread, in milliseconds: what one turn of the event loop
+// costs, also on a machine that others load.
+double threadCpuMs()
+{
+    timespec spec {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &spec);
+    return double(spec.tv_sec) * 1e3 + double(spec.tv_nsec) / 1e6;
+}
+
+} // namespace
+
+TEST_F(TurnTest, StopAndTheComposerAnswerAtOnceWhileAMegabyteStreams)
+{
+    auto view = openView();
+    // 1 MB of answer in 50,000 tokens, sent in 16 KiB pieces as a service
+    // would, a few milliseconds apart; the end is held back.
+    std::vector<QByteArray> pieces;
+    QByteArray piece;
+    for (int i = 0; i < 50000; ++i) {
+        piece += frame("token", R"({"text":"word word word word\n"})");
+        if (piece.size() >= 16384) {
+            pieces.push_back(std::exchange(piece, {}));
+        }
+    }
+    pieces.push_back(piece);
+    FakeResponse stream = FakeResponse::eventStream(pieces, 2);
+    stream.chunks.push_back({ frame("done", R"({"message_id":"m","model":"x","latency_ms":1})"), 20000 });
+    fake.on("POST", kMessages).reply(stream);
+    view->show();
+    sendText(*view, QStringLiteral("write"));
+
+    double longestTurn = 0;
+    double last = threadCpuMs();
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double now = threadCpuMs();
+        longestTurn = std::max(longestTurn, now - last);
+        last = now;
+    });
+    tick.start();
+    ASSERT_TRUE(waitFor([&] { return view->streamingText().size() >= 600000; }, 60000));
+    tick.stop();
+    EXPECT_LT(longestTurn, 100.0) << "no turn of the event loop takes long while the answer grows";
+
+    auto* editor = find<QPlainTextEdit>(*view, "vell-message-editor");
+    QTest::keyClicks(editor, QStringLiteral("next"));
+    EXPECT_EQ(view->input(), QStringLiteral("next")) << "the composer stays editable";
+    view->flushUpdates();
+    QTest::mouseClick(find<QPushButton>(*view, "vell-stop-button"), Qt::LeftButton);
+    EXPECT_EQ(view->stage(), Stage::idle);
+    EXPECT_TRUE(view->streamingText().isEmpty());
+    view->flushUpdates();
+    EXPECT_TRUE(find<QPushButton>(*view, "vell-send-button")->isEnabled());
+    EXPECT_EQ(view->input(), QStringLiteral("next"));
 }
 
 TEST_F(TurnTest, DestroyingThePanelMidTurnEndsTheTurnQuietly)
