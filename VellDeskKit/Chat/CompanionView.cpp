@@ -14,8 +14,10 @@
 #include "Foundation/TransportError.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <coroutine>
 #include <utility>
 
 namespace vell {
@@ -64,6 +67,24 @@ QCoro::Task<void> runToEnd(QCoro::Task<void> task)
 void startTask(QCoro::Task<void> task)
 {
     [[maybe_unused]] auto running = runToEnd(std::move(task));
+}
+
+// How long the turn handles buffered events before the event loop runs.
+constexpr qint64 kEventSliceMs = 8;
+
+// Resumes the awaiting coroutine at the next turn of the event loop.
+struct NextTurnOfTheEventLoop {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QTimer::singleShot(0, QCoreApplication::instance(), [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
+
+NextTurnOfTheEventLoop nextTurnOfTheEventLoop()
+{
+    return {};
 }
 
 bool isCancellation(const std::exception_ptr& error)
@@ -487,7 +508,18 @@ QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString cha
         co_return;
     }
     turn->stream = std::move(opened).value();
+    // Events already buffered are taken without waiting; after a few
+    // milliseconds of them the loop lets the event loop run (the widgets
+    // update, Stop and typing are served) before it goes on.
+    QElapsedTimer slice;
+    slice.start();
     for (;;) {
+        if (slice.elapsed() >= kEventSliceMs) {
+            co_await nextTurnOfTheEventLoop();
+            if (ended())
+                co_return;
+            slice.restart();
+        }
         auto next = co_await captured(turn->stream.next());
         if (ended())
             co_return;

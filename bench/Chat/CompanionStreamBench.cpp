@@ -6,7 +6,7 @@
 // of the event loop after each group. Both offscreen, same size. The figure
 // is the thread's CPU time; the longest turn of the event loop during the
 // panel's stream is reported beside it (what Stop and the composer wait for
-// at most).
+// at most), in CPU time too.
 #include "Audio/TTSProvider.h"
 #include "Chat/CompanionPresenter.h"
 #include "Chat/CompanionView.h"
@@ -18,7 +18,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -93,17 +92,17 @@ public:
 };
 
 // Spins the event loop until `done` holds; returns the longest single turn
-// of the loop seen meanwhile, in milliseconds.
+// of the loop seen meanwhile, in milliseconds of this thread's CPU time.
 double spinUntil(const std::function<bool()>& done)
 {
-    QElapsedTimer sinceTick;
-    sinceTick.start();
+    auto lastTick = Clock::now();
     double longest = 0;
     QTimer tick;
     tick.setInterval(0);
     QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - lastTick).count());
+        lastTick = now;
     });
     tick.start();
     while (!done())
@@ -170,9 +169,9 @@ double appendToPlainTextEdit()
     const auto start = Clock::now();
     for (const auto& group : a.groups) {
         for (const QByteArray& piece : group) {
+            // With the cursor at the end, the edit follows it.
             edit.moveCursor(QTextCursor::End);
             edit.insertPlainText(QString::fromUtf8(piece));
-            edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
         }
         QCoreApplication::processEvents();
     }
