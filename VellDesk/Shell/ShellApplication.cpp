@@ -1,6 +1,8 @@
 #include "Shell/ShellApplication.h"
 
 #include "Audio/AudioEngineHost.h"
+#include "Brain/MacBrainView.h"
+#include "Brain/MacReviewView.h"
 #include "BuildInfo.h"
 #include "Dictation/DesktopDictation.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -17,6 +19,7 @@
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowComposition.h"
+#include "Onboarding/OnboardingView.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
@@ -140,6 +143,18 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
     // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
+        return new MacBrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
+    });
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::review,
+        [](const SectionPageRequest& r, QWidget* p) { return new MacReviewView(r.client, p); });
+    m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
+        return new OnboardingView(
+            phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
+            OnboardingServices::forApplication(*m_state, m_dictation->manager(), language, *m_dictationLanguages,
+                *m_permissions, *m_relauncher, m_audio),
+            p);
+    });
     m_window->setContent(m_mainWindowParts->makeContentView());
     m_presentation->setMainWindow(m_window.get());
     m_presenter->setParentWindow(m_window.get());
