@@ -64,9 +64,7 @@ void DevService::installLibraryRoutes()
         return detail;
     };
 
-    m_http.on("GET", QStringLiteral("/api/folders")).handle([this](const RecordedRequest& request) {
-        return bearerAccount(request) ? FakeResponse::json(200, "[]") : detail(401, "Not authenticated");
-    });
+    // The folder routes are the main window's (DevServiceMainWindow.cpp).
     m_http.on("GET", prefix + QStringLiteral("*")).handle([this, target, detailOf](const RecordedRequest& request) {
         QString rest;
         Recording* recording = target(request, rest);
@@ -102,7 +100,7 @@ void DevService::installLibraryRoutes()
             recording->folderId = patch->folderId;
         return reply(200, detailOf(*recording));
     });
-    m_http.on("POST", prefix + QStringLiteral("*")).handle([this, target](const RecordedRequest& request) {
+    m_http.on("POST", prefix + QStringLiteral("*")).handle([this, target, detailOf](const RecordedRequest& request) {
         QString rest;
         Recording* recording = target(request, rest);
         if (!recording)
@@ -110,6 +108,13 @@ void DevService::installLibraryRoutes()
         if (rest == QLatin1String("/restore")) {
             recording->deletedAt.reset();
             return reply(200, *recording);
+        }
+        if (rest == QLatin1String("/upload")) {
+            // The uploaded audio is not kept: the recording is ready at once.
+            if (request.body.isEmpty())
+                return detail(422, "No audio");
+            recording->status = RecordingStatus::ready;
+            return reply(200, detailOf(*recording));
         }
         if (rest == QLatin1String("/share")) {
             RecordingShareLink link;

@@ -32,13 +32,6 @@ QString pathId(const RecordedRequest& request, const QString& prefix, const QStr
     return id.contains(u'/') ? QString() : id;
 }
 
-RecordingDetail detailOf(const Recording& recording)
-{
-    RecordingDetail detail;
-    static_cast<RecordingCommonFields&>(detail) = recording;
-    return detail;
-}
-
 std::optional<QString> nameIn(const RecordedRequest& request)
 {
     const QJsonObject object = QJsonDocument::fromJson(request.body).object();
@@ -140,35 +133,8 @@ void DevService::installMainWindowRoutes()
             QByteArray(R"({"processed":)") + QByteArray::number(processed) + R"(,"failed":)"
                 + QByteArray::number(failed) + "}");
     });
-
-    m_http.on("GET", QStringLiteral("/api/recordings/*")).handle([this](const RecordedRequest& request) {
-        Account* account = bearerAccount(request);
-        if (!account)
-            return detail(401, "Not authenticated");
-        const std::string id = pathId(request, QStringLiteral("/api/recordings/")).toStdString();
-        for (const Recording& recording : account->recordings) {
-            if (recording.id == id)
-                return reply(200, detailOf(recording));
-        }
-        return detail(404, "Recording not found");
-    });
-
-    m_http.on("POST", QStringLiteral("/api/recordings/*")).handle([this](const RecordedRequest& request) {
-        Account* account = bearerAccount(request);
-        if (!account)
-            return detail(401, "Not authenticated");
-        const std::string id
-            = pathId(request, QStringLiteral("/api/recordings/"), QStringLiteral("/upload")).toStdString();
-        for (Recording& recording : account->recordings) {
-            if (!id.empty() && recording.id == id) {
-                if (request.body.isEmpty())
-                    return detail(422, "No audio");
-                recording.status = RecordingStatus::ready;
-                return reply(200, detailOf(recording));
-            }
-        }
-        return detail(404, "Recording not found");
-    });
+    // A recording's detail and its audio upload ("/upload") are answered by the
+    // library routes, which own the paths under /api/recordings/<id>.
 }
 
 } // namespace vell::test
