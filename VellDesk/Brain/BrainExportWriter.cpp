@@ -24,14 +24,7 @@ QCoro::Task<std::optional<QString>> DialogFolderPicker::chooseFolder(QString tit
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
     dialog->setWindowModality(Qt::WindowModal);
-    co_await openUntilAnswered(dialog);
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<QString> chosen;
-    if (dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        chosen = dialog->selectedFiles().constFirst();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return co_await chosenFile(dialog);
 }
 
 bool isSafeExportPath(const QString& path)

@@ -41,11 +41,7 @@ QCoro::Task<std::optional<QString>> RecordingDetailDialogPresenter::chooseExport
     dialog->setNameFilter(QStringLiteral("*.") + extension);
     dialog->setDefaultSuffix(extension);
     dialog->selectFile(proposedName);
-    QPointer<QFileDialog> guard(dialog);
-    co_await openUntilAnswered(dialog);
-    if (!guard || guard->result() != QDialog::Accepted || guard->selectedFiles().isEmpty())
-        co_return std::nullopt;
-    co_return guard->selectedFiles().constFirst();
+    co_return co_await chosenFile(dialog);
 }
 
 QUrl RecordingDetailDialogPresenter::mailLink(const QUrl& link)

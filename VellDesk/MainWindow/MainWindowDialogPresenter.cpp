@@ -49,14 +49,7 @@ QCoro::Task<std::optional<QString>> MainWindowDialogPresenter::chooseAudioFile(
     for (const QString& extension : extensions)
         patterns << QStringLiteral("*.") + extension;
     dialog->setNameFilter(title + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    co_await openUntilAnswered(dialog);
-    if (!dialog)
-        co_return std::nullopt;
-    std::optional<QString> chosen;
-    if (dialog->result() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
-        chosen = dialog->selectedFiles().constFirst();
-    dialog->deleteLater();
-    co_return chosen;
+    co_return co_await chosenFile(dialog);
 }
 
 void MainWindowDialogPresenter::openLink(const QUrl& url)
