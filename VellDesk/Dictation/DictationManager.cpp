@@ -892,9 +892,10 @@ QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationS
     while (true) {
         if (token.isCancelled())
             co_return;
-        std::optional<PCMBuffer> next;
+        std::optional<QByteArray> bytes;
+        bool last = false;
         if (preRollIndex < lease.preRoll.size()) {
-            next = std::move(lease.preRoll[preRollIndex++]);
+            bytes = encoder.encode(lease.preRoll[preRollIndex++]);
         } else {
             auto pulled = co_await captured(lease.buffers.next());
             if (!alive || token.isCancelled())
@@ -904,19 +905,27 @@ QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationS
                 handleStartupAudioFailure(pulled.error(), generation);
                 co_return;
             }
-            next = std::move(pulled).value();
-            if (!next) {
+            std::optional<PCMBuffer> next = std::move(pulled).value();
+            if (next) {
+                bytes = encoder.encode(*next);
+            } else {
                 qCInfo(dictationlog::providerConsole()).noquote()
                     << QStringLiteral("[Dictation/Provider] lease stream ended provider=%1 sent=%2 preRollCount=%3")
                            .arg(QString::fromLatin1(kProvider))
                            .arg(sent)
                            .arg(preRollCount);
-                co_return;
+                // The converter holds its filter delay (~55 ms) back: the
+                // capture has ended, so that tail goes out now, before the
+                // stop finishes the provider session.
+                bytes = encoder.flush();
+                last = true;
             }
         }
-        auto bytes = encoder.encode(*next);
-        if (!bytes || bytes->isEmpty())
+        if (!bytes || bytes->isEmpty()) {
+            if (last)
+                co_return;
             continue;
+        }
         auto appended = co_await captured(buffer->append(std::move(*bytes)));
         if (!alive)
             co_return;
@@ -943,6 +952,8 @@ QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationS
                            .arg(forwarded->bytes)
                            .arg(QString::fromLatin1(kProvider));
         }
+        if (last)
+            co_return;
     }
 }
 

@@ -99,6 +99,7 @@ public:
     QCoro::Task<std::vector<LiveTranscriptSegment>> finish(Clock::Duration, CancellationToken) override
     {
         ++finishCalls;
+        sentBytesAtFinish = sentBytes();
         co_await finishGate.pass();
         events_.finish();
         co_return segments;
@@ -132,6 +133,7 @@ public:
     bool closed = false;
     int closeCalls = 0;
     int finishCalls = 0;
+    std::int64_t sentBytesAtFinish = -1;
 
 private:
     AsyncStream<TranscriptionEvent> m_events;

@@ -68,6 +68,46 @@ TEST_F(DictationEngineTest, HeldHotkeyStreamsPreRollFirstAndPastesTheCleanedText
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
 
+TEST_F(DictationEngineTest, ProviderReceivesEverySampleCapturedAtTheInputRate)
+{
+    // 48 kHz capture is converted to 16 kHz; the converter's held-back tail
+    // must reach the provider before the session is finished.
+    signIn();
+    manager.setCleanupLevel(QStringLiteral("none"));
+    const auto at48k = [](float level) {
+        auto buffer = PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 1), 4800);
+        buffer->setFrameLength(4800);
+        for (std::uint32_t i = 0; i < 4800; ++i)
+            buffer->floatChannelData(0)[i] = level * std::sin(float(i) * 0.05f);
+        return *buffer;
+    };
+    platform.nativeFormat = *AudioFormat::planarFloat(48000, 1);
+    for (const bool beforeReady : { false, true }) {
+        SCOPED_TRACE(beforeReady ? "released before the provider was ready" : "released while listening");
+        platform.preRoll = { at48k(0.2f), at48k(0.3f) };
+        if (beforeReady)
+            platform.prepareProvider = [](FakeProvider& provider) { provider.connectGate.close(); };
+        else
+            platform.prepareProvider = nullptr;
+        manager.hotkeyStart(Mode::dictation, false);
+        settle();
+        for (int i = 0; i < 8; ++i)
+            platform.live.yield(at48k(0.5f));
+        settle();
+        manager.hotkeyStop();
+        settle();
+        if (beforeReady)
+            platform.provider->connectGate.open();
+        speak(QStringLiteral("hello"));
+        advance(std::chrono::milliseconds(450));
+        ASSERT_EQ(manager.state(), State::idle);
+        // One second captured (10 buffers of 0.1 s): 16,000 samples of 16 bits.
+        EXPECT_EQ(platform.provider->sentBytesAtFinish, 32000);
+        EXPECT_EQ(platform.provider->sentBytes(), 32000);
+        EXPECT_EQ(manager.audioSent().bytes, 32000);
+    }
+}
+
 TEST_F(DictationEngineTest, ReleaseBeforeTheProviderIsReady)
 {
     signIn();
