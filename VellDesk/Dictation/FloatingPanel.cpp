@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QShowEvent>
 
 namespace vell {
 
@@ -17,7 +18,6 @@ FloatingPanel::FloatingPanel(QSize size, bool takesFocus, QWidget* parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFocusPolicy(takesFocus ? Qt::ClickFocus : Qt::NoFocus);
     setFixedSize(size);
-    floatingwindow::makeSticky(this);
     m_fade = new QPropertyAnimation(this, "windowOpacity", this);
 }
 
@@ -70,6 +70,16 @@ void FloatingPanel::fadeOut(int milliseconds)
     m_fade->setStartValue(windowOpacity());
     m_fade->setEndValue(0.0);
     m_fade->start();
+}
+
+void FloatingPanel::showEvent(QShowEvent* event)
+{
+    // Before every mapping: a window manager drops the desktop hints of a
+    // window when it is hidden, so a panel shown again would otherwise stay
+    // on one desktop.
+    if (!event->spontaneous())
+        floatingwindow::makeSticky(this);
+    QWidget::showEvent(event);
 }
 
 void FloatingPanel::mousePressEvent(QMouseEvent* event)

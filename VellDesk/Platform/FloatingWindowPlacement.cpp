@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <algorithm>
 #include <memory>
 
 namespace vell::floatingwindow {
@@ -52,6 +53,28 @@ std::optional<Window> activeWindow(Display* display)
     return window;
 }
 
+// Whether the ATOM-list `property` of `window` holds `atom`.
+bool hasAtom(Display* display, Window window, Atom property, Atom atom)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(
+            display, window, property, 0, 1024, False, XA_ATOM, &type, &format, &count, &remaining, &data)
+            == 0
+        && data && format == 32) {
+        // Xlib hands 32-bit items over as longs.
+        const auto* atoms = reinterpret_cast<const Atom*>(data);
+        found = std::find(atoms, atoms + count, atom) != atoms + count;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
 } // namespace
 
 QScreen* screenOfActiveWindow()
@@ -92,12 +115,15 @@ void makeSticky(QWidget* window)
     const long all = 0xFFFFFFFF;
     XChangeProperty(
         display.get(), id, desktop, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&all), 1);
-    // Qt adds its own states to this list when it maps the window and keeps the others.
+    // Qt adds its own states to this list when it maps the window and keeps
+    // the others; a window shown again may still carry it.
     const Atom state = XInternAtom(display.get(), "_NET_WM_STATE", False);
     const Atom sticky = XInternAtom(display.get(), "_NET_WM_STATE_STICKY", False);
-    XChangeProperty(
-        display.get(), id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
-    XFlush(display.get());
+    if (!hasAtom(display.get(), id, state, sticky))
+        XChangeProperty(
+            display.get(), id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
+    // Qt maps the window over its own connection: these must be in place first.
+    XSync(display.get(), False);
 }
 
 } // namespace vell::floatingwindow

@@ -1,0 +1,81 @@
+// The dictation's floating windows in a program of their own, for the tests
+// that watch them through X (QT_QPA_PLATFORM=xcb). Commands on stdin:
+//   pill     shows a dictation pill (faded in, as a dictation shows it)
+//   answer   presents the Ask Anything panel
+//   hide     fades both out
+// Reports "<pill|answer> <window id>" once the window is shown and
+// "hidden" once both are hidden.
+#include "Dictation/AskAnythingPanel.h"
+#include "Dictation/DictationOverlayPanel.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/ClipboardWriter.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void report(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class NoClipboard final : public vell::ClipboardWriter {
+public:
+    void setText(const QString&) override { }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    vell::Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("panels") });
+    vell::LanguageManager language(defaults, QStringLiteral("global"));
+    NoClipboard clipboard;
+    vell::DictationOverlayPanel pill(language, defaults);
+    vell::AskAnythingPanel answer(language, defaults, clipboard);
+    const auto reportShown = [](const QByteArray& name, QWidget& window) {
+        // Once the window is mapped and the fade has run.
+        QTimer::singleShot(400, &window,
+            [name, &window] { report(name + ' ' + QByteArray::number(static_cast<qulonglong>(window.winId()))); });
+    };
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, static_cast<qsizetype>(got));
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "pill") {
+                pill.move(vell::DictationOverlayPanel::positionIn(vell::FloatingPanel::targetArea()));
+                pill.fadeIn();
+                reportShown("pill", pill);
+            } else if (command == "answer") {
+                answer.present();
+                reportShown("answer", answer);
+            } else if (command == "hide") {
+                pill.fadeOut();
+                answer.fadeOut(vell::AskAnythingPanel::kFadeOutMs);
+                QTimer::singleShot(400, &app, [] { report("hidden"); });
+            }
+        }
+    });
+    return app.exec();
+}
