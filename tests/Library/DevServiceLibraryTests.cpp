@@ -1,6 +1,11 @@
 #include "Client/APIClient.h"
+#include "Foundation/APIError.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Library/MacRecordingDetailViewModel.h"
+#include "Library/MacSearchViewModel.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
+#include "support/FakeService.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +36,98 @@ TEST(DevServiceLibrary, ServesTheDetailPageRoutes)
     ASSERT_TRUE(detail.summary && detail.summaryAudio);
     EXPECT_TRUE(awaitTask(client.downloadSummaryAudio(id)).startsWith("RIFF"));
     EXPECT_TRUE(awaitTask(client.listFolders()).empty());
+}
+
+// What scripts/run offers against the development service: the search page
+// and the detail page's "Generate Summary", through their view models.
+TEST(DevServiceLibrary, SearchesAndGeneratesASummary)
+{
+    using namespace std::chrono_literals;
+    DevService service;
+    APIClient signIn(service.baseUrl());
+    const auto account = service.seededAccount();
+    const auto auth = awaitTask(signIn.login(account.email, account.password, std::nullopt));
+    APIClient client(service.baseUrl(), QString::fromStdString(auth.accessToken));
+    const auto recordings = awaitTask(client.listRecordings(0, 100, std::nullopt, std::nullopt, false));
+    const auto named = [&recordings](const char* title) {
+        for (const auto& recording : recordings)
+            if (recording.title == std::optional<std::string>(title))
+                return QString::fromStdString(recording.id);
+        return QString();
+    };
+    const QString planning = named("Weekly planning");
+    ASSERT_FALSE(planning.isEmpty());
+
+    MacSearchViewModel search;
+    search.setQuery(QStringLiteral("  PLANNING "));
+    awaitTask(search.search(&client));
+    ASSERT_FALSE(search.error()) << search.error()->toStdString();
+    ASSERT_EQ(search.results().size(), 1u);
+    EXPECT_EQ(search.results()[0].recordingId, planning.toStdString());
+    EXPECT_EQ(search.results()[0].content, "Weekly planning");
+    EXPECT_EQ(search.totalResults(), 1);
+    search.setScope(SearchScope::everything);
+    search.setQuery(QStringLiteral("e")); // in every seeded title
+    awaitTask(search.search(&client));
+    EXPECT_EQ(search.unifiedResults().size(), 3u);
+    EXPECT_TRUE(search.results().empty());
+    EXPECT_EQ(search.unifiedResults()[0].parentId, planning.toStdString()) << "newest first";
+
+    VirtualClock clock;
+    MacRecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
+                                                             return std::optional<RecordingBackupManifest>();
+                                                         },
+        [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
+    MacRecordingDetailViewModel detail(std::nullopt, {}, clock, noBackups);
+    awaitTask(detail.loadRecording(planning, &client, {}, false));
+    ASSERT_TRUE(detail.recordingDetail());
+    EXPECT_FALSE(detail.recordingDetail()->summary);
+    auto job = detail.generateSummary(planning, &client);
+    // Queued when asked, running at the first poll, done at the second.
+    for (const char* status : { "queued", "running", "succeeded" }) {
+        SCOPED_TRACE(status);
+        ASSERT_TRUE(FakeService::waitUntil([&] {
+            const auto& shown = detail.recordingDetail();
+            return shown && shown->summaryGeneration && shown->summaryGeneration->status == status
+                && (std::string_view(status) == "succeeded" || clock.pendingCount() == 1);
+        })) << detail.error().value_or(QStringLiteral("no error")).toStdString();
+        if (std::string_view(status) != "succeeded")
+            clock.advance(2s);
+    }
+    awaitTask(std::move(job));
+    ASSERT_TRUE(detail.recordingDetail()->summary);
+    EXPECT_EQ(detail.recordingDetail()->summary->summary,
+        std::optional<std::string>("A short summary of \"Weekly planning\"."));
+    EXPECT_FALSE(detail.generatingSummaryRecordingId());
+    EXPECT_FALSE(detail.error());
+
+    // The summary is searched too; the trash is not.
+    search.setScope(SearchScope::recordings);
+    search.setQuery(QStringLiteral("short summary"));
+    awaitTask(search.search(&client));
+    ASSERT_EQ(search.results().size(), 1u);
+    EXPECT_EQ(search.results()[0].segmentId, planning.toStdString() + "-summary");
+    awaitTask(client.deleteRecording(planning, false));
+    awaitTask(search.search(&client));
+    EXPECT_TRUE(search.results().empty());
+    EXPECT_FALSE(search.error());
+
+    // Refusals: a recording still processing, a blank or unbounded query, no sign-in.
+    // The status of a refused request; -1 when the client itself gave up
+    // (unauthorized), 0 when nothing was refused.
+    const auto refusal = [](auto task) {
+        try {
+            awaitTask(std::move(task));
+        } catch (const APIError& error) {
+            return error.kind() == APIErrorKind::unauthorized ? -1 : error.statusCode();
+        }
+        return 0;
+    };
+    EXPECT_EQ(refusal(client.startSummaryGeneration(named("Customer call"))), 409);
+    EXPECT_EQ(refusal(client.search(QStringLiteral(" "), 20, 0)), 422);
+    EXPECT_EQ(refusal(client.search(QStringLiteral("call"), 1000, 0)), 422);
+    APIClient signedOut(service.baseUrl());
+    EXPECT_EQ(refusal(signedOut.searchAll(QStringLiteral("call"), 20)), -1);
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The library's routes of the development service: a recording's detail,
-// rename and folder moves, folders, restore, exports, share links and
-// summary audio (made at once: a short tone).
+// rename and folder moves, folders, restore, exports, share links, summary
+// generation (queued, running on the next look, done on the one after),
+// summary audio (made at once: a short tone) and search over the titles and
+// summaries of the recordings not in the trash.
 #include "Models/Folder.h"
 #include "Models/RecordingDetail.h"
 #include "Models/RecordingShareLink.h"
+#include "Models/SearchResponse.h"
+#include "Models/UnifiedSearchResponse.h"
 #include "support/DevServiceShared.h"
 #include "support/ToneWav.h"
 
@@ -27,10 +31,42 @@ struct RecordingPatch {
     }
 };
 
+// The summary the development service writes for a recording.
+Summary madeSummary(const Recording& recording)
+{
+    const std::string title = recording.title.value_or("Recording");
+    Summary summary;
+    summary.summary = "A short summary of \"" + title + "\".";
+    summary.keyPoints = std::vector<std::string> { "The main point of " + title + "." };
+    summary.topics = std::vector<std::string> { title };
+    return summary;
+}
+
+// A search hit: where in the recording `needle` was found, and the text.
+struct TextMatch {
+    std::string where; // "title" or "summary"
+    std::string text;
+};
+
+std::optional<TextMatch> findIn(
+    const Recording& recording, const std::optional<Summary>& summary, const QString& needle)
+{
+    const auto contains = [&needle](const std::optional<std::string>& text) {
+        return text && QString::fromStdString(*text).contains(needle, Qt::CaseInsensitive);
+    };
+    if (contains(recording.title))
+        return TextMatch { "title", *recording.title };
+    if (summary && contains(summary->summary))
+        return TextMatch { "summary", *summary->summary };
+    return std::nullopt;
+}
+
 } // namespace
 
 struct DevService::LibraryState {
     std::map<std::string, SummaryAudioState> summaryAudio; // by recording id
+    std::map<std::string, SummaryGenerationState> summaryJobs; // by recording id
+    std::map<std::string, Summary> summaries; // by recording id, once generated
     QByteArray tone = toneWav(1.0, 0.18);
 };
 
@@ -55,6 +91,28 @@ void DevService::installLibraryRoutes()
     };
     auto detailOf = [this](const Recording& recording) {
         auto detail = json::decode<RecordingDetail>(json::encode(recording));
+        // Each look at a generation job moves it one step on.
+        if (auto job = m_library->summaryJobs.find(recording.id); job != m_library->summaryJobs.end()) {
+            SummaryGenerationState& state = job->second;
+            const Timestamp now = timestampOf(QDateTime::currentDateTimeUtc());
+            if (state.status == "queued") {
+                state.status = "running";
+                state.stage = "summarizing";
+                state.progressPercent = 50;
+                state.message = "Writing the summary";
+                state.startedAt = now;
+            } else if (state.status == "running") {
+                state.status = "succeeded";
+                state.stage = "completed";
+                state.progressPercent = 100;
+                state.message = "Summary ready";
+                state.completedAt = now;
+                m_library->summaries[recording.id] = madeSummary(recording);
+            }
+            detail.summaryGeneration = state;
+        }
+        if (const auto made = m_library->summaries.find(recording.id); made != m_library->summaries.end())
+            detail.summary = made->second;
         if (const auto audio = m_library->summaryAudio.find(recording.id); audio != m_library->summaryAudio.end()) {
             Summary summary;
             summary.summary = "A short spoken summary of this recording.";
@@ -124,6 +182,20 @@ void DevService::installLibraryRoutes()
             link.createdAt = timestampOf(QDateTime::currentDateTimeUtc());
             return reply(200, link);
         }
+        if (rest == QLatin1String("/summary-generation")) {
+            if (recording->status != RecordingStatus::ready)
+                return detail(409, "The recording is still being processed");
+            SummaryGenerationState state;
+            state.jobId = randomHex(8).toStdString();
+            state.recordingId = recording->id;
+            state.status = "queued";
+            state.stage = "queued";
+            state.message = "Waiting to start";
+            state.requestedAt = timestampOf(QDateTime::currentDateTimeUtc());
+            m_library->summaryJobs[recording->id] = state;
+            m_library->summaries.erase(recording->id);
+            return reply(200, state);
+        }
         if (rest == QLatin1String("/summary/audio")) {
             SummaryAudioState state;
             state.sourceKind = "recording";
@@ -138,6 +210,94 @@ void DevService::installLibraryRoutes()
         }
         return detail(404, "Not Found");
     });
+
+    // Search: the query's words as one text, matched without letter case.
+    auto searchQuery = [](const RecordedRequest& request, int& limit, int& offset) -> std::optional<QString> {
+        const QUrlQuery query(QString::fromUtf8(request.rawQuery()));
+        const QString text = query.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded).trimmed();
+        bool limitOk = true;
+        bool offsetOk = true;
+        limit = query.hasQueryItem(QStringLiteral("limit"))
+            ? query.queryItemValue(QStringLiteral("limit")).toInt(&limitOk)
+            : 20;
+        offset = query.hasQueryItem(QStringLiteral("offset"))
+            ? query.queryItemValue(QStringLiteral("offset")).toInt(&offsetOk)
+            : 0;
+        if (text.isEmpty() || !limitOk || !offsetOk || limit < 1 || limit > 100 || offset < 0)
+            return std::nullopt;
+        return text;
+    };
+    // The matching recordings not in the trash, newest first.
+    auto matches = [this](Account& account, const QString& text) {
+        std::vector<std::pair<const Recording*, TextMatch>> found;
+        for (const Recording& recording : account.recordings) {
+            if (recording.deletedAt)
+                continue;
+            const auto made = m_library->summaries.find(recording.id);
+            const std::optional<Summary> summary
+                = made == m_library->summaries.end() ? std::nullopt : std::optional<Summary>(made->second);
+            if (auto match = findIn(recording, summary, text))
+                found.emplace_back(&recording, std::move(*match));
+        }
+        std::stable_sort(found.begin(), found.end(),
+            [](const auto& a, const auto& b) { return a.first->createdAt > b.first->createdAt; });
+        return found;
+    };
+    m_http.on("GET", QStringLiteral("/api/search"))
+        .handle([this, searchQuery, matches](const RecordedRequest& request) {
+            Account* account = bearerAccount(request);
+            if (!account)
+                return detail(401, "Not authenticated");
+            int limit = 0;
+            int offset = 0;
+            const auto text = searchQuery(request, limit, offset);
+            if (!text)
+                return detail(422, "Invalid search");
+            const auto found = matches(*account, *text);
+            SearchResponse response;
+            response.total = static_cast<std::int64_t>(found.size());
+            for (std::size_t i = std::size_t(offset); i < found.size() && response.results.size() < std::size_t(limit);
+                 ++i) {
+                const auto& [recording, match] = found[i];
+                SearchResult hit;
+                hit.recordingId = recording->id;
+                hit.recordingTitle = recording->title;
+                hit.recordingType = recording->type;
+                hit.segmentId = recording->id + "-" + match.where;
+                hit.content = match.text;
+                hit.score = match.where == "title" ? 1.0 : 0.8;
+                response.results.push_back(std::move(hit));
+            }
+            return reply(200, response);
+        });
+    m_http.on("GET", QStringLiteral("/api/search/all"))
+        .handle([this, searchQuery, matches](const RecordedRequest& request) {
+            Account* account = bearerAccount(request);
+            if (!account)
+                return detail(401, "Not authenticated");
+            int limit = 0;
+            int offset = 0;
+            const auto text = searchQuery(request, limit, offset);
+            if (!text)
+                return detail(422, "Invalid search");
+            const auto found = matches(*account, *text);
+            UnifiedSearchResponse response;
+            response.total = static_cast<std::int64_t>(found.size());
+            for (const auto& [recording, match] : found) {
+                if (response.results.size() >= std::size_t(limit))
+                    break;
+                UnifiedHit hit;
+                hit.sourceKind = "recording";
+                hit.parentId = recording->id;
+                hit.chunkId = recording->id + "-" + match.where;
+                hit.title = recording->title;
+                hit.kind = match.where;
+                hit.snippet = match.text;
+                hit.score = match.where == "title" ? 1.0 : 0.8;
+                response.results.push_back(std::move(hit));
+            }
+            return reply(200, response);
+        });
 }
 
 } // namespace vell::test
