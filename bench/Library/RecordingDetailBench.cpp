@@ -1,0 +1,151 @@
+// Opening the detail page of a recording with 5,000 transcript segments,
+// offscreen: the detail copied into a new view model, the page built from it,
+// shown and painted once (the header, the summary and the first rows of the
+// transcript, which the page builds 40 at a time as it scrolls). Beside it,
+// a bare copy of the same 5,000 segments. The page's own reload from the
+// service is held back by the fake service, so no request is measured. A
+// second figure decodes the detail's JSON beside a bare simdjson parse of it.
+#include "Backup/PendingRecordingNotifier.h"
+#include "Client/APIClient.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Library/MacRecordingDetailView.h"
+#include "Library/MacRecordingDetailViewModel.h"
+#include "Library/RecordingDetailPresenter.h"
+#include "Models/RecordingDetail.h"
+#include "Recording/RecordingViewPresenter.h"
+#include "support/BenchFigure.h"
+#include "support/DecodeAgainstParse.h"
+#include "support/FakeService.h"
+
+#include <QApplication>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+using Clock = vell::bench::ThreadCpuClock;
+using vell::test::FakeGate;
+using vell::test::FakeResponse;
+using vell::test::FakeService;
+
+constexpr int kSegments = 5000;
+
+// A ready meeting of 5,000 lines by three speakers, with a summary.
+const std::string& detailJson()
+{
+    static const std::string json = [] {
+        std::string text = R"({"id":"r1","title":"Quarterly review","type":"meeting","status":"ready",)"
+                           R"("created_at":"2025-01-31T09:30:00Z","duration_seconds":15000,"language":"en",)"
+                           R"("summary":{"summary":"The quarter in review.","key_points":["Revenue","Hiring"],)"
+                           R"("topics":["Budget"]},"segments":[)";
+        for (int i = 0; i < kSegments; ++i) {
+            if (i)
+                text += ',';
+            const std::string n = std::to_string(i);
+            text += R"({"id":"s)" + n + R"(","speaker":"Speaker )" + std::to_string(i % 3) + R"(","content":"Line )" + n
+                + R"( of the meeting, where the team talks about the plan for the next weeks.",)" + R"("start_ms":)"
+                + std::to_string(i * 3000) + R"(,"end_ms":)" + std::to_string(i * 3000 + 2800)
+                + R"(,"confidence":0.93})";
+        }
+        return text + "]}";
+    }();
+    return json;
+}
+
+class NoDetailQuestions final : public vell::RecordingDetailPresenter {
+public:
+    QCoro::Task<bool> confirmDelete(QWidget*, bool) override { co_return false; }
+    QCoro::Task<std::optional<QString>> chooseExportFile(QWidget*, QString, QString) override
+    {
+        co_return std::nullopt;
+    }
+    void showShareMenu(QWidget*, QUrl) override { }
+    void copyText(const QString&) override { }
+};
+
+class NoRecordingQuestions final : public vell::RecordingViewPresenter {
+public:
+    QCoro::Task<bool> confirmDiscardRecording(QWidget*) override { co_return false; }
+    QCoro::Task<bool> confirmPermanentDelete(QWidget*, int) override { co_return false; }
+    QCoro::Task<std::optional<QString>> askSpeakerName(QWidget*, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> confirmDeletePerson(QWidget*, QString) override { co_return false; }
+    QCoro::Task<bool> confirmMergePerson(QWidget*, QString) override { co_return false; }
+    void showPopover(QWidget*, QWidget*) override { }
+    void hidePopover(QWidget*) override { }
+};
+
+void BM_RecordingDetail_Open5000Segments(benchmark::State& state)
+{
+    const vell::RecordingDetail source = vell::json::decode<vell::RecordingDetail>(detailJson());
+    if (source.segments.size() != std::size_t(kSegments)) {
+        state.SkipWithError("the detail did not decode with its segments");
+        return;
+    }
+    FakeService fake;
+    fake.setKeepsRequests(false);
+    // The reload the page starts when shown waits for ever.
+    auto never = std::make_shared<FakeGate>();
+    fake.on("GET", "/api/recordings/r1")
+        .reply(FakeResponse::json(200, QByteArray::fromStdString(detailJson())).after(never));
+    vell::APIClient client(fake.baseUrl(), QStringLiteral("token"));
+    NoDetailQuestions detailQuestions;
+    NoRecordingQuestions recordingQuestions;
+    vell::PendingRecordingNotifier notifier;
+    vell::MacRecordingDetailViewModel::BackupReader noBackups {
+        [](const QString&) { return std::optional<vell::RecordingBackupManifest>(); },
+        [](const QString&) { return std::vector<vell::LiveTranscriptSegment>(); }
+    };
+    auto noPlayer = [](QByteArray) -> QCoro::Task<std::unique_ptr<vell::MacSummaryAudioPlaying>> {
+        co_return std::unique_ptr<vell::MacSummaryAudioPlaying>();
+    };
+    vell::MacRecordingDetailView::Environment environment { client, vell::LanguageManager::shared(), detailQuestions,
+        recordingQuestions, vell::Clock::system(), notifier };
+
+    std::vector<double> ours;
+    std::vector<double> reference;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto model
+            = std::make_unique<vell::MacRecordingDetailViewModel>(source, noPlayer, vell::Clock::system(), noBackups);
+        vell::MacRecordingDetailView page(QStringLiteral("r1"), vell::MacRecordingDetailView::Mode::active, {},
+            environment, std::nullopt, std::move(model));
+        page.resize(1000, 700);
+        page.show();
+        QCoreApplication::sendPostedEvents();
+        page.repaint();
+        const auto painted = Clock::now();
+        std::vector<vell::Segment> copy = source.segments;
+        benchmark::DoNotOptimize(copy.data());
+        benchmark::ClobberMemory();
+        const auto copied = Clock::now();
+        ours.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
+        reference.push_back(std::chrono::duration<double, std::milli>(copied - painted).count());
+        state.counters["segments"] = double(page.viewModel().recordingDetail()->segments.size());
+    }
+    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms CPU",
+        "bare copy of the same 5,000 segments", vell::bench::Better::lower, vell::bench::spreadOf(ours));
+}
+BENCHMARK(BM_RecordingDetail_Open5000Segments)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_RecordingDetail_Decode5000Segments(benchmark::State& state)
+{
+    vell::bench::decodeAgainstBareParse<vell::RecordingDetail>(state, detailJson());
+}
+BENCHMARK(BM_RecordingDetail_Decode5000Segments)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// Widgets need a QApplication; offscreen unless the caller chose a platform.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}
