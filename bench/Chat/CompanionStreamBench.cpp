@@ -197,17 +197,3 @@ void BM_CompanionStream_1MBIn50000Tokens(benchmark::State& state)
 BENCHMARK(BM_CompanionStream_1MBIn50000Tokens)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
-
-// Widgets need a QApplication; offscreen unless the caller chose a platform.
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}

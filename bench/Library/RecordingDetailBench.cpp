@@ -18,7 +18,7 @@
 #include "support/DecodeAgainstParse.h"
 #include "support/FakeService.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -135,17 +135,3 @@ void BM_RecordingDetail_Decode5000Segments(benchmark::State& state)
 BENCHMARK(BM_RecordingDetail_Decode5000Segments)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Widgets need a QApplication; offscreen unless the caller chose a platform.
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
-}
