@@ -416,6 +416,8 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
         "first buffer of a bare libpulse record stream", Better::lower, vell::bench::spreadOf(ratios));
     state.counters["rounds_with_pre_roll"] = preRolled;
+    state.counters["ours_p95"] = percentile(ours, 0.95);
+    state.counters["reference_p95"] = percentile(reference, 0.95);
 }
 BENCHMARK(PressToFirstAudioInTheLease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
