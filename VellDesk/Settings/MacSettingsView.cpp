@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vell {
 
@@ -176,8 +177,13 @@ MacSettingsView::MacSettingsView(Services services, QWidget* parent)
         connect(m_services.context.appState, &MacAppState::changed, this, &MacSettingsView::refreshAll);
     // A switch of the interface language rebuilds every text.
     connect(m_services.context.language, &LanguageManager::currentChanged, this, [this] { rebuild(); });
+    // Coming back to the front, not the first activation of a window just shown.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state == Qt::ApplicationActive)
+        if (state != Qt::ApplicationActive) {
+            m_leftTheFront = true;
+            return;
+        }
+        if (std::exchange(m_leftTheFront, false))
             handleBecameActive();
     });
     if (m_services.systemAudioSupported) {
@@ -1141,6 +1147,7 @@ void MacSettingsView::showEvent(QShowEvent* event)
     if (m_onScreen)
         return;
     m_onScreen = true;
+    m_leftTheFront = false;
     m_permissions->refresh();
     startDetached(runLoads());
 }

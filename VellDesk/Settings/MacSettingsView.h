@@ -166,6 +166,7 @@ private:
     SettingsPermissions* m_permissions = nullptr;
     bool m_isDeletingAccount = false;
     bool m_onScreen = false;
+    bool m_leftTheFront = false;
 
     settingsform::SegmentedPicker* m_categoryPicker = nullptr;
     QLabel* m_categoryCaption = nullptr;
