@@ -1,6 +1,9 @@
+#include "Audio/SystemAudioGate.h"
 #include "Dictation/MacInputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/APIError.h"
+#include "Onboarding/SystemAudioPreflight.h"
+#include "Platform/PulseDeviceBackend.h"
 #include "Settings/MacSettingsView.h"
 #include "Settings/SettingsPermissions.h"
 #include "Settings/SettingsTestSupport.h"
@@ -293,4 +296,24 @@ TEST_F(SettingsWindowTest, AppearanceAccountAndDangerZone)
     ASSERT_EQ(presenterScript.asked.size(), 3);
     EXPECT_TRUE(presenterScript.asked.back().startsWith("alert ")) << presenterScript.asked.back().toStdString();
     EXPECT_TRUE(state->isAuthenticated());
+}
+
+TEST(SettingsSystemAudioTest, TheTestHearsTheNullSinksMonitorAndTheRowTurnsGranted)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
+        GTEST_SKIP() << "needs the test sound server";
+    using namespace std::chrono_literals;
+    auto audio = std::make_shared<PulseDeviceBackend>(2s);
+    SettingsPermissions::Services services;
+    services.preflight = [audio](double seconds) { return runSystemAudioPreflight(audio, seconds); };
+    services.systemAudioSupported = awaitTask(SystemAudioGate::isSupported(*audio));
+    ASSERT_TRUE(services.systemAudioSupported);
+    SettingsPermissions permissions(std::move(services));
+    EXPECT_EQ(permissions.systemAudioReadiness(), SystemAudioReadinessPolicy::Status::setupNeeded);
+    permissions.testSystemAudio();
+    EXPECT_TRUE(permissions.isRequestingSystemAudioPermission());
+    permissions.testSystemAudio(); // a second press starts nothing
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !permissions.isRequestingSystemAudioPermission(); }, 8000));
+    EXPECT_EQ(permissions.systemAudioReadiness(), SystemAudioReadinessPolicy::Status::ready);
+    permissions.stopPolling();
 }
