@@ -298,6 +298,24 @@ TEST_F(SettingsWindowTest, AppearanceAccountAndDangerZone)
     EXPECT_TRUE(state->isAuthenticated());
 }
 
+TEST_F(SettingsWindowTest, RestartingAsksFirstWhileARecordingIsBeingSaved)
+{
+    auto view = makeView(false);
+    run(view->restartApplication());
+    EXPECT_EQ(relauncher.relaunches, 1) << "nothing records: no question";
+    EXPECT_TRUE(presenterScript.asked.isEmpty());
+
+    run(state->startRecording(RecordingType::meeting, MacRecordingInputSource::dual, std::nullopt));
+    run(state->stopRecording());
+    ASSERT_TRUE(state->isRecordingActive());
+    presenterScript.answers = { false, true };
+    run(view->restartApplication());
+    EXPECT_EQ(relauncher.relaunches, 1);
+    run(view->restartApplication());
+    EXPECT_EQ(relauncher.relaunches, 2);
+    EXPECT_EQ(presenterScript.asked.size(), 2);
+}
+
 TEST(SettingsSystemAudioTest, TheTestHearsTheNullSinksMonitorAndTheRowTurnsGranted)
 {
     if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
