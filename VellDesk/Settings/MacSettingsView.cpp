@@ -55,14 +55,6 @@ StringOptions toOptions(const std::vector<std::pair<QString, QString>>& pairs)
     return options;
 }
 
-QFont sizedFont(int points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font;
-    font.setPointSize(points);
-    font.setWeight(weight);
-    return font;
-}
-
 // One swatch of the accent grid: a dot, the name and a check mark when chosen.
 class AccentChip final : public QAbstractButton {
 public:
@@ -100,10 +92,10 @@ protected:
         painter.setBrush(swatch);
         painter.drawEllipse(dot);
         painter.setPen(primary);
-        painter.setFont(sizedFont(13));
+        painter.setFont(systemFont(13));
         painter.drawText(QRectF(30, 0, width() - 52, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         if (isChecked()) {
-            painter.setFont(sizedFont(11, QFont::DemiBold));
+            painter.setFont(systemFont(11, QFont::DemiBold));
             painter.setPen(swatch);
             painter.drawText(QRectF(width() - 22, 0, 14, height()), Qt::AlignCenter, QStringLiteral("✓"));
         }
@@ -479,7 +471,7 @@ QWidget* MacSettingsView::summarySection(QWidget* parent)
             key(QStringLiteral("settings.summary.customExample")));
     section->addRow(instructions);
     QLabel* error = errorLine(QStringLiteral("settings-summary-error"), section);
-    error->setFont(sizedFont(11));
+    error->setFont(systemFont(11));
     section->addRow(error);
 
     connect(language, &QComboBox::activated, this,
@@ -556,7 +548,7 @@ QWidget* MacSettingsView::dictationSection(QWidget* parent)
     howToLayout->setContentsMargins(0, 0, 0, 0);
     howToLayout->setSpacing(4);
     QLabel* howToHeader = plainLabel(key(QStringLiteral("settings.dictation.howToUse")), howTo);
-    howToHeader->setFont(sizedFont(12, QFont::Medium));
+    howToHeader->setFont(systemFont(12, QFont::Medium));
     howToLayout->addWidget(howToHeader);
     QLabel* status = caption({}, howTo, QStringLiteral("settings-dictation-status"));
     QLabel* cleanupLine = caption({}, howTo, QStringLiteral("settings-dictation-cleanup-status"));
@@ -635,19 +627,17 @@ QWidget* permissionRow(const QString& title, MacInputPermission::Status status, 
     std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
     const LanguageManager& language, const Defaults& defaults, QWidget* parent)
 {
-    auto* row = new QWidget(parent);
-    row->setObjectName(identifier);
-    auto* layout = new QHBoxLayout(row);
+    auto* statusArea = new QWidget;
+    auto* layout = new QHBoxLayout(statusArea);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel* name = plainLabel(title, row);
-    name->setFont(sizedFont(14));
-    layout->addWidget(name);
     layout->addStretch(1);
+    QWidget* row = labelledRow(title, statusArea, parent);
+    row->setObjectName(identifier);
     switch (status) {
     case MacInputPermission::Status::granted: {
         QLabel* granted = plainLabel(
             QStringLiteral("✓ ") + language.pick(QStringLiteral("Granted"), QStringLiteral("Разрешено")), row);
-        granted->setFont(sizedFont(13));
+        granted->setFont(systemFont(13));
         granted->setStyleSheet(QStringLiteral("color: #34c759;"));
         layout->addWidget(granted);
         break;
@@ -670,7 +660,7 @@ QWidget* permissionRow(const QString& title, MacInputPermission::Status status, 
         QLabel* restart = plainLabel(QStringLiteral("↻ ")
                 + language.pick(QStringLiteral("Restart Required"), QStringLiteral("Нужен перезапуск")),
             row, identifier + QStringLiteral("-restart-required"));
-        restart->setFont(sizedFont(13));
+        restart->setFont(systemFont(13));
         const QColor accent
             = design::accentColor(design::currentAccent(defaults), design::schemeOf(row->palette()), row->palette());
         restart->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
@@ -781,8 +771,8 @@ QWidget* MacSettingsView::accountSection(QWidget* parent)
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     QLabel* email = plainLabel({}, rows, QStringLiteral("settings-account-email"));
     QLabel* since = plainLabel({}, rows, QStringLiteral("settings-account-member-since"));
-    email->setFont(sizedFont(14));
-    since->setFont(sizedFont(14));
+    email->setFont(systemFont(14));
+    since->setFont(systemFont(14));
     rowsLayout->addWidget(labelledRow(key(QStringLiteral("settings.account.email")), email, rows));
     rowsLayout->addWidget(labelledRow(key(QStringLiteral("settings.account.memberSince")), since, rows));
     section->addRow(rows);
@@ -848,7 +838,7 @@ QWidget* MacSettingsView::appearanceSection(QWidget* parent)
     gridOuter->setContentsMargins(0, 0, 0, 0);
     gridOuter->setSpacing(8);
     QLabel* gridCaption = plainLabel(pick(QStringLiteral("Accent color"), QStringLiteral("Акцентный цвет")), grid);
-    gridCaption->setFont(sizedFont(12, QFont::Medium));
+    gridCaption->setFont(systemFont(12, QFont::Medium));
     gridOuter->addWidget(gridCaption);
     auto* chips = new QGridLayout;
     chips->setSpacing(8);
@@ -886,7 +876,7 @@ QWidget* MacSettingsView::appearanceSection(QWidget* parent)
     previewTextLayout->setContentsMargins(0, 0, 0, 0);
     previewTextLayout->setSpacing(4);
     QLabel* previewTitle = plainLabel(pick(QStringLiteral("Preview"), QStringLiteral("Предпросмотр")), previewText);
-    previewTitle->setFont(sizedFont(13, QFont::DemiBold));
+    previewTitle->setFont(systemFont(13, QFont::DemiBold));
     QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
     previewTextLayout->addWidget(previewTitle);
     previewTextLayout->addWidget(previewLine);

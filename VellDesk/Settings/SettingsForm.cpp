@@ -22,14 +22,6 @@ namespace vell::settingsform {
 
 namespace {
 
-QFont sized(int points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font;
-    font.setPointSize(points);
-    font.setWeight(weight);
-    return font;
-}
-
 QString colourRule(const QColor& colour)
 {
     return QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
@@ -40,6 +32,14 @@ QString colourRule(const QColor& colour)
 QString pick(const QString& en, const QString& ru)
 {
     return LanguageManager::shared().pick(en, ru);
+}
+
+QFont systemFont(int points, QFont::Weight weight)
+{
+    QFont result;
+    result.setPointSize(points);
+    result.setWeight(weight);
+    return result;
 }
 
 SettingsSection::SettingsSection(QWidget* header, QWidget* parent)
@@ -96,7 +96,7 @@ QLabel* caption(const QString& text, QWidget* parent, const QString& name)
 {
     QLabel* label = plainLabel(text, parent, name);
     label->setWordWrap(true);
-    label->setFont(sized(11));
+    label->setFont(systemFont(11));
     label->setStyleSheet(colourRule(design::textTertiary(label->palette())));
     return label;
 }
@@ -119,7 +119,7 @@ void setErrorText(QLabel* line, const QString& text)
 QCheckBox* labelledToggle(const QString& label, const QString& name, QWidget* parent)
 {
     auto* toggle = new QCheckBox(label, parent);
-    toggle->setFont(sized(14));
+    toggle->setFont(systemFont(14));
     toggle->setObjectName(name);
     return toggle;
 }
@@ -145,7 +145,7 @@ QWidget* twoLineToggle(
 QComboBox* menuPicker(const StringOptions& options, const QString& name, QWidget* parent)
 {
     auto* picker = new QComboBox(parent);
-    picker->setFont(sized(14));
+    picker->setFont(systemFont(14));
     setOptions(picker, options);
     picker->setObjectName(name);
     return picker;
@@ -187,7 +187,7 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
         button->setText(option.label);
         button->setCheckable(true);
         button->setAutoRaise(false);
-        button->setFont(sized(13));
+        button->setFont(systemFont(13));
         button->setObjectName(name + QLatin1Char('-') + option.value);
         button->setProperty("optionValue", option.value);
         m_group->addButton(button);
@@ -254,7 +254,7 @@ TextEditorBlock::TextEditorBlock(
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(name);
     if (kind == Kind::code) {
-        heading->setFont(sized(11, QFont::DemiBold));
+        heading->setFont(systemFont(11, QFont::DemiBold));
         m_editor->setFont(design::mono());
         m_editor->setMinimumHeight(76);
         QColor line = design::textPrimary(palette());
@@ -262,9 +262,9 @@ TextEditorBlock::TextEditorBlock(
         m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
                                     .arg(line.name(QColor::HexArgb)));
     } else {
-        heading->setFont(sized(12, QFont::Medium));
+        heading->setFont(systemFont(12, QFont::Medium));
         heading->setStyleSheet(colourRule(design::textSecondary(heading->palette())));
-        m_editor->setFont(sized(14));
+        m_editor->setFont(systemFont(14));
         m_editor->setFixedHeight(60);
         QColor fill = design::textPrimary(palette());
         fill.setAlphaF(0.05F);
@@ -301,7 +301,7 @@ QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     QLabel* name = plainLabel(label, row);
-    name->setFont(sized(14));
+    name->setFont(systemFont(14));
     layout->addWidget(name);
     layout->addStretch(1);
     if (content) {
@@ -321,7 +321,7 @@ DisclosureGroup::DisclosureGroup(const QString& label, const QString& name, QWid
     m_toggle = new QToolButton(this);
     m_toggle->setObjectName(name + QStringLiteral("-toggle"));
     m_toggle->setText(label);
-    m_toggle->setFont(sized(13, QFont::DemiBold));
+    m_toggle->setFont(systemFont(13, QFont::DemiBold));
     m_toggle->setCheckable(true);
     m_toggle->setAutoRaise(true);
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -402,7 +402,7 @@ BusyActionButton::BusyActionButton(const QString& label, const QString& name, bo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     m_button = new QPushButton(label, this);
-    m_button->setFont(sized(14));
+    m_button->setFont(systemFont(14));
     m_button->setObjectName(name);
     layout->addWidget(m_button);
     if (withIndicator) {
@@ -452,7 +452,7 @@ void BusyActionButton::refresh()
 QPushButton* textButton(const QString& label, const QString& name, int points, QWidget* parent, TextButtonTone tone)
 {
     auto* button = new QPushButton(design::escapeMnemonic(label), parent);
-    button->setFont(sized(points));
+    button->setFont(systemFont(points));
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     switch (tone) {

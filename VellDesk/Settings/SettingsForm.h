@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QFrame>
 #include <QString>
 #include <QWidget>
@@ -30,6 +31,8 @@ using StringOptions = std::vector<StringOption>;
 
 // The English or Russian text for the shared language manager's current choice.
 QString pick(const QString& en, const QString& ru);
+// The system font at a size and weight.
+QFont systemFont(int points, QFont::Weight weight = QFont::Normal);
 
 // A titled group of rows: an optional header, the rows and an optional footer
 // line. Rows are added in order; the footer stays last.

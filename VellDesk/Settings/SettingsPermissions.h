@@ -3,6 +3,7 @@
 #include "Dictation/MacInputPermission.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
+#include "Onboarding/OnboardingView.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 
 #include <QCoroTask>
@@ -24,12 +25,10 @@ class SettingsPermissions final : public QObject {
 public:
     static constexpr Clock::Duration kPollInterval = std::chrono::seconds(1);
     static constexpr double kPreflightTimeoutSeconds = 3.0;
-    static inline const QString kMicrophonePane
-        = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Microphone");
-    static inline const QString kAccessibilityPane
-        = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility");
-    static inline const QString kAudioCapturePane
-        = QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AudioCapture");
+    // The same panes the onboarding opens.
+    static inline const QString& kMicrophonePane = OnboardingView::kMicrophonePane;
+    static inline const QString& kAccessibilityPane = OnboardingView::kAccessibilityPane;
+    static inline const QString& kAudioCapturePane = OnboardingView::kAudioCapturePane;
 
     struct Services {
         PermissionProbe* probe = nullptr;
