@@ -29,6 +29,7 @@
 #include "Recording/MacRecorder.h"
 #include "Recording/MacRecordingViewModel.h"
 #include "Recording/RecorderOperations.h"
+#include "Settings/MacSettingsView.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppEvents.h"
 #include "Shell/AppearanceController.h"
@@ -148,6 +149,14 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     });
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::review,
         [](const SectionPageRequest& r, QWidget* p) { return new MacReviewView(r.client, p); });
+    m_mainWindowParts->pages().setSectionPage(
+        SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
+            return MacSettingsView::forApplication(
+                { m_state.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
+                    m_relauncher.get(), m_audio, m_events, [this] { m_presentation->refreshDockIconPolicy(); },
+                    [this] { m_appearance->apply(); }, {} },
+                p);
+        });
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
         return new OnboardingView(
             phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,

@@ -1,0 +1,160 @@
+#include "Settings/AccountSettingsSync.h"
+
+#include "Foundation/APIError.h"
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/Detached.h"
+
+namespace vell {
+
+namespace {
+
+QString savingFailure(const std::exception_ptr& error)
+{
+    const QString description = describeExceptionPtr(error);
+    return LanguageManager::shared().pick(QStringLiteral("Couldn't save account settings: ") + description,
+        QStringLiteral("Не удалось сохранить настройки аккаунта: ") + description);
+}
+
+} // namespace
+
+AccountSettingsSync::AccountSettingsSync(Operations operations, QObject* parent)
+    : QObject(parent)
+    , m_operations(std::move(operations))
+    , m_values { QStringLiteral("auto"), QStringLiteral("medium"), QString(), QStringLiteral("light") }
+{
+}
+
+bool AccountSettingsSync::hasOutstandingSave(Field field) const
+{
+    const Queue& queue = m_queues.at(index(field));
+    return queue.sending || !queue.waiting.empty();
+}
+
+UpdateSettingsRequest AccountSettingsSync::request(Field field, const QString& value)
+{
+    UpdateSettingsRequest request;
+    std::string text = value.toStdString();
+    switch (field) {
+    case Field::summaryLanguage:
+        request.summaryLanguage = std::move(text);
+        break;
+    case Field::summaryStyle:
+        request.summaryStyle = std::move(text);
+        break;
+    case Field::summaryInstructions:
+        request.summaryInstructions = std::move(text);
+        break;
+    case Field::dictationCleanupLevel:
+        request.dictationCleanupLevel = std::move(text);
+        break;
+    }
+    return request;
+}
+
+QCoro::Task<void> AccountSettingsSync::load()
+{
+    if (m_loaded || !m_operations.fetch)
+        co_return;
+    auto alive = m_lifetime.alive();
+    auto reply = co_await captured(m_operations.fetch());
+    if (!alive)
+        co_return;
+    if (reply.failed()) {
+        const QString description = describeExceptionPtr(reply.error());
+        setError(LanguageManager::shared().pick(QStringLiteral("Couldn't load account settings: ") + description,
+            QStringLiteral("Не удалось загрузить настройки аккаунта: ") + description));
+        co_return;
+    }
+    applyLoadedSettings(reply.value());
+    m_loaded = true;
+    setError(std::nullopt);
+}
+
+void AccountSettingsSync::change(Field field, const QString& value)
+{
+    QString& shown = m_values.at(index(field));
+    const bool differs = shown != value;
+    shown = value;
+    if (differs)
+        Q_EMIT changed();
+    if (field == Field::dictationCleanupLevel && !m_loaded)
+        return;
+    enqueue(field, value);
+}
+
+void AccountSettingsSync::applyLoadedSettings(const UserSettings& settings)
+{
+    apply(settings, std::nullopt);
+}
+
+void AccountSettingsSync::apply(const UserSettings& settings, std::optional<Field> replyTo)
+{
+    const std::array<QString, kFieldCount> incoming { QString::fromStdString(settings.summaryLanguage),
+        QString::fromStdString(settings.summaryStyle),
+        QString::fromStdString(settings.summaryInstructions.value_or(std::string())),
+        QString::fromStdString(settings.dictationCleanupLevel) };
+    std::vector<Field> echoes;
+    bool any = false;
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const auto field = static_cast<Field>(i);
+        const bool outstanding = field == replyTo ? !m_queues.at(i).waiting.empty() : hasOutstandingSave(field);
+        if (outstanding || m_values.at(i) == incoming.at(i))
+            continue;
+        m_values.at(i) = incoming.at(i);
+        any = true;
+        if (field != Field::dictationCleanupLevel)
+            echoes.push_back(field);
+    }
+    if (m_operations.ingest)
+        m_operations.ingest(settings);
+    if (any)
+        Q_EMIT changed();
+    // The summary controls save every change of their value, also one made by a reply.
+    for (Field field : echoes)
+        enqueue(field, m_values.at(index(field)));
+}
+
+void AccountSettingsSync::enqueue(Field field, const QString& value)
+{
+    if (!m_operations.update)
+        return;
+    Queue& queue = m_queues.at(index(field));
+    queue.waiting.emplace_back(value, ++queue.latest);
+    if (!queue.sending)
+        startDetached(drain(field));
+}
+
+QCoro::Task<void> AccountSettingsSync::drain(Field field)
+{
+    auto alive = m_lifetime.alive();
+    Queue& queue = m_queues.at(index(field));
+    queue.sending = true;
+    while (!queue.waiting.empty()) {
+        auto [value, sequence] = queue.waiting.front();
+        queue.waiting.pop_front();
+        UpdateSettingsRequest body = request(field, value);
+        auto reply = co_await captured(m_operations.update(std::move(body)));
+        if (!alive)
+            co_return;
+        if (reply.failed()) {
+            setError(savingFailure(reply.error()));
+            continue;
+        }
+        if (sequence != queue.latest)
+            continue; // overtaken by a newer save of this field
+        apply(reply.value(), field);
+        setError(std::nullopt);
+    }
+    queue.sending = false;
+}
+
+void AccountSettingsSync::setError(std::optional<QString> error)
+{
+    if (m_error == error)
+        return;
+    m_error = std::move(error);
+    Q_EMIT changed();
+}
+
+} // namespace vell

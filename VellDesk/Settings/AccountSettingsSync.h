@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Models/UpdateSettingsRequest.h"
+#include "Models/UserSettings.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <array>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace vell {
+
+// The account's settings that live on the service and that the settings
+// window shows: the summary language, detail level and instructions and the
+// dictation clean-up level. Loads them once, writes changes back and keeps
+// the shown values in step with the service's replies.
+//
+// Saves of one field go out one at a time, in the order of the changes, so
+// the service ends with the last value; a reply to a save that a newer save
+// of the same field has overtaken is dropped, and a reply never overwrites a
+// field whose own save is still outstanding. Lives on the main thread.
+class AccountSettingsSync final : public QObject {
+    Q_OBJECT
+public:
+    enum class Field { summaryLanguage, summaryStyle, summaryInstructions, dictationCleanupLevel };
+    static constexpr std::size_t kFieldCount = 4;
+
+    struct Operations {
+        std::function<QCoro::Task<UserSettings>()> fetch;
+        std::function<QCoro::Task<UserSettings>(UpdateSettingsRequest)> update;
+        // Hands every applied reply, whole, to the dictation engine.
+        std::function<void(const UserSettings&)> ingest;
+    };
+
+    explicit AccountSettingsSync(Operations operations, QObject* parent = nullptr);
+
+    QString value(Field field) const { return m_values.at(index(field)); }
+    bool isLoaded() const { return m_loaded; }
+    const std::optional<QString>& error() const { return m_error; }
+    // Saves sent or waiting for this field.
+    bool hasOutstandingSave(Field field) const;
+
+    // Loads the settings unless they are loaded already.
+    QCoro::Task<void> load();
+    // The user changed a field: the value shows at once and a save of it is
+    // queued. The clean-up level is saved only once the settings are loaded.
+    void change(Field field, const QString& value);
+    // Copies a reply into the shown values (not over a field with a save
+    // outstanding) and hands it to the dictation engine. A summary field
+    // whose shown value changes is saved again, as every change of it is.
+    void applyLoadedSettings(const UserSettings& settings);
+
+    static UpdateSettingsRequest request(Field field, const QString& value);
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Queue {
+        std::deque<std::pair<QString, quint64>> waiting;
+        bool sending = false;
+        quint64 latest = 0;
+    };
+    static std::size_t index(Field field) { return static_cast<std::size_t>(field); }
+    void apply(const UserSettings& settings, std::optional<Field> replyTo);
+    void enqueue(Field field, const QString& value);
+    QCoro::Task<void> drain(Field field);
+    void setError(std::optional<QString> error);
+
+    Operations m_operations;
+    std::array<QString, kFieldCount> m_values;
+    std::array<Queue, kFieldCount> m_queues;
+    bool m_loaded = false;
+    std::optional<QString> m_error;
+    LifetimeGuard m_lifetime;
+};
+
+} // namespace vell

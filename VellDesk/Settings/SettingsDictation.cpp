@@ -1,0 +1,62 @@
+#include "Settings/SettingsDictation.h"
+
+#include "Dictation/DictationManager.h"
+#include "Dictation/TranslationLanguageStore.h"
+#include "Models/UserSettings.h"
+
+namespace vell {
+
+namespace {
+
+class ManagerSettingsDictation final : public SettingsDictation {
+public:
+    ManagerSettingsDictation(DictationManager& manager, Defaults& defaults)
+        : m_manager(manager)
+        , m_defaults(defaults)
+    {
+        connect(&manager, &DictationEngine::changed, this, &SettingsDictation::changed);
+        connect(&manager.translationLanguageStore(), &TranslationLanguageStore::selectedLanguageCodeChanged, this,
+            &SettingsDictation::changed);
+    }
+
+    bool isFeatureEnabled() const override { return m_manager.isFeatureEnabled(); }
+    void setFeatureEnabled(bool enabled) override { m_manager.setFeatureEnabled(enabled); }
+    QString hotkeyChoice() const override { return m_manager.hotkeyChoice(); }
+    void setHotkey(DictationHotkey hotkey) override { m_manager.setHotkey(hotkey); }
+    std::optional<DictationHotkey> resolvedHandsFreeHotkey() const override
+    {
+        return m_manager.resolvedHandsFreeHotkey();
+    }
+    void setHandsFreeHotkey(std::optional<DictationHotkey> hotkey) override { m_manager.setHandsFreeHotkey(hotkey); }
+    bool contextAwareFormattingEnabled() const override { return m_manager.contextAwareFormattingEnabled(); }
+    void setContextAwareFormattingEnabled(bool enabled) override
+    {
+        m_manager.setContextAwareFormattingEnabled(enabled);
+    }
+    QString translationTarget() const override { return m_manager.translationLanguageStore().selectedLanguageCode(); }
+    void selectTranslationTarget(const QString& code) override
+    {
+        m_manager.translationLanguageStore().selectLanguage(code, m_defaults);
+    }
+    void ingestSettings(const UserSettings& settings) override { m_manager.ingestSettings(settings); }
+    void scheduleSessionConfigPrefetch(const QString& reason) override
+    {
+        m_manager.scheduleSessionConfigPrefetch(reason);
+    }
+    bool isHotkeyMonitoringRunning() const override { return m_manager.isHotkeyMonitoringRunning(); }
+    void installGlobalMonitors() override { m_manager.installGlobalMonitors(); }
+    void refreshHotkeyMonitoring() override { m_manager.refreshHotkeyMonitoring(); }
+
+private:
+    DictationManager& m_manager;
+    Defaults& m_defaults;
+};
+
+} // namespace
+
+std::unique_ptr<SettingsDictation> SettingsDictation::over(DictationManager& manager, Defaults& defaults)
+{
+    return std::make_unique<ManagerSettingsDictation>(manager, defaults);
+}
+
+} // namespace vell

@@ -1,0 +1,212 @@
+#include "Settings/SettingsPermissions.h"
+
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Settings/SettingsDictation.h"
+#include "Shell/Detached.h"
+#include "Shell/PermissionProbe.h"
+
+#include <QTimer>
+
+namespace vell {
+
+SettingsPermissions::SettingsPermissions(Services services, QObject* parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+{
+    if (!m_services.clock)
+        m_services.clock = &Clock::system();
+    m_hasMicrophone
+        = m_services.probe && m_services.probe->microphoneStatus() == PermissionProbe::MicrophoneStatus::authorized;
+    m_systemAudio = SystemAudioReadinessPolicy::status(m_services.systemAudioSupported, false, false);
+}
+
+SettingsPermissions::~SettingsPermissions()
+{
+    stopPolling();
+}
+
+bool SettingsPermissions::hasRequiredDictationPermissions() const
+{
+    return m_hasMicrophone && m_accessibility == MacInputPermission::Status::granted;
+}
+
+void SettingsPermissions::setSystemAudioSupported(bool supported)
+{
+    m_services.systemAudioSupported = supported;
+    refresh();
+}
+
+void SettingsPermissions::refresh()
+{
+    if (m_services.probe) {
+        m_hasMicrophone = m_services.probe->microphoneStatus() == PermissionProbe::MicrophoneStatus::authorized;
+        m_accessibility = m_services.probe->isAccessibilityTrusted() ? MacInputPermission::Status::granted
+                                                                     : MacInputPermission::Status::denied;
+    }
+    m_systemAudio = SystemAudioReadinessPolicy::status(
+        m_services.systemAudioSupported, m_preflightPassed, m_triggeredOpenSettings);
+    if (m_services.dictation) {
+        if (m_services.dictation->isHotkeyMonitoringRunning())
+            m_services.dictation->installGlobalMonitors();
+        m_services.dictation->refreshHotkeyMonitoring();
+    }
+    if (hasRequiredDictationPermissions())
+        stopPolling();
+    Q_EMIT changed();
+}
+
+void SettingsPermissions::startPolling()
+{
+    stopPolling();
+    scheduleTick();
+}
+
+void SettingsPermissions::scheduleTick()
+{
+    m_pollTimer = m_services.clock->scheduleAfter(kPollInterval, [this] {
+        m_pollTimer = 0;
+        scheduleTick();
+        // The tick only queues the refresh, as a repeating timer's would.
+        QTimer::singleShot(0, this, [this] { refresh(); });
+    });
+}
+
+void SettingsPermissions::stopPolling()
+{
+    if (m_pollTimer != 0)
+        m_services.clock->cancel(m_pollTimer);
+    m_pollTimer = 0;
+}
+
+void SettingsPermissions::requestMicrophone()
+{
+    startPolling();
+    const auto status
+        = m_services.probe ? m_services.probe->microphoneStatus() : PermissionProbe::MicrophoneStatus::denied;
+    switch (status) {
+    case PermissionProbe::MicrophoneStatus::notDetermined:
+        startDetached(microphoneRequest());
+        return;
+    case PermissionProbe::MicrophoneStatus::authorized:
+        refresh();
+        return;
+    case PermissionProbe::MicrophoneStatus::restricted:
+    case PermissionProbe::MicrophoneStatus::denied:
+        revealApplication();
+        openSettings(kMicrophonePane);
+        refresh();
+        return;
+    }
+}
+
+QCoro::Task<void> SettingsPermissions::microphoneRequest()
+{
+    auto alive = m_lifetime.alive();
+    auto granted = co_await captured(m_services.probe->requestMicrophoneAccess());
+    if (!alive)
+        co_return;
+    refresh();
+    if (granted.failed() || !granted.value()) {
+        revealApplication();
+        openSettings(kMicrophonePane);
+    }
+}
+
+void SettingsPermissions::requestAccessibility()
+{
+    startPolling();
+    if (m_services.input)
+        m_services.input->requestAccessibility();
+    else if (m_services.probe)
+        m_services.probe->requestAccessibility();
+    revealApplication();
+    openSettings(kAccessibilityPane);
+}
+
+void SettingsPermissions::testSystemAudio()
+{
+    startPolling();
+    if (m_requestingSystemAudio)
+        return;
+    if (!m_services.systemAudioSupported || !m_services.preflight) {
+        m_preflightPassed = false;
+        refresh();
+        return;
+    }
+    m_requestingSystemAudio = true;
+    Q_EMIT changed();
+    startDetached(systemAudioPreflight());
+}
+
+QCoro::Task<void> SettingsPermissions::systemAudioPreflight()
+{
+    auto alive = m_lifetime.alive();
+    auto received = co_await captured(m_services.preflight(kPreflightTimeoutSeconds));
+    if (!alive)
+        co_return;
+    if (received.failed()) {
+        CrashReporting::captureError(received.error(),
+            CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("systemAudioSettingsPreflight") } });
+        fallBackToSystemAudioSettings();
+        co_return;
+    }
+    handlePreflightResult(received.value());
+}
+
+void SettingsPermissions::handlePreflightResult(bool receivedBuffers)
+{
+    const CrashReporting::Extras timing { { QStringLiteral("timeoutMs"), 3000 } };
+    if (!receivedBuffers) {
+        CrashReporting::addBreadcrumb(QStringLiteral("permission"),
+            QStringLiteral("system audio settings preflight produced no buffers"), CrashReporting::Level::warning,
+            timing);
+        fallBackToSystemAudioSettings();
+        return;
+    }
+    CrashReporting::addBreadcrumb(QStringLiteral("permission"),
+        QStringLiteral("system audio settings preflight received buffers"), CrashReporting::Level::info, timing);
+    m_preflightPassed = true;
+    m_triggeredOpenSettings = false;
+    m_requestingSystemAudio = false;
+    refresh();
+}
+
+void SettingsPermissions::fallBackToSystemAudioSettings()
+{
+    m_preflightPassed = false;
+    m_triggeredOpenSettings = true;
+    m_requestingSystemAudio = false;
+    refresh();
+    revealApplication();
+    openSettings(kAudioCapturePane);
+}
+
+void SettingsPermissions::openSettings(const QString& pane)
+{
+    if (m_services.input)
+        m_services.input->openSystemSettings(pane);
+    else if (m_services.probe)
+        m_services.probe->openSettings(pane);
+}
+
+void SettingsPermissions::revealApplication()
+{
+    if (m_services.input)
+        m_services.input->revealAppInFinder();
+    else if (m_services.probe)
+        m_services.probe->revealApplication();
+}
+
+void SettingsPermissions::relaunch()
+{
+    if (m_services.input)
+        m_services.input->relaunchApp();
+}
+
+bool SettingsPermissions::resetAllPermissions()
+{
+    return m_services.input && m_services.input->resetAllPermissions();
+}
+
+} // namespace vell
