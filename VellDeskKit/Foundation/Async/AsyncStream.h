@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <coroutine>
 #include <cstddef>
 #include <deque>
@@ -82,6 +80,10 @@ private:
     std::size_t m_size = 0;
 };
 
+// Runs fn once on the application's main loop, queued (AsyncStream.cpp, so
+// that this header stays free of QCoreApplication).
+void postToMainLoop(std::function<void()> fn);
+
 template <class T> struct StreamState {
     std::mutex mutex;
     RingQueue<T> buffer;
@@ -114,19 +116,16 @@ template <class T> struct StreamState {
         if (!waiter || wakePosted)
             return;
         wakePosted = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                std::coroutine_handle<> handle;
-                {
-                    std::lock_guard lock(self->mutex);
-                    self->wakePosted = false;
-                    handle = std::exchange(self->waiter, nullptr);
-                }
-                if (handle)
-                    handle.resume();
-            },
-            Qt::QueuedConnection);
+        postToMainLoop([self] {
+            std::coroutine_handle<> handle;
+            {
+                std::lock_guard lock(self->mutex);
+                self->wakePosted = false;
+                handle = std::exchange(self->waiter, nullptr);
+            }
+            if (handle)
+                handle.resume();
+        });
     }
 };
 

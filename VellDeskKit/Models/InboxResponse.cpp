@@ -1,0 +1,5 @@
+#include "Models/InboxResponse.h"
+
+#include "Foundation/Json/JsonCodec.h"
+
+template struct vell::json::Codec<vell::InboxResponse>;

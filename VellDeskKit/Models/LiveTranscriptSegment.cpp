@@ -1,0 +1,5 @@
+#include "Models/LiveTranscriptSegment.h"
+
+#include "Foundation/Json/JsonCodec.h"
+
+template struct vell::json::Codec<vell::LiveTranscriptSegment>;
