@@ -73,5 +73,5 @@ struct ActionItem {
 
 } // namespace vell
 
-// Compiled once, in Models/ActionItem.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::ActionItem>;

@@ -122,7 +122,7 @@ struct ResolveAgentActionResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/AgentAction.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::AgentAction>;
 extern template struct vell::json::Codec<vell::AgentActionListResponse>;
 extern template struct vell::json::Codec<vell::ResolveAgentActionRequest>;

@@ -133,7 +133,7 @@ struct AgentCapabilitiesResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/AgentCapabilitiesResponse.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::AgentCapability>;
 extern template struct vell::json::Codec<vell::AgentToolContract>;
 extern template struct vell::json::Codec<vell::AgentRuntimeMode>;

@@ -140,7 +140,7 @@ struct AgentUpdateRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/AgentDefinition.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::AgentDefinition>;
 extern template struct vell::json::Codec<vell::AgentListResponse>;
 extern template struct vell::json::Codec<vell::AgentCreateRequest>;

@@ -171,7 +171,7 @@ struct AgentStepListResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/AgentRun.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::AgentRun>;
 extern template struct vell::json::Codec<vell::AgentRunListResponse>;
 extern template struct vell::json::Codec<vell::StartAgentRunRequest>;

@@ -124,7 +124,7 @@ struct ChangePasswordRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/AuthRequests.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::LogoutRequest>;
 extern template struct vell::json::Codec<vell::LoginRequest>;
 extern template struct vell::json::Codec<vell::RegisterRequest>;

@@ -27,5 +27,5 @@ struct AuthResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/AuthResponse.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::AuthResponse>;

@@ -97,7 +97,7 @@ struct BrainExportResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/BrainContextResponse.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::BrainSpaceMatchRequest>;
 extern template struct vell::json::Codec<vell::BrainSpaceContextRequest>;
 extern template struct vell::json::Codec<vell::BrainContextResponse>;

@@ -158,7 +158,7 @@ struct BrainGraph {
 
 } // namespace vell
 
-// Compiled once, in Models/BrainGraph.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::BrainGraphNode>;
 extern template struct vell::json::Codec<vell::BrainGraphEdge>;
 extern template struct vell::json::Codec<vell::BrainSourceCoverage>;

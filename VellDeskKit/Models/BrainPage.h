@@ -151,7 +151,7 @@ struct BrainSpacePageCreateRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/BrainPage.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::BrainClaim>;
 extern template struct vell::json::Codec<vell::BrainPage>;
 extern template struct vell::json::Codec<vell::BrainPagesResponse>;

@@ -84,7 +84,7 @@ struct BrainProjection {
 
 } // namespace vell
 
-// Compiled once, in Models/BrainProjection.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::BrainMemorySection>;
 extern template struct vell::json::Codec<vell::BrainEntityRelation>;
 extern template struct vell::json::Codec<vell::BrainEntityPage>;

@@ -103,7 +103,7 @@ struct BrainSpaceHome {
 
 } // namespace vell
 
-// Compiled once, in Models/BrainReviewPack.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::BrainReviewPack>;
 extern template struct vell::json::Codec<vell::BrainReviewPacksResponse>;
 extern template struct vell::json::Codec<vell::BrainSpaceHome>;

@@ -129,7 +129,7 @@ struct BrainSpaceMemberAddRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/BrainSpace.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::BrainSpace>;
 extern template struct vell::json::Codec<vell::BrainSpacesResponse>;
 extern template struct vell::json::Codec<vell::BrainSpaceCreateRequest>;

@@ -24,5 +24,5 @@ struct BulkRecordingOperationResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/BulkRecordingOperationResponse.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::BulkRecordingOperationResponse>;

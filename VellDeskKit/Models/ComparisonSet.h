@@ -94,7 +94,7 @@ struct ComparisonListEntry {
 
 } // namespace vell
 
-// Compiled once, in Models/ComparisonSet.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::ComparisonColumn>;
 extern template struct vell::json::Codec<vell::ComparisonRow>;
 extern template struct vell::json::Codec<vell::ComparisonSet>;

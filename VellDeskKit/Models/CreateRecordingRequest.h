@@ -29,5 +29,5 @@ struct CreateRecordingRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/CreateRecordingRequest.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::CreateRecordingRequest>;

@@ -85,6 +85,6 @@ struct DataOwnershipMap {
 
 } // namespace vell
 
-// Compiled once, in Models/DataOwnershipMap.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::OwnershipEntry>;
 extern template struct vell::json::Codec<vell::DataOwnershipMap>;

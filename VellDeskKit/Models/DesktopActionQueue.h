@@ -146,7 +146,7 @@ struct DesktopResultResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/DesktopActionQueue.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::DeviceHeartbeatRequest>;
 extern template struct vell::json::Codec<vell::DeviceHeartbeatResponse>;
 extern template struct vell::json::Codec<vell::DesktopActionItem>;

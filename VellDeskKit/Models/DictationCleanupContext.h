@@ -60,7 +60,7 @@ struct DictationCleanupContext {
 
 } // namespace vell
 
-// Compiled once, in Models/DictationCleanupContext.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::DictationCleanupAppContext>;
 extern template struct vell::json::Codec<vell::DictationCleanupTextboxContext>;
 extern template struct vell::json::Codec<vell::DictationCleanupContext>;

@@ -85,7 +85,7 @@ struct CreateDictionaryWordRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/DictationEntryDTO.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::DictationEntryDTO>;
 extern template struct vell::json::Codec<vell::CreateDictationEntryRequest>;
 extern template struct vell::json::Codec<vell::DictionaryWordDTO>;

@@ -97,7 +97,7 @@ struct EntityDetail {
 
 } // namespace vell
 
-// Compiled once, in Models/Entity.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::Entity>;
 extern template struct vell::json::Codec<vell::EntityRelation>;
 extern template struct vell::json::Codec<vell::EntityDetail>;

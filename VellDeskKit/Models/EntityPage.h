@@ -217,7 +217,7 @@ struct EntityPage {
 
 } // namespace vell
 
-// Compiled once, in Models/EntityPage.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::EntityPageSource>;
 extern template struct vell::json::Codec<vell::EntityPageRelated>;
 extern template struct vell::json::Codec<vell::EntityPageFact>;

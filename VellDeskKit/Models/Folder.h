@@ -26,5 +26,5 @@ struct Folder {
 
 } // namespace vell
 
-// Compiled once, in Models/Folder.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::Folder>;

@@ -30,5 +30,5 @@ struct InboxResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/InboxResponse.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::InboxResponse>;

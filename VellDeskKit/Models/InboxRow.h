@@ -149,7 +149,7 @@ struct InboxRow {
 
 } // namespace vell
 
-// Compiled once, in Models/InboxRow.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::InboxDetailRef>;
 extern template struct vell::json::Codec<vell::InboxError>;
 extern template struct vell::json::Codec<vell::InboxRow>;

@@ -126,7 +126,7 @@ struct Item {
 
 } // namespace vell
 
-// Compiled once, in Models/Item.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::ItemError>;
 extern template struct vell::json::Codec<vell::KeyMoment>;
 extern template struct vell::json::Codec<vell::ItemSummary>;

@@ -63,6 +63,6 @@ struct ItemListResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/ItemListResponse.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::ItemListEntry>;
 extern template struct vell::json::Codec<vell::ItemListResponse>;

@@ -38,5 +38,5 @@ struct LiveTranscriptSegment {
 
 } // namespace vell
 
-// Compiled once, in Models/LiveTranscriptSegment.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::LiveTranscriptSegment>;

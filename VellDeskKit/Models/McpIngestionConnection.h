@@ -53,5 +53,5 @@ struct McpIngestionConnection {
 
 } // namespace vell
 
-// Compiled once, in Models/McpIngestionConnection.cpp.
+// Compiled once, in Models/RecordCodecsAgent.cpp.
 extern template struct vell::json::Codec<vell::McpIngestionConnection>;

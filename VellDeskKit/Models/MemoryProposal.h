@@ -84,7 +84,7 @@ struct RejectProposalRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/MemoryProposal.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::MemoryProposal>;
 extern template struct vell::json::Codec<vell::MemoryProposalList>;
 extern template struct vell::json::Codec<vell::RejectProposalRequest>;

@@ -37,5 +37,5 @@ struct Person {
 
 } // namespace vell
 
-// Compiled once, in Models/Person.cpp.
+// Compiled once, in Models/RecordCodecsBrain.cpp.
 extern template struct vell::json::Codec<vell::Person>;

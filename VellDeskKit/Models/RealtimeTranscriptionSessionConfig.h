@@ -144,7 +144,7 @@ struct RealtimeVoiceSession {
 
 } // namespace vell
 
-// Compiled once, in Models/RealtimeTranscriptionSessionConfig.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::CreateRealtimeTranscriptionSessionRequest>;
 extern template struct vell::json::Codec<vell::RealtimeTranscriptionSessionConfig>;
 extern template struct vell::json::Codec<vell::CreateRealtimeVoiceSessionRequest>;

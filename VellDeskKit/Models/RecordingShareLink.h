@@ -30,5 +30,5 @@ struct RecordingShareLink {
 
 } // namespace vell
 
-// Compiled once, in Models/RecordingShareLink.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::RecordingShareLink>;

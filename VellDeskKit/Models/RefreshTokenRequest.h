@@ -21,5 +21,5 @@ struct RefreshTokenRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/RefreshTokenRequest.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::RefreshTokenRequest>;

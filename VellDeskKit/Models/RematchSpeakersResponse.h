@@ -27,5 +27,5 @@ struct RematchSpeakersResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/RematchSpeakersResponse.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::RematchSpeakersResponse>;

@@ -86,7 +86,7 @@ struct ReminderCreateRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/Reminder.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::Reminder>;
 extern template struct vell::json::Codec<vell::ReminderListResponse>;
 extern template struct vell::json::Codec<vell::ReminderCreateRequest>;

@@ -59,6 +59,6 @@ struct SearchResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/SearchResponse.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::SearchResult>;
 extern template struct vell::json::Codec<vell::SearchResponse>;

@@ -63,6 +63,6 @@ struct SelfHostMigrationContract {
 
 } // namespace vell
 
-// Compiled once, in Models/SelfHostMigrationContract.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::SelfHostMigrationContractGroup>;
 extern template struct vell::json::Codec<vell::SelfHostMigrationContract>;

@@ -96,7 +96,7 @@ struct SelfHostProvisionResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/SelfHostProvision.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::SelfHostProvisionRequest>;
 extern template struct vell::json::Codec<vell::SelfHostProvisionStep>;
 extern template struct vell::json::Codec<vell::SelfHostProvisionResponse>;

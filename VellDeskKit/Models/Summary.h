@@ -49,6 +49,6 @@ struct Summary {
 
 } // namespace vell
 
-// Compiled once, in Models/Summary.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::Decision>;
 extern template struct vell::json::Codec<vell::Summary>;

@@ -73,5 +73,5 @@ struct SummaryAudioState {
 
 } // namespace vell
 
-// Compiled once, in Models/SummaryAudioState.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::SummaryAudioState>;

@@ -54,5 +54,5 @@ struct SummaryGenerationState {
 
 } // namespace vell
 
-// Compiled once, in Models/SummaryGenerationState.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::SummaryGenerationState>;

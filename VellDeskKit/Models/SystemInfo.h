@@ -43,5 +43,5 @@ struct SystemInfo {
 
 } // namespace vell
 
-// Compiled once, in Models/SystemInfo.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::SystemInfo>;

@@ -68,7 +68,7 @@ struct TelegramLinkCodeClaimRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/TelegramLinkStatus.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::TelegramLinkStatus>;
 extern template struct vell::json::Codec<vell::TelegramPairing>;
 extern template struct vell::json::Codec<vell::TelegramLinkCodeClaimRequest>;

@@ -46,5 +46,5 @@ template <> struct std::hash<vell::TranscriptionModelOption> {
     }
 };
 
-// Compiled once, in Models/TranscriptionModelOption.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::TranscriptionModelOption>;

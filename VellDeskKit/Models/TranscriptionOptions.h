@@ -30,5 +30,5 @@ struct TranscriptionOptions {
 
 } // namespace vell
 
-// Compiled once, in Models/TranscriptionOptions.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::TranscriptionOptions>;

@@ -57,6 +57,6 @@ struct UnifiedSearchResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/UnifiedSearchResponse.cpp.
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
 extern template struct vell::json::Codec<vell::UnifiedHit>;
 extern template struct vell::json::Codec<vell::UnifiedSearchResponse>;

@@ -52,5 +52,5 @@ struct UpdateSettingsRequest {
 
 } // namespace vell
 
-// Compiled once, in Models/UpdateSettingsRequest.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::UpdateSettingsRequest>;

@@ -33,5 +33,5 @@ struct User {
 
 } // namespace vell
 
-// Compiled once, in Models/User.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::User>;

@@ -69,7 +69,7 @@ struct VoiceSharingState {
 
 } // namespace vell
 
-// Compiled once, in Models/UserIdentity.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::UserIdentity>;
 extern template struct vell::json::Codec<vell::UpdateIdentityRequest>;
 extern template struct vell::json::Codec<vell::VoiceSharingState>;

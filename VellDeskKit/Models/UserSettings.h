@@ -52,5 +52,5 @@ struct UserSettings {
 
 } // namespace vell
 
-// Compiled once, in Models/UserSettings.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::UserSettings>;

@@ -27,5 +27,5 @@ struct VoiceEnrollmentResponse {
 
 } // namespace vell
 
-// Compiled once, in Models/VoiceEnrollmentResponse.cpp.
+// Compiled once, in Models/RecordCodecsAccount.cpp.
 extern template struct vell::json::Codec<vell::VoiceEnrollmentResponse>;

@@ -1,5 +1,0 @@
-#include "Models/ActionItem.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::ActionItem>;

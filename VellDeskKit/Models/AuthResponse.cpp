@@ -1,5 +1,0 @@
-#include "Models/AuthResponse.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::AuthResponse>;

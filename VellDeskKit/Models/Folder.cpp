@@ -1,5 +1,0 @@
-#include "Models/Folder.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::Folder>;

@@ -1,5 +1,0 @@
-#include "Models/Person.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::Person>;

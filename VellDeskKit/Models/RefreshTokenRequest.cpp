@@ -1,5 +1,0 @@
-#include "Models/RefreshTokenRequest.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::RefreshTokenRequest>;

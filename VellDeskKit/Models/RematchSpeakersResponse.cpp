@@ -1,5 +1,0 @@
-#include "Models/RematchSpeakersResponse.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::RematchSpeakersResponse>;

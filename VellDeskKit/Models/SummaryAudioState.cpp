@@ -1,5 +1,0 @@
-#include "Models/SummaryAudioState.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::SummaryAudioState>;

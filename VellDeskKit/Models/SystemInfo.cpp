@@ -1,5 +1,0 @@
-#include "Models/SystemInfo.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::SystemInfo>;

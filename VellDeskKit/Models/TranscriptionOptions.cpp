@@ -1,5 +1,0 @@
-#include "Models/TranscriptionOptions.h"
-
-#include "Foundation/Json/JsonCodec.h"
-
-template struct vell::json::Codec<vell::TranscriptionOptions>;
