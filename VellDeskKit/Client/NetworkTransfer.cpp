@@ -2,6 +2,7 @@
 
 #include "Foundation/TransportError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
