@@ -1,3 +1,4 @@
+#include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Shell/ShellApplication.h"
 #include "Shell/SingleInstance.h"
@@ -20,6 +21,8 @@ void onTerminationSignal(int)
 
 int main(int argc, char** argv)
 {
+    // Before any thread exists: a file-size limit is then a write error.
+    vell::ProcessSignals::ignoreFileSizeLimitSignal();
     vell::installLogHandler();
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));

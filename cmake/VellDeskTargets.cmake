@@ -8,7 +8,11 @@ target_compile_options(velldesk_warnings INTERFACE
 # Q_SIGNALS / Q_SLOTS / Q_EMIT only: glib's headers (AT-SPI) use "signals" as a name.
 target_compile_definitions(velldesk_warnings INTERFACE QT_NO_KEYWORDS)
 if(VELLDESK_ASAN)
-  target_compile_options(velldesk_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+  # g++ 12's bounds warnings misfire on instrumented code (Qt's shared empty
+  # array taken for every QByteArray's data); the sanitizers check the same at
+  # run time.
+  target_compile_options(velldesk_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 

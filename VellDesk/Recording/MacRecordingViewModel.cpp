@@ -1,5 +1,6 @@
 #include "Recording/MacRecordingViewModel.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vell {
@@ -9,12 +10,12 @@ MacRecordingViewModel::MacRecordingViewModel(QObject* parent)
 {
 }
 
-template <class T> void MacRecordingViewModel::assign(T& field, T value)
+template <class T> bool MacRecordingViewModel::assign(T& field, T value)
 {
     if (field == value)
-        return;
+        return false;
     field = std::move(value);
-    Q_EMIT changed();
+    return true;
 }
 
 void MacRecordingViewModel::setPhase(MacRecordingPhase phase)
@@ -23,48 +24,97 @@ void MacRecordingViewModel::setPhase(MacRecordingPhase phase)
     m_phase = phase;
     m_isRecording = phase == MacRecordingPhase::recording;
     m_isLoading = phase == MacRecordingPhase::preparing;
-    if (phase != MacRecordingPhase::recording)
+    const bool unpaused = phase != MacRecordingPhase::recording && m_isPaused;
+    if (unpaused)
         m_isPaused = false;
     if (phaseMoved)
         Q_EMIT phaseChanged(phase);
+    if (unpaused)
+        Q_EMIT pausedChanged(false);
     Q_EMIT changed();
 }
 
 void MacRecordingViewModel::setPaused(bool paused)
 {
-    assign(m_isPaused, paused);
+    if (!assign(m_isPaused, paused))
+        return;
+    Q_EMIT pausedChanged(paused);
+    Q_EMIT changed();
 }
 void MacRecordingViewModel::setDuration(double seconds)
 {
-    assign(m_duration, seconds);
+    if (!assign(m_duration, seconds))
+        return;
+    Q_EMIT durationChanged(seconds);
+    Q_EMIT changed();
 }
 void MacRecordingViewModel::setCurrentRecordingId(std::optional<QString> id)
 {
-    assign(m_currentRecordingId, std::move(id));
+    if (assign(m_currentRecordingId, std::move(id)))
+        Q_EMIT changed();
 }
 void MacRecordingViewModel::setCurrentTranscript(QString transcript)
 {
-    assign(m_currentTranscript, std::move(transcript));
+    setTranscripts(std::move(transcript), m_committedTranscript, m_interimTranscript, 0);
+}
+void MacRecordingViewModel::setTranscripts(
+    QString current, QString committed, QString interim, qsizetype unchangedPrefix)
+{
+    if (current == m_currentTranscript && committed == m_committedTranscript && interim == m_interimTranscript)
+        return;
+    unchangedPrefix = std::clamp<qsizetype>(unchangedPrefix, 0, std::min(current.size(), m_currentTranscript.size()));
+    m_currentTranscript = std::move(current);
+    m_committedTranscript = std::move(committed);
+    m_interimTranscript = std::move(interim);
+    Q_EMIT transcriptChanged(unchangedPrefix);
 }
 void MacRecordingViewModel::setRecordingType(RecordingType type)
 {
-    assign(m_recordingType, type);
+    if (assign(m_recordingType, type))
+        Q_EMIT changed();
 }
 void MacRecordingViewModel::setRecordingInputSource(MacRecordingInputSource source)
 {
-    assign(m_recordingInputSource, source);
+    if (assign(m_recordingInputSource, source))
+        Q_EMIT changed();
 }
 void MacRecordingViewModel::setHasSystemAudio(bool value)
 {
-    assign(m_hasSystemAudio, value);
+    if (assign(m_hasSystemAudio, value))
+        Q_EMIT changed();
 }
 void MacRecordingViewModel::setCaptureMixesToMono(bool value)
 {
-    assign(m_captureMixesToMono, value);
+    if (assign(m_captureMixesToMono, value))
+        Q_EMIT changed();
 }
 void MacRecordingViewModel::setError(std::optional<QString> error)
 {
-    assign(m_error, std::move(error));
+    if (!assign(m_error, std::move(error)))
+        return;
+    Q_EMIT errorChanged();
+    Q_EMIT changed();
+}
+void MacRecordingViewModel::setSystemAudioWarning(std::optional<QString> warning)
+{
+    if (!assign(m_systemAudioWarning, std::move(warning)))
+        return;
+    Q_EMIT systemAudioWarningChanged();
+    Q_EMIT changed();
+}
+void MacRecordingViewModel::setConnectionState(RecordingConnectionState state)
+{
+    if (!assign(m_connectionState, state))
+        return;
+    Q_EMIT connectionStateChanged();
+    Q_EMIT changed();
+}
+void MacRecordingViewModel::setLiveTranscriptionOffline(bool offline)
+{
+    if (!assign(m_liveTranscriptionOffline, offline))
+        return;
+    Q_EMIT liveTranscriptionOfflineChanged(offline);
+    Q_EMIT changed();
 }
 
 void MacRecordingViewModel::setOperations(RecorderOperations* operations)

@@ -14,8 +14,14 @@ class RecorderOperations;
 
 // The one recorder of the application: its phase and the values the menus,
 // the tray panel and the recording views show. The operations that move it
-// (start, stop, pause, resume) are handed in as RecorderOperations; until
-// they are, the recorder stays idle and says it cannot record.
+// (start, stop, pause, resume, discard) are handed in as RecorderOperations
+// (MacRecorder in the application); until they are, the recorder stays idle
+// and says it cannot record.
+//
+// Signals: `changed` after any published value changed, except the three
+// transcript texts, which announce themselves with `transcriptChanged` alone
+// (a live view appends what is new; menus need not rebuild for every word).
+// The other signals name one value each and come before `changed`.
 class MacRecordingViewModel final : public QObject {
     Q_OBJECT
 public:
@@ -28,10 +34,15 @@ public:
     double duration() const { return m_duration; }
     const std::optional<QString>& currentRecordingId() const { return m_currentRecordingId; }
     const QString& currentTranscript() const { return m_currentTranscript; }
+    const QString& committedTranscript() const { return m_committedTranscript; }
+    const QString& interimTranscript() const { return m_interimTranscript; }
     RecordingType recordingType() const { return m_recordingType; }
     MacRecordingInputSource recordingInputSource() const { return m_recordingInputSource; }
     bool hasSystemAudio() const { return m_hasSystemAudio; }
     const std::optional<QString>& error() const { return m_error; }
+    const std::optional<QString>& systemAudioWarning() const { return m_systemAudioWarning; }
+    const RecordingConnectionState& connectionState() const { return m_connectionState; }
+    bool liveTranscriptionOffline() const { return m_liveTranscriptionOffline; }
 
     // The one way the phase moves; keeps isRecording and isLoading in step and
     // clears the pause whenever the new phase is not `recording`.
@@ -42,11 +53,17 @@ public:
     void setDuration(double seconds);
     void setCurrentRecordingId(std::optional<QString> id);
     void setCurrentTranscript(QString transcript);
+    // The three texts at once; `unchangedPrefix` characters at the start of
+    // the new current transcript are those of the old one.
+    void setTranscripts(QString current, QString committed, QString interim, qsizetype unchangedPrefix);
     void setRecordingType(RecordingType type);
     void setRecordingInputSource(MacRecordingInputSource source);
     void setHasSystemAudio(bool value);
     void setCaptureMixesToMono(bool value);
     void setError(std::optional<QString> error);
+    void setSystemAudioWarning(std::optional<QString> warning);
+    void setConnectionState(RecordingConnectionState state);
+    void setLiveTranscriptionOffline(bool offline);
 
     // "%02d:%02d" of the whole seconds; minutes are not capped.
     QString formattedDuration() const;
@@ -67,9 +84,19 @@ Q_SIGNALS:
     // Any published value changed.
     void changed();
     void phaseChanged(vell::MacRecordingPhase phase);
+    void pausedChanged(bool paused);
+    void durationChanged(double seconds);
+    void errorChanged();
+    void systemAudioWarningChanged();
+    void connectionStateChanged();
+    void liveTranscriptionOfflineChanged(bool offline);
+    // The current, committed or interim transcript changed. The first
+    // `unchangedPrefix` characters of currentTranscript() are as before: a
+    // view replaces only what follows them.
+    void transcriptChanged(qsizetype unchangedPrefix);
 
 private:
-    template <class T> void assign(T& field, T value);
+    template <class T> bool assign(T& field, T value);
 
     bool m_isRecording = false;
     bool m_isLoading = false;
@@ -80,9 +107,14 @@ private:
     bool m_hasSystemAudio = false;
     bool m_captureMixesToMono = true;
     QString m_currentTranscript;
+    QString m_committedTranscript;
+    QString m_interimTranscript;
     std::optional<QString> m_currentRecordingId;
     MacRecordingPhase m_phase = MacRecordingPhase::idle;
     bool m_isPaused = false;
+    std::optional<QString> m_systemAudioWarning;
+    RecordingConnectionState m_connectionState;
+    bool m_liveTranscriptionOffline = false;
     RecorderOperations* m_operations = nullptr;
 };
 

@@ -131,7 +131,10 @@ void MacPresentationCoordinator::applyLastWindowClosedPolicy()
 
 bool MacPresentationCoordinator::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_window && event->type() == QEvent::Close) {
+    // The type first: while the window is being destroyed it still sends
+    // events here (a child removed), and reading m_window then would cast a
+    // half-destroyed QWidget to QMainWindow.
+    if (event->type() == QEvent::Close && watched == m_window) {
         auto* close = static_cast<QCloseEvent*>(event);
         if (keepsWindowOnClose()) {
             // The window stays, out of the way: the only way back without a tray.

@@ -1,6 +1,10 @@
 #include "Shell/ShellApplication.h"
 
 #include "BuildInfo.h"
+#include "Dictation/DictationDictionaryStore.h"
+#include "Dictation/DictationFileWriter.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationLanguageStore.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
@@ -11,13 +15,16 @@
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
+#include "Platform/LogindActivity.h"
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
+#include "Recording/MacRecorder.h"
 #include "Recording/MacRecordingViewModel.h"
 #include "Recording/RecorderOperations.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppEvents.h"
 #include "Shell/AppearanceController.h"
+#include "Shell/ClientShellBackend.h"
 #include "Shell/Detached.h"
 #include "Shell/LocalDataWipe.h"
 #include "Shell/MacAppState.h"
@@ -29,7 +36,6 @@
 #include "Shell/SingleInstance.h"
 #include "Shell/SoftwareUpdater.h"
 #include "Shell/TrayController.h"
-#include "Shell/UnavailableShellBackend.h"
 #include "Shell/UpdateCoordinator.h"
 
 #include <QApplication>
@@ -64,6 +70,10 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_network = new QNetworkAccessManager(this);
     m_events = new AppEvents(this);
     m_recorder = std::make_unique<MacRecordingViewModel>();
+    m_dictationFiles = std::make_unique<DictationFileWriter>();
+    m_dictationHistory = std::make_unique<DictationHistoryStore>(*m_dictationFiles);
+    m_dictionary = std::make_unique<DictationDictionaryStore>(*m_dictationFiles);
+    m_dictationLanguages = std::make_unique<DictationLanguageStore>(defaults);
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
@@ -76,13 +86,26 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.environment = ProcessEnvironment::current(arguments);
     services.buildRegion = QString::fromLatin1(build::kDownloadRegion);
     services.network = m_network;
-    services.makeBackend = [](APIClient&) { return std::make_unique<UnavailableShellBackend>(); };
+    services.makeBackend = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
     services.networkMonitor = m_networkMonitor.get();
     services.permissions = m_permissions.get();
     services.relauncher = m_relauncher.get();
     services.presenter = m_presenter.get();
+    services.historyStore = m_dictationHistory.get();
+    services.dictionaryStore = m_dictionary.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
     m_state = std::make_unique<MacAppState>(*m_recorder, std::move(services));
+
+    // The recorder's operations: the recording items of the menus and the tray panel start working.
+    m_activity = std::make_unique<LogindActivity>();
+    MacRecorder::Services recorderServices;
+    recorderServices.defaults = &defaults;
+    recorderServices.language = &language;
+    recorderServices.permissions = m_permissions.get();
+    recorderServices.activity = m_activity.get();
+    recorderServices.audio = m_audio;
+    m_recordingOperations = std::make_unique<MacRecorder>(*m_recorder, std::move(recorderServices));
+    m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
 
     m_updater = std::make_unique<UnavailableUpdater>();
     m_updates = new UpdateCoordinator(
@@ -105,7 +128,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     MenuBarView::Actions panelActions;
     panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
     panelActions.quit = [this] { requestQuit(); };
-    m_panel = new MenuBarView(*m_state, language, nullptr, nullptr, *m_presenter, Clock::system(), panelActions);
+    m_panel = new MenuBarView(
+        *m_state, language, nullptr, m_dictationHistory.get(), *m_presenter, Clock::system(), panelActions);
     m_tray = new TrayController(*m_state, m_panel, this);
 
     connect(m_window.get(), &MainWindow::shown, this, [this] {

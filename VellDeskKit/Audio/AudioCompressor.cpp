@@ -95,8 +95,13 @@ public:
         check(avcodec_parameters_from_context(m_stream->codecpar, m_codec.get()));
         m_stream->time_base = m_codec->time_base;
 
+        // The file exists owner-only before FFmpeg opens it (it would create
+        // it 0666 less the umask); a name taken meanwhile, or a link, fails.
+        const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            throw AudioFileError::fromErrno(AudioFileError::Operation::write, path, errno);
+        ::close(fd);
         check(avio_open(&m_output->pb, fileName.constData(), AVIO_FLAG_WRITE));
-        ::chmod(fileName.constData(), 0600);
         check(avformat_write_header(m_output.get(), nullptr));
 
         m_frame.reset(av_frame_alloc());

@@ -146,7 +146,7 @@ QCoro::Task<void> DualAudioCapture::start()
         // The microphone must not stay on for a capture that did not start.
         co_await m_mic->stop();
         qCWarning(loggers::dualAudio(), "[Dual] System audio unavailable: %s", qUtf8Printable(*failure));
-        throw DualAudioCaptureError(*failure);
+        throw DualAudioCaptureError::systemAudioUnavailable(*failure);
     }
     m_hasSystemAudio = true;
     qCWarning(loggers::dualAudio(), "[Dual] System audio started — %s",

@@ -4,15 +4,19 @@
 
 namespace vell {
 
+DualAudioCaptureError::DualAudioCaptureError(Kind kind, QString reason)
+    : KindedError(kind)
+    , m_reason(std::move(reason))
+{
+}
+
 QString DualAudioCaptureError::localizedDescription() const
 {
-    return LanguageManager::shared().pick(
-        QStringLiteral(
-            "System audio capture could not start. Complete System Audio setup in onboarding or enable VellDesk in "
-            "System Settings."),
-        QStringLiteral(
-            "Не удалось начать запись системного звука. Завершите настройку системного звука в приветствии или "
-            "разрешите VellDesk доступ в настройках системы."));
+    // The sentence has no Russian form of its own: both languages show it.
+    const QString sentence = QStringLiteral(
+        "System audio capture could not start. Complete System Audio setup in onboarding or enable VellDesk in "
+        "system settings.");
+    return tr2(sentence, sentence);
 }
 
 } // namespace vell

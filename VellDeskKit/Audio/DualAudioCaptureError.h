@@ -1,29 +1,30 @@
 #pragma once
 
-#include "Foundation/Error.h"
+#include "Foundation/KindedError.h"
 
 #include <QString>
 
 namespace vell {
 
-// The dual capture could not start its system side; `reason()` is that
-// side's own description.
-class DualAudioCaptureError final : public Error {
-public:
-    enum class Kind { systemAudioUnavailable };
+enum class DualAudioCaptureErrorKind {
+    systemAudioUnavailable, // the system side could not start
+};
 
-    explicit DualAudioCaptureError(QString reason)
-        : m_reason(std::move(reason))
+// Why the dual capture could not start; `reason()` is the system side's own
+// description.
+class DualAudioCaptureError final : public KindedError<DualAudioCaptureErrorKind> {
+public:
+    DualAudioCaptureError(Kind kind, QString reason);
+    static DualAudioCaptureError systemAudioUnavailable(QString reason)
     {
+        return DualAudioCaptureError(Kind::systemAudioUnavailable, std::move(reason));
     }
 
-    Kind kind() const { return Kind::systemAudioUnavailable; }
     const QString& reason() const { return m_reason; }
 
-    // The same sentence whatever the reason, in the interface language.
+    // One English sentence, whatever the reason and the interface language.
     QString localizedDescription() const override;
     QString typeName() const override { return QStringLiteral("DualAudioCaptureError"); }
-    int code() const override { return 0; }
 
 private:
     QString m_reason;

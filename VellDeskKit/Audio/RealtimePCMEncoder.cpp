@@ -37,9 +37,17 @@ std::optional<QByteArray> RealtimePCMEncoder::encode(const PCMBuffer& buffer)
     auto converted = m_resampler->resample(buffer);
     if (!converted)
         return std::nullopt;
-    if (converted->frameLength() == 0)
-        return QByteArray();
     return pcm16Data(*converted);
+}
+
+std::optional<QByteArray> RealtimePCMEncoder::flush()
+{
+    if (!m_resampler)
+        return std::nullopt;
+    auto tail = m_resampler->flush();
+    if (!tail)
+        return std::nullopt;
+    return pcm16Data(*tail);
 }
 
 } // namespace vell

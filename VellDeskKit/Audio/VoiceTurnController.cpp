@@ -21,7 +21,7 @@ QCoro::Task<std::uint64_t> VoiceTurnController::beginListening()
     ++m_currentTurn;
     if (m_state != VoiceTurnState::listening)
         setState(VoiceTurnState::listening);
-    co_return m_currentTurn;
+    co_return std::uint64_t(m_currentTurn); // a copy: the member stays
 }
 
 bool VoiceTurnController::beginThinking(std::uint64_t turn)

@@ -284,7 +284,7 @@ QCoro::Task<HTTPReply> APIClient::send(
         QVariantMap { { QStringLiteral("statusCode"), reply->statusCode } });
 
     if (reply->statusCode == 401) {
-        const QString newToken = co_await reactToUnauthorized(path);
+        const QString newToken = co_await reactToUnauthorized(path, request.request.rawHeader("Authorization"));
         if (!alive)
             throw APIError::networkError(clientGone());
         setBearer(request, newToken);
@@ -317,8 +317,16 @@ APIError APIClient::reportTransportFailure(
     return error;
 }
 
-QCoro::Task<QString> APIClient::reactToUnauthorized(QString path)
+QCoro::Task<QString> APIClient::reactToUnauthorized(QString path, QByteArray sentAuthorization)
 {
+    if (!m_isRefreshing && m_accessToken && !isRefreshExempt(path)
+        && sentAuthorization != "Bearer " + m_accessToken->toUtf8()) {
+        // Sent before the token it carried was replaced (by a refresh that
+        // has ended, or a new sign-in): the current one is tried first, and
+        // no further refresh is started for it. A copy: QCoro moves from
+        // whatever lvalue is co_returned.
+        co_return QString(*m_accessToken);
+    }
     CrashReporting::addBreadcrumb(QStringLiteral("auth"), QStringLiteral("token refresh triggered"), CrashLevel::info,
         QVariantMap { { QStringLiteral("path"), path } });
     auto token = co_await captured(handleUnauthorized(path));

@@ -433,7 +433,9 @@ private:
     // The shared pieces of the two send steps (plain and event stream).
     static APIError reportTransportFailure(const std::exception_ptr& failure, const QString& method,
         const QString& path, const QVariantMap& extra, bool retry);
-    QCoro::Task<QString> reactToUnauthorized(QString path);
+    // The 401 reaction of the send steps; `sentAuthorization` is the header
+    // the refused request carried.
+    QCoro::Task<QString> reactToUnauthorized(QString path, QByteArray sentAuthorization);
     [[noreturn]] void failAfterRefresh();
     QCoro::Task<OpenReplyHandle> openEventStream(BuiltRequest request, QString path);
     QCoro::Task<HTTPReply> sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra);

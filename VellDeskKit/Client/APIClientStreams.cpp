@@ -89,10 +89,10 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
         QVariantMap { { QStringLiteral("statusCode"), reply->statusCode() } });
 
     if (reply->statusCode() == 401) {
-        co_await NetworkTransfer::readBody(reply->reply(), std::numeric_limits<qsizetype>::max());
+        co_await NetworkTransfer::readBody(reply->reply(), kErrorBodyLimit);
         if (!alive)
             throw APIError::networkError(clientfailures::clientGone());
-        const QString token = co_await reactToUnauthorized(path);
+        const QString token = co_await reactToUnauthorized(path, request.request.rawHeader("Authorization"));
         if (!alive)
             throw APIError::networkError(clientfailures::clientGone());
         setBearer(request, token);

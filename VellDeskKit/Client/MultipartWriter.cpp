@@ -114,7 +114,8 @@ QString MultipartWriter::makeBoundary()
 QByteArray MultipartWriter::headerSafe(const QString& name)
 {
     QByteArray out = name.toUtf8();
-    out.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
+    // "%" first, so that an escape already in the name stays distinct.
+    out.replace('%', "%25").replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
     return out;
 }
 

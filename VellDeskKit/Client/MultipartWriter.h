@@ -53,7 +53,8 @@ public:
     static QString itemUploadMimeType(const QString& extension);
     static QString recordingUploadMimeType(const QString& extension);
 
-    // Quotation marks, CR and LF percent-encoded.
+    // "%", quotation marks, CR and LF percent-encoded: a name can neither end
+    // its quoted header value early nor pass for another name.
     static QByteArray headerSafe(const QString& name);
 };
 

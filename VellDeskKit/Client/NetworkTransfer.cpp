@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <coroutine>
@@ -13,6 +14,7 @@ namespace vell {
 namespace {
 
 constexpr int kNoBodyFile = -100; // a body file that cannot be opened
+constexpr qsizetype kReadChunk = 64 * 1024;
 
 bool hasStatus(QNetworkReply* reply)
 {
@@ -23,13 +25,12 @@ bool hasStatus(QNetworkReply* reply)
 // has finished, whichever comes first.
 class HeadAwaiter {
 public:
-    explicit HeadAwaiter(QNetworkReply* reply, bool wholeBody)
+    explicit HeadAwaiter(QNetworkReply* reply)
         : m_reply(reply)
-        , m_wholeBody(wholeBody)
     {
     }
 
-    bool await_ready() const { return m_reply->isFinished() || (!m_wholeBody && hasStatus(m_reply)); }
+    bool await_ready() const { return m_reply->isFinished() || hasStatus(m_reply); }
 
     void await_suspend(std::coroutine_handle<> handle)
     {
@@ -41,12 +42,10 @@ public:
             QObject::disconnect(m_finished);
             handle.resume();
         };
-        if (!m_wholeBody) {
-            m_head = QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this, resume] {
-                if (hasStatus(m_reply))
-                    resume();
-            });
-        }
+        m_head = QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this, resume] {
+            if (hasStatus(m_reply))
+                resume();
+        });
         m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
     }
 
@@ -54,7 +53,6 @@ public:
 
 private:
     QNetworkReply* m_reply;
-    bool m_wholeBody;
     bool m_done = false;
     QMetaObject::Connection m_head;
     QMetaObject::Connection m_finished;
@@ -165,41 +163,82 @@ std::optional<BuiltRequest> redirectTarget(QNetworkReply* reply, const BuiltRequ
         return std::nullopt;
     BuiltRequest next = current;
     next.request.setUrl(to);
-    if (!sameOrigin(from, to))
-        next.request.setRawHeader("Authorization", QByteArray()); // a null value removes it
     if (status == 303 || ((status == 301 || status == 302) && current.method == "POST")) {
         next.method = "GET";
         next.body.clear();
         next.bodyFilePath.clear();
     }
+    if (!sameOrigin(from, to)) {
+        // A body (a refresh token, an upload) goes only to the origin it was
+        // built for.
+        if (!next.body.isEmpty() || !next.bodyFilePath.isEmpty())
+            return std::nullopt;
+        next.request.setRawHeader("Authorization", QByteArray()); // a null value removes it
+    }
     return next;
 }
 
-// Runs the hops of one transfer; returns the reply that ends it (its head
-// arrived, or it finished), still owned by an OpenReply.
-QCoro::Task<OpenReply> runHops(
-    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token, bool wholeBody)
+TransportError cancelledTransfer()
 {
+    return TransportError(
+        QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"), TransportError::Reason::cancelled);
+}
+
+TransportError replyTooLarge(qsizetype limit)
+{
+    return TransportError(NetworkTransfer::kReplyTooLarge,
+        QStringLiteral("The server's reply is larger than %1.")
+            .arg(QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)));
+}
+
+// Moves what has arrived into `body`; throws once the body would pass
+// `limit`, before keeping any more of it.
+void takeAvailable(QNetworkReply* reply, QByteArray& body, qsizetype limit)
+{
+    while (reply->bytesAvailable() > 0) {
+        if (body.size() + reply->bytesAvailable() > limit)
+            throw replyTooLarge(limit);
+        body += reply->read(kReadChunk);
+    }
+}
+
+// Runs the hops of one transfer; returns the reply that ends it (its head
+// arrived, or it finished), still owned by an OpenReply. With `body`, it
+// also reads the whole body into it as it arrives, at most `limit` bytes.
+QCoro::Task<OpenReply> runHops(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token,
+    QByteArray* body = nullptr, qsizetype limit = 0)
+{
+    const bool wholeBody = body != nullptr;
     for (int hop = 0;; ++hop) {
         if (token.isCancelled())
-            throw TransportError(
-                QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"), TransportError::Reason::cancelled);
+            throw cancelledTransfer();
         OpenReply owned(startHop(manager, request));
         QNetworkReply* reply = owned.reply();
         CancelWatch cancel;
         cancel.watch(reply, token);
-        co_await HeadAwaiter(reply, false);
+        co_await HeadAwaiter(reply);
         if (!owned.reply())
-            throw TransportError(
-                QNetworkReply::OperationCanceledError, QStringLiteral("cancelled"), TransportError::Reason::cancelled);
+            throw cancelledTransfer();
         if (hasStatus(reply) && hop < NetworkTransfer::kMaxRedirects) {
             if (auto next = redirectTarget(reply, request)) {
                 request = std::move(*next);
                 continue;
             }
         }
-        if (wholeBody && !reply->isFinished())
-            co_await HeadAwaiter(reply, true);
+        if (wholeBody && hasStatus(reply)) {
+            // Read as it arrives, so that what the server sends never piles
+            // up beyond the limit in memory.
+            const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (declared.isValid() && declared.toLongLong() > limit)
+                throw replyTooLarge(limit);
+            takeAvailable(reply, *body, limit);
+            while (!reply->isFinished()) {
+                co_await MoreBytesAwaiter(reply);
+                if (!owned.reply())
+                    throw cancelledTransfer();
+                takeAvailable(reply, *body, limit);
+            }
+        }
         if (!hasStatus(reply)) {
             if (auto failure = NetworkTransfer::transportFailure(reply, *cancel.cancelled))
                 std::rethrow_exception(failure);
@@ -269,6 +308,9 @@ std::exception_ptr NetworkTransfer::transportFailure(QNetworkReply* reply, bool 
         // The peer answered, but not with HTTP.
         return nullptr;
     case QNetworkReply::OperationCanceledError:
+    case QNetworkReply::TimeoutError:
+        // Qt ends a transfer past its deadline either way, depending on the
+        // stage it was in.
         return std::make_exception_ptr(TransportError(error, reply->errorString(),
             cancelledByUs ? TransportError::Reason::cancelled : TransportError::Reason::timedOut));
     default:
@@ -280,16 +322,15 @@ std::exception_ptr NetworkTransfer::transportFailure(QNetworkReply* reply, bool 
 }
 
 QCoro::Task<std::optional<HTTPReply>> NetworkTransfer::send(
-    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token)
+    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token, qsizetype limit)
 {
-    OpenReply owned = co_await runHops(manager, std::move(request), std::move(token), true);
+    HTTPReply result;
+    OpenReply owned = co_await runHops(manager, std::move(request), std::move(token), &result.body, limit);
     QNetworkReply* reply = owned.reply();
     if (!reply)
         co_return std::nullopt;
-    HTTPReply result;
     result.statusCode = owned.statusCode();
     result.headers = reply->rawHeaderPairs();
-    result.body = reply->readAll();
     co_return result;
 }
 
@@ -299,7 +340,7 @@ QCoro::Task<QByteArray> NetworkTransfer::readBody(QNetworkReply* reply, qsizetyp
     QByteArray body;
     while (guarded && body.size() < limit) {
         if (guarded->bytesAvailable() > 0) {
-            body += guarded->read(std::min<qsizetype>(limit - body.size(), 64 * 1024));
+            body += guarded->read(std::min<qsizetype>(limit - body.size(), kReadChunk));
             continue;
         }
         if (guarded->isFinished())
@@ -312,7 +353,7 @@ QCoro::Task<QByteArray> NetworkTransfer::readBody(QNetworkReply* reply, qsizetyp
 QCoro::Task<OpenReply> NetworkTransfer::open(
     QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token)
 {
-    co_return co_await runHops(manager, std::move(request), std::move(token), false);
+    co_return co_await runHops(manager, std::move(request), std::move(token));
 }
 
 } // namespace vell

@@ -35,19 +35,26 @@ private:
 };
 
 // Sends requests on one QNetworkAccessManager and follows redirects itself,
-// so that "Authorization" only ever goes to the origin it was meant for and
-// an https request is never sent on over plain http. Cancellation aborts
-// the reply; a cancellation and a time-out both surface as TransportError,
-// told apart by its reason.
+// so that "Authorization" and a request's body only ever go to the origin
+// they were meant for (a redirect elsewhere with a body is not followed: the
+// 3xx stands as the reply) and an https request is never sent on over plain
+// http. Cancellation aborts the reply; a cancellation and a time-out both
+// surface as TransportError, told apart by its reason.
 class NetworkTransfer final {
 public:
     static constexpr int kMaxRedirects = 10;
+    // The largest whole reply read into memory (a JSON reply): 128 MiB.
+    static constexpr qsizetype kMaxReplyBytes = 128 * 1024 * 1024;
+    // Our own TransportError code for a reply over its limit.
+    static constexpr int kReplyTooLarge = -101;
 
     // Sends the request and waits for the whole reply. Returns nullopt when
     // the peer did not answer with HTTP. Throws TransportError when the
-    // transfer failed.
-    static QCoro::Task<std::optional<HTTPReply>> send(
-        QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token = {});
+    // transfer failed, and (code kReplyTooLarge) as soon as the body passes
+    // `limit` bytes, declared or sent: the transfer is then aborted and what
+    // was read is freed.
+    static QCoro::Task<std::optional<HTTPReply>> send(QNetworkAccessManager* manager, BuiltRequest request,
+        CancellationToken token = {}, qsizetype limit = kMaxReplyBytes);
 
     // Sends the request and waits for the reply's head only. Returns an empty
     // OpenReply (reply() == nullptr) when the peer did not answer with HTTP.

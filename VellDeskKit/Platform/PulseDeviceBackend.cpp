@@ -38,7 +38,7 @@ PulseDeviceBackend::~PulseDeviceBackend() = default;
 QCoro::Task<std::shared_ptr<PulseContext>> PulseDeviceBackend::context()
 {
     if (m_context && m_context->isReady())
-        co_return m_context;
+        co_return std::shared_ptr<PulseContext>(m_context); // a copy: the member stays
     auto observers = std::weak_ptr<Observers>(m_observers);
     auto context = co_await PulseContext::connect(m_timeout);
     context->setChangeHandler([observers] {

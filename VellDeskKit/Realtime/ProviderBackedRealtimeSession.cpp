@@ -3,6 +3,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/WebSocketConnectionError.h"
+#include "Realtime/BearerToken.h"
 #include "Realtime/DeepgramAudioChunks.h"
 #include "Realtime/DeepgramMessage.h"
 #include "Realtime/HandshakeError.h"
@@ -19,15 +20,6 @@ constexpr Clock::Duration kDrainPoll = std::chrono::milliseconds(50);
 constexpr Clock::Duration kConfirmedFloor = std::chrono::milliseconds(650);
 constexpr Clock::Duration kQuietTime = std::chrono::milliseconds(900);
 constexpr Clock::Duration kNothingHeard = std::chrono::milliseconds(2500);
-
-bool blankOrControl(const std::string& token)
-{
-    const bool control = std::any_of(token.begin(), token.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
-    return control || QString::fromStdString(token).trimmed().isEmpty();
-}
 
 } // namespace
 
@@ -81,8 +73,7 @@ void ProviderBackedRealtimeSession::validateConfig(const RealtimeTranscriptionSe
     if (!config.websocketURL || QString::fromStdString(*config.websocketURL).trimmed().isEmpty())
         throw ProviderError::transcriberInternal(
             QStringLiteral("Deepgram realtime session is missing server-minted websocket URL"));
-    // A control character would end or split the header line.
-    if (blankOrControl(config.token))
+    if (!isUsableBearerToken(config.token))
         throw ProviderError::transcriberInternal(
             QStringLiteral("Deepgram realtime session is missing server-minted token"));
     if (config.authScheme != std::optional<std::string>("bearer")) {
@@ -319,11 +310,11 @@ QCoro::Task<std::vector<LiveTranscriptSegment>> ProviderBackedRealtimeSession::f
 {
     const auto alive = m_lifetime.alive();
     if (m_isClosing)
-        co_return m_collectedSegments;
+        co_return std::vector<LiveTranscriptSegment>(m_collectedSegments);
     m_isClosing = true;
     if (!m_webSocket) {
         finishEvents();
-        co_return m_collectedSegments;
+        co_return std::vector<LiveTranscriptSegment>(m_collectedSegments);
     }
     try {
         co_await commit();
@@ -371,7 +362,7 @@ QCoro::Task<std::vector<LiveTranscriptSegment>> ProviderBackedRealtimeSession::f
         m_webSocket->cancel(1000);
     yieldEvent(TranscriptionEvent::closed(ProviderCloseReason::clientRequested()));
     finishEvents();
-    co_return m_collectedSegments;
+    co_return std::vector<LiveTranscriptSegment>(m_collectedSegments);
 }
 
 void ProviderBackedRealtimeSession::stopTasks()

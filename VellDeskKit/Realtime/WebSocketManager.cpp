@@ -4,6 +4,7 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
+#include "Realtime/BearerToken.h"
 #include "Realtime/DeepgramAudioChunks.h"
 #include "Realtime/DeepgramMessage.h"
 #include "Realtime/RealtimeLog.h"
@@ -18,14 +19,6 @@ namespace {
 QString providerText(const std::optional<RealtimeTranscriptionSessionConfig>& session)
 {
     return session ? QString::fromStdString(session->provider) : QStringLiteral("nil");
-}
-
-bool hasControlCharacter(const std::string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7f;
-    });
 }
 
 } // namespace
@@ -54,6 +47,9 @@ WebSocketManager::~WebSocketManager()
     stopReceiving();
     if (m_webSocket)
         m_webSocket->cancel(1001);
+    // Whoever still reads the events sees them end with the manager.
+    if (m_eventContinuation)
+        m_eventContinuation->finish();
 }
 
 AsyncStream<WebSocketEvent> WebSocketManager::events()
@@ -92,9 +88,7 @@ WebSocketManager::Request WebSocketManager::makeWebSocketRequest(const RealtimeT
     const QUrl url(QString::fromStdString(*config.websocketURL), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().isEmpty() || url.host().isEmpty())
         throw WebSocketConnectionError::invalidURL();
-    // A control character would end or split the header line: such a token
-    // is as unusable as a missing one.
-    if (QString::fromStdString(config.token).trimmed().isEmpty() || hasControlCharacter(config.token)) {
+    if (!isUsableBearerToken(config.token)) {
         throw WebSocketConnectionError::tokenFetchFailed(
             QStringLiteral("Deepgram realtime session is missing server-minted token"));
     }

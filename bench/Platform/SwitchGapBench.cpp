@@ -17,13 +17,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
-#include <cstring>
 #include <functional>
 
 using namespace vell;
@@ -52,17 +50,6 @@ QCoro::Task<void> collect(AudioBufferStream stream, std::vector<float>* out)
     }
 }
 
-std::vector<float> readFloats(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
-    return samples;
-}
-
 // parecord of one monitor at 16 kHz mono float into `path`.
 void startRecorder(QProcess& recorder, const QString& monitor, const QString& path)
 {
@@ -84,8 +71,10 @@ struct Gaps {
     double parecord = 0;
 };
 
-// One switch from the default sink to a new one while the tone plays.
-std::optional<Gaps> measureOnce(const QString& folder, const QString& tone)
+// One switch from the default sink to a new one while the tone plays. With
+// `keepRunning`, a low-latency recorder holds the new sink's monitor from the
+// moment the sink appears (as a level meter does).
+std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool keepRunning)
 {
     const QString speakers = SoundServer::defaultSink();
     const auto module = SoundServer::loadModule(QStringLiteral("module-null-sink"),
@@ -93,6 +82,9 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone)
     if (!module)
         return std::nullopt;
     std::optional<Gaps> gaps;
+    QProcess keeper;
+    if (keepRunning)
+        startRecorder(keeper, QStringLiteral("vell_bench_headset.monitor"), QStringLiteral("/dev/null"));
     {
         SystemAudioCapture capture(std::make_shared<PulseDeviceBackend>());
         test::awaitTask(capture.start());
@@ -125,13 +117,15 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone)
         stopRecorder(recorder);
         test::awaitTask(capture.stop());
         if (played) {
-            std::vector<float> reference = readFloats(firstPart);
-            const std::vector<float> second = readFloats(secondPart);
+            std::vector<float> reference = test::readRawFloats(firstPart);
+            const std::vector<float> second = test::readRawFloats(secondPart);
             reference.insert(reference.end(), second.begin(), second.end());
             gaps = Gaps { test::missingToneMilliseconds(ours, kRate, kAmplitude, kToneSeconds),
                 test::missingToneMilliseconds(reference, kRate, kAmplitude, kToneSeconds) };
         }
     }
+    if (keepRunning)
+        stopRecorder(keeper);
     SoundServer::pactl({ QStringLiteral("set-default-sink"), speakers });
     SoundServer::unloadModule(*module);
     return gaps;
@@ -148,7 +142,7 @@ void BM_DefaultSinkSwitchGapVersusParecord(benchmark::State& state)
     std::vector<double> ours;
     std::vector<double> reference;
     for (auto _ : state) {
-        if (const auto gaps = measureOnce(folder.path(), tone)) {
+        if (const auto gaps = measureOnce(folder.path(), tone, state.range(0) == 1)) {
             ours.push_back(gaps->ours);
             reference.push_back(gaps->parecord);
         }
@@ -170,6 +164,7 @@ void BM_DefaultSinkSwitchGapVersusParecord(benchmark::State& state)
     state.counters["parecord_worst_ms"] = *std::max_element(reference.begin(), reference.end());
     state.counters["switches"] = double(ours.size());
 }
-BENCHMARK(BM_DefaultSinkSwitchGapVersusParecord)->Iterations(5)->Unit(benchmark::kMillisecond);
+// 0: the new sink idles until the tone moves in; 1: a recorder keeps it running.
+BENCHMARK(BM_DefaultSinkSwitchGapVersusParecord)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace

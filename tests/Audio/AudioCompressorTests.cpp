@@ -5,6 +5,7 @@
 #include "Audio/PCM16.h"
 #include "Audio/RecordingAudioUploadPolicy.h"
 #include "AudioTestSupport.h"
+#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace vell;
 
@@ -31,18 +33,6 @@ void writeSineWav(const QString& path, int rate, int channels, double seconds)
         writer.append(*pcm16Data(test::sineBuffer(rate, std::uint32_t(channels), frames, 440, offset)));
     }
     writer.finalize();
-}
-
-// QCoro::waitFor never returns when the awaited task throws: the error is
-// caught inside and handed back as its type name.
-QCoro::Task<QString> failureOf(QCoro::Task<AudioCompressor::CompressedAudio> task)
-{
-    try {
-        co_await std::move(task);
-    } catch (const vell::Error& error) {
-        co_return error.typeName();
-    }
-    co_return QString();
 }
 
 struct Probe {
@@ -107,7 +97,7 @@ TEST_F(AudioCompressorTest, StereoInTheBackgroundReplacesAnExistingTarget)
     old.close();
 
     const auto result
-        = QCoro::waitFor(AudioCompressor::compressInBackground(path("stereo.wav"), path("out.m4a"), 48000));
+        = test::awaitTask(AudioCompressor::compressInBackground(path("stereo.wav"), path("out.m4a"), 48000));
     EXPECT_EQ(result.byteCount, QFileInfo(path("out.m4a")).size());
     const auto probe = ffprobe(path("out.m4a"));
     ASSERT_TRUE(probe);
@@ -130,9 +120,9 @@ TEST_F(AudioCompressorTest, EmptySourceFailsWithoutTouchingTheTarget)
     }
     EXPECT_EQ(QFileInfo(path("keep.m4a")).size(), 8);
 
-    const auto failure
-        = QCoro::waitFor(failureOf(AudioCompressor::compressInBackground(path("missing.wav"), path("x.m4a"), 48000)));
-    EXPECT_EQ(failure, "AudioFileError") << "errors cross the worker";
+    EXPECT_THROW(test::awaitTask(AudioCompressor::compressInBackground(path("missing.wav"), path("x.m4a"), 48000)),
+        AudioFileError)
+        << "errors cross the worker";
     EXPECT_FALSE(QFileInfo::exists(path("x.m4a")));
 }
 
@@ -142,6 +132,33 @@ TEST_F(AudioCompressorTest, FailedWriteLeavesNoPartialFileBehind)
     // The target's folder is a file: nothing can be created there.
     EXPECT_THROW(AudioCompressor::compress(path("r.wav"), path("r.wav/copy.m4a"), 48000), vell::Error);
     EXPECT_FALSE(QFileInfo::exists(path("r.wav/copy.partial.m4a")));
+}
+
+TEST_F(AudioCompressorTest, APartialLeftByAKilledEncoderIsReplacedAndEveryCopyIsOwnerOnly)
+{
+    writeSineWav(path("r.wav"), 16000, 1, 0.5);
+    // What a killed encoder leaves: a readable half file under the partial name.
+    QFile stale(path("r.partial.m4a"));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.write(QByteArray(4096, 'x'));
+    stale.close();
+    ASSERT_TRUE(stale.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    const mode_t previous = ::umask(0);
+    const auto result = AudioCompressor::compress(path("r.wav"), path("r.m4a"), 48000);
+    ::umask(previous);
+    EXPECT_FALSE(QFileInfo::exists(path("r.partial.m4a")));
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(path("r.m4a")).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600U);
+    EXPECT_TRUE(ffprobe(result.filePath)) << "the copy is whole, not the stale bytes";
+
+    // A symbolic link under the partial name is never followed.
+    const QString outside = path("outside.txt");
+    QFile(outside).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(outside, path("s.partial.m4a")));
+    AudioCompressor::compress(path("r.wav"), path("s.m4a"), 48000);
+    EXPECT_EQ(QFileInfo(outside).size(), 0);
 }
 
 TEST(RecordingAudioUploadPolicy, NeedsBytesAndATenthOfASecond)

@@ -83,13 +83,13 @@ public:
     {
         if (!input)
             throw AudioDeviceError(AudioDeviceError::Kind::deviceUnavailable, QStringLiteral("no default input"));
-        co_return *input;
+        co_return AudioDeviceInfo(*input);
     }
     QCoro::Task<AudioOutputInfo> defaultOutput() override
     {
         if (!output)
             throw AudioDeviceError(AudioDeviceError::Kind::serverUnavailable, QStringLiteral("Connection refused"));
-        co_return *output;
+        co_return AudioOutputInfo(*output);
     }
     QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override
     {

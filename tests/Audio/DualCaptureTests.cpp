@@ -5,6 +5,7 @@
 #include "CaptureFakeDevice.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Text/LanguageManager.h"
 #include "support/AwaitTask.h"
 #include "support/LogCapture.h"
 
@@ -23,7 +24,12 @@ public:
         : m_clock(clock)
     {
     }
-    ~FakeSource() override { *destroyed = true; }
+    // Like a real source, a released one ends the stream it handed out.
+    ~FakeSource() override
+    {
+        m_slot.renew();
+        *destroyed = true;
+    }
     bool isRecording() const override { return recording; }
     bool isPaused() const override { return paused; }
     QCoro::Task<void> start() override
@@ -88,10 +94,13 @@ private:
 
 class DualCaptureTest : public ::testing::Test {
 protected:
-    // A released capture's flush loop wakes up once more, on this clock.
+    // What still waits on this clock once the capture is gone (the flush
+    // loop's last wake-up, the early check of the system side) runs to its
+    // end, so no test leaves a coroutine waiting for ever.
     void TearDown() override
     {
         m_capture.reset();
+        m_clock.advance(DualAudioCapture::earlyCheckTimeout);
         VirtualClock::drainEvents();
     }
     void make(bool mixToMono)
@@ -305,8 +314,18 @@ TEST_F(DualCaptureTest, SystemSideThatCannotStartStopsTheMicrophone)
         test::awaitTask(m_capture->start());
         ADD_FAILURE() << "started";
     } catch (const DualAudioCaptureError& error) {
+        EXPECT_EQ(error.kind(), DualAudioCaptureError::Kind::systemAudioUnavailable);
+        EXPECT_EQ(error.code(), 0);
         EXPECT_EQ(error.reason(), QStringLiteral("no tap"));
-        EXPECT_TRUE(error.localizedDescription().startsWith(QStringLiteral("System audio capture could not start.")));
+        // One sentence, whatever the interface language.
+        const SupportedLanguage before = LanguageManager::shared().current();
+        for (const auto language : { SupportedLanguage::russian, SupportedLanguage::english }) {
+            LanguageManager::shared().setLanguage(language);
+            EXPECT_EQ(error.localizedDescription(),
+                QStringLiteral("System audio capture could not start. Complete System Audio setup in onboarding or "
+                               "enable VellDesk in system settings."));
+        }
+        LanguageManager::shared().setLanguage(before);
     }
     EXPECT_FALSE(m_mic->recording);
     EXPECT_FALSE(m_capture->isRecording());

@@ -157,11 +157,39 @@ TEST(RealtimePCMEncoder, PassthroughRules)
     }
     EXPECT_LE(bytes / 2, 48000);
     EXPECT_GT(bytes / 2, 48000 - 1024);
+    // At stop the held-back tail goes out too: the whole three seconds.
+    const auto tail = mono.flush();
+    ASSERT_TRUE(tail);
+    EXPECT_NEAR(double(bytes + tail->size()) / 2, 48000, 1);
+    EXPECT_FALSE(mono.flush()) << "nothing is left the second time";
 
     // A two-channel session takes buffers unchanged, whatever their format.
     RealtimePCMEncoder stereo(16000, 2);
     const auto input = test::sineBuffer(48000, 2, 480, 440);
     EXPECT_EQ(*stereo.encode(input), *pcm16Data(input));
+}
+
+TEST(RealtimePCMEncoder, AConverterStillFillingGivesNoneNeverEmptyBytes)
+{
+    RealtimePCMEncoder mono(16000, 1);
+    // 2 ms buffers: the first ones only fill the converter's delay.
+    const auto first = mono.encode(test::sineBuffer(48000, 1, 96, 440));
+    EXPECT_FALSE(first) << "got " << first.value_or(QByteArray()).size() << " bytes";
+    qsizetype bytes = 0;
+    for (std::uint64_t i = 1; i < 500; ++i) {
+        if (const auto encoded = mono.encode(test::sineBuffer(48000, 1, 96, 440, i * 96))) {
+            EXPECT_FALSE(encoded->isEmpty());
+            bytes += encoded->size();
+        }
+    }
+    const auto tail = mono.flush();
+    ASSERT_TRUE(tail);
+    EXPECT_NEAR(double(bytes + tail->size()) / 2, 500 * 32, 1) << "one second, none of it lost";
+
+    // Nothing was converted: nothing to hand on.
+    RealtimePCMEncoder passthrough(16000, 1);
+    ASSERT_TRUE(passthrough.encode(test::sineBuffer(16000, 1, 160, 440)));
+    EXPECT_FALSE(passthrough.flush());
 }
 
 TEST(RealtimePCMEncoder, FormatMatchingNeedsARememberedFormatAndLessThanHalfAHertz)

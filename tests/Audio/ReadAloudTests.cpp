@@ -4,6 +4,7 @@
 #include "Audio/VoiceTurnController.h"
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <gtest/gtest.h>
@@ -223,8 +224,11 @@ TEST(ReadAloudController, CancelStopsAtOnceAndResetRevives)
     EXPECT_EQ(provider->spoken.size(), 1);
 
     controller.reset();
-    track(controller.feed("Again. "));
+    const auto again = track(controller.feed("Again. "));
     EXPECT_EQ(provider->spoken.last(), "Again.");
+    provider->finishCurrent();
+    settle();
+    EXPECT_TRUE(*again.done);
 }
 
 TEST(ReadAloudController, AFeedInterruptedByCancelAndResetDoesNotSpeakItsOldSentences)
@@ -238,6 +242,9 @@ TEST(ReadAloudController, AFeedInterruptedByCancelAndResetDoesNotSpeakItsOldSent
     settle();
     EXPECT_TRUE(*old.done);
     EXPECT_EQ(provider->spoken, (QStringList { "Old one.", "New." }));
+    provider->finishCurrent();
+    settle();
+    EXPECT_TRUE(*fresh.done);
 }
 
 class VoiceTurnTest : public ::testing::Test {
@@ -249,7 +256,7 @@ protected:
     QMetaObject::Connection m_reporting = QObject::connect(
         &m_turns, &VoiceTurnController::stateChanged, [this](VoiceTurnState state) { m_reports.push_back(state); });
 
-    std::uint64_t listen() { return QCoro::waitFor(m_turns.beginListening()); }
+    std::uint64_t listen() { return test::awaitTask(m_turns.beginListening()); }
 };
 
 TEST_F(VoiceTurnTest, AFullTurnReportsEachStateOnce)

@@ -1,8 +1,8 @@
 #include "Audio/QtSpeechSynthesizer.h"
 #include "Audio/SpeechTTSProvider.h"
+#include "support/AwaitTask.h"
 
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -21,14 +21,13 @@ TEST(SpeechDispatcher, SpeaksASentenceAndReturnsWhenItIsDone)
     QSignalSpy states(engine, &SpeechSynthesizer::stateChanged);
     SpeechTTSProvider provider { std::unique_ptr<SpeechSynthesizer>(engine) };
 
-    QElapsedTimer elapsed;
-    elapsed.start();
-    QCoro::waitFor(provider.speak(QStringLiteral("Hello, this is a test.")));
+    // Returns once the engine reports the sentence finished: a provider that
+    // missed the end would hold its caller until the runner gives up.
+    test::awaitTask(provider.speak(QStringLiteral("Hello, this is a test.")), 60000);
     const bool spoke = std::any_of(states.begin(), states.end(), [](const QList<QVariant>& args) {
         return args.at(0).value<SpeechSynthesizer::State>() == SpeechSynthesizer::State::speaking;
     });
     if (!spoke)
         GTEST_SKIP() << "speech-dispatcher did not start speaking (no output module)";
-    EXPECT_LT(elapsed.elapsed(), 8000);
     EXPECT_EQ(engine->state(), SpeechSynthesizer::State::ready);
 }

@@ -2,14 +2,13 @@
 #include "Audio/AudioFileWriter.h"
 #include "Audio/WavFileReader.h"
 #include "AudioTestSupport.h"
+#include "support/FileSizeLimit.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtEndian>
-#include <csignal>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 using namespace vell;
@@ -40,29 +39,6 @@ protected:
 
     QTemporaryDir m_dir;
     std::shared_ptr<test::RecordingCrashBackend> m_crash;
-};
-
-// Writes beyond `bytes` fail as on a full disk (EFBIG; SIGXFSZ ignored)
-// while alive.
-class FileSizeLimit final {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        m_previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_previousHandler);
-    }
-
-private:
-    rlimit m_previous {};
-    void (*m_previousHandler)(int) = nullptr;
 };
 
 } // namespace
@@ -130,7 +106,7 @@ TEST_F(WavFileTest, FullDiskKeepsWhatLandedAndRefusesTheRest)
 {
     AudioFileWriter writer(path("full.wav"), 16000, 1);
     {
-        FileSizeLimit limit(44 + 1000);
+        test::FileSizeLimit limit(44 + 1000);
         EXPECT_TRUE(writer.append(QByteArray(800, '\x02')));
         EXPECT_FALSE(writer.append(QByteArray(800, '\x03')));
         EXPECT_TRUE(writer.hasWriteFailure());
@@ -165,7 +141,7 @@ TEST_F(WavFileTest, UncreatableFileThrowsAClearError)
     }
     EXPECT_THROW(AudioFileWriter(path("full-at-once.wav"), 0, 1), AudioFileError);
     {
-        FileSizeLimit limit(10);
+        test::FileSizeLimit limit(10);
         EXPECT_THROW(AudioFileWriter(path("header.wav"), 16000, 1), AudioFileError)
             << "even the header cannot be written";
     }

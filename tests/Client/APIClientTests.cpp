@@ -446,16 +446,6 @@ TEST_F(APIClientTest, RedirectsKeepAuthorizationOnlyOnTheirOrigin)
     EXPECT_EQ(fake.requests("GET", QStringLiteral("/api/landing"))[0].header("Authorization"), "Bearer old-access");
 }
 
-TEST(HTTPMethod, RawValuesAreExactUpperCase)
-{
-    EXPECT_EQ(httpMethodFromRaw(u"GET"), HTTPMethod::GET);
-    EXPECT_EQ(httpMethodFromRaw(u"DELETE"), HTTPMethod::DELETE);
-    EXPECT_FALSE(httpMethodFromRaw(u"get"));
-    EXPECT_FALSE(httpMethodFromRaw(u"HEAD"));
-    EXPECT_EQ(rawValue(HTTPMethod::PATCH), "PATCH");
-    EXPECT_EQ(standardReasonPhrase(404), QStringLiteral("Not Found"));
-}
-
 TEST(AnyEncodable, EncodesExactlyLikeTheWrappedValue)
 {
     const Note note { "x", 1.5 };

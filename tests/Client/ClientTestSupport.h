@@ -46,13 +46,13 @@ template <class T> std::vector<T> collect(AsyncStream<T> stream, int timeoutMs =
     return runTask(drain(std::move(stream)), timeoutMs);
 }
 
-// The APIError a task fails with; fails the test when it succeeds or fails
-// otherwise.
-template <class T> std::optional<APIError> apiErrorOf(QCoro::Task<T> task, int timeoutMs = 10000)
+// The error of type E a task fails with; fails the test when it succeeds or
+// fails otherwise.
+template <class E, class T> std::optional<E> failureOf(QCoro::Task<T> task, int timeoutMs = 10000)
 {
     try {
         runTask(std::move(task), timeoutMs);
-    } catch (const APIError& error) {
+    } catch (const E& error) {
         return error;
     } catch (const std::exception& other) {
         ADD_FAILURE() << "unexpected error: " << other.what();
@@ -60,6 +60,11 @@ template <class T> std::optional<APIError> apiErrorOf(QCoro::Task<T> task, int t
     }
     ADD_FAILURE() << "the task succeeded";
     return std::nullopt;
+}
+
+template <class T> std::optional<APIError> apiErrorOf(QCoro::Task<T> task, int timeoutMs = 10000)
+{
+    return failureOf<APIError>(std::move(task), timeoutMs);
 }
 
 } // namespace vell::test

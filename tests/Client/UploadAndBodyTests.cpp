@@ -80,6 +80,9 @@ TEST(MultipartWriter, MimeTablesAndSafeHeaderNames)
     EXPECT_EQ(MultipartWriter::itemUploadMimeType("aac"), "audio/aac");
     EXPECT_EQ(MultipartWriter::recordingUploadMimeType("aac"), "application/octet-stream");
     EXPECT_EQ(MultipartWriter::headerSafe("a\"b\r\nc.wav"), "a%22b%0D%0Ac.wav");
+    // Two different names never encode alike.
+    EXPECT_EQ(MultipartWriter::headerSafe("100%.wav"), "100%25.wav");
+    EXPECT_NE(MultipartWriter::headerSafe("a%22.wav"), MultipartWriter::headerSafe("a\".wav"));
     EXPECT_EQ(MultipartWriter::makeBoundary().size(), 45);
 }
 

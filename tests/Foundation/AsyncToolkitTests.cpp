@@ -4,6 +4,7 @@
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "support/AwaitTask.h"
 
 #include <QCoroTask>
 #include <atomic>
@@ -288,7 +289,7 @@ TEST(AsyncStream, ElementsFromAnotherThreadArriveInOrderWithoutLoss)
             continuation.yield(i);
         continuation.finish();
     });
-    const auto values = QCoro::waitFor(collect(std::move(stream)));
+    const auto values = vell::test::awaitTask(collect(std::move(stream)));
     producer.join();
     ASSERT_EQ(values.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -312,7 +313,7 @@ TEST(SystemClock, NeverFiresBeforeItsDeadline)
     auto& clock = vell::Clock::system();
     const auto start = clock.now();
     vell::Clock::Duration firedAt {};
-    QCoro::waitFor([](vell::Clock* c, vell::Clock::Duration* at) -> QCoro::Task<void> {
+    vell::test::awaitTask([](vell::Clock* c, vell::Clock::Duration* at) -> QCoro::Task<void> {
         vell::CancellationToken never;
         co_await vell::sleepFor(20ms, never, *c);
         *at = c->now();

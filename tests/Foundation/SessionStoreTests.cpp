@@ -1,6 +1,7 @@
 #include "Foundation/FoundationLog.h"
 #include "Foundation/KeychainHelper.h"
 #include "Foundation/SessionStore.h"
+#include "support/FileSizeLimit.h"
 #include "support/InMemorySecretStore.h"
 #include "support/LogCapture.h"
 
@@ -12,8 +13,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <ostream>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -323,24 +322,16 @@ TEST_F(SessionStoreTest, AFailedWriteKeepsTheOldFile)
     store().save(QStringLiteral("old"), QStringLiteral("old-refresh"));
     const auto before = store().load();
 
-    // A file size limit makes every write past 16 bytes fail, as a full disk does.
-    struct sigaction ignore { };
-    ignore.sa_handler = SIG_IGN;
-    struct sigaction previousAction { };
-    ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &previousAction), 0);
-    rlimit previousLimit {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &previousLimit), 0);
-    rlimit small = previousLimit;
-    small.rlim_cur = 16;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
     bool threw = false;
-    try {
-        store().save(QStringLiteral("new"), std::nullopt);
-    } catch (const SessionStore::StorageError& error) {
-        threw = error.kind() == SessionStore::StorageError::Kind::writeFailed;
+    {
+        // Every write past 16 bytes fails, as on a full disk.
+        vell::test::FileSizeLimit limit(16);
+        try {
+            store().save(QStringLiteral("new"), std::nullopt);
+        } catch (const SessionStore::StorageError& error) {
+            threw = error.kind() == SessionStore::StorageError::Kind::writeFailed;
+        }
     }
-    ::setrlimit(RLIMIT_FSIZE, &previousLimit);
-    ::sigaction(SIGXFSZ, &previousAction, nullptr);
 
     EXPECT_TRUE(threw);
     EXPECT_EQ(store().load(), before);

@@ -20,8 +20,11 @@
 #include <QTemporaryDir>
 #include <QtTest/QTest>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <list>
+#include <memory>
 #include <numbers>
 #include <ostream>
 #include <vector>
@@ -117,14 +120,47 @@ private:
     QString m_module;
 };
 
-// Whether the last `frames` samples are silent (the played sound is over).
-bool tailIsSilent(const Collected& collected, std::size_t frames)
+bool isAudible(float sample)
 {
-    if (collected.samples.size() < frames)
-        return false;
-    return std::all_of(collected.samples.end() - std::ptrdiff_t(frames), collected.samples.end(),
-        [](float x) { return std::fabs(x) < 0.01F; });
+    return std::fabs(sample) > 0.02F;
 }
+
+// Whether a sound has been heard and `frames` silent samples have followed
+// it: the sound has played out, however late the server delivered it.
+bool heardToTheEnd(const Collected& collected, std::size_t frames)
+{
+    const auto last = std::find_if(collected.samples.rbegin(), collected.samples.rend(), isAudible);
+    return last != collected.samples.rend() && std::size_t(last - collected.samples.rbegin()) >= frames;
+}
+
+// The longest audible stretch, where stretches are apart by at least `gap`
+// silent samples: the tone, whatever of the wake-up hum was heard before it.
+std::vector<float> longestSound(const std::vector<float>& samples, std::size_t gap = 1600)
+{
+    std::size_t bestFirst = 0;
+    std::size_t bestEnd = 0;
+    std::size_t first = 0;
+    std::size_t end = 0; // one past the last audible sample of the current stretch
+    bool inStretch = false;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (!isAudible(samples[i]))
+            continue;
+        if (!inStretch || i - end >= gap) {
+            first = i;
+            inStretch = true;
+        }
+        end = i + 1;
+        if (end - first > bestEnd - bestFirst) {
+            bestFirst = first;
+            bestEnd = end;
+        }
+    }
+    return { samples.begin() + std::ptrdiff_t(bestFirst), samples.begin() + std::ptrdiff_t(bestEnd) };
+}
+
+// How long a played sound may take to be heard to its end: a guard against a
+// hang, far beyond what a loaded machine needs.
+constexpr int kHearingLimitMs = 30000;
 
 class PulseCaptureTest : public ::testing::Test {
 protected:
@@ -138,19 +174,64 @@ protected:
         m_crash = test::RecordingCrashBackend::install();
     }
 
-    // Plays one second of `hz` at half scale into `sink` and returns once it
-    // has played out, with `collected` holding the tone and what follows.
-    // Null sinks and the remapped microphone wake up with their first sound:
-    // a short click goes first, so the tone is heard whole.
+    // On every road out of a test, failed assertions included: the captures
+    // stop, so their streams end and every collector with them, before what
+    // the collectors fill is freed.
+    void TearDown() override
+    {
+        for (const auto& capture : m_captures) {
+            try {
+                test::awaitTask(capture->stop());
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << "a capture failed to stop: " << error.what();
+            }
+        }
+        const bool ended = spinUntil(
+            [&] { return std::all_of(m_runs.begin(), m_runs.end(), [](const Collected& run) { return run.ended; }); });
+        EXPECT_TRUE(ended) << "a collector is still waiting for buffers";
+    }
+
+    // A capture that lives as long as the test, stopped at its end.
+    template <class Capture> Capture& own(std::unique_ptr<Capture> capture)
+    {
+        Capture& owned = *capture;
+        m_captures.push_back(std::move(capture));
+        return owned;
+    }
+
+    // Collects `stream` after the samples `before` until the stream ends.
+    Collected& collectFrom(AudioBufferStream stream, std::vector<float> before = {})
+    {
+        Collected& run = m_runs.emplace_back();
+        run.samples = std::move(before);
+        m_collectors.push_back(collect(std::move(stream), &run));
+        return run;
+    }
+
+    // Null sinks and the remapped microphone wake up with their first sound
+    // and lose its first tens of milliseconds (the microphone loses a 50 ms
+    // click whole): a 300 ms hum goes first, waited for until it has been
+    // heard to its end but not required, and what was heard of it is dropped.
+    void wake(const QString& sink, Collected& collected)
+    {
+        const QString hum = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.3);
+        ASSERT_TRUE(test::TonePlayer::play(sink, hum));
+        spinUntil([&] { return heardToTheEnd(collected, 3200); }, 5000);
+        collected.samples.clear();
+        collected.buffers.clear();
+    }
+
+    // Plays one second of `hz` at half scale into `sink` after the hum and
+    // returns once the tone has been heard to its end.
     void playToneAfterClick(const QString& sink, Collected& collected, double hz)
     {
-        const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
-        ASSERT_TRUE(test::TonePlayer::play(sink, click));
-        spinUntil([&] { return tailIsSilent(collected, 3200); });
-        collected.samples.clear();
+        wake(sink, collected);
         const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), hz, 0.5, 1.0);
         ASSERT_TRUE(test::TonePlayer::play(sink, tone));
-        spinUntil([&] { return tailIsSilent(collected, 3200); });
+        ASSERT_TRUE(
+            spinUntil([&] { return longestSound(collected.samples).size() >= 8000 && heardToTheEnd(collected, 3200); },
+                kHearingLimitMs))
+            << "the tone was not heard to its end; heard " << collected.samples.size() << " samples";
     }
 
     QTemporaryDir m_folder;
@@ -158,12 +239,16 @@ protected:
     QString m_micFeed;
     std::shared_ptr<test::RecordingCrashBackend> m_crash;
     std::shared_ptr<PulseDeviceBackend> m_backend = std::make_shared<PulseDeviceBackend>();
+    // Declared so that they go in this order: captures, collectors, what they filled.
+    std::list<Collected> m_runs;
+    std::vector<QCoro::Task<void>> m_collectors;
+    std::vector<std::unique_ptr<AudioCaptureProtocol>> m_captures;
 };
 
 // One second of 1 kHz at half scale, as the capture hands it on.
 void expectTone(const Collected& collected, double rate, double hz)
 {
-    const std::vector<float> tone = audible(collected.samples);
+    const std::vector<float> tone = longestSound(collected.samples);
     ASSERT_FALSE(tone.empty());
     // The sound is one second long. A null sink may drop up to a few tens of
     // milliseconds at the start of a new stream under load; a capture that
@@ -201,14 +286,30 @@ TEST(PulseServerTest, ADeadServerIsAClearErrorNotAHang)
         qputenv("PULSE_SERVER", saved);
 }
 
+TEST_F(PulseCaptureTest, DeviceChangesAreStillSeenAfterTheConnectionIsReused)
+{
+    int changes = 0;
+    const AudioDeviceSubscription subscription = m_backend->observeChanges([&] { ++changes; });
+    // The first call connects, the second reuses the connection: it stays
+    // the backend's, and so does its watch on the server's devices.
+    for (int call = 0; call < 2; ++call)
+        EXPECT_FALSE(test::awaitTask(m_backend->defaultOutput()).sink.name.empty());
+    spinUntil([] { return false; }, 100); // what the calls themselves stirred up
+    changes = 0;
+    const auto sink = test::SoundServer::loadModule(
+        QStringLiteral("module-null-sink"), { QStringLiteral("sink_name=vell_reuse_probe") });
+    ASSERT_TRUE(sink);
+    EXPECT_TRUE(spinUntil([&] { return changes > 0; })) << "no change seen";
+    test::SoundServer::unloadModule(*sink);
+}
+
 TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
 {
     EXPECT_TRUE(test::awaitTask(SystemAudioGate::isSupported(*m_backend)));
-    SystemAudioCapture capture(m_backend);
+    auto& capture = own(std::make_unique<SystemAudioCapture>(m_backend));
     test::awaitTask(capture.start());
     ASSERT_TRUE(capture.isRecording());
-    Collected collected;
-    auto collector = collect(capture.audioBuffers(), &collected);
+    Collected& collected = collectFrom(capture.audioBuffers());
     EXPECT_TRUE(test::awaitTask(capture.waitForAudio(2s)));
 
     playToneAfterClick(m_speakers, collected, 1000);
@@ -227,10 +328,9 @@ TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
         = test::TonePlayer::writeSpeechWav(m_folder.path(), QStringLiteral("Hello from the system audio test"));
     ASSERT_FALSE(speech.isEmpty());
     test::awaitTask(capture.start());
-    Collected spoken;
-    auto speechCollector = collect(capture.audioBuffers(), &spoken);
+    Collected& spoken = collectFrom(capture.audioBuffers());
     ASSERT_TRUE(test::TonePlayer::play(m_speakers, speech));
-    spinUntil([&] { return tailIsSilent(spoken, 8000); });
+    ASSERT_TRUE(spinUntil([&] { return heardToTheEnd(spoken, 8000); }, kHearingLimitMs));
     test::awaitTask(capture.stop());
     spinUntil([&] { return spoken.ended; });
     const std::vector<float> voice = audible(spoken.samples);
@@ -242,11 +342,10 @@ TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
 
 TEST_F(PulseCaptureTest, MicrophoneCaptureConvertsTheNativeInputToSixteenKilohertzMono)
 {
-    MicrophoneCapture mic(m_backend);
+    auto& mic = own(std::make_unique<MicrophoneCapture>(m_backend));
     test::awaitTask(mic.start());
     ASSERT_TRUE(mic.isRecording());
-    Collected collected;
-    auto collector = collect(mic.audioBuffers(), &collected);
+    Collected& collected = collectFrom(mic.audioBuffers());
 
     playToneAfterClick(m_micFeed, collected, 440);
 
@@ -274,15 +373,14 @@ TEST_F(PulseCaptureTest, AMicrophoneStreamTheServerEndsReportsInputLostAndKeepsW
     const QByteArray server = qgetenv("PULSE_SERVER");
     qputenv("PULSE_SERVER", socket.address().toUtf8());
     auto backend = std::make_shared<PulseDeviceBackend>();
-    MicrophoneCapture mic(backend);
+    auto& mic = own(std::make_unique<MicrophoneCapture>(backend));
     QSignalSpy lost(&mic, &AudioCaptureProtocol::inputLost);
     QSignalSpy changed(&mic, &AudioCaptureProtocol::stateChanged);
     test::awaitTask(mic.start());
     qputenv("PULSE_SERVER", server);
     ASSERT_TRUE(mic.isRecording());
     EXPECT_EQ(changed.count(), 1);
-    Collected collected;
-    auto collector = collect(mic.audioBuffers(), &collected);
+    Collected& collected = collectFrom(mic.audioBuffers());
 
     playToneAfterClick(m_micFeed, collected, 440);
 
@@ -335,13 +433,13 @@ TEST_F(PulseCaptureTest, SharedEngineHandsOutPreRollThenLiveAudioInOrder)
     // One lease at a time.
     EXPECT_THROW(test::awaitTask(host.acquireLease()), AudioCaptureError);
 
-    Collected live;
+    std::vector<float> preRoll;
     for (const PCMBuffer& buffer : lease.preRoll) {
         const float* data = buffer.floatChannelData(0);
-        live.samples.insert(live.samples.end(), data, data + buffer.frameLength());
+        preRoll.insert(preRoll.end(), data, data + buffer.frameLength());
     }
-    const std::size_t joint = live.samples.size();
-    auto collector = collect(std::move(lease.buffers), &live);
+    const std::size_t joint = preRoll.size();
+    Collected& live = collectFrom(std::move(lease.buffers), std::move(preRoll));
     spinUntil([&] { return live.samples.size() >= joint + 4000; });
     player.waitForFinished(5000);
 
@@ -392,18 +490,30 @@ protected:
             ASSERT_TRUE(source);
             m_modules.push_back(*source);
         }
+        // A low-latency recorder holds the new device from the start, as a
+        // level meter would. Without one, PulseAudio's idle null sink renders
+        // two seconds ahead and hands its monitor nothing of what is moved in
+        // then, and PipeWire sometimes starts the remapped input silent.
+        m_newDevice
+            = GetParam().systemAudio ? QStringLiteral("vell_switch_feed.monitor") : QStringLiteral("vell_switch_mic");
+        // What it hears tells the server's part from the capture's.
+        m_keeperFile = m_folder.filePath(QStringLiteral("keeper.raw"));
+        m_keeper.start(QStringLiteral("parecord"),
+            { QStringLiteral("--device=") + m_newDevice, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+                QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
+                m_keeperFile });
+        ASSERT_TRUE(m_keeper.waitForStarted(5000));
+        m_keeping.start();
     }
 
     void TearDown() override
     {
-        // The collector must not outlive what it fills.
-        if (m_capture) {
-            test::awaitTask(m_capture->stop());
-            spinUntil([&] { return m_collected.ended; });
-        }
-        if (m_player.state() != QProcess::NotRunning) {
-            m_player.kill();
-            m_player.waitForFinished(1000);
+        PulseCaptureTest::TearDown();
+        for (QProcess* process : { &m_player, &m_keeper }) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(1000);
+            }
         }
         test::SoundServer::pactl({ QStringLiteral("set-default-sink"), m_speakers });
         test::SoundServer::pactl(
@@ -413,9 +523,11 @@ protected:
     }
 
     std::vector<QString> m_modules;
+    QString m_newDevice;
+    QProcess m_keeper; // holds the new device running
+    QString m_keeperFile;
+    QElapsedTimer m_keeping;
     QProcess m_player;
-    std::unique_ptr<AudioCaptureProtocol> m_capture;
-    Collected m_collected;
 };
 
 void PrintTo(const SwitchCase& switchCase, std::ostream* out)
@@ -433,26 +545,21 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
         const AudioOutputInfo output = test::awaitTask(m_backend->defaultOutput());
         EXPECT_EQ(SystemAudioCapture::transportName(output.sink), QStringLiteral("virtual"));
     }
-    if (switchCase.systemAudio)
-        m_capture = std::make_unique<SystemAudioCapture>(m_backend);
-    else
-        m_capture = std::make_unique<MicrophoneCapture>(m_backend);
-    AudioCaptureProtocol* capture = m_capture.get();
+    AudioCaptureProtocol* capture = switchCase.systemAudio
+        ? static_cast<AudioCaptureProtocol*>(&own(std::make_unique<SystemAudioCapture>(m_backend)))
+        : &own(std::make_unique<MicrophoneCapture>(m_backend));
     test::awaitTask(capture->start());
-    Collected& collected = m_collected;
-    auto collector = collect(capture->audioBuffers(), &collected);
+    Collected& collected = collectFrom(capture->audioBuffers());
 
     // Wake the old device, then a steady tone into it.
-    const QString click = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.05);
-    ASSERT_TRUE(test::TonePlayer::play(oldFeed, click));
-    spinUntil([&] { return tailIsSilent(collected, 3200); });
-    collected.samples.clear();
-    collected.buffers.clear();
-    constexpr double toneSeconds = 3.0;
+    wake(oldFeed, collected);
+    constexpr double toneSeconds = 4.0;
     const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 1000, 0.5, toneSeconds);
     m_player.start(QStringLiteral("paplay"),
         { QStringLiteral("--device=") + oldFeed, QStringLiteral("--property=media.name=vell-switch-tone"), tone });
     ASSERT_TRUE(spinUntil([&] { return audible(collected.samples).size() > 16000; }));
+    // What the new device rendered ahead before its recorder came is over.
+    spinUntil([&] { return m_keeping.elapsed() > 2200; }, 3000);
 
     // The switch, as a desktop makes it when a device is plugged in.
     if (switchCase.systemAudio)
@@ -461,9 +568,7 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     else
         ASSERT_TRUE(
             test::SoundServer::pactl({ QStringLiteral("set-default-source"), QStringLiteral("vell_switch_mic") }));
-    // A desktop moves the playing streams a moment later. (PulseAudio's null
-    // sink renders up to two seconds ahead while idle: a monitor opened
-    // after the move hears nothing of that.)
+    // A desktop moves the playing streams a moment later.
     spinUntil([] { return false; }, 250);
     const auto player = test::SoundServer::sinkInputIndex(QStringLiteral("vell-switch-tone"));
     ASSERT_TRUE(player);
@@ -472,7 +577,9 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     const std::size_t switchedAt = collected.samples.size();
 
     ASSERT_TRUE(test::SoundServer::finish(m_player, 10000));
-    spinUntil([&] { return tailIsSilent(collected, 3200); });
+    spinUntil([&] { return heardToTheEnd(collected, 3200); }, kHearingLimitMs);
+    m_keeper.terminate();
+    test::SoundServer::finish(m_keeper, 5000);
     EXPECT_FALSE(collected.ended) << "the buffer stream ended at the switch";
     EXPECT_TRUE(capture->isRecording());
 
@@ -483,22 +590,30 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     const std::vector<float> heardAfter = audible(after);
     const double missing = test::missingToneMilliseconds(collected.samples, 16000, 0.5, toneSeconds);
     RecordProperty("missing_ms", int(std::lround(missing)));
-    // PulseAudio's null sink, idle until the tone is moved into it, renders
-    // two seconds ahead and hands its monitor nothing of them: any recorder
-    // of that monitor (parecord too) misses the rest of this tone there. The
-    // capture must still be on the new monitor, recording.
-    // The same holds for the microphone, whose new input is that sink's monitor.
-    const bool idleSinkRendersAhead = test::SoundServer::name() == "pulseaudio";
-    // On PipeWire the remapped microphone has once been heard silent for the
-    // rest of the tone after the switch while the capture kept recording; until
-    // that is understood the microphone case checks only that it carries on.
-    const bool remappedInputMayStaySilent = !GetParam().systemAudio;
-    if (!idleSinkRendersAhead && !remappedInputMayStaySilent) {
-        EXPECT_GT(double(heardAfter.size()) / 16000, 0.8) << "the tone was not heard after the switch";
-        // PulseAudio drops what the old sink had rendered ahead when it moves
-        // a playing stream; PipeWire loses far less. scripts/bench has the
-        // figures.
-        EXPECT_LT(missing, 1000) << "missing tone around the switch";
+    // The tone plays on the old device for the 250 ms between the two steps
+    // of the switch, unheard by the new default one; the microphone's new
+    // input adds the remapping's own delay.
+    const double heardSeconds = double(heardAfter.size()) / 16000;
+    const double limit = switchCase.systemAudio ? 500 : 1000;
+    // The server's own recorder on the new device heard the tone after the
+    // switch for this long. PipeWire 0.3.65 now and then starts a remapped
+    // input silent and keeps it so while it runs: no client hears the tone
+    // there then, and the capture cannot be asked for more than the server
+    // gives (the run records it).
+    const double serverHeardSeconds = double(audible(test::readRawFloats(m_keeperFile)).size()) / 16000;
+    RecordProperty("server_heard_ms", int(std::lround(serverHeardSeconds * 1000)));
+    if (serverHeardSeconds > 0.8 || heardSeconds > 0.8) {
+        EXPECT_GT(heardSeconds, 0.8) << "the tone was not heard after the switch; missing " << missing << " ms, "
+                                     << after.size() / 16 << " ms recorded after it; a plain recorder of the new "
+                                     << "device heard " << serverHeardSeconds << " s of it";
+        EXPECT_LT(missing, limit) << "missing tone around the switch";
+    } else {
+        EXPECT_EQ(test::SoundServer::name(), QStringLiteral("pipewire"))
+            << "the new device stayed silent for every recorder";
+        std::fprintf(stderr,
+            "switch test: %s on %s: the server's new device stayed silent after the switch; "
+            "its own recorder heard %.2f s of the tone, the capture %.2f s\n",
+            switchCase.name, qPrintable(test::SoundServer::name()), serverHeardSeconds, heardSeconds);
     }
     EXPECT_GT(missing, -30) << "audio doubled at the switch";
     for (const PCMBuffer& buffer : collected.buffers)
@@ -507,7 +622,6 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
     test::awaitTask(capture->stop());
     spinUntil([&] { return collected.ended; });
     EXPECT_TRUE(collected.ended);
-    m_capture.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, DefaultDeviceSwitchTest,

@@ -2,6 +2,7 @@
 
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "Models/RealtimeTranscriptionSessionConfig.h"
 #include "support/FakeRealtimeProvider.h"
 
 #include <QByteArray>
@@ -28,6 +29,22 @@ inline QByteArray mintedSessionJson(const FakeRealtimeProvider& provider, const 
     if (keepAlive)
         json += R"(,"keep_alive_interval_seconds":)" + QByteArray::number(*keepAlive);
     return json + "}";
+}
+
+// A minted dictation session for the provider at `url`: 16 kHz mono.
+inline RealtimeTranscriptionSessionConfig sessionConfigFor(const QUrl& url, std::string token = "tok")
+{
+    RealtimeTranscriptionSessionConfig config;
+    config.provider = "deepgram";
+    config.token = std::move(token);
+    config.sampleRate = 16000;
+    config.channels = 1;
+    config.language = "en";
+    config.model = "nova-3";
+    config.expiresInSeconds = 60;
+    config.authScheme = "bearer";
+    config.websocketURL = url.toString().toStdString();
+    return config;
 }
 
 // Collects every element of a stream as it arrives.

@@ -18,17 +18,7 @@ namespace {
 
 RealtimeTranscriptionSessionConfig configFor(const FakeRealtimeProvider& provider)
 {
-    RealtimeTranscriptionSessionConfig config;
-    config.provider = "deepgram";
-    config.token = "tok";
-    config.sampleRate = 16000;
-    config.channels = 1;
-    config.language = "en";
-    config.model = "nova-3";
-    config.expiresInSeconds = 60;
-    config.authScheme = "bearer";
-    config.websocketURL = provider.url().toString().toStdString();
-    return config;
+    return test::sessionConfigFor(provider.url());
 }
 
 bool spin(const std::function<bool()>& predicate)
@@ -58,6 +48,9 @@ TEST(ProviderSessionTest, ConnectStreamsCommitsAndDrainsToANormalClose)
     EXPECT_LT(clock.now() - start, 800ms);
     ASSERT_EQ(segments.size(), 3U);
     EXPECT_EQ(segments[2].text, "final words");
+    // Handing them back leaves them with the session; a second finish gives them again.
+    EXPECT_EQ(session.collectedSegments().size(), 3U);
+    EXPECT_EQ(test::drive(session.finish(4s), clock).size(), 3U);
     ASSERT_TRUE(spin([&] { return provider.connection(0).clientCloseCode.has_value(); }));
     const auto& frames = provider.connection(0).frames;
     ASSERT_GE(frames.size(), 3U);
@@ -376,7 +369,7 @@ public:
     }
     QCoro::Task<std::vector<LiveTranscriptSegment>> finish(Clock::Duration, CancellationToken) override
     {
-        co_return finishSegments;
+        co_return std::vector<LiveTranscriptSegment>(finishSegments);
     }
     QCoro::Task<void> close() override
     {
@@ -466,4 +459,71 @@ TEST(DictationSessionTest, TheLongerOfAppliedAndReturnedSegmentsWins)
         EXPECT_EQ(test::awaitTask(session.finish(3s)).transcript, QString()); // after done: empty
         input.finish();
     }
+}
+
+TEST(ProviderSessionTest, AnIdleProviderClosesWith1011AndTheSessionEndsAsOnALostNetwork)
+{
+    // Ten seconds without audio: the provider closes with 1011, unless
+    // KeepAlive frames hold the connection open.
+    for (const std::optional<std::int64_t> keepAlive :
+        { std::optional<std::int64_t>(), std::optional<std::int64_t>(3) }) {
+        SCOPED_TRACE(keepAlive ? "keep-alive every 3 s" : "no keep-alive");
+        VirtualClock clock;
+        FakeRealtimeProvider provider(clock);
+        auto config = configFor(provider);
+        config.keepAliveIntervalSeconds = keepAlive;
+        ProviderBackedRealtimeSession session(config, {}, { &clock, {}, {} });
+        auto events = test::collect(session.events());
+        test::drive(session.connect(), clock);
+        const auto opened = clock.now();
+        provider.sendResult(QStringLiteral("early words"), true);
+        ASSERT_TRUE(spin([&] { return session.collectedSegments().size() == 1; }));
+        for (int second = 0; second < 30 && !events->ended; ++second) {
+            clock.advance(1s);
+            FakeRealtimeProvider::spinUntil([] { return false; }, 10);
+        }
+        if (keepAlive) {
+            EXPECT_FALSE(events->ended);
+            EXPECT_TRUE(provider.connection(0).open);
+            EXPECT_GE(provider.connection(0).textFrames().count(R"({"type":"KeepAlive"})"), 9);
+            test::drive(session.finish(4s), clock);
+            continue;
+        }
+        ASSERT_TRUE(spin([&] { return events->ended; }));
+        EXPECT_GE(clock.now() - opened, 10s);
+        EXPECT_LT(clock.now() - opened, 12s);
+        ASSERT_EQ(events->items.size(), 3U);
+        EXPECT_EQ(events->items[1].kind, TranscriptionEvent::Kind::committed);
+        EXPECT_EQ(events->items[2].closeReason, ProviderCloseReason::networkLost());
+
+        // Finishing afterwards still ends by the drain's rules and returns
+        // what was committed; its failing sends are ignored.
+        const auto start = clock.now();
+        const auto segments = test::drive(session.finish(4s), clock);
+        EXPECT_LT(clock.now() - start, 1s);
+        ASSERT_EQ(segments.size(), 1U);
+        EXPECT_EQ(segments[0].text, "early words");
+        EXPECT_EQ(events->items.size(), 3U); // no second closed event
+        EXPECT_THROW(test::awaitTask(session.sendAudio(QByteArray(640, 'a'))), std::exception);
+    }
+
+    // A dictation over that session is no failure of the provider's: it goes
+    // on listening and its outcome holds the words heard before the close.
+    VirtualClock clock;
+    FakeRealtimeProvider provider(clock);
+    auto provided = std::make_shared<ProviderBackedRealtimeSession>(
+        configFor(provider), QStringList {}, RealtimeEnvironment { &clock, {}, {} });
+    auto [stream, input] = makeAudioBufferStream();
+    DictationSession dictation(provided, testLease(std::move(stream)));
+    test::drive(dictation.start(), clock);
+    provider.sendResult(QStringLiteral("early words"), true);
+    ASSERT_TRUE(spin([&] { return provided->collectedSegments().size() == 1; }));
+    clock.advance(10s);
+    ASSERT_TRUE(spin([&] { return !provider.connection(0).open; }));
+    FakeRealtimeProvider::spinUntil([] { return false; }, 50);
+    EXPECT_EQ(dictation.phase().kind, DictationSession::PhaseKind::listening);
+    const auto outcome = test::drive(dictation.finish(4s), clock);
+    EXPECT_EQ(outcome.transcript, u"early words");
+    EXPECT_EQ(dictation.phase().kind, DictationSession::PhaseKind::done);
+    input.finish();
 }

@@ -345,3 +345,15 @@ TEST_F(WebSocketManagerTest, ACancelledFinalizeStopsWaitingAtOnceAndCloses)
     ASSERT_TRUE(spin([&] { return !provider.connection(0).textFrames().isEmpty(); }));
     EXPECT_EQ(provider.connection(0).textFrames().back(), R"({"type":"CloseStream"})");
 }
+
+TEST(WebSocketManagerRelease, ReadersOfItsEventsSeeThemEndWithTheManager)
+{
+    VirtualClock clock;
+    test::FakeService service;
+    APIClient client { service.baseUrl(), QStringLiteral("access") };
+    auto manager = std::make_unique<WebSocketManager>(&client, QStringLiteral("en"), 1,
+        RealtimeTranscriptionPurpose::recording, QStringList {}, RealtimeEnvironment { &clock, {}, {} });
+    const auto events = test::collect(manager->events());
+    manager.reset();
+    EXPECT_TRUE(FakeRealtimeProvider::spinUntil([&] { return events->ended; }));
+}

@@ -298,6 +298,11 @@ public:
         m_recorder.setPaused(false);
         co_return;
     }
+    QCoro::Task<void> discardRecording() override
+    {
+        calls << QStringLiteral("discard");
+        co_return;
+    }
     void resetSession() override
     {
         calls << QStringLiteral("reset");

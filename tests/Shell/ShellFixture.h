@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -30,6 +31,8 @@ protected:
     std::map<QString, QString> variables;
     QStringList arguments { QStringLiteral("velldesk") };
     FakeShellBackend* backend = nullptr;
+    // When set, the state talks to a service through this instead of the fake.
+    std::function<std::unique_ptr<ShellBackend>(APIClient&)> backendFactory;
     FakeDictationEngine dictation;
     FakeDictationStore history;
     FakeDictationStore dictionary;
@@ -71,7 +74,9 @@ protected:
         services.clock = &clock;
         services.environment = ProcessEnvironment(env, arguments);
         services.buildRegion = buildRegion;
-        services.makeBackend = [this](APIClient&) {
+        services.makeBackend = [this](APIClient& client) -> std::unique_ptr<ShellBackend> {
+            if (backendFactory)
+                return backendFactory(client);
             auto fake = std::make_unique<FakeShellBackend>();
             backend = fake.get();
             return fake;

@@ -1,51 +1,166 @@
+#include "Client/APIClient.h"
+#include "support/AwaitTask.h"
+#include "support/DevService.h"
+#include "support/FakeStatusNotifierWatcher.h"
+#include "support/PrivateFolders.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QThread>
+#include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <signal.h>
 
+using namespace vell;
+using namespace vell::test;
+
 namespace {
 
-// The real executable in private folders: it becomes the running instance,
-// a second launch hands over its link and exits 0, and SIGTERM ends the
-// first with status 0 and no socket left behind.
-TEST(SmokeTest, RealExecutableRunsAloneAndEndsCleanlyOnTerm)
+// A session bus of our own, so the tray watcher below is seen by the
+// application under test and by nothing else running at the same time.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus()
+    {
+        m_daemon.start(QStringLiteral("dbus-daemon"),
+            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
+                QStringLiteral("--print-address=1") });
+        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
+            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
+    }
+    ~PrivateSessionBus()
+    {
+        QDBusConnection::disconnectFromBus(QStringLiteral("smoke-bus"));
+        if (m_daemon.state() != QProcess::NotRunning) {
+            m_daemon.terminate();
+            m_daemon.waitForFinished(5000);
+        }
+    }
+    const QString& address() const { return m_address; }
+    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("smoke-bus")); }
+
+private:
+    QProcess m_daemon;
+    QString m_address;
+};
+
+QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    process.waitForFinished(5000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// Whether a viewable 1200x800 window titled "VellDesk" of process `pid` is on the display.
+bool mainWindowMapped(qint64 pid, const QProcessEnvironment& env)
+{
+    static const QRegularExpression line(QStringLiteral(R"((0x[0-9a-f]+) "VellDesk".* 1200x800\+)"));
+    const QString tree = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }, env);
+    for (auto it = line.globalMatch(tree); it.hasNext();) {
+        const QString id = it.next().captured(1);
+        const QString owner
+            = run(QStringLiteral("xprop"), { QStringLiteral("-id"), id, QStringLiteral("_NET_WM_PID") }, env);
+        if (!owner.trimmed().endsWith(QStringLiteral("= %1").arg(pid)))
+            continue;
+        if (run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, env).contains(u"Map State: IsViewable"))
+            return true;
+    }
+    return false;
+}
+
+bool finished(QProcess& process, int timeoutMs)
+{
+    return FakeService::waitUntil([&] { return process.state() == QProcess::NotRunning; }, timeoutMs);
+}
+
+// The real executable in private folders, on a private session bus with a
+// tray watcher, against the development service. It maps its window and
+// registers its tray item; a second launch hands over the sign-in link this
+// instance asked for and exits 0, and the first verifies it and signs in;
+// SIGTERM ends the first with status 0 and no socket left behind.
+TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
 {
     QTemporaryDir home;
     ASSERT_TRUE(home.isValid());
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR" }) {
-        const QString path = home.filePath(QString::fromLatin1(name));
-        QDir().mkpath(path);
-        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env.insert(QString::fromLatin1(name), path);
-    }
-    if (!env.contains(QStringLiteral("DISPLAY")))
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("VELL_API_BASE_URL"), QStringLiteral("http://127.0.0.1:9"));
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    FakeStatusNotifierWatcher watcher(bus.connection());
+    ASSERT_TRUE(watcher.isRegistered());
+
+    DevService service;
+    service.http().setKeepsRequests(true);
+    APIClient client(service.baseUrl());
+    awaitTask(client.requestMagicLink(QStringLiteral("someone@example.com"), QStringLiteral("macos"), std::nullopt,
+        std::nullopt, true, std::nullopt, std::nullopt));
+    const auto link = service.lastSignInLink();
+    ASSERT_TRUE(link);
+
+    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+    const bool onDisplay = env.contains(QStringLiteral("DISPLAY"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), onDisplay ? QStringLiteral("xcb") : QStringLiteral("offscreen"));
+    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
     const QString socket = home.filePath(QStringLiteral("XDG_RUNTIME_DIR/VellDesk/instance.sock"));
+    {
+        // The link request this instance is taken to have sent a minute ago.
+        QSettings settings(
+            home.filePath(QStringLiteral("XDG_CONFIG_HOME/VellDesk/VellDesk.conf")), QSettings::NativeFormat);
+        settings.setValue(QStringLiteral("pendingMagicLinkRequestedAt"),
+            QDateTime::currentDateTimeUtc().addSecs(-60).toSecsSinceEpoch());
+    }
 
     QProcess first;
     first.setProcessEnvironment(env);
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
     ASSERT_TRUE(first.waitForStarted(10000));
-    for (int i = 0; i < 200 && !QFileInfo::exists(socket); ++i)
-        QThread::msleep(50);
-    ASSERT_TRUE(QFileInfo::exists(socket));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return QFileInfo::exists(socket); }, 10000));
+
+    if (onDisplay) {
+        EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(first.processId(), env); }, 10000))
+            << "no viewable main window of the process on the display";
+        EXPECT_TRUE(FakeService::waitUntil([&] { return !watcher.items().isEmpty(); }, 10000))
+            << "the tray item did not register";
+        if (!watcher.items().isEmpty()) {
+            // The item's bus name belongs to the application's process.
+            const QString owner = watcher.items().first().section(QLatin1Char('/'), 0, 0);
+            EXPECT_EQ(qint64(bus.connection().interface()->servicePid(owner).value()), first.processId())
+                << watcher.items().first().toStdString();
+        }
+    } else {
+        std::printf("No DISPLAY: the window and tray checks need Xvfb and are left out.\n");
+    }
 
     QProcess second;
     second.setProcessEnvironment(env);
-    second.start(QStringLiteral(VELLDESK_EXECUTABLE), { QStringLiteral("velldesk://auth/verify?token=abc") });
-    ASSERT_TRUE(second.waitForFinished(10000));
+    second.start(QStringLiteral(VELLDESK_EXECUTABLE), { link->toString(QUrl::FullyEncoded) });
+    ASSERT_TRUE(finished(second, 10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 
+    const auto verifies = [&] { return service.http().requests("POST", QStringLiteral("/api/auth/verify-magic")); };
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !verifies().isEmpty(); }, 10000)) << "no verify request";
+    EXPECT_TRUE(verifies().first().body.contains(QUrlQuery(*link).queryItemValue(QStringLiteral("token")).toUtf8()));
+    const auto signedIn = [&] {
+        for (const auto& request : service.http().requests("GET", QStringLiteral("/api/auth/me")))
+            if (request.header("Authorization").startsWith("Bearer "))
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(FakeService::waitUntil(signedIn, 10000)) << "the verified link did not sign in";
+
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
-    ASSERT_TRUE(first.waitForFinished(15000));
+    ASSERT_TRUE(finished(first, 15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));

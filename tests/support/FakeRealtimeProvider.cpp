@@ -184,7 +184,7 @@ void FakeRealtimeProvider::onFrame(int index, bool binary, const QByteArray& dat
     auto& connection = m_connections[std::size_t(index)];
     // Frames read in the same pass as the one that ended the connection did
     // reach the provider: they are recorded, but nothing answers them.
-    connection.frames.push_back(Frame { binary, data });
+    connection.frames.push_back(Frame { binary, binary && !m_keepsAudio ? QByteArray() : data });
     if (!connection.open)
         return;
     Live& live = m_live[std::size_t(index)];
@@ -203,7 +203,10 @@ void FakeRealtimeProvider::onFrame(int index, bool binary, const QByteArray& dat
         }
         return;
     }
-    if (data.contains("\"Finalize\"") && live.script.answerFinalize) {
+    if (data.contains("\"KeepAlive\"")) {
+        // KeepAlive holds a connection open through silence, as audio does.
+        armIdle(index);
+    } else if (data.contains("\"Finalize\"") && live.script.answerFinalize) {
         sendText(resultJson(m_finalizeTranscript, true, true, 0, 1), index);
     } else if (data.contains("\"CloseStream\"")) {
         sendText(R"({"type":"Metadata","request_id":"fake","duration":1.0})", index);

@@ -26,8 +26,8 @@ namespace vell::test {
 // system picks. A plain TCP server peeks at each upgrade request and refuses
 // it (401 on a wrong bearer), stalls it, or hands it to a WebSocket server.
 // It speaks as the provider does (Results, UtteranceEnd, Metadata after
-// CloseStream, Error, 1011 after 10 s without audio on the given clock),
-// records every frame per connection and scripts faults.
+// CloseStream, Error, 1011 after 10 s without audio or KeepAlive on the given
+// clock), records every frame per connection and scripts faults.
 class FakeRealtimeProvider final : public QObject {
     Q_OBJECT
 public:
@@ -68,10 +68,14 @@ public:
 
     // The bearer token every upgrade must carry; others get 401.
     void setExpectedToken(QByteArray token) { m_expectedToken = std::move(token); }
+    const QByteArray& expectedToken() const { return m_expectedToken; }
     void setHandshake(Handshake mode) { m_handshake = mode; }
     void pushScript(Script script) { m_scripts.push_back(script); }
     // The transcript the answer to Finalize carries.
     void setFinalizeTranscript(QString text) { m_finalizeTranscript = std::move(text); }
+    // Off: audio frames are counted but their bytes are not kept (a
+    // long-running provider).
+    void setKeepsAudio(bool keeps) { m_keepsAudio = keeps; }
     // Called for every audio frame, after it was recorded.
     std::function<void(int connection, const QByteArray& frame)> onAudio;
 
@@ -123,6 +127,7 @@ private:
     Handshake m_handshake = Handshake::accept;
     std::deque<Script> m_scripts;
     QString m_finalizeTranscript = QStringLiteral("final words");
+    bool m_keepsAudio = true;
     int m_upgradeRequests = 0;
     int m_refused = 0;
     std::vector<Connection> m_connections;

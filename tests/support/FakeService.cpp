@@ -273,6 +273,13 @@ FakeRoute& FakeService::on(const QByteArray& method, const QString& path)
     return *m_routes.back().second;
 }
 
+FakeRoute& FakeService::otherwise()
+{
+    if (!m_otherwise)
+        m_otherwise = std::make_unique<FakeRoute>();
+    return *m_otherwise;
+}
+
 QList<RecordedRequest> FakeService::requests(const QByteArray& method, const QString& path) const
 {
     QList<RecordedRequest> matching;
@@ -338,16 +345,30 @@ void FakeService::onReadyRead(QTcpSocket* socket)
 
 void FakeService::dispatch(QTcpSocket* socket, RecordedRequest request)
 {
-    m_requests.append(request);
+    if (m_keepsRequests)
+        m_requests.append(request);
     Q_EMIT requestReceived(request);
     const QString path = QUrl::fromPercentEncoding(request.path);
-    FakeResponse response = FakeResponse::json(404, R"({"detail":"Not Found"})");
+    FakeRoute* matched = nullptr;
     for (auto& [key, route] : m_routes) {
         if (key.first == request.method && key.second == path) {
-            response = route->next(request);
+            matched = route.get();
             break;
         }
     }
+    // A route whose path ends in "*" takes every path under that prefix that
+    // no exact route names.
+    for (auto& [key, route] : m_routes) {
+        if (matched)
+            break;
+        if (key.first == request.method && key.second.endsWith(QLatin1Char('*'))
+            && path.startsWith(QStringView(key.second).chopped(1)))
+            matched = route.get();
+    }
+    if (!matched)
+        matched = m_otherwise.get();
+    const FakeResponse response
+        = matched ? matched->next(request) : FakeResponse::json(404, R"({"detail":"Not Found"})");
     QPointer<QTcpSocket> guarded(socket);
     auto start = [this, guarded, response] {
         if (response.delayBeforeMs > 0)

@@ -112,8 +112,9 @@ private:
 //     fake.on("POST", "/api/auth/refresh").reply(200, R"({"access_token":"a","token_type":"bearer"})");
 //     APIClient client(fake.baseUrl());
 //     ... fake.requests() ...
-// Routes match the method and the path without its query (decoded). An
-// unscripted route gets 404 with a JSON "detail".
+// Routes match the method and the path without its query (decoded); a route
+// path ending in "*" matches every path with that prefix that no exact route
+// names. An unscripted route gets 404 with a JSON "detail".
 class FakeService final : public QObject {
     Q_OBJECT
 public:
@@ -125,6 +126,11 @@ public:
     QUrl baseUrl(const QString& pathPrefix = {}) const;
 
     FakeRoute& on(const QByteArray& method, const QString& path);
+    // The route that answers every request no other route matches (paths
+    // with ids in them); without it such requests get 404.
+    FakeRoute& otherwise();
+    // Off: requests are no longer kept (a long-running service).
+    void setKeepsRequests(bool keeps) { m_keepsRequests = keeps; }
 
     const QList<RecordedRequest>& requests() const { return m_requests; }
     QList<RecordedRequest> requests(const QByteArray& method, const QString& path) const;
@@ -152,7 +158,9 @@ private:
 
     QTcpServer* m_server = nullptr;
     std::vector<std::pair<std::pair<QByteArray, QString>, std::unique_ptr<FakeRoute>>> m_routes;
+    std::unique_ptr<FakeRoute> m_otherwise;
     QList<RecordedRequest> m_requests;
+    bool m_keepsRequests = true;
     std::map<QTcpSocket*, QByteArray> m_buffers;
     int m_connections = 0;
     int m_disconnects = 0;

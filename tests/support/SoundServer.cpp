@@ -2,11 +2,13 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <cmath>
+#include <cstring>
 
 namespace vell::test {
 
@@ -77,6 +79,17 @@ std::optional<QString> SoundServer::sinkInputIndex(const QString& mediaName)
             return QString::number(object.value(QStringLiteral("index")).toInteger());
     }
     return std::nullopt;
+}
+
+std::vector<float> readRawFloats(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
+    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    return samples;
 }
 
 double missingToneMilliseconds(const std::vector<float>& samples, double rate, double amplitude, double playedSeconds)

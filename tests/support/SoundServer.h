@@ -32,6 +32,10 @@ public:
     static bool finish(QProcess& process, int timeoutMs);
 };
 
+// The samples of a file `parecord --raw --format=float32le` wrote; empty
+// when unreadable.
+std::vector<float> readRawFloats(const QString& path);
+
 // The milliseconds of a steady tone of peak `amplitude`, played for
 // `playedSeconds`, that `samples` (one channel at `rate`) lack: the played
 // time less the time in which the tone is heard, counted in 5 ms windows

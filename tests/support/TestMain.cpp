@@ -1,3 +1,5 @@
+#include "Foundation/ProcessSignals.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -23,6 +25,7 @@ bool isListingOnly(int argc, char** argv)
 // without a display, so listing returns before any application exists.
 int main(int argc, char** argv)
 {
+    vell::ProcessSignals::ignoreFileSizeLimitSignal();
     ::testing::InitGoogleMock(&argc, argv);
     if (isListingOnly(argc, argv))
         return RUN_ALL_TESTS();
@@ -48,5 +51,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    // What the last test released with deleteLater() is freed before exit,
+    // so a leak check reports only what was really lost.
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    return result;
 }

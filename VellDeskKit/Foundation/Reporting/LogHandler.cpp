@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -22,14 +23,27 @@ namespace {
 constexpr qsizetype kMaxMessageBytes = 48 * 1024;
 
 struct HandlerState {
-    std::atomic<int> journalFd { -1 };
+    int journalFd = -1;
     sockaddr_un journalAddress {};
     socklen_t journalAddressLength = 0;
     bool toStderr = true;
+
+    HandlerState() = default;
+    HandlerState(const HandlerState&) = delete;
+    HandlerState& operator=(const HandlerState&) = delete;
+    ~HandlerState()
+    {
+        if (journalFd >= 0)
+            ::close(journalFd);
+    }
 };
 
 std::mutex g_installMutex;
-std::atomic<HandlerState*> g_state { nullptr };
+// A thread that is logging holds its own reference, so a state replaced or
+// removed meanwhile is freed (and its socket closed) once the last line
+// written with it is out.
+// Never destroyed: threads may still log while the process exits.
+std::atomic<std::shared_ptr<const HandlerState>>& g_state = *new std::atomic<std::shared_ptr<const HandlerState>>();
 bool g_installed = false;
 QtMessageHandler g_previous = nullptr;
 
@@ -110,7 +124,7 @@ void writeAll(int fd, const QByteArray& bytes)
 
 bool sendToJournal(const HandlerState& state, const QByteArray& entry)
 {
-    const int fd = state.journalFd.load(std::memory_order_acquire);
+    const int fd = state.journalFd;
     if (fd < 0)
         return false;
     const auto* address = reinterpret_cast<const sockaddr*>(&state.journalAddress);
@@ -126,7 +140,7 @@ bool sendToJournal(const HandlerState& state, const QByteArray& entry)
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    const HandlerState* state = g_state.load(std::memory_order_acquire);
+    const std::shared_ptr<const HandlerState> state = g_state.load(std::memory_order_acquire);
     if (!state) {
         writeAll(STDERR_FILENO, LogHandler::formatLine(type, context, message));
         return;
@@ -202,7 +216,7 @@ QByteArray LogHandler::journalEntry(QtMsgType type, const QMessageLogContext& co
 void LogHandler::install(const Options& options)
 {
     std::lock_guard lock(g_installMutex);
-    auto* state = new HandlerState;
+    auto state = std::make_shared<HandlerState>();
     state->journalFd = openJournal(options.journalSocketPath, *state);
     switch (options.stderrMode) {
     case StderrMode::always:
@@ -215,8 +229,7 @@ void LogHandler::install(const Options& options)
         state->toStderr = state->journalFd < 0 || ::isatty(STDERR_FILENO) == 1;
         break;
     }
-    // An earlier state stays allocated: another thread may still be reading it.
-    g_state.store(state, std::memory_order_release);
+    g_state.store(std::move(state), std::memory_order_release);
     if (!g_installed) {
         g_previous = qInstallMessageHandler(handleMessage);
         g_installed = true;
@@ -233,12 +246,7 @@ void LogHandler::uninstall()
     qInstallMessageHandler(g_previous);
     g_previous = nullptr;
     g_installed = false;
-    HandlerState* state = g_state.exchange(nullptr, std::memory_order_acq_rel);
-    if (state) {
-        const int fd = state->journalFd.exchange(-1);
-        if (fd >= 0)
-            ::close(fd);
-    }
+    g_state.store(nullptr, std::memory_order_release);
     QLoggingCategory::setFilterRules(QString());
 }
 

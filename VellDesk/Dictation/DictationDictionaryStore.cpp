@@ -1,0 +1,244 @@
+#include "Dictation/DictationDictionaryStore.h"
+
+#include "Client/APIClient.h"
+#include "Dictation/DictationLog.h"
+#include "Dictation/DictationServiceCall.h"
+#include "Foundation/Error.h"
+#include "Models/InternetDateTime.h"
+#include "Shell/Detached.h"
+
+#include <QCollator>
+#include <algorithm>
+#include <map>
+
+namespace vell {
+
+namespace {
+
+const DictationStoreFiles::Messages kMessages {
+    "Failed to load dictionary: %s",
+    "Failed to load dictionary tombstones: %s",
+    "Failed to save dictionary: %s",
+    "Failed to save dictionary tombstones: %s",
+};
+
+DictionaryWord fromService(const DictionaryWordDTO& record)
+{
+    return DictionaryWord { record.clientWordID, record.word, record.replacement, record.occurredAt };
+}
+
+} // namespace
+
+DictationDictionaryStore::DictationDictionaryStore(
+    DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
+    : QObject(parent)
+    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::dictionary, kMessages)
+    , m_now(now ? std::move(now) : WallClock(&dictationfiles::currentTime))
+{
+    if (auto loaded = m_files.loadList<DictionaryWord>()) {
+        m_words = std::move(*loaded);
+        qCInfo(dictationlog::dictionary, "Loaded %ld dictionary words", static_cast<long>(m_words.size()));
+    }
+    m_tombstones = m_files.loadTombstones();
+}
+
+DictationDictionaryStore::~DictationDictionaryStore() = default;
+
+APIClient* DictationDictionaryStore::apiClient() const
+{
+    return m_apiClient;
+}
+
+void DictationDictionaryStore::setApiClient(APIClient* client)
+{
+    m_apiClient = client;
+}
+
+void DictationDictionaryStore::addWord(const QString& word, const std::optional<QString>& replacement)
+{
+    const QString trimmed = word.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    const QString folded = trimmed.toLower();
+    for (const DictionaryWord& existing : m_words) {
+        if (QString::fromStdString(existing.word).toLower() == folded)
+            return;
+    }
+    DictionaryWord entry { Uuid::random(), trimmed.toStdString(), std::nullopt, m_now() };
+    if (replacement)
+        entry.replacement = replacement->toStdString();
+    m_words.push_back(entry);
+    sortWords();
+    saveWords();
+    Q_EMIT wordsChanged();
+    // The word itself stays out of the log, as it would stay private in the system log.
+    qCInfo(dictationlog::dictionary, "Added dictionary word: <private>");
+    if (m_apiClient)
+        startDetached(pushWord(std::move(entry)));
+}
+
+void DictationDictionaryStore::deleteWord(const DictionaryWord& word)
+{
+    const Uuid id = word.id;
+    std::erase_if(m_words, [&id](const DictionaryWord& entry) { return entry.id == id; });
+    saveWords();
+    Q_EMIT wordsChanged();
+    if (!m_apiClient)
+        return;
+    m_tombstones.insert(id);
+    saveTombstones();
+    startDetached(deleteOnServer(id));
+}
+
+QStringList DictationDictionaryStore::keyTerms() const
+{
+    QStringList terms;
+    terms.reserve(static_cast<qsizetype>(m_words.size()));
+    for (const DictionaryWord& entry : m_words)
+        terms.append(QString::fromStdString(entry.word));
+    return terms;
+}
+
+void DictationDictionaryStore::sortWords()
+{
+    QCollator collator;
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QString, DictionaryWord>> keyed;
+    keyed.reserve(m_words.size());
+    for (DictionaryWord& entry : m_words)
+        keyed.emplace_back(QString::fromStdString(entry.word), std::move(entry));
+    std::stable_sort(keyed.begin(), keyed.end(),
+        [&collator](const auto& a, const auto& b) { return collator.compare(a.first, b.first) < 0; });
+    m_words.clear();
+    for (auto& [key, entry] : keyed)
+        m_words.push_back(std::move(entry));
+}
+
+void DictationDictionaryStore::saveWords()
+{
+    m_files.saveList(m_words);
+}
+
+void DictationDictionaryStore::saveTombstones()
+{
+    m_files.saveTombstones(m_tombstones);
+}
+
+void DictationDictionaryStore::clearAndSave()
+{
+    ++m_generation;
+    m_words.clear();
+    m_tombstones.clear();
+    saveWords();
+    saveTombstones();
+    Q_EMIT wordsChanged();
+    m_files.writer().flush();
+}
+
+QCoro::Task<void> DictationDictionaryStore::pushWord(DictionaryWord word)
+{
+    QPointer<APIClient> client = m_apiClient;
+    if (!client)
+        co_return;
+    CreateDictionaryWordRequest request { word.id, word.word, word.replacement, internetDateTimeText(word.createdAt) };
+    try {
+        co_await client->createDictionaryWord(std::move(request));
+    } catch (const std::exception& error) {
+        qCWarning(dictationlog::dictionary, "Push word failed (will retry on next hydrate): %s",
+            qUtf8Printable(describeException(error)));
+    }
+}
+
+QCoro::Task<void> DictationDictionaryStore::deleteOnServer(Uuid id)
+{
+    QPointer<APIClient> client = m_apiClient;
+    if (!client)
+        co_return;
+    auto alive = m_lifetime.alive();
+    const quint64 generation = m_generation;
+    auto call = client->deleteDictionaryWord(id);
+    const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+    if (failure) {
+        qCWarning(
+            dictationlog::dictionary, "Delete word on server failed (tombstone remains): %s", qUtf8Printable(*failure));
+        co_return;
+    }
+    if (!alive || generation != m_generation)
+        co_return;
+    if (m_tombstones.erase(id) > 0)
+        saveTombstones();
+}
+
+QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
+{
+    QPointer<APIClient> client = m_apiClient;
+    if (!client)
+        co_return;
+    auto alive = m_lifetime.alive();
+    const quint64 generation = m_generation;
+    const auto current = [&] { return alive && generation == m_generation; };
+
+    std::vector<DictionaryWordDTO> fetched;
+    try {
+        fetched = co_await client->listDictionaryWords();
+    } catch (const std::exception& error) {
+        qCWarning(
+            dictationlog::dictionary, "Hydrate dictionary fetch failed: %s", qUtf8Printable(describeException(error)));
+        co_return;
+    }
+    if (!current())
+        co_return;
+
+    // Words deleted here that the service still lists.
+    std::set<Uuid> gone;
+    for (const DictionaryWordDTO& record : fetched) {
+        if (!m_tombstones.contains(record.clientWordID) || !client)
+            continue;
+        auto call = client->deleteDictionaryWord(record.clientWordID);
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+        if (!current())
+            co_return;
+        if (failure) {
+            qCWarning(
+                dictationlog::dictionary, "Hydrate dictionary tombstone replay failed: %s", qUtf8Printable(*failure));
+            continue;
+        }
+        m_tombstones.erase(record.clientWordID);
+        gone.insert(record.clientWordID);
+    }
+    saveTombstones();
+
+    // The first record of an id stands for it when the service repeats one.
+    std::set<Uuid> serviceIds;
+    std::vector<const DictionaryWordDTO*> keyed;
+    for (const DictionaryWordDTO& record : fetched) {
+        if (!gone.contains(record.clientWordID) && serviceIds.insert(record.clientWordID).second)
+            keyed.push_back(&record);
+    }
+    std::set<Uuid> localIds;
+    for (const DictionaryWord& entry : m_words)
+        localIds.insert(entry.id);
+    bool tookOver = false;
+    for (const DictionaryWordDTO* record : keyed) {
+        if (localIds.contains(record->clientWordID) || m_tombstones.contains(record->clientWordID))
+            continue;
+        m_words.push_back(fromService(*record));
+        tookOver = true;
+    }
+    if (tookOver) {
+        sortWords();
+        saveWords();
+        Q_EMIT wordsChanged();
+    }
+
+    const std::vector<DictionaryWord> toUpload = m_words;
+    for (const DictionaryWord& entry : toUpload) {
+        if (serviceIds.contains(entry.id))
+            continue;
+        co_await pushWord(entry);
+        if (!current())
+            co_return;
+    }
+}
+
+} // namespace vell

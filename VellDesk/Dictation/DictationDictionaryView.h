@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vell {
+
+class ContentUnavailableViewCompat;
+class Defaults;
+class DictationDictionaryStore;
+class LanguageManager;
+struct DictionaryWord;
+
+// The personal dictionary page: the words with their bias or replacement
+// badge, a search, the add row and the long-list warning. Follows the store
+// and the interface language. Widgets are named for tests ("dictionary-...").
+class DictationDictionaryView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWarnAboveCount = 30;
+
+    DictationDictionaryView(
+        DictationDictionaryStore& store, LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+
+    // The words the list shows for the current search text, in store order.
+    std::vector<DictionaryWord> filteredWords() const;
+    void addWord();
+
+private:
+    void retranslate();
+    void rebuild();
+    void updateAddButton();
+    QWidget* makeRow(const DictionaryWord& word);
+    QLabel* makeBadge(bool replacement, QWidget* parent) const;
+    QString text(const char* key) const;
+
+    DictationDictionaryStore& m_store;
+    LanguageManager& m_language;
+    Defaults& m_defaults;
+    QLabel* m_title = nullptr;
+    QLabel* m_description = nullptr;
+    QLabel* m_biasLegendBadge = nullptr;
+    QLabel* m_replaceLegendBadge = nullptr;
+    QLabel* m_biasLegend = nullptr;
+    QLabel* m_replaceLegend = nullptr;
+    QWidget* m_warning = nullptr;
+    QLabel* m_warningText = nullptr;
+    QLineEdit* m_wordField = nullptr;
+    QLineEdit* m_replacementField = nullptr;
+    QPushButton* m_addButton = nullptr;
+    QLabel* m_hint = nullptr;
+    QWidget* m_searchRow = nullptr;
+    QLineEdit* m_searchField = nullptr;
+    ContentUnavailableViewCompat* m_emptyState = nullptr;
+    QWidget* m_scroll = nullptr;
+    QWidget* m_list = nullptr;
+    QVBoxLayout* m_listLayout = nullptr;
+};
+
+} // namespace vell

@@ -1,0 +1,325 @@
+#include "Dictation/DictationHistoryStore.h"
+
+#include "Client/APIClient.h"
+#include "Dictation/DictationLog.h"
+#include "Dictation/DictationServiceCall.h"
+#include "Foundation/Error.h"
+#include "Models/InternetDateTime.h"
+#include "Shell/Detached.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace vell {
+
+namespace {
+
+const DictationStoreFiles::Messages kMessages {
+    "Failed to load history: %s",
+    "Failed to load tombstones: %s",
+    "Failed to save history: %s",
+    "Failed to save tombstones: %s",
+};
+
+std::optional<std::string> toStd(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    return text->toStdString();
+}
+
+} // namespace
+
+DictationHistoryStore::DictationHistoryStore(
+    DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
+    : QObject(parent)
+    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kMessages)
+    , m_now(now ? std::move(now) : WallClock(&dictationfiles::currentTime))
+{
+    if (auto loaded = m_files.loadList<DictationHistoryEntry>()) {
+        m_entries = std::move(*loaded);
+        qCInfo(dictationlog::history, "Loaded %ld history entries", static_cast<long>(m_entries.size()));
+    }
+    m_tombstones = m_files.loadTombstones();
+}
+
+DictationHistoryStore::~DictationHistoryStore() = default;
+
+APIClient* DictationHistoryStore::apiClient() const
+{
+    return m_apiClient;
+}
+
+void DictationHistoryStore::setApiClient(APIClient* client)
+{
+    m_apiClient = client;
+}
+
+std::int64_t DictationHistoryStore::countWords(const QString& text)
+{
+    std::int64_t words = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        if (c == QChar(u' ')) {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++words;
+        }
+    }
+    return words;
+}
+
+void DictationHistoryStore::addEntry(
+    const QString& rawText, const std::optional<QString>& cleanedText, double durationSeconds)
+{
+    DictationHistoryEntry entry;
+    entry.id = Uuid::random();
+    entry.timestamp = m_now();
+    entry.rawText = rawText.toStdString();
+    entry.cleanedText = toStd(cleanedText);
+    entry.durationSeconds = durationSeconds;
+    entry.wordCount = countWords(cleanedText ? *cleanedText : rawText);
+    m_entries.insert(m_entries.begin(), entry);
+    saveEntries();
+    Q_EMIT entriesChanged();
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", durationSeconds);
+    qCInfo(dictationlog::history, "Saved dictation: %ld words, %ss", static_cast<long>(entry.wordCount), seconds);
+    if (m_apiClient)
+        startDetached(pushEntry(std::move(entry)));
+}
+
+void DictationHistoryStore::deleteEntry(const Uuid& id)
+{
+    std::erase_if(m_entries, [&id](const DictationHistoryEntry& entry) { return entry.id == id; });
+    saveEntries();
+    Q_EMIT entriesChanged();
+    if (!m_apiClient)
+        return;
+    m_tombstones.insert(id);
+    saveTombstones();
+    startDetached(deleteOnServer(id));
+}
+
+QCoro::Task<void> DictationHistoryStore::clearAll()
+{
+    auto alive = m_lifetime.alive();
+    const quint64 generation = m_generation;
+    std::vector<Uuid> ids;
+    ids.reserve(m_entries.size());
+    for (const DictationHistoryEntry& entry : m_entries)
+        ids.push_back(entry.id);
+    m_entries.clear();
+    saveEntries();
+    Q_EMIT entriesChanged();
+    if (m_apiClient)
+        m_tombstones.insert(ids.begin(), ids.end());
+    saveTombstones();
+    for (const Uuid& id : ids) {
+        QPointer<APIClient> client = m_apiClient;
+        if (!client)
+            continue;
+        auto call = client->deleteDictationEntry(id);
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+        if (!alive || generation != m_generation)
+            co_return;
+        if (failure) {
+            qCWarning(
+                dictationlog::history, "Delete on server failed (tombstone remains): %s", qUtf8Printable(*failure));
+            continue;
+        }
+        if (m_tombstones.erase(id) > 0)
+            saveTombstones();
+    }
+}
+
+std::int64_t DictationHistoryStore::totalWords() const
+{
+    std::int64_t total = 0;
+    for (const DictationHistoryEntry& entry : m_entries)
+        total += entry.wordCount;
+    return total;
+}
+
+std::int64_t DictationHistoryStore::wordsPerMinute() const
+{
+    double seconds = 0;
+    for (const DictationHistoryEntry& entry : m_entries)
+        seconds += entry.durationSeconds;
+    if (!(seconds > 0))
+        return 0;
+    const double rate = static_cast<double>(totalWords()) / (seconds / 60.0);
+    // A vanishing total duration gives a quotient beyond the integer range.
+    constexpr double kLimit = 9.2e18;
+    if (!std::isfinite(rate) || rate >= kLimit)
+        return std::numeric_limits<std::int64_t>::max();
+    if (rate <= -kLimit)
+        return std::numeric_limits<std::int64_t>::min();
+    return static_cast<std::int64_t>(rate);
+}
+
+std::int64_t DictationHistoryStore::dayStreak(const QTimeZone& zone) const
+{
+    if (m_entries.empty())
+        return 0;
+    std::set<QDate> days;
+    for (const DictationHistoryEntry& entry : m_entries)
+        days.insert(dictationfiles::toDateTime(entry.timestamp).toTimeZone(zone).date());
+    const QDate today = dictationfiles::toDateTime(m_now()).toTimeZone(zone).date();
+    QDate anchor;
+    if (days.contains(today))
+        anchor = today;
+    else if (days.contains(today.addDays(-1)))
+        anchor = today.addDays(-1);
+    else
+        return 0;
+    std::int64_t streak = 1;
+    while (days.contains(anchor.addDays(-1))) {
+        anchor = anchor.addDays(-1);
+        ++streak;
+    }
+    return streak;
+}
+
+std::optional<DictationStore::LastEntry> DictationHistoryStore::lastEntry() const
+{
+    if (m_entries.empty())
+        return std::nullopt;
+    const DictationHistoryEntry& newest = m_entries.front();
+    LastEntry last;
+    last.rawText = QString::fromStdString(newest.rawText);
+    if (newest.cleanedText)
+        last.cleanedText = QString::fromStdString(*newest.cleanedText);
+    last.timestamp = dictationfiles::toDateTime(newest.timestamp).toLocalTime();
+    return last;
+}
+
+void DictationHistoryStore::saveEntries()
+{
+    m_files.saveList(m_entries);
+}
+
+void DictationHistoryStore::saveTombstones()
+{
+    m_files.saveTombstones(m_tombstones);
+}
+
+void DictationHistoryStore::clearAndSave()
+{
+    ++m_generation;
+    m_entries.clear();
+    m_tombstones.clear();
+    saveEntries();
+    saveTombstones();
+    Q_EMIT entriesChanged();
+    m_files.writer().flush();
+}
+
+QCoro::Task<void> DictationHistoryStore::pushEntry(DictationHistoryEntry entry)
+{
+    QPointer<APIClient> client = m_apiClient;
+    if (!client)
+        co_return;
+    CreateDictationEntryRequest request { entry.id, entry.rawText, entry.cleanedText, entry.durationSeconds,
+        entry.wordCount, internetDateTimeText(entry.timestamp) };
+    try {
+        co_await client->createDictationEntry(std::move(request));
+    } catch (const std::exception& error) {
+        qCWarning(dictationlog::history, "Push entry failed (will retry on next hydrate): %s",
+            qUtf8Printable(describeException(error)));
+    }
+}
+
+QCoro::Task<void> DictationHistoryStore::deleteOnServer(Uuid id)
+{
+    QPointer<APIClient> client = m_apiClient;
+    if (!client)
+        co_return;
+    auto alive = m_lifetime.alive();
+    const quint64 generation = m_generation;
+    auto call = client->deleteDictationEntry(id);
+    const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+    if (failure) {
+        qCWarning(dictationlog::history, "Delete on server failed (tombstone remains): %s", qUtf8Printable(*failure));
+        co_return;
+    }
+    if (!alive || generation != m_generation)
+        co_return;
+    if (m_tombstones.erase(id) > 0)
+        saveTombstones();
+}
+
+QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
+{
+    QPointer<APIClient> client = m_apiClient;
+    if (!client)
+        co_return;
+    auto alive = m_lifetime.alive();
+    const quint64 generation = m_generation;
+    const auto current = [&] { return alive && generation == m_generation; };
+
+    std::vector<DictationEntryDTO> fetched;
+    try {
+        fetched = co_await client->listDictationEntries();
+    } catch (const std::exception& error) {
+        qCWarning(dictationlog::history, "Hydrate fetch failed: %s", qUtf8Printable(describeException(error)));
+        co_return;
+    }
+    if (!current())
+        co_return;
+
+    std::set<Uuid> deleted;
+    for (const DictationEntryDTO& record : fetched) {
+        if (!m_tombstones.contains(record.clientEntryID) || !client)
+            continue;
+        auto call = client->deleteDictationEntry(record.clientEntryID);
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+        if (!current())
+            co_return;
+        if (failure) {
+            qCWarning(dictationlog::history, "Hydrate tombstone replay failed: %s", qUtf8Printable(*failure));
+            continue;
+        }
+        m_tombstones.erase(record.clientEntryID);
+        deleted.insert(record.clientEntryID);
+    }
+    saveTombstones();
+
+    std::set<Uuid> localIds;
+    for (const DictationHistoryEntry& entry : m_entries)
+        localIds.insert(entry.id);
+    // One record per id: the first one when the service repeats an id.
+    std::set<Uuid> serviceIds;
+    bool tookOver = false;
+    for (const DictationEntryDTO& record : fetched) {
+        const Uuid& id = record.clientEntryID;
+        if (!serviceIds.insert(id).second)
+            continue;
+        if (localIds.contains(id) || m_tombstones.contains(id) || deleted.contains(id))
+            continue;
+        m_entries.push_back(DictationHistoryEntry {
+            id, record.occurredAt, record.rawText, record.cleanedText, record.durationSeconds, record.wordCount });
+        tookOver = true;
+    }
+    if (tookOver) {
+        std::stable_sort(m_entries.begin(), m_entries.end(),
+            [](const DictationHistoryEntry& a, const DictationHistoryEntry& b) { return a.timestamp > b.timestamp; });
+        saveEntries();
+        Q_EMIT entriesChanged();
+    }
+
+    const std::vector<DictationHistoryEntry> toUpload = m_entries;
+    for (const DictationHistoryEntry& entry : toUpload) {
+        if (serviceIds.contains(entry.id))
+            continue;
+        co_await pushEntry(entry);
+        if (!current())
+            co_return;
+    }
+}
+
+} // namespace vell

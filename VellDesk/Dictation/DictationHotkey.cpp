@@ -1,0 +1,126 @@
+#include "Dictation/DictationHotkey.h"
+
+#include "Platform/KeyEventMonitor.h"
+
+namespace vell {
+
+namespace {
+
+struct HotkeyTexts {
+    const char* raw;
+    const char* label;
+    const char* displayRu;
+    const char* shortEn;
+    const char* shortRu;
+};
+
+// Option is Alt and Command is Super on this system's keyboards.
+constexpr HotkeyTexts kTexts[] = {
+    { "right_option", "Right Alt", "Правый Alt", "Alt (Right)", "Alt справа" },
+    { "left_option", "Left Alt", "Левый Alt", "Alt (Left)", "Alt слева" },
+    { "right_command", "Right Super", "Правый Super", "Super (Right)", "Super справа" },
+    { "fn", "Fn (Globe)", "Fn (Глобус)", "Fn", "Fn" },
+    { "control_option", "Control + Alt", "Control + Alt", "Ctrl+Alt", "Ctrl+Alt" },
+};
+
+const HotkeyTexts* textsOf(const QString& raw)
+{
+    for (const HotkeyTexts& texts : kTexts) {
+        if (raw == QLatin1String(texts.raw))
+            return &texts;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QString DictationHotkey::rawValue() const
+{
+    return QString::fromLatin1(kTexts[m_value].raw);
+}
+
+std::optional<DictationHotkey> DictationHotkey::fromRawValue(const QString& raw)
+{
+    for (Value value : allCases()) {
+        if (raw == QLatin1String(kTexts[value].raw))
+            return DictationHotkey(value);
+    }
+    return std::nullopt;
+}
+
+QString DictationHotkey::label() const
+{
+    return QString::fromUtf8(kTexts[m_value].label);
+}
+
+std::vector<std::uint16_t> DictationHotkey::ownKeyCodes() const
+{
+    switch (m_value) {
+    case rightOption:
+        return { keycodes::rightOption };
+    case leftOption:
+        return { keycodes::leftOption };
+    case rightCommand:
+        return { keycodes::rightCommand };
+    case fn:
+        // The right Super key stands for Fn here.
+        return { keycodes::function, keycodes::rightCommand };
+    case controlOption:
+        return { keycodes::leftOption, keycodes::leftControl };
+    }
+    return {};
+}
+
+std::uint64_t DictationHotkey::keyModifier() const
+{
+    switch (m_value) {
+    case rightCommand:
+        return modifierflags::command;
+    case fn:
+        return modifierflags::function;
+    default:
+        return modifierflags::option;
+    }
+}
+
+bool DictationHotkey::isDown(std::uint16_t keyCode, std::uint64_t flags) const
+{
+    switch (m_value) {
+    case rightOption:
+        return keyCode == keycodes::rightOption && (flags & modifierflags::option);
+    case leftOption:
+        return keyCode == keycodes::leftOption && (flags & modifierflags::option);
+    case rightCommand:
+        return keyCode == keycodes::rightCommand && (flags & modifierflags::command);
+    case fn:
+        return flags & modifierflags::function;
+    case controlOption:
+        return (flags & modifierflags::control) && (flags & modifierflags::option);
+    }
+    return false;
+}
+
+bool DictationHotkey::isModifierHeld(std::uint64_t flags) const
+{
+    if (m_value == controlOption)
+        return (flags & modifierflags::control) && (flags & modifierflags::option);
+    return flags & keyModifier();
+}
+
+QString hotkeyDisplayName(const QString& rawValue, SupportedLanguage language)
+{
+    const HotkeyTexts* texts = textsOf(rawValue);
+    if (!texts)
+        return rawValue;
+    return language.text(QString::fromUtf8(texts->label), QString::fromUtf8(texts->displayRu));
+}
+
+QString hotkeyShortLabel(const QString& rawValue, SupportedLanguage language)
+{
+    const HotkeyTexts* texts = textsOf(rawValue);
+    if (!texts)
+        return rawValue;
+    return language.text(QString::fromUtf8(texts->shortEn), QString::fromUtf8(texts->shortRu));
+}
+
+} // namespace vell

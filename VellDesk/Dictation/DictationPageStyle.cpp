@@ -1,0 +1,42 @@
+#include "Dictation/DictationPageStyle.h"
+
+#include "Shell/DesignSystem.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace vell::dictationui {
+
+QLabel* plainLabel(const QString& name, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    return line;
+}
+
+QFont sized(int points, QFont::Weight weight)
+{
+    QFont font = design::body();
+    font.setPointSize(points);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont titleFont()
+{
+    QFont font = sized(22, QFont::DemiBold);
+    font.setStyleHint(QFont::Serif);
+    font.setFamily(QStringLiteral("serif"));
+    return font;
+}
+
+} // namespace vell::dictationui

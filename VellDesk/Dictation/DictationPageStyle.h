@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+#include <QString>
+
+class QFrame;
+class QLabel;
+class QWidget;
+
+namespace vell::dictationui {
+
+// A label that shows its text as plain text, named for tests.
+QLabel* plainLabel(const QString& name, QWidget* parent);
+// A thin horizontal line between the parts of a page.
+QFrame* divider(QWidget* parent);
+// The system font at a size and weight.
+QFont sized(int points, QFont::Weight weight = QFont::Normal);
+// A page title: serif, 22 points, semibold.
+QFont titleFont();
+
+} // namespace vell::dictationui

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "Dictation/DictationHotkey.h"
+#include "Foundation/Async/Clock.h"
+
+#include <QObject>
+#include <functional>
+#include <optional>
+
+namespace vell {
+
+class KeyEventMonitor;
+struct KeyEvent;
+
+// The system-wide watcher that turns key events into dictation gestures:
+// hold the push-to-talk key to dictate, add Shift for a translation, press
+// Space for Ask Anything, tap twice (or press the separate hands-free key)
+// for hands-free dictation, Escape to cancel. It knows nothing of dictation
+// and only calls its callbacks. Lives on the main thread; times and the hold
+// timer go through `clock`.
+//
+// The key monitor sees every key of the session, this application's own
+// windows included, so one monitor serves as both the global and the local
+// one. It is installed only while input is trusted.
+class GlobalHotkeyManager final : public QObject {
+    Q_OBJECT
+public:
+    using Callback = std::function<void()>;
+    using TrustCheck = std::function<bool()>;
+
+    static constexpr Clock::Duration kHoldThreshold = std::chrono::milliseconds(150);
+    static constexpr Clock::Duration kDoubleTapInterval = std::chrono::milliseconds(500);
+
+    GlobalHotkeyManager(KeyEventMonitor& monitor, TrustCheck isTrusted, Clock& clock, QObject* parent = nullptr);
+    ~GlobalHotkeyManager() override;
+
+    Callback onPushToTalkStart;
+    Callback onPushToTalkStop;
+    Callback onTranslationStart;
+    Callback onTranslationStop;
+    Callback onAskAnythingStart;
+    Callback onAskAnythingStop;
+    Callback onHandsFreeToggle;
+    Callback onSingleTap;
+    Callback onCancelled;
+
+    bool isHotkeyHeld() const { return m_isHotkeyHeld; }
+    DictationHotkey hotkey() const { return m_hotkey; }
+    void setHotkey(DictationHotkey hotkey);
+    std::optional<DictationHotkey> handsFreeHotkey() const { return m_handsFreeHotkey; }
+    void setHandsFreeHotkey(std::optional<DictationHotkey> hotkey);
+    // Written by the owner: true while a hands-free dictation runs.
+    bool isHandsFreeModeActive = false;
+
+    bool isRunning() const { return m_isRunning; }
+    bool isMonitorInstalled() const { return m_monitorInstalled; }
+    void start();
+    void stop();
+    // Installs the key monitor when input is trusted and it is not installed yet.
+    void installGlobalMonitors();
+
+    // The monitor's events; public so that a test can feed them directly.
+    void handleFlagsChanged(std::uint16_t keyCode, std::uint64_t flags);
+    void handleKeyDown(std::uint16_t keyCode);
+
+Q_SIGNALS:
+    void isHotkeyHeldChanged(bool held);
+
+private:
+    enum class SpecialMode { translation, askAnything };
+
+    void handleEvent(const KeyEvent& event);
+    void setHotkeyHeld(bool held);
+    void hotkeyPressed();
+    void holdTimerFired();
+    void hotkeyReleased();
+    void handleTap();
+    void beginSpecialMode(SpecialMode mode);
+    void endSpecialMode(SpecialMode mode);
+    void cancelHoldTimer();
+    static void call(const Callback& callback);
+
+    KeyEventMonitor& m_monitor;
+    TrustCheck m_isTrusted;
+    Clock& m_clock;
+
+    bool m_isHotkeyHeld = false;
+    DictationHotkey m_hotkey = DictationHotkey::rightCommand;
+    std::optional<DictationHotkey> m_handsFreeHotkey;
+    bool m_handsFreeKeyHeld = false;
+    bool m_handsFreeStopKeyHeld = false;
+    std::optional<Clock::Duration> m_hotkeyDownTime;
+    bool m_otherKeyPressed = false;
+    bool m_isInPushToTalk = false;
+    Clock::TimerId m_holdTimer = 0;
+    std::optional<SpecialMode> m_activeSpecialMode;
+    std::optional<Clock::Duration> m_lastTapTime;
+    bool m_monitorInstalled = false;
+    bool m_isRunning = false;
+};
+
+} // namespace vell

@@ -1,0 +1,25 @@
+#include "Dictation/TextInsertionError.h"
+
+namespace vell {
+
+QString TextInsertionError::localizedDescription() const
+{
+    switch (kind()) {
+    case Kind::emptyText:
+        return QStringLiteral("No text to insert.");
+    case Kind::clipboardWriteFailed:
+        return QStringLiteral("Failed to prepare dictated text for insertion.");
+    case Kind::eventPostingPermissionDenied:
+        return QStringLiteral("VellDesk needs an X11 session (XInput2 and XTest) to paste into other apps. The text "
+                              "is on your clipboard - log in to an X11 session, restart VellDesk, and try again.");
+    case Kind::pasteSimulationFailed:
+        return QStringLiteral("Could not paste text. It's been copied to your clipboard — press Ctrl+V to paste "
+                              "manually.");
+    case Kind::modifierStuck:
+        return QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to "
+                              "paste.");
+    }
+    return {};
+}
+
+} // namespace vell

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Foundation/KindedError.h"
+
+namespace vell {
+
+enum class TextInsertionErrorKind {
+    emptyText,
+    clipboardWriteFailed,
+    eventPostingPermissionDenied,
+    pasteSimulationFailed,
+    modifierStuck,
+};
+
+// Why dictated text could not be pasted. The descriptions are the same in
+// both interface languages.
+class TextInsertionError final : public KindedError<TextInsertionErrorKind> {
+public:
+    static constexpr bool isKindOnly = true;
+    using KindedError::KindedError;
+
+    QString localizedDescription() const override;
+    QString typeName() const override { return QStringLiteral("TextInsertionError"); }
+};
+
+} // namespace vell

@@ -1,0 +1,503 @@
+#include "Recording/LiveRecordingView.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Recording/MacRecordingViewModel.h"
+#include "Recording/PulseModifier.h"
+#include "Recording/RecorderOperations.h"
+#include "Recording/RecordingViewPresenter.h"
+#include "Recording/RecordingViewText.h"
+#include "Shell/BundleStrings.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+#include "Shell/MacAppState.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace vell {
+
+namespace {
+
+constexpr int kDotSize = 12;
+const QColor kOrange(255, 149, 0);
+const QColor kYellow(255, 204, 0);
+const QColor kGray(142, 142, 147);
+
+// A filled circle of one colour.
+class DotWidget final : public QWidget {
+public:
+    DotWidget(QColor color, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color)
+    {
+        setFixedSize(kDotSize, kDotSize);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_color);
+        painter.drawEllipse(rect());
+    }
+
+private:
+    QColor m_color;
+};
+
+// A small turning arc: the platform's small progress spinner.
+class SpinnerWidget final : public QWidget {
+public:
+    SpinnerWidget(QColor color, int size, QWidget* parent)
+        : QWidget(parent)
+        , m_color(color)
+    {
+        setFixedSize(size, size);
+        auto* turn = new QVariantAnimation(this);
+        turn->setStartValue(0);
+        turn->setEndValue(360);
+        turn->setDuration(1000);
+        turn->setLoopCount(-1);
+        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            m_angle = value.toInt();
+            update();
+        });
+        turn->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(m_color, 1.5);
+        pen.setCapStyle(Qt::RoundCap);
+        painter.setPen(pen);
+        const QRectF box = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+        painter.drawArc(box, -m_angle * 16, 270 * 16);
+    }
+
+private:
+    QColor m_color;
+    int m_angle = 0;
+};
+
+QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
+{
+    auto* frame = new QWidget(parent);
+    frame->setObjectName(QLatin1String(objectName));
+    frame->setAttribute(Qt::WA_StyledBackground);
+    frame->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(QLatin1String(objectName), kOrange.name()));
+    row = new QHBoxLayout(frame);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(8);
+    return frame;
+}
+
+QColor whiteAt(double opacity)
+{
+    QColor color(Qt::white);
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+QFont buttonFont(QFont::Weight weight)
+{
+    QFont font = design::body();
+    font.setPointSizeF(13);
+    font.setWeight(weight);
+    return font;
+}
+
+qsizetype commonPrefix(const QString& a, const QString& b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const QChar* left = a.constData();
+    const QChar* right = b.constData();
+    return std::mismatch(left, left + n, right).first - left;
+}
+
+} // namespace
+
+LiveRecordingView::LiveRecordingView(
+    MacAppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
+    : QWidget(parent)
+    , m_appState(appState)
+    , m_recorder(appState.recordingViewModel())
+    , m_language(language)
+    , m_presenter(presenter)
+{
+    setObjectName(QStringLiteral("live-recording-view"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // Header.
+    m_header = new QHBoxLayout;
+    m_header->setContentsMargins(32, 24, 32, 24);
+    m_header->setSpacing(12);
+    m_title = recordingview::plainLabel({}, this);
+    m_title->setFont(design::title2());
+    m_time = recordingview::plainLabel({}, this);
+    m_time->setFont(design::monoLarge());
+    m_header->addWidget(m_title);
+    m_header->addWidget(m_time);
+    m_header->addStretch(1);
+    m_badge = new QWidget(this);
+    m_badge->setObjectName(QStringLiteral("audio-source-badge"));
+    auto* badgeRow = new QHBoxLayout(m_badge);
+    badgeRow->setContentsMargins(0, 0, 0, 0);
+    badgeRow->setSpacing(4);
+    m_badgeSymbol = new QLabel(m_badge);
+    m_badgeText = recordingview::plainLabel({}, m_badge);
+    m_badgeText->setFont(design::label());
+    badgeRow->addWidget(m_badgeSymbol);
+    badgeRow->addWidget(m_badgeText);
+    m_header->addWidget(m_badge);
+    column->addLayout(m_header);
+
+    // Reconnection banner.
+    QHBoxLayout* row = nullptr;
+    m_reconnectBanner = banner("reconnection-banner", this, row);
+    row->addWidget(new SpinnerWidget(Qt::white, 12, m_reconnectBanner));
+    m_reconnectText = recordingview::plainLabel({}, m_reconnectBanner);
+    m_reconnectText->setFont(design::label());
+    recordingview::setTextColor(m_reconnectText, Qt::white);
+    row->addWidget(m_reconnectText);
+    row->addStretch(1);
+    m_bufferedText = recordingview::plainLabel({}, m_reconnectBanner);
+    m_bufferedText->setFont(design::label());
+    recordingview::setTextColor(m_bufferedText, whiteAt(0.7));
+    row->addWidget(m_bufferedText);
+    column->addWidget(m_reconnectBanner);
+
+    // Offline banner.
+    m_offlineBanner = banner("live-transcription-offline-banner", this, row);
+    auto* offlineSymbol = new QLabel(m_offlineBanner);
+    recordingview::setSymbol(offlineSymbol, QStringLiteral("wifi.exclamationmark"), 14);
+    recordingview::setTextColor(offlineSymbol, Qt::white);
+    row->addWidget(offlineSymbol);
+    auto* offlineTexts = new QVBoxLayout;
+    offlineTexts->setSpacing(2);
+    m_offlineTitle = recordingview::plainLabel({}, m_offlineBanner);
+    m_offlineTitle->setFont(design::label());
+    recordingview::setTextColor(m_offlineTitle, Qt::white);
+    m_offlineDetail = recordingview::plainLabel({}, m_offlineBanner);
+    m_offlineDetail->setFont(design::caption());
+    m_offlineDetail->setWordWrap(true);
+    recordingview::setTextColor(m_offlineDetail, whiteAt(0.85));
+    offlineTexts->addWidget(m_offlineTitle);
+    offlineTexts->addWidget(m_offlineDetail);
+    row->addLayout(offlineTexts, 1);
+    column->addWidget(m_offlineBanner);
+
+    // Transcript: a read-only text that only appends what is new, so a long
+    // transcript is never laid out again as a whole.
+    m_transcript = new QPlainTextEdit(this);
+    m_transcript->setObjectName(QStringLiteral("live-transcript"));
+    m_transcript->setReadOnly(true);
+    m_transcript->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_transcript->setFrameShape(QFrame::NoFrame);
+    m_transcript->setFont(design::bodyLarge());
+    m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_transcript->document()->setDocumentMargin(24);
+    m_transcript->setContentsMargins(8, 0, 8, 0);
+    m_transcript->setUndoRedoEnabled(false);
+    column->addWidget(m_transcript, 1);
+    m_placeholder = recordingview::plainLabel({}, this);
+    m_placeholder->setObjectName(QStringLiteral("live-transcript-placeholder"));
+    QFont italic = design::bodyLarge();
+    italic.setItalic(true);
+    m_placeholder->setFont(italic);
+    m_placeholder->setContentsMargins(32, 24, 32, 24);
+    m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_placeholder->setWordWrap(true);
+    column->addWidget(m_placeholder, 1);
+
+    // Controls.
+    auto* controls = new QHBoxLayout;
+    controls->setContentsMargins(32, 24, 32, 24);
+    controls->setSpacing(12);
+    controls->addStretch(1);
+    m_discard = new QPushButton(this);
+    m_discard->setObjectName(QStringLiteral("discard-recording-button"));
+    m_discard->setFont(buttonFont(QFont::Medium));
+    recordingview::setSymbol(m_discard, QStringLiteral("trash"));
+    m_pause = new QPushButton(this);
+    m_pause->setFont(buttonFont(QFont::Medium));
+    m_pause->setMinimumWidth(120);
+    m_stop = new QPushButton(this);
+    m_stop->setObjectName(QStringLiteral("stop-recording-button"));
+    m_stop->setFont(buttonFont(QFont::DemiBold));
+    m_stop->setMinimumWidth(150);
+    recordingview::setSymbol(m_stop, QStringLiteral("stop.fill"));
+    for (QPushButton* button : { m_discard, m_pause, m_stop }) {
+        button->setMinimumHeight(32);
+        controls->addWidget(button);
+    }
+    controls->addStretch(1);
+    column->addLayout(controls);
+
+    connect(m_discard, &QPushButton::clicked, this, &LiveRecordingView::requestDiscard);
+    connect(m_pause, &QPushButton::clicked, this, &LiveRecordingView::togglePause);
+    connect(m_stop, &QPushButton::clicked, this, &LiveRecordingView::stop);
+    connect(&m_recorder, &MacRecordingViewModel::changed, this, &LiveRecordingView::refresh);
+    connect(&m_recorder, &MacRecordingViewModel::transcriptChanged, this, [this] { refreshTranscript(true); });
+    connect(&m_language, &LanguageManager::currentChanged, this, &LiveRecordingView::refresh);
+    refresh();
+    refreshTranscript(false);
+}
+
+void LiveRecordingView::refresh()
+{
+    refreshHeader();
+    refreshBanners();
+    refreshBadge();
+    refreshButtons();
+    // The placeholder text follows the state, not the transcript.
+    m_placeholder->setText(m_recorder.statusDetail(m_language.current()));
+    recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
+}
+
+void LiveRecordingView::setDot(Dot dot)
+{
+    m_dot = dot;
+    if (m_shownDot == dot)
+        return;
+    // Each dot is its own widget: a new one pulses from full opacity.
+    const int index = m_dotWidget ? m_header->indexOf(m_dotWidget) : 0;
+    if (m_dotWidget) {
+        m_header->removeWidget(m_dotWidget);
+        m_dotWidget->deleteLater();
+    }
+    m_pulse = nullptr;
+    switch (dot) {
+    case Dot::red:
+        m_dotWidget = new DotWidget(design::red(), this);
+        m_dotWidget->setObjectName(QStringLiteral("status-dot-recording"));
+        m_pulse = new PulseModifier(m_dotWidget);
+        break;
+    case Dot::orange:
+        m_dotWidget = new DotWidget(kOrange, this);
+        m_dotWidget->setObjectName(QStringLiteral("status-dot-reconnecting"));
+        m_pulse = new PulseModifier(m_dotWidget);
+        break;
+    case Dot::spinner:
+        m_dotWidget = new SpinnerWidget(design::textSecondary(palette()), kDotSize, this);
+        m_dotWidget->setObjectName(QStringLiteral("status-spinner"));
+        break;
+    }
+    m_header->insertWidget(index, m_dotWidget);
+    m_shownDot = dot;
+}
+
+void LiveRecordingView::refreshHeader()
+{
+    const bool recording = m_recorder.phase() == MacRecordingPhase::recording;
+    const bool reconnecting = m_recorder.connectionState().kind == RecordingConnectionState::Kind::reconnecting;
+    setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
+    m_title->setText(m_recorder.statusTitle(m_language.current()));
+    m_time->setText(m_recorder.formattedDuration());
+    recordingview::setTextColor(m_time, design::textSecondary(palette()));
+}
+
+void LiveRecordingView::refreshBanners()
+{
+    const RecordingConnectionState& connection = m_recorder.connectionState();
+    const bool reconnecting = connection.kind == RecordingConnectionState::Kind::reconnecting;
+    m_reconnectBanner->setVisible(reconnecting);
+    if (reconnecting) {
+        m_reconnectText->setText(m_language.pick(QStringLiteral("Reconnecting…"), QStringLiteral("Переподключение…"))
+            + QStringLiteral(" (%1/%2)").arg(connection.attempt).arg(connection.maxAttempts));
+    }
+    m_bufferedText->setText(
+        m_language.pick(QStringLiteral("Audio is being buffered"), QStringLiteral("Аудио сохраняется локально")));
+    m_offlineBanner->setVisible(
+        m_recorder.liveTranscriptionOffline() && m_recorder.phase() == MacRecordingPhase::recording);
+    m_offlineTitle->setText(m_language.pick(
+        QStringLiteral("Live transcription unavailable"), QStringLiteral("Живая расшифровка недоступна")));
+    m_offlineDetail->setText(
+        m_language.pick(QStringLiteral("Audio is recording locally. Transcript will be generated when you stop."),
+            QStringLiteral("Аудио записывается локально. Расшифровка появится после остановки.")));
+}
+
+void LiveRecordingView::refreshBadge()
+{
+    struct Look {
+        const char* symbol;
+        QString text;
+        QColor color;
+        QString help;
+    };
+    const QColor secondary = design::textSecondary(palette());
+    Look look;
+    switch (m_recorder.recordingInputSource()) {
+    case MacRecordingInputSource::microphone:
+        look = { "mic", m_language.pick(QStringLiteral("Microphone"), QStringLiteral("Микрофон")), secondary, {} };
+        break;
+    case MacRecordingInputSource::systemAudio:
+        look = { "speaker.wave.2", m_language.pick(QStringLiteral("System Audio"), QStringLiteral("Системный звук")),
+            secondary, {} };
+        break;
+    case MacRecordingInputSource::dual:
+        if (m_recorder.systemAudioWarning()) {
+            look = { "exclamationmark.triangle.fill",
+                m_language.pick(QStringLiteral("System Audio Issue"), QStringLiteral("Проблема с системным звуком")),
+                kYellow,
+                m_language.pick(QStringLiteral("Microphone is recording. System audio capture is degraded; check Audio "
+                                               "Capture permission in system settings."),
+                    QStringLiteral("Микрофон записывается. Запись системного звука нарушена; проверь доступ к записи "
+                                   "аудио в системных настройках.")) };
+        } else if (!m_recorder.hasSystemAudio()) {
+            look = { "waveform",
+                m_language.pick(QStringLiteral("Starting System Audio"), QStringLiteral("Подключаем системный звук")),
+                secondary,
+                m_language.pick(QStringLiteral("Waiting for the system-audio tap to start."),
+                    QStringLiteral("Ждем запуска записи системного звука.")) };
+        } else {
+            look = { "checkmark.circle.fill",
+                m_language.pick(QStringLiteral("Mic + System"), QStringLiteral("Микрофон + система")), secondary,
+                m_language.pick(QStringLiteral("Recording mic and system audio (2 channels)"),
+                    QStringLiteral("Записывается микрофон и системный звук (2 канала)")) };
+        }
+        break;
+    }
+    const bool dual = m_recorder.recordingInputSource() == MacRecordingInputSource::dual;
+    recordingview::setSymbol(m_badgeSymbol, QString::fromLatin1(look.symbol), dual ? 10 : 12);
+    m_badgeText->setText(look.text);
+    recordingview::setTextColor(m_badgeSymbol, look.color);
+    recordingview::setTextColor(m_badgeText, look.color);
+    m_badge->setToolTip(look.help);
+}
+
+void LiveRecordingView::refreshButtons()
+{
+    const bool recording = m_recorder.phase() == MacRecordingPhase::recording;
+    const bool canResume = m_recorder.canResume();
+    m_discard->setText(m_language.pick(QStringLiteral("Discard"), QStringLiteral("Не сохранять")));
+    m_discard->setEnabled(recording);
+
+    m_pause->setObjectName(
+        canResume ? QStringLiteral("resume-recording-button") : QStringLiteral("pause-recording-button"));
+    m_pause->setText(canResume ? m_language.pick(QStringLiteral("Resume"), QStringLiteral("Продолжить"))
+                               : m_language.pick(QStringLiteral("Pause"), QStringLiteral("Пауза")));
+    recordingview::setSymbol(m_pause, canResume ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
+    m_pause->setEnabled(m_recorder.canPause() || canResume);
+
+    m_stop->setText(
+        design::escapeMnemonic(recording ? m_language.pick(QStringLiteral("Stop"), QStringLiteral("Остановить"))
+                                         : m_recorder.statusTitle(m_language.current())));
+    m_stop->setEnabled(recording);
+    const QColor tint = recording ? design::red() : kGray;
+    m_stop->setProperty("tint", tint);
+    m_stop->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 4px "
+                                         "14px; } QPushButton:disabled { color: rgba(255,255,255,0.6); }")
+                              .arg(tint.name()));
+}
+
+void LiveRecordingView::refreshTranscript(bool follow)
+{
+    const QString& committed = m_recorder.committedTranscript();
+    const QString& interim = m_recorder.interimTranscript();
+    const bool empty = m_recorder.currentTranscript().isEmpty();
+    m_transcript->setVisible(!empty);
+    m_placeholder->setVisible(empty);
+    const QString shownCommitted = empty ? QString() : committed;
+    const QString shownInterim = empty ? QString() : interim;
+    if (shownCommitted == m_shownCommitted && shownInterim == m_shownInterim)
+        return;
+
+    QTextCursor cursor(m_transcript->document());
+    cursor.beginEditBlock();
+    // The interim part goes first; then only the changed end of the
+    // committed part is replaced.
+    if (!m_shownInterim.isEmpty()) {
+        cursor.setPosition(static_cast<int>(m_shownCommitted.size()));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    const qsizetype keep = commonPrefix(m_shownCommitted, shownCommitted);
+    if (keep < m_shownCommitted.size()) {
+        cursor.setPosition(static_cast<int>(keep));
+        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    QTextCharFormat plain;
+    plain.setForeground(design::textPrimary(palette()));
+    cursor.movePosition(QTextCursor::End);
+    if (keep < shownCommitted.size())
+        cursor.insertText(shownCommitted.mid(keep), plain);
+    if (!shownInterim.isEmpty()) {
+        QTextCharFormat italic;
+        italic.setFontItalic(true);
+        italic.setForeground(design::textTertiary(palette()));
+        if (!shownCommitted.isEmpty())
+            cursor.insertBlock(QTextBlockFormat(), italic);
+        cursor.insertText(shownInterim, italic);
+    }
+    cursor.endEditBlock();
+    m_shownCommitted = shownCommitted;
+    m_shownInterim = shownInterim;
+    m_transcript->setAccessibleDescription(
+        shownInterim.isEmpty() ? QString() : BundleStrings::text(QStringLiteral("recording.transcript.interim")));
+    if (follow) {
+        QScrollBar* bar = m_transcript->verticalScrollBar();
+        bar->setValue(bar->maximum());
+    }
+}
+
+void LiveRecordingView::requestDiscard()
+{
+    if (m_recorder.phase() != MacRecordingPhase::recording)
+        return;
+    // The answer acts only on the recording it was asked about.
+    const std::optional<QString> askedFor = m_recorder.currentRecordingId();
+    QPointer<LiveRecordingView> self(this);
+    QPointer<MacRecordingViewModel> recorder(&m_recorder);
+    auto ask = [](QPointer<LiveRecordingView> view, QPointer<MacRecordingViewModel> model,
+                   std::optional<QString> id) -> QCoro::Task<void> {
+        if (!view || !model)
+            co_return;
+        const bool confirmed = co_await view->m_presenter.confirmDiscardRecording(view);
+        if (!confirmed || !model || model->phase() != MacRecordingPhase::recording || model->currentRecordingId() != id)
+            co_return;
+        if (RecorderOperations* operations = model->operations())
+            co_await operations->discardRecording();
+    };
+    startDetached(ask(self, recorder, askedFor));
+}
+
+void LiveRecordingView::togglePause()
+{
+    auto run = [](QPointer<MacRecordingViewModel> model) -> QCoro::Task<void> {
+        if (!model)
+            co_return;
+        RecorderOperations* operations = model->operations();
+        if (!operations)
+            co_return;
+        if (model->canResume())
+            co_await operations->resumeRecording();
+        else
+            co_await operations->pauseRecording();
+    };
+    startDetached(run(QPointer<MacRecordingViewModel>(&m_appState.recordingViewModel())));
+}
+
+void LiveRecordingView::stop()
+{
+    startDetached(m_appState.stopRecording());
+}
+
+} // namespace vell

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QHBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace vell {
+
+class LanguageManager;
+class MacAppState;
+class MacRecordingViewModel;
+class PulseModifier;
+class RecordingViewPresenter;
+
+// The screen of a recording in progress: a header with the pulsing status
+// dot, status title, elapsed time and audio-source badge; banners while the
+// live-transcription socket reconnects or live transcription is offline; the
+// live transcript, which follows its end as it grows; and Discard,
+// Pause/Resume and Stop. It only shows the recorder's state and calls its
+// operations (stop through the application state).
+class LiveRecordingView final : public QWidget {
+    Q_OBJECT
+public:
+    LiveRecordingView(
+        MacAppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
+
+    enum class Dot { red, orange, spinner };
+    Dot statusDot() const { return m_dot; }
+    PulseModifier* dotPulse() const { return m_pulse; }
+    QPlainTextEdit* transcriptView() const { return m_transcript; }
+    QLabel* transcriptPlaceholder() const { return m_placeholder; }
+    QLabel* statusTitle() const { return m_title; }
+    QLabel* elapsedTime() const { return m_time; }
+    QLabel* badgeText() const { return m_badgeText; }
+    QLabel* badgeSymbol() const { return m_badgeSymbol; }
+    // The committed part of the shown transcript, and the interim part.
+    QString shownCommittedText() const { return m_shownCommitted; }
+    QString shownInterimText() const { return m_shownInterim; }
+
+    // The Discard button's action: asks first, then discards the recording
+    // the question was asked about, if it still runs.
+    void requestDiscard();
+
+private:
+    void refresh();
+    void refreshHeader();
+    void refreshBanners();
+    void refreshBadge();
+    void refreshButtons();
+    void refreshTranscript(bool follow);
+    void setDot(Dot dot);
+    void togglePause();
+    void stop();
+
+    MacAppState& m_appState;
+    MacRecordingViewModel& m_recorder;
+    LanguageManager& m_language;
+    RecordingViewPresenter& m_presenter;
+
+    QHBoxLayout* m_header = nullptr;
+    QWidget* m_dotWidget = nullptr;
+    PulseModifier* m_pulse = nullptr;
+    std::optional<Dot> m_shownDot;
+    Dot m_dot = Dot::spinner;
+    QLabel* m_title = nullptr;
+    QLabel* m_time = nullptr;
+    QWidget* m_badge = nullptr;
+    QLabel* m_badgeSymbol = nullptr;
+    QLabel* m_badgeText = nullptr;
+
+    QWidget* m_reconnectBanner = nullptr;
+    QLabel* m_reconnectText = nullptr;
+    QLabel* m_bufferedText = nullptr;
+    QWidget* m_offlineBanner = nullptr;
+    QLabel* m_offlineTitle = nullptr;
+    QLabel* m_offlineDetail = nullptr;
+
+    QPlainTextEdit* m_transcript = nullptr;
+    QLabel* m_placeholder = nullptr;
+    QString m_shownCommitted;
+    QString m_shownInterim;
+
+    QPushButton* m_discard = nullptr;
+    QPushButton* m_pause = nullptr;
+    QPushButton* m_stop = nullptr;
+};
+
+} // namespace vell

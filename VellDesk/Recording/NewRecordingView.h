@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QFrame;
+class QGraphicsOpacityEffect;
+class QLabel;
+class QPushButton;
+
+namespace vell {
+
+class LanguageManager;
+
+// The page a recording starts from: a record row and an audio-import row,
+// each calling back into the host.
+class NewRecordingView final : public QWidget {
+    Q_OBJECT
+public:
+    NewRecordingView(std::function<void()> onStartRecording, std::function<void()> onImportFile, bool isImporting,
+        LanguageManager& language, QWidget* parent = nullptr);
+
+    // An import runs: the import row is disabled and dimmed.
+    void setImporting(bool importing);
+    bool isImporting() const { return m_isImporting; }
+
+    QPushButton* recordRow() const { return m_record; }
+    QPushButton* importRow() const { return m_import; }
+    QFrame* importCard() const { return m_importCard; }
+    double importCardOpacity() const;
+    QLabel* title() const { return m_title; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void refresh();
+
+    std::function<void()> m_onStartRecording;
+    std::function<void()> m_onImportFile;
+    bool m_isImporting = false;
+    LanguageManager& m_language;
+    QLabel* m_icon = nullptr;
+    QFrame* m_tile = nullptr;
+    QLabel* m_title = nullptr;
+    QPushButton* m_record = nullptr;
+    QFrame* m_recordCard = nullptr;
+    QPushButton* m_import = nullptr;
+    QFrame* m_importCard = nullptr;
+    QGraphicsOpacityEffect* m_importDim = nullptr;
+};
+
+} // namespace vell

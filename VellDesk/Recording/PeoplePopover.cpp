@@ -1,0 +1,213 @@
+#include "Recording/PeoplePopover.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Recording/RecordingViewText.h"
+#include "Recording/SpeakerChipView.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+constexpr int kWidth = 360;
+constexpr int kPadding = 12;
+constexpr int kRowHeight = 32;
+constexpr int kListMaxHeight = 220;
+const char* const kPersonIdProperty = "personId";
+
+QPushButton* plainRowButton(QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setFixedHeight(kRowHeight);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding: 0 4px; }"));
+    return button;
+}
+} // namespace
+
+PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, QWidget* parent)
+    : QFrame(parent, Qt::Popup)
+    , m_chip(chip)
+    , m_language(language)
+{
+    setObjectName(QStringLiteral("people-popover"));
+    setFrameShape(QFrame::StyledPanel);
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
+    column->setSpacing(8);
+
+    m_search = new VellTextField(this);
+    m_search->setObjectName(QStringLiteral("people-search-field"));
+    column->addWidget(m_search);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) { m_chip.setFilter(text); });
+
+    m_errorBanner = new QFrame(this);
+    m_errorBanner->setObjectName(QStringLiteral("people-error-banner"));
+    auto* banner = new QHBoxLayout(m_errorBanner);
+    banner->setContentsMargins(8, 4, 8, 4);
+    banner->setSpacing(4);
+    m_errorIcon = new QLabel(m_errorBanner);
+    recordingview::setSymbol(m_errorIcon, QStringLiteral("exclamationmark.triangle.fill"), 11);
+    m_errorIcon->setFixedWidth(16);
+    m_errorIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    banner->addWidget(m_errorIcon, 0, Qt::AlignTop);
+    m_errorText = recordingview::plainLabel({}, m_errorBanner);
+    m_errorText->setFont(design::caption());
+    m_errorText->setWordWrap(true);
+    banner->addWidget(m_errorText, 1);
+    column->addWidget(m_errorBanner);
+
+    m_scroll = new QScrollArea(this);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->setMaximumHeight(kListMaxHeight);
+    m_listHost = new QWidget(m_scroll);
+    m_list = new QVBoxLayout(m_listHost);
+    m_list->setContentsMargins(0, 0, 0, 0);
+    m_list->setSpacing(2);
+    m_scroll->setWidget(m_listHost);
+    column->addWidget(m_scroll);
+
+    // Right-clicks on a row (enabled or not) reach the list.
+    m_listHost->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_listHost, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        QWidget* hit = m_listHost->childAt(pos);
+        while (hit && hit != m_listHost && !hit->property(kPersonIdProperty).isValid())
+            hit = hit->parentWidget();
+        if (!hit || hit == m_listHost)
+            return;
+        if (QMenu* menu = contextMenuFor(hit->property(kPersonIdProperty).toString())) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_listHost->mapToGlobal(pos));
+        }
+    });
+    refresh();
+}
+
+bool PeoplePopover::isErrorShown() const
+{
+    return !m_errorBanner->isHidden();
+}
+
+void PeoplePopover::refresh()
+{
+    const QPalette& pal = palette();
+    m_search->setPlaceholderText(
+        m_language.pick(QStringLiteral("Search or create…"), QStringLiteral("Найти или создать…")));
+    if (m_search->text() != m_chip.filter())
+        m_search->setText(m_chip.filter());
+
+    const auto& error = m_chip.loadError();
+    m_errorBanner->setVisible(error.has_value());
+    m_errorText->setText(error.value_or(QString()));
+    recordingview::setTextColor(m_errorIcon, design::red());
+    recordingview::setTextColor(m_errorText, design::textSecondary(pal));
+    QColor fill = design::red();
+    fill.setAlphaF(0.1F);
+    m_errorBanner->setStyleSheet(QStringLiteral("QFrame#people-error-banner { background: %1; border-radius: 8px; }")
+                                     .arg(fill.name(QColor::HexArgb)));
+    rebuildRows();
+}
+
+void PeoplePopover::rebuildRows()
+{
+    while (QLayoutItem* item = m_list->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_rows.clear();
+    m_createRow = nullptr;
+    m_emptyText = nullptr;
+
+    const bool working = m_chip.isWorking();
+    const std::vector<Person> shown = m_chip.filteredPeople();
+    for (const Person& person : shown) {
+        QPushButton* row = plainRowButton(m_listHost);
+        row->setObjectName(QStringLiteral("person-row"));
+        row->setText(design::escapeMnemonic(QString::fromStdString(person.displayName)));
+        row->setProperty(kPersonIdProperty, QString::fromStdString(person.id));
+        row->setEnabled(!working);
+        connect(row, &QPushButton::clicked, this, [this, person] { m_chip.assignPerson(person); });
+        m_list->addWidget(row);
+        m_rows.push_back(row);
+    }
+
+    const QString name = recordingview::trimmedBlanks(m_chip.filter());
+    if (m_chip.canCreatePerson()) {
+        m_createRow = plainRowButton(m_listHost);
+        m_createRow->setObjectName(QStringLiteral("create-person-row"));
+        auto* content = new QHBoxLayout(m_createRow);
+        content->setContentsMargins(4, 0, 4, 0);
+        content->setSpacing(4);
+        auto* plus = new QLabel(m_createRow);
+        recordingview::setSymbol(plus, QStringLiteral("plus"), 12);
+        plus->setAttribute(Qt::WA_TransparentForMouseEvents);
+        content->addWidget(plus);
+        const QString full = m_language.pick(QStringLiteral("Create"), QStringLiteral("Создать")) + QStringLiteral(" “")
+            + name + QStringLiteral("”");
+        auto* text = recordingview::plainLabel({}, m_createRow);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->setFont(design::label());
+        text->setToolTip(full);
+        text->setProperty("fullText", full);
+        const int room = kWidth - 2 * kPadding - 8 - 12 - 4 - 8;
+        text->setText(text->fontMetrics().elidedText(full, Qt::ElideMiddle, room));
+        content->addWidget(text, 1);
+        const QColor accent = design::accent(palette());
+        recordingview::setTextColor(plus, accent);
+        recordingview::setTextColor(text, accent);
+        m_createRow->setEnabled(!working);
+        connect(m_createRow, &QPushButton::clicked, this, [this] { m_chip.createAndAssignPerson(); });
+        m_list->addWidget(m_createRow);
+    }
+
+    if (shown.empty() && name.isEmpty()) {
+        m_emptyText = recordingview::plainLabel(m_language.pick(QStringLiteral("No people yet. Type a name above."),
+                                                    QStringLiteral("Людей пока нет. Введи имя выше.")),
+            m_listHost);
+        m_emptyText->setObjectName(QStringLiteral("people-empty-text"));
+        m_emptyText->setFont(design::caption());
+        m_emptyText->setContentsMargins(4, 0, 4, 0);
+        recordingview::setTextColor(m_emptyText, design::textSecondary(palette()));
+        m_list->addWidget(m_emptyText);
+    }
+    m_list->addStretch(1);
+    adjustSize();
+}
+
+QMenu* PeoplePopover::contextMenuFor(const QString& personId)
+{
+    const auto& people = m_chip.people();
+    const auto found = std::find_if(people.begin(), people.end(),
+        [&](const Person& person) { return QString::fromStdString(person.id) == personId; });
+    if (found == people.end())
+        return nullptr;
+    const Person person = *found;
+    auto* menu = new QMenu(this);
+    QAction* rename = menu->addAction(m_language.pick(QStringLiteral("Rename…"), QStringLiteral("Переименовать…")));
+    connect(rename, &QAction::triggered, this, [this, person] { m_chip.renamePerson(person); });
+    QAction* remove = menu->addAction(m_language.pick(QStringLiteral("Delete"), QStringLiteral("Удалить")));
+    remove->setProperty("destructive", true);
+    connect(remove, &QAction::triggered, this, [this, person] { m_chip.deletePerson(person); });
+    return menu;
+}
+
+void PeoplePopover::hideEvent(QHideEvent* event)
+{
+    QFrame::hideEvent(event);
+    Q_EMIT hidden();
+}
+
+} // namespace vell

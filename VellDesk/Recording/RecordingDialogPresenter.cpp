@@ -1,0 +1,133 @@
+#include "Recording/RecordingDialogPresenter.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/BundleStrings.h"
+
+#include <QCoroSignal>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace vell {
+
+RecordingDialogPresenter::RecordingDialogPresenter(LanguageManager& language)
+    : m_language(language)
+{
+}
+
+QString RecordingDialogPresenter::pick(const char* en, const char* ru) const
+{
+    return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
+}
+
+QCoro::Task<bool> RecordingDialogPresenter::ask(
+    QWidget* context, QString title, QString message, QString confirm, bool destructive)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    auto* box = new QMessageBox(window);
+    box->setIcon(destructive ? QMessageBox::Warning : QMessageBox::Question);
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowTitle(title);
+    box->setText(title);
+    if (!message.isEmpty())
+        box->setInformativeText(message);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton* yes = box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    QPushButton* no = box->addButton(BundleStrings::text(QStringLiteral("recording.cancel")), QMessageBox::RejectRole);
+    box->setDefaultButton(no);
+    box->setEscapeButton(no);
+    QPointer<QMessageBox> guard(box);
+    box->open();
+    co_await qCoro(box, &QMessageBox::finished);
+    co_return guard && box->clickedButton() == yes;
+}
+
+QCoro::Task<bool> RecordingDialogPresenter::confirmDiscardRecording(QWidget* context)
+{
+    co_return co_await ask(context, BundleStrings::text(QStringLiteral("recording.discardConfirm.title")),
+        BundleStrings::text(QStringLiteral("recording.discardConfirm.body")),
+        BundleStrings::text(QStringLiteral("recording.discardConfirm.confirm")), true);
+}
+
+QCoro::Task<bool> RecordingDialogPresenter::confirmPermanentDelete(QWidget* context, int count)
+{
+    QString body = BundleStrings::text(QStringLiteral("recording.permanentDeleteConfirm.body"));
+    body.replace(QStringLiteral("%n"), QString::number(count));
+    co_return co_await ask(context, BundleStrings::text(QStringLiteral("recording.permanentDeleteConfirm.title")), body,
+        BundleStrings::text(QStringLiteral("recording.permanentDeleteConfirm.confirm")), true);
+}
+
+QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWidget* context, QString draft)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    auto* dialog = new QDialog(window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(pick("Rename speaker", "Переименовать говорящего"));
+    auto* column = new QVBoxLayout(dialog);
+    auto* title = new QLabel(dialog);
+    title->setTextFormat(Qt::PlainText);
+    title->setText(dialog->windowTitle());
+    column->addWidget(title);
+    auto* field = new QLineEdit(dialog);
+    field->setObjectName(QStringLiteral("rename-speaker-field"));
+    field->setPlaceholderText(pick("Name", "Имя"));
+    field->setText(draft);
+    field->selectAll();
+    column->addWidget(field);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* save = buttons->addButton(pick("Save", "Сохранить"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(pick("Cancel", "Отмена"), QDialogButtonBox::RejectRole);
+    save->setDefault(true);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    column->addWidget(buttons);
+    // The text is read when the dialog is answered, before it goes away.
+    auto text = std::make_shared<std::optional<QString>>();
+    QObject::connect(dialog, &QDialog::accepted, dialog, [text, field] { *text = field->text(); });
+    dialog->open();
+    co_await qCoro(dialog, &QDialog::finished);
+    co_return *text;
+}
+
+QCoro::Task<bool> RecordingDialogPresenter::confirmDeletePerson(QWidget* context, QString displayName)
+{
+    const QString title = pick("Delete “%1”?", "Удалить «%1»?").arg(displayName);
+    co_return co_await ask(context, title, QString(), pick("Delete", "Удалить"), true);
+}
+
+QCoro::Task<bool> RecordingDialogPresenter::confirmMergePerson(QWidget* context, QString intoName)
+{
+    const QString message = pick("A speaker named “%1” already exists. Merge into it? All recordings using the "
+                                 "renamed speaker move to it.",
+        "Говорящий «%1» уже существует. Объединить с ним? Все записи с переименованным говорящим перейдут к нему.")
+                                .arg(intoName);
+    co_return co_await ask(
+        context, pick("Merge speakers?", "Объединить говорящих?"), message, pick("Merge", "Объединить"), false);
+}
+
+void RecordingDialogPresenter::showPopover(QWidget* popover, QWidget* anchor)
+{
+    popover->adjustSize();
+    QPoint below = anchor->mapToGlobal(QPoint(0, anchor->height() + 4));
+    if (const QScreen* screen = anchor->screen()) {
+        const QRect room = screen->availableGeometry();
+        below.setX(std::clamp(below.x(), room.left(), std::max(room.left(), room.right() - popover->width())));
+        if (below.y() + popover->height() > room.bottom())
+            below.setY(std::max(room.top(), anchor->mapToGlobal(QPoint(0, 0)).y() - popover->height() - 4));
+    }
+    popover->move(below);
+    popover->show();
+}
+
+void RecordingDialogPresenter::hidePopover(QWidget* popover)
+{
+    popover->hide();
+}
+
+} // namespace vell

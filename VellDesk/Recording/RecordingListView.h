@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Models/Folder.h"
+#include "Models/Recording.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <vector>
+
+class QListWidget;
+class QMenu;
+
+namespace vell {
+
+class LanguageManager;
+class RecordingRowView;
+class RecordingViewPresenter;
+
+// The recordings of one library section (everything, a folder or the trash)
+// with multiple selection, a context menu per row that acts on that row or on
+// the whole selection, and the Delete key. The list performs nothing itself:
+// every action goes to the host's handlers. Deleting for good is asked first.
+class RecordingListView final : public QWidget {
+    Q_OBJECT
+public:
+    // What the host shows; given again at every update.
+    struct Content {
+        std::vector<Recording> recordings;
+        std::vector<Folder> folders;
+        QSet<QString> localRecoveryRecordingIDs;
+        QSet<QString> permanentLocalFailureRecordingIDs;
+        bool isTrash = false;
+        // A bulk operation runs: the list and every menu item are disabled.
+        bool isOperationInProgress = false;
+    };
+    struct Actions {
+        std::function<void(const QStringList&)> onTrash;
+        std::function<void(const QStringList&)> onRestore;
+        std::function<void(const QStringList&)> onPermanentDelete;
+        std::function<void(const QStringList&, const std::optional<QString>&)> onMoveToFolder;
+        std::function<void(const QString&)> onRequestRename;
+    };
+
+    RecordingListView(
+        Actions actions, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
+
+    void setContent(Content content);
+    const Content& content() const { return m_content; }
+    // The selection the host owns; it may name recordings not shown here.
+    void setSelectedRecordingIds(const QSet<QString>& ids);
+    const QSet<QString>& selectedRecordingIds() const { return m_selected; }
+
+    QListWidget* list() const { return m_list; }
+    RecordingRowView* row(int index) const;
+    // What a context menu opened on this row acts on.
+    QStringList menuTargets(const QString& rowId) const;
+    // The context menu of this row (the caller owns it).
+    QMenu* contextMenuFor(const QString& rowId);
+    // The Delete key: the selection to the trash, or out of the trash for good.
+    void deleteCommand();
+
+Q_SIGNALS:
+    // The user changed the selection.
+    void selectedRecordingIdsChanged(const QSet<QString>& ids);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void rebuild();
+    void syncSelectionToList();
+    void onListSelectionChanged();
+    void askPermanentDelete(QStringList ids);
+    bool isInFolder(const QString& id) const;
+    QString pick(const char* en, const char* ru) const;
+
+    Actions m_actions;
+    LanguageManager& m_language;
+    RecordingViewPresenter& m_presenter;
+    Content m_content;
+    QSet<QString> m_selected;
+    QListWidget* m_list = nullptr;
+    bool m_syncing = false;
+};
+
+} // namespace vell

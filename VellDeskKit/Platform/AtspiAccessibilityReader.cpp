@@ -1,0 +1,260 @@
+#include "Platform/AtspiAccessibilityReader.h"
+
+#include "Platform/AtspiWorker.h"
+#include "Platform/PlatformLog.h"
+#include "Platform/WorkerCall.h"
+
+#include <algorithm>
+#include <atspi/atspi.h>
+
+namespace vell {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+// Frees an error that a call left and tells whether there was one.
+bool failed(GError*& error)
+{
+    if (!error)
+        return false;
+    g_error_free(error);
+    error = nullptr;
+    return true;
+}
+
+struct Search {
+    SteadyClock::time_point deadline;
+    int visited = 0;
+
+    bool exhausted() const
+    {
+        return visited >= AtspiAccessibilityReader::kMaxVisited || SteadyClock::now() >= deadline;
+    }
+};
+
+bool hasState(AtspiAccessible* node, AtspiStateType state)
+{
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    if (!states)
+        return false;
+    const bool result = atspi_state_set_contains(states, state);
+    g_object_unref(states);
+    return result;
+}
+
+// The focused element at or below `node`, with a reference the caller owns.
+AtspiAccessible* findFocused(AtspiAccessible* node, int depth, Search& search)
+{
+    if (search.exhausted())
+        return nullptr;
+    ++search.visited;
+    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    bool focused = false, managesChildren = false;
+    if (states) {
+        focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
+        managesChildren = atspi_state_set_contains(states, ATSPI_STATE_MANAGES_DESCENDANTS);
+        g_object_unref(states);
+    }
+    if (focused)
+        return static_cast<AtspiAccessible*>(g_object_ref(node));
+    // Lists and tables that manage their children may hold thousands of them.
+    if (depth >= AtspiAccessibilityReader::kMaxDepth || managesChildren)
+        return nullptr;
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(node, &error);
+    if (failed(error))
+        return nullptr;
+    for (int i = 0; i < count && !search.exhausted(); ++i) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
+        if (failed(error) || !child)
+            continue;
+        AtspiAccessible* found = findFocused(child, depth + 1, search);
+        g_object_unref(child);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+// Calls `visit` with each application on the bus (of `processId` when given)
+// until it answers true.
+template <class Visit> void forEachApplication(std::optional<std::int64_t> processId, Visit visit)
+{
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return;
+    // Nothing here listens to the bus's change events, so a cached state
+    // (focused, active) would be stale: every read asks the application.
+    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(desktop, &error);
+    if (failed(error)) {
+        g_object_unref(desktop);
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        if (failed(error) || !app)
+            continue;
+        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+        atspi_accessible_clear_cache(app);
+        bool done = false;
+        const guint pid = atspi_accessible_get_process_id(app, &error);
+        if (!failed(error) && (!processId || static_cast<std::int64_t>(pid) == *processId))
+            done = visit(app, static_cast<std::int64_t>(pid));
+        g_object_unref(app);
+        if (done)
+            break;
+    }
+    g_object_unref(desktop);
+}
+
+// The focused element in the application's active windows. A toolkit may
+// keep its focus state in a window that lost activation: the keyboard's focus
+// is then elsewhere.
+AtspiAccessible* focusedIn(AtspiAccessible* app, Search& search)
+{
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(app, &error);
+    if (failed(error))
+        return nullptr;
+    for (int i = 0; i < count && !search.exhausted(); ++i) {
+        AtspiAccessible* window = atspi_accessible_get_child_at_index(app, i, &error);
+        if (failed(error) || !window)
+            continue;
+        AtspiAccessible* found = nullptr;
+        if (hasState(window, ATSPI_STATE_ACTIVE))
+            found = findFocused(window, 1, search);
+        g_object_unref(window);
+        if (found)
+            return found;
+    }
+    return nullptr;
+}
+
+QString textBetween(AtspiText* text, std::int64_t start, std::int64_t end)
+{
+    if (end <= start)
+        return {};
+    GError* error = nullptr;
+    gchar* chars = atspi_text_get_text(text, static_cast<gint>(start), static_cast<gint>(end), &error);
+    QString result;
+    if (!failed(error) && chars)
+        result = QString::fromUtf8(chars);
+    g_free(chars);
+    return result;
+}
+
+FocusedText readFocused(AtspiAccessible* element, std::int64_t processId, TextWindow window)
+{
+    FocusedText result;
+    result.processId = processId;
+    GError* error = nullptr;
+    const AtspiRole role = atspi_accessible_get_role(element, &error);
+    if (!failed(error) && role == ATSPI_ROLE_PASSWORD_TEXT) {
+        // What a password field holds never leaves it.
+        result.isPassword = true;
+        return result;
+    }
+    AtspiText* text = atspi_accessible_get_text_iface(element);
+    if (!text)
+        return result;
+    const gint count = atspi_text_get_character_count(text, &error);
+    if (failed(error) || count < 0) {
+        g_object_unref(text);
+        return result;
+    }
+    result.hasText = true;
+    result.characterCount = count;
+    std::optional<std::int64_t> start;
+    std::int64_t end = 0;
+    const gint selections = atspi_text_get_n_selections(text, &error);
+    if (!failed(error) && selections > 0) {
+        AtspiRange* range = atspi_text_get_selection(text, 0, &error);
+        if (!failed(error) && range) {
+            start = std::min(range->start_offset, range->end_offset);
+            end = std::max(range->start_offset, range->end_offset);
+        }
+        g_free(range);
+    }
+    if (!start) {
+        const gint caret = atspi_text_get_caret_offset(text, &error);
+        if (!failed(error) && caret >= 0)
+            start = end = caret;
+    }
+    const std::int64_t total = count;
+    if (start) {
+        *start = std::clamp<std::int64_t>(*start, 0, total);
+        end = std::clamp<std::int64_t>(end, *start, total);
+        result.selectionStart = *start;
+        result.selectionLength = end - *start;
+        result.before = textBetween(text, std::max<std::int64_t>(0, *start - window.before), *start);
+        result.selected = textBetween(text, *start, std::min(end, *start + window.selected));
+        result.after = textBetween(text, end, std::min(total, end + window.after));
+    } else {
+        result.before = textBetween(text, std::max<std::int64_t>(0, total - window.before), total);
+    }
+    g_object_unref(text);
+    return result;
+}
+
+template <class T, class F> QCoro::Task<T> onWorker(AtspiWorker& worker, F job)
+{
+    return callOnWorker<T>([&worker](auto posted) { worker.post(std::move(posted)); }, std::move(job));
+}
+
+} // namespace
+
+AtspiAccessibilityReader::AtspiAccessibilityReader(AtspiWorker& worker)
+    : m_worker(worker)
+{
+}
+
+QCoro::Task<std::optional<FocusedText>> AtspiAccessibilityReader::focusedText(
+    std::optional<std::int64_t> processId, TextWindow window)
+{
+    const bool connected = m_worker.isConnected();
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [connected, processId, window]() -> std::optional<FocusedText> {
+        if (!connected)
+            return std::nullopt;
+        Search search { SteadyClock::now() + kSearchBudget };
+        std::optional<FocusedText> result;
+        forEachApplication(processId, [&](AtspiAccessible* app, std::int64_t pid) {
+            AtspiAccessible* focused = focusedIn(app, search);
+            if (!focused)
+                return search.exhausted();
+            result = readFocused(focused, pid, window);
+            g_object_unref(focused);
+            return true;
+        });
+        if (!result && search.exhausted())
+            qCInfo(loggers::accessibility, "Focused element search stopped after %d elements", search.visited);
+        return result;
+    };
+    co_return co_await onWorker<std::optional<FocusedText>>(m_worker, std::move(job));
+}
+
+QCoro::Task<std::optional<QString>> AtspiAccessibilityReader::applicationName(std::int64_t processId)
+{
+    const bool connected = m_worker.isConnected();
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [connected, processId]() -> std::optional<QString> {
+        if (!connected)
+            return std::nullopt;
+        std::optional<QString> result;
+        forEachApplication(processId, [&](AtspiAccessible* app, std::int64_t) {
+            GError* error = nullptr;
+            gchar* name = atspi_accessible_get_name(app, &error);
+            if (!failed(error) && name && *name)
+                result = QString::fromUtf8(name);
+            g_free(name);
+            return result.has_value();
+        });
+        return result;
+    };
+    co_return co_await onWorker<std::optional<QString>>(m_worker, std::move(job));
+}
+
+} // namespace vell

@@ -1,0 +1,8 @@
+#include "Platform/PlatformLog.h"
+
+namespace vell::loggers {
+
+Q_LOGGING_CATEGORY(x11, "is.dumari.velldesk.kit.x11")
+Q_LOGGING_CATEGORY(accessibility, "is.dumari.velldesk.kit.accessibility")
+
+} // namespace vell::loggers

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The loggers of the Linux desktop implementations (see Foundation/Reporting/Log.h).
+namespace vell::loggers {
+
+Q_DECLARE_LOGGING_CATEGORY(x11) // the X connections: "is.dumari.velldesk.kit" "x11"
+Q_DECLARE_LOGGING_CATEGORY(accessibility) // the accessibility worker: "is.dumari.velldesk.kit" "accessibility"
+
+} // namespace vell::loggers

@@ -1,0 +1,412 @@
+#include "Platform/X11DesktopSession.h"
+
+#include "Platform/PlatformLog.h"
+#include "Platform/WorkerCall.h"
+#include "Platform/X11Connection.h"
+#include "Platform/X11Keyboard.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <cstring>
+#include <vector>
+
+namespace vell {
+
+// Lives on the connection's thread once the connection is made.
+struct X11DesktopSession::State {
+    Window owner = 0;
+    Atom clipboard = 0, targets = 0, utf8 = 0, textPlain = 0, timestampProperty = 0;
+    Atom activeWindow = 0, wmPid = 0, gtkApplicationId = 0, kdeDesktopFile = 0, supportingWmCheck = 0, supported = 0;
+    X11Keyboard keyboard;
+    QByteArray clipboardText;
+    bool ownsClipboard = false;
+    Time ownedSince = CurrentTime;
+    std::size_t maxPropertyBytes = 0;
+};
+
+namespace {
+
+std::vector<unsigned long> readLongs(Display* display, Window window, Atom property, Atom type)
+{
+    std::vector<unsigned long> result;
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(
+            display, window, property, 0, 1024, False, type, &actualType, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 32 && actualType == type) {
+        const auto* values = reinterpret_cast<const unsigned long*>(data);
+        result.assign(values, values + count);
+    }
+    if (data)
+        XFree(data);
+    return result;
+}
+
+QString readText(Display* display, Window window, Atom property)
+{
+    Atom actualType = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    QString result;
+    if (XGetWindowProperty(
+            display, window, property, 0, 1024, False, AnyPropertyType, &actualType, &format, &count, &remaining, &data)
+            == Success
+        && data && format == 8)
+        result = QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(count));
+    if (data)
+        XFree(data);
+    return result;
+}
+
+Window activeWindowOf(Display* display, const X11DesktopSession::State& state)
+{
+    const auto values = readLongs(display, DefaultRootWindow(display), state.activeWindow, XA_WINDOW);
+    return values.empty() ? 0 : static_cast<Window>(values.front());
+}
+
+std::pair<QString, QString> classOf(Display* display, Window window)
+{
+    XClassHint hint {};
+    std::pair<QString, QString> result;
+    if (XGetClassHint(display, window, &hint)) {
+        result = { QString::fromUtf8(hint.res_name ? hint.res_name : ""),
+            QString::fromUtf8(hint.res_class ? hint.res_class : "") };
+        if (hint.res_name)
+            XFree(hint.res_name);
+        if (hint.res_class)
+            XFree(hint.res_class);
+    }
+    return result;
+}
+
+// A window manager that follows EWMH and takes activation requests.
+bool hasEwmhActivation(Display* display, const X11DesktopSession::State& state)
+{
+    const Window root = DefaultRootWindow(display);
+    const auto check = readLongs(display, root, state.supportingWmCheck, XA_WINDOW);
+    if (check.empty() || check.front() == 0)
+        return false;
+    const auto self = readLongs(display, static_cast<Window>(check.front()), state.supportingWmCheck, XA_WINDOW);
+    if (self.empty() || self.front() != check.front())
+        return false;
+    for (unsigned long atom : readLongs(display, root, state.supported, XA_ATOM)) {
+        if (atom == state.activeWindow)
+            return true;
+    }
+    return false;
+}
+
+// The key that carries V in any group of the layout; the key in V's place on
+// the keyboard when no group has it.
+KeyCode pasteKeycode(Display* display)
+{
+    int minCode = 8, maxCode = 255, perCode = 0;
+    XDisplayKeycodes(display, &minCode, &maxCode);
+    KeySym* syms = XGetKeyboardMapping(display, static_cast<KeyCode>(minCode), maxCode - minCode + 1, &perCode);
+    KeyCode found = 0;
+    // The first group first: with several layouts the Latin one usually is.
+    for (int column = 0; syms && column < perCode && !found; ++column) {
+        for (int code = minCode; code <= maxCode; ++code) {
+            const KeySym sym = syms[(code - minCode) * perCode + column];
+            if (sym == XK_v || sym == XK_V) {
+                found = static_cast<KeyCode>(code);
+                break;
+            }
+        }
+    }
+    if (syms)
+        XFree(syms);
+    if (found)
+        return found;
+    XkbDescPtr desc = XkbGetMap(display, 0, XkbUseCoreKbd);
+    if (desc && XkbGetNames(display, XkbKeyNamesMask, desc) == Success && desc->names && desc->names->keys) {
+        for (int code = desc->min_key_code; code <= desc->max_key_code; ++code) {
+            if (std::strncmp(desc->names->keys[code].name, "AB04", XkbKeyNameLength) == 0) {
+                found = static_cast<KeyCode>(code);
+                break;
+            }
+        }
+    }
+    if (desc)
+        XkbFreeKeyboard(desc, 0, True);
+    return found;
+}
+
+bool hasInputExtensions(Display* display)
+{
+    int opcode = 0, event = 0, error = 0;
+    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error))
+        return false;
+    int major = 2, minor = 0;
+    if (XIQueryVersion(display, &major, &minor) != 0 || major < 2)
+        return false;
+    int testMajor = 0, testMinor = 0;
+    return XTestQueryExtension(display, &event, &error, &testMajor, &testMinor);
+}
+
+void serveSelectionRequest(
+    Display* display, X11DesktopSession::State& state, const XSelectionRequestEvent& request, std::atomic<int>& reads)
+{
+    XEvent event {};
+    XSelectionEvent& reply = event.xselection;
+    reply.type = SelectionNotify;
+    reply.display = display;
+    reply.requestor = request.requestor;
+    reply.selection = request.selection;
+    reply.target = request.target;
+    reply.property = None;
+    reply.time = request.time;
+    const Atom property = request.property == None ? request.target : request.property;
+    const bool owned = state.ownsClipboard && request.selection == state.clipboard
+        && (request.time == CurrentTime || state.ownedSince == CurrentTime || request.time >= state.ownedSince);
+    if (owned && request.target == state.targets) {
+        const Atom offered[] = { state.targets, state.utf8, state.textPlain };
+        XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(offered), 3);
+        reply.property = property;
+    } else if (owned && (request.target == state.utf8 || request.target == state.textPlain)) {
+        XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(state.clipboardText.constData()),
+            static_cast<int>(state.clipboardText.size()));
+        reply.property = property;
+        ++reads;
+        qCDebug(loggers::x11, "Clipboard: served %lld bytes", static_cast<long long>(state.clipboardText.size()));
+    }
+    XSendEvent(display, request.requestor, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+} // namespace
+
+X11DesktopSession::X11DesktopSession(QByteArray displayName)
+    : m_state(std::make_unique<State>())
+{
+    State& state = *m_state;
+    m_connection = std::make_unique<X11Connection>("vell-x11-desk", displayName, [&](Display* display) {
+        m_trusted = hasInputExtensions(display);
+        const Window root = DefaultRootWindow(display);
+        XSetWindowAttributes attributes {};
+        attributes.event_mask = PropertyChangeMask;
+        state.owner
+            = XCreateWindow(display, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
+        auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+        state.clipboard = atom("CLIPBOARD");
+        state.targets = atom("TARGETS");
+        state.utf8 = atom("UTF8_STRING");
+        state.textPlain = atom("text/plain;charset=utf-8");
+        state.timestampProperty = atom("VELL_CLIPBOARD_TIME");
+        state.activeWindow = atom("_NET_ACTIVE_WINDOW");
+        state.wmPid = atom("_NET_WM_PID");
+        state.gtkApplicationId = atom("_GTK_APPLICATION_ID");
+        state.kdeDesktopFile = atom("_KDE_NET_WM_DESKTOP_FILE");
+        state.supportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+        state.supported = atom("_NET_SUPPORTED");
+        state.keyboard.load(display);
+        long maxRequest = XExtendedMaxRequestSize(display);
+        if (maxRequest == 0)
+            maxRequest = XMaxRequestSize(display);
+        // Four-byte units; leave room for the request's own header.
+        state.maxPropertyBytes = static_cast<std::size_t>(maxRequest) * 4 - 1024;
+    });
+    m_connection->setEventHandler([this](Display* display, XEvent& event) {
+        State& s = *m_state;
+        switch (event.type) {
+        case SelectionRequest:
+            serveSelectionRequest(display, s, event.xselectionrequest, m_clipboardReads);
+            break;
+        case SelectionClear:
+            if (event.xselectionclear.selection == s.clipboard) {
+                s.ownsClipboard = false;
+                s.clipboardText.clear();
+            }
+            break;
+        case MappingNotify:
+            XRefreshKeyboardMapping(&event.xmapping);
+            s.keyboard.load(display);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+X11DesktopSession::~X11DesktopSession()
+{
+    m_connection.reset();
+}
+
+namespace {
+
+template <class T, class F> QCoro::Task<T> onConnection(X11Connection& connection, F job)
+{
+    return callOnWorker<T>([&connection](auto posted) { connection.post(std::move(posted)); }, std::move(job));
+}
+
+} // namespace
+
+QCoro::Task<std::optional<DesktopWindow>> X11DesktopSession::activeWindow()
+{
+    State* state = m_state.get();
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state](Display* display) -> std::optional<DesktopWindow> {
+        if (!display)
+            return std::nullopt;
+        const Window window = activeWindowOf(display, *state);
+        if (window == 0)
+            return std::nullopt;
+        DesktopWindow result;
+        result.windowId = window;
+        const auto pid = readLongs(display, window, state->wmPid, XA_CARDINAL);
+        if (!pid.empty() && pid.front() > 0)
+            result.processId = static_cast<std::int64_t>(pid.front());
+        std::tie(result.classInstance, result.className) = classOf(display, window);
+        result.applicationId = readText(display, window, state->gtkApplicationId);
+        if (result.applicationId.isEmpty())
+            result.applicationId = readText(display, window, state->kdeDesktopFile);
+        return result;
+    };
+    co_return co_await onConnection<std::optional<DesktopWindow>>(*m_connection, std::move(job));
+}
+
+QCoro::Task<bool> X11DesktopSession::isWindowActive(std::uint64_t windowId)
+{
+    State* state = m_state.get();
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, windowId](Display* display) { return display && activeWindowOf(display, *state) == windowId; };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
+}
+
+QCoro::Task<bool> X11DesktopSession::activateWindow(std::uint64_t windowId)
+{
+    State* state = m_state.get();
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, windowId](Display* display) {
+        if (!display || !hasEwmhActivation(display, *state))
+            return false;
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = static_cast<Window>(windowId);
+        event.xclient.message_type = state->activeWindow;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = 2; // from a pager-like tool: the user asked for it
+        event.xclient.data.l[1] = CurrentTime;
+        event.xclient.data.l[2] = 0;
+        const Status sent = XSendEvent(
+            display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+        XSync(display, False);
+        return sent != 0;
+    };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
+}
+
+QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
+{
+    State* state = m_state.get();
+    QByteArray bytes = text.toUtf8();
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, bytes](Display* display) {
+        if (!display || state->owner == 0)
+            return false;
+        if (static_cast<std::size_t>(bytes.size()) > state->maxPropertyBytes) {
+            qCWarning(loggers::x11, "Clipboard: %lld bytes are more than one property can carry",
+                static_cast<long long>(bytes.size()));
+            return false;
+        }
+        // The owner's time stamp comes from the server: a zero-length append
+        // to our own window reports the current server time.
+        XChangeProperty(display, state->owner, state->timestampProperty, XA_ATOM, 32, PropModeAppend, nullptr, 0);
+        XEvent notify {};
+        XWindowEvent(display, state->owner, PropertyChangeMask, &notify);
+        const Time now = notify.xproperty.time;
+        state->clipboardText = QByteArray(bytes.constData(), bytes.size());
+        state->ownedSince = now;
+        XSetSelectionOwner(display, state->clipboard, state->owner, now);
+        state->ownsClipboard = XGetSelectionOwner(display, state->clipboard) == state->owner;
+        if (!state->ownsClipboard)
+            state->clipboardText.clear();
+        return state->ownsClipboard;
+    };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
+}
+
+QCoro::Task<bool> X11DesktopSession::isModifierHeld()
+{
+    State* state = m_state.get();
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state](Display* display) {
+        if (!display)
+            return false;
+        char keys[32] = {};
+        XQueryKeymap(display, keys);
+        for (unsigned code = 0; code < 256; ++code) {
+            if ((keys[code / 8] & (1 << (code % 8))) && state->keyboard.key(code).modifierFlag != 0)
+                return true;
+        }
+        return false;
+    };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
+}
+
+QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
+{
+    State* state = m_state.get();
+    const bool trusted = m_trusted;
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, trusted](Display* display) {
+        if (!display || !trusted)
+            return PasteResult::notTrusted;
+        const KeyCode v = pasteKeycode(display);
+        const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+        if (v == 0 || control == 0)
+            return PasteResult::failed;
+        bool terminal = false;
+        if (const Window active = activeWindowOf(display, *state)) {
+            const auto [instance, className] = classOf(display, active);
+            terminal = isTerminalClass(instance, className);
+        }
+        if (terminal && shift == 0)
+            return PasteResult::failed;
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+        if (terminal)
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display, v, True, CurrentTime);
+        XTestFakeKeyEvent(display, v, False, CurrentTime);
+        if (terminal)
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
+        XSync(display, False);
+        return PasteResult::posted;
+    };
+    co_return co_await onConnection<PasteResult>(*m_connection, std::move(job));
+}
+
+bool X11DesktopSession::isTerminalClass(const QString& instance, const QString& className)
+{
+    static const char* const terminals[] = { "gnome-terminal", "gnome-terminal-server", "org.gnome.terminal",
+        "org.gnome.console", "kgx", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal", "qterminal",
+        "terminator", "tilix", "com.gexperts.tilix", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm",
+        "terminology", "guake", "yakuake", "tilda", "sakura", "deepin-terminal", "io.elementary.terminal", "ptyxis",
+        "org.gnome.ptyxis", "blackbox", "com.raggesilver.blackbox", "cool-retro-term", "st-256color", "foot", "ghostty",
+        "com.mitchellh.ghostty", "contour", "rio" };
+    for (const QString& name : { instance.toLower(), className.toLower() }) {
+        if (name.isEmpty())
+            continue;
+        for (const char* terminal : terminals) {
+            if (name == QLatin1String(terminal))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace vell

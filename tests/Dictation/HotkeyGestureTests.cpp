@@ -1,0 +1,194 @@
+#include "Dictation/GlobalHotkeyManager.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Platform/X11KeyMonitor.h"
+#include "support/XvfbDisplay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One step of a gesture: a key pressed or released through XTest, or time
+// passing on the watcher's clock.
+struct Step {
+    const char* key = nullptr; // keysym name; null: only `wait`
+    bool down = true;
+    Clock::Duration wait = 0ms;
+};
+
+Step press(const char* key)
+{
+    return { key, true, 0ms };
+}
+Step release(const char* key)
+{
+    return { key, false, 0ms };
+}
+Step wait(Clock::Duration d)
+{
+    return { nullptr, true, d };
+}
+
+struct Gesture {
+    const char* name;
+    const char* hotkey;
+    std::optional<const char*> handsFree;
+    bool handsFreeActive;
+    std::vector<Step> steps;
+    std::vector<std::string> expected;
+};
+
+class HotkeyGestureTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11"))
+            GTEST_SKIP() << "no X test services (scripts/with-test-services)";
+        m_display = std::make_unique<test::XvfbDisplay>();
+        ASSERT_TRUE(m_display->isRunning());
+    }
+
+    std::unique_ptr<test::XvfbDisplay> m_display;
+};
+
+} // namespace
+
+// XTest presses the keys, XInput2 reports them, the watcher runs on virtual time.
+TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
+{
+    const std::vector<Gesture> gestures = {
+        { "tap", "right_command", {}, false, { press("Super_R"), wait(50ms), release("Super_R") }, { "tap" } },
+        { "double tap 0.4 s", "right_command", {}, false,
+            { press("Super_R"), wait(50ms), release("Super_R"), wait(400ms), press("Super_R"), wait(50ms),
+                release("Super_R") },
+            { "tap", "handsFree" } },
+        { "two taps 0.6 s apart", "right_command", {}, false,
+            { press("Super_R"), wait(50ms), release("Super_R"), wait(600ms), press("Super_R"), wait(50ms),
+                release("Super_R") },
+            { "tap", "tap" } },
+        { "hold", "right_command", {}, false, { press("Super_R"), wait(1s), release("Super_R") },
+            { "pttStart", "pttStop" } },
+        { "letter before the hold", "right_command", {}, false,
+            { press("Super_R"), wait(50ms), press("a"), release("a"), wait(300ms), release("Super_R") },
+            { "cancelled" } },
+        { "letter after the hold", "right_command", {}, false,
+            { press("Super_R"), wait(300ms), press("a"), release("a"), release("Super_R") },
+            { "pttStart", "cancelled" } },
+        { "Shift joins", "right_option", {}, false,
+            { press("Alt_R"), wait(100ms), press("Shift_L"), wait(300ms), release("Shift_L"), release("Alt_R") },
+            { "translationStart", "translationStop" } },
+        { "Shift first", "right_option", {}, false,
+            { press("Shift_L"), press("Alt_R"), wait(300ms), release("Alt_R"), release("Shift_L") },
+            { "pttStart", "pttStop" } },
+        { "Space", "right_option", {}, false,
+            { press("Alt_R"), wait(100ms), press("space"), release("space"), wait(300ms), release("Alt_R") },
+            { "askStart", "askStop" } },
+        { "Space after the hold", "right_option", {}, false,
+            { press("Alt_R"), wait(300ms), press("space"), release("space"), release("Alt_R") },
+            { "pttStart", "cancelled" } },
+        { "the other Alt holds on", "right_option", {}, false,
+            { press("Alt_R"), wait(300ms), press("Alt_L"), release("Alt_R"), wait(100ms), release("Alt_L") },
+            { "pttStart", "pttStop" } },
+        { "Escape", "right_command", {}, false, { press("Escape"), release("Escape") }, { "cancelled" } },
+        { "Ctrl+Alt, Control let go in Ask Anything", "control_option", {}, false,
+            { press("Control_L"), press("Alt_L"), wait(50ms), press("space"), release("space"), wait(200ms),
+                release("Control_L"), release("Alt_L") },
+            { "askStart", "askStop" } },
+        { "hands-free key", "right_command", "left_option", false,
+            { press("Alt_L"), wait(500ms), release("Alt_L"), wait(100ms), press("Alt_L"), release("Alt_L") },
+            { "handsFree", "handsFree" } },
+        { "hands-free key equal to the push-to-talk key", "right_command", "right_command", false,
+            { press("Super_R"), wait(1s), release("Super_R") }, { "pttStart", "pttStop" } },
+        { "push-to-talk key stops hands-free (latch)", "right_command", {}, true,
+            { press("Super_R"), wait(1s), release("Super_R") }, { "handsFree" } },
+    };
+
+    for (const Gesture& gesture : gestures) {
+        SCOPED_TRACE(gesture.name);
+        VirtualClock clock;
+        X11KeyMonitor monitor(m_display->name());
+        GlobalHotkeyManager manager(
+            monitor, [] { return true; }, clock);
+        std::vector<std::string> seen;
+        manager.onPushToTalkStart = [&] { seen.push_back("pttStart"); };
+        manager.onPushToTalkStop = [&] { seen.push_back("pttStop"); };
+        manager.onTranslationStart = [&] { seen.push_back("translationStart"); };
+        manager.onTranslationStop = [&] { seen.push_back("translationStop"); };
+        manager.onAskAnythingStart = [&] { seen.push_back("askStart"); };
+        manager.onAskAnythingStop = [&] { seen.push_back("askStop"); };
+        manager.onHandsFreeToggle = [&] { seen.push_back("handsFree"); };
+        manager.onSingleTap = [&] { seen.push_back("tap"); };
+        manager.onCancelled = [&] { seen.push_back("cancelled"); };
+        manager.setHotkey(*DictationHotkey::fromRawValue(QString::fromLatin1(gesture.hotkey)));
+        if (gesture.handsFree)
+            manager.setHandsFreeHotkey(DictationHotkey::fromRawValue(QString::fromLatin1(*gesture.handsFree)));
+        manager.isHandsFreeModeActive = gesture.handsFreeActive;
+        manager.start();
+        ASSERT_TRUE(manager.isMonitorInstalled());
+        for (const Step& step : gesture.steps) {
+            if (step.key) {
+                ASSERT_TRUE(m_display->key(step.key, step.down));
+                // Raw events arrive on their own connection: wait until the
+                // monitor has handed this one over.
+                QElapsedTimer timer;
+                timer.start();
+                while (timer.elapsed() < 150)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            }
+            if (step.wait > 0ms)
+                clock.advance(step.wait);
+        }
+        EXPECT_EQ(seen, gesture.expected);
+        manager.stop();
+    }
+}
+
+TEST(HotkeyWatcher, IsInstalledOnlyWhileInputIsTrusted)
+{
+    VirtualClock clock;
+    X11KeyMonitor monitor(QByteArray(":9999"));
+    bool trusted = false;
+    GlobalHotkeyManager manager(
+        monitor, [&] { return trusted; }, clock);
+    manager.start();
+    EXPECT_TRUE(manager.isRunning());
+    EXPECT_FALSE(manager.isMonitorInstalled());
+    manager.start();
+    EXPECT_TRUE(manager.isRunning());
+    manager.stop();
+    EXPECT_FALSE(manager.isRunning());
+    manager.stop();
+}
+
+TEST(HotkeyWatcher, EscapeWithNothingHeldCancels)
+{
+    VirtualClock clock;
+    X11KeyMonitor monitor(QByteArray(":9999"));
+    GlobalHotkeyManager manager(
+        monitor, [] { return false; }, clock);
+    int cancelled = 0;
+    manager.onCancelled = [&] { ++cancelled; };
+    manager.handleKeyDown(keycodes::escape);
+    EXPECT_EQ(cancelled, 1);
+    // A key that is not held does nothing, Space included.
+    manager.handleKeyDown(keycodes::space);
+    EXPECT_EQ(cancelled, 1);
+}
+
+TEST(DictationHotkeyChoice, RawValuesLabelsAndFnTest)
+{
+    EXPECT_EQ(DictationHotkey::fromRawValue(QStringLiteral("right_option")), DictationHotkey::rightOption);
+    EXPECT_EQ(DictationHotkey::fromRawValue(QStringLiteral("Right_Option")), std::nullopt);
+    EXPECT_EQ(hotkeyDisplayName(QStringLiteral("fn"), SupportedLanguage::russian), QStringLiteral("Fn (Глобус)"));
+    EXPECT_EQ(
+        hotkeyShortLabel(QStringLiteral("left_option"), SupportedLanguage::english), QStringLiteral("Alt (Left)"));
+    EXPECT_EQ(hotkeyShortLabel(QStringLiteral("other"), SupportedLanguage::english), QStringLiteral("other"));
+    // Fn: the Function flag, whatever the key code.
+    const DictationHotkey fn = DictationHotkey::fn;
+    EXPECT_TRUE(fn.isDown(1234, modifierflags::function));
+    EXPECT_FALSE(fn.isDown(keycodes::rightCommand, modifierflags::command));
+}

@@ -1,0 +1,117 @@
+#include "Dictation/MacInputPermission.h"
+#include "Dictation/PermissionResetter.h"
+#include "Foundation/Defaults.h"
+#include "Shell/AppRelauncher.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vell;
+
+namespace {
+
+class FakeResetter final : public PermissionResetter {
+public:
+    std::vector<std::string> runs;
+    std::string failing; // this service exits with 1
+    Run reset(const QString& service, const QString& bundle) override
+    {
+        runs.push_back((service + QLatin1Char(' ') + bundle).toStdString());
+        return { true, service.toStdString() == failing ? 1 : 0, {} };
+    }
+};
+
+class FakeRelauncher final : public AppRelauncher {
+public:
+    int relaunches = 0;
+    bool relaunch() override
+    {
+        ++relaunches;
+        return true;
+    }
+};
+
+struct Fixture {
+    QTemporaryDir dir;
+    Defaults defaults { dir.filePath(QStringLiteral("settings.ini")), {} };
+    FakeResetter resetter;
+    FakeRelauncher relauncher;
+    bool trusted = true;
+
+    MacInputPermission make(std::optional<QString> bundle = QString::fromLatin1(MacInputPermission::kBundleIdentifier))
+    {
+        MacInputPermission::Services services;
+        services.defaults = &defaults;
+        services.resetter = &resetter;
+        services.relauncher = &relauncher;
+        services.isTrusted = [this] { return trusted; };
+        services.bundleIdentifier = std::move(bundle);
+        return MacInputPermission(std::move(services));
+    }
+};
+
+} // namespace
+
+TEST(InputPermissionMigrations, FirstAndSecondLaunch)
+{
+    {
+        Fixture f;
+        MacInputPermission permission = f.make();
+        EXPECT_FALSE(permission.runLegacyPermissionMigration(true));
+        EXPECT_EQ(f.resetter.runs, (std::vector<std::string> { "ListenEvent is.dumari.velldesk" }));
+        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
+        permission.cleanUpFormerProductPermissions();
+        EXPECT_EQ(f.resetter.runs.size(), 5u);
+        EXPECT_EQ(f.resetter.runs.back(), "AudioCapture is.dumari.murmo");
+        // Second launch: nothing runs.
+        f.resetter.runs.clear();
+        EXPECT_FALSE(permission.runLegacyPermissionMigration(false));
+        permission.cleanUpFormerProductPermissions();
+        EXPECT_TRUE(f.resetter.runs.empty());
+    }
+    {
+        Fixture f;
+        f.trusted = false;
+        EXPECT_TRUE(f.make().runLegacyPermissionMigration(true));
+        EXPECT_EQ(f.resetter.runs,
+            (std::vector<std::string> { "ListenEvent is.dumari.velldesk", "Accessibility is.dumari.velldesk" }));
+    }
+    {
+        // This system's resetter never starts: the migrations only mark themselves done.
+        Fixture f;
+        UnavailablePermissionResetter unavailable;
+        MacInputPermission::Services services;
+        services.defaults = &f.defaults;
+        services.resetter = &unavailable;
+        services.isTrusted = [] { return false; };
+        MacInputPermission permission(std::move(services));
+        EXPECT_FALSE(permission.runLegacyPermissionMigration(false));
+        EXPECT_FALSE(permission.resetAllPermissions());
+        permission.cleanUpFormerProductPermissions();
+        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
+        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kFormerProductCleanupDoneKey)));
+    }
+}
+
+TEST(InputPermissionMigrations, OtherBundlesAndResets)
+{
+    Fixture f;
+    MacInputPermission other = f.make(QStringLiteral("org.example.fork"));
+    other.cleanUpFormerProductPermissions();
+    EXPECT_TRUE(f.resetter.runs.empty());
+    EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kFormerProductCleanupDoneKey)));
+
+    f.resetter.failing = "Accessibility";
+    MacInputPermission own = f.make();
+    EXPECT_FALSE(own.resetAllPermissions());
+    EXPECT_EQ(f.resetter.runs.size(), 4u);
+    f.resetter.failing.clear();
+    EXPECT_TRUE(own.resetAllPermissions());
+    EXPECT_FALSE(f.make(std::nullopt).resetAllPermissions());
+
+    EXPECT_TRUE(own.requestAccessibility());
+    f.trusted = false;
+    EXPECT_FALSE(own.requestAccessibility());
+    EXPECT_TRUE(own.relaunchAfterMigration());
+    EXPECT_EQ(f.relauncher.relaunches, 1);
+}

@@ -1,0 +1,246 @@
+#include "Dictation/DictationRecoveryFile.h"
+#include "Dictation/DictationTexts.h"
+#include "Dictation/TextInserter.h"
+#include "Dictation/TextInsertionError.h"
+#include "Foundation/Async/SystemClock.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Platform/X11DesktopSession.h"
+#include "support/AwaitTask.h"
+#include "support/TextFieldClient.h"
+#include "support/XvfbDisplay.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A desktop session that records the calls and answers as told; modifier
+// keys are held until a given time on the clock.
+class FakeSession final : public DesktopSession {
+public:
+    explicit FakeSession(Clock& clock)
+        : m_clock(clock)
+    {
+    }
+
+    bool trusted = true;
+    bool clipboardAccepts = true;
+    bool targetActive = false;
+    bool activationWorks = true;
+    Clock::Duration modifiersUntil = 0ms; // absolute on the clock; 0: never held
+    PasteResult paste = PasteResult::posted;
+
+    std::vector<std::string> calls;
+    QString clipboard;
+    int modifierPolls = 0;
+    std::optional<Clock::Duration> pastedAt;
+
+    bool isInputTrusted() const override { return trusted; }
+    QCoro::Task<std::optional<DesktopWindow>> activeWindow() override { co_return std::nullopt; }
+    QCoro::Task<bool> isWindowActive(std::uint64_t) override
+    {
+        calls.push_back("isActive");
+        co_return targetActive;
+    }
+    QCoro::Task<bool> activateWindow(std::uint64_t) override
+    {
+        calls.push_back("activate");
+        co_return activationWorks;
+    }
+    QCoro::Task<bool> setClipboardText(QString text) override
+    {
+        calls.push_back("clipboard");
+        if (clipboardAccepts)
+            clipboard = text;
+        co_return clipboardAccepts;
+    }
+    QCoro::Task<bool> isModifierHeld() override
+    {
+        ++modifierPolls;
+        co_return m_clock.now() < modifiersUntil;
+    }
+    QCoro::Task<PasteResult> postPasteKeystroke() override
+    {
+        calls.push_back("paste");
+        pastedAt = m_clock.now();
+        co_return paste;
+    }
+
+private:
+    Clock& m_clock;
+};
+
+// Runs the insertion on virtual time, advancing the clock while it waits.
+std::optional<TextInsertionErrorKind> runInsert(
+    VirtualClock& clock, TextInserter& inserter, QString text, std::optional<TargetApplication> target)
+{
+    std::optional<TextInsertionErrorKind> failure;
+    bool done = false;
+    auto task = [](TextInserter& ins, QString t, std::optional<TargetApplication> tgt,
+                    std::optional<TextInsertionErrorKind>* out, bool* finished) -> QCoro::Task<void> {
+        try {
+            co_await ins.insertText(std::move(t), std::move(tgt));
+        } catch (const TextInsertionError& error) {
+            *out = error.kind();
+        }
+        *finished = true;
+    }(inserter, std::move(text), std::move(target), &failure, &done);
+    for (int i = 0; i < 1000 && !done; ++i) {
+        VirtualClock::drainEvents();
+        if (!done)
+            clock.advance(1ms);
+    }
+    EXPECT_TRUE(done);
+    return failure;
+}
+
+TargetApplication someTarget()
+{
+    TargetApplication target;
+    target.window.windowId = 42;
+    target.window.processId = 7;
+    return target;
+}
+
+} // namespace
+
+TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
+{
+    using K = TextInsertionErrorKind;
+    struct Case {
+        const char* name;
+        std::function<void(FakeSession&)> arrange;
+        QString text;
+        bool withTarget;
+        std::optional<K> failure;
+        std::vector<std::string> calls;
+        std::optional<Clock::Duration> pastedAfter;
+    };
+    const Case cases[] = {
+        { "already active: no settle wait", [](FakeSession& s) { s.targetActive = true; }, QStringLiteral("hi"), true,
+            {}, { "clipboard", "isActive", "paste" }, 0ms },
+        { "activated: 200 ms to settle", [](FakeSession&) {}, QStringLiteral("hi"), true, {},
+            { "clipboard", "isActive", "activate", "paste" }, 200ms },
+        { "activation fails: still waits, pastes into the front", [](FakeSession& s) { s.activationWorks = false; },
+            QStringLiteral("hi"), true, {}, { "clipboard", "isActive", "activate", "paste" }, 200ms },
+        { "no target: no activation, no wait", [](FakeSession&) {}, QStringLiteral("hi"), false, {},
+            { "clipboard", "paste" }, 0ms },
+        { "modifier released after 120 ms", [](FakeSession& s) { s.modifiersUntil = std::chrono::hours(1) + 120ms; },
+            QStringLiteral("hi"), false, {}, { "clipboard", "paste" }, 120ms },
+        { "modifier held through every poll", [](FakeSession& s) { s.modifiersUntil = std::chrono::hours(2); },
+            QStringLiteral("hi"), false, K::modifierStuck, { "clipboard" }, {} },
+        { "empty text: clipboard untouched", [](FakeSession&) {}, QString(), true, K::emptyText, {}, {} },
+        { "blank text is pasted", [](FakeSession&) {}, QStringLiteral("  "), false, {}, { "clipboard", "paste" }, 0ms },
+        { "clipboard refused", [](FakeSession& s) { s.clipboardAccepts = false; }, QStringLiteral("hi"), true,
+            K::clipboardWriteFailed, { "clipboard" }, {} },
+        { "not trusted", [](FakeSession& s) { s.trusted = false; }, QStringLiteral("hi"), false,
+            K::eventPostingPermissionDenied, { "clipboard" }, {} },
+        { "no key to press", [](FakeSession& s) { s.paste = DesktopSession::PasteResult::failed; },
+            QStringLiteral("hi"), false, K::pasteSimulationFailed, { "clipboard", "paste" }, 0ms },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        FakeSession session(clock);
+        c.arrange(session);
+        TextInserter inserter(session, clock);
+        const Clock::Duration start = clock.now();
+        const auto failure = runInsert(
+            clock, inserter, c.text, c.withTarget ? std::optional<TargetApplication>(someTarget()) : std::nullopt);
+        EXPECT_EQ(failure, c.failure);
+        EXPECT_EQ(session.calls, c.calls);
+        if (c.pastedAfter) {
+            ASSERT_TRUE(session.pastedAt);
+            // Within one poll of the expected moment.
+            EXPECT_GE(*session.pastedAt - start, *c.pastedAfter);
+            EXPECT_LE(*session.pastedAt - start, *c.pastedAfter + 10ms);
+        }
+        if (c.failure == K::modifierStuck) {
+            EXPECT_EQ(session.modifierPolls, 50);
+            EXPECT_EQ(session.clipboard, c.text);
+        }
+    }
+}
+
+TEST(TextInsertionErrors, DescriptionsAndTheRecoverySentence)
+{
+    const TextInsertionError stuck(TextInsertionErrorKind::modifierStuck);
+    EXPECT_EQ(stuck.localizedDescription(),
+        QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to paste."));
+    EXPECT_EQ(insertionFailureMessage(stuck.localizedDescription(), SupportedLanguage::russian),
+        stuck.localizedDescription() + QStringLiteral(" Резервная копия сохранена на этом компьютере."));
+    EXPECT_EQ(TextInsertionError(TextInsertionErrorKind::emptyText).localizedDescription(),
+        QStringLiteral("No text to insert."));
+    EXPECT_TRUE(
+        TextInsertionError(TextInsertionErrorKind::emptyText) == TextInsertionError(TextInsertionErrorKind::emptyText));
+}
+
+TEST(RecoveryFile, OneTrimmedFilePerFailureAndNoneForBlankText)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+        + QStringLiteral("/VellDesk/DictationRecovery");
+    EXPECT_EQ(writeRecoveryFile(QStringLiteral(" \n\t ")), std::nullopt);
+    EXPECT_EQ(writeRecoveryFile(QString()), std::nullopt);
+    EXPECT_FALSE(QDir(folder).exists());
+
+    const auto first = writeRecoveryFile(QStringLiteral("  Привет, мир\n"));
+    const auto second = writeRecoveryFile(QStringLiteral("second"));
+    ASSERT_TRUE(first && second);
+    EXPECT_NE(*first, *second);
+    const QRegularExpression name(QStringLiteral(R"(^dictation-\d{4}-\d\d-\d\dT\d\d-\d\d-\d\dZ-[0-9A-F]{8}\.txt$)"));
+    for (const QString& path : { *first, *second }) {
+        EXPECT_TRUE(name.match(QFileInfo(path).fileName()).hasMatch()) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).absolutePath(), folder);
+        EXPECT_EQ(QFile::permissions(path) & 0x0077, 0) << "readable by others";
+    }
+    QFile file(*first);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QStringLiteral("Привет, мир").toUtf8());
+}
+
+TEST(RecoveryFile, AFolderThatCannotBeMadeIsAnError)
+{
+    const QString base
+        = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/blocked");
+    QFile blocker(base);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(writeRecoveryFile(QStringLiteral("text"), base), RecoveryFileError);
+}
+
+// The real desktop: the paste reaches the program's field, and a key held
+// through every poll stops it with the text left on the clipboard.
+TEST(TextInserterOnX, PastesIntoTheFieldAndStopsOnAStuckModifier)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11"))
+        GTEST_SKIP() << "no X test services";
+    test::XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    test::TextFieldClient client;
+    ASSERT_TRUE(client.start(display.name(), {}));
+    client.focus();
+    ASSERT_TRUE(client.waitUntilActive());
+    X11DesktopSession session(display.name());
+    TextInserter inserter(session, Clock::system());
+
+    test::awaitTask(inserter.insertText(QStringLiteral("first words"), std::nullopt));
+    EXPECT_TRUE(client.waitForText([](const QString& text) { return text == QStringLiteral("first words"); }));
+
+    ASSERT_TRUE(display.key("Super_R", true));
+    try {
+        test::awaitTask(inserter.insertText(QStringLiteral("second"), std::nullopt));
+        ADD_FAILURE() << "pasted while a modifier was held";
+    } catch (const TextInsertionError& error) {
+        EXPECT_EQ(error.kind(), TextInsertionErrorKind::modifierStuck);
+    }
+    ASSERT_TRUE(display.key("Super_R", false));
+    EXPECT_EQ(client.clipboard(), QStringLiteral("second"));
+    EXPECT_EQ(client.text(), QStringLiteral("first words"));
+}

@@ -1,0 +1,240 @@
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
+#include "Platform/X11DesktopSession.h"
+#include "Platform/X11KeyMonitor.h"
+#include "support/AwaitTask.h"
+#include "support/TextFieldClient.h"
+#include "support/XvfbDisplay.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using test::TextFieldClient;
+using test::XvfbDisplay;
+
+namespace {
+
+// Each test has a display of its own: typed keys reach no other test.
+class DesktopInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11"))
+            GTEST_SKIP() << "no X test services (scripts/with-test-services)";
+        m_display = std::make_unique<XvfbDisplay>();
+        ASSERT_TRUE(m_display->isRunning());
+    }
+
+    XvfbDisplay& display() { return *m_display; }
+
+    static void requireAccessibilityBus()
+    {
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_ATSPI") || !AtspiWorker::shared().isConnected())
+            GTEST_SKIP() << "no accessibility bus";
+    }
+
+private:
+    std::unique_ptr<XvfbDisplay> m_display;
+};
+
+bool waitUntil(const std::function<bool()>& condition, int timeoutMs = 3000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(DesktopInputTest, KeyMonitorReportsModifiersAsFlagsAndOtherKeysAsKeyDowns)
+{
+    // Held before watching starts: seen in the flags of the first event.
+    ASSERT_TRUE(display().key("Shift_L", true));
+    X11KeyMonitor monitor(display().name());
+    std::vector<KeyEvent> events;
+    ASSERT_TRUE(monitor.start([&](const KeyEvent& event) { events.push_back(event); }));
+    ASSERT_TRUE(display().key("Super_R", true));
+    ASSERT_TRUE(display().tap("a"));
+    ASSERT_TRUE(display().key("Super_R", false));
+    ASSERT_TRUE(display().key("Shift_L", false));
+    ASSERT_TRUE(display().tap("Escape"));
+    ASSERT_TRUE(display().key("space", true));
+    ASSERT_TRUE(display().key("space", true)); // a repeat: not reported
+    ASSERT_TRUE(display().key("space", false));
+    ASSERT_TRUE(waitUntil([&] { return events.size() >= 6; }));
+    QCoreApplication::processEvents();
+
+    using K = KeyEvent::Kind;
+    const std::uint64_t shift = modifierflags::shift;
+    const std::uint64_t rightSuper = modifierflags::command | modifierflags::function;
+    ASSERT_EQ(events.size(), 6u);
+    EXPECT_EQ(events[0], (KeyEvent { K::flagsChanged, keycodes::rightCommand, shift | rightSuper }));
+    EXPECT_EQ(events[1].kind, K::keyDown);
+    EXPECT_GE(events[1].keyCode, keycodes::kOtherKeyBase);
+    EXPECT_EQ(events[2], (KeyEvent { K::flagsChanged, keycodes::rightCommand, shift }));
+    EXPECT_EQ(events[3], (KeyEvent { K::flagsChanged, keycodes::leftShift, 0 }));
+    EXPECT_EQ(events[4], (KeyEvent { K::keyDown, keycodes::escape, 0 }));
+    EXPECT_EQ(events[5], (KeyEvent { K::keyDown, keycodes::space, 0 }));
+
+    monitor.stop();
+    ASSERT_TRUE(display().tap("a"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.size(), 6u);
+}
+
+TEST_F(DesktopInputTest, PastesIntoTheFocusedFieldInLatinAndRussianLayouts)
+{
+    // A Russian layout comes with a Latin group ("ru,us"): with Cyrillic alone
+    // the toolkits see no Ctrl+V at all, whoever presses it.
+    for (const char* layout : { "us", "ru,us" }) {
+        SCOPED_TRACE(layout);
+        ASSERT_TRUE(display().setLayout(QString::fromLatin1(layout)));
+        X11DesktopSession session(display().name());
+        ASSERT_TRUE(session.isInputTrusted());
+        TextFieldClient client;
+        ASSERT_TRUE(client.start(display().name(), {}));
+        client.focus();
+        ASSERT_TRUE(client.waitUntilActive());
+
+        const QString dictated = QStringLiteral("Привет, world");
+        EXPECT_TRUE(test::awaitTask(session.setClipboardText(dictated)));
+        EXPECT_FALSE(test::awaitTask(session.isModifierHeld()));
+        EXPECT_EQ(test::awaitTask(session.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+        EXPECT_TRUE(client.waitForText([&](const QString& text) { return text == dictated; }));
+        EXPECT_GE(session.clipboardReads(), 1);
+        // The dictated text stays on the clipboard.
+        EXPECT_EQ(client.clipboard(), dictated);
+    }
+}
+
+TEST_F(DesktopInputTest, ModifierStateFollowsTheKeyboard)
+{
+    X11DesktopSession session(display().name());
+    EXPECT_FALSE(test::awaitTask(session.isModifierHeld()));
+    for (const char* key : { "Shift_L", "Control_R", "Alt_L", "Super_R" }) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(display().key(key, true));
+        EXPECT_TRUE(test::awaitTask(session.isModifierHeld()));
+        ASSERT_TRUE(display().key(key, false));
+        EXPECT_FALSE(test::awaitTask(session.isModifierHeld()));
+    }
+    ASSERT_TRUE(display().tap("Caps_Lock"));
+    EXPECT_FALSE(test::awaitTask(session.isModifierHeld()));
+}
+
+TEST_F(DesktopInputTest, ActivationNeedsAnEwmhWindowManager)
+{
+    TextFieldClient first, second;
+    ASSERT_TRUE(first.start(display().name(), { .title = QStringLiteral("First") }));
+    X11DesktopSession session(display().name());
+    // Without a window manager nobody names the active window or activates one.
+    EXPECT_EQ(test::awaitTask(session.activeWindow()), std::nullopt);
+    EXPECT_FALSE(test::awaitTask(session.activateWindow(first.windowId())));
+
+    ASSERT_TRUE(display().startWindowManager());
+    ASSERT_TRUE(second.start(display().name(), { .title = QStringLiteral("Second") }));
+    ASSERT_TRUE(second.waitUntilActive());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto active = test::awaitTask(session.activeWindow());
+        return active && active->processId == second.processId();
+    }));
+    EXPECT_TRUE(test::awaitTask(session.activateWindow(first.windowId())));
+    ASSERT_TRUE(waitUntil([&] { return test::awaitTask(session.isWindowActive(first.windowId())); }));
+    const auto active = test::awaitTask(session.activeWindow());
+    ASSERT_TRUE(active);
+    EXPECT_EQ(active->processId, first.processId());
+    EXPECT_EQ(active->className, QStringLiteral("VellDeskTextFieldProgram"));
+}
+
+TEST(DesktopSessionTerminals, TerminalEmulatorsAreKnownByTheirWindowClass)
+{
+    EXPECT_TRUE(
+        X11DesktopSession::isTerminalClass(QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal")));
+    EXPECT_TRUE(X11DesktopSession::isTerminalClass(QStringLiteral("konsole"), QStringLiteral("konsole")));
+    EXPECT_TRUE(X11DesktopSession::isTerminalClass({}, QStringLiteral("Alacritty")));
+    EXPECT_FALSE(X11DesktopSession::isTerminalClass(QStringLiteral("firefox"), QStringLiteral("firefox")));
+    EXPECT_FALSE(X11DesktopSession::isTerminalClass({}, {}));
+}
+
+TEST_F(DesktopInputTest, AccessibilityReadsTheCaretSelectionAndABoundedWindow)
+{
+    requireAccessibilityBus();
+    AtspiAccessibilityReader reader(AtspiWorker::shared());
+    const TextWindow window { 100, 50, 100 };
+
+    struct Case {
+        const char* name;
+        TextFieldClient::Options options;
+        std::int64_t start, length;
+        QString before, selected, after;
+    };
+    const QString big = QString(10000, QLatin1Char('x')) + QStringLiteral("END");
+    const Case cases[] = {
+        { "caret", { .text = QStringLiteral("hello world"), .cursor = 5 }, 5, 0, QStringLiteral("hello"), {},
+            QStringLiteral(" world") },
+        { "selection", { .text = QStringLiteral("one two three"), .selection = std::pair { 4, 3 } }, 4, 3,
+            QStringLiteral("one "), QStringLiteral("two"), QStringLiteral(" three") },
+        { "large field", { .kind = QStringLiteral("plain"), .text = big }, 10003, 0, big.right(100), {}, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextFieldClient client;
+        ASSERT_TRUE(client.start(display().name(), c.options));
+        client.focus();
+        ASSERT_TRUE(client.waitUntilActive());
+        std::optional<FocusedText> focused;
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                focused = test::awaitTask(reader.focusedText(client.processId(), window));
+                return focused.has_value();
+            },
+            5000));
+        EXPECT_EQ(focused->processId, client.processId());
+        EXPECT_TRUE(focused->hasText);
+        EXPECT_FALSE(focused->isPassword);
+        EXPECT_EQ(focused->selectionStart, c.start);
+        EXPECT_EQ(focused->selectionLength, c.length);
+        EXPECT_EQ(focused->before, c.before);
+        EXPECT_EQ(focused->selected, c.selected);
+        EXPECT_EQ(focused->after, c.after);
+    }
+}
+
+TEST_F(DesktopInputTest, AccessibilityNeverReadsPasswordsOrAnotherProcess)
+{
+    requireAccessibilityBus();
+    AtspiAccessibilityReader reader(AtspiWorker::shared());
+    ASSERT_TRUE(display().startWindowManager());
+    TextFieldClient password, other;
+    ASSERT_TRUE(other.start(display().name(), { .text = QStringLiteral("not focused") }));
+    ASSERT_TRUE(
+        password.start(display().name(), { .kind = QStringLiteral("password"), .text = QStringLiteral("hunter2") }));
+    ASSERT_TRUE(other.waitUntilActive());
+    ASSERT_TRUE(password.waitUntilActive());
+    std::optional<FocusedText> focused;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            focused = test::awaitTask(reader.focusedText(password.processId(), { 100, 100, 100 }));
+            return focused.has_value();
+        },
+        5000));
+    EXPECT_TRUE(focused->isPassword);
+    EXPECT_TRUE(focused->before.isEmpty());
+    EXPECT_TRUE(focused->after.isEmpty());
+    // The other program's window is not active: its field has no focus.
+    // (Its toolkit drops the focus a moment after the window lost it.)
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !test::awaitTask(reader.focusedText(other.processId(), { 100, 100, 100 })).has_value();
+        },
+        3000));
+    EXPECT_EQ(test::awaitTask(reader.applicationName(password.processId())),
+        std::optional<QString>(QStringLiteral("VellDeskTextFieldProgram")));
+}

@@ -1,0 +1,246 @@
+#include "Recording/LiveRecordingView.h"
+#include "Recording/MacRecordingViewModel.h"
+#include "Recording/PulseModifier.h"
+#include "Recording/RecordingViewFakes.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/ShellFixture.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+
+using namespace vell;
+using namespace vell::test;
+
+class LiveRecordingViewTest : public ShellFixture {
+protected:
+    FakeRecordingViewPresenter views;
+    std::unique_ptr<LiveRecordingView> view;
+
+    LiveRecordingView& show()
+    {
+        make();
+        view = std::make_unique<LiveRecordingView>(*state, *language, views);
+        view->resize(900, 600);
+        view->show();
+        return *view;
+    }
+
+    void recording(const char* id = "rec-1")
+    {
+        recorder->setCurrentRecordingId(QString::fromLatin1(id));
+        recorder->setPhase(MacRecordingPhase::preparing);
+        recorder->setPhase(MacRecordingPhase::recording);
+    }
+
+    QPushButton* button(const char* name) const { return view->findChild<QPushButton*>(QLatin1String(name)); }
+    QWidget* widget(const char* name) const { return view->findChild<QWidget*>(QLatin1String(name)); }
+    bool shown(const char* name) const
+    {
+        QWidget* w = widget(name);
+        return w && !w->isHidden();
+    }
+};
+
+TEST_F(LiveRecordingViewTest, ReconnectionShowsTheBannerInEveryPhaseAndTheOrangeDotOnlyWhileRecording)
+{
+    LiveRecordingView& v = show();
+    EXPECT_EQ(v.objectName(), QStringLiteral("live-recording-view"));
+    recording();
+    EXPECT_EQ(v.statusDot(), LiveRecordingView::Dot::red);
+    EXPECT_FALSE(shown("reconnection-banner"));
+
+    recorder->setConnectionState(RecordingConnectionState::reconnecting(3, 5));
+    EXPECT_EQ(v.statusDot(), LiveRecordingView::Dot::orange);
+    ASSERT_NE(v.dotPulse(), nullptr);
+    EXPECT_TRUE(v.dotPulse()->isPulsing());
+    EXPECT_TRUE(shown("reconnection-banner"));
+    const QStringList texts = [&] {
+        QStringList all;
+        for (QLabel* label : widget("reconnection-banner")->findChildren<QLabel*>())
+            all << label->text();
+        return all;
+    }();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Reconnecting… (3/5)"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Audio is being buffered")));
+
+    recorder->setPhase(MacRecordingPhase::finalizing);
+    EXPECT_TRUE(shown("reconnection-banner"));
+    EXPECT_EQ(v.statusDot(), LiveRecordingView::Dot::spinner);
+    EXPECT_EQ(v.dotPulse(), nullptr);
+}
+
+TEST_F(LiveRecordingViewTest, OfflineBannerOnlyWhileRecording)
+{
+    show();
+    recorder->setLiveTranscriptionOffline(true);
+    recorder->setPhase(MacRecordingPhase::preparing);
+    EXPECT_FALSE(shown("live-transcription-offline-banner"));
+    recording();
+    EXPECT_TRUE(shown("live-transcription-offline-banner"));
+    // Both banners: reconnection above offline.
+    recorder->setConnectionState(RecordingConnectionState::reconnecting(1, 5));
+    EXPECT_LT(widget("reconnection-banner")->y(), widget("live-transcription-offline-banner")->y());
+    recorder->setPhase(MacRecordingPhase::finalizing);
+    EXPECT_FALSE(shown("live-transcription-offline-banner"));
+}
+
+TEST_F(LiveRecordingViewTest, TranscriptReplacesThePlaceholderAndShowsCommittedAndInterimApart)
+{
+    LiveRecordingView& v = show();
+    recording();
+    EXPECT_TRUE(v.transcriptView()->isHidden());
+    EXPECT_FALSE(v.transcriptPlaceholder()->isHidden());
+    EXPECT_EQ(v.transcriptPlaceholder()->text(), QStringLiteral("Listening..."));
+    EXPECT_TRUE(v.transcriptPlaceholder()->font().italic());
+
+    recorder->setTranscripts(QStringLiteral("Hello"), QStringLiteral("Hello"), QString(), 0);
+    EXPECT_FALSE(v.transcriptView()->isHidden());
+    EXPECT_TRUE(v.transcriptPlaceholder()->isHidden());
+    EXPECT_EQ(v.transcriptView()->toPlainText(), QStringLiteral("Hello"));
+    EXPECT_TRUE(v.transcriptView()->isReadOnly());
+
+    recorder->setTranscripts(QStringLiteral("Hello\n\nwor"), QStringLiteral("Hello"), QStringLiteral("wor"), 5);
+    EXPECT_EQ(v.transcriptView()->toPlainText(), QStringLiteral("Hello\nwor"));
+    const QTextBlock interim = v.transcriptView()->document()->lastBlock();
+    EXPECT_TRUE(interim.begin().fragment().charFormat().fontItalic());
+    EXPECT_FALSE(v.transcriptView()->document()->firstBlock().begin().fragment().charFormat().fontItalic());
+
+    // Interim alone.
+    recorder->setTranscripts(QStringLiteral("wor"), QString(), QStringLiteral("wor"), 0);
+    EXPECT_EQ(v.transcriptView()->toPlainText(), QStringLiteral("wor"));
+    EXPECT_EQ(v.shownCommittedText(), QString());
+    recorder->setTranscripts(QString(), QString(), QString(), 0);
+    EXPECT_TRUE(v.transcriptView()->isHidden());
+}
+
+TEST_F(LiveRecordingViewTest, ALongTranscriptOnlyGetsItsNewEndAndFollowsIt)
+{
+    LiveRecordingView& v = show();
+    recording();
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("Speaker 1: a line of the meeting that goes on for a while, number %1.\n\n").arg(i);
+    recorder->setTranscripts(text, text, QStringLiteral("and then"), 0);
+    QPlainTextEdit* transcript = v.transcriptView();
+    QScrollBar* bar = transcript->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum());
+
+    QSignalSpy changes(transcript->document(), &QTextDocument::contentsChange);
+    const QString longer = text + QStringLiteral("and then some");
+    recorder->setTranscripts(longer, longer, QString(), text.size());
+    EXPECT_EQ(transcript->toPlainText().size(), longer.size());
+    ASSERT_FALSE(changes.isEmpty());
+    for (const QList<QVariant>& change : changes) {
+        // Every edit is at the end: nothing before it is touched.
+        EXPECT_GE(change.at(0).toInt(), text.size() - 1);
+    }
+    EXPECT_EQ(bar->value(), bar->maximum());
+}
+
+TEST_F(LiveRecordingViewTest, ButtonsFollowThePhaseAndThePause)
+{
+    show();
+    recorder->setPhase(MacRecordingPhase::preparing);
+    for (const char* name : { "discard-recording-button", "pause-recording-button", "stop-recording-button" })
+        EXPECT_FALSE(button(name)->isEnabled()) << name;
+    EXPECT_EQ(button("stop-recording-button")->text(), QStringLiteral("Preparing recording"));
+    EXPECT_EQ(button("stop-recording-button")->property("tint").value<QColor>(), QColor(142, 142, 147));
+
+    recording();
+    EXPECT_TRUE(button("pause-recording-button")->isEnabled());
+    EXPECT_EQ(button("stop-recording-button")->text(), QStringLiteral("Stop"));
+    EXPECT_EQ(button("stop-recording-button")->property("tint").value<QColor>(), design::red());
+
+    button("pause-recording-button")->click();
+    settle();
+    EXPECT_EQ(operations->calls.last(), QStringLiteral("pause"));
+    ASSERT_NE(button("resume-recording-button"), nullptr);
+    EXPECT_EQ(button("resume-recording-button")->text(), QStringLiteral("Resume"));
+    EXPECT_EQ(button("resume-recording-button")->property("symbol").toString(), QStringLiteral("play.fill"));
+    EXPECT_TRUE(button("discard-recording-button")->isEnabled());
+    EXPECT_TRUE(button("stop-recording-button")->isEnabled());
+    EXPECT_EQ(view->statusDot(), LiveRecordingView::Dot::red);
+    EXPECT_TRUE(view->dotPulse()->isPulsing());
+    EXPECT_EQ(view->statusTitle()->text(), QStringLiteral("Paused"));
+
+    button("resume-recording-button")->click();
+    settle();
+    EXPECT_EQ(operations->calls.last(), QStringLiteral("resume"));
+
+    button("stop-recording-button")->click();
+    settle();
+    EXPECT_EQ(operations->calls.last(), QStringLiteral("stop"));
+    ASSERT_TRUE(state->completedRecordingContext().has_value());
+    EXPECT_EQ(state->completedRecordingContext()->recordingId, QStringLiteral("rec-1"));
+}
+
+TEST_F(LiveRecordingViewTest, BadgeTellsTheSourceAndTheSystemAudioState)
+{
+    LiveRecordingView& v = show();
+    recording();
+    struct Case {
+        MacRecordingInputSource source;
+        bool hasSystemAudio;
+        std::optional<QString> warning;
+        const char* symbol;
+        const char* text;
+        bool hasHelp;
+    };
+    const Case cases[] = {
+        { MacRecordingInputSource::dual, true, QStringLiteral("stalled"), "exclamationmark.triangle.fill",
+            "System Audio Issue", true },
+        { MacRecordingInputSource::dual, false, std::nullopt, "waveform", "Starting System Audio", true },
+        { MacRecordingInputSource::dual, true, std::nullopt, "checkmark.circle.fill", "Mic + System", true },
+        { MacRecordingInputSource::microphone, false, std::nullopt, "mic", "Microphone", false },
+        { MacRecordingInputSource::systemAudio, false, std::nullopt, "speaker.wave.2", "System Audio", false },
+    };
+    for (const Case& c : cases) {
+        recorder->setRecordingInputSource(c.source);
+        recorder->setHasSystemAudio(c.hasSystemAudio);
+        recorder->setSystemAudioWarning(c.warning);
+        EXPECT_EQ(v.badgeText()->text(), QLatin1String(c.text));
+        EXPECT_EQ(v.badgeSymbol()->property("symbol").toString(), QLatin1String(c.symbol));
+        EXPECT_EQ(widget("audio-source-badge")->toolTip().isEmpty(), !c.hasHelp) << c.text;
+    }
+    language->setLanguage(SupportedLanguage::russian, *defaults);
+    EXPECT_EQ(v.badgeText()->text(), QStringLiteral("Системный звук"));
+}
+
+TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbout)
+{
+    show();
+    recording("rec-1");
+    button("discard-recording-button")->click();
+    ASSERT_EQ(views.asked, (QStringList { "discard" }));
+    views.confirm(false);
+    settle();
+    EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));
+
+    button("discard-recording-button")->click();
+    views.confirm(true);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return operations->calls.contains(QStringLiteral("discard")); }));
+
+    // Asked during one recording, answered after it ended and another began.
+    operations->calls.clear();
+    button("discard-recording-button")->click();
+    recorder->setPhase(MacRecordingPhase::finalizing);
+    recorder->setPhase(MacRecordingPhase::idle);
+    recording("rec-2");
+    views.confirm(true);
+    settle();
+    QTest::qWait(20);
+    EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));
+
+    // Or after it ended.
+    button("discard-recording-button")->click();
+    recorder->setPhase(MacRecordingPhase::finalizing);
+    views.confirm(true);
+    QTest::qWait(20);
+    EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));
+}

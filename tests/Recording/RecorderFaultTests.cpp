@@ -1,0 +1,243 @@
+#include "Audio/DualAudioCapture.h"
+#include "Audio/SystemAudioCaptureProtocol.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/SessionStore.h"
+#include "Recording/RecorderFixture.h"
+#include "Shell/MacAppState.h"
+#include "Shell/ShellFakes.h"
+#include "support/LogCapture.h"
+
+#include <QProcessEnvironment>
+#include <QtEndian>
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace vell;
+using namespace std::chrono_literals;
+using test::FakeService;
+
+namespace {
+
+// A source of a dual capture that the test feeds by hand.
+class FakeSource final : public SystemAudioCaptureProtocol {
+public:
+    explicit FakeSource(Clock& clock)
+        : m_clock(clock)
+    {
+    }
+    bool isRecording() const override { return recording; }
+    bool isPaused() const override { return false; }
+    QCoro::Task<void> start() override
+    {
+        recording = true;
+        co_return;
+    }
+    QCoro::Task<void> pause() override { co_return; }
+    QCoro::Task<void> resume() override { co_return; }
+    QCoro::Task<void> stop() override
+    {
+        recording = false;
+        m_slot.renew();
+        co_return;
+    }
+    AudioBufferStream audioBuffers() override { return m_slot.take(); }
+    QCoro::Task<bool> waitForAudio(Clock::Duration timeout) override
+    {
+        auto delivered = m_delivered;
+        const CancellationToken never;
+        co_await sleepFor(timeout, never, m_clock);
+        co_return *delivered;
+    }
+    void push(std::uint32_t frames, float value)
+    {
+        auto buffer = *PCMBuffer::allocate(*AudioFormat::planarFloat(16000, 1), frames);
+        buffer.setFrameLength(frames);
+        std::fill_n(buffer.floatChannelData(0), frames, value);
+        *m_delivered = true;
+        m_slot.yield(buffer);
+    }
+    bool recording = false;
+
+private:
+    Clock& m_clock;
+    std::shared_ptr<bool> m_delivered = std::make_shared<bool>(false);
+    AudioBufferStreamSlot m_slot;
+};
+
+// Files of this process may not grow past `bytes` while it lives; a write
+// beyond fails with EFBIG instead of a signal.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        m_applied = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    bool applied() const { return m_applied; }
+
+private:
+    rlimit m_old {};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_applied = false;
+};
+
+class RecorderFaultTest : public test::RecorderFixture {
+protected:
+    // The shell's state over the same recorder, talking to the fake service.
+    MacAppState& makeShell()
+    {
+        sessions = std::make_unique<SessionStore>(dir.path(), QStringLiteral("VellDesk"), nullptr);
+        QProcessEnvironment env;
+        env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
+        MacAppState::Services services;
+        services.defaults = defaults.get();
+        services.sessionStore = sessions.get();
+        services.languageManager = language.get();
+        services.clock = &clock;
+        services.environment = ProcessEnvironment(env, { QStringLiteral("velldesk") });
+        services.makeBackend = [](APIClient&) { return std::make_unique<test::FakeShellBackend>(); };
+        shell = std::make_unique<MacAppState>(state, std::move(services));
+        recorder->setStopHandler([this] { return shell->stopRecording(); });
+        return *shell;
+    }
+    void TearDown() override
+    {
+        recorder.reset();
+        shell.reset();
+        RecorderFixture::TearDown();
+    }
+
+    std::unique_ptr<SessionStore> sessions;
+    std::unique_ptr<MacAppState> shell;
+};
+
+} // namespace
+
+TEST_F(RecorderFaultTest, AFullDiskStopsTheRecordingAsStopDoesAndKeepsWhatWasWritten)
+{
+    test::LogCapture logs;
+    make();
+    MacAppState& app = makeShell();
+    run(app.startRecording(RecordingType::meeting, MacRecordingInputSource::microphone, std::nullopt));
+    ASSERT_EQ(state.phase(), MacRecordingPhase::recording);
+    ASSERT_TRUE(test::FakeRealtimeProvider::spinUntil([&] { return provider.connections().size() == 1; }));
+    provider.sendResult(QStringLiteral("before the disk filled"), true);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !state.currentTranscript().isEmpty(); }));
+    capture->push(1600);
+    ASSERT_TRUE(waitForFile(QStringLiteral("rec-1"), 3200));
+
+    {
+        // One second of audio fits; the rest does not.
+        FileSizeLimit limit(44 + 32000);
+        ASSERT_TRUE(limit.applied());
+        for (int i = 0; i < 15; ++i)
+            capture->push(1600);
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] {
+                clock.advance(100ms);
+                return state.phase() == MacRecordingPhase::idle;
+            },
+            10000));
+    }
+    EXPECT_TRUE(logs.contains(u"Disk write failed — stopping recording to preserve data"));
+    EXPECT_EQ(*captureStops, 1); // the microphone is off
+    EXPECT_EQ(state.error(), QStringLiteral("Disk is full. Recording stopped to preserve what was captured."));
+    ASSERT_TRUE(app.completedRecordingContext());
+    EXPECT_EQ(app.completedRecordingContext()->recordingId, QStringLiteral("rec-1"));
+    EXPECT_TRUE(app.completedRecordingContext()->transcript.contains(QStringLiteral("before the disk filled")));
+
+    // Finalized with what landed: the header's sizes match the file.
+    QFile wav(RecordingBackupStore::audioFileURL(QStringLiteral("rec-1")));
+    ASSERT_TRUE(wav.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wav.readAll();
+    ASSERT_EQ(bytes.size(), 44 + 32000);
+    EXPECT_EQ(bytes.mid(44), test::rampPCM(0, 16000));
+    const auto dataSize = qFromLittleEndian<quint32>(bytes.constData() + 40);
+    EXPECT_EQ(dataSize, 32000U);
+    const auto manifest = RecordingBackupStore::loadManifest(QStringLiteral("rec-1"));
+    ASSERT_TRUE(manifest);
+    EXPECT_TRUE(manifest->hasAudioFile);
+    EXPECT_EQ(manifest->durationSeconds, 1);
+    EXPECT_EQ(syncRequests, 1);
+}
+
+TEST_F(RecorderFaultTest, ALostInputStopsAndSavesTheRecording)
+{
+    make();
+    MacAppState& app = makeShell();
+    run(app.startRecording(RecordingType::note, MacRecordingInputSource::microphone, std::nullopt));
+    capture->push(4000);
+    ASSERT_TRUE(waitForFile(QStringLiteral("rec-1"), 8000));
+    capture->loseInput();
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        clock.advance(100ms);
+        return state.phase() == MacRecordingPhase::idle;
+    }));
+    EXPECT_EQ(
+        state.error(), QStringLiteral("The audio input stopped. Recording stopped to preserve what was captured."));
+    ASSERT_TRUE(app.completedRecordingContext());
+    EXPECT_EQ(app.completedRecordingContext()->recordingType, RecordingType::note);
+    EXPECT_TRUE(RecordingBackupStore::loadManifest(QStringLiteral("rec-1"))->hasAudioFile);
+    EXPECT_EQ(syncRequests, 1);
+
+    // The next start clears the sentence and the context.
+    run(app.startRecording(RecordingType::meeting, MacRecordingInputSource::microphone, std::nullopt));
+    EXPECT_FALSE(state.error());
+    EXPECT_FALSE(app.completedRecordingContext());
+    run(app.stopRecording());
+    app.dismissCompletedRecording(QStringLiteral("other"));
+    EXPECT_TRUE(app.completedRecordingContext());
+    app.dismissCompletedRecording(QStringLiteral("rec-2"));
+    EXPECT_FALSE(app.completedRecordingContext());
+    EXPECT_TRUE(state.currentTranscript().isEmpty());
+}
+
+TEST_F(RecorderFaultTest, ASystemAudioStallWarnsEachTimeWithOneBreadcrumb)
+{
+    FakeSource* mic = nullptr;
+    FakeSource* system = nullptr;
+    makeCapture = [&](MacRecordingInputSource) -> std::unique_ptr<AudioCaptureProtocol> {
+        auto m = std::make_unique<FakeSource>(clock);
+        auto s = std::make_unique<FakeSource>(clock);
+        mic = m.get();
+        system = s.get();
+        return std::make_unique<DualAudioCapture>(
+            std::move(m), std::move(s), AudioCaptureConfig::defaultConfig(), true, clock);
+    };
+    make();
+    start(MacRecordingInputSource::dual);
+    ASSERT_EQ(state.phase(), MacRecordingPhase::recording);
+    EXPECT_EQ(state.transcriptionChannelCount(), 1); // mixed to mono
+    const QString warning
+        = QStringLiteral("System audio is not reaching VellDesk. Microphone audio is still being recorded.");
+    auto tick = [&](int times, bool withSystem) {
+        for (int i = 0; i < times; ++i) {
+            mic->push(2560, 0.2F);
+            if (withSystem)
+                system->push(2560, 0.4F);
+            clock.advance(160ms);
+        }
+    };
+    tick(40, false); // 6.4 s with no system audio
+    EXPECT_EQ(state.systemAudioWarning(), warning);
+    EXPECT_EQ(crumbs(QStringLiteral("system audio stalled")).size(), 1);
+    tick(10, true);
+    EXPECT_FALSE(state.systemAudioWarning());
+    tick(80, false);
+    EXPECT_EQ(state.systemAudioWarning(), warning);
+    EXPECT_EQ(crumbs(QStringLiteral("system audio stalled")).size(), 1);
+
+    // While the stop finalizes the warning is cleared and stays so.
+    auto stopping = recorder->stopRecording();
+    EXPECT_FALSE(state.systemAudioWarning());
+    run(std::move(stopping));
+    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "support/FakeRealtimeProvider.h"
+#include "support/FakeService.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vell::test {
+
+// A small stateful stand-in for the service, for running the application
+// locally and for end-to-end tests: accounts with password and e-mailed-link
+// sign-in, tokens with refresh and sign-out, settings, a list of recordings
+// and live transcription on the fake provider. It listens on 127.0.0.1 only,
+// on a port the system picks, and keeps everything in memory.
+class DevService final : public QObject {
+    Q_OBJECT
+public:
+    struct Credentials {
+        QString email;
+        QString password;
+    };
+
+    explicit DevService(QObject* parent = nullptr);
+    ~DevService() override;
+
+    QUrl baseUrl() const { return m_http.baseUrl(); }
+    FakeService& http() { return m_http; }
+    FakeRealtimeProvider& realtime() { return m_realtime; }
+
+    // The seeded account, with a password made for this run, a few
+    // recordings and default settings.
+    Credentials seededAccount() const { return m_seeded; }
+    // The sign-in link of the newest link request, as the e-mail would carry it.
+    std::optional<QUrl> lastSignInLink() const { return m_lastLink; }
+    // How long a sign-in link stays usable (once).
+    static constexpr int kLinkValiditySeconds = 15 * 60;
+
+Q_SIGNALS:
+    // A link request was answered: the link the service would have mailed.
+    void signInLinkIssued(const QString& email, const QUrl& link);
+
+private:
+    struct Account;
+    struct Grant;
+
+    void installRoutes();
+    Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
+    QByteArray issueTokens(const QString& accountId);
+    Account* bearerAccount(const RecordedRequest& request);
+    FakeResponse recordingsRoute(const RecordedRequest& request);
+    void onAudio(int connection, const QByteArray& frame);
+
+    FakeService m_http;
+    FakeRealtimeProvider m_realtime;
+    std::map<QString, std::unique_ptr<Account>> m_accounts; // by id
+    std::map<QString, QString> m_accessTokens; // token -> account id
+    std::map<QString, QString> m_refreshTokens; // token -> account id
+    std::map<QString, Grant> m_linkTokens; // token -> e-mail and expiry
+    Credentials m_seeded;
+    std::optional<QUrl> m_lastLink;
+    std::map<int, qint64> m_audioBytes; // per provider connection
+    int m_nextRecording = 1;
+};
+
+} // namespace vell::test

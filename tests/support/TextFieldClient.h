@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace vell::test {
+
+// Drives the text-field program (tests/TextFieldProgram) on a display: its
+// own process, on X, with accessibility on. The waits run the event loop.
+class TextFieldClient final {
+public:
+    struct Options {
+        QString kind = QStringLiteral("line"); // line, password or plain
+        QString text = {};
+        std::optional<int> cursor = {};
+        std::optional<std::pair<int, int>> selection = {}; // start, length
+        QString title = QStringLiteral("Text field");
+    };
+
+    TextFieldClient() = default;
+    ~TextFieldClient();
+
+    // Starts the program and waits until its window is shown.
+    bool start(const QByteArray& display, const Options& options);
+    qint64 processId() const { return m_process.processId(); }
+    quint64 windowId() const { return m_windowId; }
+
+    // Waits for a report line starting with `prefix` that arrives after the
+    // reports already read; its rest, or none after `timeoutMs`.
+    std::optional<QByteArray> waitFor(const QByteArray& prefix, int timeoutMs = 5000);
+    // Waits until the field's text (as last reported) satisfies `accept`.
+    bool waitForText(const std::function<bool(const QString&)>& accept, int timeoutMs = 5000);
+    QString text() const { return m_text; }
+    bool isActive() const { return m_active; }
+    bool waitUntilActive(int timeoutMs = 5000);
+
+    void focus();
+    // The program's clipboard text, read through X.
+    std::optional<QString> clipboard();
+
+private:
+    void readLines();
+
+    QProcess m_process;
+    QByteArray m_buffer;
+    QList<QByteArray> m_lines;
+    quint64 m_windowId = 0;
+    QString m_text;
+    bool m_active = false;
+};
+
+} // namespace vell::test

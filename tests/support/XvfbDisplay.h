@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <memory>
+
+struct _XDisplay;
+
+namespace vell::test {
+
+// A private X display for one test: its own Xvfb (and openbox on request),
+// so keys typed and windows focused never reach another test running beside
+// it. Both are ended by their process ids when the display is destroyed.
+// Keys are pressed through XTest by keysym name ("Super_R", "a", "Escape").
+class XvfbDisplay final {
+public:
+    XvfbDisplay();
+    ~XvfbDisplay();
+
+    XvfbDisplay(const XvfbDisplay&) = delete;
+    XvfbDisplay& operator=(const XvfbDisplay&) = delete;
+
+    bool isRunning() const { return m_display != nullptr; }
+    // ":N"
+    const QByteArray& name() const { return m_name; }
+
+    // Starts openbox and waits until it manages the display.
+    bool startWindowManager();
+    // setxkbmap on this display, e.g. "us" or "ru,us".
+    bool setLayout(const QString& layouts);
+
+    bool key(const char* keysymName, bool down);
+    bool tap(const char* keysymName) { return key(keysymName, true) && key(keysymName, false); }
+
+private:
+    QProcess m_server;
+    QProcess m_windowManager;
+    QByteArray m_name;
+    _XDisplay* m_display = nullptr;
+};
+
+} // namespace vell::test
