@@ -84,7 +84,8 @@ function(velldesk_area_tests area)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} VellDeskTestSupport velldesk_warnings)
-  velldesk_precompile(${target} WIDGETS TESTS)
+  # No precompiled header here: under it g++ 12 reports false -Warray-bounds
+  # inside libstdc++ for string concatenations the tests are full of.
   set(properties LABELS ${area} TIMEOUT 300)
   if(ARG_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
