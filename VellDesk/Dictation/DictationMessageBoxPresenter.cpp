@@ -1,8 +1,8 @@
 #include "Dictation/DictationMessageBoxPresenter.h"
 
+#include "Platform/DialogAnswer.h"
 #include "Shell/BundleStrings.h"
 
-#include <QCoroSignal>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -16,14 +16,12 @@ QCoro::Task<bool> DictationMessageBoxPresenter::confirmClearHistory(int count)
         BundleStrings::text(QStringLiteral("dictation.history.clearConfirm.title")), message, QMessageBox::NoButton,
         m_window);
     box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* yes = box->addButton(
         BundleStrings::text(QStringLiteral("dictation.history.clearConfirm.confirm")), QMessageBox::DestructiveRole);
     box->addButton(BundleStrings::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
-    box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    co_return guard && box->clickedButton() == yes;
+    co_await openUntilAnswered(box);
+    co_return guard && guard->clickedButton() == yes;
 }
 
 } // namespace vell

@@ -3,11 +3,8 @@
 #include "Dictation/DictationInputLog.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Defaults.h"
+#include "Platform/FileManagerReveal.h"
 #include "Shell/AppRelauncher.h"
-
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QUrl>
 
 namespace vell {
 
@@ -37,21 +34,13 @@ bool MacInputPermission::requestAccessibility()
 
 void MacInputPermission::revealAppInFinder()
 {
-    const bool shown = m_services.revealFile ? m_services.revealFile(m_services.applicationPath)
-                                             : showInFileManager(m_services.applicationPath);
-    if (!shown)
+    if (!m_services.revealFile) {
+        FileManagerReveal().reveal(m_services.applicationPath);
+        return;
+    }
+    if (!m_services.revealFile(m_services.applicationPath))
         qCWarning(
             dictationlog::hotkey(), "No file manager answered to show %s", qUtf8Printable(m_services.applicationPath));
-}
-
-bool MacInputPermission::showInFileManager(const QString& path)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
-        QStringLiteral("ShowItems"));
-    call << QStringList { QUrl::fromLocalFile(path).toString() } << QString();
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 2000);
-    return reply.type() == QDBusMessage::ReplyMessage;
 }
 
 bool MacInputPermission::relaunchApp()

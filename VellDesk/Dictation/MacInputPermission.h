@@ -37,6 +37,7 @@ public:
         // This application's identifier; none makes the migrations mark themselves done.
         std::optional<QString> bundleIdentifier = QString::fromLatin1(kBundleIdentifier);
         // Shows a file in the desktop's file manager; false when none answers.
+        // By default the file manager over D-Bus, else the file's folder.
         std::function<bool(const QString& path)> revealFile;
         // This executable.
         QString applicationPath;
@@ -58,9 +59,6 @@ public:
     bool runLegacyPermissionMigration(bool microphoneAuthorized);
     bool resetAllPermissions();
     void cleanUpFormerProductPermissions();
-
-    // org.freedesktop.FileManager1.ShowItems on the session bus.
-    static bool showInFileManager(const QString& path);
 
 private:
     bool runReset(const QString& service, const QString& bundleIdentifier);

@@ -1,9 +1,9 @@
 #include "Platform/DialogPresenter.h"
 
+#include "Platform/DialogAnswer.h"
 #include "Shell/BundleStrings.h"
 
 #include <QClipboard>
-#include <QCoroSignal>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,13 +14,11 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
 {
     auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* yes = box->addButton(confirm, QMessageBox::DestructiveRole);
     box->addButton(BundleStrings::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
-    box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    co_return guard && box->clickedButton() == yes;
+    co_await openUntilAnswered(box);
+    co_return guard && guard->clickedButton() == yes;
 }
 
 QCoro::Task<bool> DialogPresenter::confirmSignOutWithPendingBackups(int pendingBackups)

@@ -1,9 +1,11 @@
 #include "Platform/LinuxPermissionProbe.h"
 
 #include "Audio/AudioDeviceBackend.h"
+#include "Platform/FileManagerReveal.h"
 #include "Shell/Detached.h"
 #include "Shell/ShellLog.h"
 
+#include <QCoreApplication>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -92,6 +94,7 @@ void LinuxPermissionProbe::requestAccessibility()
 
 void LinuxPermissionProbe::revealApplication()
 {
+    FileManagerReveal().reveal(QCoreApplication::applicationFilePath());
 }
 
 void LinuxPermissionProbe::openSettings(const QString& address)

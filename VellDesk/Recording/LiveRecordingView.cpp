@@ -121,14 +121,6 @@ QFont buttonFont(QFont::Weight weight)
     return font;
 }
 
-qsizetype commonPrefix(const QString& a, const QString& b)
-{
-    const qsizetype n = std::min(a.size(), b.size());
-    const QChar* left = a.constData();
-    const QChar* right = b.constData();
-    return std::mismatch(left, left + n, right).first - left;
-}
-
 } // namespace
 
 LiveRecordingView::LiveRecordingView(
@@ -254,10 +246,11 @@ LiveRecordingView::LiveRecordingView(
     connect(m_pause, &QPushButton::clicked, this, &LiveRecordingView::togglePause);
     connect(m_stop, &QPushButton::clicked, this, &LiveRecordingView::stop);
     connect(&m_recorder, &MacRecordingViewModel::changed, this, &LiveRecordingView::refresh);
-    connect(&m_recorder, &MacRecordingViewModel::transcriptChanged, this, [this] { refreshTranscript(true); });
+    connect(&m_recorder, &MacRecordingViewModel::transcriptChanged, this,
+        [this](const TranscriptChange& change) { refreshTranscript(&change); });
     connect(&m_language, &LanguageManager::currentChanged, this, &LiveRecordingView::refresh);
     refresh();
-    refreshTranscript(false);
+    refreshTranscript(nullptr);
 }
 
 void LiveRecordingView::refresh()
@@ -407,52 +400,57 @@ void LiveRecordingView::refreshButtons()
                               .arg(tint.name()));
 }
 
-void LiveRecordingView::refreshTranscript(bool follow)
+QString LiveRecordingView::shownCommittedText() const
 {
-    const QString& committed = m_recorder.committedTranscript();
+    return m_transcript->toPlainText().left(m_shownCommittedLength);
+}
+
+void LiveRecordingView::refreshTranscript(const TranscriptChange* change)
+{
     const QString& interim = m_recorder.interimTranscript();
-    const bool empty = m_recorder.currentTranscript().isEmpty();
+    const bool empty = m_recorder.committedTranscript().isEmpty() && interim.isEmpty();
     m_transcript->setVisible(!empty);
     m_placeholder->setVisible(empty);
-    const QString shownCommitted = empty ? QString() : committed;
-    const QString shownInterim = empty ? QString() : interim;
-    if (shownCommitted == m_shownCommitted && shownInterim == m_shownInterim)
-        return;
+
+    // A change that follows what is shown keeps its prefix and appends the
+    // rest; anything else (the first refresh) puts in the whole text.
+    qsizetype keep = 0;
+    QString appended;
+    if (change && change->previousCommittedLength == m_shownCommittedLength) {
+        keep = std::min(change->keptCommitted, m_shownCommittedLength);
+        appended = change->appendedCommitted;
+    } else {
+        appended = m_recorder.committedTranscript();
+    }
 
     QTextCursor cursor(m_transcript->document());
     cursor.beginEditBlock();
     // The interim part goes first; then only the changed end of the
     // committed part is replaced.
-    if (!m_shownInterim.isEmpty()) {
-        cursor.setPosition(static_cast<int>(m_shownCommitted.size()));
-        cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-    }
-    const qsizetype keep = commonPrefix(m_shownCommitted, shownCommitted);
-    if (keep < m_shownCommitted.size()) {
-        cursor.setPosition(static_cast<int>(keep));
+    if (!m_shownInterim.isEmpty() || keep < m_shownCommittedLength) {
+        cursor.setPosition(static_cast<int>(std::min(keep, m_shownCommittedLength)));
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         cursor.removeSelectedText();
     }
     QTextCharFormat plain;
     plain.setForeground(design::textPrimary(palette()));
     cursor.movePosition(QTextCursor::End);
-    if (keep < shownCommitted.size())
-        cursor.insertText(shownCommitted.mid(keep), plain);
-    if (!shownInterim.isEmpty()) {
+    if (!appended.isEmpty())
+        cursor.insertText(appended, plain);
+    m_shownCommittedLength = keep + appended.size();
+    if (!interim.isEmpty()) {
         QTextCharFormat italic;
         italic.setFontItalic(true);
         italic.setForeground(design::textTertiary(palette()));
-        if (!shownCommitted.isEmpty())
+        if (m_shownCommittedLength > 0)
             cursor.insertBlock(QTextBlockFormat(), italic);
-        cursor.insertText(shownInterim, italic);
+        cursor.insertText(interim, italic);
     }
     cursor.endEditBlock();
-    m_shownCommitted = shownCommitted;
-    m_shownInterim = shownInterim;
+    m_shownInterim = interim;
     m_transcript->setAccessibleDescription(
-        shownInterim.isEmpty() ? QString() : BundleStrings::text(QStringLiteral("recording.transcript.interim")));
-    if (follow) {
+        interim.isEmpty() ? QString() : BundleStrings::text(QStringLiteral("recording.transcript.interim")));
+    if (change) {
         QScrollBar* bar = m_transcript->verticalScrollBar();
         bar->setValue(bar->maximum());
     }

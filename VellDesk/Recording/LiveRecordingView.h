@@ -16,6 +16,7 @@ class MacAppState;
 class MacRecordingViewModel;
 class PulseModifier;
 class RecordingViewPresenter;
+struct TranscriptChange;
 
 // The screen of a recording in progress: a header with the pulsing status
 // dot, status title, elapsed time and audio-source badge; banners while the
@@ -39,7 +40,7 @@ public:
     QLabel* badgeText() const { return m_badgeText; }
     QLabel* badgeSymbol() const { return m_badgeSymbol; }
     // The committed part of the shown transcript, and the interim part.
-    QString shownCommittedText() const { return m_shownCommitted; }
+    QString shownCommittedText() const;
     QString shownInterimText() const { return m_shownInterim; }
 
     // The Discard button's action: asks first, then discards the recording
@@ -52,7 +53,8 @@ private:
     void refreshBanners();
     void refreshBadge();
     void refreshButtons();
-    void refreshTranscript(bool follow);
+    // After a change (followed to the end) or, without one, from scratch.
+    void refreshTranscript(const TranscriptChange* change);
     void setDot(Dot dot);
     void togglePause();
     void stop();
@@ -82,7 +84,7 @@ private:
 
     QPlainTextEdit* m_transcript = nullptr;
     QLabel* m_placeholder = nullptr;
-    QString m_shownCommitted;
+    qsizetype m_shownCommittedLength = 0;
     QString m_shownInterim;
 
     QPushButton* m_discard = nullptr;

@@ -72,40 +72,38 @@ bool LiveTranscript::hasSpeakerLabels() const
 
 void LiveTranscript::appendToParagraphs(Paragraphs& paragraphs, const Line& line) const
 {
-    // A line without a speaker belongs to the paragraph keyed "Speaker".
+    // A line without a speaker belongs to the paragraph keyed "Speaker". A
+    // paragraph is shown once its text is not empty; one whose text stayed
+    // empty is dropped without being closed. The shown text only grows.
+    const auto openShown = [&paragraphs] {
+        if (paragraphs.hasClosed)
+            paragraphs.display += kParagraphBreak;
+        paragraphs.display += paragraphs.openLabel;
+        paragraphs.display += kLabelSeparator;
+        paragraphs.display += paragraphs.openText;
+    };
     const QString key = line.speaker.value_or(QStringLiteral("Speaker"));
     if (paragraphs.hasKey && paragraphs.key == key) {
+        const bool wasShown = !paragraphs.openText.isEmpty();
         paragraphs.openText += QLatin1Char(' ');
         paragraphs.openText += line.text;
+        if (wasShown) {
+            paragraphs.display += QLatin1Char(' ');
+            paragraphs.display += line.text;
+        } else {
+            openShown();
+        }
         return;
     }
-    if (!paragraphs.openText.isEmpty()) {
-        if (paragraphs.hasClosed)
-            paragraphs.closed += kParagraphBreak;
-        paragraphs.closed += paragraphs.openLabel + kLabelSeparator + paragraphs.openText;
+    if (!paragraphs.openText.isEmpty())
         paragraphs.hasClosed = true;
-    }
-    // A paragraph whose text stayed empty is dropped without being closed.
     paragraphs.key = key;
     paragraphs.hasKey = true;
     paragraphs.openText = line.text;
     paragraphs.openLabel = speakerDisplayLabel(
         key, SupportedLanguage::fromRawValue(paragraphs.languageCode).value_or(SupportedLanguage::followSystem));
-}
-
-QString LiveTranscript::paragraphText(const Paragraphs& paragraphs)
-{
-    if (paragraphs.openText.isEmpty())
-        return paragraphs.closed;
-    QString text;
-    text.reserve(paragraphs.closed.size() + paragraphs.openLabel.size() + paragraphs.openText.size() + 4);
-    text += paragraphs.closed;
-    if (paragraphs.hasClosed)
-        text += kParagraphBreak;
-    text += paragraphs.openLabel;
-    text += kLabelSeparator;
-    text += paragraphs.openText;
-    return text;
+    if (!paragraphs.openText.isEmpty())
+        openShown();
 }
 
 const LiveTranscript::Paragraphs& LiveTranscript::paragraphsFor(SupportedLanguage language) const
@@ -123,11 +121,11 @@ const LiveTranscript::Paragraphs& LiveTranscript::paragraphsFor(SupportedLanguag
     return m_paragraphs;
 }
 
-QString LiveTranscript::committedDisplayText(SupportedLanguage language) const
+const QString& LiveTranscript::committedDisplayText(SupportedLanguage language) const
 {
     if (!hasSpeakerLabels())
         return m_plain;
-    return paragraphText(paragraphsFor(language));
+    return paragraphsFor(language).display;
 }
 
 QString LiveTranscript::interimDisplayText(SupportedLanguage language) const
@@ -151,7 +149,7 @@ QString LiveTranscript::interimDisplayText(SupportedLanguage language) const
 
 QString LiveTranscript::liveTranscriptText(SupportedLanguage language) const
 {
-    const QString committed = committedDisplayText(language);
+    const QString& committed = committedDisplayText(language);
     const QString interim = interimDisplayText(language);
     if (interim.isEmpty())
         return committed;

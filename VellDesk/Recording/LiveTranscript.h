@@ -38,7 +38,9 @@ public:
     // Without speaker labels the committed texts joined by single spaces;
     // with them, one paragraph per run of lines of one speaker ("Label: text"),
     // paragraphs separated by a blank line.
-    QString committedDisplayText(SupportedLanguage language) const;
+    // Both forms only grow at their end while the language stays the same,
+    // and are returned without a copy.
+    const QString& committedDisplayText(SupportedLanguage language) const;
     QString interimDisplayText(SupportedLanguage language) const;
     // Committed, then interim: after a blank line with speaker labels, else
     // after one space.
@@ -54,7 +56,7 @@ public:
 private:
     struct Paragraphs {
         QString languageCode;
-        QString closed; // the closed paragraphs, joined
+        QString display; // the paragraphs as shown, the open one last
         bool hasClosed = false;
         std::optional<QString> key; // of the open paragraph
         bool hasKey = false;
@@ -62,7 +64,6 @@ private:
         QString openLabel;
     };
     void appendToParagraphs(Paragraphs& paragraphs, const Line& line) const;
-    static QString paragraphText(const Paragraphs& paragraphs);
     const Paragraphs& paragraphsFor(SupportedLanguage language) const;
 
     std::vector<Line> m_lines;

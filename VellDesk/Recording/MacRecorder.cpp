@@ -14,6 +14,7 @@
 #include "Backup/PendingRecordingSyncCoordinator.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Dictation/DictationLanguageStore.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Defaults.h"
@@ -244,13 +245,9 @@ QCoro::Task<bool> MacRecorder::isSystemAudioSupported()
 
 QString MacRecorder::recordingLanguage() const
 {
-    const std::optional<QString> stored = m_services.defaults->stringValue(QStringLiteral("transcriptionLanguage"));
-    if (stored) {
-        const QString code = stored->trimmed().toLower();
-        if (!code.isEmpty() && code != QLatin1String("multi") && code != QLatin1String("auto"))
-            return code;
-    }
-    return QStringLiteral("multi");
+    return DictationLanguageStore::normalizedCode(
+        m_services.defaults->stringValue(QString::fromLatin1(DictationLanguageStore::kLegacyKey)))
+        .value_or(QStringLiteral("multi"));
 }
 
 // --- start
@@ -305,8 +302,8 @@ QCoro::Task<void> MacRecorder::runStart(
     // 4. A fresh session.
     m_state.setError(std::nullopt);
     m_transcript.clear();
-    m_lastCommittedLength = 0;
-    m_state.setTranscripts({}, {}, {}, 0);
+    m_lastDisplayMode.clear();
+    m_state.clearTranscript();
     m_state.setPaused(false);
     m_state.setLiveTranscriptionOffline(false);
     m_state.setCurrentRecordingId(std::nullopt);
@@ -707,29 +704,24 @@ QCoro::Task<void> MacRecorder::disableLiveTranscription(QString reason, std::opt
 void MacRecorder::refreshTranscriptTexts()
 {
     const SupportedLanguage language = interfaceLanguage();
-    const QString committed = m_transcript.committedDisplayText(language);
-    const QString interim = m_transcript.interimDisplayText(language);
-    QString current;
-    if (interim.isEmpty())
-        current = committed;
-    else if (committed.isEmpty())
-        current = interim;
-    else
-        current
-            = committed + (m_transcript.hasSpeakerLabels() ? QStringLiteral("\n\n") : QStringLiteral(" ")) + interim;
-
-    // Committed text only grows at its end while the display form stays the
-    // same, so the comparison starts after what was committed before.
-    const QString& old = m_state.currentTranscript();
-    const QString mode = (m_transcript.hasSpeakerLabels() ? QStringLiteral("labels:") : QStringLiteral("plain:"))
-        + language.rawValue();
-    qsizetype start = mode == m_lastDisplayMode ? std::min({ m_lastCommittedLength, old.size(), current.size() }) : 0;
-    const qsizetype limit = std::min(old.size(), current.size());
-    while (start < limit && old.at(start) == current.at(start))
-        ++start;
+    const bool labels = m_transcript.hasSpeakerLabels();
+    const QString& committed = m_transcript.committedDisplayText(language);
+    const QString& shown = m_state.committedTranscript();
+    // While the display form stays the same, the committed text only grows at
+    // its end: what is shown stays, and only the rest is handed on. A new
+    // form (the first speaker label, another language) is compared once.
+    const QString mode = (labels ? QStringLiteral("labels:") : QStringLiteral("plain:")) + language.rawValue();
+    qsizetype kept = 0;
+    if (mode == m_lastDisplayMode && committed.size() >= shown.size()) {
+        kept = shown.size();
+    } else {
+        const qsizetype limit = std::min(shown.size(), committed.size());
+        while (kept < limit && shown.at(kept) == committed.at(kept))
+            ++kept;
+    }
     m_lastDisplayMode = mode;
-    m_lastCommittedLength = committed.size();
-    m_state.setTranscripts(std::move(current), committed, interim, start);
+    m_state.updateTranscript(kept, committed.mid(kept), m_transcript.interimDisplayText(language),
+        labels ? QStringLiteral("\n\n") : QStringLiteral(" "));
 }
 
 // --- stop
@@ -1103,8 +1095,8 @@ void MacRecorder::finishDiscard()
     m_recording.reset();
     m_state.setCurrentRecordingId(std::nullopt);
     m_transcript.clear();
-    m_lastCommittedLength = 0;
-    m_state.setTranscripts({}, {}, {}, 0);
+    m_lastDisplayMode.clear();
+    m_state.clearTranscript();
     endRecordingActivity(QStringLiteral("discard"));
     m_state.setPhase(MacRecordingPhase::idle);
     m_state.setPaused(false);
@@ -1115,8 +1107,8 @@ void MacRecorder::finishDiscard()
 void MacRecorder::resetSession()
 {
     m_transcript.clear();
-    m_lastCommittedLength = 0;
-    m_state.setTranscripts({}, {}, {}, 0);
+    m_lastDisplayMode.clear();
+    m_state.clearTranscript();
     m_state.setCurrentRecordingId(std::nullopt);
     m_state.setSystemAudioWarning(std::nullopt);
     m_state.setConnectionState(RecordingConnectionState::connected());

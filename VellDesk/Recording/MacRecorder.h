@@ -194,7 +194,6 @@ private:
     LiveTranscript m_transcript;
     // How the live texts were last shown, so the next refresh knows what stayed.
     QString m_lastDisplayMode;
-    qsizetype m_lastCommittedLength = 0;
     bool m_systemAudioSupported = true;
 
     bool m_isCleaningUp = false;

@@ -53,20 +53,35 @@ void MacRecordingViewModel::setCurrentRecordingId(std::optional<QString> id)
     if (assign(m_currentRecordingId, std::move(id)))
         Q_EMIT changed();
 }
-void MacRecordingViewModel::setCurrentTranscript(QString transcript)
+QString MacRecordingViewModel::currentTranscript() const
 {
-    setTranscripts(std::move(transcript), m_committedTranscript, m_interimTranscript, 0);
+    if (m_interimTranscript.isEmpty())
+        return m_committedTranscript;
+    if (m_committedTranscript.isEmpty())
+        return m_interimTranscript;
+    return m_committedTranscript + m_transcriptSeparator + m_interimTranscript;
 }
-void MacRecordingViewModel::setTranscripts(
-    QString current, QString committed, QString interim, qsizetype unchangedPrefix)
+void MacRecordingViewModel::updateTranscript(
+    qsizetype keptCommitted, const QString& appendedCommitted, QString interim, QString separator)
 {
-    if (current == m_currentTranscript && committed == m_committedTranscript && interim == m_interimTranscript)
+    TranscriptChange change;
+    change.previousCommittedLength = m_committedTranscript.size();
+    change.keptCommitted = std::clamp<qsizetype>(keptCommitted, 0, m_committedTranscript.size());
+    // The committed text is held here alone, so truncating and appending
+    // work in place.
+    const bool committedSame = change.keptCommitted == change.previousCommittedLength && appendedCommitted.isEmpty();
+    if (committedSame && interim == m_interimTranscript && separator == m_transcriptSeparator)
         return;
-    unchangedPrefix = std::clamp<qsizetype>(unchangedPrefix, 0, std::min(current.size(), m_currentTranscript.size()));
-    m_currentTranscript = std::move(current);
-    m_committedTranscript = std::move(committed);
+    m_committedTranscript.truncate(change.keptCommitted);
+    m_committedTranscript += appendedCommitted;
     m_interimTranscript = std::move(interim);
-    Q_EMIT transcriptChanged(unchangedPrefix);
+    m_transcriptSeparator = std::move(separator);
+    change.appendedCommitted = appendedCommitted;
+    Q_EMIT transcriptChanged(change);
+}
+void MacRecordingViewModel::clearTranscript()
+{
+    updateTranscript(0, QString(), QString(), QStringLiteral(" "));
 }
 void MacRecordingViewModel::setRecordingType(RecordingType type)
 {

@@ -12,6 +12,17 @@ namespace vell {
 
 class RecorderOperations;
 
+// One change of the live transcript, as the parts a view appends: the
+// committed text keeps its first `keptCommitted` characters and goes on with
+// `appendedCommitted`; the interim text is replaced as a whole. While
+// transcript events arrive, `keptCommitted` is the whole previous committed
+// text, so a change costs what it adds, however long the transcript is.
+struct TranscriptChange {
+    qsizetype previousCommittedLength = 0;
+    qsizetype keptCommitted = 0;
+    QString appendedCommitted;
+};
+
 // The one recorder of the application: its phase and the values the menus,
 // the tray panel and the recording views show. The operations that move it
 // (start, stop, pause, resume, discard) are handed in as RecorderOperations
@@ -33,7 +44,9 @@ public:
     bool isPaused() const { return m_isPaused; }
     double duration() const { return m_duration; }
     const std::optional<QString>& currentRecordingId() const { return m_currentRecordingId; }
-    const QString& currentTranscript() const { return m_currentTranscript; }
+    // Committed, then interim, joined by the separator of the display form;
+    // built on each call.
+    QString currentTranscript() const;
     const QString& committedTranscript() const { return m_committedTranscript; }
     const QString& interimTranscript() const { return m_interimTranscript; }
     RecordingType recordingType() const { return m_recordingType; }
@@ -52,10 +65,11 @@ public:
     void setPaused(bool paused);
     void setDuration(double seconds);
     void setCurrentRecordingId(std::optional<QString> id);
-    void setCurrentTranscript(QString transcript);
-    // The three texts at once; `unchangedPrefix` characters at the start of
-    // the new current transcript are those of the old one.
-    void setTranscripts(QString current, QString committed, QString interim, qsizetype unchangedPrefix);
+    // The committed text keeps its first `keptCommitted` characters and goes
+    // on with `appendedCommitted`; `separator` joins it to the interim text.
+    void updateTranscript(
+        qsizetype keptCommitted, const QString& appendedCommitted, QString interim, QString separator);
+    void clearTranscript();
     void setRecordingType(RecordingType type);
     void setRecordingInputSource(MacRecordingInputSource source);
     void setHasSystemAudio(bool value);
@@ -90,10 +104,8 @@ Q_SIGNALS:
     void systemAudioWarningChanged();
     void connectionStateChanged();
     void liveTranscriptionOfflineChanged(bool offline);
-    // The current, committed or interim transcript changed. The first
-    // `unchangedPrefix` characters of currentTranscript() are as before: a
-    // view replaces only what follows them.
-    void transcriptChanged(qsizetype unchangedPrefix);
+    // The committed or interim transcript changed, by `change`.
+    void transcriptChanged(const vell::TranscriptChange& change);
 
 private:
     template <class T> bool assign(T& field, T value);
@@ -106,8 +118,8 @@ private:
     double m_duration = 0;
     bool m_hasSystemAudio = false;
     bool m_captureMixesToMono = true;
-    QString m_currentTranscript;
     QString m_committedTranscript;
+    QString m_transcriptSeparator = QStringLiteral(" ");
     QString m_interimTranscript;
     std::optional<QString> m_currentRecordingId;
     MacRecordingPhase m_phase = MacRecordingPhase::idle;

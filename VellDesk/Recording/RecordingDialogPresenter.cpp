@@ -1,9 +1,9 @@
 #include "Recording/RecordingDialogPresenter.h"
 
 #include "Foundation/Text/LanguageManager.h"
+#include "Platform/DialogAnswer.h"
 #include "Shell/BundleStrings.h"
 
-#include <QCoroSignal>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -37,15 +37,13 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
     box->setText(title);
     if (!message.isEmpty())
         box->setInformativeText(message);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     QPushButton* yes = box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     QPushButton* no = box->addButton(BundleStrings::text(QStringLiteral("recording.cancel")), QMessageBox::RejectRole);
     box->setDefaultButton(no);
     box->setEscapeButton(no);
     QPointer<QMessageBox> guard(box);
-    box->open();
-    co_await qCoro(box, &QMessageBox::finished);
-    co_return guard && box->clickedButton() == yes;
+    co_await openUntilAnswered(box);
+    co_return guard && guard->clickedButton() == yes;
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmDiscardRecording(QWidget* context)
@@ -67,7 +65,6 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
 {
     QWidget* window = context ? context->window() : nullptr;
     auto* dialog = new QDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(pick("Rename speaker", "Переименовать говорящего"));
     auto* column = new QVBoxLayout(dialog);
     auto* title = new QLabel(dialog);
@@ -90,8 +87,7 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
     // The text is read when the dialog is answered, before it goes away.
     auto text = std::make_shared<std::optional<QString>>();
     QObject::connect(dialog, &QDialog::accepted, dialog, [text, field] { *text = field->text(); });
-    dialog->open();
-    co_await qCoro(dialog, &QDialog::finished);
+    co_await openUntilAnswered(dialog);
     co_return *text;
 }
 

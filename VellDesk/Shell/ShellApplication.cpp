@@ -5,6 +5,7 @@
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationLanguageStore.h"
+#include "Dictation/LaunchPermissionMigrations.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
@@ -77,6 +78,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
+    // The one-time permission repairs, before the first window.
+    runLaunchPermissionMigrations(
+        ProcessEnvironment::current(arguments), defaults, *m_permissions, *m_relauncher, this);
 
     MacAppState::Services services;
     services.defaults = &defaults;

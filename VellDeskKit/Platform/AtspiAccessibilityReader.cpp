@@ -1,8 +1,8 @@
 #include "Platform/AtspiAccessibilityReader.h"
 
+#include "Platform/AtspiCalls.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/PlatformLog.h"
-#include "Platform/WorkerCall.h"
 
 #include <algorithm>
 #include <atspi/atspi.h>
@@ -11,17 +11,10 @@ namespace vell {
 
 namespace {
 
+using atspicalls::failed;
+using atspicalls::hasState;
+using atspicalls::onWorker;
 using SteadyClock = std::chrono::steady_clock;
-
-// Frees an error that a call left and tells whether there was one.
-bool failed(GError*& error)
-{
-    if (!error)
-        return false;
-    g_error_free(error);
-    error = nullptr;
-    return true;
-}
 
 struct Search {
     SteadyClock::time_point deadline;
@@ -32,16 +25,6 @@ struct Search {
         return visited >= AtspiAccessibilityReader::kMaxVisited || SteadyClock::now() >= deadline;
     }
 };
-
-bool hasState(AtspiAccessible* node, AtspiStateType state)
-{
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
-    if (!states)
-        return false;
-    const bool result = atspi_state_set_contains(states, state);
-    g_object_unref(states);
-    return result;
-}
 
 // The focused element at or below `node`, with a reference the caller owns.
 AtspiAccessible* findFocused(AtspiAccessible* node, int depth, Search& search)
@@ -197,11 +180,6 @@ FocusedText readFocused(AtspiAccessible* element, std::int64_t processId, TextWi
     }
     g_object_unref(text);
     return result;
-}
-
-template <class T, class F> QCoro::Task<T> onWorker(AtspiWorker& worker, F job)
-{
-    return callOnWorker<T>([&worker](auto posted) { worker.post(std::move(posted)); }, std::move(job));
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // One live-transcript event (an interim result, then its final one) at a
-// two-hour transcript, beside the same at one minute, in the same run. The
-// recorder keeps the committed text line by line, so the ratio shows what a
-// long transcript still costs per event (the copies of the published text).
+// two-hour transcript, beside the same at one minute, in the same run: the
+// recorder's display texts and the parts the view model publishes. Both only
+// grow at their end, so the ratio should stay near one.
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/MacRecorder.h"

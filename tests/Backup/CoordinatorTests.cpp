@@ -127,10 +127,15 @@ TEST_F(CoordinatorTest, RequestsDuringAPassMakeOneExtraPassWithTheCounterReset)
     EXPECT_EQ(lines.last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 5s (attempt 1)"));
     EXPECT_EQ(transcripts(id).size(), 2);
 
-    // After a successful pass the extra pass still runs.
-    transcript(id).reply(200, test::detailJson(id, "ready"));
+    // After a successful pass the extra pass still runs. The request comes
+    // while the pass woken by the clock is held at its reply, so it cannot
+    // land on the back-off instead, however late the sleeper resumes.
+    auto successGate = std::make_shared<test::FakeGate>();
+    transcript(id).reply(test::FakeResponse::json(200, test::detailJson(id, "ready")).after(successGate));
     m_clock.advance(5s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 3; }));
     m_coordinator->requestSync(m_client.get());
+    successGate->open();
     ASSERT_TRUE(waitUntilSettled());
     EXPECT_TRUE(syncLines(logs).contains(QStringLiteral("Retrying sync immediately after successful pass")));
     EXPECT_FALSE(m_coordinator->isSyncing());

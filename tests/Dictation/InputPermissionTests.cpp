@@ -1,7 +1,7 @@
 #include "Dictation/MacInputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Defaults.h"
-#include "Shell/AppRelauncher.h"
+#include "PermissionFakes.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,26 +10,8 @@ using namespace vell;
 
 namespace {
 
-class FakeResetter final : public PermissionResetter {
-public:
-    std::vector<std::string> runs;
-    std::string failing; // this service exits with 1
-    Run reset(const QString& service, const QString& bundle) override
-    {
-        runs.push_back((service + QLatin1Char(' ') + bundle).toStdString());
-        return { true, service.toStdString() == failing ? 1 : 0, {} };
-    }
-};
-
-class FakeRelauncher final : public AppRelauncher {
-public:
-    int relaunches = 0;
-    bool relaunch() override
-    {
-        ++relaunches;
-        return true;
-    }
-};
+using test::FakeRelauncher;
+using test::FakeResetter;
 
 struct Fixture {
     QTemporaryDir dir;

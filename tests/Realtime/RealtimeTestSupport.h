@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -113,7 +114,7 @@ inline QByteArray pcmSweep(int frames, int offset)
 {
     QByteArray bytes(frames * 2, Qt::Uninitialized);
     for (int i = 0; i < frames; ++i) {
-        const int n = offset + i;
+        const std::int64_t n = std::int64_t(offset) + i; // n * n passes int's range past 46340
         const auto sample = static_cast<qint16>((n * 37 + (n * n) % 1021) % 30000 - 15000);
         bytes[2 * i] = char(sample & 0xff);
         bytes[2 * i + 1] = char((sample >> 8) & 0xff);

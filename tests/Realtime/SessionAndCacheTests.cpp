@@ -347,6 +347,9 @@ public:
         m_events.emplace(std::move(stream));
         eventInput = input;
     }
+    // Ends its events when released, as a real session does, so that a
+    // dictation's event pump still waiting on them ends too.
+    ~ScriptedProvider() override { eventInput.finish(); }
     AsyncStream<TranscriptionEvent> events() override
     {
         return std::exchange(m_events, std::nullopt).value_or(AsyncStream<TranscriptionEvent> {});

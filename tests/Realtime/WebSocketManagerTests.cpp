@@ -198,7 +198,10 @@ TEST_F(WebSocketManagerTest, AudioWithoutASocketFailsAndAReconnectBudgetIsShared
     settleReconnection();
     EXPECT_EQ(mints - mintsBefore, 10);
     EXPECT_EQ(count(Kind::reconnecting), 10);
+    // The give-up reaches the reader on its own queued wake.
+    ASSERT_TRUE(spin([&] { return count(Kind::reconnectionFailed) == 1; }));
     EXPECT_EQ(events->items.back().kind, Kind::reconnectionFailed);
+    ASSERT_TRUE(events->items.back().error.has_value());
     EXPECT_EQ(events->items.back().error->localizedDescription(), u"Failed to reconnect after 10 attempts.");
     EXPECT_EQ(provider.connections().size(), 2U);
     const auto captured = crash->errors();
@@ -278,6 +281,9 @@ TEST_F(WebSocketManagerTest, The301stChunkPushesOutTheFirstAndEndOfStreamFollows
         spin([&] { return provider.connections().size() == 2 && !provider.connection(1).textFrames().isEmpty(); }));
     EXPECT_EQ(provider.connection(1).audio(), expected);
     EXPECT_EQ(provider.connection(1).textFrames().front(), R"({"type":"Finalize"})");
+    // The event reaches the reader on its own queued wake, which a loaded
+    // machine may run after the frames have arrived.
+    ASSERT_TRUE(spin([&] { return count(Kind::reconnected) >= 1; }));
     EXPECT_EQ(count(Kind::reconnected), 1);
     EXPECT_TRUE(manager.endOfStreamSent());
     // After the end of the stream, a closed socket is not reconnected.

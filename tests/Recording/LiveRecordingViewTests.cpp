@@ -99,23 +99,23 @@ TEST_F(LiveRecordingViewTest, TranscriptReplacesThePlaceholderAndShowsCommittedA
     EXPECT_EQ(v.transcriptPlaceholder()->text(), QStringLiteral("Listening..."));
     EXPECT_TRUE(v.transcriptPlaceholder()->font().italic());
 
-    recorder->setTranscripts(QStringLiteral("Hello"), QStringLiteral("Hello"), QString(), 0);
+    recorder->updateTranscript(0, QStringLiteral("Hello"), QString(), QStringLiteral("\n\n"));
     EXPECT_FALSE(v.transcriptView()->isHidden());
     EXPECT_TRUE(v.transcriptPlaceholder()->isHidden());
     EXPECT_EQ(v.transcriptView()->toPlainText(), QStringLiteral("Hello"));
     EXPECT_TRUE(v.transcriptView()->isReadOnly());
 
-    recorder->setTranscripts(QStringLiteral("Hello\n\nwor"), QStringLiteral("Hello"), QStringLiteral("wor"), 5);
+    recorder->updateTranscript(5, QString(), QStringLiteral("wor"), QStringLiteral("\n\n"));
     EXPECT_EQ(v.transcriptView()->toPlainText(), QStringLiteral("Hello\nwor"));
     const QTextBlock interim = v.transcriptView()->document()->lastBlock();
     EXPECT_TRUE(interim.begin().fragment().charFormat().fontItalic());
     EXPECT_FALSE(v.transcriptView()->document()->firstBlock().begin().fragment().charFormat().fontItalic());
 
     // Interim alone.
-    recorder->setTranscripts(QStringLiteral("wor"), QString(), QStringLiteral("wor"), 0);
+    recorder->updateTranscript(0, QString(), QStringLiteral("wor"), QStringLiteral("\n\n"));
     EXPECT_EQ(v.transcriptView()->toPlainText(), QStringLiteral("wor"));
     EXPECT_EQ(v.shownCommittedText(), QString());
-    recorder->setTranscripts(QString(), QString(), QString(), 0);
+    recorder->clearTranscript();
     EXPECT_TRUE(v.transcriptView()->isHidden());
 }
 
@@ -126,14 +126,14 @@ TEST_F(LiveRecordingViewTest, ALongTranscriptOnlyGetsItsNewEndAndFollowsIt)
     QString text;
     for (int i = 0; i < 3000; ++i)
         text += QStringLiteral("Speaker 1: a line of the meeting that goes on for a while, number %1.\n\n").arg(i);
-    recorder->setTranscripts(text, text, QStringLiteral("and then"), 0);
+    recorder->updateTranscript(0, text, QStringLiteral("and then"), QStringLiteral("\n\n"));
     QPlainTextEdit* transcript = v.transcriptView();
     QScrollBar* bar = transcript->verticalScrollBar();
     EXPECT_EQ(bar->value(), bar->maximum());
 
     QSignalSpy changes(transcript->document(), &QTextDocument::contentsChange);
     const QString longer = text + QStringLiteral("and then some");
-    recorder->setTranscripts(longer, longer, QString(), text.size());
+    recorder->updateTranscript(text.size(), QStringLiteral("and then some"), QString(), QStringLiteral("\n\n"));
     EXPECT_EQ(transcript->toPlainText().size(), longer.size());
     ASSERT_FALSE(changes.isEmpty());
     for (const QList<QVariant>& change : changes) {

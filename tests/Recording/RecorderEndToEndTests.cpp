@@ -1,3 +1,6 @@
+#include "Backup/PendingRecordingNotifier.h"
+#include "Backup/PendingRecordingSyncCoordinator.h"
+#include "Backup/SyncTestSupport.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "Recording/RecorderFixture.h"
 #include "support/SoundServer.h"
@@ -78,4 +81,28 @@ TEST_F(RecorderEndToEndTest, ADualRecordingOnTheSoundServerWritesWhatItStreams)
     EXPECT_TRUE(manifest->hasAudioFile);
     EXPECT_GE(manifest->durationSeconds, 2);
     EXPECT_EQ(syncRequests, 1);
+
+    // The sync step uploads the AAC copy it made of that file; the service
+    // answers that it is processing, so the backup and its copy stay.
+    service.on("POST", QStringLiteral("/api/recordings/rec-1/upload"))
+        .reply(200, test::detailJson(QStringLiteral("rec-1"), "processing"));
+    PendingRecordingNotifier notifier;
+    PendingRecordingSyncCoordinator coordinator(Clock::system(), *defaults, notifier);
+    EXPECT_FALSE(
+        test::awaitTask(coordinator.syncBackup(RecordingBackupStore::backup(QStringLiteral("rec-1")), &client), 30000));
+    const QList<test::RecordedRequest> uploads
+        = service.requests("POST", QStringLiteral("/api/recordings/rec-1/upload"));
+    ASSERT_EQ(uploads.size(), 1);
+    const QString m4a = RecordingBackupStore::backup(QStringLiteral("rec-1")).compressedAudioFileURL();
+    QFile compressed(m4a);
+    ASSERT_TRUE(compressed.open(QIODevice::ReadOnly));
+    const QByteArray uploaded = test::multipartParts(uploads.first()).at("file");
+    EXPECT_GT(uploaded.size(), 1000);
+    EXPECT_EQ(uploaded, compressed.readAll());
+    const QJsonObject probe = test::probeAudio(m4a);
+    EXPECT_EQ(probe.value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
+    EXPECT_EQ(probe.value(QStringLiteral("sample_rate")).toString(), QStringLiteral("16000"));
+    EXPECT_EQ(probe.value(QStringLiteral("channels")).toInt(), 1);
+    EXPECT_NEAR(
+        probe.value(QStringLiteral("format_duration")).toString().toDouble(), double(samples.size()) / 32000.0, 0.2);
 }

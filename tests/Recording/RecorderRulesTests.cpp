@@ -237,28 +237,52 @@ TEST_F(RecorderStateTest, SocketEventsByPhase)
     state.setPhase(MacRecordingPhase::idle);
 }
 
-TEST_F(RecorderStateTest, TranscriptEventsReportWhatStayedTheSame)
+TEST_F(RecorderStateTest, TranscriptEventsPublishOnlyWhatTheyAppend)
 {
     make();
-    QSignalSpy changes(&state, &MacRecordingViewModel::transcriptChanged);
-    auto send = [&](const char* text, bool isFinal) {
-        LiveTranscriptSegment s = segment(text);
+    std::vector<TranscriptChange> changes;
+    QObject::connect(&state, &MacRecordingViewModel::transcriptChanged,
+        [&](const TranscriptChange& change) { changes.push_back(change); });
+    auto send = [&](const char* text, bool isFinal, std::optional<std::string> speaker = std::nullopt) {
+        LiveTranscriptSegment s = segment(text, std::move(speaker));
         s.isFinal = isFinal;
         run(recorder->handleWebSocketEvent(WebSocketEvent::transcript(s)));
     };
     send("Hello", true);
     send("wor", false);
     EXPECT_EQ(state.currentTranscript(), QStringLiteral("Hello wor"));
-    EXPECT_EQ(changes.last().at(0).toLongLong(), 5);
+    EXPECT_EQ(changes.back().keptCommitted, 5);
+    EXPECT_EQ(changes.back().appendedCommitted, QString()); // only the interim text changed
     send("world", true);
     EXPECT_EQ(state.currentTranscript(), QStringLiteral("Hello world"));
     EXPECT_EQ(state.committedTranscript(), QStringLiteral("Hello world"));
-    EXPECT_EQ(changes.last().at(0).toLongLong(), 9); // "Hello wor" is still there
+    EXPECT_EQ(changes.back().previousCommittedLength, 5);
+    EXPECT_EQ(changes.back().keptCommitted, 5);
+    EXPECT_EQ(changes.back().appendedCommitted, QStringLiteral(" world"));
     // The first speaker turns the text into paragraphs: nothing stays.
-    LiveTranscriptSegment labelled = segment("Yes", std::string("speaker_2"));
-    run(recorder->handleWebSocketEvent(WebSocketEvent::transcript(labelled)));
+    send("Yes", true, std::string("speaker_2"));
     EXPECT_EQ(state.currentTranscript(), QStringLiteral("Speaker: Hello world\n\nSpeaker 2: Yes"));
-    EXPECT_EQ(changes.last().at(0).toLongLong(), 0);
+    EXPECT_EQ(changes.back().keptCommitted, 0);
+    // From then on each line, in a paragraph or opening one, only appends;
+    // the published text is the transcript's own at every step.
+    const std::vector<std::pair<const char*, std::optional<std::string>>> lines { { "Right", "speaker_2" },
+        { "", "speaker_1" }, { "", "speaker_1" }, { "Then", "speaker_1" }, { "", std::nullopt },
+        { "ok", "speaker_2" } };
+    for (const auto& [text, speaker] : lines) {
+        const QString before = state.committedTranscript();
+        send("interim", false, speaker);
+        send(text, true, speaker);
+        EXPECT_EQ(changes.back().keptCommitted, before.size()) << text;
+        EXPECT_EQ(before + changes.back().appendedCommitted, state.committedTranscript()) << text;
+    }
+    EXPECT_EQ(state.committedTranscript(),
+        QStringLiteral("Speaker: Hello world\n\nSpeaker 2: Yes Right\n\nSpeaker 1:   Then\n\nSpeaker 2: ok"));
+    // Another interface language relabels the paragraphs from the start.
+    language->setLanguage(SupportedLanguage::russian);
+    send("да", true, std::string("speaker_2"));
+    EXPECT_TRUE(state.committedTranscript().startsWith(QStringLiteral("Говорящий: Hello world")))
+        << qPrintable(state.committedTranscript());
+    EXPECT_TRUE(state.committedTranscript().endsWith(QStringLiteral("ok да")));
 }
 
 TEST_F(RecorderStateTest, CaptureStartSentences)

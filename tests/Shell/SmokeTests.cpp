@@ -85,7 +85,8 @@ bool finished(QProcess& process, int timeoutMs)
 // tray watcher, against the development service. It maps its window and
 // registers its tray item; a second launch hands over the sign-in link this
 // instance asked for and exits 0, and the first verifies it and signs in;
-// SIGTERM ends the first with status 0 and no socket left behind.
+// SIGTERM ends the first with status 0 and no socket left behind. The
+// launch has run the permission migrations once.
 TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
 {
     QTemporaryDir home;
@@ -164,6 +165,11 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+    // The launch ran the one-time permission migrations.
+    QSettings settings(
+        home.filePath(QStringLiteral("XDG_CONFIG_HOME/VellDesk/VellDesk.conf")), QSettings::NativeFormat);
+    EXPECT_TRUE(settings.value(QStringLiteral("velldeskTCCLegacyMigrationV3Done")).toBool());
+    EXPECT_TRUE(settings.value(QStringLiteral("velldeskLegacyMurmoTCCCleanupDone")).toBool());
 }
 
 } // namespace

@@ -1,0 +1,260 @@
+#pragma once
+
+#include "Dictation/DictationHotkey.h"
+#include "Dictation/DictationManagerEnvironment.h"
+#include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Foundation/DictationInstrumentation.h"
+#include "Realtime/RealtimeTranscriptionSessionConfigVault.h"
+#include "Realtime/TranscriptionEvent.h"
+#include "Shell/DictationEngine.h"
+
+#include <QHash>
+#include <QUuid>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace vell {
+
+class Defaults;
+class DictationDictionaryStore;
+class DictationHistoryStore;
+class DictationLanguageStore;
+class DictationStartupAudioBuffer;
+class GlobalHotkeyManager;
+class LanguageManager;
+class TranslationLanguageStore;
+struct LiveTranscriptSegment;
+
+// Chunks and bytes of one dictation's audio that reached the provider.
+class DictationAudioSendCounter final {
+public:
+    struct Counts {
+        std::int64_t chunks = 0;
+        std::int64_t bytes = 0;
+    };
+    void reset();
+    // Adds and answers the counts before the addition.
+    Counts add(std::int64_t chunks, std::int64_t bytes);
+    Counts read() const;
+
+private:
+    mutable std::mutex m_lock;
+    Counts m_counts;
+};
+
+// System-wide dictation: from the hotkey gesture to the text in the front
+// application, cleaned up or translated by the service, or asked of the
+// assistant. Main thread; its flows are coroutines that re-check after every
+// await that their own dictation is still the current one.
+class DictationManager final : public DictationEngine {
+    Q_OBJECT
+public:
+    enum class Mode { dictation, translation, askAnything };
+
+    static constexpr Clock::Duration kSettingsCacheTTL = std::chrono::seconds(60);
+    static constexpr Clock::Duration kPrefetchRefreshInterval = std::chrono::seconds(20);
+    static constexpr int kPrefetchMaxIdleRefreshes = 15;
+    static constexpr Clock::Duration kFinishTimeout = std::chrono::seconds(4);
+    static constexpr std::int64_t kTailFrames = 2048;
+
+    struct Stores {
+        DictationHistoryStore* history = nullptr;
+        DictationDictionaryStore* dictionary = nullptr;
+        DictationLanguageStore* language = nullptr;
+    };
+
+    DictationManager(DictationPlatform& platform, GlobalHotkeyManager& hotkeys, Defaults& defaults,
+        LanguageManager& language, Clock& clock = Clock::system(), QObject* parent = nullptr);
+    ~DictationManager() override;
+
+    void attachStores(Stores stores) { m_stores = stores; }
+    TranslationLanguageStore& translationLanguageStore() { return *m_translationStore; }
+
+    // DictationEngine
+    State state() const override { return m_state; }
+    QCoro::Task<void> cancelDictation() override;
+    void configure(APIClient& client, StartGate canStart, StartGateReason reason) override;
+    void disable() override;
+    bool isFeatureEnabled() const override { return m_isFeatureEnabled; }
+    void setFeatureEnabled(bool enabled) override;
+    bool isEnabled() const override { return m_isEnabled; }
+    QString hotkeyChoice() const override { return m_hotkeyChoice; }
+    void refreshHotkeyMonitoring() override;
+    bool isHotkeyMonitoringRunning() const override;
+    void installGlobalMonitors() override;
+
+    // Signing in with any backend (tests hand in a fake).
+    void configureWith(std::shared_ptr<DictationBackend> backend, StartGate canStart, StartGateReason reason);
+
+    // The user's own cancel (Escape, the pill's button): the dictated text is
+    // dropped. Every other end keeps it (history entry and recovery file).
+    QCoro::Task<void> cancelByUser();
+    // Quitting: keeps what a running dictation holds, synchronously.
+    void preserveForQuit();
+
+    // Settings.
+    const QString& handsFreeHotkeyChoice() const { return m_handsFreeHotkeyChoice; }
+    const QString& cleanupLevel() const { return m_cleanupLevel; }
+    bool contextAwareFormattingEnabled() const { return m_contextAwareFormatting; }
+    void setHotkeyChoice(const QString& choice);
+    void setHandsFreeHotkeyChoice(const QString& choice);
+    void setCleanupLevel(const QString& level);
+    void setContextAwareFormattingEnabled(bool enabled);
+    void setHotkey(DictationHotkey hotkey);
+    void setHandsFreeHotkey(std::optional<DictationHotkey> hotkey);
+    std::optional<DictationHotkey> resolvedHandsFreeHotkey() const;
+    void ingestSettings(const UserSettings& settings);
+    void scheduleSessionConfigPrefetch(const QString& reason);
+    QString currentDictationLanguage() const;
+
+    // Published state.
+    Mode activeMode() const { return m_activeMode; }
+    const QString& interimTranscript() const { return m_interimTranscript; }
+    double dictationDuration() const { return m_dictationDuration; }
+    bool isHandsFree() const { return m_isHandsFree; }
+    const std::optional<QString>& lastFinalTranscript() const { return m_lastFinalTranscript; }
+    const QString& askAnythingQuestion() const { return m_askAnythingQuestion; }
+    const QString& askAnythingAnswer() const { return m_askAnythingAnswer; }
+    bool isAskAnythingStreaming() const { return m_isAskAnythingStreaming; }
+    const QString& cleanupPreview() const { return m_cleanupPreview; }
+    const std::optional<QString>& error() const { return m_error; }
+    bool isConfigured() const { return m_isConfigured; }
+    bool deferredStop() const { return m_deferredStop; }
+    DictationAudioSendCounter::Counts audioSent() const { return m_audioSendCounter.read(); }
+    bool hasPrefetchRefresh() const { return m_prefetchRefresh.has_value(); }
+    const std::optional<UserSettings>& cachedSettings() const { return m_cachedSettings; }
+
+    // Gestures (the watcher's callbacks).
+    void hotkeyStart(Mode mode, bool handsFree);
+    void hotkeyStop();
+    void handsFreeToggle();
+    void hotkeyCancelled();
+    bool checkExternalGate();
+    void stopAndInsert();
+
+    QString liveTranscript() const;
+    // In whole milliseconds, 150 to 450.
+    static std::int64_t dictationTailWait(std::int64_t frames, double sampleRate);
+    // Case-insensitive replacement of each word by its replacement, in order.
+    static QString applyReplacements(QString text, const std::vector<std::pair<QString, QString>>& entries);
+    static QString stateName(State state);
+    static QString modeName(Mode mode);
+
+Q_SIGNALS:
+    void overlayShown();
+    void overlayHidden();
+    void askAnythingPresented();
+
+private:
+    QCoro::Task<void> startDictation(Mode mode, std::uint64_t generation);
+    // Ends the measured session as failed with `metadata`; with a `reportContext`, also reports the failure
+    // under it with the same details but the stage.
+    void recordFailure(const std::exception_ptr& error, const QVariantMap& metadata, const QString& reportContext = {});
+    QCoro::Task<void> failStart(std::exception_ptr error);
+    QCoro::Task<RealtimeTranscriptionSessionConfig> fetchSessionConfig(QString language);
+    void fetchSettingsIfStale(const QString& reason);
+    QCoro::Task<void> prefetchSettings(std::shared_ptr<DictationBackend> backend, QString reason);
+    QCoro::Task<void> pumpProviderAudio(std::shared_ptr<DictationStartupAudioBuffer> buffer,
+        AudioEngineHost::Lease lease, std::shared_ptr<DictationInstrumentation::Session> session,
+        AsyncStreamContinuation<bool> ended, CancellationToken token, std::uint64_t generation);
+    void handleStartupAudioFailure(const std::exception_ptr& error, std::uint64_t generation);
+    QCoro::Task<void> runSessionEventLoop(
+        AsyncStream<TranscriptionEvent> events, CancellationToken token, std::uint64_t generation);
+    QCoro::Task<void> handleSessionEvent(TranscriptionEvent event);
+    void startDurationTimer();
+    bool applyDeferredStop();
+
+    QCoro::Task<void> performStopAndInsert(std::uint64_t generation);
+    QCoro::Task<void> stopAudio();
+    QCoro::Task<void> finalizeTranscript(std::vector<LiveTranscriptSegment> segments, std::uint64_t generation);
+    bool abandoned(std::uint64_t generation) const;
+    QCoro::Task<void> finishWithCleanup(QString text, std::uint64_t generation);
+    QCoro::Task<void> finishWithTranslation(QString text, std::uint64_t generation);
+    QCoro::Task<void> finishWithAskAnything(QString text, std::uint64_t generation);
+    QCoro::Task<void> insertFinalText(
+        QString text, QString rawText, std::optional<QString> cleanedText, std::uint64_t generation);
+    QCoro::Task<void> cancel(bool keepText);
+    QCoro::Task<void> resetToIdle();
+
+    // The text of a dictation that ends without reaching the paste: a
+    // history entry and a recovery file; `error` then says a copy was kept.
+    void keepDictatedText(const QString& text);
+    void setError(std::optional<QString> text);
+    void setState(State state);
+    QStringList vocabulary() const;
+    std::optional<DictationCleanupContext> requestContext() const;
+    void cancelCleanupStream();
+    void scheduleSessionConfigRefresh(RealtimeTranscriptionSessionConfigVault::Key key);
+    QCoro::Task<void> refreshLoop(RealtimeTranscriptionSessionConfigVault::Key key, CancellationToken token);
+    QCoro::Task<void> durationLoop(CancellationToken token);
+    void wireHotkeyCallbacks();
+    void storeString(const char* key, const QString& oldValue, const QString& newValue);
+
+    DictationPlatform& m_platform;
+    GlobalHotkeyManager& m_hotkeys;
+    Defaults& m_defaults;
+    LanguageManager& m_language;
+    Clock& m_clock;
+    Stores m_stores;
+    std::unique_ptr<TranslationLanguageStore> m_translationStore;
+
+    State m_state = State::idle;
+    Mode m_activeMode = Mode::dictation;
+    QString m_interimTranscript;
+    double m_dictationDuration = 0;
+    bool m_isHandsFree = false;
+    std::optional<QString> m_lastFinalTranscript;
+    QString m_askAnythingQuestion;
+    QString m_askAnythingAnswer;
+    bool m_isAskAnythingStreaming = false;
+    QString m_cleanupPreview;
+    bool m_isEnabled = false;
+    std::optional<QString> m_error;
+    QString m_hotkeyChoice;
+    QString m_handsFreeHotkeyChoice;
+    QString m_cleanupLevel;
+    bool m_contextAwareFormatting = true;
+    bool m_isFeatureEnabled = true;
+
+    std::shared_ptr<DictationBackend> m_backend;
+    std::unique_ptr<RealtimeTranscriptionSessionConfigVault> m_vault;
+    StartGate m_canStart;
+    StartGateReason m_canStartReason;
+    std::optional<UserSettings> m_cachedSettings;
+    std::optional<Clock::Duration> m_cachedSettingsLoadedAt;
+    std::shared_ptr<DictationInstrumentation::Session> m_instrumentation;
+    std::optional<TargetApplication> m_targetApp;
+    std::optional<DictationCleanupContext> m_dictationContext;
+    std::shared_ptr<ProviderSession> m_providerSession;
+    std::optional<AudioEngineHost::Lease> m_activeAudioLease;
+    std::optional<CancellationSource> m_providerAudioTask;
+    std::optional<AsyncStream<bool>> m_providerAudioEnded;
+    std::shared_ptr<DictationStartupAudioBuffer> m_startupBuffer;
+    std::optional<CancellationSource> m_sessionEventTask;
+    std::optional<CancellationSource> m_cleanupStreamTask;
+    std::optional<CancellationSource> m_stopAndInsertTask;
+    std::optional<QUuid> m_visibleCleanupStreamID;
+    QHash<QUuid, QString> m_cleanupStreamSnapshots;
+    bool m_dictationCancellationRequested = false;
+    std::optional<CancellationSource> m_timerTask;
+    std::optional<CancellationSource> m_prefetchRefresh;
+    std::vector<QString> m_committedTexts;
+    QString m_currentInterim;
+    bool m_isConfigured = false;
+    bool m_deferredStop = false;
+    DictationAudioSendCounter m_audioSendCounter;
+    bool m_firstTokenReported = false;
+    // Which dictation is current: every start takes a new one, every return
+    // to idle moves it on, so a flow that resumes after either stops.
+    std::uint64_t m_generation = 0;
+    // The dictation's text reached the paste (or was asked); nothing to keep.
+    bool m_textHandedOver = false;
+    bool m_overlayVisible = false;
+    LifetimeGuard m_lifetime;
+};
+
+} // namespace vell

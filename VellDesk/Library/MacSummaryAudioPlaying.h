@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <functional>
+#include <memory>
+
+namespace vell {
+
+// Playback of one loaded summary-audio file.
+class MacSummaryAudioPlaying {
+public:
+    virtual ~MacSummaryAudioPlaying() = default;
+    // Length of the loaded audio in seconds.
+    virtual double duration() const = 0;
+    virtual bool prepareToPlay() = 0;
+    // False when playback did not start.
+    virtual bool play() = 0;
+    virtual void stop() = 0;
+};
+
+// Makes a player from downloaded audio bytes; throws when the bytes cannot be played.
+using SummaryAudioPlayerFactory = std::function<std::unique_ptr<MacSummaryAudioPlaying>(const QByteArray& bytes)>;
+
+} // namespace vell

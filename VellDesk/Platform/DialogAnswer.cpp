@@ -1,0 +1,56 @@
+#include "Platform/DialogAnswer.h"
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <array>
+#include <coroutine>
+#include <memory>
+#include <utility>
+
+namespace vell {
+
+namespace {
+
+// Resumes the waiting coroutine from the event loop once the dialog is
+// answered or destroyed, whichever comes first. The connections' context is
+// the application, so neither a deleted dialog nor its pending deletion can
+// drop the wake-up.
+struct AnsweredOrGone {
+    QPointer<QDialog> dialog;
+
+    bool await_ready() const noexcept { return dialog.isNull(); }
+
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        auto fired = std::make_shared<bool>(false);
+        auto connections = std::make_shared<std::array<QMetaObject::Connection, 2>>();
+        auto wake = [waiting, fired, connections] {
+            if (std::exchange(*fired, true))
+                return;
+            for (QMetaObject::Connection& connection : *connections)
+                QObject::disconnect(connection);
+            QMetaObject::invokeMethod(
+                qApp, [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+        };
+        (*connections)[0] = QObject::connect(dialog, &QDialog::finished, qApp, wake);
+        (*connections)[1] = QObject::connect(dialog, &QObject::destroyed, qApp, wake);
+    }
+
+    void await_resume() const noexcept { }
+};
+
+} // namespace
+
+QCoro::Task<void> openUntilAnswered(QDialog* dialog)
+{
+    Q_ASSERT(!dialog->testAttribute(Qt::WA_DeleteOnClose));
+    QPointer<QDialog> guard(dialog);
+    dialog->open();
+    AnsweredOrGone answer { guard };
+    co_await answer;
+    if (guard)
+        guard->deleteLater();
+}
+
+} // namespace vell

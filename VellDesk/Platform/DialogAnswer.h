@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QCoroTask>
+
+class QDialog;
+
+namespace vell {
+
+// Opens a dialog window-modal and waits for its answer on the ordinary event
+// loop (no nested one). The dialog stays alive afterwards so that the caller
+// can read what was chosen, then hands it to deleteLater(); it must not delete
+// itself on close, because that deletion would drop the queued wake-up of the
+// waiting coroutine and leave the question unanswered for ever. Ends without
+// an answer when the dialog is destroyed meanwhile (its window went away).
+QCoro::Task<void> openUntilAnswered(QDialog* dialog);
+
+} // namespace vell

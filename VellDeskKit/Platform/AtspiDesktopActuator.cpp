@@ -1,0 +1,469 @@
+#include "Platform/AtspiDesktopActuator.h"
+
+#include "Agent/DesktopActuationError.h"
+#include "Agent/DeterministicDesktopActuator.h"
+#include "Platform/AtspiCalls.h"
+#include "Platform/AtspiWorker.h"
+#include "Platform/LinuxDesktopWorkspace.h"
+#include "Platform/PlatformLog.h"
+
+#include <atspi/atspi.h>
+#include <deque>
+#include <gio/gio.h>
+#include <map>
+#include <unistd.h>
+
+namespace vell {
+
+struct AtspiDesktopActuator::ElementMap {
+    std::map<std::int64_t, AtspiAccessible*> elements;
+
+    void replace(std::map<std::int64_t, AtspiAccessible*> fresh)
+    {
+        clear();
+        elements = std::move(fresh);
+    }
+    void clear()
+    {
+        for (auto& [index, element] : elements)
+            g_object_unref(element);
+        elements.clear();
+    }
+};
+
+namespace {
+
+using atspicalls::failed;
+using atspicalls::hasState;
+using atspicalls::onWorker;
+using SteadyClock = std::chrono::steady_clock;
+using Kind = DesktopActuationErrorKind;
+
+// A failed call that took this long ran into the call timeout.
+constexpr auto kNoAnswer = AtspiWorker::kCallTimeout * 4 / 5;
+
+std::int64_t ownProcessId()
+{
+    return static_cast<std::int64_t>(::getpid());
+}
+
+// org.a11y.Status.IsEnabled on the session bus; false without an answer.
+bool busIsEnabled()
+{
+    GError* error = nullptr;
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+    if (failed(error) || !bus)
+        return false;
+    GVariant* reply
+        = g_dbus_connection_call_sync(bus, "org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", "Get",
+            g_variant_new("(ss)", "org.a11y.Status", "IsEnabled"), G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE,
+            static_cast<int>(AtspiWorker::kCallTimeout.count()), nullptr, &error);
+    g_object_unref(bus);
+    if (failed(error) || !reply)
+        return false;
+    GVariant* value = nullptr;
+    g_variant_get(reply, "(v)", &value);
+    const bool enabled = value && g_variant_is_of_type(value, G_VARIANT_TYPE_BOOLEAN) && g_variant_get_boolean(value);
+    if (value)
+        g_variant_unref(value);
+    g_variant_unref(reply);
+    return enabled;
+}
+
+// The application of `processId` on the bus, with a reference the caller owns.
+AtspiAccessible* applicationOf(std::int64_t processId)
+{
+    AtspiAccessible* desktop = atspi_get_desktop(0);
+    if (!desktop)
+        return nullptr;
+    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+    GError* error = nullptr;
+    const int count = atspi_accessible_get_child_count(desktop, &error);
+    AtspiAccessible* found = nullptr;
+    for (int i = 0; !failed(error) && i < count && !found; ++i) {
+        AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
+        if (failed(error) || !app)
+            continue;
+        const guint pid = atspi_accessible_get_process_id(app, &error);
+        if (!failed(error) && static_cast<std::int64_t>(pid) == processId) {
+            atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
+            atspi_accessible_clear_cache(app);
+            found = app;
+        } else {
+            g_object_unref(app);
+        }
+    }
+    g_object_unref(desktop);
+    return found;
+}
+
+bool belongsToUs(AtspiAccessible* element)
+{
+    GError* error = nullptr;
+    const guint pid = atspi_accessible_get_process_id(element, &error);
+    // Unknown counts as ours: nothing is done to an element we cannot place.
+    return failed(error) || static_cast<std::int64_t>(pid) == ownProcessId();
+}
+
+QString takeString(gchar* text)
+{
+    QString result = text ? QString::fromUtf8(text) : QString();
+    g_free(text);
+    return result;
+}
+
+// Name, else text or value contents (never a password field's), else
+// description.
+QString titleOf(AtspiAccessible* element, AtspiRole role)
+{
+    GError* error = nullptr;
+    QString title = takeString(atspi_accessible_get_name(element, &error));
+    if (failed(error))
+        title.clear();
+    if (!title.isEmpty())
+        return title;
+    if (role != ATSPI_ROLE_PASSWORD_TEXT) {
+        if (AtspiText* text = atspi_accessible_get_text_iface(element)) {
+            const gint count = atspi_text_get_character_count(text, &error);
+            if (!failed(error) && count > 0) {
+                title = takeString(
+                    atspi_text_get_text(text, 0, std::min(count, AtspiDesktopActuator::kMaxTitleCharacters), &error));
+                if (failed(error))
+                    title.clear();
+            }
+            g_object_unref(text);
+            if (!title.isEmpty())
+                return title;
+        }
+        if (AtspiValue* value = atspi_accessible_get_value_iface(element)) {
+            const gdouble current = atspi_value_get_current_value(value, &error);
+            g_object_unref(value);
+            if (!failed(error))
+                return QString::number(current);
+        }
+    }
+    title = takeString(atspi_accessible_get_description(element, &error));
+    if (failed(error))
+        title.clear();
+    return title;
+}
+
+// The index of the element's press action (press, click or activate), or -1.
+int pressActionOf(AtspiAccessible* element)
+{
+    AtspiAction* action = atspi_accessible_get_action_iface(element);
+    if (!action)
+        return -1;
+    GError* error = nullptr;
+    const gint count = atspi_action_get_n_actions(action, &error);
+    int found = -1;
+    for (gint i = 0; !failed(error) && i < count && found < 0; ++i) {
+        const QString name = takeString(atspi_action_get_action_name(action, i, &error)).toLower();
+        if (name == QLatin1String("press") || name == QLatin1String("click") || name == QLatin1String("activate"))
+            found = i;
+    }
+    g_object_unref(action);
+    return found;
+}
+
+struct Walk {
+    DesktopUISnapshot snapshot;
+    std::map<std::int64_t, AtspiAccessible*> elements;
+    std::optional<Kind> error;
+};
+
+Walk walkApplication(std::int64_t processId, int maxElements)
+{
+    Walk walk;
+    AtspiAccessible* root = applicationOf(processId);
+    if (!root) {
+        walk.error = Kind::noFrontmostApp;
+        return walk;
+    }
+    GError* error = nullptr;
+    {
+        QString name = takeString(atspi_accessible_get_name(root, &error));
+        if (failed(error)) {
+            // The application does not answer (stopped, or hung).
+            g_object_unref(root);
+            walk.error = Kind::axActionFailed;
+            return walk;
+        }
+        if (!name.isEmpty())
+            walk.snapshot.app = name.toStdString();
+    }
+    const auto deadline = SteadyClock::now() + AtspiDesktopActuator::kWalkBudget;
+    std::deque<AtspiAccessible*> queue { root };
+    std::int64_t next = 0;
+    while (!queue.empty() && static_cast<int>(walk.snapshot.elements.size()) < maxElements) {
+        if (SteadyClock::now() >= deadline) {
+            qCInfo(loggers::accessibility, "Snapshot stopped at its time budget after %lld elements",
+                static_cast<long long>(next));
+            break;
+        }
+        AtspiAccessible* element = queue.front();
+        queue.pop_front();
+        const auto asked = SteadyClock::now();
+        const AtspiRole role = atspi_accessible_get_role(element, &error);
+        if (failed(error) && SteadyClock::now() - asked >= kNoAnswer) {
+            // The application does not answer (stopped, or hung): one call's
+            // timeout, not one per element.
+            g_object_unref(element);
+            walk.error = Kind::axActionFailed;
+            break;
+        }
+        QString roleName = AtspiDesktopActuator::roleName(static_cast<int>(role));
+        // Toolkits give single-line fields the role of any text.
+        if (role == ATSPI_ROLE_TEXT && !hasState(element, ATSPI_STATE_MULTI_LINE))
+            roleName = QStringLiteral("AXTextField");
+        if (!roleName.isEmpty() && role != ATSPI_ROLE_APPLICATION) {
+            DesktopUIElement entry;
+            entry.index = next;
+            entry.role = roleName.toStdString();
+            entry.title = titleOf(element, role).toStdString();
+            entry.actionable = pressActionOf(element) >= 0;
+            walk.snapshot.elements.push_back(std::move(entry));
+            walk.elements.emplace(next, static_cast<AtspiAccessible*>(g_object_ref(element)));
+            ++next;
+        }
+        const int count = atspi_accessible_get_child_count(element, &error);
+        for (int i = 0; !failed(error) && i < count; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, &error);
+            if (failed(error) || !child)
+                continue;
+            queue.push_back(child);
+        }
+        g_object_unref(element);
+    }
+    for (AtspiAccessible* left : queue)
+        g_object_unref(left);
+    return walk;
+}
+
+// The focused descendant of the application, breadth first, with a reference
+// the caller owns.
+AtspiAccessible* focusedElementOf(AtspiAccessible* app)
+{
+    const auto deadline = SteadyClock::now() + AtspiDesktopActuator::kWalkBudget;
+    std::deque<AtspiAccessible*> queue { static_cast<AtspiAccessible*>(g_object_ref(app)) };
+    AtspiAccessible* found = nullptr;
+    GError* error = nullptr;
+    int visited = 0;
+    while (!queue.empty() && !found && visited < 4000 && SteadyClock::now() < deadline) {
+        AtspiAccessible* node = queue.front();
+        queue.pop_front();
+        ++visited;
+        if (node != app && hasState(node, ATSPI_STATE_FOCUSED)) {
+            found = node;
+            break;
+        }
+        const int count = atspi_accessible_get_child_count(node, &error);
+        for (int i = 0; !failed(error) && i < count; ++i) {
+            AtspiAccessible* child = atspi_accessible_get_child_at_index(node, i, &error);
+            if (!failed(error) && child)
+                queue.push_back(child);
+        }
+        g_object_unref(node);
+    }
+    for (AtspiAccessible* left : queue)
+        g_object_unref(left);
+    return found;
+}
+
+} // namespace
+
+AtspiDesktopActuator::AtspiDesktopActuator(AtspiWorker& worker, std::shared_ptr<DesktopWorkspace> workspace,
+    std::shared_ptr<DeterministicDesktopActuator> tierA, int maxElements)
+    : m_worker(worker)
+    , m_workspace(std::move(workspace))
+    , m_tierA(std::move(tierA))
+    , m_maxElements(maxElements)
+    , m_elements(std::make_shared<ElementMap>())
+{
+}
+
+AtspiDesktopActuator::~AtspiDesktopActuator()
+{
+    // The references are released where they were taken.
+    m_worker.post([elements = m_elements] { elements->clear(); });
+}
+
+std::shared_ptr<DesktopActuator> AtspiDesktopActuator::create(std::shared_ptr<DesktopSession> session)
+{
+    auto workspace = std::make_shared<LinuxDesktopWorkspace>(std::move(session));
+    auto tierA = std::make_shared<DeterministicDesktopActuator>(workspace);
+    return std::make_shared<AtspiDesktopActuator>(AtspiWorker::shared(), workspace, tierA);
+}
+
+QString AtspiDesktopActuator::roleName(int atspiRole)
+{
+    static const std::map<int, const char*> names {
+        { ATSPI_ROLE_APPLICATION, "AXApplication" },
+        { ATSPI_ROLE_FRAME, "AXWindow" },
+        { ATSPI_ROLE_WINDOW, "AXWindow" },
+        { ATSPI_ROLE_DIALOG, "AXWindow" },
+        { ATSPI_ROLE_PUSH_BUTTON, "AXButton" },
+        { ATSPI_ROLE_TOGGLE_BUTTON, "AXCheckBox" },
+        { ATSPI_ROLE_CHECK_BOX, "AXCheckBox" },
+        { ATSPI_ROLE_RADIO_BUTTON, "AXRadioButton" },
+        { ATSPI_ROLE_ENTRY, "AXTextField" },
+        { ATSPI_ROLE_PASSWORD_TEXT, "AXTextField" },
+        { ATSPI_ROLE_TEXT, "AXTextArea" },
+        { ATSPI_ROLE_LABEL, "AXStaticText" },
+        { ATSPI_ROLE_STATIC, "AXStaticText" },
+        { ATSPI_ROLE_COMBO_BOX, "AXPopUpButton" },
+        { ATSPI_ROLE_MENU_BAR, "AXMenuBar" },
+        { ATSPI_ROLE_MENU, "AXMenu" },
+        { ATSPI_ROLE_MENU_ITEM, "AXMenuItem" },
+        { ATSPI_ROLE_LIST, "AXList" },
+        { ATSPI_ROLE_LIST_BOX, "AXList" },
+        { ATSPI_ROLE_TABLE, "AXTable" },
+        { ATSPI_ROLE_TREE, "AXOutline" },
+        { ATSPI_ROLE_SCROLL_PANE, "AXScrollArea" },
+        { ATSPI_ROLE_SCROLL_BAR, "AXScrollBar" },
+        { ATSPI_ROLE_SLIDER, "AXSlider" },
+        { ATSPI_ROLE_PAGE_TAB_LIST, "AXTabGroup" },
+        { ATSPI_ROLE_PAGE_TAB, "AXRadioButton" },
+        { ATSPI_ROLE_TOOL_BAR, "AXToolbar" },
+        { ATSPI_ROLE_IMAGE, "AXImage" },
+        { ATSPI_ROLE_LINK, "AXLink" },
+        { ATSPI_ROLE_PANEL, "AXGroup" },
+        { ATSPI_ROLE_FILLER, "AXGroup" },
+        { ATSPI_ROLE_GROUPING, "AXGroup" },
+        { ATSPI_ROLE_PROGRESS_BAR, "AXProgressIndicator" },
+        { ATSPI_ROLE_SPIN_BUTTON, "AXIncrementor" },
+        { ATSPI_ROLE_HEADING, "AXHeading" },
+        { ATSPI_ROLE_DOCUMENT_WEB, "AXWebArea" },
+    };
+    if (atspiRole == ATSPI_ROLE_INVALID)
+        return {};
+    if (const auto found = names.find(atspiRole); found != names.end())
+        return QString::fromLatin1(found->second);
+    return takeString(atspi_role_get_name(static_cast<AtspiRole>(atspiRole)));
+}
+
+QCoro::Task<std::optional<std::string>> AtspiDesktopActuator::frontmostBundleId()
+{
+    co_return co_await m_tierA->frontmostBundleId();
+}
+
+QCoro::Task<void> AtspiDesktopActuator::open(QUrl url)
+{
+    co_await m_tierA->open(std::move(url));
+}
+
+QCoro::Task<void> AtspiDesktopActuator::openApp(QString name)
+{
+    co_await m_tierA->openApp(std::move(name));
+}
+
+namespace {
+
+void throwIf(std::optional<Kind> error)
+{
+    if (error)
+        throw DesktopActuationError(*error);
+}
+
+} // namespace
+
+QCoro::Task<void> AtspiDesktopActuator::typeText(QString text)
+{
+    const bool connected = m_worker.isConnected();
+    auto trust = [connected] { return connected && busIsEnabled(); };
+    if (!co_await onWorker<bool>(m_worker, std::move(trust)))
+        throw DesktopActuationError(Kind::accessibilityNotTrusted);
+    const std::optional<FrontApplication> front = co_await m_workspace->frontmostApplication();
+    if (!front || !front->processId || *front->processId == ownProcessId())
+        throw DesktopActuationError(Kind::noFocusedElement);
+    const std::int64_t processId = *front->processId;
+    const QByteArray bytes = text.toUtf8();
+    auto job = [processId, bytes]() -> std::optional<Kind> {
+        AtspiAccessible* app = applicationOf(processId);
+        if (!app)
+            return Kind::noFocusedElement;
+        AtspiAccessible* element = focusedElementOf(app);
+        g_object_unref(app);
+        if (!element)
+            return Kind::noFocusedElement;
+        std::optional<Kind> result;
+        AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(element);
+        if (belongsToUs(element) || !editable) {
+            result = Kind::axActionFailed;
+        } else {
+            GError* error = nullptr;
+            const gboolean set = atspi_editable_text_set_text_contents(editable, bytes.constData(), &error);
+            if (failed(error) || !set)
+                result = Kind::axActionFailed;
+        }
+        if (editable)
+            g_object_unref(editable);
+        g_object_unref(element);
+        return result;
+    };
+    throwIf(co_await onWorker<std::optional<Kind>>(m_worker, std::move(job)));
+}
+
+QCoro::Task<void> AtspiDesktopActuator::click(std::int64_t index)
+{
+    const bool connected = m_worker.isConnected();
+    auto elements = m_elements;
+    auto job = [connected, elements, index]() -> std::optional<Kind> {
+        if (!connected || !busIsEnabled())
+            return Kind::accessibilityNotTrusted;
+        const auto found = elements->elements.find(index);
+        if (found == elements->elements.end())
+            return Kind::elementNotInSnapshot;
+        AtspiAccessible* element = found->second;
+        if (belongsToUs(element))
+            return Kind::axActionFailed;
+        const int press = pressActionOf(element);
+        if (press < 0)
+            return Kind::axActionFailed;
+        AtspiAction* action = atspi_accessible_get_action_iface(element);
+        if (!action)
+            return Kind::axActionFailed;
+        GError* error = nullptr;
+        const gboolean done = atspi_action_do_action(action, press, &error);
+        g_object_unref(action);
+        if (failed(error) || !done)
+            return Kind::axActionFailed;
+        return std::nullopt;
+    };
+    throwIf(co_await onWorker<std::optional<Kind>>(m_worker, std::move(job)));
+}
+
+QCoro::Task<DesktopUISnapshot> AtspiDesktopActuator::snapshot()
+{
+    const bool connected = m_worker.isConnected();
+    auto trust = [connected] { return connected && busIsEnabled(); };
+    if (!co_await onWorker<bool>(m_worker, std::move(trust)))
+        throw DesktopActuationError(Kind::accessibilityNotTrusted);
+    const std::optional<FrontApplication> front = co_await m_workspace->frontmostApplication();
+    if (!front || !front->processId)
+        throw DesktopActuationError(Kind::noFrontmostApp);
+    // Our own window is never read, whatever the policy decided before.
+    if (*front->processId == ownProcessId())
+        throw DesktopActuationError(Kind::noFrontmostApp);
+    const std::int64_t processId = *front->processId;
+    const int maxElements = m_maxElements;
+    auto elements = m_elements;
+    auto job = [processId, maxElements, elements]() -> std::pair<std::optional<Kind>, DesktopUISnapshot> {
+        Walk walk = walkApplication(processId, maxElements);
+        if (walk.error) {
+            for (auto& [index, element] : walk.elements)
+                g_object_unref(element);
+            return { walk.error, {} };
+        }
+        elements->replace(std::move(walk.elements));
+        return { std::nullopt, std::move(walk.snapshot) };
+    };
+    auto [error, result]
+        = co_await onWorker<std::pair<std::optional<Kind>, DesktopUISnapshot>>(m_worker, std::move(job));
+    throwIf(error);
+    if (!result.app && !front->className.isEmpty())
+        result.app = front->className.toStdString();
+    co_return result;
+}
+
+} // namespace vell

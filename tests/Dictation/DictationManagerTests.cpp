@@ -1,0 +1,516 @@
+#include "Dictation/DictationStartupAudioBuffer.h"
+#include "Dictation/TranslationLanguageStore.h"
+#include "DictationEngineSupport.h"
+#include "Realtime/ProviderError.h"
+#include "support/AwaitTask.h"
+
+#include <QFile>
+
+using namespace vell;
+using namespace vell::test;
+using namespace std::chrono_literals;
+using State = DictationEngine::State;
+using Mode = DictationManager::Mode;
+
+namespace {
+
+DictationCleanupStreamEvent token(const char* text)
+{
+    return DictationCleanupStreamEvent::Token { text };
+}
+DictationCleanupStreamEvent done(const char* text)
+{
+    DictationCleanupStreamEvent::Done event;
+    event.text = text;
+    event.latencyMs = 12;
+    return event;
+}
+
+} // namespace
+
+TEST_F(DictationEngineTest, HeldHotkeyStreamsPreRollFirstAndPastesTheCleanedText)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    platform.preRoll = { tone(0.1f), tone(0.2f) };
+    backend->scriptedCleanup = { token("A"), token("B"), done("C") };
+    startListening();
+    // Pre-roll held while connecting, flushed first and in order, then live audio.
+    ASSERT_EQ(platform.provider->sent.size(), 2u);
+    platform.live.yield(tone(0.3f));
+    settle();
+    ASSERT_EQ(platform.provider->sent.size(), 3u);
+    const auto first = reinterpret_cast<const std::int16_t*>(platform.provider->sent[0].constData());
+    const auto third = reinterpret_cast<const std::int16_t*>(platform.provider->sent[2].constData());
+    EXPECT_LT(first[800], third[800]);
+    EXPECT_EQ(manager.audioSent().chunks, 3);
+
+    advance(1s);
+    advance(1s);
+    EXPECT_EQ(manager.dictationDuration(), 2);
+    platform.provider->emit(TranscriptionEvent::interim(QStringLiteral("hello"), std::nullopt));
+    settle();
+    EXPECT_EQ(manager.interimTranscript(), QStringLiteral("hello"));
+    speak(QStringLiteral("hello world"));
+    LiveTranscriptSegment segment;
+    segment.text = "hello world";
+    platform.provider->segments = { segment };
+
+    release();
+    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("C") }) << "the done text wins over the tokens";
+    EXPECT_EQ(backend->cleanupRequests, QStringList { QStringLiteral("hello world") });
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(platform.leasesReleased, 1);
+    ASSERT_EQ(history.entries().size(), 1u);
+    EXPECT_EQ(history.entries()[0].rawText, "hello world");
+    EXPECT_EQ(history.entries()[0].cleanedText, std::optional<std::string>("C"));
+    EXPECT_TRUE(platform.sounds.contains(QStringLiteral("Pop")));
+    EXPECT_TRUE(recoveryFiles().isEmpty());
+}
+
+TEST_F(DictationEngineTest, ReleaseBeforeTheProviderIsReady)
+{
+    signIn();
+    for (const bool handsFree : { false, true }) {
+        SCOPED_TRACE(handsFree ? "hands-free" : "push-to-talk");
+        platform.prepareProvider = [](FakeProvider& provider) { provider.connectGate.close(); };
+        manager.setCleanupLevel(QStringLiteral("none"));
+        manager.hotkeyStart(Mode::dictation, handsFree);
+        manager.hotkeyStop(); // before the start task ran
+        settle();
+        ASSERT_EQ(manager.state(), State::connecting);
+        manager.hotkeyStop();
+        platform.provider->connectGate.open();
+        settle();
+        if (handsFree) {
+            EXPECT_EQ(manager.state(), State::listening);
+            manager.handsFreeToggle();
+            settle();
+        } else {
+            EXPECT_EQ(manager.state(), State::processing);
+        }
+        advance(450ms);
+        EXPECT_EQ(manager.state(), State::idle);
+    }
+}
+
+TEST_F(DictationEngineTest, EscapeAtEachAwaitOfTheStartReturnsTheLeaseAndClosesTheSession)
+{
+    signIn();
+    const std::vector<std::pair<const char*, std::function<Gate*()>>> waits {
+        { "prewarm", [this] { return &platform.preWarmGate; } },
+        { "lease", [this] { return &platform.leaseGate; } },
+    };
+    for (const auto& [name, gate] : waits) {
+        SCOPED_TRACE(name);
+        gate()->close();
+        manager.hotkeyStart(Mode::dictation, false);
+        settle();
+        ASSERT_EQ(manager.state(), State::connecting);
+        manager.hotkeyCancelled();
+        settle();
+        EXPECT_EQ(manager.state(), State::idle);
+        gate()->open();
+        settle();
+        EXPECT_FALSE(platform.leaseHeld) << "a lease that arrives after the cancel goes back";
+        EXPECT_EQ(platform.leasesAcquired, platform.leasesReleased);
+    }
+    // While the provider connects.
+    platform.prepareProvider = [](FakeProvider& provider) { provider.connectGate.close(); };
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    auto provider = platform.provider;
+    ASSERT_TRUE(provider);
+    manager.hotkeyCancelled();
+    settle();
+    provider->connectGate.open();
+    settle();
+    EXPECT_TRUE(provider->closed);
+    EXPECT_FALSE(platform.leaseHeld);
+    EXPECT_EQ(manager.state(), State::idle);
+    // A start after all that works as usual.
+    platform.prepareProvider = nullptr;
+    startListening();
+    EXPECT_TRUE(platform.inserted.isEmpty());
+    EXPECT_TRUE(history.entries().empty()) << "the user's own cancel drops the text";
+}
+
+TEST_F(DictationEngineTest, EscapeInTheTailWaitInsertsNothing)
+{
+    signIn();
+    startListening();
+    speak(QStringLiteral("keep this out"));
+    manager.hotkeyStop();
+    settle();
+    ASSERT_EQ(manager.state(), State::processing);
+    advance(100ms);
+    manager.hotkeyCancelled();
+    settle();
+    advance(1s);
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_TRUE(platform.inserted.isEmpty());
+    EXPECT_FALSE(platform.leaseHeld);
+    EXPECT_TRUE(platform.provider->closed);
+    EXPECT_EQ(platform.provider->finishCalls, 0);
+    EXPECT_TRUE(recoveryFiles().isEmpty());
+}
+
+TEST_F(DictationEngineTest, ProviderWarningsAreSurvivedOnlyHandsFree)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    using K = ProviderError::Kind;
+    const std::vector<std::pair<K, bool>> table { { K::authError, false }, { K::rateLimited, true },
+        { K::unsupportedModel, false }, { K::transcriberInternal, true }, { K::malformedFrame, true },
+        { K::quotaExceeded, false }, { K::insufficientAudioActivity, true }, { K::sessionTimeLimitExceeded, false },
+        { K::chunkSizeExceeded, true }, { K::commitThrottled, true } };
+    for (const auto& [kind, survivable] : table) {
+        for (const bool handsFree : { false, true }) {
+            SCOPED_TRACE(QStringLiteral("%1 hands-free=%2")
+                             .arg(ProviderError::of(kind).fingerprint())
+                             .arg(handsFree)
+                             .toStdString());
+            startListening(Mode::dictation, handsFree);
+            speak(QStringLiteral("words so far"));
+            platform.provider->emit(TranscriptionEvent::providerWarning(ProviderError::of(kind)));
+            settle();
+            const bool survived = handsFree && survivable;
+            EXPECT_EQ(manager.state(), survived ? State::listening : State::idle);
+            ASSERT_TRUE(manager.error());
+            if (survived) {
+                manager.cancelByUser();
+                settle();
+            } else {
+                EXPECT_TRUE(manager.error()->contains(QStringLiteral("recovery copy")))
+                    << manager.error()->toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(historyTexts().count(QStringLiteral("words so far")), 14);
+}
+
+TEST_F(DictationEngineTest, ClosesByReason)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    const std::vector<std::pair<ProviderCloseReason, bool>> table {
+        { ProviderCloseReason::networkLost(), true },
+        { ProviderCloseReason::serverError(1011), true },
+        { ProviderCloseReason::serverEndOfStream(), true },
+        { ProviderCloseReason::sessionTimeLimitExceeded(), true },
+        { ProviderCloseReason::clientRequested(), false },
+    };
+    for (const auto& [reason, ends] : table) {
+        startListening();
+        speak(QStringLiteral("the connection is cut mid-dictation"));
+        platform.provider->emit(TranscriptionEvent::closed(reason));
+        settle();
+        EXPECT_EQ(manager.state(), ends ? State::idle : State::listening);
+        if (ends) {
+            ASSERT_TRUE(manager.error());
+            EXPECT_TRUE(manager.error()->startsWith(
+                QStringLiteral("Connection to the transcription service was lost. Try again.")));
+        } else {
+            manager.cancelByUser();
+            settle();
+        }
+    }
+    EXPECT_EQ(history.entries().size(), 4u);
+    EXPECT_EQ(recoveryFiles().size(), 4);
+    int captured = 0;
+    for (const auto& error : crash->errors())
+        captured += error.error.typeName == QStringLiteral("is.dumari.velldesk.dictation");
+    EXPECT_EQ(captured, 4);
+}
+
+TEST_F(DictationEngineTest, TailWaitTable)
+{
+    EXPECT_EQ(DictationManager::dictationTailWait(2048, 48000), 166);
+    EXPECT_EQ(DictationManager::dictationTailWait(2048, 44100), 173);
+    EXPECT_EQ(DictationManager::dictationTailWait(2048, 16000), 336);
+    EXPECT_EQ(DictationManager::dictationTailWait(2048, 8000), 450);
+    EXPECT_EQ(DictationManager::dictationTailWait(0, 16000), 150);
+    EXPECT_EQ(DictationManager::dictationTailWait(2048, 0), 150);
+    EXPECT_EQ(DictationManager::dictationTailWait(2048, 1e-300), 450);
+    EXPECT_EQ(DictationManager::dictationTailWait(2048, 1e9), 150);
+}
+
+TEST_F(DictationEngineTest, FinalTextCandidatesAndDictionaryReplacements)
+{
+    using Entries = std::vector<std::pair<QString, QString>>;
+    EXPECT_EQ(DictationManager::applyReplacements(
+                  QStringLiteral("use gpt and chatgpt"), Entries { { QStringLiteral("gpt"), QStringLiteral("GPT") } }),
+        QStringLiteral("use GPT and chatGPT"));
+    EXPECT_EQ(DictationManager::applyReplacements(
+                  QStringLiteral("Same same"), Entries { { QStringLiteral("same"), QStringLiteral("same") } }),
+        QStringLiteral("Same same"));
+    EXPECT_EQ(
+        DictationManager::applyReplacements(QStringLiteral("a b"),
+            Entries { { QStringLiteral("a"), QStringLiteral("bb") }, { QStringLiteral("bb"), QStringLiteral("c") } }),
+        QStringLiteral("c b"));
+
+    signIn();
+    manager.setCleanupLevel(QStringLiteral("none"));
+    struct Case {
+        const char* provider;
+        const char* live;
+        const char* expected;
+    };
+    for (const Case& c : { Case { "hello world", "hello world how", "hello world how" },
+             Case { "hello world", "Hello  world", "hello world" }, Case { "hello world", "hello", "hello world" },
+             Case { "", "only live", "only live" } }) {
+        SCOPED_TRACE(c.live);
+        startListening();
+        speak(QString::fromUtf8(c.live));
+        if (*c.provider) {
+            LiveTranscriptSegment segment;
+            segment.text = c.provider;
+            platform.provider->segments = { segment };
+        }
+        release();
+        ASSERT_FALSE(platform.inserted.isEmpty());
+        EXPECT_EQ(platform.inserted.takeLast(), QString::fromUtf8(c.expected));
+    }
+}
+
+TEST_F(DictationEngineTest, CleanupFailuresKeepTheDictatedText)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    struct Case {
+        const char* name;
+        std::vector<DictationCleanupStreamEvent> events;
+        const char* description;
+    };
+    const std::vector<Case> cases {
+        { "no done", { token("A") }, "Dictation cleanup stream ended before completion." },
+        { "blank done", { done("   ") }, "Dictation cleanup did not return text." },
+        { "error event", { DictationCleanupStreamEvent::Error { "rate_limit", "slow down" } },
+            "rate_limit: slow down" },
+    };
+    int kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        backend->scriptedCleanup = c.events;
+        startListening();
+        speak(QStringLiteral("raw words"));
+        release();
+        EXPECT_TRUE(platform.inserted.isEmpty());
+        EXPECT_EQ(manager.state(), State::idle);
+        ++kept;
+        EXPECT_EQ(history.entries().size(), static_cast<std::size_t>(kept));
+        EXPECT_EQ(recoveryFiles().size(), kept);
+        ASSERT_TRUE(manager.error());
+        EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")))
+            << manager.error()->toStdString();
+        bool reported = false;
+        for (const auto& error : crash->errors())
+            reported = reported || error.error.description.contains(QString::fromUtf8(c.description));
+        EXPECT_TRUE(reported);
+    }
+    QFile file(dir.path() + QStringLiteral("/VellDesk/DictationRecovery/") + recoveryFiles().first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("raw words"));
+}
+
+TEST_F(DictationEngineTest, CancelDuringCleanupEndsSilentlyAndQuitKeepsTheText)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    backend->scriptedCleanup = { token("partial") };
+    backend->finishCleanup = false;
+    startListening();
+    speak(QStringLiteral("first"));
+    release();
+    ASSERT_EQ(manager.state(), State::processing);
+    EXPECT_EQ(manager.cleanupPreview(), QStringLiteral("partial"));
+    manager.cancelByUser();
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_FALSE(manager.error());
+    EXPECT_TRUE(history.entries().empty());
+    backend->cleanup.yield(done("late"));
+    settle();
+    EXPECT_TRUE(platform.inserted.isEmpty());
+
+    // Quitting during the clean-up keeps the words, at once.
+    startListening();
+    speak(QStringLiteral("second"));
+    release();
+    ASSERT_EQ(manager.state(), State::processing);
+    manager.preserveForQuit();
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("second") });
+    EXPECT_EQ(recoveryFiles().size(), 1);
+
+    // A recording starting mid-dictation keeps the live words too.
+    manager.cancelByUser();
+    settle();
+    startListening();
+    speak(QStringLiteral("third"));
+    manager.cancelDictation();
+    settle();
+    EXPECT_EQ(historyTexts().count(QStringLiteral("third")), 1);
+}
+
+TEST_F(DictationEngineTest, StartFailuresAndRefusals)
+{
+    // Not signed in.
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+
+    // A session of another model.
+    backend->model = "nova-2";
+    signIn();
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_FALSE(platform.leaseHeld);
+    EXPECT_TRUE(manager.error());
+
+    platform.microphoneAuthorised = false;
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    ASSERT_TRUE(manager.error());
+    EXPECT_TRUE(manager.error()->startsWith(QStringLiteral("Microphone permission denied.")));
+    EXPECT_EQ(platform.leasesAcquired, 1);
+    platform.microphoneAuthorised = true;
+
+    gateOpen = false;
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    bool denied = false;
+    for (const auto& crumb : crash->breadcrumbs(QStringLiteral("dictation.session")))
+        denied = denied || crumb.message == QStringLiteral("external dictation denied");
+    EXPECT_TRUE(denied);
+}
+
+TEST_F(DictationEngineTest, InsertionFailureWritesARecoveryFileAndAHistoryEntry)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    manager.setCleanupLevel(QStringLiteral("none"));
+    platform.insertError = std::make_exception_ptr(TextInsertionError(TextInsertionErrorKind::modifierStuck));
+    startListening();
+    speak(QStringLiteral("stuck"));
+    release();
+    EXPECT_EQ(recoveryFiles().size(), 1);
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("stuck") });
+    ASSERT_TRUE(manager.error());
+    EXPECT_TRUE(manager.error()->startsWith(QStringLiteral("Keyboard modifier keys were still pressed.")));
+}
+
+TEST_F(DictationEngineTest, TranslationFallsBackToEnglishAndKeepsTextOnFailure)
+{
+    defaults.setValue(QStringLiteral("dictationTranslationTargetLanguage"), QStringLiteral("sv"));
+    DictationManager translating { platform, hotkeys, defaults, language, clock };
+    EXPECT_EQ(translating.translationLanguageStore().selectedLanguageCode(), QStringLiteral("en"));
+    EXPECT_EQ(
+        TranslationLanguageCatalog::entry(QStringLiteral(" JA\n"))->displayName(), QStringLiteral("Japanese (日本語)"));
+    EXPECT_EQ(TranslationLanguageCatalog::all().size(), 17u);
+
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    manager.translationLanguageStore().selectLanguage(QStringLiteral("DE"), defaults);
+    startListening(Mode::translation);
+    speak(QStringLiteral("guten"));
+    release();
+    EXPECT_EQ(backend->translations, QStringList { QStringLiteral("guten|de|German") });
+    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("translated") });
+
+    backend->translateError = std::make_exception_ptr(std::runtime_error("service down"));
+    startListening(Mode::translation);
+    speak(QStringLiteral("lost?"));
+    release();
+    EXPECT_EQ(platform.inserted.size(), 1);
+    EXPECT_EQ(historyTexts().count(QStringLiteral("lost?")), 1);
+}
+
+TEST_F(DictationEngineTest, AskAnythingStreamsTheAnswer)
+{
+    signIn();
+    int presented = 0;
+    QObject::connect(&manager, &DictationManager::askAnythingPresented, [&presented] { ++presented; });
+    startListening(Mode::askAnything);
+    speak(QStringLiteral("what time is it"));
+    release();
+    EXPECT_EQ(presented, 1);
+    EXPECT_TRUE(manager.isAskAnythingStreaming());
+    EXPECT_EQ(backend->questions, QStringList { QStringLiteral("what time is it") });
+    backend->answer.yield(CompanionStreamEvent::Token { "Noon" });
+    settle();
+    EXPECT_EQ(manager.askAnythingAnswer(), QStringLiteral("Noon"));
+    backend->answer.yield(CompanionStreamEvent::Done {});
+    settle();
+    EXPECT_FALSE(manager.isAskAnythingStreaming());
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_TRUE(platform.inserted.isEmpty());
+}
+
+TEST_F(DictationEngineTest, SettingsDefaultsAndPrefetchRefreshes)
+{
+    EXPECT_EQ(manager.hotkeyChoice(), QStringLiteral("right_command"));
+    EXPECT_EQ(manager.cleanupLevel(), QStringLiteral("light"));
+    EXPECT_TRUE(manager.contextAwareFormattingEnabled());
+    EXPECT_TRUE(manager.isFeatureEnabled());
+    EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("dictationCleanupLevel")));
+
+    defaults.setValue(QStringLiteral("dictationAICleanup"), false);
+    DictationManager legacy { platform, hotkeys, defaults, language, clock };
+    EXPECT_EQ(legacy.cleanupLevel(), QStringLiteral("none"));
+
+    signIn();
+    EXPECT_TRUE(manager.isEnabled());
+    EXPECT_TRUE(manager.hasPrefetchRefresh());
+    // The periodic refresh ends after 15 rounds.
+    for (int i = 0; i < 16; ++i)
+        advance(20s);
+    int refreshed = 0;
+    for (const auto& crumb : crash->breadcrumbs(QStringLiteral("dictation.session")))
+        refreshed += crumb.message == QStringLiteral("realtime config prefetch refreshed");
+    EXPECT_EQ(refreshed, 15);
+    manager.disable();
+    settle();
+    EXPECT_FALSE(manager.isEnabled());
+}
+
+TEST(DictationStartupAudioBufferTest, LimitAndOrder)
+{
+    DictationStartupAudioBuffer buffer;
+    auto hold = [&buffer](int size) { return awaitTask(buffer.append(QByteArray(size, 'x'))); };
+    hold(480000);
+    const auto full = hold(480000);
+    EXPECT_EQ(std::get<DictationStartupAudioBuffer::Buffered>(full).bytes, 960000);
+    try {
+        hold(1);
+        ADD_FAILURE() << "no error";
+    } catch (const DictationStartupAudioBufferError& error) {
+        EXPECT_EQ(error, DictationStartupAudioBufferError(960001, 960000));
+        EXPECT_EQ(error.localizedDescription(),
+            QStringLiteral("Dictation startup audio buffer exceeded 960000 bytes (received 960001)."));
+    }
+    EXPECT_EQ(buffer.bufferedBytes(), 960000);
+
+    DictationStartupAudioBuffer ordered;
+    for (char c : { 'a', 'b', 'c' })
+        awaitTask(ordered.append(QByteArray(1, c)));
+    auto provider = std::make_shared<FakeProvider>();
+    auto flushed = awaitTask(ordered.attachProvider(provider));
+    EXPECT_EQ(flushed.chunks, 3);
+    auto sent = awaitTask(ordered.append(QByteArray(1, 'd')));
+    EXPECT_TRUE(std::holds_alternative<DictationStartupAudioBuffer::Sent>(sent));
+    ASSERT_EQ(provider->sent.size(), 4u);
+    EXPECT_EQ(provider->sent[3], QByteArray("d"));
+
+    DictationStartupAudioBuffer failing;
+    for (char c : { 'a', 'b' })
+        awaitTask(failing.append(QByteArray(1, c)));
+    auto refusing = std::make_shared<FakeProvider>();
+    refusing->failSendAfter = 1;
+    EXPECT_ANY_THROW(awaitTask(failing.attachProvider(refusing)));
+    EXPECT_FALSE(failing.hasProvider());
+    EXPECT_TRUE(
+        std::holds_alternative<DictationStartupAudioBuffer::Buffered>(awaitTask(failing.append(QByteArray(1, 'z')))));
+}

@@ -1,0 +1,160 @@
+#include "Recording/RecordingDialogPresenter.h"
+#include "Recording/RecordingViewFixture.h"
+#include "Shell/BundleStrings.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+// Once a visible window-modal dialog of type T is up, hands it to `act`, from
+// a posted call of the ordinary event loop. Looks again on each turn of the
+// loop until one shows.
+template <class T> void whenShown(std::function<void(T*)> act)
+{
+    QTimer::singleShot(0, qApp, [act] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<T*>(widget);
+            if (dialog && dialog->isVisible() && dialog->windowModality() == Qt::WindowModal) {
+                act(dialog);
+                return;
+            }
+        }
+        whenShown<T>(act);
+    });
+}
+
+// Clicks the button labelled `text` of the message box once it shows, and
+// keeps what the box said.
+void answerBox(const QString& text, QStringList* seen)
+{
+    whenShown<QMessageBox>([text, seen](QMessageBox* box) {
+        *seen << box->text() << box->informativeText();
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << text.toStdString();
+        box->reject();
+    });
+}
+
+// Turns the ordinary event loop (no nested one) until the task is done.
+template <class T> std::optional<T> answered(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    auto body = [](QCoro::Task<T> inner, std::optional<T>* out) -> QCoro::Task<void> {
+        out->emplace(co_await std::move(inner));
+    };
+    auto runner = body(std::move(task), &result);
+    const QDeadlineTimer deadline(10000);
+    while (!result && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return result;
+}
+
+} // namespace
+
+class RecordingDialogPresenterTest : public RecordingViewFixture {
+protected:
+    QWidget window;
+    void SetUp() override
+    {
+        RecordingViewFixture::SetUp();
+        window.show();
+    }
+    void TearDown() override
+    {
+        // Answered dialogs are handed to deleteLater().
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.findChildren<QDialog*>().isEmpty());
+    }
+};
+
+TEST_F(RecordingDialogPresenterTest, QuestionsNameWhatTheyAskAboutInEachLanguageAndGiveTheButtonPressed)
+{
+    RecordingDialogPresenter dialogs(*language);
+    QStringList seen;
+    answerBox(QStringLiteral("Delete"), &seen);
+    EXPECT_EQ(answered(dialogs.confirmDeletePerson(&window, QStringLiteral("Anna %1 <b>"))), true);
+    EXPECT_EQ(seen.value(0), QStringLiteral("Delete “Anna %1 <b>”?"));
+
+    seen.clear();
+    answerBox(BundleStrings::text(QStringLiteral("recording.cancel")), &seen);
+    EXPECT_EQ(answered(dialogs.confirmDiscardRecording(&window)), false);
+    EXPECT_EQ(seen.value(0), BundleStrings::text(QStringLiteral("recording.discardConfirm.title")));
+
+    language->setLanguage(SupportedLanguage::russian, *defaults);
+    seen.clear();
+    answerBox(QStringLiteral("Удалить"), &seen);
+    EXPECT_EQ(answered(dialogs.confirmDeletePerson(&window, QStringLiteral("Anna"))), true);
+    EXPECT_EQ(seen.value(0), QStringLiteral("Удалить «Anna»?"));
+
+    seen.clear();
+    answerBox(QStringLiteral("Объединить"), &seen);
+    EXPECT_EQ(answered(dialogs.confirmMergePerson(&window, QStringLiteral("bob"))), true);
+    EXPECT_EQ(seen,
+        (QStringList { QStringLiteral("Объединить говорящих?"),
+            QStringLiteral("Говорящий «bob» уже существует. Объединить с ним? Все записи с переименованным "
+                           "говорящим перейдут к нему.") }));
+}
+
+TEST_F(RecordingDialogPresenterTest, TheBoxIsPlainTextAndTheEscapeAnswerIsCancel)
+{
+    RecordingDialogPresenter dialogs(*language);
+    whenShown<QMessageBox>([](QMessageBox* box) {
+        EXPECT_EQ(box->textFormat(), Qt::PlainText);
+        EXPECT_EQ(box->escapeButton(), box->defaultButton());
+        box->escapeButton()->click();
+    });
+    EXPECT_EQ(answered(dialogs.confirmPermanentDelete(&window, 3)), false);
+}
+
+TEST_F(RecordingDialogPresenterTest, RenameDialogGivesTheFieldOnSaveAndNothingOnCancel)
+{
+    RecordingDialogPresenter dialogs(*language);
+    auto answer = [](const char* button, const char* typed) {
+        whenShown<QDialog>([button, typed](QDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("rename-speaker-field"));
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), QStringLiteral("Anna"));
+            field->setText(QString::fromUtf8(typed));
+            for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+                if (b->text() == QLatin1String(button)) {
+                    b->click();
+                    return;
+                }
+            }
+            ADD_FAILURE() << "no button " << button;
+        });
+    };
+    answer("Save", " Annie ");
+    const auto saved = answered(dialogs.askSpeakerName(&window, QStringLiteral("Anna")));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, std::optional<QString>(QStringLiteral(" Annie ")));
+    answer("Cancel", "ignored");
+    const auto cancelled = answered(dialogs.askSpeakerName(&window, QStringLiteral("Anna")));
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(*cancelled, std::nullopt);
+}
+
+TEST_F(RecordingDialogPresenterTest, AQuestionWhoseWindowGoesAwayEndsAsCancelled)
+{
+    RecordingDialogPresenter dialogs(*language);
+    auto* transient = new QWidget;
+    transient->show();
+    whenShown<QMessageBox>([transient](QMessageBox*) { delete transient; });
+    EXPECT_EQ(answered(dialogs.confirmDiscardRecording(transient)), false);
+}
