@@ -16,31 +16,6 @@ if(VELLDESK_ASAN)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 
-# Precompiled headers: the Qt, QCoro and standard headers nearly every source
-# of the project includes are parsed once per target instead of once per
-# source. ccache caches the precompiled header and what is compiled with it
-# (scripts/build sets the sloppiness it needs: pch_defines, time_macros and
-# the include file times, since the header is made just before its users).
-set(VELLDESK_PCH_CORE
-  <chrono> <functional> <map> <memory> <optional> <string> <string_view> <utility> <variant> <vector>
-  <QByteArray> <QDateTime> <QList> <QObject> <QPointer> <QString> <QStringList> <QTimer> <QUrl> <QVariant>
-  <QNetworkAccessManager> <QNetworkReply> <QCoroTask>)
-set(VELLDESK_PCH_WIDGETS <QWidget>)
-set(VELLDESK_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
-
-# velldesk_precompile(<target> [WIDGETS] [TESTS])
-function(velldesk_precompile target)
-  cmake_parse_arguments(ARG "WIDGETS;TESTS" "" "" ${ARGN})
-  set(headers ${VELLDESK_PCH_CORE})
-  if(ARG_WIDGETS)
-    list(APPEND headers ${VELLDESK_PCH_WIDGETS})
-  endif()
-  if(ARG_TESTS)
-    list(APPEND headers ${VELLDESK_PCH_TESTS})
-  endif()
-  target_precompile_headers(${target} PRIVATE ${headers})
-endfunction()
-
 # velldesk_kit_area(<Area> [DEPS targets...] [PRIVATE_DEPS targets...])
 # Builds VellDeskKit/<Area>/*.cpp into the static library VellDeskKit<Area>
 # (alias VellDeskKit::<Area>). Headers are included as "<Area>/File.h" from the
@@ -57,7 +32,6 @@ function(velldesk_kit_area area)
     target_include_directories(${target} PUBLIC
       "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} velldesk_warnings)
-    velldesk_precompile(${target})
   else()
     # An area that has no sources yet still exists for its dependents.
     add_library(${target} INTERFACE)
@@ -84,8 +58,6 @@ function(velldesk_area_tests area)
   add_executable(${target} ${sources})
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} VellDeskTestSupport velldesk_warnings)
-  # No precompiled header here: under it g++ 12 reports false -Warray-bounds
-  # inside libstdc++ for string concatenations the tests are full of.
   set(properties LABELS ${area} TIMEOUT 300)
   if(ARG_LOCK)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})

@@ -6,6 +6,7 @@
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Error.h"
 #include "Library/LibraryFailure.h"
+#include "Library/SummaryAudioPlaybackError.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>
@@ -31,13 +32,6 @@ bool shows(const std::optional<RecordingDetail>& detail, const QString& recordin
     return detail && QString::fromStdString(detail->id) == recordingId;
 }
 
-// Playback that did not start; English in both interface languages.
-class SummaryAudioPlaybackError final : public Error {
-public:
-    QString localizedDescription() const override { return QStringLiteral("Could not play summary audio."); }
-    QString typeName() const override { return QStringLiteral("MacSummaryAudioPlayback"); }
-};
-
 struct LocalRecovery {
     std::optional<RecordingBackupManifest> manifest;
     std::vector<Segment> segments;
@@ -48,7 +42,8 @@ struct LocalRecovery {
 
 MacRecordingDetailViewModel::MacRecordingDetailViewModel(
     std::optional<RecordingDetail> initialDetail, SummaryAudioPlayerFactory playerFactory, QObject* parent)
-    : MacRecordingDetailViewModel(std::move(initialDetail), std::move(playerFactory), Clock::system(),
+    : MacRecordingDetailViewModel(std::move(initialDetail),
+        playerFactory ? std::move(playerFactory) : makeDefaultSummaryAudioPlayer(), Clock::system(),
         BackupReader { [](const QString& id) { return RecordingBackupStore::loadManifest(id); },
             [](const QString& id) { return RecordingBackupStore::loadSegments(id); } },
         parent)
@@ -332,21 +327,24 @@ QCoro::Task<void> MacRecordingDetailViewModel::downloadAndPlaySummaryAudio(QStri
     if (outcome.failed()) {
         setFailure(outcome.error());
     } else if (shows(m_recordingDetail, recordingId)) {
-        try {
-            playSummaryAudio(outcome.value(), recordingId);
-        } catch (...) {
-            setFailure(std::current_exception());
-        }
+        auto played = co_await captured(playSummaryAudio(std::move(outcome).value(), recordingId));
+        if (!alive)
+            co_return;
+        if (played.failed())
+            setFailure(played.error());
     }
     clearIfHolding(m_downloadingSummaryAudioRecordingId, recordingId);
     Q_EMIT stateChanged();
 }
 
-void MacRecordingDetailViewModel::playSummaryAudio(const QByteArray& bytes, const QString& recordingId)
+QCoro::Task<void> MacRecordingDetailViewModel::playSummaryAudio(QByteArray bytes, QString recordingId)
 {
     if (!m_makePlayer)
         throw SummaryAudioPlaybackError();
-    std::unique_ptr<MacSummaryAudioPlaying> player = m_makePlayer(bytes);
+    auto alive = m_lifetime.alive();
+    std::unique_ptr<MacSummaryAudioPlaying> player = co_await m_makePlayer(std::move(bytes));
+    if (!alive)
+        co_return;
     if (!player)
         throw SummaryAudioPlaybackError();
     player->prepareToPlay();
@@ -364,7 +362,6 @@ void MacRecordingDetailViewModel::playSummaryAudio(const QByteArray& bytes, cons
         : Clock::Duration(std::chrono::seconds(1));
     if (m_playbackTimer != 0)
         m_clock.cancel(m_playbackTimer);
-    auto alive = m_lifetime.alive();
     m_playbackTimer = m_clock.scheduleAfter(wait, [this, alive, token] {
         if (!alive)
             return;

@@ -74,7 +74,7 @@ public:
     QCoro::Task<bool> moveToFolder(std::optional<QString> folderId, APIClient* client);
     QCoro::Task<bool> renameRecording(QString title, APIClient* client);
     // Throws when the player cannot be made or does not start.
-    void playSummaryAudio(const QByteArray& bytes, const QString& recordingId);
+    QCoro::Task<void> playSummaryAudio(QByteArray bytes, QString recordingId);
     void stopSummaryAudio(const QString& recordingId);
 
     static bool shouldPoll(const std::optional<RecordingDetail>& detail);

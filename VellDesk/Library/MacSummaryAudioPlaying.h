@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoroTask>
 #include <functional>
 #include <memory>
 
@@ -18,7 +19,11 @@ public:
     virtual void stop() = 0;
 };
 
-// Makes a player from downloaded audio bytes; throws when the bytes cannot be played.
-using SummaryAudioPlayerFactory = std::function<std::unique_ptr<MacSummaryAudioPlaying>(const QByteArray& bytes)>;
+// Makes a player from downloaded audio bytes and resolves once the audio has
+// loaded (so its duration is known); throws when the bytes cannot be played.
+using SummaryAudioPlayerFactory = std::function<QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>>(QByteArray bytes)>;
+
+// The player the application uses: Qt Multimedia on the default output.
+SummaryAudioPlayerFactory makeDefaultSummaryAudioPlayer();
 
 } // namespace vell

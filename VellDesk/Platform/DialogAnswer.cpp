@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QPointer>
 #include <array>
 #include <coroutine>
@@ -51,6 +52,19 @@ QCoro::Task<void> openUntilAnswered(QDialog* dialog)
     co_await answer;
     if (guard)
         guard->deleteLater();
+}
+
+QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog)
+{
+    QPointer<QFileDialog> guard(dialog);
+    co_await openUntilAnswered(dialog);
+    if (!guard)
+        co_return std::nullopt;
+    std::optional<QString> chosen;
+    if (guard->result() == QDialog::Accepted && !guard->selectedFiles().isEmpty())
+        chosen = guard->selectedFiles().constFirst();
+    guard->deleteLater();
+    co_return chosen;
 }
 
 } // namespace vell

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QString>
+#include <optional>
 
 class QDialog;
+class QFileDialog;
 
 namespace vell {
 
@@ -13,5 +16,9 @@ namespace vell {
 // waiting coroutine and leave the question unanswered for ever. Ends without
 // an answer when the dialog is destroyed meanwhile (its window went away).
 QCoro::Task<void> openUntilAnswered(QDialog* dialog);
+
+// Opens a file dialog as above and gives its first chosen path once accepted;
+// nothing when cancelled or gone. The dialog is handed to deleteLater().
+QCoro::Task<std::optional<QString>> chosenFile(QFileDialog* dialog);
 
 } // namespace vell

@@ -34,6 +34,17 @@ constexpr SymbolLook kSymbols[] = {
     { "wifi.exclamationmark", "network-offline", "\u26A0" },
     { "plus", "list-add", "+" },
     { "square.and.arrow.down", "document-import", "\u2913" },
+    { "square.and.arrow.up", "document-send", "\u2912" },
+    { "checkmark", "object-select", "\u2713" },
+    { "arrow.clockwise", "view-refresh", "\u21BB" },
+    { "folder", "folder", "\u25A1" },
+    { "arrow.uturn.backward", "edit-undo", "\u21B6" },
+    { "trash.slash", "edit-delete", "\u2716" },
+    { "xmark", "window-close", "\u2715" },
+    { "doc.on.doc", "edit-copy", "\u2398" },
+    { "doc.questionmark", "dialog-question", "?" },
+    { "doc.text.magnifyingglass", "document-preview", "\u2315" },
+    { "text.alignleft", "format-justify-left", "\u2261" },
 };
 
 const SymbolLook* lookOf(const QString& symbol)

@@ -115,6 +115,21 @@ void MacAppState::setPendingMainWindowAction(std::optional<MacMainWindowAction> 
     assign(m_pendingMainWindowAction, action);
 }
 
+void MacAppState::clearError()
+{
+    assign(m_error, std::optional<QString>());
+}
+
+void MacAppState::setMagicLinkSent(bool sent)
+{
+    assign(m_magicLinkSent, sent);
+}
+
+void MacAppState::setPasswordResetSent(bool sent)
+{
+    assign(m_passwordResetSent, sent);
+}
+
 bool MacAppState::isRecordingActive() const
 {
     return m_recorder.phase() != MacRecordingPhase::idle || m_completedRecordingContext.has_value();

@@ -87,6 +87,10 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isSigningOut() const { return m_isSigningOut; }
     const std::optional<QString>& error() const { return m_error; }
+    // The sign-in view's own resets of the request values.
+    void clearError();
+    void setMagicLinkSent(bool sent);
+    void setPasswordResetSent(bool sent);
     bool magicLinkSent() const { return m_magicLinkSent; }
     bool passwordResetSent() const { return m_passwordResetSent; }
     const std::optional<CompletedRecordingContext>& completedRecordingContext() const

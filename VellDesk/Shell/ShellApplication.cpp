@@ -1,10 +1,15 @@
 #include "Shell/ShellApplication.h"
 
+#include "Audio/AudioEngineHost.h"
+#include "Brain/MacBrainView.h"
+#include "Brain/MacReviewView.h"
 #include "BuildInfo.h"
+#include "Dictation/DesktopDictation.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationLanguageStore.h"
+#include "Dictation/DictationManager.h"
 #include "Dictation/LaunchPermissionMigrations.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
@@ -13,6 +18,8 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "MainWindow/MainWindowComposition.h"
+#include "Onboarding/OnboardingView.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
@@ -81,6 +88,12 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // The one-time permission repairs, before the first window.
     runLaunchPermissionMigrations(
         ProcessEnvironment::current(arguments), defaults, *m_permissions, *m_relauncher, this);
+    // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
+    AudioEngineHost::installSharedBackend(m_audio);
+    m_dictation = std::make_unique<DesktopDictation>(
+        DesktopDictation::Parts { &defaults, &language, m_permissions.get(), m_presenter.get() });
+    m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
     MacAppState::Services services;
     services.defaults = &defaults;
@@ -95,6 +108,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.permissions = m_permissions.get();
     services.relauncher = m_relauncher.get();
     services.presenter = m_presenter.get();
+    services.dictation = &m_dictation->manager();
     services.historyStore = m_dictationHistory.get();
     services.dictionaryStore = m_dictionary.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
@@ -125,15 +139,31 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         = std::make_unique<MacPresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
     m_window = std::make_unique<MainWindow>(*m_state, language, *m_events, *m_updates, [this] { requestQuit(); });
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
-    m_window->setContent(new AccountPanel(*m_state, language));
+    MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
+        m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
+    m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
+    // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
+        return new MacBrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
+    });
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::review,
+        [](const SectionPageRequest& r, QWidget* p) { return new MacReviewView(r.client, p); });
+    m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
+        return new OnboardingView(
+            phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
+            OnboardingServices::forApplication(*m_state, m_dictation->manager(), language, *m_dictationLanguages,
+                *m_permissions, *m_relauncher, m_audio),
+            p);
+    });
+    m_window->setContent(m_mainWindowParts->makeContentView());
     m_presentation->setMainWindow(m_window.get());
     m_presenter->setParentWindow(m_window.get());
 
     MenuBarView::Actions panelActions;
     panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
     panelActions.quit = [this] { requestQuit(); };
-    m_panel = new MenuBarView(
-        *m_state, language, nullptr, m_dictationHistory.get(), *m_presenter, Clock::system(), panelActions);
+    m_panel = new MenuBarView(*m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter,
+        Clock::system(), panelActions);
     m_tray = new TrayController(*m_state, m_panel, this);
 
     connect(m_window.get(), &MainWindow::shown, this, [this] {
@@ -153,6 +183,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         if (appState != Qt::ApplicationActive)
             return;
         m_state->refreshMissingPermissions(true);
+        m_dictation->applicationBecameActive();
         startDetached(m_state->refreshOnBecomingActive());
     });
     m_wasRecordingActive = m_state->isRecordingActive();

@@ -406,10 +406,13 @@ public:
     // streamed from disk; the staging file is removed on every road.
     QCoro::Task<VoiceEnrollmentResponse> enrollVoice(QByteArray audio, QString fileName, QString mimeType,
         std::optional<QString> displayName = std::nullopt, std::optional<QString> personId = std::nullopt);
-    QCoro::Task<ItemUploadOutcome> uploadItem(
-        QString localPath, std::optional<QString> folderId = std::nullopt, std::optional<QString> title = std::nullopt);
-    QCoro::Task<RecordingDetail> uploadRecordingAudio(
-        QString recordingId, QString localPath, std::optional<qint64> durationSeconds = std::nullopt);
+    // `progress`, when given, is told the bytes of the request body sent so
+    // far and its size, on the main thread, while it goes out.
+    using UploadProgress = std::function<void(qint64 sent, qint64 total)>;
+    QCoro::Task<ItemUploadOutcome> uploadItem(QString localPath, std::optional<QString> folderId = std::nullopt,
+        std::optional<QString> title = std::nullopt, UploadProgress progress = {});
+    QCoro::Task<RecordingDetail> uploadRecordingAudio(QString recordingId, QString localPath,
+        std::optional<qint64> durationSeconds = std::nullopt, UploadProgress progress = {});
 
 Q_SIGNALS:
     // A refresh stored new tokens in the client; whoever keeps the session

@@ -84,13 +84,14 @@ QCoro::Task<VoiceEnrollmentResponse> APIClient::enrollVoice(QByteArray audio, QS
 }
 
 QCoro::Task<ItemUploadOutcome> APIClient::uploadItem(
-    QString localPath, std::optional<QString> folderId, std::optional<QString> title)
+    QString localPath, std::optional<QString> folderId, std::optional<QString> title, UploadProgress progress)
 {
     QString path = QStringLiteral("/api/items/upload");
     const QString boundary = MultipartWriter::makeBoundary();
     APIRequest spec(HTTPMethod::POST, path);
     spec.timeout(kUploadTimeoutSeconds).multipart(boundary);
     BuiltRequest request = makeRequest(spec);
+    request.uploadProgress = std::move(progress);
     auto writer = [=] { return MultipartWriter::writeItemUpload(localPath, folderId, title, boundary); };
     const MultipartWriter::Staged staged = co_await stageOnWorker(writer);
     QVariantMap noExtras;
@@ -103,7 +104,7 @@ QCoro::Task<ItemUploadOutcome> APIClient::uploadItem(
 }
 
 QCoro::Task<RecordingDetail> APIClient::uploadRecordingAudio(
-    QString recordingId, QString localPath, std::optional<qint64> durationSeconds)
+    QString recordingId, QString localPath, std::optional<qint64> durationSeconds, UploadProgress progress)
 {
     QString path = QStringLiteral("/api/recordings/") + pathSegment(recordingId) + QStringLiteral("/upload");
     const QFileInfo info(localPath);
@@ -115,6 +116,7 @@ QCoro::Task<RecordingDetail> APIClient::uploadRecordingAudio(
     APIRequest spec(HTTPMethod::POST, path);
     spec.timeout(kRecordingUploadTimeoutSeconds).multipart(boundary);
     BuiltRequest request = makeRequest(spec);
+    request.uploadProgress = std::move(progress);
     const QString fileName = info.fileName();
     const QString mimeType = MultipartWriter::recordingUploadMimeType(info.suffix());
     auto writer = [=] {

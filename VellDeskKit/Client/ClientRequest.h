@@ -4,6 +4,7 @@
 #include <QList>
 #include <QNetworkRequest>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -23,6 +24,9 @@ struct BuiltRequest {
     QByteArray method;
     QByteArray body;
     QString bodyFilePath;
+    // Told the bytes of a file body sent so far and the body's size, on the
+    // main thread, as the upload goes (again from zero on a retry).
+    std::function<void(qint64 sent, qint64 total)> uploadProgress;
 };
 
 // An HTTP reply: status, headers and the whole body.

@@ -121,6 +121,13 @@ QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& buil
         request.setHeader(QNetworkRequest::ContentLengthHeader, file->size());
         QNetworkReply* reply = manager->sendCustomRequest(request, built.method, file.get());
         file.release()->setParent(reply);
+        if (built.uploadProgress) {
+            QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
+                [progress = built.uploadProgress](qint64 sent, qint64 total) {
+                    if (total > 0)
+                        progress(sent, total);
+                });
+        }
         return reply;
     }
     return manager->sendCustomRequest(request, built.method, built.body);

@@ -27,9 +27,21 @@ ReplyBytePump::ReplyBytePump(QNetworkReply* reply, Callbacks callbacks)
     : m_reply(reply)
     , m_callbacks(std::move(callbacks))
 {
+    // The pump, and the reply with it, live no longer than the manager: a
+    // reply left over once the manager is gone must never be touched again.
+    setParent(reply->manager());
     reply->setParent(this);
     connect(reply, &QNetworkReply::readyRead, this, &ReplyBytePump::readAvailable);
     connect(reply, &QNetworkReply::finished, this, &ReplyBytePump::onFinished);
+}
+
+ReplyBytePump::~ReplyBytePump()
+{
+    if (m_closed)
+        return;
+    m_closed = true;
+    if (m_callbacks.cancelled)
+        m_callbacks.cancelled();
 }
 
 void ReplyBytePump::readAvailable()

@@ -27,6 +27,10 @@ public:
 
     void stop();
 
+    // A pump that goes with its manager, before it ended, reports the
+    // transfer cancelled, so its consumer is not left waiting.
+    ~ReplyBytePump() override;
+
 private:
     ReplyBytePump(QNetworkReply* reply, Callbacks callbacks);
     void readAvailable();

@@ -4,6 +4,7 @@
 #include "Platform/AtspiWorker.h"
 #include "Platform/LinuxDesktopWorkspace.h"
 #include "Platform/X11DesktopSession.h"
+#include "support/AgentWindowClient.h"
 #include "support/AwaitTask.h"
 #include "support/XvfbDisplay.h"
 
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atspi/atspi.h>
@@ -58,56 +58,7 @@ void setBusEnabled(bool enabled)
         QVariant::fromValue(QDBusVariant(enabled)));
 }
 
-// The agent window program (tests/AgentWindowProgram) on a display.
-class AgentWindow final {
-public:
-    ~AgentWindow()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(m_process.processId()), SIGCONT);
-            m_process.kill();
-            m_process.waitForFinished(3000);
-        }
-    }
-
-    bool start(const QByteArray& display, const QStringList& args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-        env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(QStringLiteral(VELLDESK_AGENT_WINDOW_PROGRAM), args);
-        return m_process.waitForStarted(5000) && waitFor("shown ", 10000).has_value();
-    }
-
-    qint64 processId() const { return m_process.processId(); }
-
-    std::optional<QByteArray> waitFor(const QByteArray& prefix, int timeoutMs = 5000)
-    {
-        std::optional<QByteArray> found;
-        waitUntil(
-            [&] {
-                m_buffer += m_process.readAllStandardOutput();
-                qsizetype end = 0;
-                while (!found && (end = m_buffer.indexOf('\n')) >= 0) {
-                    const QByteArray line = m_buffer.left(end);
-                    m_buffer.remove(0, end + 1);
-                    if (line.startsWith(prefix))
-                        found = line.mid(prefix.size());
-                }
-                return found.has_value() || m_process.state() == QProcess::NotRunning;
-            },
-            timeoutMs);
-        return found;
-    }
-
-private:
-    QProcess m_process;
-    QByteArray m_buffer;
-};
+using AgentWindow = test::AgentWindowClient;
 
 class AtspiActuatorTest : public ::testing::Test {
 protected:
@@ -135,7 +86,7 @@ protected:
     // Starts the window and waits until it is in front and on the bus.
     void startWindow(AgentWindow& window, const QStringList& args)
     {
-        ASSERT_TRUE(window.start(m_display->name(), args));
+        ASSERT_TRUE(window.start(QStringLiteral(VELLDESK_AGENT_WINDOW_PROGRAM), m_display->name(), args));
         ASSERT_TRUE(waitUntil([&] {
             const auto front = test::awaitTask(workspace->frontmostApplication());
             return front && front->processId == window.processId();

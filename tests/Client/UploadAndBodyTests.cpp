@@ -171,6 +171,34 @@ TEST_F(UploadTest, ItemUploadTellsRecordingsFromItemsAndSkipsEmptyFields)
     EXPECT_EQ(wrong->kind(), APIError::Kind::decodingError);
 }
 
+TEST_F(UploadTest, UploadsReportTheBodyBytesSentUpToTheWholeBody)
+{
+    // 3 MiB: enough for the transfer to report several steps on the way.
+    const QString path = writeFile(dir, QStringLiteral("big.wav"), QByteArray(3 * 1024 * 1024, '\x02'));
+    fake.on("POST", "/api/items/upload").reply(200, "{}");
+    fake.on("POST", "/api/recordings/r1/upload").reply(200, "{}");
+    using Steps = std::vector<std::pair<qint64, qint64>>;
+    auto record = [](Steps& steps) { return [&steps](qint64 sent, qint64 total) { steps.emplace_back(sent, total); }; };
+    Steps itemSteps;
+    Steps recordingSteps;
+    // The bodies the fake answers with are no records: only the sending counts here.
+    apiErrorOf(client.uploadItem(path, std::nullopt, std::nullopt, record(itemSteps)));
+    apiErrorOf(client.uploadRecordingAudio(QStringLiteral("r1"), path, std::nullopt, record(recordingSteps)));
+    ASSERT_EQ(fake.requests().size(), 2U);
+    for (const auto& [steps, request] :
+        { std::pair { &itemSteps, fake.requests()[0] }, std::pair { &recordingSteps, fake.requests()[1] } }) {
+        ASSERT_FALSE(steps->empty());
+        const qint64 bodySize = request.body.size();
+        for (std::size_t i = 0; i < steps->size(); ++i) {
+            EXPECT_EQ((*steps)[i].second, bodySize);
+            if (i > 0) {
+                EXPECT_GE((*steps)[i].first, (*steps)[i - 1].first);
+            }
+        }
+        EXPECT_EQ(steps->back().first, bodySize);
+    }
+}
+
 TEST_F(UploadTest, VoiceEnrollmentSendsTheAudioPartFirst)
 {
     fake.on("POST", "/api/voice-enrollment").reply(401, "{}");

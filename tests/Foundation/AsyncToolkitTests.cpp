@@ -8,7 +8,10 @@
 
 #include <QCoroTask>
 #include <atomic>
+#include <coroutine>
+#include <exception>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -278,6 +281,65 @@ TEST(AsyncStream, DroppingTheConsumerTerminatesOnceForTheProducer)
     EXPECT_EQ(continuation.yield(2), YieldResult::terminated);
     continuation.finish();
     EXPECT_EQ(terminations, 1);
+}
+
+namespace {
+
+// A coroutine the test can destroy while it is suspended.
+struct Suspendable {
+    struct promise_type {
+        Suspendable get_return_object() { return { std::coroutine_handle<promise_type>::from_promise(*this) }; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_always final_suspend() noexcept { return {}; }
+        void return_void() { }
+        void unhandled_exception() { std::terminate(); }
+    };
+    std::coroutine_handle<promise_type> handle;
+};
+
+Suspendable waitOnce(vell::AsyncStream<int> stream, bool* resumed)
+{
+    co_await stream.next();
+    *resumed = true;
+}
+
+QCoro::Task<bool> endsWithNothing(vell::AsyncStream<int>* stream)
+{
+    auto next = co_await stream->next();
+    co_return !next.has_value();
+}
+
+} // namespace
+
+TEST(AsyncStream, DroppingTheStreamWakesAConsumerWaitingElsewhere)
+{
+    auto [stream, continuation] = vell::makeStream<int>();
+    auto held = std::make_unique<vell::AsyncStream<int>>(std::move(stream));
+    std::optional<bool> ended;
+    auto task = endsWithNothing(held.get()).then([&](bool nothing) { ended = nothing; });
+    vell::VirtualClock::drainEvents();
+    EXPECT_FALSE(ended.has_value()) << "waiting";
+    held.reset();
+    EXPECT_TRUE(continuation.isTerminated());
+    vell::VirtualClock::drainEvents();
+    ASSERT_TRUE(ended.has_value()) << "the waiting coroutine was woken";
+    EXPECT_TRUE(*ended);
+}
+
+TEST(AsyncStream, AConsumerDestroyedWhileWaitingIsNeverResumed)
+{
+    for (const bool yieldFirst : { false, true }) {
+        SCOPED_TRACE(yieldFirst ? "an element queued a wake-up first" : "nothing queued");
+        auto [stream, continuation] = vell::makeStream<int>();
+        bool resumed = false;
+        Suspendable waiting = waitOnce(std::move(stream), &resumed);
+        if (yieldFirst)
+            continuation.yield(1);
+        waiting.handle.destroy(); // drops the stream it owns
+        EXPECT_TRUE(continuation.isTerminated());
+        vell::VirtualClock::drainEvents();
+        EXPECT_FALSE(resumed);
+    }
 }
 
 TEST(AsyncStream, ElementsFromAnotherThreadArriveInOrderWithoutLoss)

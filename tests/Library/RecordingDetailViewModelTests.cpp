@@ -47,8 +47,8 @@ protected:
 
     std::unique_ptr<MacRecordingDetailViewModel> makeModel(std::optional<RecordingDetail> initial = std::nullopt)
     {
-        auto factory = [this](const QByteArray&) -> std::unique_ptr<MacSummaryAudioPlaying> {
-            return std::make_unique<FakePlayer>(playerStarts, playerLength, &stops);
+        auto factory = [this](QByteArray) -> QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>> {
+            co_return std::make_unique<FakePlayer>(playerStarts, playerLength, &stops);
         };
         MacRecordingDetailViewModel::BackupReader reader { [this](const QString&) { return manifest; },
             [this](const QString&) { return saved; } };

@@ -290,7 +290,9 @@ TEST_F(WebSocketManagerTest, The301stChunkPushesOutTheFirstAndEndOfStreamFollows
     provider.close(1011);
     ASSERT_TRUE(spin([&] { return !manager.hasSocket(); }));
     EXPECT_FALSE(manager.isReconnecting());
-    EXPECT_EQ(events->items.back().kind, Kind::disconnected);
+    // The last event, too, comes on its own wake.
+    EXPECT_TRUE(spin([&] { return !events->items.empty() && events->items.back().kind == Kind::disconnected; }));
+    EXPECT_EQ(count(Kind::reconnected), 1);
 }
 
 TEST_F(WebSocketManagerTest, DisconnectDuringTheDelayEndsTheReconnectionQuietly)

@@ -323,6 +323,13 @@ void DevService::installRoutes()
         return reply(200, config);
     });
 
+    installOnboardingRoutes();
+
+    installLibraryRoutes();
+    installDictationRoutes();
+    installMainWindowRoutes();
+    installBrainRoutes();
+
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {
         const QString path = QUrl::fromPercentEncoding(request.path);

@@ -49,8 +49,16 @@ Q_SIGNALS:
 private:
     struct Account;
     struct Grant;
+    struct LibraryState;
 
     void installRoutes();
+    void installOnboardingRoutes();
+    void installLibraryRoutes();
+    void installDictationRoutes();
+    // The dictation clean-up the development service answers with.
+    static QString tidiedDictation(const QString& text);
+    void installMainWindowRoutes();
+    void installBrainRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -67,6 +75,11 @@ private:
     std::optional<QUrl> m_lastLink;
     std::map<int, qint64> m_audioBytes; // per provider connection
     int m_nextRecording = 1;
+    std::shared_ptr<LibraryState> m_library;
+    struct MainWindowState;
+    std::shared_ptr<MainWindowState> m_mainWindow;
+    struct BrainState;
+    std::shared_ptr<BrainState> m_brain; // the Brain routes' state (DevServiceBrain.cpp)
 };
 
 } // namespace vell::test

@@ -65,11 +65,15 @@ FakeRealtimeProvider::FakeRealtimeProvider(Clock& clock, QObject* parent)
 
 FakeRealtimeProvider::~FakeRealtimeProvider()
 {
+    // The accepted sockets are ours (the WebSocket server hands them over):
+    // delete them here, before the servers whose TCP sockets they wrap.
     for (auto& live : m_live) {
         if (live.idleTimer)
             m_clock.cancel(live.idleTimer);
-        if (live.socket)
+        if (live.socket) {
             live.socket->abort();
+            delete live.socket.data();
+        }
     }
 }
 

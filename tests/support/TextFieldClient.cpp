@@ -1,5 +1,7 @@
 #include "support/TextFieldClient.h"
 
+#include "support/XvfbDisplay.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
@@ -37,12 +39,7 @@ bool TextFieldClient::start(const QByteArray& display, const Options& options)
     if (options.selection)
         args << QStringLiteral("--select") << QString::number(options.selection->first)
              << QString::number(options.selection->second);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
-    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
-    m_process.setProcessEnvironment(env);
+    m_process.setProcessEnvironment(XvfbDisplay::qtClientEnvironment(display));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(VELLDESK_TEXT_FIELD_PROGRAM), args);
     if (!m_process.waitForStarted(5000))

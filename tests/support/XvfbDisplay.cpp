@@ -114,4 +114,14 @@ bool XvfbDisplay::key(const char* keysymName, bool down)
     return true;
 }
 
+QProcessEnvironment XvfbDisplay::qtClientEnvironment(const QByteArray& display)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("QT_ACCESSIBILITY"), QStringLiteral("1"));
+    return env;
+}
+
 } // namespace vell::test

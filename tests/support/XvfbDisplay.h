@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <memory>
 
@@ -29,6 +30,10 @@ public:
     bool startWindowManager();
     // setxkbmap on this display, e.g. "us" or "ru,us".
     bool setLayout(const QString& layouts);
+
+    // The environment of a Qt program started on `display`: on X, with
+    // accessibility on.
+    static QProcessEnvironment qtClientEnvironment(const QByteArray& display);
 
     bool key(const char* keysymName, bool down);
     bool tap(const char* keysymName) { return key(keysymName, true) && key(keysymName, false); }

@@ -243,6 +243,25 @@ public:
             : m_state(std::move(state))
         {
         }
+        NextAwaiter(NextAwaiter&& other) noexcept
+            : m_state(std::move(other.m_state))
+            , m_handle(std::exchange(other.m_handle, nullptr))
+        {
+        }
+        NextAwaiter(const NextAwaiter&) = delete;
+        NextAwaiter& operator=(const NextAwaiter&) = delete;
+        NextAwaiter& operator=(NextAwaiter&&) = delete;
+        // A coroutine destroyed while it waits here is no longer woken: a
+        // wake-up queued by the producer or by dropping the stream finds no
+        // waiter instead of a freed frame.
+        ~NextAwaiter()
+        {
+            if (!m_state || !m_handle)
+                return;
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->waiter == m_handle)
+                m_state->waiter = nullptr;
+        }
 
         bool await_ready() const
         {
@@ -258,6 +277,7 @@ public:
             if (!m_state->buffer.empty() || m_state->finished || m_state->terminated)
                 return false;
             m_state->waiter = handle;
+            m_handle = handle;
             return true;
         }
 
@@ -279,6 +299,7 @@ public:
 
     private:
         std::shared_ptr<detail::StreamState<T>> m_state;
+        std::coroutine_handle<> m_handle;
     };
 
     // The next element, or nullopt once the stream has ended and is drained;
@@ -319,6 +340,9 @@ private:
             if (!m_state->finished && !m_state->terminated)
                 termination = m_state->takeTermination();
             m_state->terminated = true;
+            // A next() still waiting in another coroutine ends with nothing,
+            // so that a consumer can be stopped from outside its loop.
+            m_state->wakeLocked(m_state);
         }
         if (termination)
             termination();

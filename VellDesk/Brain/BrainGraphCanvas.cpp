@@ -1,0 +1,234 @@
+#include "Brain/BrainGraphCanvas.h"
+
+#include "Shell/DesignSystem.h"
+
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+
+namespace vell {
+
+namespace {
+constexpr double kHitReach = 10.0;
+constexpr int kLabelAllLimit = 36;
+
+double clampedWeight(double weight)
+{
+    if (std::isnan(weight))
+        return 0.0;
+    return std::clamp(weight, 0.0, 4.0);
+}
+} // namespace
+
+double brainNodeRadius(const BrainGraphNode& node)
+{
+    const double base = isSourceKind(node.kind) ? 4.0 : 5.0;
+    const auto degree = std::clamp<std::int64_t>(node.degree, 0, 12);
+    return base + static_cast<double>(degree) * 0.9;
+}
+
+double brainEdgeWidth(const BrainGraphEdge& edge, bool highlighted)
+{
+    const double width = edge.type == "mention" ? 0.6 : clampedWeight(edge.weight) * 0.35 + 0.9;
+    return width + (highlighted ? 0.45 : 0.0);
+}
+
+double brainEdgeOpacity(const BrainGraphEdge& edge, bool anySelection, bool highlighted)
+{
+    const bool mention = edge.type == "mention";
+    if (!anySelection)
+        return mention ? 0.18 : 0.3;
+    if (!highlighted)
+        return 0.055;
+    return mention ? 0.34 : 0.52;
+}
+
+std::vector<BrainDrawItem> buildBrainDrawList(
+    const MacBrainGraphPresentation& presentation, const BrainPositions& positions, const QPalette& palette)
+{
+    std::vector<BrainDrawItem> items;
+    const auto& selected = presentation.selectedNodeId();
+    const QColor primary = design::textPrimary(palette);
+    const QColor secondary = design::textSecondary(palette);
+    const auto opaque = [](QColor color) {
+        color.setAlphaF(1.0F);
+        return color;
+    };
+    for (const auto& edge : presentation.visibleEdges()) {
+        const auto from = positions.find(edge.source);
+        const auto to = positions.find(edge.target);
+        if (from == positions.end() || to == positions.end())
+            continue;
+        const bool highlighted = !selected || *selected == edge.source || *selected == edge.target;
+        BrainDrawItem line;
+        line.shape = BrainDrawItem::Shape::line;
+        line.line = QLineF(from->second, to->second);
+        line.color = edge.type == "mention" ? braincolors::gray() : opaque(secondary);
+        line.opacity = brainEdgeOpacity(edge, selected.has_value(), highlighted);
+        line.width = brainEdgeWidth(edge, highlighted);
+        items.push_back(std::move(line));
+    }
+
+    const auto highlightedIds = presentation.highlightedIds();
+    const QString query = MacBrainGraphPresentation::normalizedQuery(presentation.filters().query);
+    const bool manyNodes = presentation.visibleNodes().size() > kLabelAllLimit;
+    std::unordered_set<std::string> labelled;
+    if (manyNodes && query.isEmpty()) {
+        for (const auto& node : presentation.mostConnectedEntities())
+            labelled.insert(node.id);
+    }
+    for (const auto& node : presentation.visibleNodes()) {
+        const auto at = positions.find(node.id);
+        if (at == positions.end())
+            continue;
+        const double r = brainNodeRadius(node);
+        const bool active = !highlightedIds || highlightedIds->count(node.id) != 0;
+        const bool isSelected = selected && *selected == node.id;
+        const QColor color = opaque(kindColor(node.kind, palette));
+        BrainDrawItem shape;
+        shape.shape = isSourceKind(node.kind) ? BrainDrawItem::Shape::roundedSquare : BrainDrawItem::Shape::circle;
+        shape.nodeId = node.id;
+        shape.rect = QRectF(at->second.x() - r, at->second.y() - r, 2 * r, 2 * r);
+        shape.color = color;
+        shape.opacity = active ? 1.0 : 0.28;
+        if (isSelected) {
+            shape.outline = opaque(primary);
+            shape.outlineOpacity = 0.86;
+            shape.outlineWidth = 2.0;
+        } else if (active && selected) {
+            shape.outline = color;
+            shape.outlineOpacity = 0.55;
+            shape.outlineWidth = 1.0;
+        }
+        items.push_back(shape);
+
+        bool showsLabel = false;
+        if (!active)
+            showsLabel = false;
+        else if (isSelected || !query.isEmpty())
+            showsLabel = true;
+        else if (manyNodes)
+            showsLabel = labelled.count(node.id) != 0;
+        else
+            showsLabel = !isSourceKind(node.kind);
+        if (!showsLabel)
+            continue;
+        BrainDrawItem label;
+        label.shape = BrainDrawItem::Shape::label;
+        label.nodeId = node.id;
+        label.text = QString::fromStdString(node.label);
+        label.font = QFont();
+        label.font.setPointSizeF(isSelected ? 11 : 10);
+        label.font.setWeight(isSelected ? QFont::DemiBold : QFont::Normal);
+        label.color = opaque(active ? primary : secondary);
+        const QFontMetricsF metrics(label.font);
+        const QPointF centre(at->second.x(), at->second.y() + r + 9);
+        const double width = metrics.horizontalAdvance(label.text);
+        label.rect = QRectF(centre.x() - width / 2, centre.y() - metrics.height() / 2, width, metrics.height());
+        items.push_back(std::move(label));
+    }
+    return items;
+}
+
+std::optional<std::string> hitBrainNode(
+    const MacBrainGraphPresentation& presentation, const BrainPositions& positions, QPointF point)
+{
+    std::optional<std::string> hit;
+    double best = 0.0;
+    for (const auto& node : presentation.visibleNodes()) {
+        const auto at = positions.find(node.id);
+        if (at == positions.end())
+            continue;
+        const double distance = std::hypot(point.x() - at->second.x(), point.y() - at->second.y());
+        if (distance < brainNodeRadius(node) + kHitReach && (!hit || distance < best)) {
+            hit = node.id;
+            best = distance;
+        }
+    }
+    return hit;
+}
+
+BrainGraphCanvas::BrainGraphCanvas(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("brain-graph-canvas"));
+    setAttribute(Qt::WA_OpaquePaintEvent, false);
+    setMinimumSize(120, 120);
+}
+
+void BrainGraphCanvas::setScene(
+    std::shared_ptr<const MacBrainGraphPresentation> presentation, const BrainPositions* layout)
+{
+    m_presentation = std::move(presentation);
+    m_layout = layout;
+    update();
+}
+
+BrainPositions BrainGraphCanvas::fittedPositions() const
+{
+    if (!m_layout)
+        return {};
+    return fitLayoutToSize(*m_layout, QSizeF(size()));
+}
+
+std::vector<BrainDrawItem> BrainGraphCanvas::drawList() const
+{
+    if (!m_presentation)
+        return {};
+    return buildBrainDrawList(*m_presentation, fittedPositions(), palette());
+}
+
+void BrainGraphCanvas::paintDrawList(QPainter& painter, const std::vector<BrainDrawItem>& items)
+{
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const auto& item : items) {
+        painter.setOpacity(item.opacity);
+        switch (item.shape) {
+        case BrainDrawItem::Shape::line:
+            painter.setPen(QPen(item.color, item.width));
+            painter.drawLine(item.line);
+            break;
+        case BrainDrawItem::Shape::circle:
+        case BrainDrawItem::Shape::roundedSquare: {
+            QPainterPath path;
+            if (item.shape == BrainDrawItem::Shape::circle)
+                path.addEllipse(item.rect);
+            else
+                path.addRoundedRect(item.rect, 3, 3);
+            path.setFillRule(Qt::WindingFill);
+            painter.fillPath(path, item.color);
+            if (item.outline) {
+                painter.setOpacity(item.outlineOpacity);
+                painter.strokePath(path, QPen(*item.outline, item.outlineWidth));
+            }
+            break;
+        }
+        case BrainDrawItem::Shape::label:
+            painter.setFont(item.font);
+            painter.setPen(item.color);
+            painter.drawText(item.rect, Qt::AlignCenter | Qt::TextSingleLine, item.text);
+            break;
+        }
+    }
+    painter.setOpacity(1.0);
+}
+
+void BrainGraphCanvas::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintDrawList(painter, drawList());
+}
+
+void BrainGraphCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_presentation || event->button() != Qt::LeftButton)
+        return;
+    const auto hit = hitBrainNode(*m_presentation, fittedPositions(), event->position());
+    if (hit)
+        Q_EMIT nodeClicked(QString::fromStdString(*hit));
+}
+
+} // namespace vell

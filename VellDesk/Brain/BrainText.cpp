@@ -1,0 +1,192 @@
+#include "Brain/BrainText.h"
+
+#include "Shell/BundleStrings.h"
+
+#include <QStringList>
+#include <cmath>
+
+namespace vell {
+
+QString brainText(const char* key)
+{
+    return BundleStrings::text(QStringLiteral("brain.") + QString::fromLatin1(key));
+}
+
+QString brainText(const char* key, const QString& a)
+{
+    return brainText(key).arg(a);
+}
+
+QString brainText(const char* key, const QString& a, const QString& b)
+{
+    return brainText(key).arg(a, b);
+}
+
+QString brainText(const char* key, const QString& a, const QString& b, const QString& c)
+{
+    return brainText(key).arg(a, b, c);
+}
+
+QString capitalizedWords(const QString& text)
+{
+    QString result = text.toLower();
+    bool wordStart = true;
+    for (qsizetype i = 0; i < result.size(); ++i) {
+        const QChar c = result.at(i);
+        if (c.isSpace()) {
+            wordStart = true;
+        } else if (wordStart) {
+            if (c.isHighSurrogate() && i + 1 < result.size()) {
+                const char32_t code = QChar::surrogateToUcs4(c, result.at(i + 1));
+                const QString upper = QString::fromUcs4(&code, 1).toUpper();
+                result.replace(i, 2, upper);
+                i += upper.size() - 1;
+            } else {
+                result[i] = c.toUpper();
+            }
+            wordStart = false;
+        }
+    }
+    return result;
+}
+
+QString kindLabel(const std::string& kind)
+{
+    static const std::pair<const char*, const char*> kLabels[] = {
+        { "person", "kind.person" },
+        { "topic", "kind.topic" },
+        { "project", "kind.project" },
+        { "organization", "kind.organization" },
+        { "item", "kind.item" },
+        { "recording", "kind.recording" },
+    };
+    for (const auto& [name, key] : kLabels) {
+        if (kind == name)
+            return brainText(key);
+    }
+    return capitalizedWords(QString::fromStdString(kind));
+}
+
+QString entityKindSymbol(const std::string& type)
+{
+    if (type == "person")
+        return QStringLiteral("person");
+    if (type == "project")
+        return QStringLiteral("folder");
+    if (type == "organization")
+        return QStringLiteral("building.2");
+    return QStringLiteral("tag");
+}
+
+QString sourceKindLabel(const std::string& kind)
+{
+    if (kind == "recording")
+        return brainText("sourceKind.recording");
+    if (kind == "item")
+        return brainText("sourceKind.item");
+    return QString::fromStdString(kind);
+}
+
+QString confidenceText(double confidence)
+{
+    const double percent = std::round(confidence * 100.0);
+    if (!std::isfinite(percent) || std::fabs(percent) >= 9.2e18)
+        return QStringLiteral("–%");
+    return QString::number(static_cast<qint64>(percent)) + QLatin1Char('%');
+}
+
+QString riskBadge(const std::string& risk)
+{
+    return brainText(risk == "high" ? "badge.correction" : "badge.newFact");
+}
+
+QString blockLabelText(const std::string& blockLabel)
+{
+    if (blockLabel == "human")
+        return brainText("block.human");
+    if (blockLabel == "topics")
+        return brainText("block.topics");
+    if (blockLabel == "preferences")
+        return brainText("block.preferences");
+    return capitalizedWords(QString::fromStdString(blockLabel));
+}
+
+std::optional<QString> evidenceText(const std::optional<std::vector<JSONValue>>& evidence)
+{
+    if (!evidence)
+        return std::nullopt;
+    const auto nonEmptyString = [](const JSONValue::Object& object, const char* key) -> std::optional<std::string> {
+        const auto found = object.find(key);
+        if (found == object.end())
+            return std::nullopt;
+        auto text = found->second.stringValue();
+        if (!text || text->empty())
+            return std::nullopt;
+        return text;
+    };
+    for (const auto& element : *evidence) {
+        const auto object = element.objectValue();
+        if (!object || object->empty())
+            continue;
+        if (const auto title = nonEmptyString(*object, "title"))
+            return brainText("evidence", QString::fromStdString(*title));
+        const auto kind = nonEmptyString(*object, "source_kind");
+        const auto id = nonEmptyString(*object, "source_id");
+        if (kind && id)
+            return brainText("evidence", QString::fromStdString(*kind + ':' + *id));
+    }
+    return std::nullopt;
+}
+
+QString exportLabel(const std::string& profile)
+{
+    if (profile == "obsidian")
+        return brainText("export.obsidian");
+    if (profile == "mempalace")
+        return brainText("export.mempalace");
+    if (profile == "gbrain")
+        return brainText("export.gbrain");
+    return brainText("export.notes");
+}
+
+QString exportResultMessage(std::int64_t files)
+{
+    if (files <= 0)
+        return QStringLiteral("Nothing to export yet. Approved knowledge notes will appear here.");
+    if (files == 1)
+        return QStringLiteral("1 Markdown file is ready.");
+    return QString::number(files) + QStringLiteral(" Markdown files are ready.");
+}
+
+QIcon brainIcon(const QString& symbol)
+{
+    static const std::pair<const char*, const char*> kThemeNames[] = {
+        { "person", "avatar-default" },
+        { "folder", "folder" },
+        { "building.2", "go-home" },
+        { "tag", "tag" },
+        { "waveform", "audio-x-generic" },
+        { "doc.text", "text-x-generic" },
+        { "magnifyingglass", "edit-find" },
+        { "xmark.circle.fill", "edit-clear" },
+        { "brain", "applications-science" },
+        { "exclamationmark.triangle", "dialog-warning" },
+        { "doc.text.magnifyingglass", "system-search" },
+        { "point.3.connected.trianglepath.dotted", "network-workgroup" },
+        { "checkmark.seal", "emblem-default" },
+        { "tray.full", "mail-inbox" },
+        { "checklist", "view-list" },
+        { "person.badge.plus", "contact-new" },
+        { "square.and.arrow.up", "document-export" },
+        { "arrow.up.right.square", "window-new" },
+        { "xmark", "window-close" },
+        { "checkmark", "object-select" },
+    };
+    for (const auto& [name, theme] : kThemeNames) {
+        if (symbol == QLatin1String(name))
+            return QIcon::fromTheme(QString::fromLatin1(theme));
+    }
+    return {};
+}
+
+} // namespace vell

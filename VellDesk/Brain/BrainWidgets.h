@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+
+class QBoxLayout;
+class QEvent;
+class QProgressBar;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QWidget;
+
+namespace vell {
+
+// Small builders the Brain's pages share. Every label shows plain text.
+namespace brainui {
+
+enum class Tone { primary, secondary, tertiary, error, accent };
+
+QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
+QLabel* label(const QString& text, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
+// A wrapping label.
+QLabel* paragraph(const QString& text, const QFont& font, Tone tone = Tone::primary);
+// A rounded card (primary at 5 %, corner radius `radius`) with `padding` on
+// every edge around a vertical or horizontal layout returned in `layout`.
+QFrame* card(QBoxLayout*& layout, int padding = 12, int radius = 8, bool horizontal = false);
+// A flat button whose whole area takes the click, holding `content`.
+QPushButton* plainButton(QWidget* content);
+// A small text badge on the accent at 10 %.
+QLabel* badge(const QString& text);
+// A symbol as a small icon label in the accent (or `tone`).
+QLabel* symbol(const QString& name, int size, Tone tone = Tone::accent);
+QColor toneColor(Tone tone, const QWidget* widget = nullptr);
+// The 22-point semibold serif title of a page.
+QLabel* pageTitle(const QString& text);
+// An indeterminate progress indicator.
+QProgressBar* spinner(const QString& name);
+// Whether an event asks a page to take up the interface language again.
+bool isRetranslation(const QEvent* event);
+// Removes and deletes every item of a layout.
+void clear(QBoxLayout* layout);
+
+} // namespace brainui
+
+} // namespace vell

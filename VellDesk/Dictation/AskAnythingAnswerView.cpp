@@ -1,0 +1,191 @@
+#include "Dictation/AskAnythingAnswerView.h"
+
+#include "Dictation/DictationTexts.h"
+#include "Dictation/FloatingPanel.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/ClipboardWriter.h"
+#include "Shell/DesignSystem.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+QToolButton* iconButton(const QString& name, const QString& symbol, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setText(symbol);
+    button->setAutoRaise(true);
+    button->setFixedSize(28, 28);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+} // namespace
+
+AskAnythingAnswerView::AskAnythingAnswerView(
+    LanguageManager& language, Defaults& defaults, ClipboardWriter& clipboard, QWidget* parent)
+    : QWidget(parent)
+    , m_language(language)
+    , m_defaults(defaults)
+    , m_clipboard(clipboard)
+{
+    setObjectName(QStringLiteral("ask-anything-view"));
+    setFixedSize(kWidth, kHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(24, 16, 24, 12);
+    header->setSpacing(8);
+    m_stars = new QLabel(QStringLiteral("✨"), this);
+    auto* name = new QLabel(QStringLiteral("Vell"), this);
+    name->setFont(FloatingPanel::systemFont(18, QFont::DemiBold));
+    auto* close = iconButton(QStringLiteral("ask-anything-close-button"), QStringLiteral("✕"), this);
+    connect(close, &QToolButton::clicked, this, &AskAnythingAnswerView::closeRequested);
+    header->addWidget(m_stars);
+    header->addWidget(name);
+    header->addStretch();
+    header->addWidget(close);
+    column->addLayout(header);
+
+    auto* questionRow = new QHBoxLayout;
+    questionRow->setContentsMargins(24, 0, 24, 16);
+    questionRow->setSpacing(12);
+    auto* mic = new QLabel(QStringLiteral("🎙"), this);
+    mic->setFixedWidth(20);
+    m_question = new QLabel(this);
+    m_question->setObjectName(QStringLiteral("ask-anything-question"));
+    m_question->setTextFormat(Qt::PlainText);
+    m_question->setWordWrap(true);
+    m_question->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
+    m_question->setMaximumHeight(m_question->fontMetrics().lineSpacing() * 2 + 2);
+    auto* copyQuestion = iconButton(QStringLiteral("ask-anything-copy-question-button"), QStringLiteral("⧉"), this);
+    connect(copyQuestion, &QToolButton::clicked, this, [this] { copyText(m_clipboard, m_content.question); });
+    questionRow->addWidget(mic, 0, Qt::AlignTop);
+    questionRow->addWidget(m_question, 1, Qt::AlignTop);
+    questionRow->addSpacing(12);
+    questionRow->addWidget(copyQuestion, 0, Qt::AlignTop);
+    column->addLayout(questionRow);
+
+    auto* card = new QWidget(this);
+    card->setObjectName(QStringLiteral("ask-anything-answer-card"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(
+        QStringLiteral("#ask-anything-answer-card { background: palette(base); border-radius: 12px; }"));
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(0, 0, 0, 0);
+    cardColumn->setSpacing(0);
+    auto* answerHeader = new QHBoxLayout;
+    answerHeader->setContentsMargins(16, 12, 16, 12);
+    answerHeader->setSpacing(8);
+    m_answerStar = new QLabel(QStringLiteral("✦"), card);
+    m_answerTitle = new QLabel(card);
+    m_answerTitle->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
+    m_copyAnswer = iconButton(QStringLiteral("ask-anything-copy-answer-button"), QStringLiteral("⧉"), card);
+    connect(m_copyAnswer, &QToolButton::clicked, this, [this] { copyText(m_clipboard, m_content.answer); });
+    answerHeader->addWidget(m_answerStar);
+    answerHeader->addWidget(m_answerTitle);
+    answerHeader->addStretch();
+    answerHeader->addWidget(m_copyAnswer);
+    cardColumn->addLayout(answerHeader);
+    auto* divider = new QFrame(card);
+    divider->setFrameShape(QFrame::HLine);
+    divider->setFrameShadow(QFrame::Plain);
+    cardColumn->addWidget(divider);
+
+    auto* scroll = new QScrollArea(card);
+    scroll->setObjectName(QStringLiteral("ask-anything-scroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(scroll);
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(16, 16, 16, 16);
+    m_progress = new QProgressBar(content);
+    m_progress->setObjectName(QStringLiteral("ask-anything-progress"));
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedSize(60, 6);
+    m_answer = new QLabel(content);
+    m_answer->setObjectName(QStringLiteral("ask-anything-answer"));
+    m_answer->setTextFormat(Qt::PlainText);
+    m_answer->setWordWrap(true);
+    m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_answer->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    m_answer->setFont(FloatingPanel::systemFont(22, QFont::Normal));
+    contentColumn->addSpacing(8);
+    contentColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
+    contentColumn->addWidget(m_answer);
+    contentColumn->addStretch();
+    scroll->setWidget(content);
+    cardColumn->addWidget(scroll, 1);
+
+    auto* cardHolder = new QHBoxLayout;
+    cardHolder->setContentsMargins(24, 0, 24, 24);
+    cardHolder->addWidget(card);
+    column->addLayout(cardHolder, 1);
+
+    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+void AskAnythingAnswerView::copyText(ClipboardWriter& clipboard, const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty())
+        clipboard.setText(trimmed);
+}
+
+void AskAnythingAnswerView::setContent(Content content)
+{
+    m_content = std::move(content);
+    refresh();
+}
+
+void AskAnythingAnswerView::refresh()
+{
+    const SupportedLanguage language = m_language.current();
+    const QColor accent
+        = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
+    const QString accentStyle = QStringLiteral("color: %1;").arg(accent.name());
+    m_stars->setStyleSheet(accentStyle);
+    m_answerStar->setStyleSheet(accentStyle);
+    m_answerTitle->setText(localizedText(QStringLiteral("Answer"), QStringLiteral("Ответ"), language));
+    m_question->setText(m_content.question);
+    const bool waiting = m_content.answer.isEmpty() && m_content.isStreaming;
+    m_progress->setVisible(waiting);
+    m_answer->setVisible(!waiting);
+    m_answer->setText(m_content.answer.isEmpty()
+            ? localizedText(QStringLiteral("Thinking..."), QStringLiteral("Думаю..."), language)
+            : m_content.answer);
+    m_copyAnswer->setEnabled(!m_content.answer.isEmpty());
+}
+
+void AskAnythingAnswerView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35), 24, 24);
+    QColor fill = palette().color(QPalette::Window);
+    fill.setAlpha(245);
+    painter.fillPath(shape, fill);
+    painter.setPen(QPen(QColor(255, 255, 255, 66), 0.7));
+    painter.drawPath(shape);
+}
+
+} // namespace vell

@@ -1,0 +1,40 @@
+#include "Dictation/AskAnythingPanel.h"
+
+#include "Dictation/AskAnythingAnswerView.h"
+
+#include <QVBoxLayout>
+
+namespace vell {
+
+AskAnythingPanel::AskAnythingPanel(
+    LanguageManager& language, Defaults& defaults, ClipboardWriter& clipboard, QWidget* parent)
+    : FloatingPanel(QSize(AskAnythingAnswerView::kWidth, AskAnythingAnswerView::kHeight), true, parent)
+{
+    setObjectName(QStringLiteral("ask-anything-panel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new AskAnythingAnswerView(language, defaults, clipboard, this);
+    layout->addWidget(m_view);
+    centerOnScreen();
+}
+
+QPoint AskAnythingPanel::centredIn(const QRect& area)
+{
+    return { area.x() + (area.width() - AskAnythingAnswerView::kWidth) / 2,
+        area.y() + (area.height() - AskAnythingAnswerView::kHeight) / 2 };
+}
+
+void AskAnythingPanel::centerOnScreen()
+{
+    const QRect area = targetArea();
+    if (area.isValid())
+        move(centredIn(area));
+}
+
+void AskAnythingPanel::present()
+{
+    centerOnScreen();
+    fadeIn(kFadeInMs);
+}
+
+} // namespace vell

@@ -1,0 +1,56 @@
+#include "Dictation/DesktopDictation.h"
+
+#include "Audio/AudioEngineHost.h"
+#include "Dictation/DesktopDictationPlatform.h"
+#include "Dictation/DictationManager.h"
+#include "Dictation/DictationPanels.h"
+#include "Dictation/DictationSounds.h"
+#include "Dictation/GlobalHotkeyManager.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
+#include "Platform/X11DesktopSession.h"
+#include "Platform/X11KeyMonitor.h"
+#include "Shell/PermissionProbe.h"
+
+namespace vell {
+
+DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
+    : QObject(parent)
+{
+    Clock& clock = Clock::system();
+    m_keys = std::make_unique<X11KeyMonitor>();
+    m_desktop = std::make_unique<X11DesktopSession>();
+    m_accessibility = std::make_unique<AtspiAccessibilityReader>(AtspiWorker::shared());
+    m_sounds = new DictationSounds(this);
+    PermissionProbe* permissions = parts.permissions;
+    m_hotkeys = std::make_unique<GlobalHotkeyManager>(
+        *m_keys, [permissions] { return permissions && permissions->isAccessibilityTrusted(); }, clock);
+
+    DesktopDictationPlatform::Parts platform;
+    platform.audio = &AudioEngineHost::shared();
+    platform.permissions = permissions;
+    platform.desktop = m_desktop.get();
+    platform.accessibility = m_accessibility.get();
+    platform.playSound = [sounds = m_sounds](const QString& name) { sounds->play(name); };
+    platform.clock = &clock;
+    m_platform = std::make_unique<DesktopDictationPlatform>(std::move(platform));
+
+    m_manager = std::make_unique<DictationManager>(*m_platform, *m_hotkeys, *parts.defaults, *parts.language, clock);
+    m_panels = std::make_unique<DictationPanels>(*m_manager, *parts.language, *parts.defaults, *parts.clipboard);
+}
+
+DesktopDictation::~DesktopDictation()
+{
+    // The windows and the manager go before the parts they use.
+    m_panels.reset();
+    m_manager.reset();
+    m_hotkeys.reset();
+}
+
+void DesktopDictation::applicationBecameActive()
+{
+    m_manager->installGlobalMonitors();
+    m_manager->refreshHotkeyMonitoring();
+}
+
+} // namespace vell

@@ -1,0 +1,28 @@
+#include "Dictation/DictationOverlayPanel.h"
+
+#include "Dictation/DictationOverlayView.h"
+
+#include <QVBoxLayout>
+
+namespace vell {
+
+DictationOverlayPanel::DictationOverlayPanel(LanguageManager& language, Defaults& defaults, QWidget* parent)
+    : FloatingPanel(QSize(DictationOverlayView::kWidth, DictationOverlayView::kHeight), false, parent)
+{
+    setObjectName(QStringLiteral("dictation-overlay-panel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_view = new DictationOverlayView(language, defaults, this);
+    layout->addWidget(m_view);
+    // Placed once: a pill the user dragged away stays there until the dictation ends.
+    const QRect area = targetArea();
+    if (area.isValid())
+        move(positionIn(area));
+}
+
+QPoint DictationOverlayPanel::positionIn(const QRect& area)
+{
+    return { area.x() + (area.width() - DictationOverlayView::kWidth) / 2, area.y() + kTopMargin };
+}
+
+} // namespace vell

@@ -1,0 +1,253 @@
+#include "Dictation/DictationOverlayView.h"
+
+#include "Dictation/DictationTexts.h"
+#include "Dictation/FloatingPanel.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/DesignSystem.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBoundaryFinder>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace vell {
+
+namespace {
+
+using State = DictationEngine::State;
+
+// Draws the status dot with its halo; the halo's size and opacity come from the view.
+class StatusDot final : public QWidget {
+public:
+    StatusDot(const DictationOverlayView& view, const qreal& halo, QWidget* parent)
+        : QWidget(parent)
+        , m_view(view)
+        , m_halo(halo)
+    {
+        setFixedSize(18, 18);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = m_view.dotColor();
+        const QPointF centre = rect().center() + QPointF(0.5, 0.5);
+        if (m_halo > 0) {
+            QColor halo = color;
+            halo.setAlphaF(0.4 * m_halo);
+            const qreal radius = 9.0 * (0.5 + 0.5 * m_halo);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(halo);
+            painter.drawEllipse(centre, radius, radius);
+        }
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(centre, 5.0, 5.0);
+    }
+
+private:
+    const DictationOverlayView& m_view;
+    const qreal& m_halo;
+};
+
+} // namespace
+
+QString accessibilityRestartHint(SupportedLanguage language)
+{
+    return language.text(QStringLiteral("VellDesk is enabled in system settings - restart so the system applies the "
+                                        "permission to this running app.")
+            + QLatin1Char(' ')
+            + QStringLiteral("If VellDesk appears more than once in the list, keep only the installed copy enabled and "
+                             "remove old rows with the minus button."),
+        QStringLiteral("VellDesk включен в системных настройках - перезапусти приложение, чтобы система применила "
+                       "разрешение к текущему процессу.")
+            + QLatin1Char(' ')
+            + QStringLiteral("Если VellDesk показан в списке несколько раз, оставь включенной только установленную "
+                             "копию и удали старые строки кнопкой минус."));
+}
+
+DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent)
+    : QWidget(parent)
+    , m_language(language)
+    , m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("dictation-overlay-view"));
+    setFixedSize(kWidth, kHeight);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+
+    m_dot = new StatusDot(*this, m_halo, this);
+    m_dot->setObjectName(QStringLiteral("dictation-overlay-dot"));
+    row->addWidget(m_dot, 0, Qt::AlignVCenter);
+
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    texts->setContentsMargins(0, 0, 0, 0);
+    m_stateLabel = new QLabel(this);
+    m_stateLabel->setObjectName(QStringLiteral("dictation-overlay-state"));
+    m_stateLabel->setTextFormat(Qt::PlainText);
+    m_stateLabel->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
+    m_stateLabel->setStyleSheet(QStringLiteral("color: white;"));
+    m_interim = new QLabel(this);
+    m_interim->setObjectName(QStringLiteral("dictation-overlay-interim"));
+    m_interim->setTextFormat(Qt::PlainText);
+    m_interim->setFont(FloatingPanel::systemFont(11, QFont::Normal));
+    m_interim->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
+    // One line: what still does not fit is cut at the tail when drawn.
+    m_interim->setWordWrap(false);
+    m_interim->setMinimumWidth(0);
+    m_interim->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    texts->addStretch();
+    texts->addWidget(m_stateLabel);
+    texts->addWidget(m_interim);
+    texts->addStretch();
+    row->addLayout(texts, 1);
+
+    m_time = new QLabel(this);
+    m_time->setObjectName(QStringLiteral("dictation-overlay-time"));
+    m_time->setTextFormat(Qt::PlainText);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSize(13);
+    m_time->setFont(mono);
+    m_time->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 153);"));
+    row->addWidget(m_time, 0, Qt::AlignVCenter);
+
+    m_badge = new QLabel(this);
+    m_badge->setObjectName(QStringLiteral("dictation-overlay-badge"));
+    m_badge->setTextFormat(Qt::PlainText);
+    m_badge->setFont(FloatingPanel::systemFont(9, QFont::DemiBold));
+    row->addWidget(m_badge, 0, Qt::AlignVCenter);
+
+    m_cancel = new QToolButton(this);
+    m_cancel->setObjectName(QStringLiteral("dictation-overlay-cancel-button"));
+    m_cancel->setText(QStringLiteral("✕"));
+    m_cancel->setFixedSize(20, 20);
+    m_cancel->setFocusPolicy(Qt::NoFocus);
+    m_cancel->setAutoRaise(true);
+    m_cancel->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255, 255, 255, 153); font-size: 10pt; "
+                                           "font-weight: bold; background: rgba(255, 255, 255, 38); border: none; "
+                                           "border-radius: 10px; }"));
+    connect(m_cancel, &QToolButton::clicked, this, &DictationOverlayView::cancelRequested);
+    row->addWidget(m_cancel, 0, Qt::AlignVCenter);
+
+    // The halo pulses while listening: 0.8 s each way, for ever.
+    m_pulse = new QVariantAnimation(this);
+    m_pulse->setStartValue(0.35);
+    m_pulse->setEndValue(1.0);
+    m_pulse->setDuration(800);
+    m_pulse->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_pulse, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_halo = value.toReal();
+        m_dot->update();
+    });
+    connect(m_pulse, &QVariantAnimation::finished, this, [this] {
+        if (!isHaloPulsing())
+            return;
+        m_pulse->setDirection(m_pulse->direction() == QAbstractAnimation::Forward ? QAbstractAnimation::Backward
+                                                                                  : QAbstractAnimation::Forward);
+        m_pulse->start();
+    });
+    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+QString DictationOverlayView::interimText(const QString& text)
+{
+    // Counted in grapheme clusters, so an emoji or a combined letter is one character.
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    qsizetype cutAt = -1;
+    while (finder.toNextBoundary() != -1) {
+        ++count;
+        if (count == kInterimLimit - 3)
+            cutAt = finder.position();
+        if (count > kInterimLimit)
+            return text.left(cutAt) + QStringLiteral("...");
+    }
+    return text;
+}
+
+QString DictationOverlayView::elapsedText(double seconds)
+{
+    const auto whole = seconds > 0 ? static_cast<long long>(seconds) : 0LL;
+    return QStringLiteral("%1:%2").arg(whole / 60).arg(whole % 60, 2, 10, QLatin1Char('0'));
+}
+
+QColor DictationOverlayView::dotColor() const
+{
+    switch (m_content.state) {
+    case State::idle:
+        return QColor(142, 142, 147);
+    case State::connecting:
+        return QColor(255, 204, 0);
+    case State::listening:
+        return QColor(255, 59, 48);
+    case State::processing:
+    case State::inserting:
+        break;
+    }
+    return design::accentColor(design::currentAccent(m_defaults), ColorScheme::dark, palette());
+}
+
+bool DictationOverlayView::isHaloPulsing() const
+{
+    return m_content.state == State::listening;
+}
+
+void DictationOverlayView::setContent(Content content)
+{
+    m_content = std::move(content);
+    refresh();
+}
+
+void DictationOverlayView::refresh()
+{
+    const SupportedLanguage language = m_language.current();
+    m_stateLabel->setText(dictationStateLabel(m_content.state, language));
+    m_interim->setText(interimText(m_content.interimTranscript));
+    m_interim->setVisible(!m_content.interimTranscript.isEmpty());
+    const bool listening = m_content.state == State::listening;
+    m_time->setText(elapsedText(m_content.dictationDuration));
+    m_time->setVisible(listening);
+    m_badge->setText(localizedText(QStringLiteral("Hands-free"), QStringLiteral("Режим без рук"), language));
+    QColor badge = design::accentColor(design::currentAccent(m_defaults), ColorScheme::dark, palette());
+    badge.setAlphaF(0.8);
+    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; padding: 2px 6px; border-radius: 7px;")
+                               .arg(badge.name(QColor::HexArgb)));
+    m_badge->setVisible(m_content.isHandsFree);
+    if (listening && m_pulse->state() != QAbstractAnimation::Running) {
+        m_pulse->setDirection(QAbstractAnimation::Forward);
+        m_pulse->start();
+    } else if (!listening) {
+        m_pulse->stop();
+        m_halo = 0;
+    }
+    m_dot->update();
+    update();
+}
+
+void DictationOverlayView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF area = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
+    QPainterPath shape;
+    shape.addRoundedRect(area, 14, 14);
+    // Dark whatever the system's look.
+    painter.fillPath(shape, QColor(28, 28, 30, 235));
+    painter.setPen(QPen(QColor(255, 255, 255, 38), 0.5));
+    painter.drawPath(shape);
+}
+
+} // namespace vell

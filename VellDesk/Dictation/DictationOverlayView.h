@@ -1,0 +1,76 @@
+#pragma once
+
+#include "Foundation/Text/SupportedLanguage.h"
+#include "Shell/DictationEngine.h"
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+class QVariantAnimation;
+
+namespace vell {
+
+class Defaults;
+
+// What the settings page says when dictation input is allowed but not yet in
+// effect for the running application: two sentences joined by one space.
+QString accessibilityRestartHint(SupportedLanguage language);
+
+class LanguageManager;
+
+// The pill's content: the state's dot (its halo pulses while listening), the
+// state's label, the live transcript in one line, the listening time, the
+// hands-free badge and the cancel button. It shows what it is given and
+// redraws at once when the interface language changes. Widgets are named
+// for tests ("dictation-overlay-...").
+class DictationOverlayView final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 360;
+    static constexpr int kHeight = 52;
+    static constexpr int kInterimLimit = 60;
+
+    struct Content {
+        DictationEngine::State state = DictationEngine::State::idle;
+        QString interimTranscript;
+        double dictationDuration = 0;
+        bool isHandsFree = false;
+    };
+
+    DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+
+    void setContent(Content content);
+    const Content& content() const { return m_content; }
+    // The state's dot colour; the accent is read afresh from the defaults.
+    QColor dotColor() const;
+    bool isHaloPulsing() const;
+
+    // A text longer than 60 user-perceived characters: its first 57 and "...".
+    static QString interimText(const QString& text);
+    // Whole seconds as "m:ss"; minutes are not capped.
+    static QString elapsedText(double seconds);
+
+Q_SIGNALS:
+    void cancelRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void refresh();
+
+    LanguageManager& m_language;
+    Defaults& m_defaults;
+    Content m_content;
+    QWidget* m_dot = nullptr;
+    QLabel* m_stateLabel = nullptr;
+    QLabel* m_interim = nullptr;
+    QLabel* m_time = nullptr;
+    QLabel* m_badge = nullptr;
+    QToolButton* m_cancel = nullptr;
+    QVariantAnimation* m_pulse = nullptr;
+    qreal m_halo = 0;
+};
+
+} // namespace vell

@@ -1,0 +1,91 @@
+#include "Dictation/DictationPanels.h"
+
+#include "Dictation/AskAnythingAnswerView.h"
+#include "Dictation/AskAnythingPanel.h"
+#include "Dictation/DictationManager.h"
+#include "Dictation/DictationOverlayPanel.h"
+#include "Dictation/DictationOverlayView.h"
+#include "Shell/Detached.h"
+
+namespace vell {
+
+DictationPanels::DictationPanels(DictationManager& manager, LanguageManager& language, Defaults& defaults,
+    ClipboardWriter& clipboard, QObject* parent)
+    : QObject(parent)
+    , m_manager(manager)
+    , m_language(language)
+    , m_defaults(defaults)
+    , m_clipboard(clipboard)
+{
+    connect(&m_manager, &DictationManager::overlayShown, this, &DictationPanels::showOverlay);
+    connect(&m_manager, &DictationManager::overlayHidden, this, &DictationPanels::hideOverlay);
+    connect(&m_manager, &DictationManager::askAnythingPresented, this, &DictationPanels::presentAskAnything);
+    connect(&m_manager, &DictationManager::changed, this, &DictationPanels::refresh);
+}
+
+DictationPanels::~DictationPanels()
+{
+    delete m_overlay.data();
+    delete m_askAnything.data();
+}
+
+DictationOverlayPanel* DictationPanels::overlayPanel() const
+{
+    return m_overlay;
+}
+
+AskAnythingPanel* DictationPanels::askAnythingPanel() const
+{
+    return m_askAnything;
+}
+
+void DictationPanels::showOverlay()
+{
+    if (!m_overlay) {
+        m_overlay = new DictationOverlayPanel(m_language, m_defaults);
+        connect(&m_overlay->view(), &DictationOverlayView::cancelRequested, this,
+            [this] { startDetached(m_manager.cancelByUser()); });
+    }
+    refresh();
+    m_overlay->fadeIn();
+}
+
+void DictationPanels::hideOverlay()
+{
+    if (!m_overlay)
+        return;
+    // The next dictation makes a new pill, placed afresh.
+    FloatingPanel::fadeOutAndDelete(m_overlay, DictationOverlayPanel::kFadeOutMs);
+    m_overlay.clear();
+}
+
+void DictationPanels::presentAskAnything()
+{
+    if (!m_askAnything) {
+        m_askAnything = new AskAnythingPanel(m_language, m_defaults, m_clipboard);
+        connect(
+            &m_askAnything->view(), &AskAnythingAnswerView::closeRequested, this, &DictationPanels::closeAskAnything);
+    }
+    refresh();
+    m_askAnything->present();
+}
+
+void DictationPanels::closeAskAnything()
+{
+    if (!m_askAnything)
+        return;
+    FloatingPanel::fadeOutAndDelete(m_askAnything, AskAnythingPanel::kFadeOutMs);
+    m_askAnything.clear();
+}
+
+void DictationPanels::refresh()
+{
+    if (m_overlay)
+        m_overlay->view().setContent({ m_manager.state(), m_manager.interimTranscript(), m_manager.dictationDuration(),
+            m_manager.isHandsFree() });
+    if (m_askAnything)
+        m_askAnything->view().setContent(
+            { m_manager.askAnythingQuestion(), m_manager.askAnythingAnswer(), m_manager.isAskAnythingStreaming() });
+}
+
+} // namespace vell

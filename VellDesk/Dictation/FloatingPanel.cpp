@@ -1,0 +1,95 @@
+#include "Dictation/FloatingPanel.h"
+
+#include "Platform/FloatingWindowPlacement.h"
+
+#include <QMouseEvent>
+#include <QPropertyAnimation>
+#include <QScreen>
+
+namespace vell {
+
+FloatingPanel::FloatingPanel(QSize size, bool takesFocus, QWidget* parent)
+    : QWidget(parent,
+        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
+            | (takesFocus ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus))
+{
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFocusPolicy(takesFocus ? Qt::ClickFocus : Qt::NoFocus);
+    setFixedSize(size);
+    floatingwindow::makeSticky(this);
+    m_fade = new QPropertyAnimation(this, "windowOpacity", this);
+}
+
+FloatingPanel::~FloatingPanel() = default;
+
+QRect FloatingPanel::targetArea()
+{
+    QScreen* screen = floatingwindow::screenOfActiveWindow();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QFont FloatingPanel::systemFont(int pointSize, QFont::Weight weight)
+{
+    QFont font;
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+void FloatingPanel::fadeOutAndDelete(FloatingPanel* panel, int milliseconds)
+{
+    connect(panel, &FloatingPanel::faded, panel, &QObject::deleteLater);
+    panel->fadeOut(milliseconds);
+}
+
+void FloatingPanel::fadeIn(int milliseconds)
+{
+    m_fade->stop();
+    disconnect(m_fade, &QPropertyAnimation::finished, this, nullptr);
+    setWindowOpacity(0);
+    show();
+    raise();
+    m_fade->setDuration(milliseconds);
+    m_fade->setEasingCurve(QEasingCurve::OutCubic);
+    m_fade->setStartValue(0.0);
+    m_fade->setEndValue(1.0);
+    m_fade->start();
+}
+
+void FloatingPanel::fadeOut(int milliseconds)
+{
+    m_fade->stop();
+    disconnect(m_fade, &QPropertyAnimation::finished, this, nullptr);
+    connect(m_fade, &QPropertyAnimation::finished, this, [this] {
+        hide();
+        Q_EMIT faded();
+    });
+    m_fade->setDuration(milliseconds);
+    m_fade->setEasingCurve(QEasingCurve::InCubic);
+    m_fade->setStartValue(windowOpacity());
+    m_fade->setEndValue(0.0);
+    m_fade->start();
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        m_dragOffset = event->globalPosition().toPoint() - frameGeometry().topLeft();
+    QWidget::mousePressEvent(event);
+}
+
+void FloatingPanel::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_dragOffset && (event->buttons() & Qt::LeftButton))
+        move(event->globalPosition().toPoint() - *m_dragOffset);
+    QWidget::mouseMoveEvent(event);
+}
+
+void FloatingPanel::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_dragOffset.reset();
+    QWidget::mouseReleaseEvent(event);
+}
+
+} // namespace vell

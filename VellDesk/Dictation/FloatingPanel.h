@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QFont>
+#include <QPoint>
+#include <QRect>
+#include <QWidget>
+#include <optional>
+
+class QPropertyAnimation;
+
+namespace vell {
+
+// A frameless window that floats above the others on every desktop and is
+// shown without taking the focus from the application in front; it fades
+// in and out and can be dragged by its background. `takesFocus` false: it
+// never takes the keyboard focus, even when clicked.
+class FloatingPanel : public QWidget {
+    Q_OBJECT
+public:
+    FloatingPanel(QSize size, bool takesFocus, QWidget* parent = nullptr);
+    ~FloatingPanel() override;
+
+    // Shows it from transparent (alpha 0 to 1 over `milliseconds`, ease-out).
+    void fadeIn(int milliseconds);
+    // Fades it to transparent (ease-in) and hides it; `faded` is emitted then.
+    void fadeOut(int milliseconds);
+
+    // The available area of the screen that holds the active window.
+    static QRect targetArea();
+    // The system font at this size and weight, as the panels' texts use it.
+    static QFont systemFont(int pointSize, QFont::Weight weight);
+    // Fades `panel` out and deletes it once it is hidden.
+    static void fadeOutAndDelete(FloatingPanel* panel, int milliseconds);
+
+Q_SIGNALS:
+    void faded();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QPropertyAnimation* m_fade = nullptr;
+    std::optional<QPoint> m_dragOffset;
+};
+
+} // namespace vell

@@ -1,0 +1,353 @@
+#include "Library/RecordingDetailContent.h"
+
+#include "Library/LibraryText.h"
+#include "Library/MacRecordingDetailViewModel.h"
+#include "Library/RecordingDetailTexts.h"
+#include "Library/WidthAdaptiveContainer.h"
+#include "Recording/RecordingViewText.h"
+#include "Recording/SegmentRowView.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QCryptographicHash>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent)
+{
+    QLabel* label = recordingview::plainLabel(text, parent);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
+QFont sized(int points, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = design::body();
+    font.setPointSize(points);
+    font.setWeight(weight);
+    return font;
+}
+
+// A small busy indicator beside a text, on a faint red box.
+QFrame* statusBox(const QString& text, const QString& objectName, QWidget* parent)
+{
+    auto* box = new QFrame(parent);
+    box->setObjectName(objectName);
+    QColor fill = design::red();
+    fill.setAlphaF(0.1F);
+    box->setStyleSheet(
+        QStringLiteral("#%1 { background: %2; border-radius: 8px; }").arg(objectName, fill.name(QColor::HexArgb)));
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    auto* spinner = new QProgressBar(box);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    row->addWidget(spinner);
+    QLabel* label = textLabel(text, sized(13), box);
+    label->setObjectName(objectName + QStringLiteral("-text"));
+    recordingview::setTextColor(label, design::textSecondary(box->palette()));
+    row->addWidget(label, 1);
+    return box;
+}
+
+QLabel* failureLine(const QString& text, const QString& objectName, QWidget* parent)
+{
+    QLabel* label = textLabel(text, sized(11), parent);
+    label->setObjectName(objectName);
+    recordingview::setTextColor(label, design::red());
+    return label;
+}
+
+QWidget* chipBlock(
+    const QString& heading, const std::vector<std::string>& entries, const QString& objectName, QWidget* parent)
+{
+    auto* block = new QWidget(parent);
+    block->setObjectName(objectName);
+    auto* column = new QVBoxLayout(block);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    column->addWidget(recordingview::plainLabel(heading, block));
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(6);
+    grid->setVerticalSpacing(6);
+    constexpr int kColumns = 4;
+    int index = 0;
+    for (const std::string& entry : entries) {
+        QLabel* chip = textLabel(fromStd(entry), sized(11, QFont::Medium), block);
+        chip->setWordWrap(false);
+        chip->setMinimumWidth(96);
+        chip->setContentsMargins(8, 4, 8, 4);
+        recordingview::setTextColor(chip, design::textSecondary(block->palette()));
+        grid->addWidget(chip, index / kColumns, index % kColumns, Qt::AlignLeft);
+        ++index;
+    }
+    column->addLayout(grid);
+    return block;
+}
+
+void setCopyLook(QPushButton* button, bool copied, const QString& title, bool iconOnly)
+{
+    recordingview::setSymbol(button, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+    if (!iconOnly)
+        button->setText(design::escapeMnemonic(copied ? libraryText("detail.copied") : title));
+    else if (button->icon().isNull())
+        button->setText(copied ? QStringLiteral("\u2713") : QStringLiteral("\u2398"));
+}
+
+QByteArray fingerprint(const QString& recordingId, const std::vector<Segment>& segments)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(recordingId.toUtf8());
+    auto add = [&hash](const std::optional<std::string>& field) {
+        hash.addData(
+            field ? QByteArrayView(field->data(), static_cast<qsizetype>(field->size())) : QByteArrayView("\x01"));
+        hash.addData(QByteArrayView("\x00", 1));
+    };
+    for (const Segment& segment : segments) {
+        add(segment.id);
+        add(segment.speaker);
+        add(segment.rawLabel);
+        add(segment.personId);
+        add(segment.displayName);
+        add(segment.content);
+        add(segment.startMs ? std::optional<std::string>(std::to_string(*segment.startMs)) : std::nullopt);
+    }
+    return hash.result();
+}
+
+} // namespace
+
+RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment environment, QWidget* parent)
+    : QWidget(parent)
+    , m_env(environment)
+{
+    setMaximumWidth(920 + 64);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(32, 24, 32, 24);
+    m_column->setSpacing(48);
+
+    m_transcript = new QWidget(this);
+    m_transcript->setObjectName(QStringLiteral("transcript-content"));
+    auto* transcript = new QVBoxLayout(m_transcript);
+    transcript->setContentsMargins(0, 0, 0, 0);
+    transcript->setSpacing(16);
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    m_transcriptTitle = new VellSectionHeader(QString(), m_transcript);
+    header->addWidget(m_transcriptTitle);
+    header->addStretch(1);
+    m_copyTranscript = new WidthAdaptiveContainer(m_transcript);
+    m_copyTranscriptLabelled = new VellGhostButton(QString(), m_copyTranscript);
+    m_copyTranscriptLabelled->setObjectName(QStringLiteral("transcript-copy-button"));
+    m_copyTranscriptIcon = new VellGhostButton(QString(), m_copyTranscript);
+    m_copyTranscriptIcon->setObjectName(QStringLiteral("transcript-copy-icon-button"));
+    m_copyTranscript->addArrangement(m_copyTranscriptLabelled);
+    m_copyTranscript->addArrangement(m_copyTranscriptIcon);
+    header->addWidget(m_copyTranscript);
+    transcript->addLayout(header);
+    m_placeholder = textLabel(QString(), sized(13), m_transcript);
+    m_placeholder->setObjectName(QStringLiteral("transcript-placeholder"));
+    transcript->addWidget(m_placeholder);
+    m_rowsHolder = new QWidget(m_transcript);
+    m_rows = new QVBoxLayout(m_rowsHolder);
+    m_rows->setContentsMargins(0, 0, 0, 0);
+    m_rows->setSpacing(24);
+    transcript->addWidget(m_rowsHolder);
+    m_column->addWidget(m_transcript);
+    m_column->addStretch(1);
+
+    // The copy text is built when clicked, from the segments shown then.
+    auto copyTranscript = [this] {
+        Q_EMIT copyRequested(
+            RecordingDetailTexts::transcriptCopyText(m_segments, m_env.language), QStringLiteral("transcript-all"));
+    };
+    connect(m_copyTranscriptLabelled, &QPushButton::clicked, this, copyTranscript);
+    connect(m_copyTranscriptIcon, &QPushButton::clicked, this, copyTranscript);
+}
+
+void RecordingDetailContent::render(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+    const std::optional<QString>& copiedSection)
+{
+    renderSummary(detail, viewModel, copiedSection);
+    renderTranscript(detail, viewModel, copiedSection);
+}
+
+void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+    const std::optional<QString>& copiedSection)
+{
+    delete m_summary;
+    m_summary = new QWidget(this);
+    auto* section = new QVBoxLayout(m_summary);
+    section->setContentsMargins(0, 0, 0, 0);
+    section->setSpacing(16);
+    m_summary->setObjectName(
+        detail.summary ? QStringLiteral("summary-content") : QStringLiteral("summary-empty-state"));
+
+    const bool generating
+        = RecordingDetailTexts::summaryGenerationActive(detail, viewModel.generatingSummaryRecordingId());
+    const bool generationFailed = RecordingDetailTexts::summaryGenerationFailed(detail);
+    const QString progressText = RecordingDetailTexts::generationProgressText(detail.summaryGeneration);
+
+    auto* header = new QHBoxLayout;
+    header->setSpacing(12);
+    header->addWidget(new VellSectionHeader(libraryText("detail.summary"), m_summary));
+    header->addStretch(1);
+    if (detail.summary) {
+        auto* copy = new VellGhostButton(QString(), m_summary);
+        copy->setObjectName(QStringLiteral("summary-copy-button"));
+        const bool copied = copiedSection == QLatin1String("summary-all");
+        setCopyLook(copy, copied, libraryText("detail.summary.copy"), false);
+        copy->setToolTip(copied ? libraryText("detail.copiedHelp") : libraryText("detail.summary.copy"));
+        const QString text = RecordingDetailTexts::summaryCopyText(*detail.summary);
+        connect(copy, &QPushButton::clicked, this,
+            [this, text] { Q_EMIT copyRequested(text, QStringLiteral("summary-all")); });
+        header->addWidget(copy);
+    }
+    section->addLayout(header);
+    if (generating)
+        section->addWidget(statusBox(progressText, QStringLiteral("summary-generation-progress"), m_summary));
+
+    if (detail.summary) {
+        const Summary& summary = *detail.summary;
+        if (RecordingDetailTexts::summaryAudioActive(detail, viewModel.generatingSummaryAudioRecordingId()))
+            section->addWidget(statusBox(RecordingDetailTexts::audioProgressText(detail.summaryAudio),
+                QStringLiteral("summary-audio-progress"), m_summary));
+        else if (RecordingDetailTexts::summaryAudioFailed(detail))
+            section->addWidget(failureLine(RecordingDetailTexts::audioFailureText(*detail.summaryAudio),
+                QStringLiteral("summary-audio-failure"), m_summary));
+        if (summary.summary) {
+            QLabel* text = textLabel(fromStd(*summary.summary), sized(15), m_summary);
+            text->setObjectName(QStringLiteral("summary-text"));
+            text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            section->addWidget(text);
+        }
+        if (summary.keyPoints && !summary.keyPoints->empty()) {
+            auto* points = new QWidget(m_summary);
+            points->setObjectName(QStringLiteral("summary-key-points"));
+            auto* column = new QVBoxLayout(points);
+            column->setContentsMargins(0, 0, 0, 0);
+            column->setSpacing(8);
+            column->addWidget(recordingview::plainLabel(libraryText("detail.summary.keyPoints"), points));
+            const QColor accent = design::accent(palette());
+            for (const std::string& point : *summary.keyPoints) {
+                auto* row = new QHBoxLayout;
+                row->setSpacing(8);
+                auto* bullet = new QLabel(QStringLiteral("\u25CF"), points);
+                QFont small = bullet->font();
+                small.setPointSize(5);
+                bullet->setFont(small);
+                recordingview::setTextColor(bullet, accent);
+                row->addWidget(bullet, 0, Qt::AlignTop);
+                QLabel* text = textLabel(fromStd(point), sized(15), points);
+                text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+                row->addWidget(text, 1);
+                column->addLayout(row);
+            }
+            section->addWidget(points);
+        }
+        if (summary.topics && !summary.topics->empty())
+            section->addWidget(chipBlock(
+                libraryText("detail.summary.topics"), *summary.topics, QStringLiteral("summary-topics"), m_summary));
+        if (summary.peopleMentioned && !summary.peopleMentioned->empty())
+            section->addWidget(chipBlock(libraryText("detail.summary.people"), *summary.peopleMentioned,
+                QStringLiteral("summary-people"), m_summary));
+    } else {
+        auto* card = new QFrame(m_summary);
+        card->setObjectName(QStringLiteral("summary-empty-card"));
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(16, 16, 16, 16);
+        column->setSpacing(12);
+        column->addWidget(textLabel(libraryText("detail.summary.notReady"), sized(14), card));
+        auto* generate = new VellPrimaryButton(
+            design::escapeMnemonic(RecordingDetailTexts::generateButtonTitle(generating, generationFailed)), card);
+        generate->setObjectName(QStringLiteral("summary-generate-button"));
+        generate->setDisabledLook(generating);
+        generate->setEnabled(!generating);
+        connect(generate, &QPushButton::clicked, this, &RecordingDetailContent::generateSummaryRequested);
+        column->addWidget(generate, 0, Qt::AlignLeft);
+        if (generating)
+            column->addWidget(statusBox(progressText, QStringLiteral("summary-generation-progress"), card));
+        else if (generationFailed)
+            column->addWidget(failureLine(RecordingDetailTexts::generationFailureText(detail.summaryGeneration),
+                QStringLiteral("summary-generation-failure"), card));
+        section->addWidget(card);
+    }
+    m_column->insertWidget(0, m_summary);
+}
+
+void RecordingDetailContent::renderTranscript(const RecordingDetail& detail,
+    const MacRecordingDetailViewModel& viewModel, const std::optional<QString>& copiedSection)
+{
+    m_transcriptTitle->setHeaderText(libraryText("detail.transcript"));
+    const bool hasSegments = !detail.segments.empty();
+    m_copyTranscript->setVisible(hasSegments);
+    const bool copied = copiedSection == QLatin1String("transcript-all");
+    setCopyLook(m_copyTranscriptLabelled, copied, libraryText("detail.transcript.copy"), false);
+    m_copyTranscriptLabelled->setToolTip(
+        copied ? libraryText("detail.copiedHelp") : libraryText("detail.transcript.copy"));
+    setCopyLook(m_copyTranscriptIcon, copied, QString(), true);
+    m_copyTranscriptIcon->setToolTip(libraryText("detail.transcript.copyIconHelp"));
+    m_copyTranscriptIcon->setAccessibleName(libraryText("detail.transcript.copyIconHelp"));
+    m_copyTranscript->refit();
+
+    m_placeholder->setVisible(!hasSegments);
+    if (!hasSegments)
+        m_placeholder->setText(RecordingDetailTexts::transcriptPlaceholder(
+            viewModel.backupSyncState(), viewModel.localRecoveryManifest()));
+    recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
+
+    const QString recordingId = fromStd(detail.id);
+    QByteArray print = fingerprint(recordingId, detail.segments);
+    if (print == m_rowsFingerprint)
+        return;
+    m_rowsFingerprint = std::move(print);
+    m_segments = detail.segments;
+    m_recordingId = recordingId;
+    while (QLayoutItem* item = m_rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    m_builtRows = 0;
+    buildMoreRows();
+}
+
+bool RecordingDetailContent::buildMoreRows()
+{
+    const int total = static_cast<int>(m_segments.size());
+    if (m_builtRows >= total)
+        return false;
+    const int end = std::min(total, m_builtRows + kRowBatch);
+    for (int index = m_builtRows; index < end; ++index) {
+        auto* row = new SegmentRowView(
+            m_segments[static_cast<std::size_t>(index)], m_recordingId,
+            // Applied on the next turn: the new detail rebuilds the rows,
+            // the reporting chip among them.
+            [this](const RecordingDetail& updated) {
+                QMetaObject::invokeMethod(
+                    this, [this, updated] { Q_EMIT speakerAssigned(updated); }, Qt::QueuedConnection);
+            },
+            m_env, m_rowsHolder);
+        row->setObjectName(QStringLiteral("segment-row-") + fromStd(m_segments[static_cast<std::size_t>(index)].id));
+        m_rows->addWidget(row);
+    }
+    m_builtRows = end;
+    return true;
+}
+
+} // namespace vell

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "Models/RecordingDetail.h"
+#include "Recording/SpeakerChipView.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QWidget>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vell {
+
+class MacRecordingDetailViewModel;
+class VellSectionHeader;
+class WidthAdaptiveContainer;
+
+// The scrolling body of the recording detail page: the summary section (the
+// summary, its copy button, the progress and failures of the summary jobs,
+// the "Generate Summary" card) and the transcript section (segment rows,
+// built a screenful at a time, or the placeholder text). Keeps no state of
+// its own beyond the rows it has built.
+class RecordingDetailContent final : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int kRowBatch = 40;
+
+    RecordingDetailContent(SpeakerChipView::Environment environment, QWidget* parent = nullptr);
+
+    void render(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+        const std::optional<QString>& copiedSection);
+    // Builds the next batch of transcript rows; false when all are built.
+    bool buildMoreRows();
+    int builtRowCount() const { return m_builtRows; }
+
+Q_SIGNALS:
+    void copyRequested(const QString& text, const QString& section);
+    void generateSummaryRequested();
+    void speakerAssigned(const RecordingDetail& detail);
+
+private:
+    void renderSummary(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+        const std::optional<QString>& copiedSection);
+    void renderTranscript(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+        const std::optional<QString>& copiedSection);
+
+    SpeakerChipView::Environment m_env;
+    QVBoxLayout* m_column;
+    QWidget* m_summary = nullptr;
+    QWidget* m_transcript;
+    VellSectionHeader* m_transcriptTitle;
+    WidthAdaptiveContainer* m_copyTranscript;
+    QPushButton* m_copyTranscriptLabelled;
+    QPushButton* m_copyTranscriptIcon;
+    QLabel* m_placeholder;
+    QWidget* m_rowsHolder;
+    QVBoxLayout* m_rows;
+    std::vector<Segment> m_segments;
+    QString m_recordingId;
+    QByteArray m_rowsFingerprint;
+    int m_builtRows = 0;
+};
+
+} // namespace vell

@@ -1,0 +1,83 @@
+#include "Library/RecordingDetailDialogPresenter.h"
+
+#include "Library/LibraryText.h"
+#include "Platform/DialogAnswer.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+namespace vell {
+
+QCoro::Task<bool> RecordingDetailDialogPresenter::confirmDelete(QWidget* context, bool permanently)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    auto* box = new QMessageBox(QMessageBox::Warning,
+        libraryText(permanently ? "detail.confirmDelete.title" : "detail.confirmTrash.title"),
+        libraryText(permanently ? "detail.confirmDelete.message" : "detail.confirmTrash.message"),
+        QMessageBox::NoButton, window);
+    box->setTextFormat(Qt::PlainText);
+    QPushButton* confirm
+        = box->addButton(libraryText(permanently ? "detail.confirmDelete.confirm" : "detail.confirmTrash.confirm"),
+            QMessageBox::DestructiveRole);
+    box->addButton(libraryText("detail.cancel"), QMessageBox::RejectRole);
+    QPointer<QMessageBox> guard(box);
+    co_await openUntilAnswered(box);
+    co_return guard && guard->clickedButton() == confirm;
+}
+
+QCoro::Task<std::optional<QString>> RecordingDetailDialogPresenter::chooseExportFile(
+    QWidget* context, QString proposedName, QString extension)
+{
+    QWidget* window = context ? context->window() : nullptr;
+    auto* dialog = new QFileDialog(window, libraryText("detail.export.saveTitle"));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setNameFilter(QStringLiteral("*.") + extension);
+    dialog->setDefaultSuffix(extension);
+    dialog->selectFile(proposedName);
+    co_return co_await chosenFile(dialog);
+}
+
+QUrl RecordingDetailDialogPresenter::mailLink(const QUrl& link)
+{
+    const QByteArray body = QUrl::toPercentEncoding(link.toString(QUrl::FullyEncoded));
+    return QUrl(QStringLiteral("mailto:?body=") + QString::fromLatin1(body), QUrl::StrictMode);
+}
+
+QMenu* RecordingDetailDialogPresenter::makeShareMenu(const QUrl& link, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("recording-detail-share-menu"));
+    QAction* browser = menu->addAction(libraryText("detail.share.openInBrowser"));
+    browser->setObjectName(QStringLiteral("share-open-in-browser"));
+    // Only web links open in the browser; anything else the service sent is
+    // offered by mail alone.
+    browser->setEnabled(link.scheme() == QLatin1String("https"));
+    QObject::connect(browser, &QAction::triggered, menu, [link] { QDesktopServices::openUrl(link); });
+    QAction* mail = menu->addAction(libraryText("detail.share.sendByMail"));
+    mail->setObjectName(QStringLiteral("share-send-by-mail"));
+    QObject::connect(mail, &QAction::triggered, menu, [link] { QDesktopServices::openUrl(mailLink(link)); });
+    return menu;
+}
+
+void RecordingDetailDialogPresenter::showShareMenu(QWidget* anchor, QUrl link)
+{
+    if (!anchor)
+        return;
+    QMenu* menu = makeShareMenu(link, anchor);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(anchor->mapToGlobal(anchor->rect().center()));
+}
+
+void RecordingDetailDialogPresenter::copyText(const QString& text)
+{
+    QGuiApplication::clipboard()->setText(text);
+}
+
+} // namespace vell

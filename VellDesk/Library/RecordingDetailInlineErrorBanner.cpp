@@ -1,0 +1,75 @@
+#include "Library/RecordingDetailInlineErrorBanner.h"
+
+#include "Library/LibraryText.h"
+#include "Recording/RecordingViewText.h"
+#include "Shell/DesignSystem.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace vell {
+
+RecordingDetailInlineErrorBanner::RecordingDetailInlineErrorBanner(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("recording-detail-inline-error"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    m_icon = new QLabel(this);
+    recordingview::setSymbol(m_icon, QStringLiteral("wifi.exclamationmark"), 13);
+    row->addWidget(m_icon, 0, Qt::AlignTop);
+    m_message = recordingview::plainLabel(QString(), this);
+    m_message->setObjectName(QStringLiteral("recording-detail-inline-error-message"));
+    m_message->setWordWrap(true);
+    m_message->setFont(design::callout());
+    m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    row->addWidget(m_message, 1, Qt::AlignTop);
+    row->addSpacing(12);
+    m_dismiss = new QToolButton(this);
+    m_dismiss->setObjectName(QStringLiteral("recording-detail-inline-error-dismiss"));
+    m_dismiss->setAutoRaise(true);
+    recordingview::setSymbol(m_dismiss, QStringLiteral("xmark"));
+    row->addWidget(m_dismiss, 0, Qt::AlignTop);
+    connect(m_dismiss, &QToolButton::clicked, this, &RecordingDetailInlineErrorBanner::dismissed);
+    restyle();
+}
+
+void RecordingDetailInlineErrorBanner::setMessage(const QString& message)
+{
+    m_message->setText(message);
+}
+
+QString RecordingDetailInlineErrorBanner::message() const
+{
+    return m_message->text();
+}
+
+void RecordingDetailInlineErrorBanner::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::PaletteChange)
+        restyle();
+    QFrame::changeEvent(event);
+}
+
+void RecordingDetailInlineErrorBanner::restyle()
+{
+    const QString label = libraryText("detail.dismissMessage");
+    m_dismiss->setAccessibleName(label);
+    m_dismiss->setToolTip(label);
+    if (m_dismiss->icon().isNull())
+        m_dismiss->setText(QStringLiteral("\u2715"));
+    QColor fill = design::red();
+    fill.setAlphaF(0.1F);
+    const QString sheet = QStringLiteral("#recording-detail-inline-error { background: %1; border-radius: 8px; }")
+                              .arg(fill.name(QColor::HexArgb));
+    // A new style sheet changes the palette again: set it only once.
+    if (styleSheet() != sheet)
+        setStyleSheet(sheet);
+    recordingview::setTextColor(m_message, design::textSecondary(palette()));
+    recordingview::setTextColor(m_icon, design::red());
+}
+
+} // namespace vell

@@ -1,0 +1,34 @@
+#include "Library/RecordingDetailLoadErrorView.h"
+
+#include "Shell/VellComponents.h"
+#include "UI/ContentUnavailableViewCompat.h"
+
+#include <QVBoxLayout>
+
+namespace vell {
+
+RecordingDetailLoadErrorView::RecordingDetailLoadErrorView(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("recording-detail-load-error"));
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(16);
+    column->addStretch(1);
+    m_state = new ContentUnavailableViewCompat(QString(), QStringLiteral("network-offline"), QString(), this);
+    m_state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    column->addWidget(m_state);
+    m_retry = new VellPrimaryButton(QString(), this);
+    m_retry->setObjectName(QStringLiteral("recording-detail-load-error-retry"));
+    column->addWidget(m_retry, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    connect(m_retry, &QPushButton::clicked, this, &RecordingDetailLoadErrorView::retryRequested);
+}
+
+void RecordingDetailLoadErrorView::setTexts(const QString& title, const QString& message, const QString& retryTitle)
+{
+    m_state->setTitle(title);
+    m_state->setDescription(message);
+    m_retry->setText(retryTitle);
+}
+
+} // namespace vell

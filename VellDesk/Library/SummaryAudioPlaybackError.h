@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Foundation/Error.h"
+
+namespace vell {
+
+// Summary audio that could not be loaded or did not start; English in both
+// interface languages.
+class SummaryAudioPlaybackError final : public Error {
+public:
+    QString localizedDescription() const override { return QStringLiteral("Could not play summary audio."); }
+    QString typeName() const override { return QStringLiteral("MacSummaryAudioPlayback"); }
+};
+
+} // namespace vell

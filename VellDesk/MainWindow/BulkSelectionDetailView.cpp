@@ -1,0 +1,51 @@
+#include "MainWindow/BulkSelectionDetailView.h"
+
+#include "MainWindow/MainWindowText.h"
+#include "Shell/VellComponents.h"
+#include "UI/ContentUnavailableViewCompat.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace vell {
+
+BulkSelectionDetailView::BulkSelectionDetailView(
+    int selectionCount, bool isTrash, bool isOperationInProgress, Actions actions, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("bulk-selection-detail"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(64, 64, 64, 64);
+    column->setSpacing(16);
+    column->addStretch(1);
+    m_state
+        = new ContentUnavailableViewCompat(mainWindowText("bulkSelection.title").arg(QString::number(selectionCount)),
+            isTrash ? QStringLiteral("user-trash") : QStringLiteral("view-list-details"),
+            mainWindowText(isTrash ? "bulkSelection.trashDescription" : "bulkSelection.description"), this);
+    column->addWidget(m_state);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(12);
+    row->addStretch(1);
+    auto addButton = [&](const char* key, const char* name, std::function<void()> action) {
+        auto* button = new VellGhostButton(mainWindowText(key), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setEnabled(!isOperationInProgress);
+        connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
+            if (action)
+                action();
+        });
+        row->addWidget(button);
+        return button;
+    };
+    if (isTrash) {
+        m_restore = addButton("action.restore", "bulk-selection-restore", std::move(actions.onRestore));
+        m_delete = addButton("action.deletePermanently", "bulk-selection-delete", std::move(actions.onPermanentDelete));
+    } else {
+        m_trash = addButton("action.moveToTrash", "bulk-selection-trash", std::move(actions.onTrash));
+    }
+    row->addStretch(1);
+    column->addLayout(row);
+    column->addStretch(1);
+}
+
+} // namespace vell

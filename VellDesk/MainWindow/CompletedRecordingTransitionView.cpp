@@ -1,0 +1,116 @@
+#include "MainWindow/CompletedRecordingTransitionView.h"
+
+#include "MainWindow/MainWindowText.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QResizeEvent>
+#include <cmath>
+
+namespace vell {
+
+namespace {
+
+QProgressBar* spinner(QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    bar->setFixedSize(12, 12);
+    return bar;
+}
+
+const char* typeKey(RecordingType type)
+{
+    switch (type) {
+    case RecordingType::meeting:
+        return "type.meeting";
+    case RecordingType::note:
+        return "type.note";
+    case RecordingType::reflection:
+        return "type.reflection";
+    }
+    return "type.note";
+}
+
+} // namespace
+
+QString CompletedRecordingTransitionView::durationText(double seconds)
+{
+    const auto whole = std::isfinite(seconds) && seconds > 0 ? static_cast<long long>(seconds) : 0LL;
+    return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
+}
+
+CompletedRecordingTransitionView::CompletedRecordingTransitionView(
+    const CompletedRecordingContext& transition, const Defaults& defaults, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("completed-recording-transition"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QWidget(this);
+    m_header = new QBoxLayout(QBoxLayout::LeftToRight, header);
+    m_header->setContentsMargins(16, 16, 16, 16);
+    m_header->setSpacing(12);
+    auto* status = new QHBoxLayout;
+    status->setSpacing(12);
+    status->addWidget(spinner(header));
+    auto* saving = new QLabel(mainWindowText("transition.saving"), header);
+    saving->setObjectName(QStringLiteral("completed-recording-status"));
+    saving->setFont(design::title());
+    saving->setWordWrap(true);
+    status->addWidget(saving);
+    m_header->addLayout(status);
+    m_header->addStretch(1);
+    m_duration = new QLabel(durationText(transition.duration), header);
+    m_duration->setObjectName(QStringLiteral("completed-recording-duration"));
+    m_duration->setFont(design::monoLarge());
+    m_type = new QLabel(mainWindowText(typeKey(transition.recordingType)), header);
+    m_type->setObjectName(QStringLiteral("completed-recording-type"));
+    m_type->setFont(design::captionStrong());
+    QPalette typePalette = m_type->palette();
+    typePalette.setColor(QPalette::WindowText,
+        design::accentColor(design::currentAccent(defaults), design::schemeOf(palette()), palette()));
+    m_type->setPalette(typePalette);
+    m_header->addWidget(m_duration);
+    m_header->addWidget(m_type);
+    column->addWidget(header);
+    column->addWidget(new VellDivider(this));
+    if (!transition.transcript.isEmpty()) {
+        m_transcript = new QPlainTextEdit(this);
+        m_transcript->setObjectName(QStringLiteral("completed-recording-transcript"));
+        m_transcript->setReadOnly(true);
+        m_transcript->setFont(design::bodyLarge());
+        m_transcript->setPlainText(transition.transcript);
+        column->addWidget(m_transcript, 1);
+    } else {
+        column->addStretch(1);
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(spinner(this));
+        auto* finalizing = new QLabel(mainWindowText("transition.finalizing"), this);
+        finalizing->setObjectName(QStringLiteral("completed-recording-finalizing"));
+        row->addWidget(finalizing);
+        row->addStretch(1);
+        column->addLayout(row);
+        column->addStretch(1);
+    }
+}
+
+void CompletedRecordingTransitionView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // A narrow column puts the duration and the type under the status.
+    const bool stacked = event->size().width() < 420;
+    if (stacked == m_stacked)
+        return;
+    m_stacked = stacked;
+    m_header->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+}
+
+} // namespace vell

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Shell/MacAppStateTypes.h"
+
+#include <QWidget>
+
+class QBoxLayout;
+class QLabel;
+class QPlainTextEdit;
+
+namespace vell {
+
+class Defaults;
+
+// Shown after a recording stops while it is being saved: "Saving
+// transcript...", the duration and type, and the transcript so far (or a
+// spinner while there is none yet).
+class CompletedRecordingTransitionView final : public QWidget {
+    Q_OBJECT
+public:
+    CompletedRecordingTransitionView(
+        const CompletedRecordingContext& transition, const Defaults& defaults, QWidget* parent = nullptr);
+
+    QLabel* durationLabel() const { return m_duration; }
+    QLabel* typeLabel() const { return m_type; }
+    QPlainTextEdit* transcriptView() const { return m_transcript; }
+    bool isStacked() const { return m_stacked; }
+    // "%02d:%02d" of whole minutes and the remaining seconds.
+    static QString durationText(double seconds);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QBoxLayout* m_header = nullptr;
+    QLabel* m_duration = nullptr;
+    QLabel* m_type = nullptr;
+    QPlainTextEdit* m_transcript = nullptr;
+    bool m_stacked = false;
+};
+
+} // namespace vell

@@ -1,0 +1,226 @@
+#include "MainWindow/MainSidebar.h"
+
+#include "MainWindow/MainWindowText.h"
+#include "Shell/AppVersionInfo.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+using Kind = SidebarSection::Kind;
+
+QString rowIdentifier(const SidebarSection& section)
+{
+    switch (section.kind) {
+    case Kind::inbox:
+        return QStringLiteral("sidebar-inbox");
+    case Kind::brain:
+        return QStringLiteral("sidebar-brain");
+    case Kind::trash:
+        return QStringLiteral("sidebar-trash");
+    case Kind::folder:
+        return QStringLiteral("sidebar-folder-") + section.folderId;
+    case Kind::history:
+        return QStringLiteral("sidebar-history");
+    case Kind::dictionary:
+        return QStringLiteral("sidebar-dictionary");
+    case Kind::search:
+        return QStringLiteral("sidebar-search");
+    case Kind::settings:
+        return QStringLiteral("sidebar-settings");
+    default:
+        // Reached by navigation only: no row of their own.
+        return {};
+    }
+}
+
+} // namespace
+
+MainSidebar::MainSidebar(Actions actions, const Defaults& defaults, QWidget* parent)
+    : QWidget(parent)
+    , m_actions(std::move(actions))
+    , m_defaults(defaults)
+{
+    setObjectName(QStringLiteral("sidebar"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_rows = new QWidget(scroll);
+    scroll->setWidget(m_rows);
+    column->addWidget(scroll, 1);
+    m_footer = new QLabel(this);
+    m_footer->setObjectName(QStringLiteral("sidebar-app-version"));
+    m_footer->setFont(design::caption());
+    m_footer->setContentsMargins(18, 4, 18, 12);
+    // A build always carries its versions: they are generated with it.
+    try {
+        const AppVersionInfo version(AppVersionInfo::bundleInfoDictionary());
+        m_footer->setText(version.displayText());
+        m_footer->setAccessibleName(version.accessibleText());
+    } catch (const AppVersionInfo::Error&) {
+        m_footer->clear();
+    }
+    column->addWidget(m_footer);
+    rebuild();
+}
+
+QColor MainSidebar::highlightColor() const
+{
+    QColor color = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
+    color.setAlphaF(0.15F);
+    return color;
+}
+
+void MainSidebar::update(const OptionalSection& selected, const std::vector<Folder>& folders, bool bulkOperationRunning)
+{
+    const bool foldersChanged = folders.size() != m_folders.size()
+        || !std::equal(folders.begin(), folders.end(), m_folders.begin(),
+            [](const Folder& a, const Folder& b) { return a.id == b.id && a.name == b.name; });
+    m_selected = selected;
+    m_bulkRunning = bulkOperationRunning;
+    if (foldersChanged) {
+        m_folders = folders;
+        rebuild();
+        return;
+    }
+    // Only the highlight and the New Folder row change.
+    m_highlighted = selected ? rowIdentifier(*selected) : QString();
+    const QString style = QStringLiteral("QPushButton { text-align: left; padding: 0 8px; border: none;"
+                                         " border-radius: 6px; background: %1; }");
+    for (const auto& [identifier, button] : m_buttons) {
+        if (identifier == QLatin1String("sidebar-new-folder")) {
+            button->setEnabled(!m_bulkRunning);
+            continue;
+        }
+        const bool lit = !m_highlighted.isEmpty() && identifier == m_highlighted;
+        button->setStyleSheet(style.arg(lit ? highlightColor().name(QColor::HexArgb) : QStringLiteral("transparent")));
+        button->setChecked(lit);
+    }
+}
+
+QPushButton* MainSidebar::addRow(
+    QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon)
+{
+    auto* button = new QPushButton(QIcon::fromTheme(icon), design::escapeMnemonic(title), m_rows);
+    button->setObjectName(identifier);
+    button->setAccessibleName(title);
+    button->setFlat(true);
+    button->setCheckable(true);
+    button->setMinimumHeight(30);
+    button->setFont(design::body());
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    layout->addWidget(button);
+    m_buttons.emplace_back(identifier, button);
+    return button;
+}
+
+void MainSidebar::rebuild()
+{
+    m_buttons.clear();
+    delete m_rows->layout();
+    qDeleteAll(m_rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    auto* layout = new QVBoxLayout(m_rows);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(2);
+    auto header = [&](const char* key) {
+        auto* label = new VellSectionHeader(mainWindowText(key), m_rows);
+        label->setContentsMargins(8, 12, 8, 4);
+        layout->addWidget(label);
+    };
+    auto sectionRow = [&](const SidebarSection& section, const QString& title, const QString& icon) {
+        QPushButton* button = addRow(layout, rowIdentifier(section), title, icon);
+        connect(button, &QPushButton::clicked, this, [this, section] {
+            if (m_actions.onSelect)
+                m_actions.onSelect(section);
+        });
+    };
+    header("sidebar.workspace");
+    sectionRow(SidebarSection::of(Kind::inbox), mainWindowText("section.inbox"), QStringLiteral("mail-folder-inbox"));
+    sectionRow(
+        SidebarSection::of(Kind::brain), mainWindowText("section.brain"), QStringLiteral("applications-science"));
+    sectionRow(SidebarSection::of(Kind::trash), mainWindowText("section.trash"), QStringLiteral("user-trash"));
+    header("sidebar.folders");
+    QPushButton* newFolder = addRow(
+        layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"), QStringLiteral("folder-new"));
+    newFolder->setCheckable(false);
+    connect(newFolder, &QPushButton::clicked, this, [this] {
+        if (m_actions.onNewFolder)
+            m_actions.onNewFolder();
+    });
+    for (const Folder& folder : m_folders) {
+        const SidebarSection section = SidebarSection::folder(QString::fromStdString(folder.id));
+        sectionRow(section, QString::fromStdString(folder.name), QStringLiteral("folder"));
+        QPushButton* button = m_buttons.back().second;
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this, [this, folder, button](const QPoint& at) {
+            QMenu* menu = contextMenuFor(folder);
+            connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+            menu->popup(button->mapToGlobal(at));
+        });
+    }
+    header("sidebar.dictation");
+    sectionRow(
+        SidebarSection::of(Kind::history), mainWindowText("section.history"), QStringLiteral("document-open-recent"));
+    sectionRow(SidebarSection::of(Kind::dictionary), mainWindowText("section.dictionary"),
+        QStringLiteral("accessories-dictionary"));
+    header("sidebar.tools");
+    sectionRow(SidebarSection::of(Kind::search), mainWindowText("section.search"), QStringLiteral("edit-find"));
+    sectionRow(
+        SidebarSection::of(Kind::settings), mainWindowText("section.settings"), QStringLiteral("preferences-system"));
+    layout->addStretch(1);
+    // The highlight and the enabling of the new rows.
+    const std::vector<Folder> folders = m_folders;
+    update(m_selected, folders, m_bulkRunning);
+}
+
+QPushButton* MainSidebar::row(const QString& identifier) const
+{
+    for (const auto& [name, button] : m_buttons) {
+        if (name == identifier)
+            return button;
+    }
+    return nullptr;
+}
+
+QString MainSidebar::highlightedRow() const
+{
+    return row(m_highlighted) ? m_highlighted : QString();
+}
+
+QMenu* MainSidebar::contextMenuFor(const Folder& folder)
+{
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
+    QAction* rename = menu->addAction(mainWindowText("folder.renameMenu"));
+    rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
+    connect(rename, &QAction::triggered, this, [this, folder] {
+        if (m_actions.onRenameFolder)
+            m_actions.onRenameFolder(folder);
+    });
+    QAction* remove = menu->addAction(mainWindowText("folder.deleteMenu"));
+    remove->setObjectName(QStringLiteral("sidebar-folder-delete"));
+    connect(remove, &QAction::triggered, this, [this, folder] {
+        if (m_actions.onDeleteFolder)
+            m_actions.onDeleteFolder(folder);
+    });
+    return menu;
+}
+
+void MainSidebar::retranslate()
+{
+    rebuild();
+}
+
+} // namespace vell

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "MainWindow/SidebarSection.h"
+#include "Models/Folder.h"
+
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QMenu;
+class QPushButton;
+class QVBoxLayout;
+
+namespace vell {
+
+class Defaults;
+
+// The main window's first column: four groups of rows (Workspace, Recording
+// Folders, Dictation, Tools) and the version footer. Rows only report what
+// the user chose; the main window owns the state.
+class MainSidebar final : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const SidebarSection&)> onSelect;
+        std::function<void()> onNewFolder;
+        std::function<void(const Folder&)> onRenameFolder;
+        std::function<void(const Folder&)> onDeleteFolder;
+    };
+    MainSidebar(Actions actions, const Defaults& defaults, QWidget* parent = nullptr);
+
+    // Redraws the rows for this state.
+    void update(const OptionalSection& selected, const std::vector<Folder>& folders, bool bulkOperationRunning);
+    QPushButton* row(const QString& identifier) const;
+    // The row highlighted now, if any.
+    QString highlightedRow() const;
+    // The context menu of a folder's row (the caller owns it).
+    QMenu* contextMenuFor(const Folder& folder);
+    QLabel* versionFooter() const { return m_footer; }
+    // The highlight: the stored accent at 15% opacity.
+    QColor highlightColor() const;
+
+    // The interface language changed.
+    void retranslate();
+
+private:
+    void rebuild();
+    QPushButton* addRow(QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon);
+
+    Actions m_actions;
+    const Defaults& m_defaults;
+    OptionalSection m_selected;
+    std::vector<Folder> m_folders;
+    bool m_bulkRunning = false;
+    QWidget* m_rows = nullptr;
+    QLabel* m_footer = nullptr;
+    std::vector<std::pair<QString, QPushButton*>> m_buttons;
+    QString m_highlighted;
+};
+
+} // namespace vell

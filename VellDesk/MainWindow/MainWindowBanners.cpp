@@ -1,0 +1,166 @@
+#include "MainWindow/MainWindowBanners.h"
+
+#include "MainWindow/MainWindowText.h"
+#include "Shell/DesignSystem.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QToolButton>
+
+namespace vell {
+
+namespace {
+
+QProgressBar* busySpinner(QWidget* parent)
+{
+    auto* spinner = new QProgressBar(parent);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(16, 16);
+    return spinner;
+}
+
+} // namespace
+
+MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, QWidget* parent)
+    : QFrame(parent)
+{
+    const bool error = kind == Kind::libraryError;
+    setObjectName(error ? QStringLiteral("library-inline-error-banner") : QStringLiteral("recording-recovery-banner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, error ? 8 : 12, 16, error ? 8 : 12);
+    row->setSpacing(8);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(
+        QIcon::fromTheme(error ? QStringLiteral("network-error") : QStringLiteral("emblem-ok")).pixmap(16, 16));
+    row->addWidget(icon, 0, error ? Qt::AlignVCenter : Qt::AlignTop);
+    m_message = new QLabel(this);
+    m_message->setObjectName(objectName() + QStringLiteral("-text"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setFont(design::callout());
+    row->addWidget(m_message, 1);
+    m_dismiss = new QToolButton(this);
+    m_dismiss->setObjectName(objectName() + QStringLiteral("-dismiss"));
+    m_dismiss->setAutoRaise(true);
+    m_dismiss->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    m_dismiss->setText(QStringLiteral("×"));
+    m_dismiss->setAccessibleName(error ? QStringLiteral("Dismiss library message") : QStringLiteral("Dismiss"));
+    row->addWidget(m_dismiss, 0, error ? Qt::AlignVCenter : Qt::AlignTop);
+    connect(m_dismiss, &QToolButton::clicked, this, [onDismiss = std::move(onDismiss)] {
+        if (onDismiss)
+            onDismiss();
+    });
+    setStyleSheet(error
+            ? QStringLiteral("QFrame#library-inline-error-banner { background: #f28c28; border-radius: 10px; }"
+                             " QLabel { color: white; }")
+            : QStringLiteral("QFrame#recording-recovery-banner { background: palette(window);"
+                             " border: 1px solid palette(mid); border-radius: 10px; }"));
+    setMaximumWidth(720);
+}
+
+void MainWindowBanner::setMessage(const QString& message)
+{
+    m_message->setText(message);
+    // The error keeps to two lines; the notice wraps in full.
+    if (objectName() == QLatin1String("library-inline-error-banner"))
+        m_message->setMaximumHeight(m_message->fontMetrics().lineSpacing() * 2 + 2);
+}
+
+QString MainWindowBanner::message() const
+{
+    return m_message->text();
+}
+
+LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("library-bulk-operation-banner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 8, 12, 8);
+    row->setSpacing(8);
+    m_bar = new QProgressBar(this);
+    m_bar->setObjectName(QStringLiteral("library-bulk-operation-progress"));
+    m_bar->setTextVisible(false);
+    m_bar->setFixedWidth(96);
+    m_spinner = busySpinner(this);
+    m_message = new QLabel(this);
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setFont(design::callout());
+    row->addWidget(m_bar);
+    row->addWidget(m_spinner);
+    row->addWidget(m_message, 1);
+    setStyleSheet(QStringLiteral(
+        "QFrame#library-bulk-operation-banner { background: rgba(127,127,127,0.08); border-radius: 8px; }"));
+}
+
+QString LibraryBulkOperationBanner::messageFor(const LibraryBulkOperation& operation)
+{
+    const QString total = QString::number(operation.totalCount);
+    switch (operation.kind) {
+    case LibraryBulkOperationKind::moving:
+        return mainWindowText("bulk.moving").arg(total);
+    case LibraryBulkOperationKind::movingToTrash:
+        return mainWindowText("bulk.movingToTrash").arg(total);
+    case LibraryBulkOperationKind::restoring:
+        return mainWindowText("bulk.restoring").arg(total);
+    case LibraryBulkOperationKind::deletingPermanently:
+        if (operation.completedCount < 1)
+            return mainWindowText("bulk.deleting").arg(total);
+        return mainWindowText("bulk.deletingProgress").arg(QString::number(operation.completedCount), total);
+    }
+    return {};
+}
+
+void LibraryBulkOperationBanner::setOperation(const LibraryBulkOperation& operation)
+{
+    const bool determinate = operation.completedCount >= 1 && operation.totalCount >= 1;
+    m_bar->setVisible(determinate);
+    m_spinner->setVisible(!determinate);
+    if (determinate) {
+        m_bar->setRange(0, operation.totalCount);
+        m_bar->setValue(std::min(operation.completedCount, operation.totalCount));
+    }
+    m_message->setText(messageFor(operation));
+}
+
+QString LibraryBulkOperationBanner::message() const
+{
+    return m_message->text();
+}
+
+bool LibraryBulkOperationBanner::showsBar() const
+{
+    return !m_bar->isHidden();
+}
+
+ImportProgressBanner::ImportProgressBanner(QWidget* parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("import-progress-banner"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(12);
+    row->addWidget(busySpinner(this));
+    m_text = new QLabel(this);
+    m_text->setObjectName(QStringLiteral("import-progress-text"));
+    m_text->setTextFormat(Qt::PlainText);
+    m_text->setFont(design::callout());
+    row->addWidget(m_text);
+    setStyleSheet(QStringLiteral("QFrame#import-progress-banner { background: palette(window);"
+                                 " border: 1px solid palette(mid); border-radius: 8px; }"));
+}
+
+void ImportProgressBanner::setFilename(const QString& filename)
+{
+    m_text->setText(mainWindowText("import.progress") + QLatin1Char(' ') + filename + QStringLiteral("..."));
+}
+
+QString ImportProgressBanner::text() const
+{
+    return m_text->text();
+}
+
+} // namespace vell

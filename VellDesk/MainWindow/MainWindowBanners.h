@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Library/LibraryBulkOperation.h"
+
+#include <QFrame>
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QToolButton;
+
+namespace vell {
+
+// The small notices of the main window: the library's error, the recovery
+// notice of a saved recording, a bulk operation's progress and the progress
+// of an audio import. Each shows plain text and calls back on dismiss.
+class MainWindowBanner final : public QFrame {
+    Q_OBJECT
+public:
+    enum class Kind { libraryError, recoveryNotice };
+    MainWindowBanner(Kind kind, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    void setMessage(const QString& message);
+    QString message() const;
+    QToolButton* dismissButton() const { return m_dismiss; }
+
+private:
+    QLabel* m_message = nullptr;
+    QToolButton* m_dismiss = nullptr;
+};
+
+class LibraryBulkOperationBanner final : public QFrame {
+    Q_OBJECT
+public:
+    explicit LibraryBulkOperationBanner(QWidget* parent = nullptr);
+    void setOperation(const LibraryBulkOperation& operation);
+    QString message() const;
+    bool showsBar() const;
+    QProgressBar* bar() const { return m_bar; }
+    static QString messageFor(const LibraryBulkOperation& operation);
+
+private:
+    QProgressBar* m_bar = nullptr;
+    QProgressBar* m_spinner = nullptr;
+    QLabel* m_message = nullptr;
+};
+
+class ImportProgressBanner final : public QFrame {
+    Q_OBJECT
+public:
+    explicit ImportProgressBanner(QWidget* parent = nullptr);
+    void setFilename(const QString& filename);
+    QString text() const;
+
+private:
+    QLabel* m_text = nullptr;
+};
+
+} // namespace vell

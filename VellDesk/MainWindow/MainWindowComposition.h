@@ -1,0 +1,54 @@
+#pragma once
+
+#include "MainWindow/MacContentView.h"
+#include "MainWindow/MainWindowPages.h"
+
+#include <memory>
+
+namespace vell {
+
+class ClipboardWriter;
+class DictationDictionaryStore;
+class DictationHistoryPresenter;
+class DictationHistoryStore;
+class MainWindowDialogPresenter;
+class RecordingDialogPresenter;
+class UnavailablePrivacyPaneOpener;
+
+// The desktop agent's device name: the pretty host name, else the host name.
+QString desktopAgentDeviceName();
+
+// What the application's window content is made of: the page registry with
+// the pages this build has, the dialogs, and the root view. Made once by the
+// composition root, which plugs further pages into `pages()`.
+class MainWindowComposition final {
+public:
+    struct Parts {
+        MacAppState* appState = nullptr;
+        LanguageManager* language = nullptr;
+        AppEvents* events = nullptr;
+        Defaults* defaults = nullptr;
+        DictationHistoryStore* history = nullptr;
+        DictationDictionaryStore* dictionary = nullptr;
+        ClipboardWriter* clipboard = nullptr;
+        // Makes the desktop agent the main window runs; none: the AT-SPI agent of the X session.
+        std::function<std::unique_ptr<DesktopAgentRunner>()> makeDesktopAgent;
+    };
+
+    explicit MainWindowComposition(Parts parts);
+    ~MainWindowComposition();
+
+    MainWindowPages& pages() { return m_pages; }
+    // The window's content; the caller takes it.
+    MacContentView* makeContentView();
+
+private:
+    Parts m_parts;
+    MainWindowPages m_pages;
+    std::unique_ptr<MainWindowDialogPresenter> m_presenter;
+    std::unique_ptr<UnavailablePrivacyPaneOpener> m_panes;
+    std::unique_ptr<RecordingDialogPresenter> m_recordingPresenter;
+    std::unique_ptr<DictationHistoryPresenter> m_historyPresenter;
+};
+
+} // namespace vell

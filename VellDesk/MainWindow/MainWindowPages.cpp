@@ -1,0 +1,68 @@
+#include "MainWindow/MainWindowPages.h"
+
+#include "MainWindow/MainWindowText.h"
+#include "UI/ContentUnavailableViewCompat.h"
+
+namespace vell {
+
+namespace {
+
+// The place of a page this build has no builder for.
+QWidget* unavailablePage(const QString& objectName, QWidget* parent)
+{
+    auto* page = new ContentUnavailableViewCompat(mainWindowText("page.unavailable.title"),
+        QStringLiteral("dialog-information"), mainWindowText("page.unavailable.description"), parent);
+    page->setObjectName(objectName);
+    return page;
+}
+
+} // namespace
+
+QString RecordingDetailPageRequest::identity() const
+{
+    return (mode == Mode::trash ? QStringLiteral("trash-") : QStringLiteral("active-")) + recordingId;
+}
+
+void MainWindowPages::setSectionPage(SectionPageKind kind, SectionBuilder build, SectionUpdater update)
+{
+    m_sections[kind] = Section { std::move(build), std::move(update) };
+}
+
+QWidget* MainWindowPages::makeSectionPage(const SectionPageRequest& request, QWidget* parent) const
+{
+    auto found = m_sections.find(request.kind);
+    if (found == m_sections.end() || !found->second.build)
+        return unavailablePage(QStringLiteral("main-page-unavailable"), parent);
+    return found->second.build(request, parent);
+}
+
+void MainWindowPages::updateSectionPage(QWidget* page, const SectionPageRequest& request) const
+{
+    auto found = m_sections.find(request.kind);
+    if (found != m_sections.end() && found->second.update)
+        found->second.update(page, request);
+}
+
+QWidget* MainWindowPages::makeRecordingDetailPage(const RecordingDetailPageRequest& request, QWidget* parent) const
+{
+    if (!m_detail)
+        return unavailablePage(QStringLiteral("main-page-unavailable"), parent);
+    return m_detail(request, parent);
+}
+
+QWidget* MainWindowPages::makeOnboardingPage(OnboardingPagePhase phase, QWidget* parent) const
+{
+    if (!m_onboarding)
+        return unavailablePage(QStringLiteral("onboarding-unavailable"), parent);
+    return m_onboarding(phase, parent);
+}
+
+QWidget* MainWindowPages::makePermissionBanner(
+    MissingPermission kind, std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent) const
+{
+    if (!m_banner)
+        return nullptr;
+    return m_banner(kind, std::move(onPrimaryTap), std::move(onDismiss), parent);
+}
+
+} // namespace vell

@@ -1,0 +1,117 @@
+#pragma once
+
+#include "MainWindow/SidebarSection.h"
+#include "Models/Folder.h"
+#include "Models/InboxRow.h"
+#include "Models/RecordingDetail.h"
+#include "Shell/MacAppStateTypes.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace vell {
+
+class APIClient;
+class AppEvents;
+class LanguageManager;
+class MacAppState;
+struct Recording;
+
+// The onboarding pages the window root shows before and after sign-in.
+enum class OnboardingPagePhase { preAuth, postAuth };
+
+// The pages a section of the main window shows beside the recordings.
+enum class SectionPageKind { inbox, brain, review, search, history, dictionary, settings };
+
+// What a section page is built from, and the main window's callbacks for it.
+// An inbox page is handed a fresh request whenever its inputs change.
+struct SectionPageRequest {
+    SectionPageKind kind = SectionPageKind::inbox;
+    MacAppState* appState = nullptr;
+    APIClient* client = nullptr;
+    LanguageManager* language = nullptr;
+    AppEvents* events = nullptr;
+    // The inbox page's inputs.
+    std::vector<Recording> recordings;
+    std::vector<Folder> folders;
+    std::optional<InboxSourceKind> initialSourceKind;
+    std::optional<QString> folderId;
+    std::optional<InboxDetailRef> pendingDetail;
+    std::function<void()> onStartRecording;
+    std::function<QCoro::Task<void>()> onLibraryChanged;
+    std::function<void()> onPendingDetailConsumed;
+    // The Brain page's.
+    std::function<void(const InboxDetailRef&)> onOpenSource;
+    std::function<void()> onOpenInbox;
+    std::function<void()> onOpenVell;
+    // The search page's.
+    std::function<void(const QString&)> onOpenRecording;
+};
+
+// What the recording detail page is built from.
+struct RecordingDetailPageRequest {
+    enum class Mode { active, trash };
+    QString recordingId;
+    Mode mode = Mode::active;
+    std::vector<Folder> folders;
+    // The detail the main window already holds for this recording.
+    std::optional<RecordingDetail> initialDetail;
+    MacAppState* appState = nullptr;
+    APIClient* client = nullptr;
+    LanguageManager* language = nullptr;
+    // The title editor to open, as the main window holds it.
+    std::function<std::optional<QString>()> pendingTitleEditId;
+    std::function<void(std::optional<QString>)> setPendingTitleEditId;
+    std::function<void()> onDelete;
+    std::function<void()> onRestore;
+    std::function<void(const std::optional<QString>&)> onMoveToFolder;
+    std::function<void()> onDidRename;
+
+    // "active-<id>" or "trash-<id>": a new identity is a new page.
+    QString identity() const;
+};
+
+// The pages other areas build for the main window and its root. Each area
+// plugs its page in with one builder; a page without a builder is not part of
+// this build, and its place shows an empty state that says so.
+class MainWindowPages final {
+public:
+    using SectionBuilder = std::function<QWidget*(const SectionPageRequest&, QWidget* parent)>;
+    // Hands a shown inbox page the new inputs of a section change.
+    using SectionUpdater = std::function<void(QWidget* page, const SectionPageRequest&)>;
+    using DetailBuilder = std::function<QWidget*(const RecordingDetailPageRequest&, QWidget* parent)>;
+    using OnboardingBuilder = std::function<QWidget*(OnboardingPagePhase, QWidget* parent)>;
+    using BannerBuilder = std::function<QWidget*(
+        MissingPermission, std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent)>;
+
+    void setSectionPage(SectionPageKind kind, SectionBuilder build, SectionUpdater update = {});
+    void setRecordingDetailPage(DetailBuilder build) { m_detail = std::move(build); }
+    void setOnboardingPage(OnboardingBuilder build) { m_onboarding = std::move(build); }
+    void setPermissionBanner(BannerBuilder build) { m_banner = std::move(build); }
+
+    bool hasSectionPage(SectionPageKind kind) const { return m_sections.count(kind) != 0; }
+    QWidget* makeSectionPage(const SectionPageRequest& request, QWidget* parent) const;
+    void updateSectionPage(QWidget* page, const SectionPageRequest& request) const;
+    QWidget* makeRecordingDetailPage(const RecordingDetailPageRequest& request, QWidget* parent) const;
+    QWidget* makeOnboardingPage(OnboardingPagePhase phase, QWidget* parent) const;
+    QWidget* makePermissionBanner(MissingPermission kind, std::function<void()> onPrimaryTap,
+        std::function<void()> onDismiss, QWidget* parent) const;
+
+private:
+    struct Section {
+        SectionBuilder build;
+        SectionUpdater update;
+    };
+    std::map<SectionPageKind, Section> m_sections;
+    DetailBuilder m_detail;
+    OnboardingBuilder m_onboarding;
+    BannerBuilder m_banner;
+};
+
+} // namespace vell

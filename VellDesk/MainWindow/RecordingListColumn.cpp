@@ -1,0 +1,158 @@
+#include "MainWindow/RecordingListColumn.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "MainWindow/MainWindowBanners.h"
+#include "MainWindow/MainWindowText.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+#include "UI/ContentUnavailableViewCompat.h"
+
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions, HeaderActions headerActions,
+    LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
+    : QWidget(parent)
+    , m_language(language)
+{
+    setObjectName(QStringLiteral("recording-list-column"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 12, 16, 12);
+    header->setSpacing(8);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("library-list-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(design::title());
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("library-list-count"));
+    m_count->setFont(design::captionStrong());
+    m_refreshing = new QProgressBar(this);
+    m_refreshing->setRange(0, 0);
+    m_refreshing->setTextVisible(false);
+    m_refreshing->setFixedSize(14, 14);
+    m_refreshing->hide();
+    header->addWidget(m_title);
+    header->addWidget(m_count);
+    header->addStretch(1);
+    header->addWidget(m_refreshing);
+    m_new = headerButton(QStringLiteral("new-recording-toolbar-button"), QStringLiteral("list-add"),
+        std::move(headerActions.onNewRecording));
+    m_trash = headerButton(QStringLiteral("move-to-trash-toolbar-button"), QStringLiteral("user-trash"),
+        std::move(headerActions.onMoveToTrash));
+    m_restore = headerButton(
+        QStringLiteral("restore-toolbar-button"), QStringLiteral("edit-undo"), std::move(headerActions.onRestore));
+    m_delete = headerButton(QStringLiteral("delete-permanently-toolbar-button"), QStringLiteral("edit-delete"),
+        std::move(headerActions.onPermanentDelete));
+    for (QToolButton* button : { m_new, m_trash, m_restore, m_delete })
+        header->addWidget(button);
+    column->addLayout(header);
+    auto* divider = new QHBoxLayout;
+    divider->setContentsMargins(16, 0, 16, 0);
+    divider->addWidget(new VellDivider(this));
+    column->addLayout(divider);
+    m_bulk = new LibraryBulkOperationBanner(this);
+    auto* bulkRow = new QHBoxLayout;
+    bulkRow->setContentsMargins(16, 8, 16, 8);
+    bulkRow->addWidget(m_bulk);
+    column->addLayout(bulkRow);
+    m_bulk->hide();
+    m_body = new QStackedWidget(this);
+    m_loading = new QWidget(m_body);
+    m_loading->setObjectName(QStringLiteral("library-list-loading"));
+    auto* loadingLayout = new QVBoxLayout(m_loading);
+    auto* spinner = new QProgressBar(m_loading);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(120);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
+    m_list = new RecordingListView(std::move(listActions), language, presenter, m_body);
+    m_empty = new ContentUnavailableViewCompat(QString(), QStringLiteral("audio-x-generic"), QString(), m_body);
+    m_empty->setObjectName(QStringLiteral("library-list-empty"));
+    m_body->addWidget(m_loading);
+    m_body->addWidget(m_list);
+    m_body->addWidget(m_empty);
+    column->addWidget(m_body, 1);
+    connect(m_list, &RecordingListView::selectedRecordingIdsChanged, this, &RecordingListColumn::selectionChanged);
+    retranslate();
+}
+
+QToolButton* RecordingListColumn::headerButton(const QString& name, const QString& icon, std::function<void()> action)
+{
+    auto* button = new QToolButton(this);
+    button->setObjectName(name);
+    button->setIcon(QIcon::fromTheme(icon));
+    button->setAutoRaise(true);
+    button->setFixedSize(28, 28);
+    button->setFont(design::headline());
+    connect(button, &QToolButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+    return button;
+}
+
+void RecordingListColumn::retranslate()
+{
+    auto label = [](QToolButton* button, const QString& title) {
+        button->setText(title);
+        button->setToolTip(title);
+        button->setAccessibleName(title);
+    };
+    label(m_new, mainWindowText("action.newRecording"));
+    label(m_trash, mainWindowText("action.moveToTrash"));
+    label(m_restore, mainWindowText("action.restore"));
+    label(m_delete, mainWindowText("action.deletePermanently"));
+    update(m_state);
+}
+
+void RecordingListColumn::update(const State& state)
+{
+    m_state = state;
+    m_title->setText(state.title);
+    m_count->setText(m_language.locale().toString(static_cast<qlonglong>(state.content.recordings.size())));
+    m_refreshing->setVisible(state.isRefreshing);
+    const bool bulk = state.bulkOperation.has_value();
+    m_bulk->setVisible(bulk);
+    if (bulk)
+        m_bulk->setOperation(*state.bulkOperation);
+    m_new->setEnabled(state.canStartRecording);
+    m_trash->setVisible(!state.isTrash);
+    m_restore->setVisible(state.isTrash);
+    m_delete->setVisible(state.isTrash);
+    const bool canAct = !state.selection.isEmpty() && !bulk;
+    for (QToolButton* button : { m_trash, m_restore, m_delete })
+        button->setEnabled(canAct);
+    m_empty->setTitle(mainWindowText(state.isTrash ? "empty.trash.title" : "empty.none.title"));
+    m_empty->setDescription(mainWindowText(state.isTrash ? "empty.trash.description" : "empty.none.description"));
+    m_empty->setIconName(state.isTrash ? QStringLiteral("user-trash") : QStringLiteral("audio-x-generic"));
+    if (state.isLoading) {
+        m_body->setCurrentWidget(m_loading);
+    } else if (!state.content.recordings.empty()) {
+        m_list->setContent(state.content);
+        m_list->setSelectedRecordingIds(state.selection);
+        m_body->setCurrentWidget(m_list);
+    } else {
+        m_body->setCurrentWidget(m_empty);
+    }
+}
+
+QString RecordingListColumn::bodyState() const
+{
+    if (m_body->currentWidget() == m_loading)
+        return QStringLiteral("loading");
+    return m_body->currentWidget() == m_list ? QStringLiteral("list") : QStringLiteral("empty");
+}
+
+} // namespace vell

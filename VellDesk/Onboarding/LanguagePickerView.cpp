@@ -1,0 +1,179 @@
+#include "Onboarding/LanguagePickerView.h"
+
+#include "Dictation/DictationLanguageStore.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/OnboardingSlide.h"
+#include "Onboarding/OnboardingText.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace vell {
+
+namespace {
+const char* russianName(const QString& code)
+{
+    static const std::pair<const char*, const char*> names[] = { { "en", "Английский" }, { "ru", "Русский" },
+        { "es", "Испанский" }, { "de", "Немецкий" }, { "fr", "Французский" }, { "it", "Итальянский" },
+        { "pt", "Португальский" }, { "ja", "Японский" }, { "ko", "Корейский" }, { "hi", "Хинди" }, { "ar", "Арабский" },
+        { "uk", "Украинский" }, { "pl", "Польский" }, { "nl", "Нидерландский" }, { "tr", "Турецкий" } };
+    for (const auto& [key, name] : names) {
+        if (code == QLatin1String(key))
+            return name;
+    }
+    return nullptr;
+}
+} // namespace
+
+LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, Defaults& defaults,
+    std::optional<int> maxVisibleLanguages, std::function<void()> onSelectionChanged, QWidget* parent)
+    : QWidget(parent)
+    , m_language(language)
+    , m_store(store)
+    , m_defaults(defaults)
+    , m_onSelectionChanged(std::move(onSelectionChanged))
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    Row automatic = makeRow(QStringLiteral("language-picker-auto"), {}, 18, this);
+    column->addWidget(automatic.button);
+    m_rows.push_back(automatic);
+    auto* divider = new VellDivider(this);
+    auto* dividerBox = new QVBoxLayout;
+    dividerBox->setContentsMargins(0, 4, 0, 4);
+    dividerBox->addWidget(divider);
+    column->addLayout(dividerBox);
+    auto* languages = new QVBoxLayout;
+    languages->setSpacing(0);
+    const auto& catalog = DictationLanguageCatalog::all();
+    const int shown = std::clamp(
+        maxVisibleLanguages.value_or(static_cast<int>(catalog.size())), 0, static_cast<int>(catalog.size()));
+    for (int i = 0; i < shown; ++i) {
+        const auto& entry = catalog[static_cast<std::size_t>(i)];
+        Row row = makeRow(QStringLiteral("language-picker-row-") + entry.code, entry.code, 16, this);
+        languages->addWidget(row.button);
+        m_rows.push_back(row);
+    }
+    column->addLayout(languages);
+    m_summary = onboardingLabel(QStringLiteral("language-picker-summary"), onboardingFont(11), this);
+    m_summary->setWordWrap(true);
+    m_summary->setContentsMargins(0, 4, 0, 0);
+    column->addWidget(m_summary);
+
+    connect(&m_store, &DictationLanguageStore::selectedLanguagesChanged, this, [this] { refresh(); });
+    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
+    refresh();
+}
+
+LanguagePickerView::Row LanguagePickerView::makeRow(
+    const QString& name, const QString& code, int markPoints, QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(name);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+    auto* line = new QHBoxLayout(button);
+    line->setContentsMargins(0, code.isEmpty() ? 4 : 6, 0, code.isEmpty() ? 4 : 6);
+    line->setSpacing(12);
+    auto* mark = onboardingLabel(name + QStringLiteral("-mark"), onboardingFont(markPoints), button);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(code.isEmpty() ? 2 : 1);
+    auto* title = onboardingLabel(name + QStringLiteral("-title"), onboardingFont(14), button);
+    auto* detail = onboardingLabel(name + QStringLiteral("-detail"), onboardingFont(11), button);
+    detail->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(detail);
+    line->addWidget(mark, 0, Qt::AlignTop);
+    line->addLayout(texts, 1);
+    if (!code.isEmpty()) {
+        QFont mono = design::mono();
+        mono.setPointSize(13);
+        auto* codeLabel = onboardingLabel(name + QStringLiteral("-code"), mono, button);
+        codeLabel->setText(code);
+        line->addWidget(codeLabel);
+    }
+    button->setMinimumHeight(line->sizeHint().height());
+    connect(button, &QPushButton::clicked, this, [this, code] {
+        if (code.isEmpty()) {
+            if (m_store.selectedLanguages().empty())
+                return;
+            m_store.setSelectedLanguages({}, m_defaults);
+        } else {
+            m_store.selectLanguage(code, m_defaults);
+        }
+        if (m_onSelectionChanged)
+            m_onSelectionChanged();
+    });
+    return { button, mark, title, detail, code };
+}
+
+QString LanguagePickerView::primaryName(const DictationLanguageCatalog::Entry& entry, SupportedLanguage language)
+{
+    if (language == SupportedLanguage::russian) {
+        const char* name = russianName(entry.code);
+        return name ? QString::fromUtf8(name) : entry.nativeName;
+    }
+    return entry.englishName;
+}
+
+std::optional<QString> LanguagePickerView::secondaryName(
+    const DictationLanguageCatalog::Entry& entry, SupportedLanguage language)
+{
+    if (entry.nativeName == primaryName(entry, language))
+        return std::nullopt;
+    return entry.nativeName;
+}
+
+QString LanguagePickerView::summary(const std::set<QString>& selection, SupportedLanguage language)
+{
+    if (!selection.empty()) {
+        if (const auto entry = DictationLanguageCatalog::entry(*selection.begin())) {
+            return language.text(
+                entry->englishName + onboardingText("picker.summaryOneSuffix", SupportedLanguage::english),
+                onboardingText("picker.summaryOnePrefix", SupportedLanguage::russian) + entry->nativeName
+                    + onboardingText("picker.summaryOneSuffix", SupportedLanguage::russian));
+        }
+    }
+    return onboardingText("picker.summaryAuto", language);
+}
+
+void LanguagePickerView::refresh()
+{
+    const SupportedLanguage language = m_language.current();
+    const auto& selection = m_store.selectedLanguages();
+    const QPalette pal = palette();
+    const QString accent
+        = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(pal), pal).name(QColor::HexArgb);
+    const QString tertiary = design::textTertiary(pal).name(QColor::HexArgb);
+    for (const Row& row : m_rows) {
+        const bool selected = row.code.isEmpty() ? selection.empty() : selection.count(row.code) > 0;
+        row.button->setProperty("selected", selected);
+        row.mark->setText(selected ? QStringLiteral("●") : QStringLiteral("○"));
+        row.mark->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? accent : tertiary));
+        row.detail->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+        if (row.code.isEmpty()) {
+            row.title->setText(onboardingText("picker.autoTitle", language));
+            row.detail->setText(onboardingText("picker.autoDetail", language));
+            row.button->setAccessibleName(row.title->text());
+        } else {
+            const auto entry = DictationLanguageCatalog::entry(row.code);
+            row.title->setText(primaryName(*entry, language));
+            const auto secondary = secondaryName(*entry, language);
+            row.detail->setText(secondary.value_or(QString()));
+            row.detail->setVisible(secondary.has_value());
+            row.button->setAccessibleName(row.title->text());
+        }
+        row.button->setAccessibleDescription(selected ? onboardingText("hotkey.selected", language) : QString());
+        row.button->setMinimumHeight(row.button->layout()->sizeHint().height());
+    }
+    m_summary->setText(summary(selection, language));
+}
+
+} // namespace vell

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "Dictation/DictationLanguageCatalog.h"
+#include "Foundation/Text/SupportedLanguage.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <set>
+
+class QLabel;
+class QPushButton;
+
+namespace vell {
+
+class Defaults;
+class DictationLanguageStore;
+class LanguageManager;
+
+// The dictation-language picker of the settings window and the onboarding:
+// one row for automatic detection, one per catalog language (the first
+// `maxVisibleLanguages`, all when none), and a line that sums up the choice.
+// A click changes the shared store at once and then runs the callback; the
+// view redraws whenever the store or the interface language changes.
+// Rows are named "language-picker-auto" and "language-picker-row-<code>";
+// each carries the Boolean property "selected".
+class LanguagePickerView final : public QWidget {
+    Q_OBJECT
+public:
+    LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, Defaults& defaults,
+        std::optional<int> maxVisibleLanguages = std::nullopt, std::function<void()> onSelectionChanged = {},
+        QWidget* parent = nullptr);
+
+    // The row title: the Russian name for an explicitly Russian interface
+    // (the native name for a code without one), else the English name.
+    static QString primaryName(const DictationLanguageCatalog::Entry& entry, SupportedLanguage language);
+    // The native name, or nothing when it reads the same as the title.
+    static std::optional<QString> secondaryName(
+        const DictationLanguageCatalog::Entry& entry, SupportedLanguage language);
+    // The summary line for a selection.
+    static QString summary(const std::set<QString>& selection, SupportedLanguage language);
+
+private:
+    struct Row {
+        QPushButton* button;
+        QLabel* mark;
+        QLabel* title;
+        QLabel* detail;
+        QString code; // empty for the automatic row
+    };
+    Row makeRow(const QString& name, const QString& code, int markPoints, QWidget* parent);
+    void refresh();
+
+    LanguageManager& m_language;
+    DictationLanguageStore& m_store;
+    Defaults& m_defaults;
+    std::function<void()> m_onSelectionChanged;
+    std::vector<Row> m_rows;
+    QLabel* m_summary = nullptr;
+};
+
+} // namespace vell

@@ -1,0 +1,308 @@
+#include "Onboarding/OnboardingDictationSandboxSlide.h"
+
+#include "Onboarding/OnboardingDictation.h"
+#include "Onboarding/OnboardingHotkeyPickerSlide.h"
+#include "Onboarding/SandboxTextMerge.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QEvent>
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QVBoxLayout>
+
+namespace vell {
+
+using State = DictationEngine::State;
+
+OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager& language, Defaults& defaults,
+    OnboardingDictation& dictation, Clock& clock, std::function<void()> onContinue, QWidget* parent)
+    : OnboardingSlide(language, defaults, parent)
+    , m_dictation(dictation)
+    , m_clock(clock)
+    , m_onContinue(std::move(onContinue))
+    , m_seenState(dictation.state())
+    , m_seenTranscript(dictation.lastFinalTranscript())
+{
+    QVBoxLayout* block = addCenteredColumn(24);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(8);
+    m_title = onboardingLabel(QStringLiteral("onboarding-sandbox-title"), onboardingFont(30, QFont::Bold), this);
+    header->addWidget(m_title, 0, Qt::AlignHCenter);
+    auto* hint = new QHBoxLayout;
+    hint->setSpacing(6);
+    m_hold = onboardingLabel(QStringLiteral("onboarding-sandbox-hint"), onboardingFont(14), this);
+    QFont capFont = design::mono();
+    capFont.setPointSize(12);
+    capFont.setWeight(QFont::Medium);
+    m_keyCap = onboardingLabel(QStringLiteral("onboarding-sandbox-keycap"), capFont, this);
+    m_holdRest = onboardingLabel(QStringLiteral("onboarding-sandbox-hint-rest"), onboardingFont(14), this);
+    hint->addStretch(1);
+    hint->addWidget(m_hold);
+    hint->addWidget(m_keyCap);
+    hint->addWidget(m_holdRest);
+    hint->addStretch(1);
+    header->addLayout(hint);
+    block->addLayout(header);
+
+    auto* compose = new QWidget(this);
+    compose->setMaximumWidth(640);
+    auto* composeColumn = new QVBoxLayout(compose);
+    composeColumn->setContentsMargins(0, 0, 0, 0);
+    composeColumn->setSpacing(6);
+    QFont captionFont = onboardingFont(11, QFont::Medium);
+    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    m_caption = onboardingLabel(QStringLiteral("onboarding-sandbox-caption"), captionFont, compose);
+    composeColumn->addWidget(m_caption);
+    m_field = new QPlainTextEdit(compose);
+    m_field->setObjectName(QStringLiteral("onboarding-sandbox-textfield"));
+    m_field->setFont(onboardingFont(16));
+    m_field->setTabChangesFocus(true);
+    const int line = QFontMetrics(m_field->font()).lineSpacing();
+    m_field->setMinimumHeight(3 * line + 32);
+    m_field->setMaximumHeight(6 * line + 32);
+    m_field->installEventFilter(this);
+    composeColumn->addWidget(m_field);
+    block->addWidget(compose, 0, Qt::AlignHCenter);
+
+    auto* stateRow = new QHBoxLayout;
+    stateRow->setSpacing(6);
+    m_stateSymbol = onboardingLabel(QStringLiteral("onboarding-sandbox-state-symbol"), onboardingFont(13), this);
+    m_stateText = onboardingLabel(QStringLiteral("onboarding-sandbox-state"), onboardingFont(12, QFont::Medium), this);
+    m_stateText->setWordWrap(true);
+    m_stateText->setMinimumHeight(18);
+    stateRow->addStretch(1);
+    stateRow->addWidget(m_stateSymbol);
+    stateRow->addWidget(m_stateText);
+    stateRow->addStretch(1);
+    block->addLayout(stateRow);
+
+    m_continue = new VellPrimaryButton({}, this);
+    m_continue->setObjectName(QStringLiteral("onboarding-sandbox-continue"));
+    block->addWidget(m_continue, 0, Qt::AlignHCenter);
+    block->addStretch(1);
+    connect(m_continue, &QPushButton::clicked, this, [this] {
+        if (m_hasDictatedOnce && m_onContinue)
+            m_onContinue();
+    });
+    connect(m_field, &QPlainTextEdit::textChanged, this, &OnboardingDictationSandboxSlide::textChanged);
+    connect(&m_dictation, &OnboardingDictation::changed, this, &OnboardingDictationSandboxSlide::engineChanged);
+    retranslate();
+}
+
+OnboardingDictationSandboxSlide::~OnboardingDictationSandboxSlide()
+{
+    cancelPendingAppend();
+    m_pending.reset();
+    if (m_focusTimer)
+        m_clock.cancel(*m_focusTimer);
+}
+
+void OnboardingDictationSandboxSlide::pressDefaultAction()
+{
+    if (m_continue->isEnabled() && m_hasDictatedOnce)
+        m_continue->click();
+}
+
+void OnboardingDictationSandboxSlide::engineChanged()
+{
+    const State state = m_dictation.state();
+    const std::optional<QString> transcript = m_dictation.lastFinalTranscript();
+    const State oldState = std::exchange(m_seenState, state);
+    const std::optional<QString> oldTranscript = std::exchange(m_seenTranscript, transcript);
+    if (oldState != state)
+        stateChanged(oldState, state);
+    if (oldTranscript != transcript)
+        transcriptChanged(oldTranscript, transcript);
+    retranslate();
+}
+
+void OnboardingDictationSandboxSlide::stateChanged(State oldState, State newState)
+{
+    if (!m_textBeforeUtterance && (newState == State::connecting || newState == State::listening))
+        m_textBeforeUtterance = m_field->toPlainText();
+    if (oldState != State::idle && newState == State::idle) {
+        schedulePendingAppend();
+        m_textBeforeUtterance.reset();
+    }
+}
+
+void OnboardingDictationSandboxSlide::transcriptChanged(
+    const std::optional<QString>& oldValue, const std::optional<QString>& newValue)
+{
+    if (!newValue || !isActive() || (oldValue && *oldValue == *newValue) || newValue->isEmpty())
+        return;
+    m_pending = PendingFinalTranscript { *newValue, m_textBeforeUtterance };
+    if (m_dictation.state() == State::idle)
+        schedulePendingAppend();
+}
+
+void OnboardingDictationSandboxSlide::cancelPendingAppend()
+{
+    if (m_appendTimer)
+        m_clock.cancel(*m_appendTimer);
+    m_appendTimer.reset();
+}
+
+void OnboardingDictationSandboxSlide::schedulePendingAppend()
+{
+    cancelPendingAppend();
+    if (!m_pending)
+        return;
+    const PendingFinalTranscript pending = *m_pending;
+    QPointer<OnboardingDictationSandboxSlide> self(this);
+    m_appendTimer = m_clock.scheduleAfter(kMergeDelay, [self, pending] {
+        if (!self)
+            return;
+        self->m_appendTimer.reset();
+        if (!self->isActive() || self->m_pending != pending)
+            return;
+        self->applyFinalTranscript(pending);
+        self->m_pending.reset();
+    });
+}
+
+void OnboardingDictationSandboxSlide::applyFinalTranscript(const PendingFinalTranscript& pending)
+{
+    const QString current = m_field->toPlainText();
+    const QString merged = sandboxmerge::mergedSandboxText(current, pending.textBeforeUtterance, pending.text);
+    if (merged != current) {
+        m_field->setPlainText(merged);
+        m_field->moveCursor(QTextCursor::End);
+    }
+    setHasDictatedOnce();
+    m_textBeforeUtterance.reset();
+}
+
+void OnboardingDictationSandboxSlide::textChanged()
+{
+    if (!m_hasDictatedOnce && !m_field->toPlainText().trimmed().isEmpty())
+        setHasDictatedOnce();
+}
+
+void OnboardingDictationSandboxSlide::setHasDictatedOnce()
+{
+    if (m_hasDictatedOnce)
+        return;
+    m_hasDictatedOnce = true;
+    retranslate();
+}
+
+void OnboardingDictationSandboxSlide::activeChanged(bool active)
+{
+    if (m_focusTimer)
+        m_clock.cancel(*m_focusTimer);
+    m_focusTimer.reset();
+    if (active) {
+        QPointer<OnboardingDictationSandboxSlide> self(this);
+        m_focusTimer = m_clock.scheduleAfter(kFocusDelay, [self] {
+            if (!self)
+                return;
+            self->m_focusTimer.reset();
+            if (self->isActive())
+                self->m_field->setFocus(Qt::OtherFocusReason);
+        });
+        return;
+    }
+    m_field->clearFocus();
+    cancelPendingAppend();
+    m_pending.reset();
+    m_textBeforeUtterance.reset();
+}
+
+void OnboardingDictationSandboxSlide::restyleField()
+{
+    const QPalette pal = palette();
+    QColor color = accent();
+    int width = 2;
+    const State state = m_dictation.state();
+    if (state == State::idle) {
+        if (!m_field->hasFocus()) {
+            color = design::textPrimary(pal);
+            color.setAlphaF(0.1f);
+            width = 1;
+        }
+    } else if (state != State::listening) {
+        color.setAlphaF(0.6f);
+    }
+    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: %1px solid %2; border-radius: 14px;"
+                                          " padding: 16px; background: palette(window); }")
+                               .arg(width)
+                               .arg(color.name(QColor::HexArgb)));
+    m_field->setProperty("borderWidth", width);
+}
+
+void OnboardingDictationSandboxSlide::retranslate()
+{
+    const SupportedLanguage lang = language();
+    m_title->setText(text(m_hasDictatedOnce ? "sandbox.titleDone" : "sandbox.title"));
+    m_hold->setText(text(m_hasDictatedOnce ? "sandbox.hintDone" : "sandbox.hold"));
+    m_keyCap->setVisible(!m_hasDictatedOnce);
+    m_holdRest->setVisible(!m_hasDictatedOnce);
+    m_keyCap->setText(onboardingKeyCapText(onboardingHotkey(m_dictation.hotkeyChoice()), lang));
+    QColor capFill = accent();
+    capFill.setAlphaF(0.15f);
+    m_keyCap->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 4px; padding: 2px 6px;").arg(capFill.name(QColor::HexArgb)));
+    m_holdRest->setText(text("sandbox.holdRest"));
+    m_caption->setText(text("sandbox.caption").toUpper());
+    m_field->setPlaceholderText(text("sandbox.placeholder"));
+    m_continue->setText(text("nav.continue"));
+    m_continue->setEnabled(m_hasDictatedOnce);
+    m_continue->setDisabledLook(!m_hasDictatedOnce);
+
+    const State state = m_dictation.state();
+    const std::optional<QString> error = m_dictation.error();
+    const QString accentCss = QStringLiteral("color: %1;").arg(accent().name(QColor::HexArgb));
+    const QString secondaryCss
+        = QStringLiteral("color: %1;").arg(design::textSecondary(palette()).name(QColor::HexArgb));
+    m_stateText->setFont(onboardingFont(12, QFont::Medium));
+    m_stateText->setStyleSheet(secondaryCss);
+    m_stateSymbol->setStyleSheet(secondaryCss);
+    m_stateSymbol->setVisible(true);
+    switch (state) {
+    case State::connecting:
+        m_stateSymbol->setText(QStringLiteral("◌"));
+        m_stateText->setText(text("sandbox.connecting"));
+        break;
+    case State::listening:
+        m_stateSymbol->setText(QStringLiteral("〰"));
+        m_stateSymbol->setStyleSheet(accentCss);
+        m_stateText->setStyleSheet(accentCss);
+        m_stateText->setText(text("sandbox.listening"));
+        break;
+    case State::processing:
+        m_stateSymbol->setText(QStringLiteral("◌"));
+        m_stateText->setText(text("sandbox.transcribing"));
+        break;
+    case State::inserting:
+        m_stateSymbol->setText(QStringLiteral("◌"));
+        m_stateText->setText(text("sandbox.inserting"));
+        break;
+    case State::idle:
+        m_stateText->setFont(onboardingFont(12));
+        if (error) {
+            m_stateSymbol->setText(QStringLiteral("⚠"));
+            m_stateSymbol->setStyleSheet(QStringLiteral("color: orange;"));
+            m_stateText->setText(*error);
+        } else {
+            m_stateSymbol->setVisible(false);
+            m_stateText->setText(QStringLiteral(" "));
+        }
+        break;
+    }
+    restyleField();
+}
+
+bool OnboardingDictationSandboxSlide::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        restyleField();
+    return OnboardingSlide::eventFilter(watched, event);
+}
+
+} // namespace vell

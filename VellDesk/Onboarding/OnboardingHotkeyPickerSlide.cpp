@@ -1,0 +1,129 @@
+#include "Onboarding/OnboardingHotkeyPickerSlide.h"
+
+#include "Onboarding/OnboardingDictation.h"
+#include "Shell/DesignSystem.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <tuple>
+
+namespace vell {
+
+QString onboardingKeyCapText(DictationHotkey hotkey, SupportedLanguage language)
+{
+    return hotkeyShortLabel(hotkey.rawValue(), language);
+}
+
+QString onboardingKeyName(DictationHotkey hotkey, SupportedLanguage language)
+{
+    return hotkeyDisplayName(hotkey.rawValue(), language);
+}
+
+DictationHotkey onboardingHotkey(const QString& rawValue)
+{
+    return DictationHotkey::fromRawValue(rawValue).value_or(DictationHotkey::rightCommand);
+}
+
+OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& language, Defaults& defaults,
+    OnboardingDictation& dictation, std::function<void()> onSelect, QWidget* parent)
+    : OnboardingSlide(language, defaults, parent)
+    , m_dictation(dictation)
+    , m_onSelect(std::move(onSelect))
+{
+    QVBoxLayout* block = addCenteredColumn(28);
+    std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-hotkey"), 10, 540);
+    m_grid = new QWidget(this);
+    m_grid->setMaximumWidth(640);
+    m_gridLayout = new QGridLayout(m_grid);
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->setHorizontalSpacing(14);
+    m_gridLayout->setVerticalSpacing(14);
+    block->addWidget(m_grid);
+    block->addStretch(1);
+
+    for (const auto value : DictationHotkey::allCases()) {
+        const DictationHotkey hotkey(value);
+        auto* button = new QPushButton(m_grid);
+        button->setObjectName(QStringLiteral("onboarding-hotkey-") + hotkey.rawValue());
+        button->setFlat(true);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setMinimumWidth(150);
+        auto* column = new QVBoxLayout(button);
+        column->setContentsMargins(12, 16, 12, 16);
+        column->setSpacing(10);
+        QFont mono = design::mono();
+        mono.setPointSize(18);
+        mono.setWeight(QFont::DemiBold);
+        auto* cap = onboardingLabel(button->objectName() + QStringLiteral("-cap"), mono, button);
+        cap->setAlignment(Qt::AlignCenter);
+        auto* name = onboardingLabel(
+            button->objectName() + QStringLiteral("-name"), onboardingFont(12, QFont::Medium), button);
+        name->setAlignment(Qt::AlignCenter);
+        column->addWidget(cap, 0, Qt::AlignHCenter);
+        column->addWidget(name, 0, Qt::AlignHCenter);
+        connect(button, &QPushButton::clicked, this, [this, hotkey] { m_dictation.setHotkey(hotkey); });
+        m_cards.push_back({ hotkey, button, cap, name });
+    }
+    connect(&m_dictation, &OnboardingDictation::changed, this, [this] { retranslate(); });
+    layoutCards();
+    retranslate();
+}
+
+int OnboardingHotkeyPickerSlide::columnCount(int width)
+{
+    const int available = std::min(width, 640);
+    return std::max(1, (available + 14) / (150 + 14));
+}
+
+void OnboardingHotkeyPickerSlide::resizeEvent(QResizeEvent* event)
+{
+    OnboardingSlide::resizeEvent(event);
+    layoutCards();
+}
+
+void OnboardingHotkeyPickerSlide::layoutCards()
+{
+    const int columns = columnCount(std::max(m_grid->width(), width() - 48));
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (const Card& card : m_cards)
+        m_gridLayout->removeWidget(card.button);
+    for (std::size_t i = 0; i < m_cards.size(); ++i)
+        m_gridLayout->addWidget(m_cards[i].button, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+}
+
+void OnboardingHotkeyPickerSlide::retranslate()
+{
+    const SupportedLanguage lang = language();
+    m_title->setText(text("hotkey.title"));
+    m_subtitle->setText(text("hotkey.subtitle"));
+    const DictationHotkey current = onboardingHotkey(m_dictation.hotkeyChoice());
+    const QPalette pal = palette();
+    const QString accentName = accent().name(QColor::HexArgb);
+    const QString primary = design::textPrimary(pal).name(QColor::HexArgb);
+    const QString secondary = design::textSecondary(pal).name(QColor::HexArgb);
+    for (const Card& card : m_cards) {
+        const bool selected = card.hotkey == current;
+        card.button->setProperty("selected", selected);
+        card.button->setAccessibleName(onboardingKeyName(card.hotkey, lang));
+        card.button->setAccessibleDescription(selected ? text("hotkey.selected") : QString());
+        card.cap->setText(onboardingKeyCapText(card.hotkey, lang));
+        card.name->setText(onboardingKeyName(card.hotkey, lang));
+        card.cap->setStyleSheet(selected
+                ? QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 8px 14px;").arg(accentName)
+                : QStringLiteral("color: %1; background: rgba(128,128,128,31); border-radius: 8px; padding: 8px 14px;")
+                      .arg(primary));
+        card.name->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? primary : secondary));
+        card.button->setStyleSheet(selected
+                ? QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 14px; }").arg(accentName)
+                : QStringLiteral("QPushButton { border: 1px solid rgba(128,128,128,26); border-radius: 14px; }"));
+        card.button->setMinimumHeight(card.button->layout()->sizeHint().height());
+    }
+}
+
+} // namespace vell

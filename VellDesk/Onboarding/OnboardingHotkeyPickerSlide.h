@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Dictation/DictationHotkey.h"
+#include "Onboarding/OnboardingSlide.h"
+
+#include <functional>
+
+class QGridLayout;
+class QLabel;
+class QPushButton;
+
+namespace vell {
+
+class OnboardingDictation;
+
+// The short key-cap text and the long name of a push-to-talk key, in the
+// system's key names (Option is Alt, Command is Super).
+QString onboardingKeyCapText(DictationHotkey hotkey, SupportedLanguage language);
+QString onboardingKeyName(DictationHotkey hotkey, SupportedLanguage language);
+// The key a stored raw value stands for: right Command for anything unknown.
+DictationHotkey onboardingHotkey(const QString& rawValue);
+
+// The push-to-talk key page: one card per key choice, the one in effect
+// marked; a tap applies the key through the dictation engine at once and
+// stays on the page. Cards are named "onboarding-hotkey-<raw value>" and
+// carry the Boolean property "selected".
+class OnboardingHotkeyPickerSlide final : public OnboardingSlide {
+    Q_OBJECT
+public:
+    OnboardingHotkeyPickerSlide(LanguageManager& language, Defaults& defaults, OnboardingDictation& dictation,
+        std::function<void()> onSelect, QWidget* parent = nullptr);
+
+    // Columns of at least 150 points with 14 between them in `width` (at most 640).
+    static int columnCount(int width);
+
+protected:
+    void retranslate() override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    struct Card {
+        DictationHotkey hotkey;
+        QPushButton* button;
+        QLabel* cap;
+        QLabel* name;
+    };
+    void layoutCards();
+
+    OnboardingDictation& m_dictation;
+    std::function<void()> m_onSelect; // handed in by the flow; a tap does not advance
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QWidget* m_grid = nullptr;
+    QGridLayout* m_gridLayout = nullptr;
+    std::vector<Card> m_cards;
+    int m_columns = 0;
+};
+
+} // namespace vell

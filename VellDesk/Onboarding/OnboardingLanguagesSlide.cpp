@@ -1,0 +1,55 @@
+#include "Onboarding/OnboardingLanguagesSlide.h"
+
+#include "Onboarding/LanguagePickerView.h"
+#include "Onboarding/OnboardingDictation.h"
+#include "Shell/DesignSystem.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <tuple>
+
+namespace vell {
+
+OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, Defaults& defaults,
+    DictationLanguageStore& store, OnboardingDictation* dictation, QWidget* parent)
+    : OnboardingSlide(language, defaults, parent)
+{
+    QVBoxLayout* block = addCenteredColumn(24);
+    std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-languages"), 10, 540);
+
+    QPointer<OnboardingDictation> engine(dictation);
+    m_picker = new LanguagePickerView(language, store, defaults, std::nullopt, [engine] {
+        if (engine)
+            engine->scheduleSessionConfigPrefetch(kPrefetchReason);
+    });
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("onboarding-languages-panel"));
+    scroll->setWidgetResizable(true);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* inset = new QWidget(scroll);
+    auto* insetLayout = new QVBoxLayout(inset);
+    insetLayout->setContentsMargins(4, 0, 4, 0);
+    insetLayout->addWidget(m_picker);
+    scroll->setWidget(inset);
+    scroll->setMaximumSize(520, 360);
+    scroll->setMinimumWidth(360);
+    auto* panel = new QWidget(this);
+    auto* panelLayout = new QVBoxLayout(panel);
+    panelLayout->setContentsMargins(20, 20, 20, 20);
+    panelLayout->addWidget(scroll);
+    block->addWidget(panel, 0, Qt::AlignHCenter);
+    block->addStretch(1);
+    retranslate();
+}
+
+void OnboardingLanguagesSlide::retranslate()
+{
+    m_title->setText(text("languages.title"));
+    m_subtitle->setText(text("languages.subtitle"));
+    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(palette()).name(QColor::HexArgb)));
+}
+
+} // namespace vell

@@ -1,0 +1,35 @@
+#include "Onboarding/OnboardingPage.h"
+
+#include "Onboarding/OnboardingText.h"
+#include "Shell/OnboardingFlags.h"
+
+namespace vell::onboardingpage {
+
+std::optional<OnboardingPage> fromRawValue(int raw)
+{
+    if (raw < 0 || raw > 6)
+        return std::nullopt;
+    return static_cast<OnboardingPage>(raw);
+}
+
+QString title(OnboardingPage page, SupportedLanguage language)
+{
+    static const char* const keys[] = { "page.welcome", "page.valueProps", "page.permission", "page.languages",
+        "page.hotkey", "page.sandbox", "page.voiceSetup" };
+    return onboardingText(keys[static_cast<int>(page)], language);
+}
+
+const std::vector<OnboardingPage>& pages(OnboardingPhase phase)
+{
+    static const std::vector<OnboardingPage> preAuth { OnboardingPage::welcome, OnboardingPage::valueProps,
+        OnboardingPage::permission, OnboardingPage::languages, OnboardingPage::hotkey };
+    static const std::vector<OnboardingPage> postAuth { OnboardingPage::sandbox, OnboardingPage::voiceSetup };
+    return phase == OnboardingPhase::preAuth ? preAuth : postAuth;
+}
+
+QString savedPageKey(OnboardingPhase phase)
+{
+    return phase == OnboardingPhase::preAuth ? onboarding::kV5PreAuthCurrentPage : onboarding::kV5PostAuthCurrentPage;
+}
+
+} // namespace vell::onboardingpage

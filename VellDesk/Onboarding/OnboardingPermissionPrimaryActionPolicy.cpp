@@ -1,0 +1,65 @@
+#include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
+
+#include "Onboarding/OnboardingText.h"
+
+namespace vell {
+
+using Policy = OnboardingPermissionPrimaryActionPolicy;
+
+Policy::MicrophoneStatus Policy::microphoneStatus(PermissionProbe::MicrophoneStatus authorization)
+{
+    switch (authorization) {
+    case PermissionProbe::MicrophoneStatus::notDetermined:
+        return MicrophoneStatus::requestable;
+    case PermissionProbe::MicrophoneStatus::authorized:
+        return MicrophoneStatus::granted;
+    case PermissionProbe::MicrophoneStatus::restricted:
+    case PermissionProbe::MicrophoneStatus::denied:
+        break;
+    }
+    return MicrophoneStatus::settingsRequired;
+}
+
+bool Policy::requiredPermissionsGranted(MicrophoneStatus microphone, MacInputPermission::Status accessibility)
+{
+    return microphone == MicrophoneStatus::granted && accessibility == MacInputPermission::Status::granted;
+}
+
+bool Policy::needsRestart(MacInputPermission::Status accessibility, SystemAudioReadinessPolicy::Status systemAudio)
+{
+    return accessibility == MacInputPermission::Status::staleNeedsRestart
+        || systemAudio == SystemAudioReadinessPolicy::Status::restartRequired;
+}
+
+Policy::PrimaryAction Policy::primaryAction(MicrophoneStatus microphone, MacInputPermission::Status accessibility,
+    SystemAudioReadinessPolicy::Status systemAudio)
+{
+    if (requiredPermissionsGranted(microphone, accessibility))
+        return PrimaryAction::proceed;
+    if (needsRestart(accessibility, systemAudio))
+        return PrimaryAction::restartApp;
+    if (microphone == MicrophoneStatus::requestable)
+        return PrimaryAction::grantMicrophone;
+    if (microphone == MicrophoneStatus::settingsRequired)
+        return PrimaryAction::openMicrophonePane;
+    return PrimaryAction::openAccessibilityPane;
+}
+
+QString Policy::label(PrimaryAction action, SupportedLanguage language)
+{
+    switch (action) {
+    case PrimaryAction::proceed:
+        return onboardingText("nav.continue", language);
+    case PrimaryAction::restartApp:
+        return onboardingText("action.restart", language);
+    case PrimaryAction::grantMicrophone:
+        return onboardingText("action.grantMicrophone", language);
+    case PrimaryAction::openMicrophonePane:
+        return onboardingText("action.openMicrophoneSettings", language);
+    case PrimaryAction::openAccessibilityPane:
+        break;
+    }
+    return onboardingText("action.openAccessibilitySettings", language);
+}
+
+} // namespace vell

@@ -1,0 +1,217 @@
+#include "Onboarding/OnboardingPermissionSlide.h"
+
+#include "Onboarding/PermissionRow.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace vell {
+
+using Readiness = SystemAudioReadinessPolicy::Status;
+using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
+using Status = MacInputPermission::Status;
+
+OnboardingPermissionSlide::OnboardingPermissionSlide(
+    LanguageManager& language, Defaults& defaults, OnboardingPermissionActions actions, QWidget* parent)
+    : OnboardingSlide(language, defaults, parent)
+    , m_actions(std::move(actions))
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(48, 0, 48, 0);
+    QVBoxLayout* block = addEntranceBlock(outer);
+    auto* columns = new QHBoxLayout;
+    columns->setSpacing(36);
+    block->addStretch(1);
+    block->addLayout(columns);
+    block->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setMaximumSize(500, 510);
+    auto* left = new QWidget(scroll);
+    auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setSpacing(22);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(8);
+    m_title = onboardingLabel(QStringLiteral("onboarding-permission-title"), onboardingFont(32, QFont::Bold), left);
+    m_title->setWordWrap(true);
+    m_subtitle = onboardingLabel({}, onboardingFont(32, QFont::Bold), left);
+    titles->addWidget(m_title);
+    titles->addWidget(m_subtitle);
+    leftColumn->addLayout(titles);
+    auto* rows = new QVBoxLayout;
+    rows->setSpacing(12);
+    m_microphone = new PermissionRow(QStringLiteral("onboarding-permission-microphone"), left);
+    m_accessibility = new PermissionRow(QStringLiteral("onboarding-permission-accessibility"), left);
+    m_systemAudio = new PermissionRow(QStringLiteral("onboarding-permission-system-audio"), left);
+    rows->addWidget(m_microphone);
+    rows->addWidget(m_accessibility);
+    rows->addWidget(m_systemAudio);
+    leftColumn->addLayout(rows);
+    m_restartHint = new QPushButton(left);
+    m_restartHint->setObjectName(QStringLiteral("onboarding-permission-restart-hint"));
+    m_restartHint->setFlat(true);
+    m_restartHint->setCursor(Qt::PointingHandCursor);
+    QFont hintFont = onboardingFont(12, QFont::Medium);
+    hintFont.setUnderline(true);
+    m_restartHint->setFont(hintFont);
+    leftColumn->addWidget(m_restartHint, 0, Qt::AlignLeft);
+    leftColumn->addStretch(1);
+    scroll->setWidget(left);
+    columns->addWidget(scroll, 1);
+    connect(m_restartHint, &QPushButton::clicked, this, [this] {
+        if (m_actions.restartForPermissionRefresh)
+            m_actions.restartForPermissionRefresh();
+    });
+
+    auto* card = new QFrame(this);
+    card->setObjectName(QStringLiteral("onboarding-permission-next-step"));
+    card->setFrameShape(QFrame::StyledPanel);
+    card->setMaximumWidth(360);
+    auto* cardColumn = new QVBoxLayout(card);
+    cardColumn->setContentsMargins(22, 22, 22, 22);
+    cardColumn->setSpacing(18);
+    m_stepSymbol = onboardingLabel(
+        QStringLiteral("onboarding-permission-step-symbol"), onboardingFont(28, QFont::DemiBold), card);
+    m_stepSymbol->setFixedSize(64, 64);
+    m_stepSymbol->setAlignment(Qt::AlignCenter);
+    cardColumn->addWidget(m_stepSymbol);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(8);
+    m_heading = onboardingLabel(
+        QStringLiteral("onboarding-permission-step-heading"), onboardingFont(20, QFont::DemiBold), card);
+    m_heading->setWordWrap(true);
+    m_guidance = onboardingLabel(QStringLiteral("onboarding-permission-step-guidance"), onboardingFont(14), card);
+    m_guidance->setWordWrap(true);
+    texts->addWidget(m_heading);
+    texts->addWidget(m_guidance);
+    cardColumn->addLayout(texts);
+    cardColumn->addWidget(new VellDivider(card));
+    auto* lines = new QVBoxLayout;
+    lines->setSpacing(10);
+    for (const QString& symbol : { QStringLiteral("🎙"), QStringLiteral("⌨"), QStringLiteral("〰") }) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        auto* glyph = onboardingLabel({}, onboardingFont(14, QFont::Medium), card);
+        glyph->setFixedSize(18, 18);
+        glyph->setText(symbol);
+        auto* line = onboardingLabel({}, onboardingFont(13), card);
+        line->setWordWrap(true);
+        row->addWidget(glyph, 0, Qt::AlignTop);
+        row->addWidget(line, 1);
+        lines->addLayout(row);
+        m_lineSymbols << glyph;
+        m_lines << line;
+    }
+    cardColumn->addLayout(lines);
+    columns->addWidget(card, 0, Qt::AlignVCenter);
+    retranslate();
+}
+
+void OnboardingPermissionSlide::setState(const OnboardingPermissionState& state)
+{
+    m_state = state;
+    retranslate();
+}
+
+OnboardingPermissionSlide::Step OnboardingPermissionSlide::nextStep(const OnboardingPermissionState& state)
+{
+    if (!state.hasMicrophonePermission())
+        return { "permission.step.microphone", QStringLiteral("🎙") };
+    if (state.accessibilityStatus != Status::granted)
+        return { "permission.step.accessibility", QStringLiteral("⌨") };
+    if (state.systemAudioReadiness == Readiness::unsupported)
+        return { "permission.step.systemAudioUnavailable", QStringLiteral("⚠") };
+    if (state.systemAudioStatus() == Status::granted)
+        return { "permission.step.ready", QStringLiteral("✓") };
+    return { "permission.step.systemAudio", QStringLiteral("〰") };
+}
+
+const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionState& state)
+{
+    if (state.systemAudioStatus() == Status::staleNeedsRestart)
+        return "permission.guidance.restart";
+    if (state.systemAudioReadiness != Readiness::unsupported)
+        return "permission.guidance.general";
+    return "permission.guidance.unsupported";
+}
+
+void OnboardingPermissionSlide::retranslate()
+{
+    const QColor accentColor = accent();
+    const QString accentCss = QStringLiteral("color: %1;").arg(accentColor.name(QColor::HexArgb));
+    m_title->setText(text("permission.title"));
+    m_subtitle->setText(text("permission.subtitle"));
+
+    PermissionRow::Content microphone;
+    microphone.title = text("permission.microphone.title");
+    microphone.detail = text("permission.microphone.detail");
+    microphone.status = m_state.hasMicrophonePermission() ? Status::granted : Status::denied;
+    if (m_state.microphoneStatus != MicStatus::granted) {
+        microphone.primaryAction = PermissionRow::Action {
+            text(m_state.microphoneStatus == MicStatus::requestable ? "permission.grant" : "permission.openSettings"),
+            QStringLiteral("grant"), m_actions.requestMicrophonePermission
+        };
+    }
+
+    PermissionRow::Content accessibility;
+    accessibility.title = text("permission.accessibility.title");
+    accessibility.detail = text("permission.accessibility.detail");
+    accessibility.status = m_state.accessibilityStatus;
+    if (m_state.accessibilityStatus == Status::denied)
+        accessibility.primaryAction = PermissionRow::Action { text("permission.grant"), QStringLiteral("grant"),
+            m_actions.openAccessibilitySettings };
+
+    PermissionRow::Content systemAudio;
+    systemAudio.title = text("permission.systemAudio.title");
+    static const char* const details[] = { "permission.systemAudio.unsupported", "permission.systemAudio.setupNeeded",
+        "permission.systemAudio.restartRequired", "permission.systemAudio.ready" };
+    systemAudio.detail = text(details[static_cast<int>(m_state.systemAudioReadiness)]);
+    systemAudio.status = m_state.systemAudioStatus();
+    if (m_state.systemAudioReadiness == Readiness::setupNeeded)
+        systemAudio.primaryAction = PermissionRow::Action {
+            text(m_state.isRequestingSystemAudioPermission ? "permission.settingUp" : "permission.setUp"),
+            QStringLiteral("setup"), m_actions.requestSystemAudioPermission
+        };
+    if (systemAudio.status == Status::staleNeedsRestart)
+        systemAudio.restartAction = PermissionRow::Action { text("action.restart"), QStringLiteral("restart"),
+            m_actions.restartForPermissionRefresh };
+
+    for (auto [row, content] : { std::pair { m_microphone, &microphone }, std::pair { m_accessibility, &accessibility },
+             std::pair { m_systemAudio, &systemAudio } }) {
+        content->restartBadge = text("permission.restartRequired");
+        content->staleNote = text("permission.staleNote");
+        row->setContent(*content);
+        row->setAccent(accentColor);
+    }
+
+    m_restartHint->setText(QStringLiteral("↻ ") + text("permission.restartHint"));
+    m_restartHint->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; %1 }").arg(accentCss));
+    m_restartHint->setVisible(m_state.showSettingsRestartHint);
+
+    const Step step = nextStep(m_state);
+    m_heading->setText(text(step.headingKey));
+    m_stepSymbol->setText(step.symbol);
+    QColor tile = accentColor;
+    tile.setAlphaF(0.12f);
+    m_stepSymbol->setStyleSheet(
+        QStringLiteral("%1 background: %2; border-radius: 16px;").arg(accentCss, tile.name(QColor::HexArgb)));
+    m_guidance->setText(text(guidanceKey(m_state)));
+    static const char* const lineKeys[]
+        = { "permission.line.microphone", "permission.line.keyboard", "permission.line.systemAudio" };
+    for (int i = 0; i < m_lines.size(); ++i) {
+        m_lines[i]->setText(text(lineKeys[i]));
+        m_lineSymbols[i]->setStyleSheet(accentCss);
+    }
+}
+
+} // namespace vell

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Dictation/MacInputPermission.h"
+#include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
+#include "Onboarding/SystemAudioReadinessPolicy.h"
+
+#include <functional>
+
+namespace vell {
+
+// The permission states the onboarding flow hands its permission page, as
+// last refreshed.
+struct OnboardingPermissionState {
+    using MicrophoneStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
+
+    MicrophoneStatus microphoneStatus = MicrophoneStatus::requestable;
+    MacInputPermission::Status accessibilityStatus = MacInputPermission::Status::denied;
+    SystemAudioReadinessPolicy::Status systemAudioReadiness = SystemAudioReadinessPolicy::Status::setupNeeded;
+    bool isRequestingSystemAudioPermission = false;
+    bool showSettingsRestartHint = false;
+
+    bool hasMicrophonePermission() const { return microphoneStatus == MicrophoneStatus::granted; }
+    MacInputPermission::Status systemAudioStatus() const
+    {
+        return SystemAudioReadinessPolicy::permissionStatus(systemAudioReadiness);
+    }
+    friend bool operator==(const OnboardingPermissionState&, const OnboardingPermissionState&) = default;
+};
+
+// What the permission page's controls run.
+struct OnboardingPermissionActions {
+    std::function<void()> requestMicrophonePermission;
+    std::function<void()> openAccessibilitySettings;
+    std::function<void()> requestSystemAudioPermission;
+    std::function<void()> restartForPermissionRefresh;
+};
+
+} // namespace vell

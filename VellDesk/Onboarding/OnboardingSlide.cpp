@@ -1,0 +1,120 @@
+#include "Onboarding/OnboardingSlide.h"
+
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/OnboardingMotion.h"
+#include "Onboarding/OnboardingText.h"
+#include "Shell/DesignSystem.h"
+
+#include <QFontDatabase>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace vell {
+
+OnboardingSlide::OnboardingSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
+    : QWidget(parent)
+    , m_language(language)
+    , m_defaults(defaults)
+{
+    connect(&m_language, &LanguageManager::currentChanged, this, [this] { retranslate(); });
+}
+
+SupportedLanguage OnboardingSlide::language() const
+{
+    return m_language.current();
+}
+
+QString OnboardingSlide::text(const char* key) const
+{
+    return onboardingText(key, language());
+}
+
+QColor OnboardingSlide::accent() const
+{
+    return design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
+}
+
+QVBoxLayout* OnboardingSlide::addEntranceBlock(QVBoxLayout* into, int shift, int delayMs)
+{
+    auto* frame = new QWidget(this);
+    auto* layout = new QVBoxLayout(frame);
+    auto* opacity = new QGraphicsOpacityEffect(frame);
+    frame->setGraphicsEffect(opacity);
+    into->addWidget(frame);
+    m_blocks.push_back({ frame, layout, opacity, shift, delayMs });
+    applyBlock(m_blocks.back(), m_visible);
+    return layout;
+}
+
+QVBoxLayout* OnboardingSlide::addCenteredColumn(int spacing)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 0, 24, 0);
+    QVBoxLayout* column = addEntranceBlock(outer);
+    column->setSpacing(spacing);
+    column->addStretch(1);
+    return column;
+}
+
+std::pair<QLabel*, QLabel*> OnboardingSlide::addHeader(
+    QVBoxLayout* column, const QString& base, int spacing, int subtitleWidth)
+{
+    auto* header = new QVBoxLayout;
+    header->setSpacing(spacing);
+    auto* title = onboardingLabel(base + QStringLiteral("-title"), onboardingFont(30, QFont::Bold), this);
+    auto* subtitle = onboardingLabel(base + QStringLiteral("-subtitle"), onboardingFont(14), this);
+    subtitle->setWordWrap(true);
+    subtitle->setAlignment(Qt::AlignHCenter);
+    if (subtitleWidth > 0)
+        subtitle->setMaximumWidth(subtitleWidth);
+    header->addWidget(title, 0, Qt::AlignHCenter);
+    header->addWidget(subtitle, 0, Qt::AlignHCenter);
+    column->addLayout(header);
+    return { title, subtitle };
+}
+
+void OnboardingSlide::applyBlock(const Block& block, double visible)
+{
+    block.opacity->setOpacity(visible);
+    const int down = static_cast<int>(std::lround(block.shift * (1.0 - visible)));
+    block.layout->setContentsMargins(0, down, 0, block.shift - down);
+}
+
+void OnboardingSlide::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    m_active = active;
+    const double target = active ? 1.0 : 0.0;
+    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
+        const Block block = m_blocks[i];
+        const double from = block.opacity->opacity();
+        const QByteArray name = "entrance-" + QByteArray::number(static_cast<int>(i));
+        onboardingmotion::animate(block.frame, name.constData(), block.delayMs, 450, QEasingCurve::OutCubic,
+            [this, block, from, target](double progress) { applyBlock(block, from + (target - from) * progress); });
+    }
+    m_visible = target;
+    activeChanged(active);
+}
+
+QLabel* onboardingLabel(const QString& name, const QFont& font, QWidget* parent)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    return label;
+}
+
+QFont onboardingFont(int points, QFont::Weight weight)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(points);
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace vell

@@ -1,0 +1,81 @@
+#include "Onboarding/OnboardingValuePropsSlide.h"
+
+#include "Shell/DesignSystem.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+#include <tuple>
+
+namespace vell {
+
+OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
+    : OnboardingSlide(language, defaults, parent)
+{
+    QVBoxLayout* block = addCenteredColumn(32);
+    std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-value"), 8, 0);
+    auto* cards = new QWidget(this);
+    cards->setMaximumWidth(760);
+    auto* row = new QHBoxLayout(cards);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    const QString symbols[] = { QStringLiteral("📥"), QStringLiteral("📁"), QStringLiteral("💬") };
+    for (int i = 0; i < 3; ++i) {
+        auto* card = new QFrame(cards);
+        card->setObjectName(QStringLiteral("onboarding-value-card-%1").arg(i + 1));
+        card->setFrameShape(QFrame::StyledPanel);
+        auto* column = new QVBoxLayout(card);
+        column->setContentsMargins(18, 18, 18, 18);
+        column->setSpacing(14);
+        auto* symbol = onboardingLabel({}, onboardingFont(24), card);
+        symbol->setFixedSize(52, 52);
+        symbol->setAlignment(Qt::AlignCenter);
+        symbol->setText(symbols[i]);
+        auto* texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        auto* tag
+            = onboardingLabel(card->objectName() + QStringLiteral("-tag"), onboardingFont(20, QFont::DemiBold), card);
+        auto* title
+            = onboardingLabel(card->objectName() + QStringLiteral("-title"), onboardingFont(14, QFont::Medium), card);
+        title->setWordWrap(true);
+        texts->addWidget(tag);
+        texts->addWidget(title);
+        auto* body = onboardingLabel(card->objectName() + QStringLiteral("-body"), onboardingFont(13), card);
+        body->setWordWrap(true);
+        column->addWidget(symbol);
+        column->addLayout(texts);
+        column->addWidget(body);
+        column->addStretch(1);
+        row->addWidget(card, 1, Qt::AlignTop);
+        m_cards.push_back({ symbol, tag, title, body });
+    }
+    block->addWidget(cards, 0, Qt::AlignHCenter);
+    block->addStretch(1);
+    retranslate();
+}
+
+void OnboardingValuePropsSlide::retranslate()
+{
+    m_title->setText(text("value.title"));
+    m_subtitle->setText(text("value.subtitle"));
+    const QPalette pal = palette();
+    const QString secondary = QStringLiteral("color: %1;").arg(design::textSecondary(pal).name(QColor::HexArgb));
+    m_subtitle->setStyleSheet(secondary);
+    QColor tile = accent();
+    const QString accentName = tile.name(QColor::HexArgb);
+    tile.setAlphaF(0.12f);
+    static const char* const keys[3][3] = { { "value.card1.tag", "value.card1.title", "value.card1.body" },
+        { "value.card2.tag", "value.card2.title", "value.card2.body" },
+        { "value.card3.tag", "value.card3.title", "value.card3.body" } };
+    for (std::size_t i = 0; i < m_cards.size(); ++i) {
+        m_cards[i].tag->setText(text(keys[i][0]));
+        m_cards[i].title->setText(text(keys[i][1]));
+        m_cards[i].body->setText(text(keys[i][2]));
+        m_cards[i].body->setStyleSheet(secondary);
+        m_cards[i].symbol->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
+                                             .arg(accentName, tile.name(QColor::HexArgb)));
+    }
+}
+
+} // namespace vell

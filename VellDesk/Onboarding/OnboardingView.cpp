@@ -1,0 +1,659 @@
+#include "Onboarding/OnboardingView.h"
+
+#include "Audio/AudioEngineHost.h"
+#include "Audio/SystemAudioGate.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/OnboardingDictation.h"
+#include "Onboarding/OnboardingDictationSandboxSlide.h"
+#include "Onboarding/OnboardingHotkeyPickerSlide.h"
+#include "Onboarding/OnboardingLanguagesSlide.h"
+#include "Onboarding/OnboardingMotion.h"
+#include "Onboarding/OnboardingPermissionSlide.h"
+#include "Onboarding/OnboardingText.h"
+#include "Onboarding/OnboardingValuePropsSlide.h"
+#include "Onboarding/OnboardingVoiceSetupSlide.h"
+#include "Onboarding/OnboardingWelcomeSlide.h"
+#include "Onboarding/SystemAudioPreflight.h"
+#include "Onboarding/VoiceEnrollmentRecorder.h"
+#include "Shell/AppRelauncher.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+#include "Shell/MacAppState.h"
+#include "Shell/OnboardingFlags.h"
+#include "Shell/PermissionProbe.h"
+#include "Shell/VellComponents.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QShortcut>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace vell {
+
+using Policy = OnboardingPermissionPrimaryActionPolicy;
+
+// The pages side by side, each as wide as the strip, shifted so that the
+// current one is in view; pages out of view are hidden, which also takes
+// them out of the focus chain and away from assistive technologies.
+class OnboardingView::PageStrip final : public QWidget {
+public:
+    explicit PageStrip(QWidget* parent)
+        : QWidget(parent)
+    {
+    }
+
+    void addPage(QWidget* page)
+    {
+        page->setParent(this);
+        m_pages.push_back(page);
+        place();
+    }
+
+    void showPage(int index, bool animated)
+    {
+        const double from = m_offset;
+        const double to = index;
+        if (!animated || std::abs(from - to) < 1e-9) {
+            m_offset = to;
+            place();
+            return;
+        }
+        onboardingmotion::animate(this, "strip", 0, 350, QEasingCurve::InOutCubic, [this, from, to](double p) {
+            m_offset = from + (to - from) * p;
+            place();
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    void place()
+    {
+        const int w = width();
+        for (std::size_t i = 0; i < m_pages.size(); ++i) {
+            const double position = static_cast<double>(i) - m_offset;
+            m_pages[i]->setGeometry(static_cast<int>(std::lround(position * w)), 0, w, height());
+            m_pages[i]->setVisible(std::abs(position) < 0.999);
+        }
+    }
+
+    std::vector<QWidget*> m_pages;
+    double m_offset = 0;
+};
+
+OnboardingServices OnboardingServices::forApplication(MacAppState& state, DictationManager& dictation,
+    LanguageManager& language, DictationLanguageStore& languageStore, PermissionProbe& permissions,
+    AppRelauncher& relauncher, std::shared_ptr<AudioDeviceBackend> audio)
+{
+    OnboardingServices services;
+    services.defaults = &Defaults::standard();
+    services.language = &language;
+    services.languageStore = &languageStore;
+    services.dictationManager = &dictation;
+    services.permissions = &permissions;
+    services.relauncher = &relauncher;
+    services.clock = &Clock::system();
+    services.audio = std::move(audio);
+    services.microphone = &AudioEngineHost::shared();
+    QPointer<MacAppState> central(&state);
+    services.completePhase = [central](OnboardingPhase phase) {
+        if (!central)
+            return;
+        if (phase == OnboardingPhase::preAuth)
+            central->completePreAuthOnboarding();
+        else
+            central->completePostAuthOnboarding();
+    };
+    services.apiClient = [central]() -> APIClient* { return central ? &central->apiClient() : nullptr; };
+    return services;
+}
+
+OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices services, QWidget* parent)
+    : QWidget(parent)
+    , m_phase(phase)
+    , m_services(std::move(services))
+    , m_pages(onboardingpage::pages(phase))
+{
+    setObjectName(QStringLiteral("onboarding-view"));
+    setMinimumSize(800, 640);
+    if (!m_services.clock)
+        m_services.clock = &Clock::system();
+    m_dictation = m_services.dictation;
+    if (!m_dictation && m_services.dictationManager)
+        m_dictation = OnboardingDictation::over(*m_services.dictationManager, this);
+    if (!m_services.systemAudioPreflight) {
+        m_services.systemAudioPreflight = [audio = m_services.audio, clock = m_services.clock](double seconds) {
+            return runSystemAudioPreflight(audio, seconds, *clock);
+        };
+    }
+    if (!m_services.systemAudioSupported) {
+        m_services.systemAudioSupported = [audio = m_services.audio]() -> QCoro::Task<bool> {
+            if (!audio)
+                co_return false;
+            co_return co_await SystemAudioGate::isSupported(*audio);
+        };
+    }
+    if (m_services.voiceTakeFolder.isEmpty())
+        m_services.voiceTakeFolder = VoiceEnrollmentRecorder::defaultFolder();
+
+    // The microphone as the system answers now; accessibility until the first refresh.
+    m_permissions.microphoneStatus = Policy::microphoneStatus(m_services.permissions->microphoneStatus());
+    m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::status(m_systemAudioSupported, false, false);
+    m_currentPage = restoredPage(phase, *m_services.defaults);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 18, 0, 0);
+    column->setSpacing(0);
+    m_indicator = new QWidget(this);
+    m_indicator->setObjectName(QStringLiteral("onboarding-page-indicator"));
+    auto* indicatorRow = new QHBoxLayout(m_indicator);
+    indicatorRow->setContentsMargins(0, 0, 0, 8);
+    indicatorRow->setSpacing(6);
+    column->addWidget(m_indicator, 0, Qt::AlignHCenter);
+    m_strip = new PageStrip(this);
+    column->addWidget(m_strip, 1);
+
+    auto* bar = new QWidget(this);
+    auto* barRow = new QHBoxLayout(bar);
+    barRow->setContentsMargins(32, 12, 32, 32);
+    barRow->setSpacing(12);
+    m_back = new VellGhostButton({}, bar);
+    m_back->setObjectName(QStringLiteral("onboarding-back-button"));
+    m_skip = new VellGhostButton({}, bar);
+    m_skip->setObjectName(QStringLiteral("onboarding-skip-button"));
+    m_continue = new VellPrimaryButton({}, bar);
+    m_continue->setMinimumWidth(160);
+    barRow->addWidget(m_back);
+    barRow->addStretch(1);
+    barRow->addWidget(m_skip);
+    barRow->addWidget(m_continue);
+    column->addWidget(bar);
+    connect(m_back, &QPushButton::clicked, this, &OnboardingView::goBack);
+    connect(m_skip, &QPushButton::clicked, this, &OnboardingView::completeOnboarding);
+    connect(m_continue, &QPushButton::clicked, this, &OnboardingView::handleContinue);
+
+    // Return presses the window's default action: Continue, or the sandbox's own.
+    for (const auto key : { Qt::Key_Return, Qt::Key_Enter }) {
+        auto* shortcut = new QShortcut(QKeySequence(key), this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, [this] {
+            if (currentPageKind() == OnboardingPage::sandbox) {
+                if (auto* sandbox = static_cast<OnboardingDictationSandboxSlide*>(slide(OnboardingPage::sandbox)))
+                    sandbox->pressDefaultAction();
+                return;
+            }
+            handleContinue();
+        });
+    }
+
+    buildPages();
+    connect(m_services.language, &LanguageManager::currentChanged, this, [this] { retranslate(); });
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive && isVisible())
+            handleBecameActive();
+    });
+    setCurrentPage(m_currentPage, false);
+    startDetached(querySystemAudioSupport());
+}
+
+OnboardingView::~OnboardingView()
+{
+    stopPermissionPolling();
+}
+
+OnboardingSlide* OnboardingView::slide(OnboardingPage page) const
+{
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        if (m_pages[i] == page)
+            return m_slides[i];
+    }
+    return nullptr;
+}
+
+int OnboardingView::restoredPage(OnboardingPhase phase, const Defaults& defaults)
+{
+    const int count = static_cast<int>(onboardingpage::pages(phase).size());
+    const QString key = onboardingpage::savedPageKey(phase);
+    if (defaults.value(key).isValid())
+        return std::clamp(defaults.intValue(key), 0, count - 1);
+    if (phase == OnboardingPhase::postAuth)
+        return 0;
+    if (defaults.value(onboarding::kV4CurrentPage).isValid()) {
+        const int legacy = defaults.intValue(onboarding::kV4CurrentPage);
+        return legacy >= count ? 0 : std::max(legacy, 0);
+    }
+    return 0;
+}
+
+void OnboardingView::buildPages()
+{
+    for (OnboardingPage page : m_pages) {
+        OnboardingSlide* made = makePage(page);
+        m_slides.push_back(made);
+        m_strip->addPage(made);
+    }
+}
+
+OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
+{
+    LanguageManager& language = *m_services.language;
+    Defaults& defaults = *m_services.defaults;
+    auto next = [this] { advance(); };
+    switch (page) {
+    case OnboardingPage::welcome:
+        return new OnboardingWelcomeSlide(language, defaults, this);
+    case OnboardingPage::valueProps:
+        return new OnboardingValuePropsSlide(language, defaults, this);
+    case OnboardingPage::permission: {
+        OnboardingPermissionActions actions;
+        actions.requestMicrophonePermission = [this] { requestMicrophonePermission(); };
+        actions.openAccessibilitySettings = [this] { openAccessibilitySettings(); };
+        actions.requestSystemAudioPermission = [this] { requestSystemAudioPermission(); };
+        actions.restartForPermissionRefresh = [this] { relaunchForPermissions(); };
+        auto* slide = new OnboardingPermissionSlide(language, defaults, std::move(actions), this);
+        slide->setState(m_permissions);
+        return slide;
+    }
+    case OnboardingPage::languages:
+        return new OnboardingLanguagesSlide(language, defaults, *m_services.languageStore, m_dictation, this);
+    case OnboardingPage::hotkey:
+        return new OnboardingHotkeyPickerSlide(language, defaults, *m_dictation, next, this);
+    case OnboardingPage::sandbox:
+        return new OnboardingDictationSandboxSlide(language, defaults, *m_dictation, *m_services.clock, next, this);
+    case OnboardingPage::voiceSetup: {
+        auto* recorder = new VoiceEnrollmentRecorder(
+            m_services.microphone, *m_services.clock, m_services.voiceTakeFolder, language);
+        auto* slide = new OnboardingVoiceSetupSlide(language, defaults, recorder, m_services.apiClient, next, this);
+        slide->setHasMicrophonePermission(m_permissions.hasMicrophonePermission());
+        return slide;
+    }
+    }
+    return nullptr;
+}
+
+void OnboardingView::setCurrentPage(int page, bool animated)
+{
+    const int last = static_cast<int>(m_pages.size()) - 1;
+    page = std::clamp(page, 0, last);
+    const bool changed = page != m_currentPage;
+    m_currentPage = page;
+    for (std::size_t i = 0; i < m_slides.size(); ++i)
+        m_slides[i]->setActive(static_cast<int>(i) == m_currentPage);
+    m_strip->showPage(m_currentPage, animated);
+    retranslate();
+    if (changed) {
+        saveCurrentPage();
+        Q_EMIT currentPageChanged(m_currentPage);
+    }
+}
+
+void OnboardingView::saveCurrentPage()
+{
+    const int last = static_cast<int>(m_pages.size()) - 1;
+    m_services.defaults->setValue(onboardingpage::savedPageKey(m_phase), std::clamp(m_currentPage, 0, last));
+}
+
+void OnboardingView::goBack()
+{
+    setCurrentPage(std::max(m_currentPage - 1, 0), true);
+}
+
+void OnboardingView::moveToNextPage()
+{
+    setCurrentPage(m_currentPage + 1, true);
+}
+
+void OnboardingView::advance()
+{
+    if (m_currentPage == static_cast<int>(m_pages.size()) - 1) {
+        completeOnboarding();
+        return;
+    }
+    moveToNextPage();
+}
+
+void OnboardingView::handleContinue()
+{
+    if (currentPageKind() == OnboardingPage::permission) {
+        performPermissionPrimaryAction();
+        return;
+    }
+    advance();
+}
+
+void OnboardingView::completeOnboarding()
+{
+    if (m_completed)
+        return;
+    m_completed = true;
+    stopPermissionPolling();
+    m_services.defaults->setValue(onboarding::kMicAcknowledged, m_permissions.hasMicrophonePermission());
+    if (m_services.completePhase)
+        m_services.completePhase(m_phase);
+    Q_EMIT completed(m_phase);
+}
+
+QString OnboardingView::primaryButtonTitle() const
+{
+    const SupportedLanguage language = m_services.language->current();
+    if (currentPageKind() == OnboardingPage::permission) {
+        return Policy::label(Policy::primaryAction(m_permissions.microphoneStatus, m_permissions.accessibilityStatus,
+                                 m_permissions.systemAudioReadiness),
+            language);
+    }
+    return onboardingText("nav.continue", language);
+}
+
+void OnboardingView::retranslate()
+{
+    const SupportedLanguage language = m_services.language->current();
+    const OnboardingPage page = currentPageKind();
+    m_back->setText(onboardingText("nav.back", language));
+    m_back->setVisible(m_currentPage >= 1);
+    const bool skipForNow = page == OnboardingPage::permission || page == OnboardingPage::sandbox;
+    m_skip->setText(onboardingText(skipForNow ? "nav.skipForNow" : "nav.skip", language));
+    m_continue->setVisible(page != OnboardingPage::sandbox);
+    m_continue->setObjectName(page == OnboardingPage::permission ? QStringLiteral("onboarding-get-started-button")
+                                                                 : QStringLiteral("onboarding-continue-button"));
+    m_continue->setText(primaryButtonTitle());
+    rebuildIndicator();
+}
+
+void OnboardingView::rebuildIndicator()
+{
+    auto* row = static_cast<QHBoxLayout*>(m_indicator->layout());
+    while (QLayoutItem* item = row->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const SupportedLanguage language = m_services.language->current();
+    const QPalette palette = m_indicator->palette();
+    const QColor accent
+        = design::accentColor(design::currentAccent(*m_services.defaults), design::schemeOf(palette), palette);
+    const QColor tertiary = design::textTertiary(palette);
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        const bool current = static_cast<int>(i) == m_currentPage;
+        if (i > 0) {
+            auto* chevron = onboardingLabel({}, onboardingFont(10, QFont::Medium), m_indicator);
+            chevron->setText(QStringLiteral("›"));
+            QColor faded = tertiary;
+            faded.setAlphaF(faded.alphaF() * 0.5f);
+            chevron->setStyleSheet(QStringLiteral("color: %1;").arg(faded.name(QColor::HexArgb)));
+            row->addWidget(chevron);
+        }
+        auto* step = new QWidget(m_indicator);
+        auto* stack = new QVBoxLayout(step);
+        stack->setContentsMargins(12, 0, 12, 0);
+        stack->setSpacing(6);
+        QFont font = onboardingFont(11, QFont::Medium);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
+        auto* title = onboardingLabel(QStringLiteral("onboarding-step-title"), font, step);
+        title->setText(onboardingpage::title(m_pages[i], language).toUpper());
+        title->setStyleSheet(QStringLiteral("color: %1;")
+                                 .arg((current ? design::textPrimary(palette) : tertiary).name(QColor::HexArgb)));
+        title->setProperty("current", current);
+        auto* bar = new QWidget(step);
+        bar->setFixedHeight(2);
+        bar->setStyleSheet(current ? QStringLiteral("background: %1;").arg(accent.name(QColor::HexArgb))
+                                   : QStringLiteral("background: transparent;"));
+        stack->addWidget(title);
+        stack->addWidget(bar);
+        row->addWidget(step);
+    }
+}
+
+void OnboardingView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    handleAppear();
+}
+
+void OnboardingView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    handleDisappear();
+}
+
+void OnboardingView::handleAppear()
+{
+    setCurrentPage(m_currentPage, false);
+    saveCurrentPage();
+    refreshPermissions();
+    if (!Policy::requiredPermissionsGranted(m_permissions.microphoneStatus, m_permissions.accessibilityStatus))
+        startPermissionPolling();
+}
+
+void OnboardingView::handleDisappear()
+{
+    stopPermissionPolling();
+}
+
+void OnboardingView::handleBecameActive()
+{
+    refreshPermissions();
+    if (!Policy::requiredPermissionsGranted(m_permissions.microphoneStatus, m_permissions.accessibilityStatus))
+        startPermissionPolling();
+}
+
+// Permissions.
+
+void OnboardingView::refreshPermissions()
+{
+    m_permissions.microphoneStatus = Policy::microphoneStatus(m_services.permissions->microphoneStatus());
+    m_permissions.accessibilityStatus = m_services.permissions->isAccessibilityTrusted()
+        ? MacInputPermission::Status::granted
+        : MacInputPermission::Status::denied;
+    m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::status(
+        m_systemAudioSupported, m_systemAudioPreflightPassed, m_triggeredOpenSystemAudioSettings);
+    if (m_dictation) {
+        if (m_dictation->isHotkeyMonitoringRunning())
+            m_dictation->installGlobalMonitors();
+        m_dictation->refreshHotkeyMonitoring();
+    }
+    if (Policy::requiredPermissionsGranted(m_permissions.microphoneStatus, m_permissions.accessibilityStatus))
+        stopPermissionPolling();
+    updatePermissionPage();
+}
+
+void OnboardingView::updatePermissionPage()
+{
+    m_permissions.showSettingsRestartHint = showSettingsRestartHint();
+    if (auto* page = static_cast<OnboardingPermissionSlide*>(slide(OnboardingPage::permission)))
+        page->setState(m_permissions);
+    if (auto* page = static_cast<OnboardingVoiceSetupSlide*>(slide(OnboardingPage::voiceSetup)))
+        page->setHasMicrophonePermission(m_permissions.hasMicrophonePermission());
+    m_continue->setText(primaryButtonTitle());
+}
+
+bool OnboardingView::showSettingsRestartHint() const
+{
+    return (m_triggeredOpenMicrophoneSettings && !m_permissions.hasMicrophonePermission())
+        || (m_triggeredOpenAccessibilitySettings
+            && m_permissions.accessibilityStatus != MacInputPermission::Status::granted)
+        || (m_triggeredOpenSystemAudioSettings
+            && m_permissions.systemAudioReadiness != SystemAudioReadinessPolicy::Status::ready);
+}
+
+void OnboardingView::startPermissionPolling()
+{
+    stopPermissionPolling();
+    schedulePollTick();
+}
+
+void OnboardingView::schedulePollTick()
+{
+    QPointer<OnboardingView> self(this);
+    m_pollTimer = m_services.clock->scheduleAfter(kPermissionPollInterval, [self] {
+        if (!self || !self->m_pollTimer)
+            return;
+        self->schedulePollTick();
+        // The refresh runs at the next turn of the main loop.
+        QMetaObject::invokeMethod(
+            self, [self] { self->refreshPermissions(); }, Qt::QueuedConnection);
+    });
+}
+
+void OnboardingView::stopPermissionPolling()
+{
+    if (m_pollTimer)
+        m_services.clock->cancel(*m_pollTimer);
+    m_pollTimer.reset();
+}
+
+void OnboardingView::requestMicrophonePermission()
+{
+    startPermissionPolling();
+    if (m_services.permissions->microphoneStatus() == PermissionProbe::MicrophoneStatus::authorized) {
+        refreshPermissions();
+        return;
+    }
+    startDetached(requestMicrophoneAccess());
+}
+
+QCoro::Task<void> OnboardingView::requestMicrophoneAccess()
+{
+    auto alive = m_lifetime.alive();
+    const bool granted = co_await m_services.permissions->requestMicrophoneAccess();
+    if (!alive)
+        co_return;
+    refreshPermissions();
+    if (granted)
+        co_return;
+    m_triggeredOpenMicrophoneSettings = true;
+    m_services.permissions->revealApplication();
+    m_services.permissions->openSettings(kMicrophonePane);
+    updatePermissionPage();
+}
+
+void OnboardingView::openAccessibilitySettings()
+{
+    startPermissionPolling();
+    m_triggeredOpenAccessibilitySettings = true;
+    if (!m_services.permissions->isAccessibilityTrusted())
+        m_services.permissions->requestAccessibility();
+    m_services.permissions->openSettings(kAccessibilityPane);
+    updatePermissionPage();
+}
+
+void OnboardingView::requestSystemAudioPermission()
+{
+    startPermissionPolling();
+    if (!m_systemAudioSupported) {
+        m_services.defaults->setValue(onboarding::kSystemAudioSetupCompleted, false);
+        m_systemAudioPreflightPassed = false;
+        m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::Status::unsupported;
+        refreshPermissions();
+        return;
+    }
+    if (m_permissions.isRequestingSystemAudioPermission)
+        return;
+    m_permissions.isRequestingSystemAudioPermission = true;
+    updatePermissionPage();
+    startDetached(runOnboardingSystemAudioPreflight());
+}
+
+QCoro::Task<void> OnboardingView::runOnboardingSystemAudioPreflight()
+{
+    auto alive = m_lifetime.alive();
+    std::exception_ptr failure;
+    bool received = false;
+    try {
+        received = co_await m_services.systemAudioPreflight(kSystemAudioPreflightSeconds);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure) {
+        CrashReporting::captureError(
+            failure, CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("systemAudioPreflight") } });
+        fallBackToSystemAudioSettings();
+        co_return;
+    }
+    handleSystemAudioPreflightResult(received);
+}
+
+void OnboardingView::handleSystemAudioPreflightResult(bool receivedBuffers)
+{
+    const CrashReporting::Extras timing { { QStringLiteral("timeoutMs"), 3000 } };
+    if (!receivedBuffers) {
+        CrashReporting::addBreadcrumb(QStringLiteral("permission"),
+            QStringLiteral("system audio preflight produced no buffers"), CrashReporting::Level::warning, timing);
+        fallBackToSystemAudioSettings();
+        return;
+    }
+    CrashReporting::addBreadcrumb(QStringLiteral("permission"),
+        QStringLiteral("system audio preflight received buffers"), CrashReporting::Level::info, timing);
+    m_systemAudioPreflightPassed = true;
+    m_services.defaults->setValue(onboarding::kSystemAudioSetupCompleted, true);
+    m_triggeredOpenSystemAudioSettings = false;
+    m_permissions.isRequestingSystemAudioPermission = false;
+    refreshPermissions();
+}
+
+void OnboardingView::fallBackToSystemAudioSettings()
+{
+    m_systemAudioPreflightPassed = false;
+    m_services.defaults->setValue(onboarding::kSystemAudioSetupCompleted, false);
+    m_triggeredOpenSystemAudioSettings = true;
+    m_permissions.isRequestingSystemAudioPermission = false;
+    refreshPermissions();
+    m_services.permissions->openSettings(kAudioCapturePane);
+}
+
+QCoro::Task<void> OnboardingView::querySystemAudioSupport()
+{
+    auto alive = m_lifetime.alive();
+    bool supported = false;
+    try {
+        supported = co_await m_services.systemAudioSupported();
+    } catch (...) {
+        supported = false;
+    }
+    if (!alive || supported == m_systemAudioSupported)
+        co_return;
+    m_systemAudioSupported = supported;
+    m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::status(
+        m_systemAudioSupported, m_systemAudioPreflightPassed, m_triggeredOpenSystemAudioSettings);
+    updatePermissionPage();
+}
+
+void OnboardingView::performPermissionPrimaryAction()
+{
+    refreshPermissions();
+    switch (Policy::primaryAction(
+        m_permissions.microphoneStatus, m_permissions.accessibilityStatus, m_permissions.systemAudioReadiness)) {
+    case Policy::PrimaryAction::proceed:
+        moveToNextPage();
+        return;
+    case Policy::PrimaryAction::restartApp:
+        relaunchForPermissions();
+        return;
+    case Policy::PrimaryAction::grantMicrophone:
+    case Policy::PrimaryAction::openMicrophonePane:
+        requestMicrophonePermission();
+        return;
+    case Policy::PrimaryAction::openAccessibilityPane:
+        openAccessibilitySettings();
+        return;
+    }
+}
+
+void OnboardingView::relaunchForPermissions()
+{
+    if (m_services.relauncher)
+        m_services.relauncher->relaunch();
+}
+
+} // namespace vell

@@ -1,0 +1,190 @@
+#include "Onboarding/OnboardingVoiceSetupSlide.h"
+
+#include "Onboarding/VoiceEnrollmentRecorder.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+#include "Shell/VellComponents.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+namespace vell {
+
+using State = VoiceEnrollmentRecorder::State;
+
+OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, Defaults& defaults,
+    VoiceEnrollmentRecorder* recorder, std::function<APIClient*()> apiClient, std::function<void()> onAdvance,
+    QWidget* parent)
+    : OnboardingSlide(language, defaults, parent)
+    , m_recorder(recorder)
+    , m_apiClient(std::move(apiClient))
+    , m_onAdvance(std::move(onAdvance))
+{
+    m_recorder->setParent(this);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(32, 24, 32, 24);
+    QVBoxLayout* column = addEntranceBlock(outer);
+    column->setSpacing(24);
+    QFont titleFont = design::title();
+    titleFont.setPointSize(26);
+    m_title = onboardingLabel(QStringLiteral("onboarding-voice-title"), titleFont, this);
+    m_intro = onboardingLabel(QStringLiteral("onboarding-voice-intro"), onboardingFont(14), this);
+    m_intro->setWordWrap(true);
+    m_hint = onboardingLabel(QStringLiteral("onboarding-voice-hint"), onboardingFont(12, QFont::Medium), this);
+    m_hint->setWordWrap(true);
+    m_script = onboardingLabel(QStringLiteral("onboarding-voice-script"), onboardingFont(15), this);
+    m_script->setWordWrap(true);
+    m_script->setContentsMargins(16, 16, 16, 16);
+    m_script->setFrameShape(QFrame::StyledPanel);
+    column->addWidget(m_title);
+    column->addWidget(m_intro);
+    column->addWidget(m_hint);
+    column->addWidget(m_script);
+
+    auto* recordRow = new QHBoxLayout;
+    recordRow->setSpacing(16);
+    m_micButton = new QPushButton(this);
+    m_micButton->setObjectName(QStringLiteral("onboarding-voice-mic"));
+    m_micButton->setFixedSize(72, 72);
+    m_micButton->setFont(onboardingFont(28, QFont::DemiBold));
+    recordRow->addWidget(m_micButton);
+    auto* statusColumn = new QVBoxLayout;
+    statusColumn->setSpacing(4);
+    m_status = onboardingLabel(QStringLiteral("onboarding-voice-status"), onboardingFont(12, QFont::Medium), this);
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("onboarding-voice-progress"));
+    m_progress->setFixedWidth(220);
+    m_progress->setRange(0, 1000);
+    m_progress->setTextVisible(false);
+    m_error = onboardingLabel(QStringLiteral("onboarding-voice-error"), design::caption(), this);
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(design::red().name()));
+    statusColumn->addWidget(m_status);
+    statusColumn->addWidget(m_progress);
+    statusColumn->addWidget(m_error);
+    recordRow->addLayout(statusColumn);
+    recordRow->addStretch(1);
+    column->addLayout(recordRow);
+
+    auto* buttons = new QHBoxLayout;
+    m_skip = new VellGhostButton({}, this);
+    m_skip->setObjectName(QStringLiteral("onboarding-voice-skip"));
+    m_reRecord = new VellGhostButton({}, this);
+    m_reRecord->setObjectName(QStringLiteral("onboarding-voice-rerecord"));
+    m_useTake = new VellPrimaryButton({}, this);
+    m_useTake->setObjectName(QStringLiteral("onboarding-voice-use"));
+    buttons->addWidget(m_skip);
+    buttons->addStretch(1);
+    buttons->addWidget(m_reRecord);
+    buttons->addWidget(m_useTake);
+    column->addLayout(buttons);
+    m_privacy = onboardingLabel(QStringLiteral("onboarding-voice-privacy"), design::caption(), this);
+    m_privacy->setWordWrap(true);
+    column->addWidget(m_privacy);
+    column->addStretch(1);
+
+    connect(m_micButton, &QPushButton::clicked, this, &OnboardingVoiceSetupSlide::toggleRecording);
+    connect(m_reRecord, &QPushButton::clicked, this, &OnboardingVoiceSetupSlide::toggleRecording);
+    connect(m_skip, &QPushButton::clicked, this, &OnboardingVoiceSetupSlide::skip);
+    connect(m_useTake, &QPushButton::clicked, this, &OnboardingVoiceSetupSlide::useTake);
+    connect(m_recorder, &VoiceEnrollmentRecorder::changed, this, [this] { retranslate(); });
+    retranslate();
+}
+
+void OnboardingVoiceSetupSlide::setHasMicrophonePermission(bool granted)
+{
+    if (granted == m_hasMicrophonePermission)
+        return;
+    m_hasMicrophonePermission = granted;
+    retranslate();
+}
+
+void OnboardingVoiceSetupSlide::toggleRecording()
+{
+    if (m_recorder->state() == State::recording)
+        m_recorder->stop();
+    else
+        m_recorder->start();
+}
+
+void OnboardingVoiceSetupSlide::skip()
+{
+    m_recorder->reset();
+    if (m_onAdvance)
+        m_onAdvance();
+}
+
+void OnboardingVoiceSetupSlide::useTake()
+{
+    APIClient* client = m_apiClient ? m_apiClient() : nullptr;
+    startDetached(m_recorder->submitTake(client, m_onAdvance));
+}
+
+void OnboardingVoiceSetupSlide::activeChanged(bool active)
+{
+    if (!active && m_recorder->state() == State::recording)
+        m_recorder->reset();
+}
+
+QString OnboardingVoiceSetupSlide::statusLine() const
+{
+    const double elapsed = m_recorder->elapsedSeconds();
+    const QString seconds = QString::number(static_cast<long long>(std::trunc(elapsed)));
+    switch (m_recorder->state()) {
+    case State::idle:
+        return text(m_hasMicrophonePermission ? "voice.status.idle" : "voice.status.noMicrophone");
+    case State::recording:
+        return text("voice.status.recording").arg(seconds);
+    case State::recorded:
+        return text(
+            elapsed >= VoiceEnrollmentRecorder::kMinDurationSeconds ? "voice.status.recorded" : "voice.status.tooShort")
+            .arg(seconds);
+    case State::uploading:
+        break;
+    }
+    return text("voice.status.uploading");
+}
+
+void OnboardingVoiceSetupSlide::retranslate()
+{
+    m_title->setText(text("voice.title"));
+    m_intro->setText(text("voice.intro"));
+    m_hint->setText(text("voice.hint"));
+    m_script->setText(text("voice.script"));
+    m_privacy->setText(text("voice.privacy"));
+    m_skip->setText(text("voice.skip"));
+    m_reRecord->setText(text("voice.reRecord"));
+    m_useTake->setText(text("voice.useTake"));
+    const QPalette pal = palette();
+    m_intro->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(pal).name(QColor::HexArgb)));
+    m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(design::textTertiary(pal).name(QColor::HexArgb)));
+    m_privacy->setStyleSheet(m_hint->styleSheet());
+
+    const State state = m_recorder->state();
+    const bool recording = state == State::recording;
+    m_micButton->setText(recording ? QStringLiteral("■") : QStringLiteral("🎙"));
+    m_micButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
+                                              " border-radius: 36px; } QPushButton:disabled { background: %2; }")
+                                   .arg((recording ? design::red() : accent()).name(QColor::HexArgb),
+                                       design::textTertiary(pal).name(QColor::HexArgb)));
+    m_micButton->setEnabled(m_hasMicrophonePermission && state != State::uploading && !m_recorder->isStarting());
+    m_status->setText(statusLine());
+    m_progress->setValue(static_cast<int>(std::lround(
+        std::min(m_recorder->elapsedSeconds() / VoiceEnrollmentRecorder::kMaxDurationSeconds, 1.0) * 1000)));
+    m_error->setVisible(m_recorder->errorMessage().has_value());
+    m_error->setText(m_recorder->errorMessage().value_or(QString()));
+    const bool recorded = state == State::recorded;
+    m_reRecord->setVisible(recorded);
+    m_useTake->setVisible(recorded);
+    const bool usable
+        = state != State::uploading && m_recorder->elapsedSeconds() >= VoiceEnrollmentRecorder::kMinDurationSeconds;
+    m_useTake->setEnabled(usable);
+    m_useTake->setDisabledLook(!usable);
+}
+
+} // namespace vell

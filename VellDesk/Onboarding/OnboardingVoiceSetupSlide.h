@@ -1,0 +1,59 @@
+#pragma once
+
+#include "Onboarding/OnboardingSlide.h"
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace vell {
+
+class APIClient;
+class VellGhostButton;
+class VellPrimaryButton;
+class VoiceEnrollmentRecorder;
+
+// The optional last page after sign-in: a short script to read aloud, a take
+// recorded with its own recorder, and the take sent to the service for a
+// voice signature, or skipped. Either way the page ends with `onAdvance`.
+class OnboardingVoiceSetupSlide final : public OnboardingSlide {
+    Q_OBJECT
+public:
+    // Takes ownership of `recorder`.
+    OnboardingVoiceSetupSlide(LanguageManager& language, Defaults& defaults, VoiceEnrollmentRecorder* recorder,
+        std::function<APIClient*()> apiClient, std::function<void()> onAdvance, QWidget* parent = nullptr);
+
+    VoiceEnrollmentRecorder& recorder() const { return *m_recorder; }
+    void setHasMicrophonePermission(bool granted);
+    void toggleRecording();
+    void skip();
+    void useTake();
+    // The status line under the microphone button.
+    QString statusLine() const;
+
+protected:
+    void retranslate() override;
+    void activeChanged(bool active) override;
+
+private:
+    VoiceEnrollmentRecorder* m_recorder;
+    std::function<APIClient*()> m_apiClient;
+    std::function<void()> m_onAdvance;
+    bool m_hasMicrophonePermission = false;
+    QLabel* m_title = nullptr;
+    QLabel* m_intro = nullptr;
+    QLabel* m_hint = nullptr;
+    QLabel* m_script = nullptr;
+    QPushButton* m_micButton = nullptr;
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QLabel* m_error = nullptr;
+    VellGhostButton* m_skip = nullptr;
+    VellGhostButton* m_reRecord = nullptr;
+    VellPrimaryButton* m_useTake = nullptr;
+    QLabel* m_privacy = nullptr;
+};
+
+} // namespace vell

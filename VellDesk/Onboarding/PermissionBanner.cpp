@@ -1,0 +1,100 @@
+#include "Onboarding/PermissionBanner.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/OnboardingSlide.h"
+#include "Onboarding/OnboardingText.h"
+#include "Shell/PermissionProbe.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions,
+    std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent)
+    : QFrame(parent)
+    , m_kind(kind)
+    , m_language(language)
+    , m_permissions(permissions)
+{
+    const QString base = QStringLiteral("permission-banner-") + kindName(kind);
+    setObjectName(base);
+    setMaximumWidth(540);
+    setStyleSheet(QStringLiteral("#%1 { background: rgba(0,0,0,235); border: 1px solid rgba(255,255,255,15);"
+                                 " border-radius: 18px; }")
+                      .arg(base));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 12, 16, 12);
+    row->setSpacing(12);
+    auto* icon = onboardingLabel({}, onboardingFont(12, QFont::Bold), this);
+    icon->setText(QStringLiteral("!"));
+    icon->setFixedSize(22, 22);
+    icon->setAlignment(Qt::AlignCenter);
+    icon->setStyleSheet(
+        QStringLiteral("color: rgba(255,59,48,230); border: 1.5px solid rgba(255,59,48,153); border-radius: 11px;"));
+    row->addWidget(icon);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(1);
+    m_title = onboardingLabel(base + QStringLiteral("-title"), onboardingFont(14, QFont::DemiBold), this);
+    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    m_detail = onboardingLabel(base + QStringLiteral("-detail"), onboardingFont(12), this);
+    m_detail->setWordWrap(true);
+    m_detail->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140);"));
+    m_detail->setMaximumHeight(2 * m_detail->fontMetrics().lineSpacing() + 2);
+    texts->addWidget(m_title);
+    texts->addWidget(m_detail);
+    row->addLayout(texts, 1);
+    row->addSpacing(16);
+    m_action = new QPushButton(this);
+    m_action->setObjectName(base + QStringLiteral("-action"));
+    m_action->setFont(onboardingFont(13, QFont::Medium));
+    m_action->setStyleSheet(QStringLiteral("QPushButton { color: black; background: rgba(255,255,255,242);"
+                                           " border: none; border-radius: 14px; padding: 8px 16px; }"));
+    m_dismiss = new QPushButton(QStringLiteral("✕"), this);
+    m_dismiss->setObjectName(base + QStringLiteral("-dismiss"));
+    m_dismiss->setFixedSize(22, 22);
+    m_dismiss->setFont(onboardingFont(10, QFont::Bold));
+    m_dismiss->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,217);"
+                                            " background: rgba(255,255,255,31); border: none; border-radius: 11px; }"));
+    row->addWidget(m_action);
+    row->addWidget(m_dismiss);
+    connect(m_action, &QPushButton::clicked, this, [onPrimaryTap] {
+        if (onPrimaryTap)
+            onPrimaryTap();
+    });
+    connect(m_dismiss, &QPushButton::clicked, this, [onDismiss] {
+        if (onDismiss)
+            onDismiss();
+    });
+    connect(&m_language, &LanguageManager::currentChanged, this, &PermissionBanner::refresh);
+    refresh();
+}
+
+QString PermissionBanner::kindName(Kind kind)
+{
+    return kind == Kind::microphone ? QStringLiteral("microphone") : QStringLiteral("accessibility");
+}
+
+void PermissionBanner::showEvent(QShowEvent* event)
+{
+    QFrame::showEvent(event);
+    refresh();
+}
+
+void PermissionBanner::refresh()
+{
+    const SupportedLanguage language = m_language.current();
+    const bool microphone = m_kind == Kind::microphone;
+    m_title->setText(onboardingText(microphone ? "banner.microphone.title" : "banner.accessibility.title", language));
+    m_detail->setText(
+        onboardingText(microphone ? "banner.microphone.detail" : "banner.accessibility.detail", language));
+    const bool neverAsked = microphone
+        ? m_permissions.microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined
+        : !m_permissions.isAccessibilityTrusted();
+    m_action->setText(onboardingText(neverAsked ? "banner.grant" : "banner.openSettings", language));
+    m_dismiss->setAccessibleName(onboardingText("banner.dismiss", language));
+}
+
+} // namespace vell

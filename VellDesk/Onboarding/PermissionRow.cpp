@@ -1,0 +1,106 @@
+#include "Onboarding/PermissionRow.h"
+
+#include "Onboarding/OnboardingSlide.h"
+#include "Shell/DesignSystem.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+QPushButton* capsuleButton(QWidget* parent)
+{
+    auto* button = new QPushButton(parent);
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setFont(onboardingFont(13, QFont::Medium));
+    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: black; border: none;"
+                                         " border-radius: 14px; padding: 8px 16px; }"));
+    return button;
+}
+} // namespace
+
+PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
+    : QFrame(parent)
+    , m_identifierBase(std::move(identifierBase))
+{
+    setObjectName(m_identifierBase + QStringLiteral("-row"));
+    setFrameShape(QFrame::StyledPanel);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto* line = new QHBoxLayout;
+    line->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_title = onboardingLabel(m_identifierBase + QStringLiteral("-title"), onboardingFont(15, QFont::DemiBold), this);
+    m_detail = onboardingLabel(m_identifierBase + QStringLiteral("-detail"), onboardingFont(13), this);
+    m_detail->setWordWrap(true);
+    texts->addWidget(m_title);
+    texts->addWidget(m_detail);
+    line->addLayout(texts, 1);
+    line->addSpacing(16);
+    m_check = onboardingLabel(m_identifierBase + QStringLiteral("-granted"), onboardingFont(22), this);
+    m_check->setText(QStringLiteral("✓"));
+    m_check->setStyleSheet(QStringLiteral("color: #28A745;"));
+    m_badge = onboardingLabel(
+        m_identifierBase + QStringLiteral("-restart-required"), onboardingFont(11, QFont::Medium), this);
+    m_primary = capsuleButton(this);
+    m_restart = capsuleButton(this);
+    line->addWidget(m_check);
+    line->addWidget(m_badge);
+    line->addWidget(m_primary);
+    line->addWidget(m_restart);
+    column->addLayout(line);
+    m_note = onboardingLabel(m_identifierBase + QStringLiteral("-note"), onboardingFont(12), this);
+    m_note->setWordWrap(true);
+    column->addWidget(m_note);
+    connect(m_primary, &QPushButton::clicked, this, [this] {
+        if (m_content.primaryAction && m_content.primaryAction->run)
+            m_content.primaryAction->run();
+    });
+    connect(m_restart, &QPushButton::clicked, this, [this] {
+        if (m_content.restartAction && m_content.restartAction->run)
+            m_content.restartAction->run();
+    });
+    setContent({});
+}
+
+void PermissionRow::setContent(Content content)
+{
+    m_content = std::move(content);
+    m_title->setText(m_content.title);
+    m_detail->setText(m_content.detail);
+    using Status = MacInputPermission::Status;
+    const Status status = m_content.status;
+    m_check->setVisible(status == Status::granted);
+    const bool primary = status == Status::denied && m_content.primaryAction;
+    m_primary->setVisible(primary);
+    if (primary) {
+        m_primary->setText(m_content.primaryAction->label);
+        m_primary->setObjectName(m_identifierBase + QLatin1Char('-') + m_content.primaryAction->identifier);
+    }
+    const bool stale = status == Status::staleNeedsRestart;
+    m_badge->setVisible(stale);
+    m_badge->setText(m_content.restartBadge);
+    const bool restart = stale && m_content.restartAction;
+    m_restart->setVisible(restart);
+    if (restart) {
+        m_restart->setText(m_content.restartAction->label);
+        m_restart->setObjectName(m_identifierBase + QLatin1Char('-') + m_content.restartAction->identifier);
+    }
+    m_note->setVisible(stale);
+    m_note->setText(m_content.staleNote);
+}
+
+void PermissionRow::setAccent(const QColor& accent)
+{
+    m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name(QColor::HexArgb)));
+    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(design::textTertiary(palette()).name(QColor::HexArgb)));
+    m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(palette()).name(QColor::HexArgb)));
+}
+
+} // namespace vell

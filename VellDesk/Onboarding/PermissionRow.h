@@ -1,0 +1,55 @@
+#pragma once
+
+#include "Dictation/MacInputPermission.h"
+
+#include <QFrame>
+#include <QString>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+
+namespace vell {
+
+// One permission on the onboarding permission page: its name, what it is
+// for, and by its status a green check mark, the button that moves it
+// forward (while denied), or a "Restart Required" badge with a restart
+// button and a note (while it waits for a restart).
+class PermissionRow final : public QFrame {
+    Q_OBJECT
+public:
+    struct Action {
+        QString label;
+        QString identifier; // the button's name is the row's base, "-" and this
+        std::function<void()> run;
+    };
+    struct Content {
+        QString title;
+        QString detail;
+        MacInputPermission::Status status = MacInputPermission::Status::denied;
+        std::optional<Action> primaryAction;
+        std::optional<Action> restartAction;
+        // The badge and the note, in the interface language.
+        QString restartBadge;
+        QString staleNote;
+    };
+
+    PermissionRow(QString identifierBase, QWidget* parent = nullptr);
+
+    void setContent(Content content);
+    void setAccent(const QColor& accent);
+
+private:
+    QString m_identifierBase;
+    Content m_content;
+    QLabel* m_title = nullptr;
+    QLabel* m_detail = nullptr;
+    QLabel* m_check = nullptr;
+    QLabel* m_badge = nullptr;
+    QPushButton* m_primary = nullptr;
+    QPushButton* m_restart = nullptr;
+    QLabel* m_note = nullptr;
+};
+
+} // namespace vell

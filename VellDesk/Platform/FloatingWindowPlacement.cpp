@@ -1,0 +1,103 @@
+#include "Platform/FloatingWindowPlacement.h"
+
+#include "Platform/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <memory>
+
+namespace vell::floatingwindow {
+
+namespace {
+
+bool onX11()
+{
+    return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+struct DisplayCloser {
+    void operator()(Display* display) const { XCloseDisplay(display); }
+};
+using DisplayHandle = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayHandle openDisplay()
+{
+    // A protocol error (a window gone meanwhile) is logged, never fatal.
+    X11Connection::installErrorHandler();
+    return DisplayHandle(XOpenDisplay(nullptr));
+}
+
+std::optional<Window> activeWindow(Display* display)
+{
+    const Atom property = XInternAtom(display, "_NET_ACTIVE_WINDOW", True);
+    if (property == 0)
+        return std::nullopt;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display, DefaultRootWindow(display), property, 0, 1, False, XA_WINDOW, &type,
+        &format, &count, &remaining, &data);
+    std::optional<Window> window;
+    if (status == 0 && data && count == 1 && format == 32)
+        window = *reinterpret_cast<Window*>(data);
+    if (data)
+        XFree(data);
+    if (window && *window == 0)
+        window.reset();
+    return window;
+}
+
+} // namespace
+
+QScreen* screenOfActiveWindow()
+{
+    QScreen* primary = QGuiApplication::primaryScreen();
+    if (!onX11())
+        return primary;
+    DisplayHandle display = openDisplay();
+    if (!display)
+        return primary;
+    QScreen* found = primary;
+    if (const auto window = activeWindow(display.get())) {
+        XWindowAttributes attributes {};
+        Window child = 0;
+        int x = 0;
+        int y = 0;
+        if (XGetWindowAttributes(display.get(), *window, &attributes)
+            && XTranslateCoordinates(display.get(), *window, DefaultRootWindow(display.get()), attributes.width / 2,
+                attributes.height / 2, &x, &y, &child)) {
+            // Qt's screen geometry is in device-independent pixels.
+            const qreal ratio = primary ? primary->devicePixelRatio() : 1.0;
+            if (QScreen* screen = QGuiApplication::screenAt(QPoint(int(x / ratio), int(y / ratio))))
+                found = screen;
+        }
+    }
+    return found;
+}
+
+void makeSticky(QWidget* window)
+{
+    if (!window || !onX11())
+        return;
+    const auto id = static_cast<Window>(window->winId());
+    DisplayHandle display = openDisplay();
+    if (!display)
+        return;
+    const Atom desktop = XInternAtom(display.get(), "_NET_WM_DESKTOP", False);
+    const long all = 0xFFFFFFFF;
+    XChangeProperty(
+        display.get(), id, desktop, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&all), 1);
+    // Qt adds its own states to this list when it maps the window and keeps the others.
+    const Atom state = XInternAtom(display.get(), "_NET_WM_STATE", False);
+    const Atom sticky = XInternAtom(display.get(), "_NET_WM_STATE_STICKY", False);
+    XChangeProperty(
+        display.get(), id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
+    XFlush(display.get());
+}
+
+} // namespace vell::floatingwindow

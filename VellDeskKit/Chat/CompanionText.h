@@ -1,0 +1,30 @@
+#pragma once
+
+#include "Foundation/Json/WireTypes.h"
+
+#include <QString>
+
+namespace vell {
+
+// The chat panel's language and date rules: it goes by its own locale
+// identifier, never by the interface-language service.
+namespace companiontext {
+
+// Russian when the identifier, lower-cased, begins with "ru".
+bool isRussian(const QString& localeIdentifier);
+
+inline QString pick(bool russian, const QString& english, const QString& russianText)
+{
+    return russian ? russianText : english;
+}
+
+// "just now" within the first second (or in the future), otherwise a short
+// relative phrase ("5 min. ago", "5 мин. назад").
+QString relativeDate(Timestamp date, Timestamp now, bool russian);
+
+// The date with the locale's short date and short time formats.
+QString shortDateTime(Timestamp date, const QString& localeIdentifier);
+
+} // namespace companiontext
+
+} // namespace vell

@@ -1,0 +1,1252 @@
+#include "Chat/CompanionView.h"
+
+#include "Audio/ReadAloudController.h"
+#include "Audio/SpeechTTSProvider.h"
+#include "Chat/CompanionPresenter.h"
+#include "Chat/CompanionSymbols.h"
+#include "Chat/CompanionText.h"
+#include "Chat/FlowLayout.h"
+#include "Chat/StreamingTextView.h"
+#include "Client/APIClient.h"
+#include "Foundation/APIError.h"
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/TransportError.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTimeZone>
+#include <QTimer>
+#include <QToolButton>
+#include <QUuid>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <coroutine>
+#include <utility>
+
+namespace vell {
+
+namespace text = companiontext;
+
+// The running turn: cancelling it stops its loop and aborts its reply.
+struct CompanionView::Turn {
+    CancellationSource cancellation;
+    AsyncStream<CompanionStreamEvent> stream;
+
+    void cancel()
+    {
+        cancellation.cancel();
+        stream = AsyncStream<CompanionStreamEvent>();
+    }
+};
+
+namespace {
+
+QCoro::Task<void> runToEnd(QCoro::Task<void> task)
+{
+    auto result = co_await captured(std::move(task));
+    (void)result; // every operation of the panel reports its own failures
+}
+
+// Starts a task that nobody awaits; its frame lives until it ends.
+void startTask(QCoro::Task<void> task)
+{
+    [[maybe_unused]] auto running = runToEnd(std::move(task));
+}
+
+// How long the turn handles buffered events before the event loop runs.
+constexpr qint64 kEventSliceMs = 8;
+
+// Resumes the awaiting coroutine at the next turn of the event loop.
+struct NextTurnOfTheEventLoop {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> handle) const
+    {
+        QTimer::singleShot(0, QCoreApplication::instance(), [handle] { handle.resume(); });
+    }
+    void await_resume() const noexcept { }
+};
+
+NextTurnOfTheEventLoop nextTurnOfTheEventLoop()
+{
+    return {};
+}
+
+bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancelledError&) {
+        return true;
+    } catch (const TransportError& transport) {
+        return transport.isCancellation();
+    } catch (...) {
+        return false;
+    }
+}
+
+QString qs(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+QLabel* plainLabel(const QString& value, QWidget* parent = nullptr)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(value);
+    return label;
+}
+
+QString rgba(const QColor& color, double opacity)
+{
+    return QStringLiteral("rgba(%1,%2,%3,%4)")
+        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
+            QString::number(opacity));
+}
+
+QWidget* divider(QWidget* parent)
+{
+    auto* line = new QWidget(parent);
+    line->setObjectName(QStringLiteral("vell-divider"));
+    line->setFixedHeight(1);
+    line->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
+    return line;
+}
+
+QIcon symbol(const QString& name)
+{
+    return companionsymbols::symbol(name);
+}
+
+// The header and the composer: a row at most the content's width, padded 24
+// points left and right and 16 above and below.
+QHBoxLayout* contentRow(QWidget* bar, int spacing)
+{
+    bar->setMaximumWidth(CompanionView::kContentMaxWidth);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(24, 16, 24, 16);
+    row->setSpacing(spacing);
+    return row;
+}
+
+// The secondary colour of symbols that are not tinted with the accent.
+QColor secondaryColor(const QWidget* widget)
+{
+    return widget->palette().color(QPalette::PlaceholderText);
+}
+
+const std::array<std::pair<const char*, const char*>, 4> kSuggestions { {
+    { "Find what I promised this week.", "Найди, что я обещал на этой неделе." },
+    { "Summarize my last meeting and suggest next steps.",
+        "Сделай сводку последней встречи и предложи следующие шаги." },
+    { "Remember that I prefer short weekly launch updates.",
+        "Запомни, что я предпочитаю короткие еженедельные апдейты по запуску." },
+    { "Open the source I need to continue this task.", "Открой источник, который нужен, чтобы продолжить эту задачу." },
+} };
+
+} // namespace
+
+CompanionView::CompanionView(APIClient* apiClient, std::vector<Recording> recordings,
+    std::optional<QString> initialChatId, bool showsConversationSwitcher, std::function<void()> onVoiceInput,
+    Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_apiClient(apiClient)
+    , m_recordings(std::move(recordings))
+    , m_onVoiceInput(std::move(onVoiceInput))
+    , m_initialChatId(std::move(initialChatId))
+    , m_showsConversationSwitcher(showsConversationSwitcher)
+    , m_accent(palette().color(QPalette::Highlight))
+    , m_services(std::move(services))
+{
+    if (!m_services.speech)
+        m_services.speech = std::make_shared<SpeechTTSProvider>(nullptr, QStringLiteral("en-US"), 0.0);
+    if (!m_services.presenter)
+        m_services.presenter = std::make_shared<DialogCompanionPresenter>();
+    if (!m_services.now)
+        m_services.now
+            = [] { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); };
+    if (!m_services.defaults)
+        m_services.defaults = &Defaults::standard();
+    m_readAloud = std::make_unique<ReadAloudController>(m_services.speech);
+    setObjectName(QStringLiteral("vell-companion-view"));
+    buildWidgets();
+    markDirty(dirtyAll);
+}
+
+CompanionView::~CompanionView()
+{
+    if (m_turnTask)
+        m_turnTask->cancel();
+}
+
+bool CompanionView::isRussian() const
+{
+    return text::isRussian(m_locale);
+}
+
+void CompanionView::setLocaleIdentifier(const QString& identifier)
+{
+    m_locale = identifier;
+    retranslate();
+    markDirty(dirtyAll);
+}
+
+void CompanionView::setCompanionAccentColor(const QColor& color)
+{
+    m_accent = color;
+    markDirty(dirtyAll);
+}
+
+void CompanionView::setInitialChatId(std::optional<QString> id)
+{
+    const bool changed = id != m_initialChatId;
+    m_initialChatId = std::move(id);
+    if (changed && m_initialChatId)
+        startTask(openChat(*m_initialChatId));
+}
+
+QString CompanionView::input() const
+{
+    return m_editor->toPlainText();
+}
+
+void CompanionView::setInput(const QString& value)
+{
+    m_editor->setPlainText(value);
+    markDirty(dirtyComposer);
+}
+
+bool CompanionView::speakAnswers() const
+{
+    return m_services.defaults->boolValue(kSpeakAnswersKey);
+}
+
+void CompanionView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_appeared) {
+        m_appeared = true;
+        startTask(loadInitialChats());
+    }
+}
+
+// MARK: - Threads
+
+QCoro::Task<void> CompanionView::loadInitialChats()
+{
+    if (!m_showsConversationSwitcher && m_initialChatId) {
+        const QString id = *m_initialChatId;
+        m_activeChatId = id;
+        co_await openChat(id);
+        co_return;
+    }
+    auto alive = m_lifetime.alive();
+    auto list = co_await captured(m_apiClient->listCompanionChats(std::nullopt, std::nullopt));
+    if (!alive)
+        co_return;
+    if (list.failed()) {
+        setError(list.error());
+        co_return;
+    }
+    applyChatList(std::move(list).value().chats);
+    if (!m_chats.empty() && m_activeChatId) {
+        const QString id = *m_activeChatId;
+        co_await openChat(id);
+    }
+}
+
+void CompanionView::applyChatList(std::vector<CompanionConversation> list)
+{
+    m_chats = std::move(list);
+    const auto listed = [this](const QString& id) {
+        return std::any_of(m_chats.begin(), m_chats.end(), [&](const auto& chat) { return qs(chat.id) == id; });
+    };
+    if (m_initialChatId && listed(*m_initialChatId))
+        m_activeChatId = m_initialChatId;
+    else if (!m_chats.empty())
+        m_activeChatId = qs(m_chats.front().id);
+    markDirty(dirtyChats);
+}
+
+QCoro::Task<void> CompanionView::openChat(QString id)
+{
+    m_activeChatId = id;
+    m_messages.clear();
+    markDirty(dirtyChats | dirtyMessages);
+    auto alive = m_lifetime.alive();
+    auto detail = co_await captured(m_apiClient->getCompanionChat(id, std::nullopt, std::nullopt));
+    if (!alive)
+        co_return;
+    // A reply for a thread that is no longer open is dropped, so that one
+    // thread's messages never show under another.
+    if (m_activeChatId != id)
+        co_return;
+    if (detail.failed()) {
+        setError(detail.error());
+        co_return;
+    }
+    m_messages = std::move(detail).value().messages;
+    markDirty(dirtyMessages);
+}
+
+QCoro::Task<void> CompanionView::startNewChat()
+{
+    auto alive = m_lifetime.alive();
+    auto created = co_await captured(m_apiClient->createCompanionChat(std::nullopt));
+    if (!alive)
+        co_return;
+    if (created.failed()) {
+        setError(created.error());
+        co_return;
+    }
+    CompanionConversation chat = std::move(created).value();
+    m_activeChatId = qs(chat.id);
+    m_chats.insert(m_chats.begin(), std::move(chat));
+    m_messages.clear();
+    markDirty(dirtyChats | dirtyMessages);
+}
+
+void CompanionView::upsertChat(const CompanionConversation& chat)
+{
+    auto found = std::find_if(m_chats.begin(), m_chats.end(), [&](const auto& c) { return c.id == chat.id; });
+    if (found != m_chats.end())
+        *found = chat;
+    else
+        m_chats.insert(m_chats.begin(), chat);
+    markDirty(dirtyChats);
+}
+
+QString CompanionView::threadDisplayTitle(const CompanionConversation& chat) const
+{
+    const QString title = qs(chat.title.value_or(std::string())).trimmed();
+    if (!title.isEmpty())
+        return title;
+    return text::pick(isRussian(), QStringLiteral("Thread"), QStringLiteral("Диалог")) + QStringLiteral(" · ")
+        + text::shortDateTime(chat.lastMessageAt.value_or(chat.createdAt), m_locale);
+}
+
+QString CompanionView::relativeDateText(Timestamp date) const
+{
+    return text::relativeDate(date, m_services.now(), isRussian());
+}
+
+void CompanionView::beginRename(const CompanionConversation& chat)
+{
+    m_renameField->setText(threadDisplayTitle(chat));
+    m_renamingChat = chat;
+    openRenameSheet();
+}
+
+QCoro::Task<void> CompanionView::saveRename(CompanionConversation chat)
+{
+    const QString title = m_renameField->text().trimmed();
+    if (title.isEmpty())
+        co_return;
+    m_isRenamingChat = true;
+    markDirty(dirtyComposer);
+    auto alive = m_lifetime.alive();
+    const QString id = qs(chat.id);
+    auto updated
+        = co_await captured(m_apiClient->updateCompanionChat(id, title, std::nullopt, std::nullopt, std::nullopt));
+    if (!alive)
+        co_return;
+    m_isRenamingChat = false;
+    markDirty(dirtyComposer);
+    if (updated.failed()) {
+        setError(updated.error());
+        co_return;
+    }
+    upsertChat(updated.value());
+    closeRenameSheet();
+}
+
+void CompanionView::confirmDelete(const CompanionConversation& chat)
+{
+    m_deletingChat = chat;
+    const bool ru = isRussian();
+    const QString title = threadDisplayTitle(chat);
+    const QString message = ru ? QStringLiteral("Диалог «") + title + QStringLiteral("» будет удален из Vell.")
+                               : QStringLiteral("This removes “") + title + QStringLiteral("” from Vell.");
+    QPointer<CompanionView> self(this);
+    m_services.presenter->confirmDelete(this,
+        text::pick(ru, QStringLiteral("Delete thread?"), QStringLiteral("Удалить диалог?")), message,
+        text::pick(ru, QStringLiteral("Delete"), QStringLiteral("Удалить")),
+        text::pick(ru, QStringLiteral("Cancel"), QStringLiteral("Отмена")), [self, chat](bool remove) {
+            if (!self)
+                return;
+            self->m_deletingChat.reset();
+            if (remove)
+                startTask(self->deleteChat(chat));
+        });
+}
+
+QCoro::Task<void> CompanionView::deleteChat(CompanionConversation chat)
+{
+    const QString id = qs(chat.id);
+    if (m_activeChatId == id)
+        stop();
+    auto alive = m_lifetime.alive();
+    auto removed = co_await captured(m_apiClient->deleteCompanionChat(id));
+    if (!alive)
+        co_return;
+    if (removed.failed()) {
+        setError(removed.error());
+        co_return;
+    }
+    m_deletingChat.reset();
+    std::erase_if(m_chats, [&](const auto& c) { return c.id == chat.id; });
+    markDirty(dirtyChats);
+    if (m_activeChatId == id) {
+        m_messages.clear();
+        m_activeChatId.reset();
+        markDirty(dirtyMessages);
+        if (!m_chats.empty()) {
+            const QString first = qs(m_chats.front().id);
+            co_await openChat(first);
+        }
+    }
+}
+
+// MARK: - Turn
+
+QCoro::Task<void> CompanionView::send()
+{
+    const QString trimmed = input().trimmed();
+    if (trimmed.isEmpty())
+        co_return;
+    setInput(QString());
+    m_errorMessage.reset();
+    if (m_turnTask) {
+        m_turnTask->cancel();
+        m_turnTask.reset();
+    }
+    stopSpeaking();
+    m_stage = TurnStage::searching;
+    clearStreaming();
+    markDirty(dirtyStream | dirtyComposer | dirtyError);
+
+    QString chatId;
+    if (!m_activeChatId) {
+        auto alive = m_lifetime.alive();
+        auto created = co_await captured(m_apiClient->createCompanionChat(std::nullopt));
+        if (!alive)
+            co_return;
+        if (created.failed()) {
+            setError(created.error());
+            m_stage = TurnStage::idle;
+            // Nothing typed is lost: the text goes back unless something new
+            // was typed meanwhile.
+            if (input().isEmpty())
+                setInput(trimmed);
+            markDirty(dirtyStream | dirtyComposer);
+            co_return;
+        }
+        CompanionConversation chat = std::move(created).value();
+        chatId = qs(chat.id);
+        m_activeChatId = chatId;
+        m_chats.insert(m_chats.begin(), std::move(chat));
+        m_messages.clear();
+        markDirty(dirtyChats);
+    } else {
+        chatId = *m_activeChatId;
+    }
+
+    CompanionMessage local;
+    local.id = "local-" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toStdString();
+    local.role = CompanionMessageRole::user;
+    local.content = CompanionContent::text(trimmed.toStdString());
+    local.createdAt = m_services.now();
+    m_messages.push_back(std::move(local));
+    markDirty(dirtyMessages);
+
+    auto turn = std::make_shared<Turn>();
+    m_turnTask = turn;
+    startTask(runTurn(turn, chatId, trimmed));
+}
+
+QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString chatId, QString message)
+{
+    auto alive = m_lifetime.alive();
+    const CancellationToken token = turn->cancellation.token();
+    // A cancelled turn changes nothing after any await.
+    const auto ended = [&] { return !alive || token.isCancelled(); };
+    struct Finished {
+        CompanionView* view;
+        LifetimeGuard::Alive alive;
+        ~Finished()
+        {
+            if (alive)
+                Q_EMIT view->turnFinished();
+        }
+    } finished { this, alive };
+
+    const QStringList capabilities { QStringLiteral("actions_v1") };
+    const QDateTime date = QDateTime::currentDateTime();
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    auto opened = co_await captured(
+        m_apiClient->sendCompanionMessage(chatId, message, std::nullopt, std::nullopt, capabilities, date, zone));
+    if (ended())
+        co_return;
+    if (opened.failed()) {
+        applyTurnFailure(opened.error());
+        co_return;
+    }
+    turn->stream = std::move(opened).value();
+    // Events already buffered are taken without waiting; after a few
+    // milliseconds of them the loop lets the event loop run (the widgets
+    // update, Stop and typing are served) before it goes on.
+    QElapsedTimer slice;
+    slice.start();
+    for (;;) {
+        if (slice.elapsed() >= kEventSliceMs) {
+            co_await nextTurnOfTheEventLoop();
+            if (ended())
+                co_return;
+            slice.restart();
+        }
+        auto next = co_await captured(turn->stream.next());
+        if (ended())
+            co_return;
+        if (next.failed()) {
+            setError(next.error());
+            break;
+        }
+        if (!next.value())
+            break;
+        const CompanionStreamEvent& event = *next.value();
+        apply(event);
+        if (event.as<CompanionStreamEvent::Done>())
+            break;
+    }
+    turn->stream = AsyncStream<CompanionStreamEvent>();
+
+    if (speakAnswers() && !m_streamingText.isEmpty())
+        startTask(speakAnswer(m_streamingText));
+
+    auto detail = co_await captured(m_apiClient->getCompanionChat(chatId, std::nullopt, std::nullopt));
+    if (ended())
+        co_return;
+    if (detail.failed()) {
+        applyTurnFailure(detail.error());
+        co_return;
+    }
+    // The turn's thread becomes the open one together with its messages.
+    m_activeChatId = chatId;
+    m_messages = std::move(detail).value().messages;
+    markDirty(dirtyMessages | dirtyChats);
+
+    auto list = co_await captured(m_apiClient->listCompanionChats(std::nullopt, std::nullopt));
+    if (ended())
+        co_return;
+    if (list.failed()) {
+        setError(list.error());
+    } else {
+        m_chats = std::move(list).value().chats;
+        m_activeChatId = chatId;
+        markDirty(dirtyChats);
+    }
+    clearStreaming();
+    m_stage = TurnStage::idle;
+    markDirty(dirtyStream | dirtyComposer);
+}
+
+void CompanionView::apply(const CompanionStreamEvent& event)
+{
+    using E = CompanionStreamEvent;
+    std::visit(
+        [this](const auto& value) {
+            using T = std::decay_t<decltype(value)>;
+            if constexpr (std::is_same_v<T, E::ToolCall>) {
+                m_streamingToolNotes.append(
+                    qs(value.tool) + QStringLiteral(" (") + qs(value.callId) + QStringLiteral(")…"));
+                markDirty(dirtyStream);
+            } else if constexpr (std::is_same_v<T, E::ToolResult>) {
+                const QString callId = qs(value.callId);
+                for (QString& note : m_streamingToolNotes) {
+                    if (note.contains(callId)) {
+                        note += QStringLiteral(" → ") + qs(value.summary);
+                        markDirty(dirtyStream);
+                        break;
+                    }
+                }
+            } else if constexpr (std::is_same_v<T, E::Token>) {
+                m_streamingText += qs(value.text);
+                if (!m_streamingText.isEmpty())
+                    m_stage = TurnStage::composing;
+                markDirty(dirtyStream | dirtyComposer);
+            } else if constexpr (std::is_same_v<T, CompanionStreamCitation>) {
+                const bool repeated = std::any_of(
+                    m_streamingCitations.begin(), m_streamingCitations.end(), [&](const CompanionStreamCitation& c) {
+                        return c.index == value.index && c.segmentId == value.segmentId
+                            && c.spanStart == value.spanStart;
+                    });
+                if (!repeated) {
+                    m_streamingCitations.push_back(value);
+                    markDirty(dirtyStream);
+                }
+            } else if constexpr (std::is_same_v<T, CompanionActionProposal>) {
+                m_streamingToolNotes.append(text::pick(isRussian(), QStringLiteral("Approval needed: "),
+                                                QStringLiteral("Нужно подтверждение: "))
+                    + qs(value.tool));
+                markDirty(dirtyStream);
+            } else if constexpr (std::is_same_v<T, E::ActionResult>) {
+                m_streamingToolNotes.append(QStringLiteral("Action ") + qs(value.status));
+                markDirty(dirtyStream);
+            } else if constexpr (std::is_same_v<T, E::Done>) {
+                m_stage = TurnStage::idle;
+                markDirty(dirtyStream | dirtyComposer);
+            } else if constexpr (std::is_same_v<T, E::Error>) {
+                m_errorMessage = qs(value.message);
+                markDirty(dirtyError);
+            }
+        },
+        event.value());
+}
+
+void CompanionView::applyTurnFailure(const std::exception_ptr& error)
+{
+    if (isCancellation(error))
+        return;
+    setError(error);
+    m_stage = TurnStage::idle;
+    markDirty(dirtyStream | dirtyComposer);
+}
+
+void CompanionView::stop()
+{
+    if (m_turnTask) {
+        m_turnTask->cancel();
+        m_turnTask.reset();
+    }
+    stopSpeaking();
+    clearStreaming();
+    m_stage = TurnStage::idle;
+    markDirty(dirtyStream | dirtyComposer);
+}
+
+void CompanionView::clearStreaming()
+{
+    m_streamingText.clear();
+    m_streamingCitations.clear();
+    m_streamingToolNotes.clear();
+    markDirty(dirtyStream);
+}
+
+void CompanionView::setError(const std::exception_ptr& error)
+{
+    m_errorMessage = describeExceptionPtr(error);
+    markDirty(dirtyError);
+}
+
+void CompanionView::stopSpeaking()
+{
+    m_readAloud->cancel();
+}
+
+QCoro::Task<void> CompanionView::speakAnswer(QString answer)
+{
+    // The controller outlives nothing here: it is the panel's, so the panel
+    // keeps a guard and the controller is reached only while it exists.
+    auto alive = m_lifetime.alive();
+    ReadAloudController* controller = m_readAloud.get();
+    controller->reset();
+    co_await controller->feed(answer);
+    if (!alive)
+        co_return;
+    co_await controller->finish();
+}
+
+void CompanionView::toggleSpeakAnswers()
+{
+    const bool on = !speakAnswers();
+    m_services.defaults->setValue(kSpeakAnswersKey, on);
+    if (!on)
+        stopSpeaking();
+    markDirty(dirtyHeader);
+}
+
+// MARK: - Widgets
+
+void CompanionView::buildWidgets()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Header.
+    auto* header = new QWidget(this);
+    auto* headerRow = contentRow(header, 12);
+    m_icon = new QLabel(header);
+    m_icon->setObjectName(QStringLiteral("vell-header-icon"));
+    m_icon->setFixedSize(28, 28);
+    m_icon->setAlignment(Qt::AlignCenter);
+    m_title = plainLabel(QString(), header);
+    m_title->setObjectName(QStringLiteral("vell-header-title"));
+    QFont titleFont = m_title->font();
+    titleFont.setPointSize(18);
+    titleFont.setWeight(QFont::DemiBold);
+    m_title->setFont(titleFont);
+    m_speakToggle = new QToolButton(header);
+    m_speakToggle->setObjectName(QStringLiteral("vell-speak-toggle-button"));
+    connect(m_speakToggle, &QToolButton::clicked, this, [this] { toggleSpeakAnswers(); });
+    headerRow->addWidget(m_icon);
+    headerRow->addWidget(m_title);
+    headerRow->addStretch(1);
+    headerRow->addWidget(m_speakToggle);
+    if (m_showsConversationSwitcher) {
+        m_chatsToggle = new QPushButton(header);
+        m_chatsToggle->setObjectName(QStringLiteral("vell-toggle-chats-button"));
+        m_chatsToggle->setIcon(symbol(QStringLiteral("bubble.left.and.bubble.right")));
+        connect(m_chatsToggle, &QPushButton::clicked, this, [this] {
+            m_showChats = !m_showChats;
+            markDirty(dirtyHeader | dirtyChats);
+        });
+        headerRow->addWidget(m_chatsToggle);
+    }
+    m_newChat = new QPushButton(header);
+    m_newChat->setObjectName(QStringLiteral("vell-new-chat-button"));
+    m_newChat->setIcon(symbol(QStringLiteral("plus")));
+    m_newChat->setDefault(true);
+    connect(m_newChat, &QPushButton::clicked, this, [this] { startTask(startNewChat()); });
+    headerRow->addWidget(m_newChat);
+    root->addWidget(header, 0, Qt::AlignHCenter);
+    root->addWidget(divider(this));
+
+    // Chat area: sidebar, then the chat column.
+    auto* area = new QHBoxLayout();
+    area->setSpacing(0);
+    m_sidebar = new QScrollArea(this);
+    m_sidebar->setObjectName(QStringLiteral("vell-chat-sidebar"));
+    m_sidebar->setFixedWidth(280);
+    m_sidebar->setWidgetResizable(true);
+    m_sidebar->setVisible(false);
+    m_sidebarRule = new QWidget(this);
+    m_sidebarRule->setFixedWidth(1);
+    m_sidebarRule->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
+    m_sidebarRule->setVisible(false);
+    area->addWidget(m_sidebar);
+    area->addWidget(m_sidebarRule);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(0);
+    m_list = new QScrollArea(this);
+    m_list->setObjectName(QStringLiteral("vell-message-list"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    auto* content = new QWidget(m_list);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(24, 16, 24, 16);
+    stack->setSpacing(0);
+
+    m_emptyState = new QWidget(content);
+    m_emptyState->setObjectName(QStringLiteral("vell-empty-state"));
+    auto* empty = new QVBoxLayout(m_emptyState);
+    empty->setContentsMargins(0, 24, 0, 24);
+    empty->setSpacing(14);
+    m_emptyTitle = plainLabel(QString(), m_emptyState);
+    QFont emptyFont(QStringLiteral("serif"));
+    emptyFont.setPointSize(22);
+    emptyFont.setWeight(QFont::DemiBold);
+    m_emptyTitle->setFont(emptyFont);
+    m_emptySubtitle = plainLabel(QString(), m_emptyState);
+    m_suggestions = new QWidget(m_emptyState);
+    auto* flow = new FlowLayout(m_suggestions, 6);
+    for (std::size_t i = 0; i < kSuggestions.size(); ++i) {
+        auto* button = new QPushButton(m_suggestions);
+        button->setObjectName(QStringLiteral("vell-suggestion-%1").arg(i + 1));
+        connect(button, &QPushButton::clicked, this,
+            [this, i] { setInput(QString::fromUtf8(isRussian() ? kSuggestions[i].second : kSuggestions[i].first)); });
+        flow->addWidget(button);
+    }
+    empty->addWidget(m_emptyTitle);
+    empty->addWidget(m_emptySubtitle);
+    empty->addWidget(m_suggestions);
+    stack->addWidget(m_emptyState);
+
+    m_rows = new QWidget(content);
+    m_rows->setObjectName(QStringLiteral("vell-message-rows"));
+    auto* rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    stack->addWidget(m_rows);
+
+    m_streamRow = makeMessageRow(QStringLiteral("Vell"), QString(), QString(), true, false, {});
+    m_streamRow->setObjectName(QStringLiteral("streaming"));
+    m_streamRow->setParent(content);
+    // The streamed text grows at its end: a view that appends takes the label's place.
+    auto* rowText = m_streamRow->findChild<QLabel*>(QStringLiteral("vell-message-text"));
+    m_streamText = new StreamingTextView(rowText->parentWidget());
+    m_streamText->setObjectName(QStringLiteral("vell-message-text"));
+    m_streamText->setFont(rowText->font());
+    delete rowText->parentWidget()->layout()->replaceWidget(rowText, m_streamText);
+    delete rowText;
+    m_streamDate = m_streamRow->findChild<QLabel*>(QStringLiteral("vell-message-date"));
+    m_streamChips = m_streamRow->findChild<QWidget*>(QStringLiteral("vell-citation-chips"));
+    m_streamNotes = plainLabel(QString(), m_streamRow);
+    m_streamNotes->setObjectName(QStringLiteral("vell-tool-notes"));
+    m_streamNotes->setVisible(false);
+    if (auto* bubble = m_streamText->parentWidget(); bubble && bubble->layout())
+        bubble->layout()->addWidget(m_streamNotes);
+    stack->addWidget(m_streamRow);
+
+    m_error = plainLabel(QString(), content);
+    m_error->setObjectName(QStringLiteral("vell-error-text"));
+    m_error->setWordWrap(true);
+    m_error->setStyleSheet(QStringLiteral("color: red; padding: 12px 0;"));
+    stack->addWidget(m_error);
+    m_bottomAnchor = new QWidget(content);
+    m_bottomAnchor->setObjectName(QStringLiteral("bottomAnchor"));
+    m_bottomAnchor->setFixedHeight(1);
+    stack->addWidget(m_bottomAnchor);
+    stack->addStretch(1);
+    content->setMaximumWidth(kContentMaxWidth);
+    m_list->setWidget(content);
+    m_list->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    connect(m_list->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        // The user scrolled: a scroll to the end still waiting for the list's
+        // new height is dropped, so it cannot pull the list down later.
+        if (!m_scrollingToEnd)
+            m_scrollPending = false;
+        updateNearBottom();
+    });
+    connect(m_list->verticalScrollBar(), &QScrollBar::rangeChanged, this, [this] {
+        if (std::exchange(m_scrollPending, false))
+            moveToEnd();
+        updateNearBottom();
+    });
+    column->addWidget(m_list, 1);
+    column->addWidget(divider(this));
+
+    // Composer.
+    auto* composer = new QWidget(this);
+    auto* composerRow = contentRow(composer, 10);
+    m_editor = new QPlainTextEdit(composer);
+    m_editor->setObjectName(QStringLiteral("vell-message-editor"));
+    m_editor->setMinimumHeight(48);
+    m_editor->setMaximumHeight(112);
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { markDirty(dirtyComposer); });
+    m_voice = new QToolButton(composer);
+    m_voice->setObjectName(QStringLiteral("vell-voice-input-button"));
+    m_voice->setIcon(symbol(QStringLiteral("mic.fill")));
+    connect(m_voice, &QToolButton::clicked, this, [this] {
+        m_editor->setFocus();
+        if (m_onVoiceInput)
+            m_onVoiceInput();
+    });
+    m_sendButton = new QPushButton(composer);
+    m_sendButton->setObjectName(QStringLiteral("vell-send-button"));
+    m_sendButton->setMinimumWidth(96);
+    m_sendButton->setIcon(symbol(QStringLiteral("paperplane.fill")));
+    connect(m_sendButton, &QPushButton::clicked, this, [this] { startTask(send()); });
+    m_stopButton = new QPushButton(composer);
+    m_stopButton->setObjectName(QStringLiteral("vell-stop-button"));
+    m_stopButton->setMinimumWidth(88);
+    m_stopButton->setIcon(symbol(QStringLiteral("stop.fill")));
+    connect(m_stopButton, &QPushButton::clicked, this, [this] { stop(); });
+    composerRow->addWidget(m_editor, 1, Qt::AlignBottom);
+    composerRow->addWidget(m_voice, 0, Qt::AlignBottom);
+    composerRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
+    composerRow->addWidget(m_stopButton, 0, Qt::AlignBottom);
+    column->addWidget(composer, 0, Qt::AlignHCenter);
+    area->addLayout(column, 1);
+    root->addLayout(area, 1);
+
+    // Rename sheet.
+    m_renameSheet = new QDialog(this);
+    m_renameSheet->setObjectName(QStringLiteral("vell-rename-sheet"));
+    m_renameSheet->setMinimumWidth(620);
+    auto* sheet = new QVBoxLayout(m_renameSheet);
+    sheet->setContentsMargins(22, 22, 22, 22);
+    sheet->setSpacing(18);
+    m_renameTitle = plainLabel(QString(), m_renameSheet);
+    m_renameField = new QLineEdit(m_renameSheet);
+    m_renameField->setObjectName(QStringLiteral("vell-rename-chat-field"));
+    connect(m_renameField, &QLineEdit::textChanged, this, [this] { markDirty(dirtyComposer); });
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    m_renameCancel = new QPushButton(m_renameSheet);
+    m_renameCancel->setObjectName(QStringLiteral("vell-rename-chat-cancel-button"));
+    m_renameSave = new QPushButton(m_renameSheet);
+    m_renameSave->setObjectName(QStringLiteral("vell-rename-chat-save-button"));
+    m_renameSave->setDefault(true);
+    buttons->addWidget(m_renameCancel);
+    buttons->addWidget(m_renameSave);
+    sheet->addWidget(m_renameTitle);
+    sheet->addWidget(m_renameField);
+    sheet->addLayout(buttons);
+    connect(m_renameCancel, &QPushButton::clicked, this, [this] { closeRenameSheet(); });
+    connect(m_renameSheet, &QDialog::rejected, this, [this] { closeRenameSheet(); });
+    connect(m_renameSave, &QPushButton::clicked, this, [this] {
+        if (m_renamingChat && m_renameSave->isEnabled())
+            startTask(saveRename(*m_renamingChat));
+    });
+    retranslate();
+}
+
+void CompanionView::openRenameSheet()
+{
+    markDirty(dirtyComposer);
+    m_services.presenter->showSheet(m_renameSheet);
+}
+
+void CompanionView::closeRenameSheet()
+{
+    if (!m_renamingChat)
+        return;
+    m_renamingChat.reset();
+    m_services.presenter->hideSheet(m_renameSheet);
+}
+
+void CompanionView::retranslate()
+{
+    const bool ru = isRussian();
+    m_title->setText(text::pick(ru, QStringLiteral("Ask Vell"), QStringLiteral("Спроси Vell")));
+    m_newChat->setText(text::pick(ru, QStringLiteral("New thread"), QStringLiteral("Новый диалог")));
+    m_newChat->setToolTip(text::pick(ru, QStringLiteral("New Vell thread"), QStringLiteral("Новый диалог Vell")));
+    m_emptyTitle->setText(
+        text::pick(ru, QStringLiteral("What should Vell do?"), QStringLiteral("Что Vell должен сделать?")));
+    m_emptySubtitle->setText(text::pick(ru, QStringLiteral("Search, remember, plan, or act across your Inbox."),
+        QStringLiteral("Искать, помнить, планировать или действовать по Инбоксу.")));
+    const auto suggestionButtons = m_suggestions->findChildren<QPushButton*>();
+    for (std::size_t i = 0; i < kSuggestions.size() && i < static_cast<std::size_t>(suggestionButtons.size()); ++i)
+        suggestionButtons[static_cast<qsizetype>(i)]->setText(
+            QString::fromUtf8(ru ? kSuggestions[i].second : kSuggestions[i].first));
+    m_editor->setPlaceholderText(text::pick(ru, QStringLiteral("Ask Vell to search, remember, plan, or act..."),
+        QStringLiteral("Попросите Vell искать, помнить, планировать или действовать...")));
+    m_editor->setAccessibleName(
+        text::pick(ru, QStringLiteral("Message to Vell"), QStringLiteral("Сообщение для Vell")));
+    m_voice->setToolTip(
+        text::pick(ru, QStringLiteral("Dictate your message"), QStringLiteral("Продиктовать сообщение")));
+    m_sendButton->setText(text::pick(ru, QStringLiteral("Ask"), QStringLiteral("Спросить")));
+    m_stopButton->setText(text::pick(ru, QStringLiteral("Stop"), QStringLiteral("Стоп")));
+    m_renameTitle->setText(text::pick(ru, QStringLiteral("Rename thread"), QStringLiteral("Переименовать диалог")));
+    m_renameField->setPlaceholderText(
+        text::pick(ru, QStringLiteral("Thread name"), QStringLiteral("Название диалога")));
+    m_renameCancel->setText(text::pick(ru, QStringLiteral("Cancel"), QStringLiteral("Отмена")));
+    m_renameSave->setText(text::pick(ru, QStringLiteral("Save"), QStringLiteral("Сохранить")));
+}
+
+void CompanionView::markDirty(unsigned what)
+{
+    m_dirty |= what;
+    if (m_flushPosted)
+        return;
+    m_flushPosted = true;
+    QTimer::singleShot(0, this, [this] { flushUpdates(); });
+}
+
+void CompanionView::flushUpdates()
+{
+    m_flushPosted = false;
+    const unsigned dirty = std::exchange(m_dirty, 0);
+    if (dirty & dirtyHeader)
+        renderHeader();
+    if (dirty & dirtyChats)
+        renderChats();
+    if (dirty & dirtyMessages)
+        renderMessages();
+    if (dirty & (dirtyStream | dirtyMessages))
+        renderStream();
+    if (dirty & dirtyComposer)
+        renderComposer();
+    if (dirty & dirtyError)
+        renderError();
+    if (dirty != 0)
+        Q_EMIT updated();
+}
+
+void CompanionView::renderHeader()
+{
+    const bool ru = isRussian();
+    const bool on = speakAnswers();
+    m_icon->setStyleSheet(
+        QStringLiteral("background: %1; border-radius: 7px; color: %2;").arg(rgba(m_accent, 0.12), m_accent.name()));
+    m_icon->setPixmap(companionsymbols::tinted(QStringLiteral("sparkles"), m_accent, 15).pixmap(15, 15));
+    m_speakToggle->setIcon(on ? companionsymbols::tinted(QStringLiteral("speaker.wave.2.fill"), m_accent, 16)
+                              : companionsymbols::tinted(QStringLiteral("speaker.slash"), secondaryColor(this), 16));
+    m_speakToggle->setChecked(on);
+    m_speakToggle->setToolTip(on
+            ? text::pick(ru, QStringLiteral("Read answers aloud: on"), QStringLiteral("Озвучивать ответы: вкл"))
+            : text::pick(ru, QStringLiteral("Read answers aloud: off"), QStringLiteral("Озвучивать ответы: выкл")));
+    m_speakToggle->setStyleSheet(on ? QStringLiteral("color: %1;").arg(m_accent.name()) : QString());
+    if (m_chatsToggle) {
+        const QString title = m_showChats
+            ? text::pick(ru, QStringLiteral("Hide threads"), QStringLiteral("Скрыть диалоги"))
+            : text::pick(ru, QStringLiteral("Show threads"), QStringLiteral("Показать диалоги"));
+        m_chatsToggle->setText(title);
+        m_chatsToggle->setToolTip(title);
+    }
+}
+
+void CompanionView::renderChats()
+{
+    const bool shown = m_showsConversationSwitcher && m_showChats;
+    m_sidebar->setVisible(shown);
+    m_sidebarRule->setVisible(shown);
+    if (!shown)
+        return;
+    const bool ru = isRussian();
+    auto* list = new QWidget();
+    list->setObjectName(QStringLiteral("vell-chat-list"));
+    auto* rows = new QVBoxLayout(list);
+    rows->setContentsMargins(12, 10, 12, 10);
+    rows->setSpacing(0);
+    if (m_chats.empty()) {
+        auto* none
+            = plainLabel(text::pick(ru, QStringLiteral("No threads yet"), QStringLiteral("Диалогов пока нет")), list);
+        none->setObjectName(QStringLiteral("vell-no-threads"));
+        none->setContentsMargins(12, 10, 12, 10);
+        rows->addWidget(none);
+    }
+    for (const CompanionConversation& chat : m_chats) {
+        const bool active = m_activeChatId == qs(chat.id);
+        auto* row = new QWidget(list);
+        row->setObjectName(QStringLiteral("vell-chat-row"));
+        row->setProperty("chatId", qs(chat.id));
+        row->setProperty("active", active);
+        row->setAttribute(Qt::WA_StyledBackground);
+        if (active)
+            row->setStyleSheet(
+                QStringLiteral("#vell-chat-row { background: %1; border-radius: 8px; }").arg(rgba(m_accent, 0.14)));
+        auto* rowLayout = new QHBoxLayout(row);
+        rowLayout->setContentsMargins(10, 8, 10, 8);
+        rowLayout->setSpacing(6);
+        auto* open = new QPushButton(row);
+        open->setObjectName(QStringLiteral("vell-chat-row-open"));
+        open->setFlat(true);
+        auto* label = new QHBoxLayout(open);
+        label->setContentsMargins(0, 2, 0, 2);
+        label->setSpacing(10);
+        auto* bubble = new QLabel(open);
+        bubble->setObjectName(QStringLiteral("vell-chat-row-icon"));
+        bubble->setFixedWidth(18);
+        bubble->setAlignment(Qt::AlignCenter);
+        bubble->setPixmap(
+            companionsymbols::tinted(QStringLiteral("bubble.left"), active ? m_accent : secondaryColor(this), 16)
+                .pixmap(16, 16));
+        auto* texts = new QVBoxLayout();
+        texts->setSpacing(2);
+        auto* title = plainLabel(threadDisplayTitle(chat), open);
+        title->setObjectName(QStringLiteral("vell-chat-row-title"));
+        QFont titleFont = title->font();
+        titleFont.setPointSize(14);
+        titleFont.setWeight(QFont::DemiBold);
+        title->setFont(titleFont);
+        auto* date = plainLabel(relativeDateText(chat.lastMessageAt.value_or(chat.createdAt)), open);
+        date->setObjectName(QStringLiteral("vell-chat-row-date"));
+        texts->addWidget(title);
+        texts->addWidget(date);
+        label->addWidget(bubble);
+        label->addLayout(texts, 1);
+        label->addSpacing(4);
+        open->setMinimumHeight(label->sizeHint().height());
+        const QString id = qs(chat.id);
+        connect(open, &QPushButton::clicked, this, [this, id] { startTask(openChat(id)); });
+        auto* menuButton = new QToolButton(row);
+        menuButton->setObjectName(QStringLiteral("vell-chat-row-menu"));
+        menuButton->setIcon(companionsymbols::tinted(QStringLiteral("ellipsis"), secondaryColor(this), 13));
+        menuButton->setPopupMode(QToolButton::InstantPopup);
+        menuButton->setAutoRaise(true);
+        menuButton->setFixedSize(24, 24);
+        auto* menu = new QMenu(menuButton);
+        QAction* rename = menu->addAction(text::pick(ru, QStringLiteral("Rename…"), QStringLiteral("Переименовать…")));
+        rename->setObjectName(QStringLiteral("vell-chat-row-rename"));
+        QAction* remove = menu->addAction(text::pick(ru, QStringLiteral("Delete"), QStringLiteral("Удалить")));
+        remove->setObjectName(QStringLiteral("vell-chat-row-delete"));
+        connect(rename, &QAction::triggered, this, [this, chat] { beginRename(chat); });
+        connect(remove, &QAction::triggered, this, [this, chat] { confirmDelete(chat); });
+        menuButton->setMenu(menu);
+        row->setContextMenuPolicy(Qt::ActionsContextMenu);
+        row->addAction(rename);
+        row->addAction(remove);
+        rowLayout->addWidget(open, 1);
+        rowLayout->addWidget(menuButton);
+        rows->addWidget(row);
+    }
+    rows->addStretch(1);
+    delete m_sidebar->takeWidget();
+    m_sidebar->setWidget(list);
+}
+
+QWidget* CompanionView::makeMessageRow(const QString& role, const QString& body, const QString& dateText, bool isMuted,
+    bool isUser, const std::vector<CitationDisplay>& citations)
+{
+    auto* row = new QWidget();
+    row->setObjectName(QStringLiteral("vell-message-row"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 6, 0, 6);
+    line->setSpacing(0);
+    auto* bubble = new QWidget(row);
+    bubble->setObjectName(QStringLiteral("vell-message-bubble"));
+    bubble->setAttribute(Qt::WA_StyledBackground);
+    bubble->setMaximumWidth(660);
+    bubble->setStyleSheet(QStringLiteral("#vell-message-bubble { background: %1; border-radius: 12px; }")
+                              .arg(isUser ? rgba(m_accent, 0.12) : QStringLiteral("rgba(0,0,0,0.045)")));
+    auto* stack = new QVBoxLayout(bubble);
+    stack->setContentsMargins(14, 12, 14, 12);
+    stack->setSpacing(8);
+    auto* top = new QHBoxLayout();
+    top->setSpacing(8);
+    auto* roleLabel = plainLabel(role, bubble);
+    roleLabel->setObjectName(QStringLiteral("vell-message-role"));
+    auto* dateLabel = plainLabel(dateText, bubble);
+    dateLabel->setObjectName(QStringLiteral("vell-message-date"));
+    top->addWidget(roleLabel);
+    top->addWidget(dateLabel);
+    top->addStretch(1);
+    stack->addLayout(top);
+    auto* textLabel = plainLabel(body, bubble);
+    textLabel->setObjectName(QStringLiteral("vell-message-text"));
+    textLabel->setWordWrap(true);
+    textLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    QFont font = textLabel->font();
+    font.setPointSize(15);
+    font.setItalic(isMuted);
+    textLabel->setFont(font);
+    stack->addWidget(textLabel);
+    auto* chips = new QWidget(bubble);
+    chips->setObjectName(QStringLiteral("vell-citation-chips"));
+    new FlowLayout(chips, 6);
+    stack->addWidget(chips);
+    fillChips(chips, citations);
+    if (isUser) {
+        line->addSpacing(80);
+        line->addStretch(1);
+        line->addWidget(bubble);
+    } else {
+        line->addWidget(bubble);
+        line->addStretch(1);
+        line->addSpacing(80);
+    }
+    return row;
+}
+
+void CompanionView::fillChips(QWidget* group, const std::vector<CitationDisplay>& citations)
+{
+    QLayout* flow = group->layout();
+    while (QLayoutItem* item = flow->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    group->setVisible(!citations.empty());
+    const bool ru = isRussian();
+    for (const CitationDisplay& citation : CitationDisplay::sorted(citations)) {
+        auto* chip = plainLabel(citation.text(m_recordings, ru), group);
+        chip->setObjectName(QStringLiteral("vell-citation-chip"));
+        chip->setProperty("citationId", qs(citation.id()));
+        chip->setStyleSheet(
+            QStringLiteral("background: %1; border-radius: 9px; padding: 4px 8px;").arg(rgba(m_accent, 0.12)));
+        flow->addWidget(chip);
+    }
+}
+
+void CompanionView::renderMessages()
+{
+    auto* rows = m_rows->layout();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const bool ru = isRussian();
+    for (const CompanionMessage& message : m_messages) {
+        const bool isUser = message.role == CompanionMessageRole::user;
+        std::vector<CitationDisplay> citations;
+        citations.reserve(message.citations.size());
+        for (const CompanionCitation& citation : message.citations)
+            citations.push_back(CitationDisplay::fromStored(citation));
+        QWidget* row = makeMessageRow(
+            isUser ? text::pick(ru, QStringLiteral("You"), QStringLiteral("Ты")) : QStringLiteral("Vell"),
+            qs(message.plainText()), relativeDateText(message.createdAt), false, isUser, citations);
+        row->setProperty("messageId", qs(message.id));
+        rows->addWidget(row);
+    }
+    if (m_messages.size() != m_shownMessageCount) {
+        m_shownMessageCount = m_messages.size();
+        scrollToEnd();
+    }
+}
+
+void CompanionView::renderStream()
+{
+    const bool ru = isRussian();
+    m_emptyState->setVisible(m_messages.empty() && m_streamingText.isEmpty());
+    m_streamRow->setVisible(m_stage != TurnStage::idle);
+    const bool muted = m_streamingText.isEmpty();
+    const QString shown = muted
+        ? text::pick(ru, QStringLiteral("Searching Inbox..."), QStringLiteral("Ищем по Инбоксу..."))
+        : m_streamingText;
+    m_streamText->setMuted(muted);
+    m_streamText->setStreamText(shown);
+    m_streamDate->setText(text::pick(ru, QStringLiteral("Now"), QStringLiteral("Сейчас")));
+    // The tool notes have no place in the row as given; they are shown under
+    // the streaming text, one per line, so the user sees what the assistant does.
+    m_streamNotes->setVisible(!m_streamingToolNotes.isEmpty());
+    m_streamNotes->setText(m_streamingToolNotes.join(QLatin1Char('\n')));
+    if (m_streamingCitations.size() != m_shownCitationCount) {
+        m_shownCitationCount = m_streamingCitations.size();
+        std::vector<CitationDisplay> citations;
+        for (const auto& citation : m_streamingCitations)
+            citations.push_back(CitationDisplay::fromStream(citation));
+        fillChips(m_streamChips, citations);
+    }
+    if (m_streamingText.size() != m_shownStreamLength) {
+        m_shownStreamLength = m_streamingText.size();
+        if (m_isNearBottom)
+            scrollToEnd();
+    }
+}
+
+void CompanionView::renderComposer()
+{
+    const bool idle = m_stage == TurnStage::idle;
+    m_voice->setVisible(m_onVoiceInput != nullptr && idle);
+    m_sendButton->setVisible(idle);
+    m_stopButton->setVisible(!idle);
+    m_sendButton->setEnabled(!input().trimmed().isEmpty());
+    m_renameSave->setEnabled(!m_isRenamingChat && !m_renameField->text().trimmed().isEmpty());
+}
+
+void CompanionView::renderError()
+{
+    m_error->setVisible(m_errorMessage.has_value());
+    m_error->setText(m_errorMessage.value_or(QString()));
+}
+
+void CompanionView::scrollToEnd()
+{
+    // Now, and once more when the list has taken its new height.
+    moveToEnd();
+    m_scrollPending = true;
+}
+
+void CompanionView::moveToEnd()
+{
+    QScrollBar* bar = m_list->verticalScrollBar();
+    m_scrollingToEnd = true;
+    bar->setValue(bar->maximum());
+    m_scrollingToEnd = false;
+}
+
+void CompanionView::updateNearBottom()
+{
+    const int anchorTop = m_bottomAnchor->mapTo(m_list->viewport(), QPoint(0, 0)).y();
+    m_isNearBottom = anchorTop <= m_list->viewport()->height() + 80;
+}
+
+} // namespace vell

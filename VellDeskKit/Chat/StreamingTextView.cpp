@@ -1,0 +1,77 @@
+#include "Chat/StreamingTextView.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <cmath>
+
+namespace vell {
+
+StreamingTextView::StreamingTextView(QWidget* parent)
+    : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setAcceptRichText(false);
+    setUndoRedoEnabled(false);
+    setTextInteractionFlags(Qt::TextSelectableByMouse);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    viewport()->setAutoFillBackground(false);
+    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    document()->setDocumentMargin(0);
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+        [this] { followDocumentHeight(); });
+    followDocumentHeight();
+}
+
+void StreamingTextView::setStreamText(const QString& text)
+{
+    if (text.size() >= m_shown.size() && QStringView(text).first(m_shown.size()) == m_shown) {
+        if (text.size() == m_shown.size())
+            return;
+        QTextCursor end(document());
+        end.movePosition(QTextCursor::End);
+        // Plain text: a line break becomes a new paragraph, nothing is markup.
+        end.insertText(text.sliced(m_shown.size()));
+    } else {
+        setPlainText(text);
+    }
+    m_shown = text;
+}
+
+void StreamingTextView::setMuted(bool muted)
+{
+    if (muted == m_muted)
+        return;
+    m_muted = muted;
+    QFont italic = font();
+    italic.setItalic(muted);
+    setFont(italic);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, colours.color(muted ? QPalette::PlaceholderText : QPalette::WindowText));
+    setPalette(colours);
+}
+
+QSize StreamingTextView::sizeHint() const
+{
+    return { QTextEdit::sizeHint().width(), m_height };
+}
+
+QSize StreamingTextView::minimumSizeHint() const
+{
+    return { 0, m_height };
+}
+
+void StreamingTextView::followDocumentHeight()
+{
+    const int height = static_cast<int>(std::ceil(document()->size().height())) + 2 * frameWidth();
+    if (height == m_height)
+        return;
+    m_height = height;
+    setFixedHeight(height);
+}
+
+} // namespace vell

@@ -1,0 +1,213 @@
+// A 1 MB answer streamed through the chat panel as 50,000 token events, from
+// the fake service over HTTP through the client's event-stream reader into
+// the panel, which follows the end as the text grows; beside it, the same
+// pieces appended to a bare QPlainTextEdit that follows its end, in the same
+// groups as the fake sends them (about 16 KiB of frames each) with one turn
+// of the event loop after each group. Both offscreen, same size. The figure
+// is the thread's CPU time; the longest turn of the event loop during the
+// panel's stream is reported beside it (what Stop and the composer wait for
+// at most), in CPU time too.
+#include "Audio/TTSProvider.h"
+#include "Chat/CompanionPresenter.h"
+#include "Chat/CompanionView.h"
+#include "Client/APIClient.h"
+#include "Foundation/Defaults.h"
+#include "support/BenchFigure.h"
+#include "support/FakeService.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <memory>
+
+namespace {
+
+using Clock = vell::bench::ThreadCpuClock;
+using vell::test::FakeResponse;
+using vell::test::FakeService;
+
+constexpr int kTokens = 50000;
+constexpr int kTokenBytes = 20; // 50,000 × 20 = 1,000,000 bytes of answer
+constexpr qsizetype kGroupBytes = 16384;
+
+QByteArray tokenText(int i)
+{
+    QByteArray text = QByteArray::number(i);
+    text += ' ';
+    text += QByteArray(kTokenBytes - text.size() - 1, 'w');
+    text += i % 40 == 39 ? '\n' : ' ';
+    return text;
+}
+
+// The pieces, and the event-stream body cut into groups of whole frames.
+struct Answer {
+    std::vector<QByteArray> pieces;
+    std::vector<std::vector<QByteArray>> groups; // pieces per group
+    std::vector<QByteArray> chunks; // the frames of each group
+};
+
+const Answer& answer()
+{
+    static const Answer built = [] {
+        Answer a;
+        QByteArray chunk;
+        std::vector<QByteArray> group;
+        for (int i = 0; i < kTokens; ++i) {
+            QByteArray piece = tokenText(i);
+            QByteArray escaped = piece;
+            escaped.replace("\n", "\\n");
+            chunk += "event: token\ndata: {\"text\":\"" + escaped + "\"}\n\n";
+            group.push_back(piece);
+            a.pieces.push_back(std::move(piece));
+            if (chunk.size() >= kGroupBytes || i == kTokens - 1) {
+                a.chunks.push_back(std::exchange(chunk, {}));
+                a.groups.push_back(std::exchange(group, {}));
+            }
+        }
+        return a;
+    }();
+    return built;
+}
+
+class SilentTTS final : public vell::TTSProvider {
+public:
+    QCoro::Task<void> speak(QString) override { co_return; }
+    void stop() override { }
+};
+
+class NoPresenter final : public vell::CompanionPresenter {
+public:
+    void showSheet(QDialog*) override { }
+    void hideSheet(QDialog*) override { }
+    void confirmDelete(QWidget*, const QString&, const QString&, const QString&, const QString&,
+        std::function<void(bool)> answer) override
+    {
+        answer(false);
+    }
+};
+
+// Spins the event loop until `done` holds; returns the longest single turn
+// of the loop seen meanwhile, in milliseconds of this thread's CPU time.
+double spinUntil(const std::function<bool()>& done)
+{
+    auto lastTick = Clock::now();
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(0);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const auto now = Clock::now();
+        longest = std::max(longest, std::chrono::duration<double, std::milli>(now - lastTick).count());
+        lastTick = now;
+    });
+    tick.start();
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return longest;
+}
+
+struct PanelRun {
+    double seconds = 0;
+    double longestTurnMs = 0;
+};
+
+PanelRun streamThroughPanel()
+{
+    const Answer& a = answer();
+    FakeService fake;
+    fake.setKeepsRequests(false);
+    fake.on("GET", "/api/companion/chats/c1")
+        .reply(200,
+            R"({"id":"c1","created_at":"2025-03-01T11:00:00Z","updated_at":"2025-03-01T11:00:00Z","messages":[]})");
+    // Held open after the last token: the run ends once the panel shows it.
+    FakeResponse stream = FakeResponse::eventStream(a.chunks);
+    stream.chunks.push_back(
+        { "event: done\ndata: {\"message_id\":\"m\",\"model\":\"x\",\"latency_ms\":1}\n\n", 600000 });
+    fake.on("POST", "/api/companion/chats/c1/messages").reply(stream);
+    vell::APIClient client(fake.baseUrl(), QStringLiteral("tok"));
+    QTemporaryDir settings;
+    vell::Defaults defaults(settings.filePath(QStringLiteral("d.conf")), QStringList());
+    vell::CompanionView::Services services;
+    services.speech = std::make_shared<SilentTTS>();
+    services.presenter = std::make_shared<NoPresenter>();
+    services.defaults = &defaults;
+    vell::CompanionView view(&client, {}, QStringLiteral("c1"), false, nullptr, services);
+    view.resize(900, 700);
+    view.show();
+    // The open thread's load first, so that it is not measured.
+    spinUntil([&] { return fake.connectionCount() > 0; });
+    QElapsedTimer settle;
+    settle.start();
+    spinUntil([&] { return settle.elapsed() > 200; });
+    view.setInput(QStringLiteral("write a long answer"));
+    view.flushUpdates();
+
+    const auto start = Clock::now();
+    bool shown = false;
+    QObject::connect(&view, &vell::CompanionView::updated,
+        [&] { shown = view.streamingText().size() == qsizetype(kTokens) * kTokenBytes; });
+    [[maybe_unused]] auto sending = view.send();
+    PanelRun run;
+    run.longestTurnMs = spinUntil([&] { return shown; });
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    view.stop();
+    return run;
+}
+
+double appendToPlainTextEdit()
+{
+    const Answer& a = answer();
+    QPlainTextEdit edit;
+    edit.setReadOnly(true);
+    edit.resize(900, 700);
+    edit.show();
+    QCoreApplication::processEvents();
+    const auto start = Clock::now();
+    for (const auto& group : a.groups) {
+        for (const QByteArray& piece : group) {
+            // With the cursor at the end, the edit follows it.
+            edit.moveCursor(QTextCursor::End);
+            edit.insertPlainText(QString::fromUtf8(piece));
+        }
+        QCoreApplication::processEvents();
+    }
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void BM_CompanionStream_1MBIn50000Tokens(benchmark::State& state)
+{
+    double ours = 0;
+    double reference = 0;
+    double longest = 0;
+    for (auto _ : state) {
+        const PanelRun run = streamThroughPanel();
+        ours += run.seconds;
+        longest = std::max(longest, run.longestTurnMs);
+        reference += appendToPlainTextEdit();
+    }
+    const double n = double(state.iterations());
+    state.counters["longest_turn_ms"] = longest;
+    vell::bench::reportFigure(state, ours / n * 1e3, reference / n * 1e3, "ms CPU",
+        "bare QPlainTextEdit appending the same pieces", vell::bench::Better::lower);
+}
+BENCHMARK(BM_CompanionStream_1MBIn50000Tokens)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace
+
+// Widgets need a QApplication; offscreen unless the caller chose a platform.
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    return 0;
+}

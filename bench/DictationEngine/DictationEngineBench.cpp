@@ -1,0 +1,422 @@
+// The dictation engine on a real desktop: the hotkey held through XTest on a
+// private Xvfb, the test sound server's microphone, the fake provider and
+// the development service on loopback, the paste into the tests' text-field
+// program. Run under scripts/with-test-services.
+//  - Release to text: from the key's release to the text in the field, less
+//    the parts that are not the application's: the tail wait the engine
+//    sleeps by design and the provider's finish (from its Finalize to its
+//    close, with the session's drain). Clean-up is off, so no service call
+//    lies on the road. Beside a bare XTest Ctrl+V of the same text into the
+//    same field. p50 and p95.
+//  - Press to first audio: from the key going down to the first captured
+//    buffer in the dictation's lease, with the engine pre-warmed, beside the
+//    first buffer of a bare libpulse record stream opened in the same run.
+#include "Audio/AudioEngineHost.h"
+#include "Client/APIClient.h"
+#include "Dictation/DesktopDictationPlatform.h"
+#include "Dictation/DictationFileWriter.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationManager.h"
+#include "Dictation/GlobalHotkeyManager.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Models/UpdateSettingsRequest.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "Platform/X11DesktopSession.h"
+#include "Platform/X11KeyMonitor.h"
+#include "support/AwaitTask.h"
+#include "support/BenchFigure.h"
+#include "support/DevService.h"
+#include "support/GrantedPermissionProbe.h"
+#include "support/RealTimeWait.h"
+#include "support/TextFieldClient.h"
+#include "support/XvfbDisplay.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+#include <QThread>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <chrono>
+#include <pulse/simple.h>
+#include <thread>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using vell::bench::Better;
+using State = vell::DictationEngine::State;
+
+constexpr int kRounds = 12;
+
+double millisecondsBetween(Clock::time_point from, Clock::time_point to)
+{
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const auto at = std::size_t(std::ceil(p * double(values.size()))) - 1;
+    return values[std::min(at, values.size() - 1)];
+}
+
+// The desktop platform, noting when each lease reached the dictation with audio in it.
+class TimedPlatform final : public vell::DictationPlatform {
+public:
+    explicit TimedPlatform(vell::DictationPlatform& inner)
+        : m_inner(inner)
+    {
+    }
+    std::optional<Clock::time_point> firstAudio;
+    double nativeRate = 16000;
+    bool hadPreRoll = false;
+
+    bool isMicrophoneAuthorised() override { return m_inner.isMicrophoneAuthorised(); }
+    QCoro::Task<void> preWarm() override { co_await m_inner.preWarm(); }
+    QCoro::Task<void> shutdownAudio() override { co_await m_inner.shutdownAudio(); }
+    QCoro::Task<vell::AudioEngineHost::Lease> acquireLease() override
+    {
+        auto lease = co_await m_inner.acquireLease();
+        if (lease.nativeInputFormat)
+            nativeRate = lease.nativeInputFormat->sampleRate;
+        hadPreRoll = !lease.preRoll.empty();
+        if (hadPreRoll) {
+            firstAudio = Clock::now();
+            co_return lease;
+        }
+        // No pre-roll yet: the first live buffer is the first audio.
+        auto [relayed, continuation] = vell::makeAudioBufferStream();
+        relay(std::move(lease.buffers), continuation, this);
+        lease.buffers = std::move(relayed);
+        co_return lease;
+    }
+    static QCoro::Task<void> relay(vell::AudioBufferStream from, vell::AudioBufferContinuation to, TimedPlatform* timed)
+    {
+        try {
+            while (auto buffer = co_await from.next()) {
+                if (!timed->firstAudio)
+                    timed->firstAudio = Clock::now();
+                to.yield(std::move(*buffer));
+            }
+            to.finish();
+        } catch (...) {
+            to.finish(std::current_exception());
+        }
+    }
+    QCoro::Task<void> releaseLease(vell::Uuid id) override { co_await m_inner.releaseLease(id); }
+    std::shared_ptr<vell::ProviderSession> makeProviderSession(
+        const vell::RealtimeTranscriptionSessionConfig& config, const QStringList& keyTerms) override
+    {
+        return m_inner.makeProviderSession(config, keyTerms);
+    }
+    QCoro::Task<std::optional<vell::TargetApplication>> frontApplication() override
+    {
+        co_return co_await m_inner.frontApplication();
+    }
+    QCoro::Task<std::optional<vell::DictationCleanupContext>> captureContext(
+        std::optional<vell::TargetApplication> target, bool textboxWanted) override
+    {
+        co_return co_await m_inner.captureContext(std::move(target), textboxWanted);
+    }
+    QCoro::Task<void> insertText(QString text, std::optional<vell::TargetApplication> target) override
+    {
+        co_await m_inner.insertText(std::move(text), std::move(target));
+    }
+    void playSound(const QString&) override { }
+    QString dataFolder() override { return m_inner.dataFolder(); }
+
+private:
+    vell::DictationPlatform& m_inner;
+};
+
+// Everything one run needs, signed in and listening for the hotkey.
+struct Rig {
+    QTemporaryDir dir;
+    vell::test::XvfbDisplay display;
+    vell::test::TextFieldClient field;
+    vell::test::DevService service;
+    std::unique_ptr<vell::APIClient> client;
+    std::unique_ptr<vell::Defaults> defaults;
+    std::unique_ptr<vell::LanguageManager> language;
+    std::unique_ptr<vell::AudioEngineHost> host;
+    vell::test::GrantedPermissionProbe permissions;
+    std::unique_ptr<vell::X11DesktopSession> desktop;
+    std::unique_ptr<vell::AtspiAccessibilityReader> accessibility;
+    std::unique_ptr<vell::X11KeyMonitor> keys;
+    std::unique_ptr<vell::GlobalHotkeyManager> hotkeys;
+    std::unique_ptr<vell::DesktopDictationPlatform> platform;
+    std::unique_ptr<TimedPlatform> timed;
+    std::unique_ptr<vell::DictationFileWriter> writer;
+    std::unique_ptr<vell::DictationHistoryStore> history;
+    std::unique_ptr<vell::DictationManager> manager;
+    std::string failure;
+
+    ~Rig()
+    {
+        if (manager)
+            manager->disable();
+        manager.reset();
+        if (host)
+            vell::test::awaitTask(host->shutdown());
+    }
+
+    bool start(const QString& transcript)
+    {
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
+            return fail("no test sound server (run under scripts/with-test-services)");
+        if (!display.isRunning() || !display.startWindowManager() || !field.start(display.name(), {}))
+            return fail("the text-field program did not come up on a private Xvfb with openbox");
+        field.focus();
+        if (!field.waitUntilActive())
+            return fail("the field's window is not active");
+        service.realtime().onAudio = nullptr;
+        service.realtime().setFinalizeTranscript(transcript);
+        client = std::make_unique<vell::APIClient>(service.baseUrl());
+        const auto account = service.seededAccount();
+        try {
+            const auto tokens = vell::test::awaitTask(client->login(account.email, account.password, std::nullopt));
+            client->setAccessToken(QString::fromStdString(tokens.accessToken));
+            // No service call on the road from the key to the field.
+            vell::UpdateSettingsRequest update;
+            update.dictationCleanupLevel = "none";
+            vell::test::awaitTask(client->updateSettings(update));
+        } catch (const std::exception&) {
+            return fail("sign-in at the development service failed");
+        }
+        defaults = std::make_unique<vell::Defaults>(
+            dir.path() + QStringLiteral("/settings.ini"), QStringList { QStringLiteral("bench") });
+        language = std::make_unique<vell::LanguageManager>(*defaults, QStringLiteral("global"));
+        host = std::make_unique<vell::AudioEngineHost>(std::make_shared<vell::PulseDeviceBackend>());
+        desktop = std::make_unique<vell::X11DesktopSession>(display.name());
+        accessibility = std::make_unique<vell::AtspiAccessibilityReader>(vell::AtspiWorker::shared());
+        keys = std::make_unique<vell::X11KeyMonitor>(display.name());
+        hotkeys = std::make_unique<vell::GlobalHotkeyManager>(
+            *keys, [] { return true; }, vell::Clock::system());
+        vell::DesktopDictationPlatform::Parts parts;
+        parts.audio = host.get();
+        parts.permissions = &permissions;
+        parts.desktop = desktop.get();
+        parts.accessibility = accessibility.get();
+        parts.dataFolder = dir.path();
+        platform = std::make_unique<vell::DesktopDictationPlatform>(std::move(parts));
+        timed = std::make_unique<TimedPlatform>(*platform);
+        writer = std::make_unique<vell::DictationFileWriter>();
+        history = std::make_unique<vell::DictationHistoryStore>(*writer, dir.path() + QStringLiteral("/history"));
+        manager = std::make_unique<vell::DictationManager>(*timed, *hotkeys, *defaults, *language);
+        manager->attachStores({ history.get(), nullptr, nullptr });
+        manager->setCleanupLevel(QStringLiteral("none"));
+        manager->configure(
+            *client, [] { return true; }, [] { return QString(); });
+        if (!vell::test::spinUntilTrue([&] { return host->isPreWarmed() && keys->isRunning(); }))
+            return fail("the audio engine or the key monitor did not start");
+        vell::test::spinUntilTrue([] { return false; }, 500); // the prefetched session
+        return true;
+    }
+
+    bool fail(std::string why)
+    {
+        failure = std::move(why);
+        return false;
+    }
+};
+
+// Presses Ctrl+V, or holds and releases a key, through XTest on its own connection.
+class Keys {
+public:
+    explicit Keys(const QByteArray& displayName)
+        : m_display(XOpenDisplay(displayName.constData()))
+    {
+    }
+    ~Keys()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    bool isOpen() const { return m_display != nullptr; }
+    void key(KeySym symbol, bool down)
+    {
+        XTestFakeKeyEvent(m_display, XKeysymToKeycode(m_display, symbol), down ? True : False, CurrentTime);
+        XFlush(m_display);
+    }
+    void paste()
+    {
+        key(XK_Control_L, true);
+        key(XK_v, true);
+        key(XK_v, false);
+        key(XK_Control_L, false);
+    }
+
+private:
+    Display* m_display = nullptr;
+};
+
+void quietInfoLogs()
+{
+    if (qEnvironmentVariableIsSet("VELLDESK_BENCH_LOGS"))
+        return;
+    QLoggingCategory::setFilterRules(
+        QStringLiteral("is.dumari.velldesk.*.info=false\nis.dumari.velldesk.*.debug=false\nqt.*=false"));
+}
+
+bool hasText(const vell::test::FakeRealtimeProvider::Connection& connection, const QByteArray& text)
+{
+    return connection.textFrames().contains(text);
+}
+
+void ReleaseToTextInTheField(benchmark::State& state)
+{
+    quietInfoLogs();
+    const QString transcript = QStringLiteral("dictated words for the bench");
+    Rig rig;
+    if (!rig.start(transcript)) {
+        state.SkipWithError(rig.failure.c_str());
+        return;
+    }
+    Keys keys(rig.display.name());
+    auto& provider = rig.service.realtime();
+    std::vector<double> ours, reference;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const auto connectionsBefore = provider.connections().size();
+            keys.key(XK_Super_R, true);
+            if (!vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; })) {
+                state.SkipWithError("the dictation did not start listening");
+                return;
+            }
+            vell::test::spinUntilTrue([] { return false; }, 300);
+            const QString before = rig.field.text();
+            const auto released = Clock::now();
+            keys.key(XK_Super_R, false);
+            if (provider.connections().size() <= connectionsBefore) {
+                state.SkipWithError("no provider connection");
+                return;
+            }
+            const int index = int(provider.connections().size()) - 1;
+            const auto finalize = vell::test::spinUntilTrue(
+                [&] { return hasText(provider.connection(index), R"({"type":"Finalize"})"); });
+            const auto closed = vell::test::spinUntilTrue(
+                [&] { return hasText(provider.connection(index), R"({"type":"CloseStream"})"); });
+            const auto shown = vell::test::spinUntilTrue([&] {
+                rig.field.waitForText([](const QString&) { return true; }, 0);
+                return rig.field.text().size() > before.size() && rig.field.text().endsWith(transcript);
+            });
+            if (!finalize || !closed) {
+                state.SkipWithError("the provider was not finished");
+                return;
+            }
+            if (!shown) {
+                const std::string why = "the dictated text did not reach the field: \"" + rig.field.text().toStdString()
+                    + "\" " + rig.manager->error().value_or(QString()).toStdString();
+                state.SkipWithError(why.c_str());
+                return;
+            }
+            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
+            // The tail wait the engine sleeps before it finishes, at the input's native rate.
+            const double tail = double(
+                vell::DictationManager::dictationTailWait(vell::DictationManager::kTailFrames, rig.timed->nativeRate));
+            const double total = millisecondsBetween(released, *shown);
+            const double providerFinish = millisecondsBetween(*finalize, *closed);
+            ours.push_back(std::max(0.0, total - providerFinish - tail));
+
+            // The same text by a bare paste.
+            if (!vell::test::awaitTask(rig.desktop->setClipboardText(transcript))) {
+                state.SkipWithError("the clipboard could not be taken");
+                return;
+            }
+            const QString beforeBare = rig.field.text();
+            const auto start = Clock::now();
+            keys.paste();
+            const auto pasted = vell::test::spinUntilTrue([&] {
+                rig.field.waitForText([](const QString&) { return true; }, 0);
+                return rig.field.text().size() > beforeBare.size();
+            });
+            if (!pasted) {
+                state.SkipWithError("the bare paste did not reach the field");
+                return;
+            }
+            reference.push_back(millisecondsBetween(start, *pasted));
+        }
+    }
+    vell::bench::reportFigure(
+        state, percentile(ours, 0.5), percentile(reference, 0.5), "ms p50", "bare XTest Ctrl+V", Better::lower);
+    state.counters["ours_p95"] = percentile(ours, 0.95);
+    state.counters["reference_p95"] = percentile(reference, 0.95);
+}
+BENCHMARK(ReleaseToTextInTheField)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first buffer of a bare libpulse record stream from the default source, from opening it.
+std::optional<double> bareFirstBuffer()
+{
+    const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, 16000, 1 };
+    pa_buffer_attr attributes {};
+    attributes.maxlength = std::uint32_t(-1);
+    attributes.fragsize = 2048 * sizeof(float);
+    const auto start = Clock::now();
+    int error = 0;
+    pa_simple* stream = pa_simple_new(
+        nullptr, "velldesk-bench", PA_STREAM_RECORD, nullptr, "first buffer", &spec, nullptr, &attributes, &error);
+    if (!stream)
+        return std::nullopt;
+    std::vector<float> buffer(2048);
+    const bool read = pa_simple_read(stream, buffer.data(), buffer.size() * sizeof(float), &error) == 0;
+    const double elapsed = millisecondsBetween(start, Clock::now());
+    pa_simple_free(stream);
+    return read ? std::optional<double>(elapsed) : std::nullopt;
+}
+
+void PressToFirstAudioInTheLease(benchmark::State& state)
+{
+    quietInfoLogs();
+    Rig rig;
+    if (!rig.start(QStringLiteral("first audio"))) {
+        state.SkipWithError(rig.failure.c_str());
+        return;
+    }
+    Keys keys(rig.display.name());
+    std::vector<double> ours, reference, ratios;
+    int preRolled = 0;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            rig.timed->firstAudio.reset();
+            const auto pressed = Clock::now();
+            keys.key(XK_Super_R, true);
+            const bool reached
+                = vell::test::spinUntilTrue([&] { return rig.timed->firstAudio.has_value(); }).has_value();
+            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; });
+            keys.key(XK_Escape, true);
+            keys.key(XK_Escape, false);
+            keys.key(XK_Super_R, false);
+            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
+            const auto bare = bareFirstBuffer();
+            if (!reached || !bare) {
+                state.SkipWithError("no audio reached the lease or the bare stream");
+                return;
+            }
+            // Less the hold the watcher waits for before push-to-talk starts.
+            const double ms = millisecondsBetween(pressed, *rig.timed->firstAudio)
+                - double(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(vell::GlobalHotkeyManager::kHoldThreshold)
+                        .count());
+            if (rig.timed->hadPreRoll)
+                ++preRolled;
+            ours.push_back(ms);
+            reference.push_back(*bare);
+            ratios.push_back(ms / *bare);
+            vell::test::spinUntilTrue([] { return false; }, 200);
+        }
+    }
+    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
+        "first buffer of a bare libpulse record stream", Better::lower, vell::bench::spreadOf(ratios));
+    state.counters["rounds_with_pre_roll"] = preRolled;
+}
+BENCHMARK(PressToFirstAudioInTheLease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

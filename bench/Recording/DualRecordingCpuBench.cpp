@@ -1,0 +1,286 @@
+// CPU of a dual recording (microphone and system audio mixed, written to the
+// local WAV file and streamed to the transcription provider) over 60 s on the
+// test sound server, beside two `parecord`s writing the same two sources to
+// WAV files in their native format over the same 60 s, on the same null sinks.
+//
+// The recorder runs in a fresh process of this executable, so its figure is
+// the recorder's alone: the fake service and the fake provider (which answers
+// every two seconds with a final result, so the live transcript moves too)
+// run here, in the parent, and the tones into both sinks come from `paplay`.
+// Both figures are CPU seconds (user and system, every thread) between the
+// moment the recording runs and 60 s later; the table's counters also give
+// each as a share of one core.
+//
+// Needs the test sound server: scripts/bench runs it under
+// scripts/with-test-services.
+#include "Client/APIClient.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "Realtime/RealtimeTestSupport.h"
+#include "Recording/MacRecorder.h"
+#include "Recording/MacRecordingViewModel.h"
+#include "support/AwaitTask.h"
+#include "support/BenchChild.h"
+#include "support/BenchFigure.h"
+#include "support/FakeRealtimeProvider.h"
+#include "support/FakeService.h"
+#include "support/SoundServer.h"
+#include "support/TonePlayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace vell;
+using test::FakeRealtimeProvider;
+using test::SoundServer;
+
+constexpr int kSeconds = 60;
+constexpr double kBytesPerSecond = 16000 * 2; // what the provider receives: 16 kHz mono 16-bit
+
+double processCpuSeconds()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// User and system time of another running process, from /proc (in clock
+// ticks, 10 ms here); none once it is gone.
+std::optional<double> cpuSecondsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray line = stat.readAll();
+    // The fields after the command name, which may hold spaces, in brackets.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return std::nullopt;
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+void say(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The recorder: `<service base URL> <seconds>`. Says "recording" once the
+// recording runs, then "cpu <seconds>" for the seconds that follow, stops
+// and saves the recording, and says "stopped".
+int recordChild(const QStringList& arguments)
+{
+    if (arguments.size() != 2)
+        return 2;
+    QTemporaryDir dir;
+    Defaults defaults(dir.filePath(QStringLiteral("settings.ini")), {});
+    LanguageManager language(defaults, QStringLiteral("global"));
+    language.setLanguage(SupportedLanguage::english);
+    APIClient client(QUrl(arguments[0]), QStringLiteral("access"));
+    MacRecordingViewModel state;
+    MacRecorder::Services services;
+    services.defaults = &defaults;
+    services.language = &language;
+    services.audio = std::make_shared<PulseDeviceBackend>();
+    services.realtime = RealtimeEnvironment { &Clock::system(), {}, {} };
+    services.requestSync = [](APIClient&) {};
+    MacRecorder recorder(state, std::move(services));
+    try {
+        test::awaitTask(recorder.startRecording(client, RecordingType::meeting, MacRecordingInputSource::dual, {}));
+    } catch (const std::exception& error) {
+        say(QByteArray("failed ") + error.what());
+        return 1;
+    }
+    if (state.phase() != MacRecordingPhase::recording || !state.hasSystemAudio()) {
+        say("failed " + state.error().value_or(QStringLiteral("not recording both sources")).toUtf8());
+        return 1;
+    }
+    say("recording");
+    const double before = processCpuSeconds();
+    QEventLoop loop;
+    QTimer::singleShot(std::chrono::seconds(arguments[1].toInt()), &loop, &QEventLoop::quit);
+    loop.exec();
+    say("cpu " + QByteArray::number(processCpuSeconds() - before, 'f', 4));
+    test::awaitTask(recorder.stopRecording(), 30000);
+    say(state.phase() == MacRecordingPhase::idle && !state.error() ? "stopped" : "failed to stop");
+    return 0;
+}
+
+const bool registered = bench::registerChild("dual-recording", recordChild);
+
+// Lines of a child's standard output.
+class LineReader {
+public:
+    explicit LineReader(QProcess& process)
+        : m_process(process)
+    {
+    }
+    // The next line, spinning the event loop meanwhile (the fakes run on it).
+    std::optional<QByteArray> next(int timeoutMs)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < timeoutMs) {
+            m_buffer += m_process.readAllStandardOutput();
+            if (const qsizetype end = m_buffer.indexOf('\n'); end >= 0) {
+                QByteArray line = m_buffer.left(end);
+                m_buffer.remove(0, end + 1);
+                return line;
+            }
+            if (m_process.state() == QProcess::NotRunning && !m_process.bytesAvailable())
+                return std::nullopt;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            m_process.waitForReadyRead(5);
+        }
+        return std::nullopt;
+    }
+
+private:
+    QProcess& m_process;
+    QByteArray m_buffer;
+};
+
+void startProcess(QProcess& process, const QString& program, const QStringList& arguments)
+{
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(program, arguments);
+    process.waitForStarted(5000);
+}
+
+void stopProcess(QProcess& process)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!SoundServer::finish(process, 5000))
+        process.kill();
+}
+
+void DualRecordingCpuBesideParecord(benchmark::State& state)
+{
+    if (SoundServer::name().isEmpty()) {
+        state.SkipWithError("no test sound server (run under scripts/with-test-services)");
+        return;
+    }
+    QTemporaryDir dir;
+    test::FakeService service;
+    FakeRealtimeProvider provider;
+    provider.setKeepsAudio(false);
+    double streamedBytes = 0;
+    provider.onAudio = [&](int, const QByteArray& frame) { streamedBytes += double(frame.size()); };
+    service.on("POST", QStringLiteral("/api/recordings"))
+        .reply(200, R"({"id":"rec-bench","type":"meeting","title":"Bench","created_at":"2025-01-31T09:30:00Z"})");
+    service.on("POST", QStringLiteral("/api/transcription/session"))
+        .reply(200, test::mintedSessionJson(provider, "tok-bench"));
+    QTimer results;
+    int said = 0;
+    QObject::connect(&results, &QTimer::timeout, [&] {
+        if (provider.connections().empty() || !provider.connections().back().open)
+            return;
+        ++said;
+        provider.sendResult(
+            QStringLiteral("and then we looked at the numbers %1").arg(said), true, false, 2.0 * said, 2.0);
+    });
+
+    for (auto _ : state) {
+        // What plays into both sinks for the whole run.
+        const QString speech = test::TonePlayer::writeToneWav(dir.path(), 220, 0.3, kSeconds + 30);
+        const QString tone = test::TonePlayer::writeToneWav(dir.path(), 440, 0.3, kSeconds + 30);
+        QProcess playMicrophone, playSpeakers, recordMicrophone, recordSystem, recorder;
+        startProcess(playMicrophone, QStringLiteral("paplay"),
+            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+        startProcess(playSpeakers, QStringLiteral("paplay"),
+            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK"), tone });
+        const QString micFile = dir.filePath(QStringLiteral("parecord-mic.wav"));
+        const QString systemFile = dir.filePath(QStringLiteral("parecord-system.wav"));
+        startProcess(recordMicrophone, QStringLiteral("parecord"),
+            { QStringLiteral("--device=") + SoundServer::defaultSource(), QStringLiteral("--file-format=wav"),
+                micFile });
+        startProcess(recordSystem, QStringLiteral("parecord"),
+            { QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"),
+                QStringLiteral("--file-format=wav"), systemFile });
+
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" }) {
+            const QString path = dir.filePath(QString::fromLatin1(name));
+            QDir().mkpath(path);
+            environment.insert(QString::fromLatin1(name), path);
+        }
+        recorder.setProcessEnvironment(environment);
+        // The recorder logs as the application does; into a file, so the
+        // table stays readable.
+        const QString log = dir.filePath(QStringLiteral("recorder.log"));
+        recorder.setStandardErrorFile(log);
+        recorder.start(QCoreApplication::applicationFilePath(),
+            { QStringLiteral("--bench-child"), QStringLiteral("dual-recording"), service.baseUrl().toString(),
+                QString::number(kSeconds) });
+        recorder.waitForStarted(5000);
+        LineReader lines(recorder);
+        const std::optional<QByteArray> started = lines.next(30000);
+        const auto micBefore = cpuSecondsOf(recordMicrophone.processId());
+        const auto systemBefore = cpuSecondsOf(recordSystem.processId());
+        const double bytesBefore = streamedBytes;
+        results.start(2000);
+        const std::optional<QByteArray> cpu = started == "recording" ? lines.next((kSeconds + 30) * 1000) : started;
+        const auto micAfter = cpuSecondsOf(recordMicrophone.processId());
+        const auto systemAfter = cpuSecondsOf(recordSystem.processId());
+        const double streamed = streamedBytes - bytesBefore;
+        results.stop();
+        const std::optional<QByteArray> stopped = lines.next(40000);
+        stopProcess(recorder);
+        for (QProcess* process : { &recordMicrophone, &recordSystem, &playMicrophone, &playSpeakers })
+            stopProcess(*process);
+
+        if (started != "recording" || !cpu || !cpu->startsWith("cpu ") || stopped != "stopped") {
+            QFile written(log);
+            if (written.open(QIODevice::ReadOnly))
+                std::fprintf(stderr, "%s\n", written.readAll().right(4000).constData());
+        }
+        if (started != "recording" || !cpu || !cpu->startsWith("cpu ")) {
+            state.SkipWithError(("the recorder did not run: " + started.value_or("no answer")).constData());
+            return;
+        }
+        if (stopped != "stopped") {
+            state.SkipWithError(("the recorder did not stop cleanly: " + stopped.value_or("no answer")).constData());
+            return;
+        }
+        // Most of the 60 s reached the provider, and both parecords wrote theirs.
+        if (streamed < 0.9 * kSeconds * kBytesPerSecond || !micBefore || !micAfter || !systemBefore || !systemAfter
+            || QFileInfo(micFile).size() < 100000 || QFileInfo(systemFile).size() < 100000) {
+            state.SkipWithError("the recording did not stream, or parecord did not record");
+            return;
+        }
+        const double ours = cpu->mid(4).toDouble();
+        const double reference = (*micAfter - *micBefore) + (*systemAfter - *systemBefore);
+        bench::reportFigure(
+            state, ours, reference, "CPU s per 60 s", "two parecords writing the same sources", bench::Better::lower);
+        state.counters["ours_core_share"] = ours / kSeconds;
+        state.counters["reference_core_share"] = reference / kSeconds;
+        state.counters["streamed_seconds"] = streamed / kBytesPerSecond;
+    }
+}
+// One 60-s round: the recording is long enough to average out its own
+// periodic work (the 1-s system-audio check, the 0.16-s flushes).
+BENCHMARK(DualRecordingCpuBesideParecord)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace

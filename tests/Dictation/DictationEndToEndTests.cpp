@@ -1,0 +1,214 @@
+// Dictation with every real part: XTest holds the push-to-talk key on a
+// private Xvfb, a spoken phrase plays into the test sound server's
+// microphone from 0.3 s before the key goes down, the shared engine's lease
+// carries it through the startup buffer to the fake provider, the
+// development service mints the session and cleans the text up, and the
+// paste lands in the text-field program.
+#include "Audio/AudioEngineHost.h"
+#include "Client/APIClient.h"
+#include "Dictation/DesktopDictationPlatform.h"
+#include "Dictation/DictationFileWriter.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationManager.h"
+#include "Dictation/GlobalHotkeyManager.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "Platform/X11DesktopSession.h"
+#include "Platform/X11KeyMonitor.h"
+#include "support/AwaitTask.h"
+#include "support/DevService.h"
+#include "support/GrantedPermissionProbe.h"
+#include "support/RealTimeWait.h"
+#include "support/RecordingCrashBackend.h"
+#include "support/TextFieldClient.h"
+#include "support/TonePlayer.h"
+#include "support/XvfbDisplay.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+using State = DictationEngine::State;
+
+namespace {
+
+// 10 ms windows of 16 kHz 16-bit mono audio whose level is above the threshold.
+std::vector<bool> voicedWindows(const QByteArray& pcm, double threshold = 0.02)
+{
+    constexpr qsizetype kWindow = 160;
+    std::vector<bool> voiced;
+    const qsizetype samples = pcm.size() / 2;
+    for (qsizetype at = 0; at + kWindow <= samples; at += kWindow) {
+        double sum = 0;
+        for (qsizetype i = at; i < at + kWindow; ++i) {
+            const auto low = std::uint8_t(pcm[2 * i]);
+            const auto high = std::uint8_t(pcm[2 * i + 1]);
+            const double x = double(std::int16_t(std::uint16_t(low | high << 8))) / 32768.0;
+            sum += x * x;
+        }
+        voiced.push_back(std::sqrt(sum / double(kWindow)) > threshold);
+    }
+    return voiced;
+}
+
+template <class T> QCoro::Task<std::optional<T>> nextOf(AsyncStream<T>& stream)
+{
+    co_return co_await stream.next();
+}
+
+} // namespace
+
+TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE") || qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11"))
+        GTEST_SKIP() << "needs the test sound server and X (scripts/with-test-services)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString speech = TonePlayer::writeSpeechWav(dir.path(), QStringLiteral("Remind me to call Anna"));
+    ASSERT_FALSE(speech.isEmpty());
+    const double speechSeconds = TonePlayer::wavSeconds(speech);
+    ASSERT_GT(speechSeconds, 0.5);
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    field.focus();
+    ASSERT_TRUE(field.waitUntilActive());
+
+    auto crash = RecordingCrashBackend::install();
+    DevService service;
+    FakeRealtimeProvider& provider = service.realtime();
+    provider.onAudio = nullptr; // no development lines while dictating
+    provider.setKeepsAudio(true);
+    const QString transcript = QStringLiteral("remind me to call anna");
+    provider.setFinalizeTranscript(transcript);
+    APIClient client(service.baseUrl());
+    const auto account = service.seededAccount();
+    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    client.setAccessToken(QString::fromStdString(tokens.accessToken));
+
+    Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") });
+    LanguageManager language(defaults, QStringLiteral("global"));
+    AudioEngineHost host(std::make_shared<PulseDeviceBackend>());
+    GrantedPermissionProbe permissions;
+    X11DesktopSession desktop(display.name());
+    AtspiAccessibilityReader accessibility(AtspiWorker::shared());
+    X11KeyMonitor keys(display.name());
+    GlobalHotkeyManager hotkeys(
+        keys, [] { return true; }, Clock::system());
+    DesktopDictationPlatform::Parts parts;
+    parts.audio = &host;
+    parts.permissions = &permissions;
+    parts.desktop = &desktop;
+    parts.accessibility = &accessibility;
+    QStringList cues;
+    parts.playSound = [&cues](const QString& name) { cues << name; };
+    parts.dataFolder = dir.path();
+    DesktopDictationPlatform platform(std::move(parts));
+    DictationFileWriter writer;
+    DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
+    {
+        DictationManager manager(platform, hotkeys, defaults, language);
+        manager.attachStores({ &history, nullptr, nullptr });
+        manager.configure(
+            client, [] { return true; }, [] { return QString(); });
+        ASSERT_TRUE(manager.isEnabled());
+        ASSERT_TRUE(spinUntilTrue([&] { return host.isPreWarmed() && keys.isRunning(); }, 10000));
+        // The prefetched session is ready before the key goes down.
+        QTest::qWait(500);
+
+        // Speech starts 0.3 s before the key.
+        QProcess player;
+        player.start(QStringLiteral("paplay"),
+            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+        ASSERT_TRUE(player.waitForStarted());
+        QTest::qWait(300);
+        ASSERT_TRUE(display.key("Super_R", true));
+        ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::listening; }, 10000))
+            << "state " << DictationManager::stateName(manager.state()).toStdString() << ", error "
+            << manager.error().value_or(QString()).toStdString();
+        ASSERT_TRUE(spinUntilTrue([&] { return player.state() == QProcess::NotRunning; }, 15000));
+        QTest::qWait(400);
+        ASSERT_TRUE(display.key("Super_R", false));
+
+        EXPECT_TRUE(field.waitForText(
+            [](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 15000))
+            << field.text().toStdString() << " / " << manager.error().value_or(QString()).toStdString();
+        ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::idle; }, 5000));
+        EXPECT_FALSE(manager.error()) << manager.error().value_or(QString()).toStdString();
+        EXPECT_EQ(cues, (QStringList { QStringLiteral("Morse"), QStringLiteral("Pop") }));
+        manager.disable();
+    }
+
+    ASSERT_EQ(history.entries().size(), 1U);
+    EXPECT_EQ(history.entries().front().rawText, transcript.toStdString());
+    EXPECT_EQ(history.entries().front().cleanedText, std::optional<std::string>("Remind me to call anna."));
+
+    // The provider heard the onset in its first audio: the pre-roll held it.
+    ASSERT_GE(provider.connections().size(), 1U);
+    const auto& connection = provider.connections().back();
+    const std::vector<bool> heard = voicedWindows(connection.audio());
+    const auto onset = std::find(heard.begin(), heard.end(), true);
+    ASSERT_NE(onset, heard.end());
+    EXPECT_LT(std::distance(heard.begin(), onset), 50) << "speech began in the first half second";
+    // And all of it, in order: as many voiced windows as the phrase has.
+    const double voicedSeconds = double(std::count(heard.begin(), heard.end(), true)) / 100.0;
+    EXPECT_GT(voicedSeconds, speechSeconds * 0.4);
+    EXPECT_LT(double(heard.size()) / 100.0, speechSeconds + 3.0);
+    // Signing out stopped the engine; the lease went back to it, so the next one is handed out.
+    awaitTask(host.preWarm());
+    EXPECT_NO_THROW(awaitTask(host.acquireLease()));
+    awaitTask(host.shutdown());
+}
+
+TEST(DictationDevService, AnswersTranslationCleanupAndAskAnythingOverTheRealClient)
+{
+    DevService service;
+    APIClient client(service.baseUrl());
+    const auto account = service.seededAccount();
+    const auto backend = makeClientDictationBackend(client);
+    // Signed out: refused.
+    EXPECT_THROW(awaitTask(backend->translateDictation(
+                     QStringLiteral("hello"), QStringLiteral("ru"), QStringLiteral("Russian"), {}, std::nullopt)),
+        std::exception);
+    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    client.setAccessToken(QString::fromStdString(tokens.accessToken));
+
+    EXPECT_EQ(awaitTask(backend->translateDictation(QStringLiteral("  hello   there "), QStringLiteral("ru"),
+                  QStringLiteral("Russian"), {}, std::nullopt)),
+        QStringLiteral("[ru] Hello there."));
+
+    auto cleanup = awaitTask(backend->streamDictationCleanup(QStringLiteral("so what"), {}, std::nullopt));
+    QString tokensSeen;
+    std::optional<std::string> done;
+    while (auto event = awaitTask(nextOf(cleanup))) {
+        if (const auto* token = std::get_if<DictationCleanupStreamEvent::Token>(&event->value()))
+            tokensSeen += QString::fromStdString(token->text);
+        if (const auto* finished = std::get_if<DictationCleanupStreamEvent::Done>(&event->value()))
+            done = finished->text;
+    }
+    EXPECT_EQ(tokensSeen, QStringLiteral("So what."));
+    EXPECT_EQ(done, std::optional<std::string>("So what."));
+
+    const QString chat = awaitTask(backend->createCompanionChat());
+    EXPECT_FALSE(chat.isEmpty());
+    auto answer = awaitTask(backend->sendCompanionMessage(chat, QStringLiteral("what time is it")));
+    QString text;
+    bool finished = false;
+    while (auto event = awaitTask(nextOf(answer))) {
+        if (const auto* token = event->as<CompanionStreamEvent::Token>())
+            text += QString::fromStdString(token->text);
+        finished = finished || event->as<CompanionStreamEvent::Done>();
+    }
+    EXPECT_EQ(text, QStringLiteral("You asked: what time is it"));
+    EXPECT_TRUE(finished);
+}

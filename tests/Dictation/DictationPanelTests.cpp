@@ -1,0 +1,312 @@
+#include "Dictation/AskAnythingAnswerView.h"
+#include "Dictation/AskAnythingPanel.h"
+#include "Dictation/DictationOverlayPanel.h"
+#include "Dictation/DictationOverlayView.h"
+#include "Dictation/DictationPanels.h"
+#include "Dictation/DictationSounds.h"
+#include "Dictation/DictationTexts.h"
+#include "DictationEngineSupport.h"
+#include "Shell/ClipboardWriter.h"
+#include "Shell/DesignSystem.h"
+#include "support/RealTimeWait.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTest>
+#include <QToolButton>
+
+using namespace vell;
+using namespace vell::test;
+using State = DictationEngine::State;
+using Mode = DictationManager::Mode;
+
+namespace {
+
+class KeptClipboard final : public ClipboardWriter {
+public:
+    void setText(const QString& text) override { texts << text; }
+    QStringList texts;
+};
+
+template <typename T> T* child(const QWidget& parent, const char* name)
+{
+    return parent.findChild<T*>(QString::fromLatin1(name));
+}
+
+// `count` copies of `unit` (one user-perceived character each).
+QString repeated(const QString& unit, int count)
+{
+    QString text;
+    for (int i = 0; i < count; ++i)
+        text += unit;
+    return text;
+}
+
+} // namespace
+
+TEST(DictationOverlayTexts, InterimCutAtSixtyCharactersAndElapsedTime)
+{
+    const struct {
+        QString unit;
+        int count;
+    } interims[] = { { QStringLiteral("a"), 60 }, { QStringLiteral("a"), 61 }, { QStringLiteral("😀"), 61 },
+        { QStringLiteral("e\u0301"), 61 }, { QStringLiteral("я"), 60 } };
+    for (const auto& item : interims) {
+        const QString text = repeated(item.unit, item.count);
+        const QString expected = item.count <= 60 ? text : repeated(item.unit, 57) + QStringLiteral("...");
+        EXPECT_EQ(DictationOverlayView::interimText(text), expected) << item.count << " x " << item.unit.toStdString();
+    }
+    EXPECT_EQ(DictationOverlayView::interimText(QString()), QString());
+
+    const std::pair<double, const char*> times[]
+        = { { 0, "0:00" }, { 9.99, "0:09" }, { 65.9, "1:05" }, { 600, "10:00" }, { 3725, "62:05" }, { -1, "0:00" } };
+    for (const auto& [seconds, text] : times)
+        EXPECT_EQ(DictationOverlayView::elapsedText(seconds), QString::fromLatin1(text)) << seconds;
+}
+
+TEST(DictationOverlayTexts, AccessibilityRestartHintIsTwoSentences)
+{
+    const QString en = accessibilityRestartHint(SupportedLanguage::english);
+    EXPECT_TRUE(en.startsWith(QStringLiteral("VellDesk is enabled in system settings - restart")));
+    EXPECT_TRUE(en.contains(QStringLiteral("running app. If VellDesk appears more than once")));
+    EXPECT_TRUE(en.endsWith(QStringLiteral("with the minus button.")));
+    const QString ru = accessibilityRestartHint(SupportedLanguage::russian);
+    EXPECT_TRUE(ru.contains(QStringLiteral("процессу. Если VellDesk показан")));
+    EXPECT_FALSE(en.contains(QStringLiteral("macOS")) || ru.contains(QStringLiteral("macOS")));
+}
+
+class DictationOverlayViewTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    Defaults defaults { dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") } };
+    LanguageManager language { defaults, QStringLiteral("global") };
+};
+
+TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
+{
+    language.setLanguage(SupportedLanguage::english);
+    DictationOverlayView view(language, defaults);
+    view.show();
+    auto* label = child<QLabel>(view, "dictation-overlay-state");
+    auto* interim = child<QLabel>(view, "dictation-overlay-interim");
+    auto* time = child<QLabel>(view, "dictation-overlay-time");
+    auto* badge = child<QLabel>(view, "dictation-overlay-badge");
+    ASSERT_TRUE(label && interim && time && badge);
+    ASSERT_TRUE(child<QToolButton>(view, "dictation-overlay-cancel-button"));
+
+    view.setContent({ State::connecting, {}, 0, true });
+    EXPECT_EQ(label->text(), QStringLiteral("Connecting..."));
+    EXPECT_FALSE(interim->isVisible());
+    EXPECT_FALSE(time->isVisible());
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(badge->text(), QStringLiteral("Hands-free"));
+    EXPECT_FALSE(view.isHaloPulsing());
+
+    view.setContent({ State::listening, QStringLiteral("<b>hello</b> world"), 65.9, false });
+    EXPECT_EQ(label->text(), QStringLiteral("Listening..."));
+    EXPECT_TRUE(interim->isVisible());
+    EXPECT_EQ(interim->textFormat(), Qt::PlainText);
+    EXPECT_EQ(interim->text(), QStringLiteral("<b>hello</b> world"));
+    EXPECT_TRUE(time->isVisible());
+    EXPECT_EQ(time->text(), QStringLiteral("1:05"));
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_TRUE(view.isHaloPulsing());
+    EXPECT_EQ(view.dotColor(), QColor(255, 59, 48));
+
+    view.setContent({ State::processing, QStringLiteral("hello world"), 66, false });
+    EXPECT_EQ(label->text(), QStringLiteral("Processing..."));
+    EXPECT_FALSE(time->isVisible());
+    EXPECT_FALSE(view.isHaloPulsing());
+
+    // The language switches the texts at once.
+    view.setContent({ State::inserting, {}, 0, true });
+    language.setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(label->text(), QStringLiteral("Вставляем..."));
+    EXPECT_EQ(badge->text(), QStringLiteral("Режим без рук"));
+}
+
+TEST_F(DictationOverlayViewTest, ProcessingDotsTakeTheAccentAmberWhenUnsetOrUnknown)
+{
+    DictationOverlayView view(language, defaults);
+    const QColor amber = design::accentColor(MacAccentChoice::amber, ColorScheme::dark, view.palette());
+    const QColor blue = design::accentColor(MacAccentChoice::blue, ColorScheme::dark, view.palette());
+    view.setContent({ State::processing, {}, 0, false });
+    EXPECT_EQ(view.dotColor(), amber);
+    for (const char* stored : { "", "purple" }) {
+        defaults.setValue(design::kAccentChoiceKey, QString::fromLatin1(stored));
+        EXPECT_EQ(view.dotColor(), amber) << stored;
+    }
+    defaults.setValue(design::kAccentChoiceKey, QStringLiteral("blue"));
+    EXPECT_EQ(view.dotColor(), blue);
+    view.setContent({ State::idle, {}, 0, false });
+    EXPECT_EQ(view.dotColor(), QColor(142, 142, 147));
+    view.setContent({ State::connecting, {}, 0, false });
+    EXPECT_EQ(view.dotColor(), QColor(255, 204, 0));
+}
+
+TEST_F(DictationOverlayViewTest, PanelsFloatWithoutTakingTheFocusAndSitInTheirArea)
+{
+    DictationOverlayPanel pill(language, defaults);
+    EXPECT_EQ(pill.objectName(), QStringLiteral("dictation-overlay-panel"));
+    const Qt::WindowFlags flags = pill.windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::Tool));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(pill.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(pill.size(), QSize(360, 52));
+    EXPECT_EQ(DictationOverlayPanel::positionIn(QRect(100, 30, 1280, 770)), QPoint(100 + 460, 42));
+
+    KeptClipboard clipboard;
+    AskAnythingPanel answer(language, defaults, clipboard);
+    EXPECT_EQ(answer.objectName(), QStringLiteral("ask-anything-panel"));
+    EXPECT_TRUE(answer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // It may take the focus when clicked, so the answer can be selected.
+    EXPECT_FALSE(answer.windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(answer.testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(answer.size(), QSize(820, 440));
+    EXPECT_EQ(AskAnythingPanel::centredIn(QRect(0, 0, 1280, 800)), QPoint(230, 180));
+
+    // Fades in and out; the offscreen platform activates every shown window,
+    // so the flags above are what keeps the focus where it is.
+    pill.fadeIn();
+    ASSERT_TRUE(spinUntilTrue([&] { return pill.windowOpacity() == 1.0; }));
+    EXPECT_TRUE(pill.isVisible());
+    answer.present();
+    ASSERT_TRUE(spinUntilTrue([&] { return answer.windowOpacity() == 1.0; }));
+    EXPECT_TRUE(answer.isVisible());
+    int faded = 0;
+    QObject::connect(&pill, &FloatingPanel::faded, [&faded] { ++faded; });
+    pill.fadeOut();
+    ASSERT_TRUE(spinUntilTrue([&] { return faded == 1; }));
+    EXPECT_FALSE(pill.isVisible());
+}
+
+TEST_F(DictationOverlayViewTest, AnswerViewProgressThinkingAndCopies)
+{
+    language.setLanguage(SupportedLanguage::english);
+    KeptClipboard clipboard;
+    AskAnythingAnswerView view(language, defaults, clipboard);
+    view.show();
+    auto* progress = child<QProgressBar>(view, "ask-anything-progress");
+    auto* answer = child<QLabel>(view, "ask-anything-answer");
+    auto* question = child<QLabel>(view, "ask-anything-question");
+    auto* copyAnswer = child<QToolButton>(view, "ask-anything-copy-answer-button");
+    auto* copyQuestion = child<QToolButton>(view, "ask-anything-copy-question-button");
+    ASSERT_TRUE(progress && answer && question && copyAnswer && copyQuestion);
+    ASSERT_TRUE(child<QToolButton>(view, "ask-anything-close-button"));
+
+    view.setContent({ QStringLiteral("  <i>what</i> time  \n"), {}, true });
+    EXPECT_TRUE(progress->isVisible());
+    EXPECT_FALSE(answer->isVisible());
+    EXPECT_FALSE(copyAnswer->isEnabled());
+    EXPECT_EQ(question->textFormat(), Qt::PlainText);
+    QTest::mouseClick(copyQuestion, Qt::LeftButton);
+    EXPECT_EQ(clipboard.texts, QStringList { QStringLiteral("<i>what</i> time") });
+
+    view.setContent({ view.content().question, QStringLiteral("A"), true });
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(answer->text(), QStringLiteral("A"));
+    EXPECT_TRUE(copyAnswer->isEnabled());
+    EXPECT_TRUE(answer->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+    QTest::mouseClick(copyAnswer, Qt::LeftButton);
+    EXPECT_EQ(clipboard.texts.last(), QStringLiteral("A"));
+
+    // Done without any word: "Thinking..." although nothing streams any more.
+    view.setContent({ QStringLiteral("   \n "), {}, false });
+    EXPECT_FALSE(progress->isVisible());
+    EXPECT_EQ(answer->text(), QStringLiteral("Thinking..."));
+    EXPECT_FALSE(copyAnswer->isEnabled());
+    QTest::mouseClick(copyQuestion, Qt::LeftButton);
+    EXPECT_EQ(clipboard.texts.size(), 2);
+    language.setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(answer->text(), QStringLiteral("Думаю..."));
+}
+
+class DictationPanelsTest : public DictationEngineTest {
+protected:
+    KeptClipboard clipboard;
+    DictationPanels panels { manager, language, defaults, clipboard };
+};
+
+TEST_F(DictationPanelsTest, ThePillFollowsTheDictationAndItsCancelButtonDropsTheText)
+{
+    signIn();
+    EXPECT_EQ(panels.overlayPanel(), nullptr);
+    startListening();
+    QPointer<DictationOverlayPanel> pill = panels.overlayPanel();
+    ASSERT_TRUE(pill);
+    EXPECT_TRUE(pill->isVisible());
+    auto* label = child<QLabel>(*pill, "dictation-overlay-state");
+    EXPECT_EQ(label->text(), dictationStateLabel(State::listening, language.current()));
+    speak(QStringLiteral("some words"));
+    EXPECT_EQ(pill->view().content().interimTranscript, QStringLiteral("some words"));
+
+    QTest::mouseClick(child<QToolButton>(*pill, "dictation-overlay-cancel-button"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(panels.overlayPanel(), nullptr);
+    EXPECT_TRUE(platform.inserted.isEmpty());
+    EXPECT_TRUE(historyTexts().isEmpty());
+    // Fades out and goes; the next dictation makes a new pill.
+    ASSERT_TRUE(spinUntilTrue([&] { return pill.isNull(); }));
+    startListening();
+    EXPECT_NE(panels.overlayPanel(), nullptr);
+}
+
+TEST_F(DictationPanelsTest, AskAnythingPanelOutlivesTheDictationUntilClosed)
+{
+    signIn();
+    startListening(Mode::askAnything);
+    speak(QStringLiteral("what time is it"));
+    release();
+    QPointer<AskAnythingPanel> panel = panels.askAnythingPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_EQ(panels.overlayPanel(), nullptr);
+    auto* progress = child<QProgressBar>(*panel, "ask-anything-progress");
+    auto* answer = child<QLabel>(*panel, "ask-anything-answer");
+    EXPECT_TRUE(progress->isVisible());
+    backend->answer.yield(CompanionStreamEvent::Token { "A" });
+    settle();
+    EXPECT_EQ(answer->text(), QStringLiteral("A"));
+    backend->answer.yield(CompanionStreamEvent::Token { "B" });
+    backend->answer.yield(CompanionStreamEvent::Done {});
+    settle();
+    EXPECT_EQ(answer->text(), QStringLiteral("AB"));
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_TRUE(panel->isVisible());
+
+    // A second question reuses the open panel with an empty answer.
+    startListening(Mode::askAnything);
+    speak(QStringLiteral("and tomorrow"));
+    release();
+    EXPECT_EQ(panels.askAnythingPanel(), panel.data());
+    EXPECT_EQ(child<QLabel>(*panel, "ask-anything-question")->text(), QStringLiteral("and tomorrow"));
+    EXPECT_TRUE(progress->isVisible());
+    backend->answer.yield(CompanionStreamEvent::Done {});
+    settle();
+
+    QTest::mouseClick(child<QToolButton>(*panel, "ask-anything-close-button"), Qt::LeftButton);
+    EXPECT_EQ(panels.askAnythingPanel(), nullptr);
+    ASSERT_TRUE(spinUntilTrue([&] { return panel.isNull(); }));
+}
+
+TEST(DictationSounds, BothCuesAreShortWavResources)
+{
+    for (const char* name : { "Morse", "Pop" }) {
+        const QString resource = DictationSounds::resourceFor(QString::fromLatin1(name));
+        QFile file(resource);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        ASSERT_GT(bytes.size(), 44) << name;
+        EXPECT_TRUE(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE") << name;
+        // 16-bit mono at 44.1 kHz: under half a second.
+        EXPECT_LT(bytes.size(), 44100 * 2 / 2) << name;
+    }
+    EXPECT_TRUE(DictationSounds::resourceFor(QStringLiteral("Glass")).isEmpty());
+    DictationSounds sounds;
+    sounds.play(QStringLiteral("Glass")); // unknown: nothing, no error
+    sounds.play(QStringLiteral("Pop"));
+}

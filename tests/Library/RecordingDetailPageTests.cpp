@@ -1,0 +1,532 @@
+#include "Backup/PendingRecordingNotifier.h"
+#include "Client/APIClient.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Library/LibraryTestSupport.h"
+#include "Library/MacRecordingDetailView.h"
+#include "Library/MacRecordingDetailViewModel.h"
+#include "Library/RecordingDetailContent.h"
+#include "Library/RecordingDetailDialogPresenter.h"
+#include "Library/RecordingDetailPresenter.h"
+#include "Library/RecordingDetailTexts.h"
+#include "Recording/RecordingViewFakes.h"
+#include "Recording/SegmentRowView.h"
+#include "support/AwaitTask.h"
+#include "support/FakeService.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+QByteArray detailJson(const char* id, const char* status, QByteArray extra = {})
+{
+    return QByteArray(R"({"id":")") + id + R"(","type":"meeting","status":")" + status
+        + R"(","created_at":"2025-01-31T09:30:00Z")" + extra + "}";
+}
+
+class FakeDetailPresenter final : public RecordingDetailPresenter {
+public:
+    QCoro::Task<bool> confirmDelete(QWidget*, bool permanently) override
+    {
+        asked << (permanently ? QStringLiteral("deleteForever") : QStringLiteral("trash"));
+        co_return confirmAnswer;
+    }
+    QCoro::Task<std::optional<QString>> chooseExportFile(QWidget*, QString proposedName, QString extension) override
+    {
+        asked << QStringLiteral("export ") + proposedName + QLatin1Char(' ') + extension;
+        std::optional<QString> answer = exportPath;
+        co_return answer;
+    }
+    void showShareMenu(QWidget*, QUrl link) override { shared << link; }
+    void copyText(const QString& text) override { clipboard = text; }
+
+    QStringList asked;
+    bool confirmAnswer = true;
+    std::optional<QString> exportPath;
+    QList<QUrl> shared;
+    std::optional<QString> clipboard;
+};
+
+template <class T> T* visibleChild(QWidget* root, const QString& name)
+{
+    for (T* child : root->findChildren<T*>(name)) {
+        if (child->isVisibleTo(root))
+            return child;
+    }
+    return nullptr;
+}
+
+class DetailPageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LanguageManager::shared().setLanguage(SupportedLanguage::english);
+        client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
+    }
+    void TearDown() override { LanguageManager::shared().setLanguage(SupportedLanguage::english); }
+
+    std::unique_ptr<MacRecordingDetailView> makePage(
+        MacRecordingDetailView::Mode mode = MacRecordingDetailView::Mode::active,
+        std::optional<RecordingDetail> initial = std::nullopt, std::vector<Folder> folders = {})
+    {
+        auto factory = [](QByteArray) -> QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>> {
+            co_return std::unique_ptr<MacSummaryAudioPlaying>();
+        };
+        MacRecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
+                                                                 return std::optional<RecordingBackupManifest>();
+                                                             },
+            [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
+        auto model = std::make_unique<MacRecordingDetailViewModel>(initial, factory, clock, noBackups);
+        MacRecordingDetailView::Environment env { *client, LanguageManager::shared(), presenter, views, clock,
+            notifier };
+        auto page = std::make_unique<MacRecordingDetailView>(
+            "r1", mode, std::move(folders), env, std::nullopt, std::move(model));
+        page->resize(1000, 700);
+        return page;
+    }
+
+    QWidget* shownState(MacRecordingDetailView& page) { return page.findChild<QStackedWidget*>()->currentWidget(); }
+
+    bool waitForDetail(MacRecordingDetailView& page)
+    {
+        return FakeService::waitUntil([&] { return page.viewModel().recordingDetail().has_value(); });
+    }
+
+    FakeService fake;
+    VirtualClock clock;
+    std::unique_ptr<APIClient> client;
+    FakeDetailPresenter presenter;
+    FakeRecordingViewPresenter views;
+    PendingRecordingNotifier notifier;
+};
+
+TEST_F(DetailPageTest, LoadingFailureRetryAndNotFound)
+{
+    // Never shown: nothing loads, and the page says the recording is not there.
+    auto idle = makePage();
+    EXPECT_EQ(shownState(*idle)->objectName(), "recording-detail-not-found");
+
+    auto gate = std::make_shared<FakeGate>();
+    int gets = 0;
+    fake.on("GET", "/api/recordings/r1").handle([&gets, gate](const RecordedRequest&) {
+        ++gets;
+        if (gets == 1)
+            return FakeResponse::json(500, R"({"detail":"down"})").after(gate);
+        return FakeResponse::json(200, detailJson("r1", "ready", R"(,"title":"Standup")"));
+    });
+    auto page = makePage();
+    page->show();
+    EXPECT_EQ(shownState(*page)->objectName(), "recording-detail-loading");
+    EXPECT_EQ(page->findChild<QLabel*>("recording-detail-loading")->text(), "Loading...");
+    gate->open();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return page->viewModel().error().has_value(); }));
+    FakeService::waitUntil([&] { return !page->viewModel().isLoading(); });
+    ASSERT_EQ(shownState(*page)->objectName(), "recording-detail-load-error");
+    page->findChild<QPushButton*>("recording-detail-load-error-retry")->click();
+    EXPECT_EQ(shownState(*page)->objectName(), "recording-detail-loading");
+    ASSERT_TRUE(waitForDetail(*page));
+    EXPECT_EQ(shownState(*page)->objectName(), "recording-detail-root");
+    EXPECT_EQ(page->findChild<QLabel*>("recording-title")->text(), "Standup");
+}
+
+TEST_F(DetailPageTest, InitialDetailShowsAtOnceAndSyncNoticesReloadOnlyThisRecording)
+{
+    fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready", R"(,"title":"Fresh")"));
+    auto initial = json::decode<RecordingDetail>(detailJson("r1", "ready", R"(,"title":"Old")").toStdString());
+    auto page = makePage(MacRecordingDetailView::Mode::active, initial);
+    page->show();
+    EXPECT_EQ(shownState(*page)->objectName(), "recording-detail-root");
+    EXPECT_FALSE(page->viewModel().isLoading());
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return page->viewModel().recordingDetail()->title == std::optional<std::string>("Fresh"); }));
+    const auto loads = fake.requests("GET", "/api/recordings/r1").size();
+    notifier.postSyncDidFinish("other");
+    VirtualClock::drainEvents();
+    EXPECT_EQ(fake.requests("GET", "/api/recordings/r1").size(), loads);
+    notifier.postSyncDidFinish("r1");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return fake.requests("GET", "/api/recordings/r1").size() == loads + 1; }));
+    EXPECT_EQ(shownState(*page)->objectName(), "recording-detail-root");
+}
+
+TEST_F(DetailPageTest, ProcessingIsPolledAndTheRefreshKeyFollowsTheStatus)
+{
+    int gets = 0;
+    fake.on("GET", "/api/recordings/r1").handle([&gets](const RecordedRequest&) {
+        ++gets;
+        return FakeResponse::json(200, detailJson("r1", gets < 2 ? "processing" : "ready"));
+    });
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    EXPECT_EQ(page->refreshKey(), "r1-processing-none-none");
+    ASSERT_TRUE(FakeService::waitUntil([&] { return clock.pendingCount() >= 1; }));
+    clock.advance(4s);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return gets == 2; }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return page->refreshKey() == "r1-ready-none-none"; }));
+    clock.advance(10s);
+    VirtualClock::drainEvents();
+    EXPECT_EQ(gets, 2);
+}
+
+TEST_F(DetailPageTest, TitleRenameTrimsEscapeSendsNothingAndTrashCannotEdit)
+{
+    fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready"));
+    fake.on("PATCH", "/api/recordings/r1").reply(200, detailJson("r1", "ready", R"(,"title":"Weekly")"));
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    auto* title = page->findChild<QLabel*>("recording-title");
+    EXPECT_EQ(title->text(), "Untitled");
+    EXPECT_EQ(title->toolTip(), "Double-click to rename");
+    EXPECT_FALSE(page->requestTitleEdit(QStringLiteral("other")));
+    QTest::mouseDClick(title, Qt::LeftButton);
+    ASSERT_TRUE(page->isEditingTitle());
+    auto* editor = page->findChild<QLineEdit*>("recording-title-edit");
+    EXPECT_TRUE(editor->text().isEmpty());
+    EXPECT_EQ(editor->placeholderText(), "Title");
+
+    QTest::keyClicks(editor, "draft");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_FALSE(page->isEditingTitle());
+    VirtualClock::drainEvents();
+    EXPECT_TRUE(fake.requests("PATCH", "/api/recordings/r1").isEmpty());
+
+    bool renamed = false;
+    QObject::connect(page.get(), &MacRecordingDetailView::renamed, [&renamed] { renamed = true; });
+    ASSERT_TRUE(page->requestTitleEdit(QStringLiteral("r1")));
+    editor->setFocus();
+    QTest::keyClicks(editor, "  Weekly  ");
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(page->isEditingTitle());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return renamed; }));
+    ASSERT_EQ(fake.requests("PATCH", "/api/recordings/r1").size(), 1);
+    EXPECT_TRUE(fake.requests("PATCH", "/api/recordings/r1")[0].body.contains(R"("title":"Weekly")"));
+
+    auto trashed = makePage(MacRecordingDetailView::Mode::trash);
+    trashed->show();
+    ASSERT_TRUE(waitForDetail(*trashed));
+    QTest::mouseDClick(trashed->findChild<QLabel*>("recording-title"), Qt::LeftButton);
+    EXPECT_FALSE(trashed->isEditingTitle());
+    EXPECT_FALSE(trashed->requestTitleEdit(QStringLiteral("r1")));
+    EXPECT_TRUE(trashed->findChild<QLabel*>("recording-title")->toolTip().isEmpty());
+}
+
+TEST_F(DetailPageTest, ActionsByModeMoveMenuAndDeleteConfirmation)
+{
+    fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready", R"(,"folder_id":"f1")"));
+    fake.on("DELETE", "/api/recordings/r1").reply(204, "");
+    fake.on("PATCH", "/api/recordings/r1").reply(200, detailJson("r1", "ready"));
+    Folder folder;
+    folder.id = "f1";
+    folder.name = "R&D";
+    auto page = makePage(MacRecordingDetailView::Mode::active, std::nullopt, { folder });
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    auto* bar = page->findChild<QWidget*>("recording-detail-actions-labelled");
+    ASSERT_TRUE(bar->isVisibleTo(page.get()));
+    auto* move = visibleChild<QPushButton>(page.get(), "recording-detail-move-to-folder-menu");
+    ASSERT_TRUE(move);
+    EXPECT_TRUE(move->isEnabled());
+    QStringList entries;
+    for (QAction* action : move->menu()->actions())
+        entries << action->text();
+    EXPECT_EQ(entries, (QStringList { "Remove from Folder", "R&&D" }));
+    // No summary: no summary-audio control.
+    EXPECT_FALSE(visibleChild<QPushButton>(page.get(), "recording-detail-summary-audio-create-button"));
+
+    std::optional<std::optional<QString>> moved;
+    QObject::connect(
+        page.get(), &MacRecordingDetailView::movedToFolder, [&moved](const std::optional<QString>& id) { moved = id; });
+    move->menu()->actions().at(0)->trigger();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return moved.has_value(); }));
+    EXPECT_FALSE(moved->has_value());
+
+    int deletions = 0;
+    QObject::connect(page.get(), &MacRecordingDetailView::deleted, [&deletions] { ++deletions; });
+    presenter.confirmAnswer = false;
+    visibleChild<QPushButton>(page.get(), "recording-detail-delete-button")->click();
+    VirtualClock::drainEvents();
+    EXPECT_TRUE(fake.requests("DELETE", "/api/recordings/r1").isEmpty());
+    presenter.confirmAnswer = true;
+    visibleChild<QPushButton>(page.get(), "recording-detail-delete-button")->click();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return deletions == 1; }));
+    EXPECT_FALSE(fake.requests("DELETE", "/api/recordings/r1")[0].rawQuery().contains("permanent"));
+
+    auto trashed = makePage(MacRecordingDetailView::Mode::trash);
+    trashed->show();
+    ASSERT_TRUE(waitForDetail(*trashed));
+    for (const char* hidden :
+        { "recording-detail-export-menu", "recording-detail-share-button", "recording-detail-move-to-folder-menu" })
+        EXPECT_FALSE(visibleChild<QPushButton>(trashed.get(), hidden)) << hidden;
+    EXPECT_TRUE(visibleChild<QPushButton>(trashed.get(), "recording-detail-restore-button"));
+    auto* forever = visibleChild<QPushButton>(trashed.get(), "recording-detail-delete-button");
+    EXPECT_EQ(forever->toolTip(), "Delete Permanently");
+    forever->click();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return fake.requests("DELETE", "/api/recordings/r1").size() == 2; }));
+    EXPECT_TRUE(fake.requests("DELETE", "/api/recordings/r1")[1].rawQuery().contains("permanent=true"));
+    EXPECT_EQ(presenter.asked, (QStringList { "trash", "trash", "deleteForever" }));
+
+    // Narrow: the icon-only bar, with the texts kept as tooltips.
+    page->findChild<QWidget*>("recording-detail-actions")->resize(120, 40);
+    EXPECT_TRUE(page->findChild<QWidget*>("recording-detail-actions-icons")->isVisibleTo(page.get()));
+    auto* share = visibleChild<QPushButton>(page.get(), "recording-detail-share-button");
+    EXPECT_TRUE(share->text().isEmpty());
+    EXPECT_EQ(share->toolTip(), "Create a web share link");
+}
+
+TEST(DetailTexts, SummaryAudioControlTable)
+{
+    RecordingDetail detail;
+    detail.id = "r1";
+    struct Case {
+        std::optional<std::string> status;
+        bool creating, downloading, playing;
+        const char* name;
+        const char* text;
+        const char* symbol;
+        bool enabled;
+    };
+    const Case cases[] = {
+        { std::nullopt, false, false, false, "create", "Create Audio", "waveform", true },
+        { "queued", false, false, false, "create", "Creating Audio", "waveform", false },
+        { "running", false, false, false, "create", "Creating Audio", "waveform", false },
+        { "failed", false, false, false, "create", "Try Audio Again", "arrow.clockwise", true },
+        { "failed", true, false, false, "create", "Creating Audio", "arrow.clockwise", false },
+        { "succeeded", false, false, false, "play", "Play Audio", "play.fill", true },
+        { "succeeded", false, false, true, "play", "Stop Audio", "stop.fill", true },
+        { "succeeded", false, true, false, "play", "Loading Audio", "play.fill", false },
+        { "succeeded", false, true, true, "play", "Loading Audio", "stop.fill", false },
+    };
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+    for (const Case& c : cases) {
+        detail.summaryAudio.reset();
+        if (c.status) {
+            detail.summaryAudio = SummaryAudioState {};
+            detail.summaryAudio->status = *c.status;
+        }
+        const auto control = RecordingDetailTexts::summaryAudioControl(detail, c.creating, c.downloading, c.playing);
+        EXPECT_TRUE(control.objectName.contains(QLatin1String(c.name))) << c.text;
+        EXPECT_EQ(control.text, c.text);
+        EXPECT_EQ(control.symbol, c.symbol) << c.text;
+        EXPECT_EQ(control.enabled, c.enabled) << c.text;
+    }
+}
+
+TEST(DetailTexts, CopyTextsProgressPlaceholdersDurationsAndExportNames)
+{
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+    Summary summary;
+    summary.keyPoints = std::vector<std::string> { "one", "two" };
+    summary.topics = std::vector<std::string> { "a", "b" };
+    EXPECT_EQ(RecordingDetailTexts::summaryCopyText(summary), "\nKey Points:\n\u2022 one\n\u2022 two\n\nTopics: a, b");
+    summary.summary = "Text";
+    summary.keyPoints.reset();
+    summary.peopleMentioned = std::vector<std::string> { "Ann" };
+    EXPECT_EQ(RecordingDetailTexts::summaryCopyText(summary), "Text\n\nTopics: a, b\n\nPeople: Ann");
+    EXPECT_EQ(RecordingDetailTexts::summaryCopyText(Summary {}), "");
+
+    Segment anonymous;
+    anonymous.content = "hi";
+    Segment timed;
+    timed.content = "there";
+    timed.startMs = 65000;
+    timed.displayName = "Ann";
+    EXPECT_EQ(RecordingDetailTexts::transcriptCopyText({ anonymous, timed }, LanguageManager::shared()),
+        "[Speaker, --:--] hi\n[Ann, 01:05] there");
+
+    SummaryGenerationState state;
+    state.status = "running";
+    state.stage = "saving_summary";
+    EXPECT_EQ(RecordingDetailTexts::generationProgressText(state), "Saving summary...");
+    EXPECT_EQ(RecordingDetailTexts::generationProgressText(std::nullopt), "Starting summary generation...");
+    state.status = "failed";
+    state.errorMessage = "   ";
+    EXPECT_EQ(RecordingDetailTexts::generationFailureText(state), "Summary generation failed.");
+    SummaryAudioState audio;
+    EXPECT_EQ(RecordingDetailTexts::audioFailureText(audio), "Summary audio generation failed.");
+    audio.errorMessage = "";
+    EXPECT_EQ(RecordingDetailTexts::audioFailureText(audio), "");
+
+    RecordingBackupManifest manifest;
+    manifest.syncState = RecordingBackupSyncState::authenticationRequired;
+    EXPECT_EQ(RecordingDetailTexts::transcriptPlaceholder(DetailTranscriptState::localBackup, manifest),
+        "Sign in again to sync this recording.");
+    EXPECT_EQ(RecordingDetailTexts::transcriptPlaceholder(DetailTranscriptState::processing, std::nullopt),
+        "Transcript is processing and will appear here automatically.");
+    EXPECT_EQ(
+        RecordingDetailTexts::transcriptPlaceholder(DetailTranscriptState::empty, std::nullopt), "No transcript yet.");
+
+    for (const auto& [seconds, text] : std::vector<std::pair<std::int64_t, const char*>> {
+             { 59, "0:59" }, { 60, "1:00" }, { 3600, "60:00" }, { 4503, "75:03" } })
+        EXPECT_EQ(RecordingDetailTexts::durationText(seconds), QString::fromLatin1(text));
+    EXPECT_FALSE(RecordingDetailTexts::durationText(0));
+    EXPECT_FALSE(RecordingDetailTexts::durationText(std::nullopt));
+
+    EXPECT_EQ(RecordingDetailTexts::exportFileName(std::nullopt, "markdown"), "recording.md");
+    EXPECT_EQ(RecordingDetailTexts::exportFileName(std::string("a/b"), "txt"), "a_b.txt");
+    EXPECT_EQ(RecordingDetailTexts::exportFileName(std::string("x"), "srt"), "x.srt");
+    EXPECT_EQ(RecordingDetailTexts::exportLocale(LanguageManager::shared()), "en");
+    LanguageManager::shared().setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(RecordingDetailTexts::exportLocale(LanguageManager::shared()), "ru");
+    EXPECT_EQ(
+        RecordingDetailTexts::transcriptCopyText({ anonymous }, LanguageManager::shared()), "[Говорящий, --:--] hi");
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+}
+
+TEST_F(DetailPageTest, CopyMarksOverlapOnTheVirtualClock)
+{
+    fake.on("GET", "/api/recordings/r1")
+        .reply(200,
+            detailJson("r1", "ready",
+                R"(,"summary":{"summary":"S"},"segments":[{"id":"s1","content":"hello","start_ms":0}])"));
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    auto* copySummary = page->findChild<QPushButton*>("summary-copy-button");
+    ASSERT_TRUE(copySummary);
+    copySummary->click();
+    EXPECT_EQ(presenter.clipboard, QStringLiteral("S"));
+    EXPECT_EQ(page->copiedSection(), QStringLiteral("summary-all"));
+    EXPECT_EQ(page->findChild<QPushButton*>("summary-copy-button")->text(), "Copied");
+    clock.advance(500ms);
+    visibleChild<QPushButton>(page.get(), "transcript-copy-button")->click();
+    EXPECT_EQ(page->copiedSection(), QStringLiteral("transcript-all"));
+    EXPECT_EQ(page->findChild<QPushButton*>("summary-copy-button")->text(), "Copy Summary");
+    EXPECT_TRUE(presenter.clipboard->startsWith(QStringLiteral("[Speaker, 00:00] hello")));
+    clock.advance(1000ms); // the summary's timer leaves the later mark alone
+    EXPECT_EQ(page->copiedSection(), QStringLiteral("transcript-all"));
+    clock.advance(500ms);
+    EXPECT_FALSE(page->copiedSection());
+
+    // A second copy of the same section does not extend the mark.
+    page->findChild<QPushButton*>("summary-copy-button")->click();
+    clock.advance(1000ms);
+    page->findChild<QPushButton*>("summary-copy-button")->click();
+    clock.advance(500ms);
+    EXPECT_FALSE(page->copiedSection());
+    ASSERT_EQ(page->findChildren<SegmentRowView*>().size(), 1);
+}
+
+TEST_F(DetailPageTest, ExportAsksTheServiceWritesTheChosenFileAndReportsFailures)
+{
+    fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready", R"(,"title":"Q1/Q2")"));
+    fake.on("GET", "/api/recordings/r1/export").reply(FakeResponse::text(200, "# Заметки", "text/markdown"));
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    QTemporaryDir folder;
+    // Cancelled: nothing written, nothing shown.
+    awaitTask(page->exportRecording("markdown"));
+    EXPECT_EQ(presenter.asked, QStringList { "export Q1_Q2.md md" });
+    EXPECT_FALSE(page->viewModel().error());
+    EXPECT_EQ(queryValue(fake.requests("GET", "/api/recordings/r1/export")[0], "locale"), "en");
+
+    presenter.exportPath = folder.filePath("out.md");
+    awaitTask(page->exportRecording("markdown"));
+    ASSERT_FALSE(page->viewModel().error()) << page->viewModel().error()->toStdString();
+    QFile written(*presenter.exportPath);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("# Заметки"));
+
+    // A folder that is not there cannot take the file.
+    presenter.exportPath = folder.filePath("missing/out.md");
+    awaitTask(page->exportRecording("markdown"));
+    EXPECT_TRUE(page->viewModel().error());
+
+    page->viewModel().setError({});
+    fake.on("GET", "/api/recordings/r1/export").reply(500, R"({"detail":"no"})");
+    presenter.asked.clear();
+    awaitTask(page->exportRecording("srt"));
+    EXPECT_TRUE(presenter.asked.isEmpty());
+    EXPECT_TRUE(page->viewModel().error());
+    EXPECT_TRUE(page->findChild<QWidget*>("recording-detail-inline-error")->isVisibleTo(page.get()));
+    page->findChild<QToolButton*>("recording-detail-inline-error-dismiss")->click();
+    EXPECT_FALSE(page->viewModel().error());
+}
+
+TEST_F(DetailPageTest, ShareCopiesTheLinkOpensTheMenuOnceAndFailuresLeaveTheClipboard)
+{
+    fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready"));
+    auto gate = std::make_shared<FakeGate>();
+    bool shareFails = false;
+    fake.on("POST", "/api/recordings/r1/share").handle([gate, &shareFails](const RecordedRequest&) {
+        if (shareFails)
+            return FakeResponse::json(500, R"({"detail":"no"})");
+        return FakeResponse::json(200,
+            R"({"recording_id":"r1","token":"t","url":"https://vell.example/s/t","created_at":"2025-01-31T09:30:00Z"})")
+            .after(gate);
+    });
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    auto task = page->createShareLink();
+    EXPECT_TRUE(page->isSharing());
+    EXPECT_FALSE(visibleChild<QPushButton>(page.get(), "recording-detail-share-button")->isEnabled());
+    gate->open();
+    awaitTask(std::move(task));
+    ASSERT_FALSE(page->viewModel().error()) << page->viewModel().error()->toStdString();
+    EXPECT_EQ(presenter.clipboard, QStringLiteral("https://vell.example/s/t"));
+    EXPECT_EQ(visibleChild<QPushButton>(page.get(), "recording-detail-share-button")->text(), "Copied");
+    ASSERT_TRUE(FakeService::waitUntil([&] { return presenter.shared.size() == 1; }));
+    VirtualClock::drainEvents();
+    EXPECT_EQ(presenter.shared.size(), 1);
+    clock.advance(1500ms);
+    EXPECT_EQ(visibleChild<QPushButton>(page.get(), "recording-detail-share-button")->text(), "Share");
+
+    presenter.clipboard = QStringLiteral("kept");
+    shareFails = true;
+    awaitTask(page->createShareLink());
+    EXPECT_FALSE(page->isSharing());
+    EXPECT_EQ(presenter.clipboard, QStringLiteral("kept"));
+    EXPECT_TRUE(page->viewModel().error());
+    EXPECT_EQ(presenter.shared.size(), 1);
+}
+
+TEST(DetailSharePresenter, TheMenuOpensOnlyWebLinksInTheBrowserAndMailsTheLink)
+{
+    QWidget anchor;
+    std::unique_ptr<QMenu> web(
+        RecordingDetailDialogPresenter::makeShareMenu(QUrl("https://vell.example/s/t"), &anchor));
+    EXPECT_TRUE(web->findChild<QAction*>("share-open-in-browser")->isEnabled());
+    std::unique_ptr<QMenu> other(RecordingDetailDialogPresenter::makeShareMenu(QUrl("file:///etc/passwd"), &anchor));
+    EXPECT_FALSE(other->findChild<QAction*>("share-open-in-browser")->isEnabled());
+    const QUrl mail = RecordingDetailDialogPresenter::mailLink(QUrl("https://vell.example/s/t?a=1&b=2"));
+    EXPECT_EQ(mail.scheme(), "mailto");
+    EXPECT_EQ(QUrlQuery(mail).queryItemValue("body", QUrl::FullyDecoded), "https://vell.example/s/t?a=1&b=2");
+}
+
+TEST_F(DetailPageTest, LongTranscriptsBuildTheirRowsAScreenfulAtATime)
+{
+    QByteArray segments = R"(,"segments":[)";
+    for (int i = 0; i < 500; ++i) {
+        if (i)
+            segments += ',';
+        segments += R"({"id":"s)" + QByteArray::number(i) + R"(","content":"words )" + QByteArray::number(i)
+            + R"(","start_ms":)" + QByteArray::number(i * 1000) + "}";
+    }
+    fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready", segments + "]"));
+    auto page = makePage();
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    VirtualClock::drainEvents();
+    const int built = page->findChild<RecordingDetailContent*>()->builtRowCount();
+    EXPECT_GE(built, RecordingDetailContent::kRowBatch);
+    EXPECT_LT(built, 500);
+}
+
+} // namespace

@@ -1,0 +1,115 @@
+#include "Client/APIClient.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Library/MacRecordingDetailViewModel.h"
+#include "Platform/QtSummaryAudioPlayer.h"
+#include "support/AwaitTask.h"
+#include "support/FakeService.h"
+#include "support/SoundServer.h"
+#include "support/ToneWav.h"
+
+#include <QCoroSignal>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Records the default output's monitor while it lives.
+class MonitorRecorder final {
+public:
+    MonitorRecorder()
+    {
+        m_file = m_folder.filePath(QStringLiteral("monitor.raw"));
+        m_process.start(QStringLiteral("parecord"),
+            { QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"),
+                QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=16000"),
+                QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), m_file });
+    }
+    ~MonitorRecorder()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(2000);
+        }
+    }
+    bool started() { return m_process.waitForStarted(5000); }
+    // Seconds in which the monitor carried the tone (samples above a fifth of full scale).
+    double heardSeconds() const
+    {
+        const std::vector<float> samples = readRawFloats(m_file);
+        const auto loud = std::count_if(samples.begin(), samples.end(), [](float s) { return std::fabs(s) > 0.2F; });
+        // A sine spends about 87 % of its time above 0.2 of a 0.5 peak.
+        return static_cast<double>(loud) / 0.87 / 16000.0;
+    }
+
+private:
+    QTemporaryDir m_folder;
+    QString m_file;
+    QProcess m_process;
+};
+
+void spinFor(std::chrono::milliseconds wait)
+{
+    FakeService::waitUntil([] { return false; }, static_cast<int>(wait.count()));
+}
+
+TEST(SummaryAudioPlayer, PlaysAWavIntoTheDefaultOutputAndReportsItsEnd)
+{
+    MonitorRecorder monitor;
+    ASSERT_TRUE(monitor.started());
+    spinFor(300ms);
+    auto player = awaitTask(QtSummaryAudioPlayer::load(toneWav(1.0, 0.5)));
+    ASSERT_TRUE(player);
+    EXPECT_NEAR(player->duration(), 1.0, 0.05);
+    EXPECT_TRUE(player->prepareToPlay());
+    bool ended = false;
+    QObject::connect(player.get(), &QtSummaryAudioPlayer::finished, [&ended] { ended = true; });
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(FakeService::waitUntil([&] { return ended; }, 6000));
+    spinFor(400ms);
+    EXPECT_GT(monitor.heardSeconds(), 0.6);
+    EXPECT_FALSE(player->isPlaying());
+}
+
+TEST(SummaryAudioPlayer, BytesThatAreNoAudioFailToLoad)
+{
+    for (const QByteArray& bytes : { QByteArray(), QByteArray("not audio at all, just text", 27) })
+        EXPECT_ANY_THROW(awaitTask(QtSummaryAudioPlayer::load(bytes))) << bytes.size();
+}
+
+TEST(SummaryAudioPlayer, TheDetailPlaysADownloadedWavThroughTheDefaultPlayer)
+{
+    FakeService fake;
+    APIClient client(fake.baseUrl(), QStringLiteral("token"));
+    fake.on("GET", "/api/recordings/r1")
+        .reply(200, R"({"id":"r1","title":"T","type":"meeting","status":"ready","created_at":"2025-01-31T09:30:00Z"})");
+    fake.on("GET", "/api/recordings/r1/summary/audio/file")
+        .reply(FakeResponse::text(200, toneWav(0.8, 0.5), "audio/wav"));
+    VirtualClock clock;
+    MacRecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
+                                                             return std::optional<RecordingBackupManifest>();
+                                                         },
+        [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
+    MacRecordingDetailViewModel model(std::nullopt, makeDefaultSummaryAudioPlayer(), clock, noBackups);
+    awaitTask(model.loadRecording("r1", &client, {}, false));
+
+    MonitorRecorder monitor;
+    ASSERT_TRUE(monitor.started());
+    spinFor(300ms);
+    awaitTask(model.downloadAndPlaySummaryAudio("r1", &client));
+    EXPECT_FALSE(model.error()) << model.error().value_or(QString()).toStdString();
+    EXPECT_EQ(model.playingSummaryAudioRecordingId(), QStringLiteral("r1"));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return monitor.heardSeconds() > 0.45; }, 5000)) << monitor.heardSeconds();
+    // The watcher ends the playback a quarter second after the audio's length.
+    clock.advance(1000ms);
+    EXPECT_TRUE(model.playingSummaryAudioRecordingId());
+    clock.advance(60ms);
+    EXPECT_FALSE(model.playingSummaryAudioRecordingId());
+}
+
+} // namespace

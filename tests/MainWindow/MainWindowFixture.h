@@ -1,0 +1,227 @@
+#pragma once
+
+#include "Agent/DesktopAgentRunner.h"
+#include "Agent/DeterministicDesktopActuator.h"
+#include "Backup/PendingRecordingNotifier.h"
+#include "Backup/RecordingBackupManifest.h"
+#include "Library/MacLibraryViewModel.h"
+#include "MainWindow/MacContentView.h"
+#include "MainWindow/MainWindowPages.h"
+#include "MainWindow/MainWindowPresenter.h"
+#include "Recording/RecordingViewPresenter.h"
+#include "Shell/AppEvents.h"
+#include "Shell/Detached.h"
+#include "Shell/ShellFixture.h"
+#include "support/FakeService.h"
+
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QWidget>
+#include <deque>
+
+namespace vell::test {
+
+// Answers the main window's dialogs from a queue (none: the dialog stays
+// open) and keeps what it was asked.
+class FakeMainWindowPresenter final : public MainWindowPresenter {
+public:
+    std::vector<MainWindowAlert> alerts;
+    std::deque<std::optional<int>> answers;
+    std::deque<std::optional<QString>> files;
+    QList<QUrl> links;
+    int panels = 0;
+
+    QCoro::Task<std::optional<int>> showAlert(QWidget*, MainWindowAlert alert) override
+    {
+        alerts.push_back(alert);
+        std::optional<int> answer;
+        if (!answers.empty()) {
+            answer = answers.front();
+            answers.pop_front();
+        }
+        co_return answer;
+    }
+    QCoro::Task<std::optional<QString>> chooseAudioFile(QWidget*, QString, QStringList) override
+    {
+        ++panels;
+        std::optional<QString> file;
+        if (!files.empty()) {
+            file = files.front();
+            files.pop_front();
+        }
+        co_return file;
+    }
+    void openLink(const QUrl& url) override { links << url; }
+};
+
+class FakePanes final : public PrivacyPaneOpener {
+public:
+    bool available = false;
+    QStringList opened;
+    bool isAvailable() const override { return available; }
+    void open(const QString& address) override { opened << address; }
+};
+
+class FakeRecordingPresenter final : public RecordingViewPresenter {
+public:
+    QList<int> permanentDeleteCounts;
+    bool confirm = true;
+    QCoro::Task<bool> confirmDiscardRecording(QWidget*) override { co_return true; }
+    QCoro::Task<bool> confirmPermanentDelete(QWidget*, int count) override
+    {
+        permanentDeleteCounts << count;
+        co_return confirm;
+    }
+    QCoro::Task<std::optional<QString>> askSpeakerName(QWidget*, QString) override { co_return std::nullopt; }
+    QCoro::Task<bool> confirmDeletePerson(QWidget*, QString) override { co_return false; }
+    QCoro::Task<bool> confirmMergePerson(QWidget*, QString) override { co_return false; }
+    void showPopover(QWidget*, QWidget*) override { }
+    void hidePopover(QWidget*) override { }
+};
+
+// A main window over the real client on the fake service, with fake pages
+// that keep the requests they were built and updated with.
+class MainWindowFixture : public ShellFixture {
+protected:
+    FakeService service;
+    AppEvents events;
+    PendingRecordingNotifier notifier;
+    MainWindowPages pages;
+    FakeMainWindowPresenter dialogs;
+    FakePanes panes;
+    FakeRecordingPresenter recordingDialogs;
+    bool serverComplete = false;
+    std::vector<SectionPageRequest> sectionRequests;
+    std::vector<RecordingDetailPageRequest> detailRequests;
+    std::optional<QString> dictationError;
+    std::unique_ptr<MacContentView> root;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        variables[QStringLiteral("VELL_API_BASE_URL")] = service.baseUrl().toString();
+        recordingsReply("[]");
+        service.on("GET", "/api/folders").reply(200, "[]");
+        for (SectionPageKind kind :
+            { SectionPageKind::inbox, SectionPageKind::brain, SectionPageKind::review, SectionPageKind::search,
+                SectionPageKind::history, SectionPageKind::dictionary, SectionPageKind::settings }) {
+            pages.setSectionPage(
+                kind,
+                [this](const SectionPageRequest& request, QWidget* parent) {
+                    sectionRequests.push_back(request);
+                    auto* page = new QLabel(parent);
+                    page->setObjectName(QStringLiteral("fake-page-%1").arg(int(request.kind)));
+                    return page;
+                },
+                [this](QWidget*, const SectionPageRequest& request) { sectionRequests.push_back(request); });
+        }
+        pages.setRecordingDetailPage([this](const RecordingDetailPageRequest& request, QWidget* parent) {
+            detailRequests.push_back(request);
+            auto* page = new QLabel(parent);
+            page->setObjectName(QStringLiteral("fake-detail-") + request.identity());
+            return page;
+        });
+        pages.setOnboardingPage([](OnboardingPagePhase phase, QWidget* parent) {
+            auto* page = new QLabel(parent);
+            page->setObjectName(phase == OnboardingPagePhase::preAuth ? QStringLiteral("fake-onboarding-pre")
+                                                                      : QStringLiteral("fake-onboarding-post"));
+            return page;
+        });
+        pages.setPermissionBanner([](MissingPermission kind, std::function<void()> primary,
+                                      std::function<void()> dismiss, QWidget* parent) {
+            auto* banner = new FakeBanner(std::move(primary), std::move(dismiss), parent);
+            banner->setObjectName(kind == MissingPermission::microphone ? QStringLiteral("fake-banner-microphone")
+                                                                        : QStringLiteral("fake-banner-accessibility"));
+            return banner;
+        });
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        settle();
+    }
+
+    struct FakeBanner final : QWidget {
+        FakeBanner(std::function<void()> primary, std::function<void()> dismiss, QWidget* parent)
+            : QWidget(parent)
+            , onPrimary(std::move(primary))
+            , onDismiss(std::move(dismiss))
+        {
+        }
+        std::function<void()> onPrimary;
+        std::function<void()> onDismiss;
+    };
+
+    void recordingsReply(const QByteArray& active, const QByteArray& trashed = "[]")
+    {
+        service.on("GET", "/api/recordings").handle([active, trashed](const RecordedRequest& request) {
+            const bool trash = request.rawQuery().contains("trashed=true");
+            return FakeResponse::json(200, trash ? trashed : active);
+        });
+    }
+
+    MacContentView& makeRoot()
+    {
+        MacContentView::Services services;
+        MacMainView::Services& main = services.main;
+        main.appState = state.get();
+        main.language = language.get();
+        main.events = &events;
+        main.notifier = &notifier;
+        main.pages = &pages;
+        main.presenter = &dialogs;
+        main.panes = &panes;
+        main.recordingPresenter = &recordingDialogs;
+        main.defaults = defaults.get();
+        main.clock = &clock;
+        main.makeLibrary = [this] {
+            return std::make_unique<MacLibraryViewModel>(
+                clock, [] { return std::map<QString, RecordingBackupManifest>(); }, [](APIClient*) {});
+        };
+        main.isServerComplete = [this] { return serverComplete; };
+        main.makeDesktopAgent = [this] {
+            return std::make_unique<DesktopAgentRunner>(
+                QStringLiteral("test-host"), std::chrono::seconds(5),
+                [] {
+                    return std::make_shared<DeterministicDesktopActuator>(
+                        nullptr, QStringList { QStringLiteral("/nonexistent") });
+                },
+                clock);
+        };
+        services.website = QUrl(QStringLiteral("https://velldesk.example"));
+        services.dictation = &dictation;
+        services.dictationError = [this] { return dictationError; };
+        services.clearDictationError = [this] { dictationError.reset(); };
+        root = std::make_unique<MacContentView>(std::move(services));
+        root->resize(1300, 800);
+        root->show();
+        return *root;
+    }
+
+    // Signed in with both onboarding phases done; the main window is shown.
+    MacMainView& mainView()
+    {
+        variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
+        signedIn();
+        makeRoot();
+        MacMainView* view = root->mainView();
+        EXPECT_NE(view, nullptr);
+        waitForNetwork();
+        return *view;
+    }
+
+    // Lets the client's requests reach the fake service and come back.
+    void waitForNetwork(int ms = 150)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        settle();
+    }
+
+    bool waitFor(const std::function<bool()>& predicate) { return FakeService::waitUntil(predicate, 5000); }
+};
+
+} // namespace vell::test

@@ -1,0 +1,540 @@
+#include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/MacImportViewModel.h"
+#include "MainWindow/MainSidebar.h"
+#include "MainWindow/MainWindowBanners.h"
+#include "MainWindow/RecordingListColumn.h"
+#include "MainWindowFixture.h"
+#include "Shell/ClientShellBackend.h"
+#include "Shell/VellComponents.h"
+#include "support/LogCapture.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+using namespace std::chrono_literals;
+
+namespace vell::test {
+
+namespace {
+
+using Kind = SidebarSection::Kind;
+using Screen = MacContentView::Screen;
+
+QByteArray recording(const char* id, const char* folder = nullptr)
+{
+    QByteArray json
+        = QByteArray(R"({"id":")") + id + R"(","type":"meeting","status":"ready","created_at":"2025-01-31T09:30:00Z")";
+    if (folder)
+        json += QByteArray(R"(,"folder_id":")") + folder + "\"";
+    return json + "}";
+}
+
+QByteArray detail(const char* id)
+{
+    return QByteArray(R"({"id":")") + id
+        + R"(","type":"meeting","status":"ready","created_at":"2025-01-31T09:30:00Z","segments":[]})";
+}
+
+} // namespace
+
+class RootTest : public MainWindowFixture { };
+
+TEST_F(RootTest, OnboardingBeforeSignInComesBeforeTheLoadingState)
+{
+    sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
+    make();
+    makeRoot();
+    EXPECT_EQ(root->screen(), Screen::preAuthOnboarding);
+    EXPECT_EQ(root->screenWidget()->objectName(), QStringLiteral("fake-onboarding-pre"));
+}
+
+TEST_F(RootTest, LoadingWhileTheSavedSignInIsChecked)
+{
+    defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+    sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
+    auto gate = std::make_shared<FakeGate>();
+    service.on("GET", "/api/auth/me")
+        .reply(
+            FakeResponse::json(200, R"({"id":"u1","email":"a@b.c","created_at":"2025-01-31T09:30:00Z"})").after(gate));
+    backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
+    make();
+    makeRoot();
+    EXPECT_EQ(root->screen(), Screen::loading);
+    EXPECT_EQ(root->screenWidget()->objectName(), QStringLiteral("root-loading"));
+    gate->open();
+    EXPECT_TRUE(waitFor([&] { return root->screen() == Screen::postAuthOnboarding; }));
+}
+
+TEST_F(RootTest, ScreensFollowTheState)
+{
+    defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+    sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
+    make();
+    makeRoot();
+    settle();
+    // Signed in, but this user has not done the pages after sign-in.
+    EXPECT_EQ(root->screen(), Screen::postAuthOnboarding);
+    state->completePostAuthOnboarding();
+    EXPECT_EQ(root->screen(), Screen::main);
+    ASSERT_NE(root->mainView(), nullptr);
+    state->invalidateSession();
+    settle();
+    EXPECT_EQ(root->screen(), Screen::signIn);
+    EXPECT_EQ(root->screenWidget()->objectName(), QStringLiteral("auth-view"));
+}
+
+TEST_F(RootTest, PermissionBannersOneAtATimeUntilTheApplicationIsActiveAgain)
+{
+    permissions.mic = PermissionProbe::MicrophoneStatus::denied;
+    permissions.trusted = false;
+    mainView();
+    state->refreshMissingPermissions(true);
+    ASSERT_TRUE(root->shownBannerKind());
+    EXPECT_EQ(*root->shownBannerKind(), MissingPermission::microphone);
+    auto* banner = static_cast<FakeBanner*>(root->permissionBanner());
+    banner->onPrimary();
+    EXPECT_TRUE(permissions.actions.join(u' ').contains(QStringLiteral("microphone")));
+    static_cast<FakeBanner*>(root->permissionBanner())->onDismiss();
+    ASSERT_TRUE(root->shownBannerKind());
+    EXPECT_EQ(*root->shownBannerKind(), MissingPermission::accessibility);
+    static_cast<FakeBanner*>(root->permissionBanner())->onDismiss();
+    EXPECT_FALSE(root->shownBannerKind());
+    EXPECT_EQ(root->permissionBanner(), nullptr);
+    // The application becomes active: both come back.
+    state->refreshMissingPermissions(true);
+    ASSERT_TRUE(root->shownBannerKind());
+    EXPECT_EQ(*root->shownBannerKind(), MissingPermission::microphone);
+    // While a recording runs no banner shows.
+    run(state->startRecording(RecordingType::meeting, MacRecordingInputSource::dual, std::nullopt));
+    EXPECT_FALSE(root->shownBannerKind());
+}
+
+TEST_F(RootTest, DictationErrorAlertOverEveryScreen)
+{
+    struct Case {
+        QString error;
+        bool panes;
+        int buttons;
+    };
+    const std::vector<Case> cases {
+        { QStringLiteral("Microphone permission denied. Open System Settings -> Privacy & Security -> Microphone and "
+                         "enable VellDesk."),
+            true, 2 },
+        { QStringLiteral("Microphone permission denied."), false, 1 },
+        { QStringLiteral("microphone permission denied."), true, 1 },
+        { QStringLiteral("Connection lost"), true, 1 },
+    };
+    make();
+    makeRoot();
+    ASSERT_EQ(root->screen(), Screen::preAuthOnboarding);
+    for (const Case& c : cases) {
+        panes.available = c.panes;
+        dialogs.answers.push_back(0);
+        dictationError = c.error;
+        Q_EMIT dictation.changed();
+        settle();
+        ASSERT_FALSE(dialogs.alerts.empty());
+        const MainWindowAlert& alert = dialogs.alerts.back();
+        EXPECT_EQ(alert.title, QStringLiteral("Dictation Error"));
+        EXPECT_EQ(alert.message, c.error);
+        EXPECT_EQ(int(alert.buttons.size()), c.buttons) << c.error.toStdString();
+        EXPECT_FALSE(dictationError) << "closing the alert clears the error";
+    }
+    EXPECT_EQ(panes.opened, QStringList { QStringLiteral("settings:privacy/microphone") });
+}
+
+class MainViewTest : public MainWindowFixture { };
+
+TEST_F(MainViewTest, StartsOnTheInboxInTwoColumns)
+{
+    MacMainView& view = mainView();
+    EXPECT_EQ(view.selectedSection(), SidebarSection::of(Kind::inbox));
+    EXPECT_FALSE(view.showsListColumn());
+    EXPECT_TRUE(view.listColumn()->isHidden());
+    EXPECT_EQ(view.detailContentKind(), QStringLiteral("inbox"));
+    EXPECT_EQ(view.sidebar()->highlightedRow(), QStringLiteral("sidebar-inbox"));
+    EXPECT_FALSE(service.requests("GET", "/api/folders").isEmpty()) << "the library loads when shown";
+}
+
+TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
+{
+    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), true);
+    MacMainView& view = mainView();
+    ASSERT_NE(view.desktopAgent(), nullptr);
+    EXPECT_TRUE(view.desktopAgent()->isRunning()) << "started after the first library refresh";
+    view.setSelectedSection(SidebarSection::of(Kind::brain));
+    EXPECT_FALSE(view.desktopAgent()->isRunning());
+    view.setSelectedSection(SidebarSection::of(Kind::inbox));
+    EXPECT_TRUE(view.desktopAgent()->isRunning());
+    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), false);
+    view.computerUseSettingChanged();
+    EXPECT_FALSE(view.desktopAgent()->isRunning());
+    root->hide();
+    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), true);
+    view.computerUseSettingChanged();
+    EXPECT_FALSE(view.desktopAgent()->isRunning()) << "never while the window is off screen";
+}
+
+TEST_F(MainViewTest, NavigationNames)
+{
+    MacMainView& view = mainView();
+    const std::vector<std::pair<QString, std::optional<Kind>>> cases { { QStringLiteral("review"), Kind::brain },
+        { QStringLiteral("agents"), Kind::inbox }, { QStringLiteral("trash"), Kind::trash },
+        { QStringLiteral("vell"), Kind::inbox }, { QStringLiteral("history"), Kind::history },
+        { QStringLiteral("settings"), std::nullopt }, { QStringLiteral("Search"), std::nullopt },
+        { QStringLiteral("search"), Kind::search } };
+    for (const auto& [name, expected] : cases) {
+        view.setSelectedSection(SidebarSection::of(Kind::dictionary));
+        Q_EMIT events.navigateTo(name);
+        EXPECT_EQ(view.selectedSection()->kind, expected.value_or(Kind::dictionary)) << name.toStdString();
+    }
+    Q_EMIT events.navigateToSettings();
+    EXPECT_EQ(view.selectedSection()->kind, Kind::settings);
+}
+
+TEST_F(MainViewTest, ColumnRuleOnTheMeasuredWidth)
+{
+    MacMainView& view = mainView();
+    view.applyColumnVisibility(1143);
+    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::all) << "two columns keep the sidebar";
+    view.setSelectedSection(SidebarSection::of(Kind::trash));
+    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::doubleColumn) << "applied at once";
+    EXPECT_TRUE(view.sidebar()->isHidden());
+    view.applyColumnVisibility(1144);
+    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::all);
+    view.applyColumnVisibility(1143);
+    view.setSelectedSection(SidebarSection::folder(QStringLiteral("f1")));
+    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::all);
+    EXPECT_FALSE(view.sidebar()->isHidden());
+    view.applyColumnVisibility(0);
+    EXPECT_EQ(view.lastMeasuredLayoutWidth(), 1143);
+}
+
+TEST_F(MainViewTest, PendingSelectionSurvivesAnotherSection)
+{
+    MacMainView& view = mainView();
+    view.setSelectedSection(SidebarSection::of(Kind::search));
+    view.selectRecording(QStringLiteral("r1"), SidebarSection::of(Kind::trash));
+    EXPECT_EQ(view.selectedSection()->kind, Kind::trash);
+    EXPECT_EQ(view.selectedRecordingIds(), QSet<QString> { QStringLiteral("r1") });
+    EXPECT_FALSE(view.pendingRecordingSelection());
+
+    // With Trash already shown the id is selected at once.
+    view.selectRecording(QStringLiteral("r2"), SidebarSection::of(Kind::trash));
+    EXPECT_EQ(view.selectedRecordingIds(), QSet<QString> { QStringLiteral("r2") });
+    // Any other change of section empties the selection.
+    view.setSelectedSection(SidebarSection::of(Kind::brain));
+    EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
+
+    // The Inbox opens a recording as its pending detail.
+    view.selectRecording(QStringLiteral("r3"), SidebarSection::of(Kind::inbox));
+    ASSERT_TRUE(view.pendingInboxDetail());
+    EXPECT_EQ(view.pendingInboxDetail()->id, "r3");
+    EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
+    ASSERT_FALSE(sectionRequests.empty());
+    ASSERT_TRUE(sectionRequests.back().pendingDetail);
+    EXPECT_EQ(sectionRequests.back().pendingDetail->id, "r3");
+    sectionRequests.back().onPendingDetailConsumed();
+    EXPECT_FALSE(view.pendingInboxDetail());
+}
+
+TEST_F(MainViewTest, DetailColumnByListSection)
+{
+    recordingsReply("[" + recording("r1") + "," + recording("r2") + "]", "[" + recording("t1") + "]");
+    MacMainView& view = mainView();
+    view.setSelectedSection(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return view.library().recordings().size() == 2; }));
+    EXPECT_EQ(view.detailContentKind(), QStringLiteral("new"));
+    EXPECT_EQ(view.listColumn()->title()->text(), QStringLiteral("Workspace"));
+    EXPECT_EQ(view.listColumn()->count()->text(), QStringLiteral("2"));
+    view.setSelectedRecordingIds({ QStringLiteral("r1") });
+    EXPECT_EQ(view.detailContentKind(), QStringLiteral("detail"));
+    EXPECT_EQ(detailRequests.back().identity(), QStringLiteral("active-r1"));
+    view.setSelectedRecordingIds({ QStringLiteral("r1"), QStringLiteral("r2") });
+    EXPECT_EQ(view.detailContentKind(), QStringLiteral("bulk"));
+    view.setSelectedSection(SidebarSection::of(Kind::trash));
+    EXPECT_EQ(view.detailContentKind(), QStringLiteral("empty"));
+    EXPECT_EQ(view.listColumn()->title()->text(), QStringLiteral("Trash"));
+    view.selectRecording(QStringLiteral("r1"), SidebarSection::of(Kind::trash));
+    EXPECT_EQ(detailRequests.back().identity(), QStringLiteral("trash-r1"));
+    EXPECT_EQ(detailRequests.back().mode, RecordingDetailPageRequest::Mode::trash);
+    // The detail page's delete empties the selection and reloads.
+    const auto lists = service.requests("GET", "/api/recordings").size();
+    detailRequests.back().onDelete();
+    waitForNetwork();
+    EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
+    EXPECT_GT(service.requests("GET", "/api/recordings").size(), lists);
+}
+
+TEST_F(MainViewTest, DeletePermanentlyAsksWithTheCountOnEveryRoad)
+{
+    recordingsReply("[]", "[" + recording("t1") + "," + recording("t2") + "]");
+    service.on("DELETE", "/api/recordings/*").reply(204, "");
+    service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":2,"failed":0})");
+    MacMainView& view = mainView();
+    view.setSelectedSection(SidebarSection::of(Kind::trash));
+    ASSERT_TRUE(waitFor([&] { return view.library().trashedRecordings().size() == 2; }));
+    view.setSelectedRecordingIds({ QStringLiteral("t1"), QStringLiteral("t2") });
+    RecordingListColumn* column = view.listColumn();
+    EXPECT_TRUE(column->restoreButton()->isEnabled());
+    EXPECT_TRUE(column->permanentDeleteButton()->isEnabled());
+    EXPECT_TRUE(column->moveToTrashButton()->isHidden());
+    recordingDialogs.confirm = false;
+    column->permanentDeleteButton()->click();
+    settle();
+    EXPECT_EQ(recordingDialogs.permanentDeleteCounts, QList<int> { 2 });
+    EXPECT_EQ(view.selectedRecordingIds().size(), 2) << "refused: nothing was deleted";
+    recordingDialogs.confirm = true;
+    view.detailContent()->findChild<QPushButton*>(QStringLiteral("bulk-selection-delete"))->click();
+    EXPECT_TRUE(waitFor([&] { return view.selectedRecordingIds().isEmpty(); }));
+    EXPECT_EQ(recordingDialogs.permanentDeleteCounts, (QList<int> { 2, 2 }));
+}
+
+TEST_F(MainViewTest, RecoveryNoticeIsReplacedWithinEightSeconds)
+{
+    MacMainView& view = mainView();
+    Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral(" \n "));
+    EXPECT_FALSE(view.recoveryNotice());
+    Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral("First saved"));
+    clock.advance(5s);
+    Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral("Second saved"));
+    EXPECT_EQ(view.recoveryBanner()->message(), QStringLiteral("Second saved"));
+    clock.advance(7s);
+    EXPECT_EQ(view.recoveryNotice(), QStringLiteral("Second saved")) << "8 s from its own arrival";
+    clock.advance(1s);
+    EXPECT_FALSE(view.recoveryNotice());
+    EXPECT_TRUE(view.recoveryBanner()->isHidden());
+}
+
+TEST_F(MainViewTest, LibraryErrorTimerRestartsAndDismissalCancelsIt)
+{
+    MacMainView& view = mainView();
+    view.library().setError(QStringLiteral("First"));
+    clock.advance(3s);
+    view.library().setError(QStringLiteral("Second"));
+    clock.advance(5s);
+    EXPECT_EQ(view.library().error(), QStringLiteral("Second"));
+    clock.advance(1s);
+    EXPECT_FALSE(view.library().error());
+    view.library().setError(QStringLiteral("Third"));
+    clock.advance(2s);
+    view.libraryErrorBanner()->dismissButton()->click();
+    EXPECT_FALSE(view.library().error());
+    view.library().setError(QStringLiteral("Fourth"));
+    clock.advance(5s);
+    EXPECT_EQ(view.library().error(), QStringLiteral("Fourth")) << "the dismissed timer did not fire";
+    clock.advance(1s);
+    EXPECT_FALSE(view.library().error());
+}
+
+TEST_F(MainViewTest, NewFolderTakesTheSelectionAlongOnce)
+{
+    recordingsReply("[" + recording("r1") + "]");
+    int created = 0;
+    service.on("POST", "/api/folders").handle([&](const RecordedRequest&) {
+        ++created;
+        return FakeResponse::json(201, R"({"id":"f9","name":"Calls","created_at":"2025-01-31T09:30:00Z"})");
+    });
+    service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":1,"failed":0})");
+    MacMainView& view = mainView();
+    view.setSelectedSection(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return !view.library().recordings().empty(); }));
+    view.setSelectedRecordingIds({ QStringLiteral("r1") });
+    view.sidebar()->row(QStringLiteral("sidebar-new-folder"))->click();
+    ASSERT_TRUE(view.isShowingCreateFolderSheet());
+    FolderNameSheet* sheet = view.folderSheet();
+    ASSERT_NE(sheet->moveCheckbox(), nullptr);
+    EXPECT_EQ(sheet->moveCheckbox()->text(), QStringLiteral("Move 1 selected recording into this folder"));
+    EXPECT_TRUE(sheet->moveCheckbox()->isChecked());
+    sheet->nameField()->setText(QStringLiteral(" \n "));
+    EXPECT_FALSE(sheet->primaryButton()->isEnabled());
+    sheet->nameField()->setText(QStringLiteral("  Calls  "));
+    sheet->primaryButton()->click();
+    EXPECT_FALSE(sheet->primaryButton()->isEnabled()) << "disabled while the request runs";
+    sheet->primaryButton()->click();
+    EXPECT_TRUE(waitFor([&] { return view.selectedSection() == SidebarSection::folder(QStringLiteral("f9")); }));
+    waitForNetwork();
+    EXPECT_EQ(created, 1);
+    const auto posts = service.requests("POST", "/api/folders");
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_EQ(posts.first().body, R"({"name":"Calls"})");
+    const auto bulk = service.requests("POST", "/api/recordings/bulk");
+    ASSERT_EQ(bulk.size(), 1);
+    EXPECT_TRUE(bulk.first().body.contains("\"f9\""));
+    EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
+    EXPECT_FALSE(view.isShowingCreateFolderSheet());
+}
+
+TEST_F(MainViewTest, NewFolderInTrashMovesNothing)
+{
+    recordingsReply("[]", "[" + recording("t1") + "]");
+    service.on("POST", "/api/folders").reply(201, R"({"id":"f9","name":"Old","created_at":"2025-01-31T09:30:00Z"})");
+    MacMainView& view = mainView();
+    view.setSelectedSection(SidebarSection::of(Kind::trash));
+    view.setSelectedRecordingIds({ QStringLiteral("t1") });
+    view.openNewFolderSheet();
+    EXPECT_EQ(view.folderSheet()->moveCheckbox(), nullptr);
+    view.folderSheet()->nameField()->setText(QStringLiteral("Old"));
+    view.folderSheet()->primaryButton()->click();
+    EXPECT_TRUE(waitFor([&] { return view.selectedSection() == SidebarSection::folder(QStringLiteral("f9")); }));
+    EXPECT_TRUE(service.requests("POST", "/api/recordings/bulk").isEmpty());
+}
+
+TEST_F(MainViewTest, DeletingTheSelectedFolderReturnsToTheInbox)
+{
+    service.on("GET", "/api/folders").handle([](const RecordedRequest&) {
+        return FakeResponse::json(200, R"([{"id":"f1","name":"Work","created_at":"2025-01-31T09:30:00Z"}])");
+    });
+    service.on("DELETE", "/api/folders/f1").reply(204, "");
+    MacMainView& view = mainView();
+    ASSERT_TRUE(waitFor([&] { return view.sidebar()->row(QStringLiteral("sidebar-folder-f1")) != nullptr; }));
+    view.sidebar()->row(QStringLiteral("sidebar-folder-f1"))->click();
+    EXPECT_EQ(view.sidebar()->highlightedRow(), QStringLiteral("sidebar-folder-f1"));
+    EXPECT_EQ(view.sectionTitle(), QStringLiteral("Work"));
+    Folder folder { "f1", "Work", {} };
+    std::unique_ptr<QMenu> menu(view.sidebar()->contextMenuFor(folder));
+    dialogs.answers.push_back(0);
+    menu->actions().at(1)->trigger();
+    ASSERT_FALSE(dialogs.alerts.empty());
+    EXPECT_EQ(dialogs.alerts.back().title, QStringLiteral("Delete “Work”?"));
+    EXPECT_TRUE(waitFor([&] { return view.selectedSection() == SidebarSection::of(Kind::inbox); }));
+    EXPECT_EQ(service.requests("DELETE", "/api/folders/f1").size(), 1);
+}
+
+TEST_F(MainViewTest, RecordingAlertButtons)
+{
+    struct Case {
+        const char* error;
+        std::vector<QString> buttons;
+    };
+    const std::vector<Case> cases {
+        { "Microphone permission denied", { QStringLiteral("Open Microphone Settings"), QStringLiteral("Cancel") } },
+        { "Microphone permission and Audio Capture",
+            { QStringLiteral("Open Microphone Settings"), QStringLiteral("Cancel") } },
+        { "microphone permission denied", { QStringLiteral("OK") } },
+        { "System audio is unavailable", { QStringLiteral("Open system settings"), QStringLiteral("Cancel") } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MacMainView::recordingAlertButtons(QString::fromLatin1(c.error), true), c.buttons) << c.error;
+    EXPECT_EQ(MacMainView::recordingAlertButtons(QStringLiteral("Microphone permission denied"), false),
+        std::vector<QString> { QStringLiteral("OK") })
+        << "no privacy panes here: OK alone";
+    MacMainView& view = mainView();
+    dialogs.answers.push_back(0);
+    recorder->setError(QStringLiteral("System audio is unavailable"));
+    settle();
+    ASSERT_FALSE(dialogs.alerts.empty());
+    EXPECT_EQ(dialogs.alerts.back().title, QStringLiteral("Recording Error"));
+    EXPECT_FALSE(recorder->error());
+    Q_UNUSED(view);
+}
+
+// The completion flow after a stop.
+class CompletionTest : public MainWindowFixture {
+protected:
+    MacMainView* view = nullptr;
+    void SetUp() override
+    {
+        MainWindowFixture::SetUp();
+        service.on("GET", "/api/recordings/rec-1").reply(200, detail("rec-1"));
+        view = &mainView();
+    }
+    void recordAndStop(std::optional<QString> folder = std::nullopt)
+    {
+        if (folder)
+            view->setSelectedSection(SidebarSection::folder(*folder));
+        view->startNewRecording();
+        settle();
+        ASSERT_EQ(view->detailContentKind(), QStringLiteral("live"));
+        run(state->stopRecording());
+        // The flow polls the recorder every 0.5 s.
+        clock.advance(500ms);
+    }
+};
+
+TEST_F(CompletionTest, StoredOnTheServiceOpensTheFetchedRecording)
+{
+    serverComplete = true;
+    recordAndStop(QStringLiteral("f1"));
+    EXPECT_EQ(operations->calls.first(), QStringLiteral("start meeting dual f1"));
+    EXPECT_EQ(view->selectedSection(), SidebarSection::folder(QStringLiteral("f1")));
+    ASSERT_TRUE(view->pendingInboxDetail());
+    EXPECT_EQ(view->pendingInboxDetail()->id, "rec-1");
+    EXPECT_TRUE(waitFor([&] { return !state->completedRecordingContext(); }));
+    ASSERT_TRUE(view->prefetchedRecordingDetail());
+    EXPECT_EQ(view->prefetchedRecordingDetail()->id, "rec-1");
+    EXPECT_EQ(service.requests("GET", "/api/recordings/rec-1").size(), 1);
+}
+
+TEST_F(CompletionTest, OfflineReloadsTheLibraryOnly)
+{
+    serverComplete = false;
+    recordAndStop();
+    EXPECT_TRUE(waitFor([&] { return !state->completedRecordingContext(); }));
+    EXPECT_TRUE(service.requests("GET", "/api/recordings/rec-1").isEmpty());
+    EXPECT_FALSE(view->recordingStartFolderId());
+    EXPECT_EQ(view->selectedSection(), SidebarSection::of(Kind::inbox));
+}
+
+TEST_F(CompletionTest, WaitsForTheRecorderAndTimesOutNamingThePhase)
+{
+    LogCapture log;
+    // A stop that leaves the recorder finalizing.
+    view->startNewRecording();
+    settle();
+    recorder->setPhase(MacRecordingPhase::finalizing);
+    CancellationSource never;
+    bool result = true;
+    bool done = false;
+    auto body = [](MacMainView* target, CancellationToken token, bool* out, bool* finished) -> QCoro::Task<void> {
+        *out = co_await target->waitForUploadToFinish(token);
+        *finished = true;
+    };
+    startDetached(body(view, never.token(), &result, &done));
+    for (int i = 0; i < 60 && !done; ++i)
+        clock.advance(500ms);
+    settle();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(result);
+    EXPECT_TRUE(log.contains(QStringLiteral("waitForUploadToFinish timed out after 30s — phase is still finalizing")));
+}
+
+TEST_F(CompletionTest, AnotherRecordingPickedMeanwhileKeepsTheUsersChoice)
+{
+    serverComplete = true;
+    auto gate = std::make_shared<FakeGate>();
+    service.on("GET", "/api/recordings/rec-1").reply(FakeResponse::json(200, detail("rec-1")).after(gate));
+    recordAndStop();
+    EXPECT_TRUE(waitFor([&] { return !service.requests("GET", "/api/recordings/rec-1").isEmpty(); }));
+    view->setSelectedSection(SidebarSection::of(Kind::trash));
+    view->setSelectedRecordingIds({ QStringLiteral("other") });
+    gate->open();
+    EXPECT_TRUE(waitFor([&] { return !state->completedRecordingContext(); }));
+    EXPECT_EQ(view->selectedRecordingIds(), QSet<QString> { QStringLiteral("other") });
+    EXPECT_FALSE(view->prefetchedRecordingDetail());
+}
+
+TEST_F(CompletionTest, ASecondStopCancelsTheFirstFlow)
+{
+    serverComplete = true;
+    auto gate = std::make_shared<FakeGate>();
+    service.on("GET", "/api/recordings/rec-1").reply(FakeResponse::json(200, detail("rec-1")).after(gate));
+    service.on("GET", "/api/recordings/rec-2").reply(200, detail("rec-2"));
+    recordAndStop();
+    EXPECT_TRUE(waitFor([&] { return !service.requests("GET", "/api/recordings/rec-1").isEmpty(); }));
+    // A second recording is started and stopped before the first flow ends.
+    run(state->startRecording(RecordingType::meeting, MacRecordingInputSource::dual, std::nullopt));
+    recorder->setCurrentRecordingId(QStringLiteral("rec-2"));
+    run(state->stopRecording());
+    clock.advance(500ms);
+    gate->open();
+    EXPECT_TRUE(waitFor([&] { return !state->completedRecordingContext(); }));
+    waitForNetwork();
+    ASSERT_TRUE(view->prefetchedRecordingDetail());
+    EXPECT_EQ(view->prefetchedRecordingDetail()->id, "rec-2");
+}
+
+} // namespace vell::test

@@ -1,0 +1,243 @@
+#include "Client/APIClient.h"
+#include "Foundation/APIError.h"
+#include "MainWindow/MacAuthView.h"
+#include "MainWindow/MacImportViewModel.h"
+#include "MainWindow/MainWindowBanners.h"
+#include "MainWindowFixture.h"
+#include "Shell/ClientShellBackend.h"
+#include "Shell/VellComponents.h"
+#include "support/DevService.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+namespace vell::test {
+
+class SignInViewTest : public ShellFixture {
+protected:
+    DevService service;
+    FakeMainWindowPresenter dialogs;
+    std::unique_ptr<MacAuthView> view;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        service.http().setKeepsRequests(true);
+        variables[QStringLiteral("VELL_API_BASE_URL")] = service.baseUrl().toString();
+        defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+        backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
+        make();
+        settle();
+        view = std::make_unique<MacAuthView>(
+            *state, *language, dialogs, QUrl(QStringLiteral("https://velldesk.example")));
+        view->show();
+    }
+    void TearDown() override
+    {
+        view.reset();
+        settle();
+    }
+    void type(QLineEdit* field, const QString& text) { field->setText(text); }
+};
+
+TEST_F(SignInViewTest, StartsInLoginModeAndSignsInOnTheService)
+{
+    EXPECT_EQ(view->authMode(), MacAuthView::AuthMode::login);
+    EXPECT_FALSE(view->consentToggle()->isVisible());
+    EXPECT_FALSE(view->submitButton()->isEnabled());
+    const auto account = service.seededAccount();
+    type(view->emailField(), QStringLiteral("nodot@host"));
+    type(view->passwordField(), QStringLiteral("x"));
+    EXPECT_FALSE(view->submitButton()->isEnabled());
+    EXPECT_FALSE(view->forgotButton()->isEnabled());
+    type(view->passwordField(), QStringLiteral("wrong-password"));
+    type(view->emailField(), account.email);
+    EXPECT_TRUE(view->submitButton()->isEnabled());
+    QTest::keyClick(view->passwordField(), Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(service.http().requests("POST", QStringLiteral("/api/auth/login")).isEmpty()) << "Return sends nothing";
+    view->submitButton()->click();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->error().has_value(); }));
+    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("Invalid credentials"));
+    type(view->passwordField(), account.password);
+    view->submitButton()->click();
+    EXPECT_TRUE(FakeService::waitUntil([&] { return state->isAuthenticated(); }));
+}
+
+TEST_F(SignInViewTest, RegistrationValidation)
+{
+    view->setAuthMode(MacAuthView::AuthMode::registerAccount);
+    type(view->emailField(), QStringLiteral(" a@b.c "));
+    struct Case {
+        QString password;
+        QString confirm;
+        bool consent;
+        bool canSubmit;
+        bool mismatchShown;
+    };
+    // "👩‍👩‍👧" is one character of five code points and eight UTF-16 units.
+    const QString family = QStringLiteral("👩‍👩‍👧");
+    const std::vector<Case> cases {
+        { QStringLiteral("1234567"), QStringLiteral("1234567"), true, false, false },
+        { QStringLiteral("12345678"), QStringLiteral("12345678"), true, true, false },
+        { QStringLiteral("12345678"), QStringLiteral("12345678"), false, false, false },
+        { QStringLiteral("12345678"), QString(), true, false, false },
+        { QStringLiteral("12345678"), QStringLiteral("1234567x"), true, false, true },
+        { family + QStringLiteral("123456"), family + QStringLiteral("123456"), true, false, false },
+        { family + QStringLiteral("1234567"), family + QStringLiteral("1234567"), true, true, false },
+    };
+    for (const Case& c : cases) {
+        type(view->passwordField(), c.password);
+        type(view->confirmField(), c.confirm);
+        view->consentToggle()->setChecked(c.consent);
+        EXPECT_EQ(view->canSubmit(), c.canSubmit) << c.password.toStdString();
+        EXPECT_EQ(!view->mismatchHint()->isHidden(), c.mismatchShown) << c.confirm.toStdString();
+    }
+    EXPECT_EQ(MacAuthView::characterCount(family), 1);
+    // Switching modes unticks the consent and clears the error, keeping the typing.
+    state->reportAuthError(APIError::unauthorized());
+    view->setAuthMode(MacAuthView::AuthMode::login);
+    view->setAuthMode(MacAuthView::AuthMode::registerAccount);
+    EXPECT_FALSE(view->consentToggle()->isChecked());
+    EXPECT_FALSE(state->error());
+    EXPECT_EQ(view->emailField()->text(), QStringLiteral(" a@b.c "));
+}
+
+TEST_F(SignInViewTest, ResetNoticeEndsWithTheFirstKeystroke)
+{
+    const auto account = service.seededAccount();
+    type(view->emailField(), account.email);
+    view->forgotButton()->click();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->passwordResetSent(); }));
+    EXPECT_FALSE(view->resetNotice()->isHidden());
+    const auto reset = service.http().requests("POST", QStringLiteral("/api/auth/forgot-password"));
+    ASSERT_EQ(reset.size(), 1);
+    EXPECT_TRUE(reset.first().body.contains("\"en\""));
+    QTest::keyClick(view->emailField(), Qt::Key_X);
+    EXPECT_FALSE(state->passwordResetSent());
+    EXPECT_TRUE(view->resetNotice()->isHidden());
+}
+
+TEST_F(SignInViewTest, LegalPagesFollowTheInterfaceLanguage)
+{
+    EXPECT_EQ(view->termsURL().toString(), QStringLiteral("https://velldesk.example/terms"));
+    EXPECT_EQ(view->privacyURL().toString(), QStringLiteral("https://velldesk.example/privacy"));
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(view->languageCode(), QStringLiteral("ru"));
+    EXPECT_EQ(view->termsURL().toString(), QStringLiteral("https://velldesk.example/ru/terms"));
+    EXPECT_EQ(view->privacyURL().toString(), QStringLiteral("https://velldesk.example/ru/privacy"));
+    view->setAuthMode(MacAuthView::AuthMode::magicLink);
+    view->findChild<QPushButton*>(QStringLiteral("auth-privacy-link"))->click();
+    EXPECT_EQ(dialogs.links, QList<QUrl> { QUrl(QStringLiteral("https://velldesk.example/ru/privacy")) });
+}
+
+TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)
+{
+    view->setAuthMode(MacAuthView::AuthMode::magicLink);
+    type(view->emailField(), QStringLiteral("new@example.com"));
+    EXPECT_FALSE(view->canSubmit()) << "consent first";
+    view->consentToggle()->setChecked(true);
+    view->submitButton()->click();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state->magicLinkSent(); }));
+    EXPECT_FALSE(view->linkSentPanel()->isHidden());
+    EXPECT_FALSE(view->submitButton()->isEnabled());
+    view->findChild<QPushButton*>(QStringLiteral("auth-send-again-button"))->click();
+    EXPECT_TRUE(view->linkSentPanel()->isHidden());
+    EXPECT_TRUE(view->consentToggle()->isChecked());
+    EXPECT_TRUE(view->submitButton()->isEnabled());
+}
+
+class ImportTest : public MainWindowFixture {
+protected:
+    QString audioFile(const QString& name)
+    {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(2048, '\1'));
+        return path;
+    }
+};
+
+TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
+{
+    service.on("POST", "/api/recordings")
+        .reply(200, R"({"id":"imp-1","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
+    auto gate = std::make_shared<FakeGate>();
+    service.on("POST", "/api/recordings/imp-1/upload")
+        .reply(FakeResponse::json(200,
+            R"({"id":"imp-1","type":"note","status":"processing","created_at":"2025-01-31T09:30:00Z","segments":[]})")
+                   .after(gate));
+    MacMainView& view = mainView();
+    dialogs.files.push_back(audioFile(QStringLiteral("talk.final.mp3")));
+    const auto lists = service.requests("GET", "/api/recordings").size();
+    Q_EMIT events.importAudioFileRequested();
+    ASSERT_TRUE(waitFor([&] { return !service.requests("POST", "/api/recordings/imp-1/upload").isEmpty(); }));
+    EXPECT_TRUE(view.importViewModel().isImporting());
+    EXPECT_EQ(view.importBanner()->text(), QStringLiteral("Importing talk.final.mp3..."));
+    // A second request while this one runs starts nothing.
+    Q_EMIT events.importAudioFileRequested();
+    settle();
+    EXPECT_EQ(dialogs.panels, 1);
+    gate->open();
+    ASSERT_TRUE(waitFor([&] { return view.importViewModel().importState() == MacImportViewModel::ImportState::done; }));
+    const auto created = service.requests("POST", "/api/recordings");
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_TRUE(created.first().body.contains(R"("title":"talk.final")"));
+    EXPECT_TRUE(created.first().body.contains(R"("type":"note")"));
+    EXPECT_TRUE(created.first().body.contains(R"("language":"en")"));
+    EXPECT_EQ(view.importViewModel().currentFilename(), QStringLiteral("talk.final.mp3"));
+    EXPECT_TRUE(waitFor([&] { return service.requests("GET", "/api/recordings").size() > lists; }))
+        << "a finished import reloads the library";
+    EXPECT_TRUE(view.importBanner()->isHidden());
+}
+
+TEST_F(ImportTest, FailedUploadDeletesItsRecording)
+{
+    service.on("POST", "/api/recordings")
+        .reply(200, R"({"id":"imp-2","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
+    service.on("POST", "/api/recordings/imp-2/upload").reply(500, R"({"detail":"Upload storage unavailable"})");
+    service.on("DELETE", "/api/recordings/imp-2").reply(204, "");
+    MacMainView& view = mainView();
+    dialogs.files.push_back(audioFile(QStringLiteral("call.m4a")));
+    dialogs.answers.push_back(0);
+    startDetached(view.runAudioFileImport());
+    ASSERT_TRUE(
+        waitFor([&] { return view.importViewModel().importState() == MacImportViewModel::ImportState::error; }));
+    const auto deleted = service.requests("DELETE", "/api/recordings/imp-2");
+    ASSERT_EQ(deleted.size(), 1);
+    EXPECT_EQ(deleted.first().rawQuery(), "permanent=true");
+    settle();
+    ASSERT_FALSE(dialogs.alerts.empty());
+    EXPECT_EQ(dialogs.alerts.back().title, QStringLiteral("Import Error"));
+    EXPECT_FALSE(view.importViewModel().showError()) << "OK closes the alert";
+    // A cancelled panel afterwards changes nothing.
+    const QString message = view.importViewModel().errorMessage();
+    startDetached(view.runAudioFileImport());
+    settle();
+    EXPECT_EQ(view.importViewModel().importState(), MacImportViewModel::ImportState::error);
+    EXPECT_EQ(view.importViewModel().errorMessage(), message);
+}
+
+TEST_F(ImportTest, AFailedReplyShowsTheFallbackInTheLanguageReadAtTheStart)
+{
+    service.on("POST", "/api/recordings")
+        .reply(200, R"({"id":"imp-3","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
+    service.on("POST", "/api/recordings/imp-3/upload")
+        .reply(
+            200, R"({"id":"imp-3","type":"note","status":"failed","created_at":"2025-01-31T09:30:00Z","segments":[]})");
+    MacMainView& view = mainView();
+    language->setLanguage(SupportedLanguage::russian);
+    dialogs.files.push_back(audioFile(QStringLiteral("note.wav")));
+    startDetached(view.runAudioFileImport());
+    ASSERT_TRUE(
+        waitFor([&] { return view.importViewModel().importState() == MacImportViewModel::ImportState::error; }));
+    EXPECT_EQ(view.importViewModel().errorMessage(),
+        QStringLiteral("Не удалось расшифровать этот аудиофайл сейчас. Попробуй еще раз через минуту."));
+    EXPECT_TRUE(service.requests("DELETE", "/api/recordings/imp-3").isEmpty()) << "the recording stays";
+}
+
+} // namespace vell::test

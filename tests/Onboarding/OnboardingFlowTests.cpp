@@ -1,0 +1,195 @@
+#include "Onboarding/OnboardingDictationSandboxSlide.h"
+#include "OnboardingTestSupport.h"
+#include "Shell/OnboardingFlags.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace vell::test {
+namespace {
+
+using Page = OnboardingPage;
+
+class OnboardingFlowTest : public OnboardingFixture {
+protected:
+    QPushButton* button(OnboardingView& view, const char* name)
+    {
+        return child<QPushButton>(view, QString::fromLatin1(name));
+    }
+    bool shown(OnboardingView& view, const char* name)
+    {
+        auto* found = view.findChild<QPushButton*>(QString::fromLatin1(name));
+        return found && found->isVisibleTo(&view);
+    }
+    QStringList stepTitles(OnboardingView& view)
+    {
+        QStringList titles;
+        for (auto* label : view.findChildren<QLabel*>(QStringLiteral("onboarding-step-title")))
+            titles << label->text();
+        return titles;
+    }
+};
+
+TEST_F(OnboardingFlowTest, TheSavedPageIsRestoredWithinThePhaseAndOnlyBeforeSignInFromTheLegacyKey)
+{
+    struct Case {
+        OnboardingPhase phase;
+        std::optional<QVariant> saved;
+        std::optional<QVariant> legacy;
+        int expected;
+    };
+    const OnboardingPhase pre = OnboardingPhase::preAuth;
+    const OnboardingPhase post = OnboardingPhase::postAuth;
+    const Case cases[] = {
+        { pre, std::nullopt, std::nullopt, 0 },
+        { post, std::nullopt, std::nullopt, 0 },
+        { pre, 7, std::nullopt, 4 },
+        { pre, -3, std::nullopt, 0 },
+        { pre, QStringLiteral("text"), std::nullopt, 0 },
+        { pre, 2, std::nullopt, 2 },
+        { pre, std::nullopt, 3, 3 },
+        { pre, std::nullopt, 5, 0 },
+        { pre, std::nullopt, 9, 0 },
+        { pre, std::nullopt, -1, 0 },
+        { pre, 0, 3, 0 },
+        { post, std::nullopt, 1, 0 },
+        { post, 1, std::nullopt, 1 },
+        { post, 4, std::nullopt, 1 },
+    };
+    for (const Case& c : cases) {
+        for (const QString& key :
+            { onboarding::kV5PreAuthCurrentPage, onboarding::kV5PostAuthCurrentPage, onboarding::kV4CurrentPage })
+            defaults->remove(key);
+        if (c.saved)
+            defaults->setValue(onboardingpage::savedPageKey(c.phase), *c.saved);
+        if (c.legacy)
+            defaults->setValue(onboarding::kV4CurrentPage, *c.legacy);
+        EXPECT_EQ(OnboardingView::restoredPage(c.phase, *defaults), c.expected)
+            << "saved " << (c.saved ? c.saved->toString().toStdString() : "-") << " legacy "
+            << (c.legacy ? c.legacy->toString().toStdString() : "-");
+    }
+}
+
+TEST_F(OnboardingFlowTest, ThePageIsSavedOnAppearanceAndOnEveryChangeButNotWhenTheViewIsMade)
+{
+    defaults->setValue(onboarding::kV4CurrentPage, 1);
+    auto view = makeView(OnboardingPhase::preAuth, false);
+    EXPECT_EQ(view->currentPage(), 1);
+    EXPECT_FALSE(defaults->hasStoredObject(onboarding::kV5PreAuthCurrentPage));
+    view->show();
+    settle();
+    EXPECT_EQ(defaults->intValue(onboarding::kV5PreAuthCurrentPage), 1);
+    view->advance();
+    EXPECT_EQ(defaults->intValue(onboarding::kV5PreAuthCurrentPage), 2);
+    view->goBack();
+    view->goBack();
+    view->goBack();
+    EXPECT_EQ(view->currentPage(), 0);
+    EXPECT_EQ(defaults->intValue(onboarding::kV5PreAuthCurrentPage), 0);
+    EXPECT_EQ(defaults->intValue(onboarding::kV4CurrentPage), 1) << "the legacy key is neither copied nor removed";
+}
+
+TEST_F(OnboardingFlowTest, ThePreSignInBarMovesThroughEveryPageAndContinueOnTheLastCompletesThePhase)
+{
+    auto view = makeView(OnboardingPhase::preAuth);
+    QSignalSpy completed(view.get(), &OnboardingView::completed);
+    EXPECT_FALSE(shown(*view, "onboarding-back-button"));
+    EXPECT_EQ(button(*view, "onboarding-skip-button")->text(), "Skip");
+    QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
+    EXPECT_EQ(view->currentPageKind(), Page::valueProps);
+    ASSERT_TRUE(shown(*view, "onboarding-back-button"));
+    QTest::mouseClick(button(*view, "onboarding-back-button"), Qt::LeftButton);
+    EXPECT_EQ(view->currentPageKind(), Page::welcome);
+    view->advance();
+    QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
+    ASSERT_EQ(view->currentPageKind(), Page::permission);
+    EXPECT_FALSE(shown(*view, "onboarding-continue-button"));
+    EXPECT_EQ(button(*view, "onboarding-get-started-button")->text(), "Continue");
+    EXPECT_EQ(button(*view, "onboarding-skip-button")->text(), "Skip for Now");
+    // Return is the window's default action.
+    QTest::keyClick(view.get(), Qt::Key_Return);
+    EXPECT_EQ(view->currentPageKind(), Page::languages);
+    QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
+    EXPECT_EQ(view->currentPageKind(), Page::hotkey);
+    EXPECT_TRUE(completedPhases.isEmpty());
+    QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
+    EXPECT_EQ(completedPhases, QList<OnboardingPhase> { OnboardingPhase::preAuth });
+    EXPECT_EQ(completed.count(), 1);
+    EXPECT_TRUE(defaults->boolValue(onboarding::kMicAcknowledged));
+    EXPECT_EQ(view->currentPageKind(), Page::hotkey) << "the host replaces the view";
+}
+
+TEST_F(OnboardingFlowTest, SkipEndsThePhaseAtOnceAndRemembersWhetherTheMicrophoneWasGranted)
+{
+    probe.microphone = PermissionProbe::MicrophoneStatus::denied;
+    auto view = makeView(OnboardingPhase::preAuth);
+    QTest::mouseClick(button(*view, "onboarding-skip-button"), Qt::LeftButton);
+    EXPECT_EQ(completedPhases, QList<OnboardingPhase> { OnboardingPhase::preAuth });
+    EXPECT_TRUE(defaults->hasStoredObject(onboarding::kMicAcknowledged));
+    EXPECT_FALSE(defaults->boolValue(onboarding::kMicAcknowledged));
+    EXPECT_FALSE(view->isPermissionPolling()) << "a completed flow stops polling";
+}
+
+TEST_F(OnboardingFlowTest, AfterSignInTheSandboxHasOnlySkipAndTheVoicePageContinueCompletesThePhase)
+{
+    auto view = makeView(OnboardingPhase::postAuth);
+    EXPECT_EQ(view->currentPageKind(), Page::sandbox);
+    EXPECT_EQ(defaults->intValue(onboarding::kV5PostAuthCurrentPage), 0);
+    EXPECT_EQ(button(*view, "onboarding-skip-button")->text(), "Skip for Now");
+    EXPECT_FALSE(shown(*view, "onboarding-continue-button"));
+    EXPECT_FALSE(shown(*view, "onboarding-back-button"));
+    auto* sandboxContinue = button(*view, "onboarding-sandbox-continue");
+    EXPECT_FALSE(sandboxContinue->isEnabled());
+    auto* sandbox = static_cast<OnboardingDictationSandboxSlide*>(view->slide(Page::sandbox));
+    sandbox->composeField()->setPlainText(QStringLiteral("ok"));
+    QTest::mouseClick(sandboxContinue, Qt::LeftButton);
+    ASSERT_EQ(view->currentPageKind(), Page::voiceSetup);
+    EXPECT_TRUE(shown(*view, "onboarding-back-button"));
+    EXPECT_EQ(button(*view, "onboarding-skip-button")->text(), "Skip");
+    QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
+    EXPECT_EQ(completedPhases, QList<OnboardingPhase> { OnboardingPhase::postAuth });
+}
+
+TEST_F(OnboardingFlowTest, SwitchingTheInterfaceLanguageRedrawsTheStepsAndTheButtonsAtOnce)
+{
+    auto view = makeView(OnboardingPhase::preAuth);
+    EXPECT_EQ(stepTitles(*view), (QStringList { "WELCOME", "WHAT", "ALLOW", "LANGUAGES", "HOTKEY" }));
+    QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("onboarding-language-russian")), Qt::LeftButton);
+    EXPECT_EQ(language->current(), SupportedLanguage::russian);
+    EXPECT_EQ(stepTitles(*view), (QStringList { "СТАРТ", "ЧТО", "ДОСТУП", "ЯЗЫКИ", "КЛАВИША" }));
+    EXPECT_EQ(button(*view, "onboarding-continue-button")->text(), "Продолжить");
+    EXPECT_EQ(button(*view, "onboarding-skip-button")->text(), "Пропустить");
+    EXPECT_EQ(child<QLabel>(*view, QStringLiteral("onboarding-welcome-title"))->text(), "Добро пожаловать в VellDesk");
+    QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("onboarding-language-english")), Qt::LeftButton);
+    EXPECT_EQ(child<QLabel>(*view, QStringLiteral("onboarding-welcome-title"))->text(), "Welcome to VellDesk");
+    EXPECT_EQ(child<QLabel>(*view, QStringLiteral("onboarding-language-prompt"))->text(), "CHOOSE APP LANGUAGE");
+}
+
+TEST_F(OnboardingFlowTest, TheWelcomeSwitchShowsTheLanguageAFollowSystemChoiceResolvesTo)
+{
+    const auto previous = SupportedLanguage::setPreferredLanguagesSource([] { return QStringList { "ru-RU" }; });
+    language->setLanguage(SupportedLanguage::followSystem, *defaults);
+    auto view = makeView(OnboardingPhase::preAuth);
+    auto* russian = child<QPushButton>(*view, QStringLiteral("onboarding-language-russian"));
+    EXPECT_TRUE(russian->property("selected").toBool());
+    QTest::mouseClick(russian, Qt::LeftButton);
+    EXPECT_EQ(language->current(), SupportedLanguage::russian) << "an explicit choice is stored";
+    EXPECT_EQ(defaults->stringValue(LanguageManager::kUserLanguageKey), "ru");
+    SupportedLanguage::setPreferredLanguagesSource(previous);
+}
+
+TEST_F(OnboardingFlowTest, OnlyTheCurrentPageIsActiveAndShown)
+{
+    auto view = makeView(OnboardingPhase::preAuth);
+    view->advance();
+    for (std::size_t i = 0; i < view->pages().size(); ++i) {
+        OnboardingSlide* page = view->slide(view->pages()[i]);
+        EXPECT_EQ(page->isActive(), static_cast<int>(i) == view->currentPage());
+        EXPECT_EQ(page->isVisibleTo(view.get()), static_cast<int>(i) == view->currentPage());
+    }
+}
+
+} // namespace
+} // namespace vell::test

@@ -1,0 +1,171 @@
+#pragma once
+
+#include "Dictation/DictationLanguageStore.h"
+#include "Dictation/PermissionFakes.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/OnboardingDictation.h"
+#include "Onboarding/OnboardingMotion.h"
+#include "Onboarding/OnboardingView.h"
+#include "Shell/AppRelauncher.h"
+#include "Shell/PermissionProbe.h"
+
+#include <QAbstractButton>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace vell::test {
+
+class FakeProbe final : public PermissionProbe {
+public:
+    MicrophoneStatus microphone = MicrophoneStatus::authorized;
+    bool trusted = true;
+    bool requestAnswer = false;
+    int requests = 0;
+    int accessibilityPrompts = 0;
+    int reveals = 0;
+    QStringList openedSettings;
+
+    MicrophoneStatus microphoneStatus() override { return microphone; }
+    bool isAccessibilityTrusted() override { return trusted; }
+    QCoro::Task<bool> requestMicrophoneAccess() override
+    {
+        ++requests;
+        if (requestAnswer)
+            microphone = MicrophoneStatus::authorized;
+        co_return requestAnswer;
+    }
+    void requestAccessibility() override { ++accessibilityPrompts; }
+    void revealApplication() override { ++reveals; }
+    void openSettings(const QString& address) override { openedSettings << address; }
+};
+
+class FakeDictation final : public OnboardingDictation {
+public:
+    DictationEngine::State currentState = DictationEngine::State::idle;
+    std::optional<QString> currentError;
+    std::optional<QString> transcript;
+    QString hotkey = QStringLiteral("right_command");
+    bool monitoringRunning = false;
+    int monitorInstalls = 0;
+    int monitoringRefreshes = 0;
+    QStringList setHotkeys;
+    QStringList prefetchReasons;
+
+    DictationEngine::State state() const override { return currentState; }
+    std::optional<QString> error() const override { return currentError; }
+    std::optional<QString> lastFinalTranscript() const override { return transcript; }
+    QString hotkeyChoice() const override { return hotkey; }
+    void setHotkey(DictationHotkey value) override
+    {
+        setHotkeys << value.rawValue();
+        hotkey = value.rawValue();
+        Q_EMIT changed();
+    }
+    void scheduleSessionConfigPrefetch(const QString& reason) override { prefetchReasons << reason; }
+    bool isHotkeyMonitoringRunning() const override { return monitoringRunning; }
+    void installGlobalMonitors() override { ++monitorInstalls; }
+    void refreshHotkeyMonitoring() override { ++monitoringRefreshes; }
+
+    void moveTo(DictationEngine::State state)
+    {
+        currentState = state;
+        Q_EMIT changed();
+    }
+    // As the engine does it: the final text, then inserting, in one change.
+    void publishFinal(const QString& text)
+    {
+        transcript = text;
+        currentState = DictationEngine::State::inserting;
+        Q_EMIT changed();
+    }
+};
+
+template <class T> T* child(QWidget& root, const QString& name)
+{
+    T* found = nullptr;
+    for (T* candidate : root.findChildren<T*>(name)) {
+        if (!found || candidate->isVisibleTo(&root))
+            found = candidate;
+    }
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+// The onboarding over private defaults, fakes and virtual time, with every
+// animation at once.
+class OnboardingFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<LanguageManager> language;
+    std::unique_ptr<DictationLanguageStore> languageStore;
+    VirtualClock clock;
+    FakeProbe probe;
+    FakeDictation dictation;
+    FakeRelauncher relauncher;
+    QList<OnboardingPhase> completedPhases;
+    std::function<QCoro::Task<bool>(double)> preflight = [](double) -> QCoro::Task<bool> { co_return true; };
+    bool systemAudioSupported = true;
+    APIClient* client = nullptr;
+    AudioEngineHost* microphone = nullptr;
+
+    void SetUp() override
+    {
+        onboardingmotion::setDurationScale(0);
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList { "velldesk" });
+        language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        language->setLanguage(SupportedLanguage::english, *defaults);
+        languageStore = std::make_unique<DictationLanguageStore>(*defaults);
+    }
+
+    OnboardingServices services()
+    {
+        OnboardingServices s;
+        s.defaults = defaults.get();
+        s.language = language.get();
+        s.languageStore = languageStore.get();
+        s.dictation = &dictation;
+        s.permissions = &probe;
+        s.relauncher = &relauncher;
+        s.clock = &clock;
+        s.microphone = microphone;
+        s.completePhase = [this](OnboardingPhase phase) { completedPhases << phase; };
+        s.apiClient = [this] { return client; };
+        s.voiceTakeFolder = dir.filePath(QStringLiteral("takes"));
+        s.systemAudioPreflight = [this](double seconds) { return preflight(seconds); };
+        s.systemAudioSupported = [this]() -> QCoro::Task<bool> { co_return systemAudioSupported; };
+        return s;
+    }
+
+    std::unique_ptr<OnboardingView> makeView(OnboardingPhase phase, bool show = true)
+    {
+        auto view = std::make_unique<OnboardingView>(phase, services());
+        view->resize(1000, 700);
+        if (show)
+            view->show();
+        settle();
+        return view;
+    }
+
+    static void settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            VirtualClock::drainEvents();
+    }
+
+    void advance(Clock::Duration delta)
+    {
+        clock.advance(delta);
+        settle();
+    }
+};
+
+} // namespace vell::test

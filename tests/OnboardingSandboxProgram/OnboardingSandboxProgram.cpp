@@ -1,0 +1,117 @@
+// The onboarding's dictation sandbox in a window of its own, for the test
+// that pastes into it through X (QT_QPA_PLATFORM=xcb). The dictation engine
+// is a stand-in moved by stdin commands:
+//   state idle|connecting|listening|processing|inserting
+//   final <base64>   the final text, published as the engine does (then inserting)
+//   focus
+// Reports "shown <window id>", "active" when the compose field has the focus,
+// and "text <base64>" whenever the field's text changes.
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Onboarding/OnboardingDictation.h"
+#include "Onboarding/OnboardingDictationSandboxSlide.h"
+#include "Onboarding/OnboardingMotion.h"
+
+#include <QApplication>
+#include <QPlainTextEdit>
+#include <QSocketNotifier>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+void report(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+class ScriptedDictation final : public vell::OnboardingDictation {
+public:
+    vell::DictationEngine::State current = vell::DictationEngine::State::idle;
+    std::optional<QString> transcript;
+
+    vell::DictationEngine::State state() const override { return current; }
+    std::optional<QString> error() const override { return std::nullopt; }
+    std::optional<QString> lastFinalTranscript() const override { return transcript; }
+    QString hotkeyChoice() const override { return QStringLiteral("right_option"); }
+    void setHotkey(vell::DictationHotkey) override { }
+    void scheduleSessionConfigPrefetch(const QString&) override { }
+    bool isHotkeyMonitoringRunning() const override { return false; }
+    void installGlobalMonitors() override { }
+    void refreshHotkeyMonitoring() override { }
+    void publish() { Q_EMIT changed(); }
+};
+
+std::optional<vell::DictationEngine::State> stateNamed(const QByteArray& name)
+{
+    using State = vell::DictationEngine::State;
+    const std::pair<const char*, State> states[] = { { "idle", State::idle }, { "connecting", State::connecting },
+        { "listening", State::listening }, { "processing", State::processing }, { "inserting", State::inserting } };
+    for (const auto& [key, state] : states) {
+        if (name == key)
+            return state;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir folder;
+    vell::Defaults defaults(folder.filePath(QStringLiteral("settings.ini")), { QStringLiteral("sandbox") });
+    vell::LanguageManager language(defaults, QStringLiteral("global"));
+    language.setLanguage(vell::SupportedLanguage::english, defaults);
+    vell::onboardingmotion::setDurationScale(0);
+    ScriptedDictation dictation;
+    vell::OnboardingDictationSandboxSlide page(language, defaults, dictation, vell::Clock::system(), [] {});
+    page.setActive(true);
+    QPlainTextEdit* field = page.composeField();
+    QObject::connect(field, &QPlainTextEdit::textChanged, field,
+        [field] { report("text " + field->toPlainText().toUtf8().toBase64()); });
+    QObject::connect(&app, &QApplication::focusChanged, &app, [field](QWidget*, QWidget* now) {
+        if (now == field)
+            report("active");
+    });
+    page.resize(720, 480);
+    page.show();
+    page.activateWindow();
+    field->setFocus();
+    report("shown " + QByteArray::number(static_cast<qulonglong>(page.winId())));
+
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[512];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buffer, static_cast<qsizetype>(got));
+        qsizetype end = 0;
+        while ((end = pending.indexOf('\n')) >= 0) {
+            const QByteArray command = pending.left(end).trimmed();
+            pending.remove(0, end + 1);
+            if (command == "focus") {
+                page.raise();
+                page.activateWindow();
+                field->setFocus();
+            } else if (command.startsWith("state ")) {
+                if (const auto state = stateNamed(command.mid(6))) {
+                    dictation.current = *state;
+                    dictation.publish();
+                }
+            } else if (command.startsWith("final ")) {
+                dictation.transcript = QString::fromUtf8(QByteArray::fromBase64(command.mid(6)));
+                dictation.current = vell::DictationEngine::State::inserting;
+                dictation.publish();
+            }
+        }
+    });
+    return app.exec();
+}
