@@ -51,7 +51,7 @@ public:
         --m_size;
     }
 
-    void push_back(T value)
+    void push_back(T&& value)
     {
         if (m_size == m_slots.size())
             grow();
@@ -142,7 +142,10 @@ public:
     {
     }
 
-    YieldResult yield(T value) const
+    YieldResult yield(const T& value) const { return yield(T(value)); }
+
+    // Moves the element straight into the buffer.
+    YieldResult yield(T&& value) const
     {
         if (!m_state)
             return YieldResult::terminated;
