@@ -45,14 +45,21 @@ inline void interleaveStereoScalar(
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define VELL_PCM16_X86 1
 
-// minps(x, c) gives c when x is NaN, which is the rule's NaN case.
+// The vector kernels apply the same rule as convertSample with one operation
+// fewer per vector: the product, min(·, 32767) as floats (minps(x, c) gives c
+// when x is NaN, which is the rule's NaN case), truncation to 32 bits, a
+// saturating narrowing to 16 bits, then max(-32767, ·) as 16-bit integers.
+// The lower clamp moves after the conversion without changing a value: a
+// product below -32767 truncates to at most -32767, or to INT32_MIN when it
+// lies beyond the 32-bit range (-infinity included); narrowing saturates both
+// to at most -32767 and the integer max takes -32767. Products from -32767 up
+// pass through every step unchanged.
 inline __m128i convert8(const float* in)
 {
     const __m128 top = _mm_set1_ps(32767.0f);
-    const __m128 bottom = _mm_set1_ps(-32767.0f);
-    const __m128 a = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(in), top), top), bottom);
-    const __m128 b = _mm_max_ps(_mm_min_ps(_mm_mul_ps(_mm_loadu_ps(in + 4), top), top), bottom);
-    return _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+    const __m128 a = _mm_min_ps(_mm_mul_ps(_mm_loadu_ps(in), top), top);
+    const __m128 b = _mm_min_ps(_mm_mul_ps(_mm_loadu_ps(in + 4), top), top);
+    return _mm_max_epi16(_mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b)), _mm_set1_epi16(-32767));
 }
 
 void convertSse2(const float* in, std::int16_t* out, std::size_t samples)
@@ -78,12 +85,11 @@ void interleaveStereoSse2(const float* left, const float* right, std::int16_t* o
 __attribute__((target("avx2"))) inline __m256i convert16Avx2(const float* in)
 {
     const __m256 top = _mm256_set1_ps(32767.0f);
-    const __m256 bottom = _mm256_set1_ps(-32767.0f);
-    const __m256 a = _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(in), top), top), bottom);
-    const __m256 b = _mm256_max_ps(_mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(in + 8), top), top), bottom);
+    const __m256 a = _mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(in), top), top);
+    const __m256 b = _mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(in + 8), top), top);
     // The pack works per 128-bit lane: put the four quarters back in order.
     const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
-    return _mm256_permute4x64_epi64(packed, 0xD8);
+    return _mm256_max_epi16(_mm256_permute4x64_epi64(packed, 0xD8), _mm256_set1_epi16(-32767));
 }
 
 __attribute__((target("avx2"))) void convertAvx2(const float* in, std::int16_t* out, std::size_t samples)
@@ -110,9 +116,59 @@ __attribute__((target("avx2"))) void interleaveStereoAvx2(
     interleaveStereoSse2(left + f, right + f, out + 2 * f, frames - f);
 }
 
+#define VELL_AVX512 "avx512f,avx512bw,avx512vl"
+
+// 32 samples: the narrowing (vpmovsdw) keeps the order, so no permute.
+__attribute__((target(VELL_AVX512))) inline __m512i convert32Avx512(const float* in)
+{
+    const __m512 top = _mm512_set1_ps(32767.0f);
+    const __m512 a = _mm512_min_ps(_mm512_mul_ps(_mm512_loadu_ps(in), top), top);
+    const __m512 b = _mm512_min_ps(_mm512_mul_ps(_mm512_loadu_ps(in + 16), top), top);
+    const __m256i low = _mm512_cvtsepi32_epi16(_mm512_cvttps_epi32(a));
+    const __m256i high = _mm512_cvtsepi32_epi16(_mm512_cvttps_epi32(b));
+    const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1);
+    return _mm512_max_epi16(both, _mm512_set1_epi16(-32767));
+}
+
+__attribute__((target(VELL_AVX512))) void convertAvx512(const float* in, std::int16_t* out, std::size_t samples)
+{
+    std::size_t i = 0;
+    for (; i + 32 <= samples; i += 32)
+        _mm512_storeu_si512(out + i, convert32Avx512(in + i));
+    convertAvx2(in + i, out + i, samples - i);
+}
+
+__attribute__((target(VELL_AVX512))) void interleaveStereoAvx512(
+    const float* left, const float* right, std::int16_t* out, std::size_t frames)
+{
+    // Frame f of the 32 takes word f of each side: one two-source permute
+    // per 32 output words.
+    alignas(64) static constexpr std::uint16_t lowHalf[32] = { 0, 32, 1, 33, 2, 34, 3, 35, 4, 36, 5, 37, 6, 38, 7, 39,
+        8, 40, 9, 41, 10, 42, 11, 43, 12, 44, 13, 45, 14, 46, 15, 47 };
+    alignas(64) static constexpr std::uint16_t highHalf[32] = { 16, 48, 17, 49, 18, 50, 19, 51, 20, 52, 21, 53, 22, 54,
+        23, 55, 24, 56, 25, 57, 26, 58, 27, 59, 28, 60, 29, 61, 30, 62, 31, 63 };
+    const __m512i lowIndex = _mm512_load_si512(lowHalf);
+    const __m512i highIndex = _mm512_load_si512(highHalf);
+    std::size_t f = 0;
+    for (; f + 32 <= frames; f += 32) {
+        const __m512i l = convert32Avx512(left + f);
+        const __m512i r = convert32Avx512(right + f);
+        _mm512_storeu_si512(out + 2 * f, _mm512_permutex2var_epi16(l, lowIndex, r));
+        _mm512_storeu_si512(out + 2 * f + 32, _mm512_permutex2var_epi16(l, highIndex, r));
+    }
+    interleaveStereoAvx2(left + f, right + f, out + 2 * f, frames - f);
+}
+
 bool cpuHasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool cpuHasAvx512()
+{
+    static const bool has
+        = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
     return has;
 }
 #endif
@@ -124,6 +180,8 @@ namespace pcm16kernels {
 void convertRun(const float* in, std::int16_t* out, std::size_t samples, Path path)
 {
 #ifdef VELL_PCM16_X86
+    if (path == Path::avx512 || (path == Path::best && cpuHasAvx512()))
+        return convertAvx512(in, out, samples);
     if (path == Path::avx2 || (path == Path::best && cpuHasAvx2()))
         return convertAvx2(in, out, samples);
     return convertSse2(in, out, samples);
@@ -136,6 +194,8 @@ void convertRun(const float* in, std::int16_t* out, std::size_t samples, Path pa
 void interleaveStereo(const float* left, const float* right, std::int16_t* out, std::size_t frames, Path path)
 {
 #ifdef VELL_PCM16_X86
+    if (path == Path::avx512 || (path == Path::best && cpuHasAvx512()))
+        return interleaveStereoAvx512(left, right, out, frames);
     if (path == Path::avx2 || (path == Path::best && cpuHasAvx2()))
         return interleaveStereoAvx2(left, right, out, frames);
     return interleaveStereoSse2(left, right, out, frames);
@@ -149,6 +209,15 @@ bool avx2Available()
 {
 #ifdef VELL_PCM16_X86
     return cpuHasAvx2();
+#else
+    return false;
+#endif
+}
+
+bool avx512Available()
+{
+#ifdef VELL_PCM16_X86
+    return cpuHasAvx512();
 #else
     return false;
 #endif

@@ -104,15 +104,39 @@ QString text(std::string_view utf8)
     return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
+bool isValidUtf8(std::string_view text)
+{
+    return simdjson::validate_utf8(text.data(), text.size());
+}
+
 } // namespace
+
+QString utf8Failure(qsizetype frameBytes)
+{
+    return QStringLiteral("Frame is not valid UTF-8 (%1 bytes)").arg(frameBytes);
+}
+
+namespace {
+
+// A failure of the grammar names invalid UTF-8 first, wherever in the frame
+// it is.
+[[noreturn]] void failFrame(FailFrame fail, std::string_view frame, const QString& detail)
+{
+    raise(fail, isValidUtf8(frame) ? detail : utf8Failure(qsizetype(frame.size())));
+}
+
+} // namespace
+
+bool dataIsValidUtf8(const EventStreamFrame& frame)
+{
+    return isValidUtf8(frame.data);
+}
 
 std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded)
 {
     if (frame.isEmpty())
         return std::nullopt;
     const std::string_view bytes(frame.data(), std::size_t(frame.size()));
-    if (!simdjson::validate_utf8(bytes.data(), bytes.size()))
-        raise(fail, QStringLiteral("Frame is not valid UTF-8 (%1 bytes)").arg(frame.size()));
 
     std::optional<std::string_view> event;
     std::optional<std::string_view> data;
@@ -125,6 +149,8 @@ std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::strin
         std::string_view line = bytes.substr(start, lf - start);
         if (found && !line.empty() && line.back() == '\r')
             line.remove_suffix(1);
+        if (!line.starts_with("data:") && !isValidUtf8(line))
+            raise(fail, utf8Failure(frame.size()));
         if (line.empty() || line.front() == ':') {
             // blank line or comment
         } else if (line.starts_with("event:")) {
@@ -147,7 +173,7 @@ std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::strin
         } else if (line.starts_with("id:") || line.starts_with("retry:")) {
             sawField = true;
         } else {
-            raise(fail, QStringLiteral("Unrecognized line: ") + text(line));
+            failFrame(fail, bytes, QStringLiteral("Unrecognized line: ") + text(line));
         }
         if (!found)
             break;
@@ -156,16 +182,17 @@ std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::strin
     if (!sawField)
         return std::nullopt;
     if (!event)
-        raise(fail, QStringLiteral("Frame missing event: field"));
+        failFrame(fail, bytes, QStringLiteral("Frame missing event: field"));
     if (!data)
-        raise(fail, QStringLiteral("Frame for event '") + text(*event) + QStringLiteral("' has no data: line"));
+        failFrame(
+            fail, bytes, QStringLiteral("Frame for event '") + text(*event) + QStringLiteral("' has no data: line"));
     if (joined) {
         // Room for the parser to read past the end.
         scratch.reserve(scratch.size() + json::kParsePadding);
         data = scratch;
         padded = true;
     }
-    return EventStreamFrame { *event, *data, padded };
+    return EventStreamFrame { *event, *data, padded, frame.size() };
 }
 
 } // namespace vell::eventstream

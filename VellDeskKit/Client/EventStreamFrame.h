@@ -24,6 +24,8 @@ struct EventStreamFrame {
     // The memory after data stays readable for json::kParsePadding bytes, so
     // the payload is parsed where it lies.
     bool padded = false;
+    // The size of the whole frame, for its error messages.
+    qsizetype frameBytes = 0;
 };
 
 // The frame grammar of server-sent events as the service writes them,
@@ -38,11 +40,17 @@ using FailFrame = void (*)(const QString& detail);
 
 // A frame's bytes: nothing for an empty frame or one of blank lines and
 // comments only; else the frame. Invalid UTF-8 fails with "Frame is not valid
-// UTF-8 (<n> bytes)". `scratch` holds the joined data when a frame has more
-// than one data line; reusing it saves an allocation per frame. `padded`: the
-// memory after the frame stays readable for json::kParsePadding bytes.
+// UTF-8 (<n> bytes)" (utf8Failure), except inside the data, which is left to
+// the JSON parser, since it checks its whole text anyway: whoever reads the
+// data checks it with dataIsValidUtf8 when the parse fails or is not tried.
+// `scratch` holds the joined data when a frame has more than one data line;
+// reusing it saves an allocation per frame. `padded`: the memory after the
+// frame stays readable for json::kParsePadding bytes.
 std::optional<EventStreamFrame> parseFrameBytes(
     QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded = false);
+
+bool dataIsValidUtf8(const EventStreamFrame& frame);
+QString utf8Failure(qsizetype frameBytes);
 
 } // namespace eventstream
 

@@ -15,21 +15,31 @@
 
 namespace vell::eventstream {
 
-// Decodes an event's JSON payload; a failure becomes the stream's
-// malformedPayload error carrying the decoder's description.
-template <class Payload, class FrameError>
-Payload decodePayload(std::string_view eventName, std::string_view data, bool padded)
+// The frame's own error for data that is not valid UTF-8, if it is not.
+template <class FrameError> void failUnlessDataIsUtf8(const EventStreamFrame& frame)
 {
+    if (!dataIsValidUtf8(frame))
+        throw FrameError(StreamFrameError::Kind::malformedFrame, utf8Failure(frame.frameBytes));
+}
+
+// Decodes an event's JSON payload; a failure becomes the stream's
+// malformedPayload error carrying the decoder's description, or the frame's
+// UTF-8 error when the data is not valid UTF-8 (the parse checks it).
+template <class Payload, class FrameError> Payload decodePayload(const EventStreamFrame& frame)
+{
+    const std::string_view eventName = frame.event;
     try {
-        if (padded)
-            return json::decode<Payload>(json::PaddedText { data });
-        return json::decode<Payload>(data);
+        if (frame.padded)
+            return json::decode<Payload>(json::PaddedText { frame.data });
+        return json::decode<Payload>(frame.data);
     } catch (const StreamFrameError&) {
         throw;
     } catch (const vell::Error& error) {
+        failUnlessDataIsUtf8<FrameError>(frame);
         throw FrameError(StreamFrameError::Kind::malformedPayload,
             QString::fromUtf8(eventName.data(), qsizetype(eventName.size())), error.localizedDescription());
     } catch (const std::exception& error) {
+        failUnlessDataIsUtf8<FrameError>(frame);
         throw FrameError(StreamFrameError::Kind::malformedPayload,
             QString::fromUtf8(eventName.data(), qsizetype(eventName.size())), QString::fromUtf8(error.what()));
     }
@@ -130,11 +140,12 @@ public:
 protected:
     template <class Payload> static Payload decode(const EventStreamFrame& frame)
     {
-        return eventstream::decodePayload<Payload, FrameError>(frame.event, frame.data, frame.padded);
+        return eventstream::decodePayload<Payload, FrameError>(frame);
     }
 
     [[noreturn]] static void failUnknownEvent(const EventStreamFrame& frame)
     {
+        eventstream::failUnlessDataIsUtf8<FrameError>(frame);
         throw FrameError(StreamFrameError::Kind::unknownEventType,
             QString::fromUtf8(frame.event.data(), qsizetype(frame.event.size())));
     }

@@ -1,11 +1,14 @@
 #include "Client/NetworkTransfer.h"
 
+#include "Foundation/Json/JsonDocument.h"
 #include "Foundation/TransportError.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <algorithm>
 #include <coroutine>
 
 namespace vell {
@@ -202,9 +205,20 @@ TransportError replyTooLarge(qsizetype limit)
 void takeAvailable(QNetworkReply* reply, QByteArray& body, qsizetype limit)
 {
     while (reply->bytesAvailable() > 0) {
-        if (body.size() + reply->bytesAvailable() > limit)
+        const qsizetype available = qsizetype(reply->bytesAvailable());
+        if (body.size() + available > limit)
             throw replyTooLarge(limit);
-        body += reply->read(kReadChunk);
+        // Read straight into the body, with room kept past its end so that
+        // the JSON decoder parses it where it lies.
+        const qsizetype at = body.size();
+        const qsizetype needed = at + available + qsizetype(json::kParsePadding);
+        if (body.capacity() < needed)
+            body.reserve(std::max(needed, 2 * body.capacity()));
+        body.resize(at + available);
+        const qint64 read = reply->read(body.data() + at, available);
+        body.resize(at + qsizetype(std::max<qint64>(read, 0)));
+        if (read <= 0)
+            break;
     }
 }
 

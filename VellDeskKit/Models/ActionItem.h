@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <array>
 #include <optional>
@@ -72,3 +72,6 @@ struct ActionItem {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::ActionItem>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 #include "Models/JSONValue.h"
 
@@ -121,3 +121,9 @@ struct ResolveAgentActionResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::AgentAction>;
+extern template struct vell::json::Codec<vell::AgentActionListResponse>;
+extern template struct vell::json::Codec<vell::ResolveAgentActionRequest>;
+extern template struct vell::json::Codec<vell::ResolveAgentActionResponse>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/DeploymentMode.h"
 #include "Models/JSONValue.h"
 
@@ -132,3 +132,9 @@ struct AgentCapabilitiesResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::AgentCapability>;
+extern template struct vell::json::Codec<vell::AgentToolContract>;
+extern template struct vell::json::Codec<vell::AgentRuntimeMode>;
+extern template struct vell::json::Codec<vell::AgentCapabilitiesResponse>;

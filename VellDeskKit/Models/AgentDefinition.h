@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 #include "Models/JSONValue.h"
 
@@ -139,3 +139,9 @@ struct AgentUpdateRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::AgentDefinition>;
+extern template struct vell::json::Codec<vell::AgentListResponse>;
+extern template struct vell::json::Codec<vell::AgentCreateRequest>;
+extern template struct vell::json::Codec<vell::AgentUpdateRequest>;

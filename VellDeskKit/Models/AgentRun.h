@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 #include "Models/JSONValue.h"
 
@@ -170,3 +170,10 @@ struct AgentStepListResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::AgentRun>;
+extern template struct vell::json::Codec<vell::AgentRunListResponse>;
+extern template struct vell::json::Codec<vell::StartAgentRunRequest>;
+extern template struct vell::json::Codec<vell::AgentStep>;
+extern template struct vell::json::Codec<vell::AgentStepListResponse>;

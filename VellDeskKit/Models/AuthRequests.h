@@ -3,7 +3,7 @@
 // Request bodies of the account endpoints. Passwords and tokens are flagged
 // secret: no debug or test printer shows them.
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <optional>
 #include <string>
@@ -123,3 +123,12 @@ struct ChangePasswordRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::LogoutRequest>;
+extern template struct vell::json::Codec<vell::LoginRequest>;
+extern template struct vell::json::Codec<vell::RegisterRequest>;
+extern template struct vell::json::Codec<vell::MagicLinkRequest>;
+extern template struct vell::json::Codec<vell::PasswordResetRequest>;
+extern template struct vell::json::Codec<vell::VerifyMagicLinkRequest>;
+extern template struct vell::json::Codec<vell::ChangePasswordRequest>;

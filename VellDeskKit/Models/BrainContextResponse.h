@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/BrainSpace.h"
 
 #include <cstdint>
@@ -96,3 +96,10 @@ struct BrainExportResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::BrainSpaceMatchRequest>;
+extern template struct vell::json::Codec<vell::BrainSpaceContextRequest>;
+extern template struct vell::json::Codec<vell::BrainContextResponse>;
+extern template struct vell::json::Codec<vell::BrainExportFile>;
+extern template struct vell::json::Codec<vell::BrainExportResponse>;

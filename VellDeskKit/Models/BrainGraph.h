@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <map>
@@ -157,3 +157,12 @@ struct BrainGraph {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::BrainGraphNode>;
+extern template struct vell::json::Codec<vell::BrainGraphEdge>;
+extern template struct vell::json::Codec<vell::BrainSourceCoverage>;
+extern template struct vell::json::Codec<vell::BrainOverviewEntity>;
+extern template struct vell::json::Codec<vell::BrainOverviewSource>;
+extern template struct vell::json::Codec<vell::BrainOverview>;
+extern template struct vell::json::Codec<vell::BrainGraph>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/JSONValue.h"
 
 #include <cstdint>
@@ -150,3 +150,10 @@ struct BrainSpacePageCreateRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::BrainClaim>;
+extern template struct vell::json::Codec<vell::BrainPage>;
+extern template struct vell::json::Codec<vell::BrainPagesResponse>;
+extern template struct vell::json::Codec<vell::BrainClaimInput>;
+extern template struct vell::json::Codec<vell::BrainSpacePageCreateRequest>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <optional>
@@ -83,3 +83,9 @@ struct BrainProjection {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::BrainMemorySection>;
+extern template struct vell::json::Codec<vell::BrainEntityRelation>;
+extern template struct vell::json::Codec<vell::BrainEntityPage>;
+extern template struct vell::json::Codec<vell::BrainProjection>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/BrainPage.h"
 #include "Models/BrainSpace.h"
 #include "Models/JSONValue.h"
@@ -102,3 +102,8 @@ struct BrainSpaceHome {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::BrainReviewPack>;
+extern template struct vell::json::Codec<vell::BrainReviewPacksResponse>;
+extern template struct vell::json::Codec<vell::BrainSpaceHome>;

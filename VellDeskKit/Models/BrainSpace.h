@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/JSONValue.h"
 
 #include <map>
@@ -128,3 +128,10 @@ struct BrainSpaceMemberAddRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::BrainSpace>;
+extern template struct vell::json::Codec<vell::BrainSpacesResponse>;
+extern template struct vell::json::Codec<vell::BrainSpaceCreateRequest>;
+extern template struct vell::json::Codec<vell::BrainSpaceMember>;
+extern template struct vell::json::Codec<vell::BrainSpaceMemberAddRequest>;

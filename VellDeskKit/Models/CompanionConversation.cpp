@@ -1,5 +1,7 @@
 #include "Models/CompanionConversation.h"
 
+#include "Foundation/Json/JsonCodec.h"
+
 namespace vell {
 
 CompanionContent CompanionContent::text(std::string text)
@@ -48,3 +50,10 @@ nlohmann::ordered_json vell::json::Codec<vell::CompanionContent>::encode(const v
         return *text;
     return Codec<std::vector<CompanionContent::Block>>::encode(*content.blocksValue());
 }
+
+template struct vell::json::Codec<vell::CompanionScope>;
+template struct vell::json::Codec<vell::CompanionCitation>;
+template struct vell::json::Codec<vell::CompanionMessage>;
+template struct vell::json::Codec<vell::CompanionConversation>;
+template struct vell::json::Codec<vell::CompanionConversationDetail>;
+template struct vell::json::Codec<vell::CompanionConversationList>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 #include "Models/CompanionJSONValue.h"
 
@@ -215,3 +215,11 @@ struct CompanionConversationList {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/CompanionConversation.cpp.
+extern template struct vell::json::Codec<vell::CompanionScope>;
+extern template struct vell::json::Codec<vell::CompanionCitation>;
+extern template struct vell::json::Codec<vell::CompanionMessage>;
+extern template struct vell::json::Codec<vell::CompanionConversation>;
+extern template struct vell::json::Codec<vell::CompanionConversationDetail>;
+extern template struct vell::json::Codec<vell::CompanionConversationList>;

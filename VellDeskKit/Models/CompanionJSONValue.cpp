@@ -1,5 +1,6 @@
 #include "Models/CompanionJSONValue.h"
 
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/FreeFormJSONCoding.h"
 
 namespace vell {

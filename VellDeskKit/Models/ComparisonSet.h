@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <map>
@@ -93,3 +93,9 @@ struct ComparisonListEntry {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::ComparisonColumn>;
+extern template struct vell::json::Codec<vell::ComparisonRow>;
+extern template struct vell::json::Codec<vell::ComparisonSet>;
+extern template struct vell::json::Codec<vell::ComparisonListEntry>;

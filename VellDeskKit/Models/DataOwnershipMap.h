@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <array>
 #include <optional>
@@ -84,3 +84,7 @@ struct DataOwnershipMap {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::OwnershipEntry>;
+extern template struct vell::json::Codec<vell::DataOwnershipMap>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/CompanionJSONValue.h"
 
 #include <array>
@@ -145,3 +145,11 @@ struct DesktopResultResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::DeviceHeartbeatRequest>;
+extern template struct vell::json::Codec<vell::DeviceHeartbeatResponse>;
+extern template struct vell::json::Codec<vell::DesktopActionItem>;
+extern template struct vell::json::Codec<vell::DesktopActionQueue>;
+extern template struct vell::json::Codec<vell::DesktopResultRequest>;
+extern template struct vell::json::Codec<vell::DesktopResultResponse>;

@@ -1,5 +1,7 @@
 #include "Models/DesktopUISnapshot.h"
 
+#include "Foundation/Json/JsonCodec.h"
+
 #include <QString>
 #include <QTextBoundaryFinder>
 #include <algorithm>
@@ -53,3 +55,6 @@ std::string DesktopUISnapshot::summaryText(int maxTitleLength, bool actionableOn
 }
 
 } // namespace vell
+
+template struct vell::json::Codec<vell::DesktopUIElement>;
+template struct vell::json::Codec<vell::DesktopUISnapshot>;

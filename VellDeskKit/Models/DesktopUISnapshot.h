@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <optional>
@@ -57,3 +57,7 @@ struct DesktopUISnapshot {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/DesktopUISnapshot.cpp.
+extern template struct vell::json::Codec<vell::DesktopUIElement>;
+extern template struct vell::json::Codec<vell::DesktopUISnapshot>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <optional>
 #include <string>
@@ -59,3 +59,8 @@ struct DictationCleanupContext {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::DictationCleanupAppContext>;
+extern template struct vell::json::Codec<vell::DictationCleanupTextboxContext>;
+extern template struct vell::json::Codec<vell::DictationCleanupContext>;

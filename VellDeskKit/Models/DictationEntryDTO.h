@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 
 #include <cstdint>
@@ -84,3 +84,9 @@ struct CreateDictionaryWordRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAgent.cpp.
+extern template struct vell::json::Codec<vell::DictationEntryDTO>;
+extern template struct vell::json::Codec<vell::CreateDictationEntryRequest>;
+extern template struct vell::json::Codec<vell::DictionaryWordDTO>;
+extern template struct vell::json::Codec<vell::CreateDictionaryWordRequest>;

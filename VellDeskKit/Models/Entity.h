@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <array>
 #include <map>
@@ -96,3 +96,8 @@ struct EntityDetail {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::Entity>;
+extern template struct vell::json::Codec<vell::EntityRelation>;
+extern template struct vell::json::Codec<vell::EntityDetail>;

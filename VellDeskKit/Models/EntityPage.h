@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <optional>
@@ -216,3 +216,14 @@ struct EntityPage {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::EntityPageSource>;
+extern template struct vell::json::Codec<vell::EntityPageRelated>;
+extern template struct vell::json::Codec<vell::EntityPageFact>;
+extern template struct vell::json::Codec<vell::EntityPageCitation>;
+extern template struct vell::json::Codec<vell::EntityPageTimelineEvent>;
+extern template struct vell::json::Codec<vell::EntityPageRelatedExplanation>;
+extern template struct vell::json::Codec<vell::EntityPageQuestion>;
+extern template struct vell::json::Codec<vell::EntityPageAction>;
+extern template struct vell::json::Codec<vell::EntityPage>;

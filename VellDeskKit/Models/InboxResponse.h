@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/InboxRow.h"
 
 #include <optional>
@@ -29,3 +29,6 @@ struct InboxResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::InboxResponse>;

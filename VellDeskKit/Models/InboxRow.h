@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 
 #include <array>
@@ -148,3 +148,8 @@ struct InboxRow {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::InboxDetailRef>;
+extern template struct vell::json::Codec<vell::InboxError>;
+extern template struct vell::json::Codec<vell::InboxRow>;

@@ -1,5 +1,7 @@
 #include "Models/InternetDateTime.h"
 
+#include "Foundation/Json/JsonCodec.h"
+
 #include <chrono>
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/SummaryAudioState.h"
 
 #include <cstdint>
@@ -125,3 +125,9 @@ struct Item {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::ItemError>;
+extern template struct vell::json::Codec<vell::KeyMoment>;
+extern template struct vell::json::Codec<vell::ItemSummary>;
+extern template struct vell::json::Codec<vell::Item>;

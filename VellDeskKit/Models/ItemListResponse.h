@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/Item.h"
 
 #include <cstdint>
@@ -62,3 +62,7 @@ struct ItemListResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::ItemListEntry>;
+extern template struct vell::json::Codec<vell::ItemListResponse>;

@@ -1,5 +1,6 @@
 #include "Models/JSONValue.h"
 
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/FreeFormJSONCoding.h"
 
 namespace vell {

@@ -1,5 +1,7 @@
 #include "Models/LanguagePreference.h"
 
+#include "Foundation/Json/JsonCodec.h"
+
 #include <QLocale>
 #include <QStringList>
 #include <algorithm>

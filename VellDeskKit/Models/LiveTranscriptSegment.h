@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,3 +37,6 @@ struct LiveTranscriptSegment {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::LiveTranscriptSegment>;

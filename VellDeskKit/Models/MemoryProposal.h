@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/JSONValue.h"
 
 #include <cstdint>
@@ -83,3 +83,8 @@ struct RejectProposalRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsBrain.cpp.
+extern template struct vell::json::Codec<vell::MemoryProposal>;
+extern template struct vell::json::Codec<vell::MemoryProposalList>;
+extern template struct vell::json::Codec<vell::RejectProposalRequest>;

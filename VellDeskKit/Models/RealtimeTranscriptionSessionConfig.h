@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <array>
 #include <cstdint>
@@ -143,3 +143,9 @@ struct RealtimeVoiceSession {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::CreateRealtimeTranscriptionSessionRequest>;
+extern template struct vell::json::Codec<vell::RealtimeTranscriptionSessionConfig>;
+extern template struct vell::json::Codec<vell::CreateRealtimeVoiceSessionRequest>;
+extern template struct vell::json::Codec<vell::RealtimeVoiceSession>;

@@ -1,5 +1,6 @@
 #include "Models/Recording.h"
 
+#include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Models/LanguagePreference.h"
 
@@ -62,3 +63,5 @@ std::optional<std::string> Recording::userFacingFailureMessage() const
 }
 
 } // namespace vell
+
+template struct vell::json::Codec<vell::Recording>;

@@ -30,3 +30,6 @@ struct Recording : RecordingCommonFields {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/Recording.cpp.
+extern template struct vell::json::Codec<vell::Recording>;

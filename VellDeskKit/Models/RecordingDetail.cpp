@@ -1,5 +1,7 @@
 #include "Models/RecordingDetail.h"
 
+#include "Foundation/Json/JsonCodec.h"
+
 #include <utility>
 
 namespace vell {
@@ -37,3 +39,6 @@ RecordingDetail RecordingDetail::withSummaryAudio(std::optional<SummaryAudioStat
 }
 
 } // namespace vell
+
+template struct vell::json::Codec<vell::RecordingHighlight>;
+template struct vell::json::Codec<vell::RecordingDetail>;

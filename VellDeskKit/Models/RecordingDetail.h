@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/ActionItem.h"
 #include "Models/RecordingCommonFields.h"
 #include "Models/Segment.h"
@@ -81,3 +81,7 @@ struct RecordingDetail : RecordingCommonFields {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordingDetail.cpp.
+extern template struct vell::json::Codec<vell::RecordingHighlight>;
+extern template struct vell::json::Codec<vell::RecordingDetail>;

@@ -1,5 +1,7 @@
 #include "Models/RecordingStatus.h"
 
+#include "Foundation/Json/JsonCodec.h"
+
 namespace vell {
 
 std::string_view displayTitle(RecordingStatus status)

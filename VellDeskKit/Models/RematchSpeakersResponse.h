@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <string>
@@ -26,3 +26,6 @@ struct RematchSpeakersResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::RematchSpeakersResponse>;

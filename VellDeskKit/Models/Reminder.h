@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 #include "Models/InternetDateTime.h"
 #include "Models/JSONValue.h"
@@ -85,3 +85,8 @@ struct ReminderCreateRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::Reminder>;
+extern template struct vell::json::Codec<vell::ReminderListResponse>;
+extern template struct vell::json::Codec<vell::ReminderCreateRequest>;

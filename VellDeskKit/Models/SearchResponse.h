@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/RecordingType.h"
 
 #include <cstdint>
@@ -58,3 +58,7 @@ struct SearchResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::SearchResult>;
+extern template struct vell::json::Codec<vell::SearchResponse>;

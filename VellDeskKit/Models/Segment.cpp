@@ -1,5 +1,6 @@
 #include "Models/Segment.h"
 
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/SpeakerLabelCopy.h"
 
 #include <cstdio>
@@ -33,3 +34,5 @@ std::optional<std::string> Segment::speakerDisplayLabel(std::string_view languag
 }
 
 } // namespace vell
+
+template struct vell::json::Codec<vell::Segment>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <optional>
@@ -55,3 +55,6 @@ struct Segment {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/Segment.cpp.
+extern template struct vell::json::Codec<vell::Segment>;

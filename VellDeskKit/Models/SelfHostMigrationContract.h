@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/JSONValue.h"
 
 #include <map>
@@ -62,3 +62,7 @@ struct SelfHostMigrationContract {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::SelfHostMigrationContractGroup>;
+extern template struct vell::json::Codec<vell::SelfHostMigrationContract>;

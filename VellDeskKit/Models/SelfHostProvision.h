@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <array>
 #include <optional>
@@ -95,3 +95,8 @@ struct SelfHostProvisionResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::SelfHostProvisionRequest>;
+extern template struct vell::json::Codec<vell::SelfHostProvisionStep>;
+extern template struct vell::json::Codec<vell::SelfHostProvisionResponse>;

@@ -1,5 +1,6 @@
 #include "Models/SpeakerLabelCopy.h"
 
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/LanguagePreference.h"
 
 #include <QString>

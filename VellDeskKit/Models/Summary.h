@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <optional>
 #include <string>
@@ -48,3 +48,7 @@ struct Summary {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::Decision>;
+extern template struct vell::json::Codec<vell::Summary>;

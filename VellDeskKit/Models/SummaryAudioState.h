@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 
 #include <cstdint>
@@ -72,3 +72,6 @@ struct SummaryAudioState {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::SummaryAudioState>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/DeploymentMode.h"
 
 #include <optional>
@@ -42,3 +42,6 @@ struct SystemInfo {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::SystemInfo>;

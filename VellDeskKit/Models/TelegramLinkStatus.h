@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 
 #include <cstdint>
@@ -67,3 +67,8 @@ struct TelegramLinkCodeClaimRequest {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::TelegramLinkStatus>;
+extern template struct vell::json::Codec<vell::TelegramPairing>;
+extern template struct vell::json::Codec<vell::TelegramLinkCodeClaimRequest>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstddef>
 #include <functional>
@@ -45,3 +45,6 @@ template <> struct std::hash<vell::TranscriptionModelOption> {
         return seed;
     }
 };
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::TranscriptionModelOption>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/TranscriptionModelOption.h"
 
 #include <tuple>
@@ -29,3 +29,6 @@ struct TranscriptionOptions {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::TranscriptionOptions>;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <cstdint>
 #include <optional>
@@ -56,3 +56,7 @@ struct UnifiedSearchResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsLibrary.cpp.
+extern template struct vell::json::Codec<vell::UnifiedHit>;
+extern template struct vell::json::Codec<vell::UnifiedSearchResponse>;

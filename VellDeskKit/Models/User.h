@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/WireTypes.h"
 
 #include <string>
@@ -32,3 +32,6 @@ struct User {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::User>;

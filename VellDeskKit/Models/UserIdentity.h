@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 
 #include <optional>
 #include <string>
@@ -68,3 +68,8 @@ struct VoiceSharingState {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::UserIdentity>;
+extern template struct vell::json::Codec<vell::UpdateIdentityRequest>;
+extern template struct vell::json::Codec<vell::VoiceSharingState>;

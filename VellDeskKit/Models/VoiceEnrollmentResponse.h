@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Json/JsonFields.h"
 #include "Models/Person.h"
 
 #include <string>
@@ -26,3 +26,6 @@ struct VoiceEnrollmentResponse {
 };
 
 } // namespace vell
+
+// Compiled once, in Models/RecordCodecsAccount.cpp.
+extern template struct vell::json::Codec<vell::VoiceEnrollmentResponse>;

@@ -62,7 +62,9 @@ std::string entityPageJson(int entries)
     std::string out
         = R"({"id":"node-1","name":"Ann Example","type":"person","mention_count":)" + std::to_string(entries * 3);
     const auto list = [&](const char* key, auto element) {
-        out += std::string(",\"") + key + "\":[";
+        out += ",\"";
+        out += key;
+        out += "\":[";
         for (int i = 0; i < entries; ++i)
             out += (i > 0 ? "," : "") + element(i);
         out += ']';

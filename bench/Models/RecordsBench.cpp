@@ -3,6 +3,7 @@
 // through the codec into records. Beside each, in the same iterations, two
 // references over the same bytes: a bare simdjson parse (the floor the codec
 // builds on) and a QJsonDocument parse (what plain Qt code would do).
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
 #include "support/BenchFigure.h"

@@ -64,6 +64,8 @@ TEST(PCM16, EveryCodePathGivesTheSampleRulesValues)
     std::vector<Path> paths = { Path::best, Path::baseline };
     if (pcm16kernels::avx2Available())
         paths.push_back(Path::avx2);
+    if (pcm16kernels::avx512Available())
+        paths.push_back(Path::avx512);
     for (const Path path : paths) {
         std::vector<std::int16_t> out(input.size());
         pcm16kernels::convertRun(input.data(), out.data(), input.size(), path);

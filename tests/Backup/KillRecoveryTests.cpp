@@ -2,6 +2,7 @@
 #include "SyncTestSupport.h"
 #include "support/TonePlayer.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -10,6 +10,7 @@
 #include "support/LogCapture.h"
 #include "support/RecordingCrashBackend.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QTimer>
 #include <cmath>

@@ -8,6 +8,7 @@
 #include "support/FakeService.h"
 #include "support/RecordingCrashBackend.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>

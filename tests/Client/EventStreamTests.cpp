@@ -114,6 +114,26 @@ TEST(EventStreamReader, EndsWithOneErrorEventOnAFailingFrame)
     EXPECT_EQ(first[0], Event(Event::Token { "a" }));
 }
 
+// The data's UTF-8 is checked by the payload's parse; a frame with invalid
+// UTF-8 in its data still fails as a frame, whatever else would fail first.
+TEST(EventStreamReader, InvalidUtf8InTheDataFailsTheFrame)
+{
+    const QByteArray frames[] = {
+        "event: token\ndata: {\"text\":\"a\xff\"}", // a payload that would decode
+        "event: token\ndata: {\"text\":5,\"x\":\"\xff\"}", // one that would not
+        "event: Token\ndata: {\"a\":\"\xff\"}", // an unknown event
+        "event: token\ndata: {\"text\":\ndata: \"\xc3\"}", // across two data lines
+        "data: \"\xff\"", // no event line
+        "event: token\ndata: \"\xff\"\nbogus", // before a bad line
+    };
+    for (const QByteArray& frame : frames) {
+        const auto events = readChunks({ frame + "\n\n" });
+        ASSERT_EQ(events.size(), 1u) << frame.constData();
+        EXPECT_EQ(errorMessage(events.back()),
+            QStringLiteral("parse_error: Malformed SSE frame: Frame is not valid UTF-8 (%1 bytes)").arg(frame.size()));
+    }
+}
+
 TEST(EventStreamReader, CarriesFreeFormAndOptionalFieldsAsSent)
 {
     const auto events

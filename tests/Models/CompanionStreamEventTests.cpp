@@ -1,3 +1,4 @@
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/CompanionStreamEvent.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "Foundation/Json/JsonCodec.h"
 #include "Models/DictationCleanupContext.h"
 
 #include <gtest/gtest.h>

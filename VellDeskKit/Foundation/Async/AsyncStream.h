@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
-#include <QMetaObject>
 #include <coroutine>
 #include <cstddef>
 #include <deque>
@@ -53,7 +51,7 @@ public:
         --m_size;
     }
 
-    void push_back(T value)
+    void push_back(T&& value)
     {
         if (m_size == m_slots.size())
             grow();
@@ -81,6 +79,10 @@ private:
     std::size_t m_head = 0;
     std::size_t m_size = 0;
 };
+
+// Runs fn once on the application's main loop, queued (AsyncStream.cpp, so
+// that this header stays free of QCoreApplication).
+void postToMainLoop(std::function<void()> fn);
 
 template <class T> struct StreamState {
     std::mutex mutex;
@@ -114,19 +116,16 @@ template <class T> struct StreamState {
         if (!waiter || wakePosted)
             return;
         wakePosted = true;
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self] {
-                std::coroutine_handle<> handle;
-                {
-                    std::lock_guard lock(self->mutex);
-                    self->wakePosted = false;
-                    handle = std::exchange(self->waiter, nullptr);
-                }
-                if (handle)
-                    handle.resume();
-            },
-            Qt::QueuedConnection);
+        postToMainLoop([self] {
+            std::coroutine_handle<> handle;
+            {
+                std::lock_guard lock(self->mutex);
+                self->wakePosted = false;
+                handle = std::exchange(self->waiter, nullptr);
+            }
+            if (handle)
+                handle.resume();
+        });
     }
 };
 
@@ -143,7 +142,10 @@ public:
     {
     }
 
-    YieldResult yield(T value) const
+    YieldResult yield(const T& value) const { return yield(T(value)); }
+
+    // Moves the element straight into the buffer.
+    YieldResult yield(T&& value) const
     {
         if (!m_state)
             return YieldResult::terminated;

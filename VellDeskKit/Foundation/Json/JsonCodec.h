@@ -5,6 +5,7 @@
 // Decoding goes through simdjson (Document), encoding through
 // nlohmann::ordered_json, which keeps the table's key order.
 
+#include "Foundation/Json/JsonCodecBodies.h"
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Json/JsonDocument.h"
 #include "Foundation/Json/JsonEncodeError.h"

@@ -74,14 +74,8 @@ template <class E> struct Codec<E, std::enable_if_t<HasEnumStrings<E>>> {
         node.fail(std::move(reason));
     }
 
-    static nlohmann::ordered_json encode(E value)
-    {
-        const auto raw = enumRawString(value);
-        if (!raw)
-            throw EncodeError(
-                "enumeration value " + std::to_string(static_cast<long long>(value)) + " has no raw string");
-        return std::string(*raw);
-    }
+    // Defined in JsonCodecBodies.h.
+    static nlohmann::ordered_json encode(E value);
 };
 
 } // namespace vell::json

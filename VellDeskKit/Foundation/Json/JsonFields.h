@@ -37,6 +37,7 @@
 #include "Foundation/Json/JsonValueCodecs.h"
 
 #include <array>
+#include <iosfwd>
 #include <optional>
 #include <string_view>
 #include <tuple>
@@ -86,87 +87,19 @@ concept HasJsonFields = requires
     T::jsonFields();
 };
 
-namespace detail {
-
-inline constexpr std::string_view kRedacted = "<redacted>";
-
-template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
-    const std::optional<Node>& value)
-{
-    if (!value || value->isNull()) {
-        if constexpr (Rule == FieldRule::required)
-            object.failMissingKey(field.key);
-        return;
-    }
-    if (!field.isSecret) {
-        record.*field.member = FieldCodec::decode(*value);
-        return;
-    }
-    // A secret's failure names its path and what was wrong, never the value.
-    const SecretScope secret;
-    try {
-        record.*field.member = FieldCodec::decode(*value);
-    } catch (const DecodeError& error) {
-        throw redactedCopy(error, *value);
-    }
-}
-
-template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-void encodeField(
-    nlohmann::ordered_json::object_t& object, const Record& record, const Field<Owner, Member, Rule, FieldCodec>& field)
-{
-    const auto& value = record.*field.member;
-    const auto write = [&](const auto& present) {
-        if (field.isSecret && isRedacting())
-            object.emplace_back(std::string(field.key), std::string(kRedacted));
-        else
-            object.emplace_back(std::string(field.key), FieldCodec::encode(present));
-    };
-    if constexpr (Rule == FieldRule::optional) {
-        if (value)
-            write(*value);
-    } else {
-        write(value);
-    }
-}
-
-} // namespace detail
-
+// The record codec. Its bodies are in JsonCodecBodies.h (included by
+// JsonCodec.h). A record header may declare
+//   extern template struct vell::json::Codec<MyRecord>;
+// with one `template struct vell::json::Codec<MyRecord>;` in the record's
+// source, so that the codec is compiled once for the whole program.
 template <class R> struct Codec<R, std::enable_if_t<HasJsonFields<R>>> {
-    static R decode(const Node& node)
-    {
-        R record {};
-        decodeInto(node, record);
-        return record;
-    }
+    static R decode(const Node& node);
 
     // Decodes into a record that holds its initial values (what lists of
     // records use, to build each element where it stays).
-    static void decodeInto(const Node& node, R& record)
-    {
-        if (!node.isObject())
-            node.failTypeMismatch("an object");
-        detail::PathScope scope;
-        const auto fields = R::jsonFields();
-        constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
-        std::array<std::optional<Node>, count> values;
-        if constexpr (count > 0)
-            node.findMembers(keyIndex(fields), values.data());
-        [&]<std::size_t... I>(std::index_sequence<I...>)
-        {
-            (detail::decodeField(node, record, std::get<I>(fields), values[I]), ...);
-        }
-        (std::make_index_sequence<count> {});
-    }
+    static void decodeInto(const Node& node, R& record);
 
-    static nlohmann::ordered_json encode(const R& record)
-    {
-        auto out = nlohmann::ordered_json::object();
-        auto& object = out.get_ref<nlohmann::ordered_json::object_t&>();
-        std::apply([&](const auto&... field) { (detail::encodeField(object, record, field), ...); }, R::jsonFields());
-        return out;
-    }
+    static nlohmann::ordered_json encode(const R& record);
 
 private:
     template <class Fields> static const KeyIndex& keyIndex(const Fields& fields)
@@ -188,3 +121,14 @@ private:
 };
 
 } // namespace vell::json
+
+namespace vell {
+
+// GoogleTest's printer of records (defined in JsonCodec.h, which a test that
+// prints records includes); declared here so that a test without it fails to
+// link rather than printing bytes.
+template <class T>
+requires json::HasJsonFields<T>
+void PrintTo(const T& value, std::ostream* out);
+
+} // namespace vell

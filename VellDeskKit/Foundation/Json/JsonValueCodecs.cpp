@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <nlohmann/json.hpp>
 
 namespace vell::json {
 
@@ -56,6 +57,36 @@ DecodeError redactedCopy(const DecodeError& error, const Node& value)
 }
 
 } // namespace detail
+
+nlohmann::ordered_json Codec<std::string>::encode(const std::string& value)
+{
+    return value;
+}
+
+nlohmann::ordered_json Codec<bool>::encode(bool value)
+{
+    return value;
+}
+
+nlohmann::ordered_json Codec<std::int64_t>::encode(std::int64_t value)
+{
+    return value;
+}
+
+nlohmann::ordered_json Codec<int>::encode(int value)
+{
+    return value;
+}
+
+nlohmann::ordered_json Codec<Uuid>::encode(const Uuid& value)
+{
+    return value.toString();
+}
+
+nlohmann::ordered_json Codec<Url>::encode(const Url& value)
+{
+    return value.toString();
+}
 
 int Codec<int>::decode(const Node& node)
 {

@@ -2,7 +2,9 @@
 
 // The codecs of single values: text, booleans, integers, doubles, dates,
 // UUIDs, URLs, optionals, lists and maps. Records (JsonFields.h) and
-// enumerations (JsonEnumStrings.h) build on these.
+// enumerations (JsonEnumStrings.h) build on these. This header declares the
+// encoders against nlohmann's forward declarations only; the template
+// encoders' bodies are in JsonCodecBodies.h, which JsonCodec.h includes.
 
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Json/JsonEncodeError.h"
@@ -11,7 +13,7 @@
 
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -66,26 +68,26 @@ DecodeError redactedCopy(const DecodeError& error, const Node& value);
 
 template <> struct Codec<std::string> {
     static std::string decode(const Node& node) { return std::string(node.string()); }
-    static nlohmann::ordered_json encode(const std::string& value) { return value; }
+    static nlohmann::ordered_json encode(const std::string& value);
 };
 
 // JSON true and false only; a number is never a boolean.
 template <> struct Codec<bool> {
     static bool decode(const Node& node) { return node.boolean(); }
-    static nlohmann::ordered_json encode(bool value) { return value; }
+    static nlohmann::ordered_json encode(bool value);
 };
 
 // An integer literal within the signed 64-bit range; fractions (1.0 too),
 // strings and larger numbers fail.
 template <> struct Codec<std::int64_t> {
     static std::int64_t decode(const Node& node) { return node.int64(); }
-    static nlohmann::ordered_json encode(std::int64_t value) { return value; }
+    static nlohmann::ordered_json encode(std::int64_t value);
 };
 
 // As int64, within the 32-bit range.
 template <> struct Codec<int> {
     static int decode(const Node& node);
-    static nlohmann::ordered_json encode(int value) { return value; }
+    static nlohmann::ordered_json encode(int value);
 };
 
 // Any JSON number; a non-finite value fails to encode.
@@ -104,13 +106,13 @@ template <> struct Codec<Timestamp> {
 // Either letter case on decode, upper case on encode.
 template <> struct Codec<Uuid> {
     static Uuid decode(const Node& node);
-    static nlohmann::ordered_json encode(const Uuid& value) { return value.toString(); }
+    static nlohmann::ordered_json encode(const Uuid& value);
 };
 
 // A JSON string holding a valid, non-empty URL; written back as it was read.
 template <> struct Codec<Url> {
     static Url decode(const Node& node);
-    static nlohmann::ordered_json encode(const Url& value) { return value.toString(); }
+    static nlohmann::ordered_json encode(const Url& value);
 };
 
 // null decodes to no value and no value encodes as null. Record fields
@@ -123,12 +125,7 @@ template <class T> struct Codec<std::optional<T>> {
         return Codec<T>::decode(node);
     }
 
-    static nlohmann::ordered_json encode(const std::optional<T>& value)
-    {
-        if (!value)
-            return nullptr;
-        return Codec<T>::encode(*value);
-    }
+    static nlohmann::ordered_json encode(const std::optional<T>& value);
 };
 
 // A JSON array; one element that fails fails the list.
@@ -145,15 +142,7 @@ template <class T> struct Codec<std::vector<T>> {
         return out;
     }
 
-    static nlohmann::ordered_json encode(const std::vector<T>& values)
-    {
-        auto out = nlohmann::ordered_json::array();
-        auto& array = out.get_ref<nlohmann::ordered_json::array_t&>();
-        array.reserve(values.size());
-        for (const auto& value : values)
-            array.push_back(Codec<T>::encode(value));
-        return out;
-    }
+    static nlohmann::ordered_json encode(const std::vector<T>& values);
 };
 
 // A JSON object with values of one type; a repeated key keeps its last value.
@@ -167,13 +156,7 @@ template <class T> struct Codec<std::map<std::string, T>> {
         return out;
     }
 
-    static nlohmann::ordered_json encode(const std::map<std::string, T>& values)
-    {
-        auto out = nlohmann::ordered_json::object();
-        for (const auto& [key, value] : values)
-            out.emplace(key, Codec<T>::encode(value));
-        return out;
-    }
+    static nlohmann::ordered_json encode(const std::map<std::string, T>& values);
 };
 
 } // namespace vell::json

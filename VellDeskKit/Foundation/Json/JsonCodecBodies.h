@@ -1,0 +1,131 @@
+#pragma once
+
+// The bodies of the codec's templates that write JSON (and of the record
+// codec as a whole), apart from their declarations so that record headers need
+// only nlohmann's forward declarations. JsonCodec.h includes this; a record
+// whose header declares its codec `extern template` is compiled here once,
+// in the record's own source.
+
+#include "Foundation/Json/JsonEncodeError.h"
+#include "Foundation/Json/JsonEnumStrings.h"
+#include "Foundation/Json/JsonFields.h"
+#include "Foundation/Json/JsonValueCodecs.h"
+
+#include <nlohmann/json.hpp>
+
+namespace vell::json {
+
+template <class T> nlohmann::ordered_json Codec<std::optional<T>>::encode(const std::optional<T>& value)
+{
+    if (!value)
+        return nullptr;
+    return Codec<T>::encode(*value);
+}
+
+template <class T> nlohmann::ordered_json Codec<std::vector<T>>::encode(const std::vector<T>& values)
+{
+    auto out = nlohmann::ordered_json::array();
+    auto& array = out.get_ref<nlohmann::ordered_json::array_t&>();
+    array.reserve(values.size());
+    for (const auto& value : values)
+        array.push_back(Codec<T>::encode(value));
+    return out;
+}
+
+template <class T>
+nlohmann::ordered_json Codec<std::map<std::string, T>>::encode(const std::map<std::string, T>& values)
+{
+    auto out = nlohmann::ordered_json::object();
+    for (const auto& [key, value] : values)
+        out.emplace(key, Codec<T>::encode(value));
+    return out;
+}
+
+template <class E> nlohmann::ordered_json Codec<E, std::enable_if_t<HasEnumStrings<E>>>::encode(E value)
+{
+    const auto raw = enumRawString(value);
+    if (!raw)
+        throw EncodeError("enumeration value " + std::to_string(static_cast<long long>(value)) + " has no raw string");
+    return std::string(*raw);
+}
+
+namespace detail {
+
+inline constexpr std::string_view kRedacted = "<redacted>";
+
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
+void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
+    const std::optional<Node>& value)
+{
+    if (!value || value->isNull()) {
+        if constexpr (Rule == FieldRule::required)
+            object.failMissingKey(field.key);
+        return;
+    }
+    if (!field.isSecret) {
+        record.*field.member = FieldCodec::decode(*value);
+        return;
+    }
+    // A secret's failure names its path and what was wrong, never the value.
+    const SecretScope secret;
+    try {
+        record.*field.member = FieldCodec::decode(*value);
+    } catch (const DecodeError& error) {
+        throw redactedCopy(error, *value);
+    }
+}
+
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
+void encodeField(
+    nlohmann::ordered_json::object_t& object, const Record& record, const Field<Owner, Member, Rule, FieldCodec>& field)
+{
+    const auto& value = record.*field.member;
+    const auto write = [&](const auto& present) {
+        if (field.isSecret && isRedacting())
+            object.emplace_back(field.key, std::string(kRedacted));
+        else
+            object.emplace_back(field.key, FieldCodec::encode(present));
+    };
+    if constexpr (Rule == FieldRule::optional) {
+        if (value)
+            write(*value);
+    } else {
+        write(value);
+    }
+}
+
+} // namespace detail
+
+template <class R> R Codec<R, std::enable_if_t<HasJsonFields<R>>>::decode(const Node& node)
+{
+    R record {};
+    decodeInto(node, record);
+    return record;
+}
+
+template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInto(const Node& node, R& record)
+{
+    if (!node.isObject())
+        node.failTypeMismatch("an object");
+    detail::PathScope scope;
+    const auto fields = R::jsonFields();
+    constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
+    std::array<std::optional<Node>, count> values;
+    if constexpr (count > 0)
+        node.findMembers(keyIndex(fields), values.data());
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (detail::decodeField(node, record, std::get<I>(fields), values[I]), ...);
+    }
+    (std::make_index_sequence<count> {});
+}
+
+template <class R> nlohmann::ordered_json Codec<R, std::enable_if_t<HasJsonFields<R>>>::encode(const R& record)
+{
+    auto out = nlohmann::ordered_json::object();
+    auto& object = out.get_ref<nlohmann::ordered_json::object_t&>();
+    std::apply([&](const auto&... field) { (detail::encodeField(object, record, field), ...); }, R::jsonFields());
+    return out;
+}
+
+} // namespace vell::json
