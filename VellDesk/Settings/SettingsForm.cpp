@@ -1,0 +1,508 @@
+#include "Settings/SettingsForm.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vell::settingsform {
+
+namespace {
+
+QFont sized(int points, QFont::Weight weight = QFont::Normal)
+{
+    QFont font;
+    font.setPointSize(points);
+    font.setWeight(weight);
+    return font;
+}
+
+QString colourRule(const QColor& colour)
+{
+    return QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
+}
+
+} // namespace
+
+QString pick(const QString& en, const QString& ru)
+{
+    return LanguageManager::shared().pick(en, ru);
+}
+
+SettingsSection::SettingsSection(QWidget* header, QWidget* parent)
+    : QFrame(parent)
+{
+    setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(8);
+    if (header) {
+        header->setParent(this);
+        layout->addWidget(header);
+    }
+    m_rows = new QVBoxLayout;
+    m_rows->setSpacing(8);
+    layout->addLayout(m_rows);
+}
+
+void SettingsSection::addRow(QWidget* row)
+{
+    row->setParent(this);
+    m_rows->addWidget(row);
+}
+
+QLabel* SettingsSection::setFooter(const QString& text)
+{
+    if (!m_footer) {
+        m_footer = caption(text, this);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_footer);
+    }
+    m_footer->setText(text);
+    return m_footer;
+}
+
+QLabel* sectionHeader(const QString& title, const QString& word, QWidget* parent)
+{
+    auto* header = new VellSectionHeader(title, parent);
+    if (!word.isEmpty())
+        header->setObjectName(QStringLiteral("settings-") + word + QStringLiteral("-header"));
+    return header;
+}
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    if (!name.isEmpty())
+        label->setObjectName(name);
+    return label;
+}
+
+QLabel* caption(const QString& text, QWidget* parent, const QString& name)
+{
+    QLabel* label = plainLabel(text, parent, name);
+    label->setWordWrap(true);
+    label->setFont(sized(11));
+    label->setStyleSheet(colourRule(design::textTertiary(label->palette())));
+    return label;
+}
+
+QLabel* errorLine(const QString& name, QWidget* parent)
+{
+    QLabel* line = plainLabel({}, parent, name);
+    line->setWordWrap(true);
+    line->setStyleSheet(colourRule(design::red()));
+    line->setVisible(false);
+    return line;
+}
+
+void setErrorText(QLabel* line, const QString& text)
+{
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
+QCheckBox* labelledToggle(const QString& label, const QString& name, QWidget* parent)
+{
+    auto* toggle = new QCheckBox(label, parent);
+    toggle->setFont(sized(14));
+    toggle->setObjectName(name);
+    return toggle;
+}
+
+QWidget* twoLineToggle(
+    const QString& title, const QString& captionText, const QString& name, QWidget* parent, QCheckBox** toggle)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QVBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    QCheckBox* box = labelledToggle(title, name, row);
+    layout->addWidget(box);
+    QLabel* line = caption(captionText, row);
+    line->setStyleSheet(colourRule(design::textSecondary(line->palette())));
+    line->setContentsMargins(24, 0, 0, 0);
+    layout->addWidget(line);
+    if (toggle)
+        *toggle = box;
+    return row;
+}
+
+QComboBox* menuPicker(const StringOptions& options, const QString& name, QWidget* parent)
+{
+    auto* picker = new QComboBox(parent);
+    picker->setFont(sized(14));
+    setOptions(picker, options);
+    picker->setObjectName(name);
+    return picker;
+}
+
+void setOptions(QComboBox* picker, const StringOptions& options)
+{
+    const QString kept = selectedValue(picker);
+    const QSignalBlocker blocker(picker);
+    picker->clear();
+    for (const StringOption& option : options)
+        picker->addItem(option.label, option.value);
+    selectValue(picker, kept);
+}
+
+void selectValue(QComboBox* picker, const QString& value)
+{
+    const QSignalBlocker blocker(picker);
+    picker->setCurrentIndex(picker->findData(value));
+}
+
+QString selectedValue(const QComboBox* picker)
+{
+    return picker->currentIndex() < 0 ? QString() : picker->currentData().toString();
+}
+
+SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& name, QWidget* parent)
+    : QWidget(parent)
+    , m_options(options)
+    , m_group(new QButtonGroup(this))
+{
+    setObjectName(name);
+    m_group->setExclusive(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (const StringOption& option : m_options) {
+        auto* button = new QToolButton(this);
+        button->setText(option.label);
+        button->setCheckable(true);
+        button->setAutoRaise(false);
+        button->setFont(sized(13));
+        button->setObjectName(name + QLatin1Char('-') + option.value);
+        button->setProperty("optionValue", option.value);
+        m_group->addButton(button);
+        layout->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, value = option.value] { Q_EMIT activated(value); });
+    }
+    layout->addStretch(1);
+}
+
+void SegmentedPicker::setValue(const QString& value)
+{
+    QAbstractButton* target = button(value);
+    if (target) {
+        target->setChecked(true);
+        return;
+    }
+    // An exclusive group never unchecks its last button by itself.
+    m_group->setExclusive(false);
+    for (QAbstractButton* each : m_group->buttons())
+        each->setChecked(false);
+    m_group->setExclusive(true);
+}
+
+QString SegmentedPicker::value() const
+{
+    QAbstractButton* checked = m_group->checkedButton();
+    return checked ? checked->property("optionValue").toString() : QString();
+}
+
+QAbstractButton* SegmentedPicker::button(const QString& value) const
+{
+    for (QAbstractButton* each : m_group->buttons()) {
+        if (each->property("optionValue").toString() == value)
+            return each;
+    }
+    return nullptr;
+}
+
+QLineEdit* roundedField(const QString& placeholder, const QString& name, QWidget* parent)
+{
+    auto* field = new VellTextField(parent);
+    field->setPlaceholderText(placeholder);
+    field->setObjectName(name);
+    return field;
+}
+
+QLineEdit* secureField(const QString& placeholder, const QString& name, QWidget* parent)
+{
+    QLineEdit* field = roundedField(placeholder, name, parent);
+    field->setEchoMode(QLineEdit::Password);
+    // No input method may keep what is typed here.
+    field->setAttribute(Qt::WA_InputMethodEnabled, false);
+    return field;
+}
+
+TextEditorBlock::TextEditorBlock(
+    Kind kind, const QString& title, const QString& name, QWidget* parent, const QString& exampleCaption)
+    : QWidget(parent)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    QLabel* heading = plainLabel(title, this);
+    m_editor = new QPlainTextEdit(this);
+    m_editor->setObjectName(name);
+    if (kind == Kind::code) {
+        heading->setFont(sized(11, QFont::DemiBold));
+        m_editor->setFont(design::mono());
+        m_editor->setMinimumHeight(76);
+        QColor line = design::textPrimary(palette());
+        line.setAlphaF(0.1F);
+        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
+                                    .arg(line.name(QColor::HexArgb)));
+    } else {
+        heading->setFont(sized(12, QFont::Medium));
+        heading->setStyleSheet(colourRule(design::textSecondary(heading->palette())));
+        m_editor->setFont(sized(14));
+        m_editor->setFixedHeight(60);
+        QColor fill = design::textPrimary(palette());
+        fill.setAlphaF(0.05F);
+        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 6px; }")
+                                    .arg(fill.name(QColor::HexArgb)));
+    }
+    layout->addWidget(heading);
+    layout->addWidget(m_editor);
+    if (!exampleCaption.isEmpty())
+        layout->addWidget(caption(exampleCaption, this));
+    connect(m_editor, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_settingText)
+            Q_EMIT edited(m_editor->toPlainText());
+    });
+}
+
+QString TextEditorBlock::text() const
+{
+    return m_editor->toPlainText();
+}
+
+void TextEditorBlock::setText(const QString& text)
+{
+    if (m_editor->toPlainText() == text)
+        return;
+    m_settingText = true;
+    m_editor->setPlainText(text);
+    m_settingText = false;
+}
+
+QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    QLabel* name = plainLabel(label, row);
+    name->setFont(sized(14));
+    layout->addWidget(name);
+    layout->addStretch(1);
+    if (content) {
+        content->setParent(row);
+        layout->addWidget(content, 2);
+    }
+    return row;
+}
+
+DisclosureGroup::DisclosureGroup(const QString& label, const QString& name, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(name);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    m_toggle = new QToolButton(this);
+    m_toggle->setObjectName(name + QStringLiteral("-toggle"));
+    m_toggle->setText(label);
+    m_toggle->setFont(sized(13, QFont::DemiBold));
+    m_toggle->setCheckable(true);
+    m_toggle->setAutoRaise(true);
+    m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_toggle->setArrowType(Qt::RightArrow);
+    layout->addWidget(m_toggle);
+    m_content = new QWidget(this);
+    m_contentRows = new QVBoxLayout(m_content);
+    m_contentRows->setContentsMargins(16, 0, 0, 0);
+    m_content->setVisible(false);
+    layout->addWidget(m_content);
+    connect(m_toggle, &QToolButton::clicked, this, [this](bool checked) {
+        setExpanded(checked);
+        Q_EMIT expandedChanged(checked);
+    });
+}
+
+void DisclosureGroup::addRow(QWidget* row)
+{
+    row->setParent(m_content);
+    m_contentRows->addWidget(row);
+}
+
+bool DisclosureGroup::isExpanded() const
+{
+    return m_toggle->isChecked();
+}
+
+void DisclosureGroup::setExpanded(bool expanded)
+{
+    m_toggle->setChecked(expanded);
+    m_toggle->setArrowType(expanded ? Qt::DownArrow : Qt::RightArrow);
+    m_content->setVisible(expanded);
+}
+
+BusyIndicator::BusyIndicator(QWidget* parent)
+    : QWidget(parent)
+    , m_timer(new QTimer(this))
+{
+    setFixedSize(sizeHint());
+    m_timer->setInterval(80);
+    connect(m_timer, &QTimer::timeout, this, [this] {
+        m_angle = (m_angle + 30) % 360;
+        update();
+    });
+}
+
+QSize BusyIndicator::sizeHint() const
+{
+    return { 16, 16 };
+}
+
+void BusyIndicator::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(design::textSecondary(palette()), 2.0);
+    pen.setCapStyle(Qt::RoundCap);
+    painter.setPen(pen);
+    const QRectF box = QRectF(rect()).adjusted(2, 2, -2, -2);
+    painter.drawArc(box, -m_angle * 16, 270 * 16);
+}
+
+void BusyIndicator::showEvent(QShowEvent*)
+{
+    m_timer->start();
+}
+
+void BusyIndicator::hideEvent(QHideEvent*)
+{
+    m_timer->stop();
+}
+
+BusyActionButton::BusyActionButton(const QString& label, const QString& name, bool withIndicator, QWidget* parent)
+    : QWidget(parent)
+    , m_label(label)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    m_button = new QPushButton(label, this);
+    m_button->setFont(sized(14));
+    m_button->setObjectName(name);
+    layout->addWidget(m_button);
+    if (withIndicator) {
+        m_indicator = new BusyIndicator(this);
+        m_indicator->setObjectName(name + QStringLiteral("-progress"));
+        m_indicator->setVisible(false);
+        layout->addWidget(m_indicator);
+    }
+    layout->addStretch(1);
+    connect(m_button, &QPushButton::clicked, this, [this] {
+        if (!m_busy && !m_blocked)
+            Q_EMIT triggered();
+    });
+}
+
+void BusyActionButton::setBusy(bool busy)
+{
+    m_busy = busy;
+    refresh();
+}
+
+void BusyActionButton::setBlocked(bool blocked)
+{
+    m_blocked = blocked;
+    refresh();
+}
+
+void BusyActionButton::setBusyLabel(const QString& label)
+{
+    m_busyLabel = label;
+    refresh();
+}
+
+void BusyActionButton::setDestructive(bool destructive)
+{
+    m_button->setStyleSheet(destructive ? colourRule(design::red()) : QString());
+}
+
+void BusyActionButton::refresh()
+{
+    m_button->setEnabled(!m_busy && !m_blocked);
+    m_button->setText(m_busy && !m_busyLabel.isEmpty() ? m_busyLabel : m_label);
+    if (m_indicator)
+        m_indicator->setVisible(m_busy);
+}
+
+QPushButton* textButton(const QString& label, const QString& name, int points, QWidget* parent, TextButtonTone tone)
+{
+    auto* button = new QPushButton(design::escapeMnemonic(label), parent);
+    button->setFont(sized(points));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    switch (tone) {
+    case TextButtonTone::plain:
+        button->setStyleSheet(colourRule(design::accent(button->palette())));
+        break;
+    case TextButtonTone::secondary:
+        button->setStyleSheet(colourRule(design::textSecondary(button->palette())));
+        break;
+    case TextButtonTone::destructive:
+        button->setStyleSheet(colourRule(design::red()));
+        break;
+    }
+    button->setObjectName(name);
+    return button;
+}
+
+SettingsFormPage::SettingsFormPage(QWidget* parent)
+    : QWidget(parent)
+{
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    m_body = new QWidget(scroll);
+    auto* bodyLayout = new QVBoxLayout(m_body);
+    bodyLayout->setContentsMargins(24, 16, 24, 24);
+    bodyLayout->setSpacing(16);
+    m_sections = new QVBoxLayout;
+    m_sections->setSpacing(16);
+    bodyLayout->addLayout(m_sections);
+    bodyLayout->addStretch(1);
+    scroll->setWidget(m_body);
+    outer->addWidget(scroll);
+}
+
+void SettingsFormPage::addSection(QWidget* section)
+{
+    section->setParent(m_body);
+    m_sections->addWidget(section);
+}
+
+void SettingsFormPage::clearSections()
+{
+    while (QLayoutItem* item = m_sections->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        delete item;
+    }
+}
+
+} // namespace vell::settingsform

@@ -1,0 +1,104 @@
+#include "Settings/SettingsForm.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::settingsform;
+
+namespace {
+
+const StringOptions kLevels { { QStringLiteral("None"), QStringLiteral("none") },
+    { QStringLiteral("Light"), QStringLiteral("light") }, { QStringLiteral("Full"), QStringLiteral("full") } };
+
+} // namespace
+
+TEST(SettingsFormPickers, MenuAndSegmentedPickersShowBoundValuesAndReportOnlyTheUsersChoice)
+{
+    QWidget parent;
+    QComboBox* menu = menuPicker(kLevels, QStringLiteral("settings-x-picker"), &parent);
+    QSignalSpy menuChosen(menu, &QComboBox::activated);
+    selectValue(menu, QStringLiteral("light"));
+    EXPECT_EQ(selectedValue(menu), QStringLiteral("light"));
+    selectValue(menu, QStringLiteral("unknown"));
+    EXPECT_EQ(menu->currentIndex(), -1);
+    EXPECT_TRUE(selectedValue(menu).isEmpty());
+    EXPECT_EQ(menuChosen.count(), 0);
+    setOptions(menu, kLevels);
+    EXPECT_EQ(menu->count(), 3);
+
+    SegmentedPicker segmented(kLevels, QStringLiteral("settings-y-picker"));
+    QSignalSpy chosen(&segmented, &SegmentedPicker::activated);
+    segmented.setValue(QStringLiteral("full"));
+    EXPECT_EQ(segmented.value(), QStringLiteral("full"));
+    segmented.setValue(QStringLiteral("other"));
+    EXPECT_TRUE(segmented.value().isEmpty());
+    EXPECT_EQ(chosen.count(), 0);
+    auto* none = segmented.findChild<QAbstractButton*>(QStringLiteral("settings-y-picker-none"));
+    ASSERT_NE(none, nullptr);
+    none->click();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("none"));
+    EXPECT_EQ(segmented.value(), QStringLiteral("none"));
+}
+
+TEST(SettingsFormButtons, BusyActionButtonIsInertWhileBusyOrBlockedAndShowsItsIndicatorOnlyWhileBusy)
+{
+    BusyActionButton action(QStringLiteral("Check setup"), QStringLiteral("settings-check-button"), true);
+    action.setBusyLabel(QStringLiteral("Checking..."));
+    action.show();
+    QSignalSpy triggered(&action, &BusyActionButton::triggered);
+    action.button()->click();
+    EXPECT_EQ(triggered.count(), 1);
+
+    action.setBusy(true);
+    EXPECT_FALSE(action.button()->isEnabled());
+    EXPECT_EQ(action.button()->text(), QStringLiteral("Checking..."));
+    EXPECT_TRUE(action.indicator()->isVisible());
+    action.button()->click();
+    EXPECT_EQ(triggered.count(), 1);
+
+    action.setBusy(false);
+    action.setBlocked(true);
+    EXPECT_FALSE(action.button()->isEnabled());
+    EXPECT_FALSE(action.indicator()->isVisible());
+    EXPECT_EQ(action.button()->text(), QStringLiteral("Check setup"));
+    action.setBlocked(false);
+    EXPECT_TRUE(action.button()->isEnabled());
+}
+
+TEST(SettingsFormBlocks, EditorAndDisclosureReportOnlyUserChangesAndErrorLinesHideWhenEmpty)
+{
+    TextEditorBlock editor(TextEditorBlock::Kind::prose, QStringLiteral("Instructions"), QStringLiteral("ed"));
+    QSignalSpy edited(&editor, &TextEditorBlock::edited);
+    editor.setText(QStringLiteral("kept"));
+    EXPECT_EQ(edited.count(), 0);
+    editor.editor()->insertPlainText(QStringLiteral("!"));
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(editor.editor()->height(), 60);
+
+    DisclosureGroup group(QStringLiteral("More"), QStringLiteral("settings-more-disclosure"));
+    QSignalSpy expanded(&group, &DisclosureGroup::expandedChanged);
+    group.setExpanded(true);
+    EXPECT_TRUE(group.isExpanded());
+    EXPECT_EQ(expanded.count(), 0);
+    group.toggleButton()->click();
+    EXPECT_FALSE(group.isExpanded());
+    ASSERT_EQ(expanded.count(), 1);
+
+    QWidget parent;
+    QLabel* line = errorLine(QStringLiteral("err"), &parent);
+    parent.show();
+    setErrorText(line, QStringLiteral("<b>from the service</b>"));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+    setErrorText(line, {});
+    EXPECT_FALSE(line->isVisible());
+}
