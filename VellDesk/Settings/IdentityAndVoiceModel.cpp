@@ -161,8 +161,14 @@ QCoro::Task<void> IdentityAndVoiceModel::setVoiceSharing(bool enabled)
         co_return;
     m_toggling = true;
     Q_EMIT changed();
-    auto reply
-        = co_await captured(enabled ? m_context.client->enableVoiceSharing() : m_context.client->disableVoiceSharing());
+    // One named task: a conditional between two task temporaries under
+    // co_await is miscompiled by g++ 12 (both requests went out).
+    QCoro::Task<VoiceSharingState> request;
+    if (enabled)
+        request = m_context.client->enableVoiceSharing();
+    else
+        request = m_context.client->disableVoiceSharing();
+    auto reply = co_await captured(std::move(request));
     if (!alive)
         co_return;
     if (reply.failed()) {

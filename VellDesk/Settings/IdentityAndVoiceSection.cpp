@@ -2,6 +2,7 @@
 
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/IdentityAndVoiceModel.h"
+#include "Settings/SettingsForm.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/VellComponents.h"
@@ -49,7 +50,7 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
     auto* saving = new QHBoxLayout(m_savingRow);
     saving->setContentsMargins(0, 0, 0, 0);
     saving->setSpacing(4);
-    QProgressBar* savingSpinner = spinner(m_savingRow, QStringLiteral("settings-identity-saving-spinner"));
+    QWidget* savingSpinner = spinner(m_savingRow, QStringLiteral("settings-identity-saving-spinner"));
     savingSpinner->show();
     m_saving = caption(m_savingRow);
     saving->addWidget(savingSpinner);
@@ -65,7 +66,7 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
     content->addWidget(m_toggle);
     m_caption = caption(m_content, QStringLiteral("settings-voice-sharing-caption"));
     content->addWidget(m_caption);
-    m_error = errorLine(m_content, QStringLiteral("settings-identity-error"));
+    m_error = settingsform::errorLine(QStringLiteral("settings-identity-error"), m_content);
     content->addWidget(m_error);
     layout->addWidget(m_content);
 

@@ -5,7 +5,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 
 namespace vell {
 
@@ -26,7 +25,7 @@ private:
     void refresh();
 
     IdentityAndVoiceModel* m_model;
-    QProgressBar* m_spinner;
+    QWidget* m_spinner;
     QWidget* m_content;
     QLabel* m_firstTitle;
     QLineEdit* m_first;

@@ -24,6 +24,23 @@ QString rawValue(McpClient client)
     return {};
 }
 
+QString mcpClientKey(McpClient client)
+{
+    switch (client) {
+    case McpClient::claudeAI:
+        return QStringLiteral("claudeAI");
+    case McpClient::cursor:
+        return QStringLiteral("cursor");
+    case McpClient::chatGPT:
+        return QStringLiteral("chatGPT");
+    case McpClient::claudeCode:
+        return QStringLiteral("claudeCode");
+    case McpClient::codex:
+        return QStringLiteral("codex");
+    }
+    return {};
+}
+
 std::optional<McpClient> mcpClientFromRawValue(const QString& raw)
 {
     for (McpClient client : allMcpClients) {

@@ -15,6 +15,8 @@ inline constexpr std::array<McpClient, 5> allMcpClients { McpClient::claudeAI, M
     McpClient::claudeCode, McpClient::codex };
 
 QString rawValue(McpClient client);
+// The case's name ("claudeAI", "cursor", …), which names its picker button.
+QString mcpClientKey(McpClient client);
 // Exactly one of the five titles (case-sensitive), else none.
 std::optional<McpClient> mcpClientFromRawValue(const QString& raw);
 

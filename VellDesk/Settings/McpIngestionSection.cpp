@@ -4,6 +4,7 @@
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/McpIngestionModel.h"
+#include "Settings/SettingsForm.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 
@@ -72,7 +73,7 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     form->addLayout(buttons);
     layout->addWidget(m_form);
 
-    m_error = errorLine(this, QStringLiteral("settings-mcp-ingestion-error"));
+    m_error = settingsform::errorLine(QStringLiteral("settings-mcp-ingestion-error"), this);
     QFont errorFont = m_error->font();
     errorFont.setPointSize(13);
     m_error->setFont(errorFont);

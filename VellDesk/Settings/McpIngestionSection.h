@@ -4,7 +4,6 @@
 
 class QLabel;
 class QLineEdit;
-class QProgressBar;
 class QPushButton;
 class QToolButton;
 
@@ -32,7 +31,7 @@ private:
     void rebuildRows();
 
     McpIngestionModel* m_model;
-    QProgressBar* m_spinner;
+    QWidget* m_spinner;
     QWidget* m_rows;
     QLabel* m_empty;
     QPushButton* m_openForm;
@@ -42,7 +41,7 @@ private:
     QLineEdit* m_token;
     QPushButton* m_cancel;
     QPushButton* m_submit;
-    QProgressBar* m_submitSpinner;
+    QWidget* m_submitSpinner;
     QLabel* m_error;
     QByteArray m_shownRows;
 };

@@ -3,6 +3,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/MacSettingsWorkspace.h"
+#include "Settings/SettingsForm.h"
 #include "Settings/TelegramQRCode.h"
 #include "Shell/BundleStrings.h"
 #include "Shell/DesignSystem.h"
@@ -100,7 +101,7 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
     auto* loading = new QHBoxLayout(m_loadingRow);
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(8);
-    QProgressBar* loadingSpinner = spinner(m_loadingRow, QStringLiteral("settings-server-data-loading-spinner"));
+    QWidget* loadingSpinner = spinner(m_loadingRow, QStringLiteral("settings-server-data-loading-spinner"));
     loadingSpinner->show();
     m_loadingText = text(m_loadingRow, 14);
     setColor(m_loadingText, design::textSecondary(palette()));
@@ -154,8 +155,9 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
     layout->addWidget(labelledRow(this, m_userTitle, m_user));
 
     m_methodTitle = text(this, 14);
-    m_method = new SegmentedPicker(QStringLiteral("settings-server-data-auth-method-picker"),
-        { QStringLiteral("password"), QStringLiteral("ssh_key") }, this);
+    m_method = new settingsform::SegmentedPicker(
+        { { QString(), QStringLiteral("password") }, { QString(), QStringLiteral("ssh_key") } },
+        QStringLiteral("settings-server-data-auth-method-picker"), this);
     layout->addWidget(labelledRow(this, m_methodTitle, m_method));
 
     m_passwordTitle = text(this, 14);
@@ -181,13 +183,14 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
     keyLayout->addWidget(m_key);
     layout->addWidget(m_keyColumn);
 
-    m_domain = new DisclosureGroup(QStringLiteral("settings-server-data-domain-disclosure"), this);
+    m_domain
+        = new settingsform::DisclosureGroup(QString(), QStringLiteral("settings-server-data-domain-disclosure"), this);
     m_domainTitle = text(m_domain, 14);
     m_domainField = roundedField(m_domain, QStringLiteral("settings-server-data-public-domain-field"));
     m_domainField->setPlaceholderText(QStringLiteral("vell.example.com"));
-    m_domain->content()->addWidget(labelledRow(m_domain, m_domainTitle, m_domainField));
+    m_domain->addRow(labelledRow(m_domain, m_domainTitle, m_domainField));
     m_domainHint = caption(m_domain);
-    m_domain->content()->addWidget(m_domainHint);
+    m_domain->addRow(m_domainHint);
     layout->addWidget(m_domain);
 
     auto* checkRow = new QHBoxLayout;
@@ -218,7 +221,7 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
     resultLayout->addWidget(m_steps);
     layout->addWidget(m_result);
 
-    m_error = errorLine(this, QStringLiteral("settings-server-data-error"));
+    m_error = settingsform::errorLine(QStringLiteral("settings-server-data-error"), this);
     layout->addWidget(m_error);
 
     connect(m_vps, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataVPSAddress);
@@ -227,10 +230,11 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
     connect(m_domainField, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataPublicDomain);
     connect(m_key, &QPlainTextEdit::textChanged, this,
         [this] { m_workspace.setServerDataSSHPublicKey(m_key->toPlainText()); });
-    connect(m_method, &SegmentedPicker::activated, this, [this](int index) {
-        m_workspace.setServerDataAuthMethod(index == 1 ? SelfHostAuthMethod::sshKey : SelfHostAuthMethod::password);
+    connect(m_method, &settingsform::SegmentedPicker::activated, this, [this](const QString& value) {
+        m_workspace.setServerDataAuthMethod(
+            value == QLatin1String("ssh_key") ? SelfHostAuthMethod::sshKey : SelfHostAuthMethod::password);
     });
-    connect(m_domain, &DisclosureGroup::expansionChanged, &workspace,
+    connect(m_domain, &settingsform::DisclosureGroup::expandedChanged, &workspace,
         &MacSettingsWorkspace::setServerDataShowAdvancedDomain);
     connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_workspace.checkServerSetup()); });
     connect(&workspace, &MacSettingsWorkspace::changed, this, &ServerDataSectionView::refresh);
@@ -277,15 +281,16 @@ void ServerDataSectionView::refresh()
     m_vpsTitle->setText(pick(u"VPS IP address", u"IP VPS"));
     m_userTitle->setText(pick(u"SSH user", u"SSH пользователь"));
     m_methodTitle->setText(pick(u"SSH method", u"Метод SSH"));
-    m_method->setTitles({ pick(u"Temporary password", u"Временный пароль"), pick(u"SSH key", u"SSH ключ") });
+    m_method->button(QStringLiteral("password"))->setText(pick(u"Temporary password", u"Временный пароль"));
+    m_method->button(QStringLiteral("ssh_key"))->setText(pick(u"SSH key", u"SSH ключ"));
     const bool withKey = w.serverDataAuthMethod() == SelfHostAuthMethod::sshKey;
-    m_method->setCurrentIndex(withKey ? 1 : 0);
+    m_method->setValue(withKey ? QStringLiteral("ssh_key") : QStringLiteral("password"));
     m_passwordTitle->setText(pick(u"Temporary password", u"Временный пароль"));
     m_password->setPlaceholderText(m_passwordTitle->text());
     m_keyTitle->setText(pick(u"SSH public key installed on the VPS", u"Публичный SSH ключ на VPS"));
     m_passwordRow->setVisible(!withKey);
     m_keyColumn->setVisible(withKey);
-    m_domain->setLabel(pick(u"Optional public domain", u"Необязательный публичный домен"));
+    m_domain->toggleButton()->setText(pick(u"Optional public domain", u"Необязательный публичный домен"));
     m_domain->setExpanded(w.serverDataShowAdvancedDomain());
     m_domainTitle->setText(pick(u"Public domain", u"Публичный домен"));
     m_domainHint->setText(pick(u"Optional. Use this only if DNS already points to the VPS; otherwise add it later.",
@@ -347,7 +352,7 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
     auto* loading = new QHBoxLayout(m_loadingRow);
     loading->setContentsMargins(0, 0, 0, 0);
     loading->setSpacing(8);
-    QProgressBar* loadingSpinner = spinner(m_loadingRow, QStringLiteral("settings-telegram-loading-spinner"));
+    QWidget* loadingSpinner = spinner(m_loadingRow, QStringLiteral("settings-telegram-loading-spinner"));
     loadingSpinner->show();
     m_loadingText = text(m_loadingRow, 14);
     setColor(m_loadingText, design::textSecondary(palette()));
@@ -402,7 +407,7 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
     pairing->addWidget(m_open, 0, Qt::AlignLeft);
     auto* hintRow = new QHBoxLayout;
     hintRow->setSpacing(4);
-    QProgressBar* hintSpinner = spinner(m_pairing, QStringLiteral("settings-telegram-pairing-spinner"));
+    QWidget* hintSpinner = spinner(m_pairing, QStringLiteral("settings-telegram-pairing-spinner"));
     hintSpinner->show();
     m_hint = text(m_pairing, 11, QStringLiteral("settings-telegram-pairing-hint"));
     setColor(m_hint, design::textSecondary(palette()));
@@ -411,7 +416,8 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
     pairing->addLayout(hintRow);
     notLinked->addWidget(m_pairing);
 
-    m_codeEntry = new DisclosureGroup(QStringLiteral("settings-telegram-code-disclosure"), m_notLinked);
+    m_codeEntry = new settingsform::DisclosureGroup(
+        QString(), QStringLiteral("settings-telegram-code-disclosure"), m_notLinked);
     auto* codeRow = new QWidget(m_codeEntry);
     auto* codeLayout = new QHBoxLayout(codeRow);
     codeLayout->setContentsMargins(0, 0, 0, 0);
@@ -422,11 +428,11 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
     m_claim->setObjectName(QStringLiteral("settings-telegram-claim-code-button"));
     codeLayout->addWidget(m_code, 1);
     codeLayout->addWidget(m_claim);
-    m_codeEntry->content()->addWidget(codeRow);
+    m_codeEntry->addRow(codeRow);
     notLinked->addWidget(m_codeEntry);
     layout->addWidget(m_notLinked);
 
-    m_error = errorLine(this, QStringLiteral("settings-telegram-error"));
+    m_error = settingsform::errorLine(QStringLiteral("settings-telegram-error"), this);
     layout->addWidget(m_error);
 
     connect(m_unlink, &QPushButton::clicked, this, [this] { startDetached(m_workspace.disconnectTelegram()); });
@@ -437,8 +443,8 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
             m_workspace.openTelegram(*shown);
     });
     connect(m_code, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setTelegramLinkCode);
-    connect(
-        m_codeEntry, &DisclosureGroup::expansionChanged, &workspace, &MacSettingsWorkspace::setTelegramShowCodeEntry);
+    connect(m_codeEntry, &settingsform::DisclosureGroup::expandedChanged, &workspace,
+        &MacSettingsWorkspace::setTelegramShowCodeEntry);
     connect(&workspace, &MacSettingsWorkspace::changed, this, &TelegramSectionView::refresh);
     connectLanguage(this, workspace.context(), [this] { refresh(); });
     refresh();
@@ -494,7 +500,7 @@ void TelegramSectionView::refresh()
         u"Отсканируй код телефоном или нажми «Открыть Telegram», затем Start в боте — VellDesk завершит привязку "
         u"автоматически."));
 
-    m_codeEntry->setLabel(pick(u"Started in Telegram?", u"Начал в Telegram?"));
+    m_codeEntry->toggleButton()->setText(pick(u"Started in Telegram?", u"Начал в Telegram?"));
     m_codeEntry->setExpanded(w.telegramShowCodeEntry());
     syncText(m_code, w.telegramLinkCode());
     m_code->setToolTip(pick(u"Paste the code from the bot.", u"Вставь код из бота."));
@@ -529,12 +535,11 @@ McpSetupSectionView::McpSetupSectionView(MacSettingsWorkspace& workspace, QWidge
     m_hint = caption(this, QStringLiteral("settings-mcp-hint"));
     layout->addWidget(m_hint);
 
-    QStringList keys;
+    settingsform::StringOptions clients;
     for (McpClient client : allMcpClients)
-        keys << rawValue(client);
+        clients.push_back({ rawValue(client), mcpClientKey(client) });
     m_clientTitle = text(this, 14);
-    m_client = new SegmentedPicker(QStringLiteral("settings-mcp-client-picker"), keys, this);
-    m_client->setTitles(keys);
+    m_client = new settingsform::SegmentedPicker(clients, QStringLiteral("settings-mcp-client-picker"), this);
     layout->addWidget(labelledRow(this, m_clientTitle, m_client));
 
     m_steps = text(this, 14, QStringLiteral("settings-mcp-steps"));
@@ -575,8 +580,12 @@ McpSetupSectionView::McpSetupSectionView(MacSettingsWorkspace& workspace, QWidge
         if (const auto snippet = m_workspace.mcpGuide().snippet)
             m_workspace.copyToPasteboard(*snippet, QStringLiteral("snippet"));
     });
-    connect(m_client, &SegmentedPicker::activated, this,
-        [this](int index) { m_workspace.setMcpClient(allMcpClients.at(static_cast<std::size_t>(index))); });
+    connect(m_client, &settingsform::SegmentedPicker::activated, this, [this](const QString& key) {
+        for (McpClient client : allMcpClients) {
+            if (mcpClientKey(client) == key)
+                m_workspace.setMcpClient(client);
+        }
+    });
     connect(m_link, &QLabel::linkActivated, this, [this] {
         const auto link = m_workspace.mcpGuide().externalLink;
         if (link && m_workspace.context().presenter)
@@ -600,10 +609,7 @@ void McpSetupSectionView::refresh()
     m_copyEndpoint->setText(key(copied == QStringLiteral("endpoint") ? "settings.mcp.copied" : "settings.mcp.copy"));
     m_hint->setText(key("settings.mcp.hint"));
     m_clientTitle->setText(key("settings.mcp.client"));
-    for (std::size_t i = 0; i < allMcpClients.size(); ++i) {
-        if (allMcpClients[i] == w.mcpClient())
-            m_client->setCurrentIndex(static_cast<int>(i));
-    }
+    m_client->setValue(mcpClientKey(w.mcpClient()));
     const McpClientGuide guide = w.mcpGuide();
     m_steps->setText(w.pick(guide.stepsEnglish, guide.stepsRussian));
     m_snippetBlock->setVisible(guide.snippet.has_value());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Settings/SettingsForm.h"
 #include "Settings/WorkspaceForm.h"
 
 #include <QPointer>
@@ -9,7 +10,6 @@ class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
-class QProgressBar;
 class QPushButton;
 class QScrollArea;
 
@@ -43,19 +43,19 @@ private:
     QLabel* m_userTitle;
     QLineEdit* m_user;
     QLabel* m_methodTitle;
-    SegmentedPicker* m_method;
+    settingsform::SegmentedPicker* m_method;
     QWidget* m_passwordRow;
     QLabel* m_passwordTitle;
     QLineEdit* m_password;
     QWidget* m_keyColumn;
     QLabel* m_keyTitle;
     QPlainTextEdit* m_key;
-    DisclosureGroup* m_domain;
+    settingsform::DisclosureGroup* m_domain;
     QLabel* m_domainTitle;
     QLineEdit* m_domainField;
     QLabel* m_domainHint;
     QPushButton* m_check;
-    QProgressBar* m_checkSpinner;
+    QWidget* m_checkSpinner;
     QWidget* m_result;
     QLabel* m_resultHeadline;
     QLabel* m_resultMessage;
@@ -82,13 +82,13 @@ private:
     QWidget* m_notLinked;
     QLabel* m_intro;
     QPushButton* m_connect;
-    QProgressBar* m_connectSpinner;
+    QWidget* m_connectSpinner;
     QWidget* m_pairing;
     QLabel* m_qr;
     QString m_qrText;
     QPushButton* m_open;
     QLabel* m_hint;
-    DisclosureGroup* m_codeEntry;
+    settingsform::DisclosureGroup* m_codeEntry;
     QLineEdit* m_code;
     QPushButton* m_claim;
     QLabel* m_error;
@@ -108,7 +108,7 @@ private:
     QPushButton* m_copyEndpoint;
     QLabel* m_hint;
     QLabel* m_clientTitle;
-    SegmentedPicker* m_client;
+    settingsform::SegmentedPicker* m_client;
     QLabel* m_steps;
     QWidget* m_snippetBlock;
     QLabel* m_snippet;
