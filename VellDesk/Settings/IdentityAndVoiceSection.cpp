@@ -45,16 +45,8 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
     nameRow(m_firstTitle, m_first, QStringLiteral("settings-identity-first-name"));
     nameRow(m_lastTitle, m_last, QStringLiteral("settings-identity-last-name"));
 
-    m_savingRow = new QWidget(m_content);
-    m_savingRow->setObjectName(QStringLiteral("settings-identity-saving"));
-    auto* saving = new QHBoxLayout(m_savingRow);
-    saving->setContentsMargins(0, 0, 0, 0);
-    saving->setSpacing(4);
-    QWidget* savingSpinner = spinner(m_savingRow, QStringLiteral("settings-identity-saving-spinner"));
-    savingSpinner->show();
-    m_saving = caption(m_savingRow);
-    saving->addWidget(savingSpinner);
-    saving->addWidget(m_saving, 1);
+    m_saving = caption(m_content);
+    m_savingRow = spinnerRow(m_content, QStringLiteral("settings-identity-saving"), m_saving, 4);
     content->addWidget(m_savingRow);
     content->addWidget(new VellDivider(m_content));
 

@@ -38,6 +38,21 @@ QWidget* spinner(QWidget* parent, const QString& objectName)
     return indicator;
 }
 
+QWidget* spinnerRow(QWidget* parent, const QString& objectName, QLabel* label, int spacing)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(objectName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    QWidget* indicator = spinner(row, objectName + QStringLiteral("-spinner"));
+    indicator->show();
+    label->setParent(row);
+    layout->addWidget(indicator);
+    layout->addWidget(label, 1);
+    return row;
+}
+
 void showError(QLabel* label, const std::optional<QString>& error)
 {
     settingsform::setErrorText(label, error.value_or(QString()));

@@ -21,6 +21,9 @@ namespace workspaceform {
 QLabel* caption(QWidget* parent, const QString& objectName = {});
 // The form's small busy indicator, hidden until shown.
 QWidget* spinner(QWidget* parent, const QString& objectName);
+// A row of a shown busy indicator (named `objectName` + "-spinner") and
+// `label`, `spacing` points apart; the row is named `objectName`.
+QWidget* spinnerRow(QWidget* parent, const QString& objectName, QLabel* label, int spacing);
 // A plain-text label in the given point size.
 QLabel* text(QWidget* parent, int pointSize, const QString& objectName = {});
 // Shows `error` in `label`, or hides the label when there is none.

@@ -96,17 +96,9 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
     m_current = text(this, 14, QStringLiteral("settings-server-data-current"));
     layout->addWidget(labelledRow(this, m_currentTitle, m_current));
 
-    m_loadingRow = new QWidget(this);
-    m_loadingRow->setObjectName(QStringLiteral("settings-server-data-loading"));
-    auto* loading = new QHBoxLayout(m_loadingRow);
-    loading->setContentsMargins(0, 0, 0, 0);
-    loading->setSpacing(8);
-    QWidget* loadingSpinner = spinner(m_loadingRow, QStringLiteral("settings-server-data-loading-spinner"));
-    loadingSpinner->show();
-    m_loadingText = text(m_loadingRow, 14);
+    m_loadingText = text(this, 14);
     setColor(m_loadingText, design::textSecondary(palette()));
-    loading->addWidget(loadingSpinner);
-    loading->addWidget(m_loadingText, 1);
+    m_loadingRow = spinnerRow(this, QStringLiteral("settings-server-data-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
 
     m_metrics = new QWidget(this);
@@ -347,17 +339,9 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
 {
     QVBoxLayout* layout = body();
 
-    m_loadingRow = new QWidget(this);
-    m_loadingRow->setObjectName(QStringLiteral("settings-telegram-loading"));
-    auto* loading = new QHBoxLayout(m_loadingRow);
-    loading->setContentsMargins(0, 0, 0, 0);
-    loading->setSpacing(8);
-    QWidget* loadingSpinner = spinner(m_loadingRow, QStringLiteral("settings-telegram-loading-spinner"));
-    loadingSpinner->show();
-    m_loadingText = text(m_loadingRow, 14);
+    m_loadingText = text(this, 14);
     setColor(m_loadingText, design::textSecondary(palette()));
-    loading->addWidget(loadingSpinner);
-    loading->addWidget(m_loadingText, 1);
+    m_loadingRow = spinnerRow(this, QStringLiteral("settings-telegram-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
 
     m_linked = new QWidget(this);
@@ -405,15 +389,9 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
     m_open = new QPushButton(m_pairing);
     m_open->setObjectName(QStringLiteral("settings-telegram-open-button"));
     pairing->addWidget(m_open, 0, Qt::AlignLeft);
-    auto* hintRow = new QHBoxLayout;
-    hintRow->setSpacing(4);
-    QWidget* hintSpinner = spinner(m_pairing, QStringLiteral("settings-telegram-pairing-spinner"));
-    hintSpinner->show();
     m_hint = text(m_pairing, 11, QStringLiteral("settings-telegram-pairing-hint"));
     setColor(m_hint, design::textSecondary(palette()));
-    hintRow->addWidget(hintSpinner);
-    hintRow->addWidget(m_hint, 1);
-    pairing->addLayout(hintRow);
+    pairing->addWidget(spinnerRow(m_pairing, QStringLiteral("settings-telegram-pairing-progress"), m_hint, 4));
     notLinked->addWidget(m_pairing);
 
     m_codeEntry = new settingsform::DisclosureGroup(
