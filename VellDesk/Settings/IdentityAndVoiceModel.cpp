@@ -1,0 +1,222 @@
+#include "Settings/IdentityAndVoiceModel.h"
+
+#include "Client/APIClient.h"
+#include "Foundation/Async/Captured.h"
+#include "Settings/SettingsText.h"
+
+#include <QStringList>
+
+namespace vell {
+
+namespace {
+
+QString orEmpty(const std::optional<std::string>& text)
+{
+    return text ? QString::fromStdString(*text) : QString();
+}
+
+} // namespace
+
+IdentityAndVoiceModel::IdentityAndVoiceModel(const SettingsContext& context, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+{
+}
+
+QString IdentityAndVoiceModel::pick(const QString& en, const QString& ru) const
+{
+    return settingstext::pick(m_context, en, ru);
+}
+
+void IdentityAndVoiceModel::setFirstName(const QString& text)
+{
+    if (m_firstName != text) {
+        m_firstName = text;
+        Q_EMIT changed();
+    }
+}
+
+void IdentityAndVoiceModel::setLastName(const QString& text)
+{
+    if (m_lastName != text) {
+        m_lastName = text;
+        Q_EMIT changed();
+    }
+}
+
+bool IdentityAndVoiceModel::sharingSwitchEnabled() const
+{
+    if (!m_sharing || (!m_sharing->canEnable && !m_sharing->enabled))
+        return false;
+    return !m_toggling;
+}
+
+QString IdentityAndVoiceModel::sharingCaption() const
+{
+    if (!m_sharing)
+        return {};
+    if (m_sharing->enabled && m_sharing->sharedName) {
+        const QString name = QString::fromStdString(*m_sharing->sharedName);
+        return pick(QStringLiteral("Visible to others as %1."), QStringLiteral("Видно другим как %1.")).arg(name);
+    }
+    if (m_sharing->enabled)
+        return pick(QStringLiteral("On."), QStringLiteral("Включено."));
+    if (m_sharing->canEnable) {
+        return pick(QStringLiteral("Off. Other users will not see your name in their recordings."),
+            QStringLiteral("Выключено. Другие пользователи не увидят твоё имя в своих записях."));
+    }
+    QStringList missing;
+    if (!m_sharing->hasFirstName || !m_sharing->hasLastName)
+        missing << pick(QStringLiteral("a first and last name"), QStringLiteral("имя и фамилию"));
+    if (!m_sharing->hasVoiceprint)
+        missing << pick(QStringLiteral("an enrolled voice sample"), QStringLiteral("образец голоса"));
+    if (missing.isEmpty()) {
+        // The service refuses for a reason of its own: there is nothing to add.
+        return pick(QStringLiteral("Sharing is not available for this account yet."),
+            QStringLiteral("Шаринг пока недоступен для этого аккаунта."));
+    }
+    const QString items = missing.join(pick(QStringLiteral(" and "), QStringLiteral(" и ")));
+    return pick(QStringLiteral("Add %1 to enable sharing."), QStringLiteral("Добавь %1, чтобы включить шаринг."))
+        .arg(items);
+}
+
+QString IdentityAndVoiceModel::confirmationName() const
+{
+    QStringList names;
+    for (const QString* name : { &m_firstName, &m_lastName }) {
+        const QString trimmed = settingstext::trimSpacesAndTabs(*name);
+        if (!trimmed.isEmpty())
+            names << trimmed;
+    }
+    return names.isEmpty() ? pick(QStringLiteral("your name"), QStringLiteral("твоё имя")) : names.join(u' ');
+}
+
+QCoro::Task<void> IdentityAndVoiceModel::loadIdentity()
+{
+    auto alive = m_lifetime.alive();
+    m_loading = true;
+    Q_EMIT changed();
+    auto identityTask = m_context.client->getIdentity();
+    auto sharingTask = m_context.client->getVoiceSharing();
+    auto identity = co_await captured(std::move(identityTask));
+    if (!alive)
+        co_return;
+    bool failed = identity.failed();
+    if (!failed) {
+        auto sharing = co_await captured(std::move(sharingTask));
+        if (!alive)
+            co_return;
+        failed = sharing.failed();
+        if (!failed) {
+            m_firstName = orEmpty(identity.value().firstName);
+            m_lastName = orEmpty(identity.value().lastName);
+            m_sharing = std::move(sharing).value();
+            m_error.reset();
+        }
+    }
+    if (failed) {
+        m_error = pick(QStringLiteral("Could not load identity settings."),
+            QStringLiteral("Не удалось загрузить настройки профиля."));
+    }
+    m_loading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> IdentityAndVoiceModel::saveNames()
+{
+    auto alive = m_lifetime.alive();
+    if (m_savingNames)
+        co_return;
+    m_savingNames = true;
+    Q_EMIT changed();
+    const std::optional<QString> first = m_firstName;
+    const std::optional<QString> last = m_lastName;
+    auto saved = co_await captured(m_context.client->updateIdentity(first, last));
+    if (!alive)
+        co_return;
+    bool failed = saved.failed();
+    if (!failed) {
+        m_firstName = orEmpty(saved.value().firstName);
+        m_lastName = orEmpty(saved.value().lastName);
+        Q_EMIT changed();
+        auto sharing = co_await captured(m_context.client->getVoiceSharing());
+        if (!alive)
+            co_return;
+        failed = sharing.failed();
+        if (!failed) {
+            m_sharing = std::move(sharing).value();
+            m_error.reset();
+        }
+    }
+    if (failed)
+        m_error = pick(QStringLiteral("Could not save your name."), QStringLiteral("Не удалось сохранить имя."));
+    m_savingNames = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> IdentityAndVoiceModel::setVoiceSharing(bool enabled)
+{
+    auto alive = m_lifetime.alive();
+    if (m_toggling)
+        co_return;
+    m_toggling = true;
+    Q_EMIT changed();
+    // One named task: a conditional between two task temporaries under
+    // co_await is miscompiled by g++ 12 (both requests went out).
+    QCoro::Task<VoiceSharingState> request;
+    if (enabled)
+        request = m_context.client->enableVoiceSharing();
+    else
+        request = m_context.client->disableVoiceSharing();
+    auto reply = co_await captured(std::move(request));
+    if (!alive)
+        co_return;
+    if (reply.failed()) {
+        m_error = enabled ? pick(QStringLiteral("Could not turn on voice sharing."),
+                      QStringLiteral("Не удалось включить шаринг голоса."))
+                          : pick(QStringLiteral("Could not turn off voice sharing."),
+                              QStringLiteral("Не удалось выключить шаринг голоса."));
+    } else {
+        m_sharing = std::move(reply).value();
+        m_error.reset();
+    }
+    m_toggling = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> IdentityAndVoiceModel::switchFlipped(bool on)
+{
+    auto alive = m_lifetime.alive();
+    if (!on) {
+        co_await setVoiceSharing(false);
+        co_return;
+    }
+    if (m_showShareConfirmation)
+        co_return;
+    m_showShareConfirmation = true;
+    Q_EMIT changed();
+    bool share = false;
+    if (m_context.presenter) {
+        const QString title
+            = pick(QStringLiteral("Share your voice in VellDesk?"), QStringLiteral("Поделиться голосом в VellDesk?"));
+        const QString message = pick(QStringLiteral("Other VellDesk users will see \"%1\" in their recordings when "
+                                                    "your voice is detected. We share your name and a voice "
+                                                    "fingerprint only — never your audio or transcripts. You can turn "
+                                                    "this off any time."),
+            QStringLiteral("Другие пользователи VellDesk увидят «%1» в своих записях, когда распознают твой голос. Мы "
+                           "передаём только имя и голосовой отпечаток — никогда аудио или расшифровки. Это можно "
+                           "отключить в любой момент."))
+                                    .arg(confirmationName());
+        const QString shareLabel = pick(QStringLiteral("Share"), QStringLiteral("Поделиться"));
+        const QString cancelLabel = pick(QStringLiteral("Cancel"), QStringLiteral("Отмена"));
+        share = co_await m_context.presenter->confirm(title, message, shareLabel, cancelLabel, false);
+    }
+    if (!alive)
+        co_return;
+    m_showShareConfirmation = false;
+    Q_EMIT changed();
+    if (share)
+        co_await setVoiceSharing(true);
+}
+
+} // namespace vell

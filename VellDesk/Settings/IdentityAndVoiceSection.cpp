@@ -1,0 +1,114 @@
+#include "Settings/IdentityAndVoiceSection.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Settings/IdentityAndVoiceModel.h"
+#include "Settings/SettingsForm.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+#include "Shell/VellComponents.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace vell {
+
+using namespace workspaceform;
+
+IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context, QWidget* parent)
+    : WorkspaceSectionFrame(QStringLiteral("settings-identity-header"), parent)
+    , m_model(new IdentityAndVoiceModel(context, this))
+{
+    QVBoxLayout* layout = body();
+    m_spinner = spinner(this, QStringLiteral("settings-identity-spinner"));
+    layout->addWidget(m_spinner);
+
+    m_content = new QWidget(this);
+    m_content->setObjectName(QStringLiteral("settings-identity-content"));
+    auto* content = new QVBoxLayout(m_content);
+    content->setContentsMargins(0, 0, 0, 0);
+    content->setSpacing(8);
+    const auto nameRow = [this, content](QLabel*& title, QLineEdit*& field, const QString& objectName) {
+        auto* row = new QHBoxLayout;
+        title = text(m_content, 14);
+        field = new QLineEdit(m_content);
+        field->setObjectName(objectName);
+        field->setMaximumWidth(220);
+        row->addWidget(title);
+        row->addStretch(1);
+        row->addWidget(field);
+        content->addLayout(row);
+    };
+    nameRow(m_firstTitle, m_first, QStringLiteral("settings-identity-first-name"));
+    nameRow(m_lastTitle, m_last, QStringLiteral("settings-identity-last-name"));
+
+    m_saving = caption(m_content);
+    m_savingRow = spinnerRow(m_content, QStringLiteral("settings-identity-saving"), m_saving, 4);
+    content->addWidget(m_savingRow);
+    content->addWidget(new VellDivider(m_content));
+
+    m_toggle = new QCheckBox(m_content);
+    m_toggle->setObjectName(QStringLiteral("settings-voice-sharing-toggle"));
+    QFont toggleFont = m_toggle->font();
+    toggleFont.setPointSize(14);
+    m_toggle->setFont(toggleFont);
+    content->addWidget(m_toggle);
+    m_caption = caption(m_content, QStringLiteral("settings-voice-sharing-caption"));
+    content->addWidget(m_caption);
+    m_error = settingsform::errorLine(QStringLiteral("settings-identity-error"), m_content);
+    content->addWidget(m_error);
+    layout->addWidget(m_content);
+
+    connect(m_first, &QLineEdit::textEdited, m_model, &IdentityAndVoiceModel::setFirstName);
+    connect(m_last, &QLineEdit::textEdited, m_model, &IdentityAndVoiceModel::setLastName);
+    for (QLineEdit* field : { m_first, m_last })
+        connect(field, &QLineEdit::returnPressed, this, [this] { startDetached(m_model->saveNames()); });
+    // The switch follows the service's answer, not the click.
+    connect(m_toggle, &QCheckBox::clicked, this, [this](bool on) {
+        m_toggle->setChecked(m_model->sharingSwitchOn());
+        startDetached(m_model->switchFlipped(on));
+    });
+    connect(m_model, &IdentityAndVoiceModel::changed, this, &IdentityAndVoiceSection::refresh);
+    if (context.language)
+        connect(context.language, &LanguageManager::currentChanged, this, &IdentityAndVoiceSection::refresh);
+    refresh();
+    startDetached(m_model->loadIdentity());
+}
+
+void IdentityAndVoiceSection::refresh()
+{
+    const IdentityAndVoiceModel& m = *m_model;
+    const auto pick = [this](const char16_t* en, const char16_t* ru) {
+        return m_model->pick(QString::fromUtf16(en), QString::fromUtf16(ru));
+    };
+    header()->setText(pick(u"Identity & Voice", u"Удостоверение и голос"));
+    footer()->setText(pick(u"Your name and voiceprint are private until you turn on sharing. We never share audio or "
+                           u"transcripts.",
+        u"Твоё имя и голосовой слепок остаются приватными, пока ты не включишь шаринг. Мы никогда не передаём аудио "
+        u"и расшифровки."));
+    footer()->show();
+    m_spinner->setVisible(m.loading());
+    m_content->setVisible(!m.loading());
+    m_firstTitle->setText(pick(u"First name", u"Имя"));
+    m_first->setPlaceholderText(m_firstTitle->text());
+    m_lastTitle->setText(pick(u"Last name", u"Фамилия"));
+    m_last->setPlaceholderText(m_lastTitle->text());
+    if (m_first->text() != m.firstName())
+        m_first->setText(m.firstName());
+    if (m_last->text() != m.lastName())
+        m_last->setText(m.lastName());
+    m_savingRow->setVisible(m.savingNames());
+    m_saving->setText(pick(u"Saving…", u"Сохранение…"));
+    m_toggle->setText(design::escapeMnemonic(
+        pick(u"Share my voice in the VellDesk directory", u"Поделиться голосом в справочнике VellDesk")));
+    m_toggle->setChecked(m.sharingSwitchOn());
+    m_toggle->setEnabled(m.sharingSwitchEnabled());
+    m_caption->setText(m.sharingCaption());
+    m_caption->setVisible(!m_caption->text().isEmpty());
+    showError(m_error, m.error());
+}
+
+} // namespace vell

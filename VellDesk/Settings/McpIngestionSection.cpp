@@ -1,0 +1,210 @@
+#include "Settings/McpIngestionSection.h"
+
+#include "Foundation/Defaults.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Settings/McpIngestionModel.h"
+#include "Settings/SettingsForm.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+using namespace workspaceform;
+
+McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget* parent)
+    : WorkspaceSectionFrame(QStringLiteral("settings-mcp-ingestion-header"), parent)
+    , m_model(new McpIngestionModel(context, this))
+{
+    QVBoxLayout* layout = body();
+    m_spinner = spinner(this, QStringLiteral("settings-mcp-ingestion-spinner"));
+    layout->addWidget(m_spinner);
+    m_rows = new QWidget(this);
+    m_rows->setObjectName(QStringLiteral("settings-mcp-ingestion-list"));
+    auto* rows = new QVBoxLayout(m_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(4);
+    layout->addWidget(m_rows);
+    m_empty = text(this, 13, QStringLiteral("settings-mcp-ingestion-empty"));
+    setColor(m_empty, design::textSecondary(palette()));
+    layout->addWidget(m_empty);
+
+    m_openForm = new QPushButton(this);
+    m_openForm->setObjectName(QStringLiteral("settings-mcp-ingestion-add-button"));
+    m_openForm->setFlat(true);
+    layout->addWidget(m_openForm, 0, Qt::AlignLeft);
+
+    m_form = new QWidget(this);
+    m_form->setObjectName(QStringLiteral("settings-mcp-ingestion-form"));
+    auto* form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 4, 0, 4);
+    form->setSpacing(8);
+    m_name = new QLineEdit(m_form);
+    m_name->setObjectName(QStringLiteral("settings-mcp-ingestion-name-field"));
+    m_url = new QLineEdit(m_form);
+    m_url->setObjectName(QStringLiteral("settings-mcp-ingestion-url-field"));
+    m_url->setPlaceholderText(QStringLiteral("https://mcp.example.com/…"));
+    m_token = new QLineEdit(m_form);
+    m_token->setObjectName(QStringLiteral("settings-mcp-ingestion-token-field"));
+    m_token->setEchoMode(QLineEdit::Password);
+    form->addWidget(m_name);
+    form->addWidget(m_url);
+    form->addWidget(m_token);
+    auto* buttons = new QHBoxLayout;
+    m_cancel = new QPushButton(m_form);
+    m_cancel->setObjectName(QStringLiteral("settings-mcp-ingestion-cancel-button"));
+    m_submit = new QPushButton(m_form);
+    m_submit->setObjectName(QStringLiteral("settings-mcp-ingestion-submit-button"));
+    m_submit->setDefault(true);
+    m_submitSpinner = spinner(m_form, QStringLiteral("settings-mcp-ingestion-submit-spinner"));
+    buttons->addWidget(m_cancel);
+    buttons->addStretch(1);
+    buttons->addWidget(m_submitSpinner);
+    buttons->addWidget(m_submit);
+    form->addLayout(buttons);
+    layout->addWidget(m_form);
+
+    m_error = settingsform::errorLine(QStringLiteral("settings-mcp-ingestion-error"), this);
+    QFont errorFont = m_error->font();
+    errorFont.setPointSize(13);
+    m_error->setFont(errorFont);
+    layout->addWidget(m_error);
+
+    connect(m_openForm, &QPushButton::clicked, m_model, &McpIngestionModel::openAddForm);
+    connect(m_cancel, &QPushButton::clicked, m_model, &McpIngestionModel::cancelAddForm);
+    connect(m_submit, &QPushButton::clicked, this, [this] { startDetached(m_model->submit()); });
+    connect(m_name, &QLineEdit::textEdited, m_model, &McpIngestionModel::setLabel);
+    connect(m_url, &QLineEdit::textEdited, m_model, &McpIngestionModel::setUrl);
+    connect(m_token, &QLineEdit::textEdited, m_model, &McpIngestionModel::setToken);
+    connect(m_model, &McpIngestionModel::changed, this, &McpIngestionSection::refresh);
+    if (context.language)
+        connect(context.language, &LanguageManager::currentChanged, this, &McpIngestionSection::refresh);
+    refresh();
+    startDetached(m_model->load());
+}
+
+McpIngestionSection::~McpIngestionSection()
+{
+    m_token->clear();
+}
+
+QColor McpIngestionSection::statusColor(const McpIngestionConnection& connection, const QPalette& palette)
+{
+    if (connection.status == "error")
+        return design::red();
+    if (connection.enabled)
+        return design::accentColor(design::currentAccent(Defaults::standard()), design::schemeOf(palette), palette);
+    return design::textTertiary(palette);
+}
+
+void McpIngestionSection::refresh()
+{
+    const McpIngestionModel& m = *m_model;
+    const auto pick = [&m](const char16_t* en, const char16_t* ru) {
+        return m.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
+    };
+    header()->setText(pick(u"Connected sources", u"Подключённые источники"));
+    footer()->setText(pick(u"Connect any MCP server and VellDesk pulls its content into your brain — searchable and "
+                           u"summarized.",
+        u"Подключите любой MCP-сервер, и VellDesk добавит его материалы в вашу базу — с поиском и саммари."));
+    footer()->show();
+    m_spinner->setVisible(m.loading());
+    const bool listed = !m.loading() && (!m.connections().empty() || m.showAddForm());
+    rebuildRows();
+    m_rows->setVisible(listed);
+    m_empty->setVisible(!m.loading() && !listed);
+    m_empty->setText(pick(u"No sources connected yet.", u"Источники ещё не подключены."));
+
+    m_openForm->setVisible(!m.showAddForm());
+    m_openForm->setText(pick(u"Connect a source", u"Подключить источник"));
+    m_openForm->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    m_form->setVisible(m.showAddForm());
+    m_name->setPlaceholderText(pick(u"Name (e.g. My Notes)", u"Название (напр. Мои заметки)"));
+    m_token->setPlaceholderText(pick(u"Access token (optional)", u"Токен доступа (опц.)"));
+    for (auto [field, value] :
+        { std::pair { m_name, &m.label() }, std::pair { m_url, &m.url() }, std::pair { m_token, &m.token() } }) {
+        if (field->text() != *value)
+            field->setText(*value);
+    }
+    m_cancel->setText(pick(u"Cancel", u"Отмена"));
+    m_submit->setText(m.submitting() ? QString() : pick(u"Connect", u"Подключить"));
+    m_submit->setEnabled(m.canSubmit());
+    m_submitSpinner->setVisible(m.submitting());
+    showError(m_error, m.error());
+}
+
+void McpIngestionSection::rebuildRows()
+{
+    // Rows are made again only when what they show changed, never under a
+    // click on one of their own buttons.
+    const QByteArray shown = json::encodeToBytes(m_model->connections())
+        + m_model->pick(QStringLiteral("en"), QStringLiteral("ru")).toLatin1();
+    if (shown == m_shownRows)
+        return;
+    m_shownRows = shown;
+    for (QWidget* old : m_rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        old->hide();
+        old->setParent(nullptr);
+        old->deleteLater();
+    }
+    const auto qt = [](const std::string& text) { return QString::fromStdString(text); };
+    for (const McpIngestionConnection& connection : m_model->connections()) {
+        const QString id = qt(connection.id);
+        auto* row = new QWidget(m_rows);
+        row->setObjectName(QStringLiteral("settings-mcp-ingestion-row-") + id);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 2, 0, 2);
+        layout->setSpacing(8);
+        auto* column = new QVBoxLayout;
+        column->setSpacing(2);
+        QLabel* name = text(row, 13, row->objectName() + QStringLiteral("-label"));
+        QFont medium = name->font();
+        medium.setWeight(QFont::Medium);
+        name->setFont(medium);
+        name->setText(qt(connection.serverLabel));
+        QLabel* url = text(row, 11, row->objectName() + QStringLiteral("-url"));
+        url->setWordWrap(false);
+        url->setText(qt(connection.serverUrl));
+        setColor(url, design::textTertiary(palette()));
+        auto* statusLine = new QHBoxLayout;
+        statusLine->setSpacing(4);
+        QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
+        status->setWordWrap(false);
+        status->setText(qt(connection.status).toUpper());
+        setColor(status, statusColor(connection, palette()));
+        statusLine->addWidget(status);
+        if (connection.lastError) {
+            QLabel* lastError = text(row, 11, row->objectName() + QStringLiteral("-last-error"));
+            lastError->setText(qt(*connection.lastError));
+            setColor(lastError, design::red());
+            statusLine->addWidget(lastError, 1);
+        }
+        statusLine->addStretch(1);
+        column->addWidget(name);
+        column->addWidget(url);
+        column->addLayout(statusLine);
+        layout->addLayout(column, 1);
+        auto* sync = new QPushButton(m_model->pick(QStringLiteral("Sync"), QStringLiteral("Синхр.")), row);
+        sync->setObjectName(QStringLiteral("settings-mcp-ingestion-sync-") + id);
+        auto* remove = new QToolButton(row);
+        remove->setObjectName(QStringLiteral("settings-mcp-ingestion-delete-") + id);
+        remove->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)));
+        remove->setAutoRaise(true);
+        remove->setToolTip(m_model->pick(QStringLiteral("Delete"), QStringLiteral("Удалить")));
+        layout->addWidget(sync, 0, Qt::AlignTop);
+        layout->addWidget(remove, 0, Qt::AlignTop);
+        connect(sync, &QPushButton::clicked, this, [this, id] { startDetached(m_model->sync(id)); });
+        connect(remove, &QToolButton::clicked, this, [this, id] { startDetached(m_model->deleteConnection(id)); });
+    }
+}
+
+} // namespace vell

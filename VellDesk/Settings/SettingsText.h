@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+
+namespace vell {
+
+struct SettingsContext;
+
+// Small text helpers of the settings window's workspace sections.
+namespace settingstext {
+
+// The English or Russian text in the context's interface language.
+QString pick(const SettingsContext& context, const QString& en, const QString& ru);
+// The failure's own description (for the service's errors their user-facing text).
+QString describe(const std::exception_ptr& error);
+// Overwrites the characters before letting go of them, so a secret does not
+// linger in freed memory.
+void wipe(QString& text);
+// Spaces and tabs off both ends; line breaks stay.
+QString trimSpacesAndTabs(const QString& text);
+
+} // namespace settingstext
+} // namespace vell

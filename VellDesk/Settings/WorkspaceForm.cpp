@@ -1,0 +1,90 @@
+#include "Settings/WorkspaceForm.h"
+
+#include "Settings/SettingsForm.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/VellComponents.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace workspaceform {
+
+QLabel* text(QWidget* parent, int pointSize, const QString& objectName)
+{
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    QFont font = label->font();
+    font.setPointSize(pointSize);
+    label->setFont(font);
+    if (!objectName.isEmpty())
+        label->setObjectName(objectName);
+    return label;
+}
+
+QLabel* caption(QWidget* parent, const QString& objectName)
+{
+    return settingsform::caption(QString(), parent, objectName);
+}
+
+QWidget* spinner(QWidget* parent, const QString& objectName)
+{
+    auto* indicator = new settingsform::BusyIndicator(parent);
+    indicator->setObjectName(objectName);
+    indicator->hide();
+    return indicator;
+}
+
+QWidget* spinnerRow(QWidget* parent, const QString& objectName, QLabel* label, int spacing)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(objectName);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    QWidget* indicator = spinner(row, objectName + QStringLiteral("-spinner"));
+    indicator->show();
+    label->setParent(row);
+    layout->addWidget(indicator);
+    layout->addWidget(label, 1);
+    return row;
+}
+
+void showError(QLabel* label, const std::optional<QString>& error)
+{
+    settingsform::setErrorText(label, error.value_or(QString()));
+}
+
+void setColor(QWidget* widget, const QColor& color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+} // namespace workspaceform
+
+WorkspaceSectionFrame::WorkspaceSectionFrame(const QString& headerObjectName, QWidget* parent)
+    : QFrame(parent)
+    , m_header(new VellSectionHeader(QString(), this))
+    , m_body(new QVBoxLayout)
+    , m_footer(workspaceform::caption(this))
+{
+    m_header->setObjectName(headerObjectName);
+    m_footer->setObjectName(headerObjectName.chopped(6) + QStringLiteral("footer"));
+    m_footer->hide();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 8, 0, 8);
+    layout->setSpacing(8);
+    layout->addWidget(m_header);
+    m_body->setSpacing(8);
+    layout->addLayout(m_body);
+    layout->addWidget(m_footer);
+}
+
+} // namespace vell

@@ -1,0 +1,606 @@
+#include "Settings/WorkspaceSections.h"
+
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Settings/MacSettingsWorkspace.h"
+#include "Settings/SettingsForm.h"
+#include "Settings/TelegramQRCode.h"
+#include "Shell/BundleStrings.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+
+#include <QAbstractButton>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+using namespace workspaceform;
+
+namespace {
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// A label and its control on one line.
+QWidget* labelledRow(QWidget* parent, QLabel* title, QWidget* control)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    title->setParent(row);
+    control->setParent(row);
+    layout->addWidget(title);
+    layout->addStretch(1);
+    layout->addWidget(control);
+    return row;
+}
+
+QLineEdit* roundedField(QWidget* parent, const QString& objectName)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(objectName);
+    field->setMinimumWidth(220);
+    return field;
+}
+
+// Sets the field's text only when it differs, so typing keeps its cursor.
+void syncText(QLineEdit* field, const QString& text)
+{
+    if (field->text() != text)
+        field->setText(text);
+}
+
+void connectLanguage(QObject* owner, const SettingsContext& context, std::function<void()> refresh)
+{
+    if (context.language)
+        QObject::connect(context.language, &LanguageManager::currentChanged, owner, [refresh] { refresh(); });
+}
+
+QFont monoFont(int pointSize)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(pointSize);
+    return font;
+}
+
+} // namespace
+
+// MARK: - Server and data
+
+ServerDataSectionView::~ServerDataSectionView()
+{
+    // The field's own copy of the password goes with the section.
+    m_password->clear();
+}
+
+ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QWidget* parent)
+    : WorkspaceSectionFrame(QStringLiteral("settings-server-data-header"), parent)
+    , m_workspace(workspace)
+{
+    QVBoxLayout* layout = body();
+    m_currentTitle = text(this, 14);
+    m_current = text(this, 14, QStringLiteral("settings-server-data-current"));
+    layout->addWidget(labelledRow(this, m_currentTitle, m_current));
+
+    m_loadingText = text(this, 14);
+    setColor(m_loadingText, design::textSecondary(palette()));
+    m_loadingRow = spinnerRow(this, QStringLiteral("settings-server-data-loading"), m_loadingText, 8);
+    layout->addWidget(m_loadingRow);
+
+    m_metrics = new QWidget(this);
+    m_metrics->setObjectName(QStringLiteral("settings-server-data-metrics"));
+    auto* grid = new QGridLayout(m_metrics);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(16);
+    grid->setVerticalSpacing(4);
+    static const char* const kMetricNames[3] = { "owned", "files", "reconnect" };
+    for (int i = 0; i < 3; ++i) {
+        auto* cell = new QWidget(m_metrics);
+        auto* column = new QVBoxLayout(cell);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(2);
+        m_counts[i] = text(cell, 14,
+            QStringLiteral("settings-server-data-metric-") + QLatin1String(kMetricNames[i]) + QStringLiteral("-count"));
+        QFont bold = m_counts[i]->font();
+        bold.setWeight(QFont::DemiBold);
+        m_counts[i]->setFont(bold);
+        m_countLabels[i] = text(cell, 11);
+        setColor(m_countLabels[i], design::textSecondary(palette()));
+        column->addWidget(m_counts[i]);
+        column->addWidget(m_countLabels[i]);
+        grid->addWidget(cell, 0, i);
+        grid->setColumnStretch(i, 1);
+    }
+    layout->addWidget(m_metrics);
+
+    m_statement = caption(this);
+    layout->addWidget(m_statement);
+
+    m_formTitle = text(this, 14);
+    QFont semibold = m_formTitle->font();
+    semibold.setWeight(QFont::DemiBold);
+    m_formTitle->setFont(semibold);
+    layout->addWidget(m_formTitle);
+
+    m_vpsTitle = text(this, 14);
+    m_vps = roundedField(this, QStringLiteral("settings-server-data-vps-ip-field"));
+    m_vps->setPlaceholderText(QStringLiteral("203.0.113.10"));
+    layout->addWidget(labelledRow(this, m_vpsTitle, m_vps));
+
+    m_userTitle = text(this, 14);
+    m_user = roundedField(this, QStringLiteral("settings-server-data-ssh-user-field"));
+    m_user->setPlaceholderText(QStringLiteral("root"));
+    layout->addWidget(labelledRow(this, m_userTitle, m_user));
+
+    m_methodTitle = text(this, 14);
+    m_method = new settingsform::SegmentedPicker(
+        { { QString(), QStringLiteral("password") }, { QString(), QStringLiteral("ssh_key") } },
+        QStringLiteral("settings-server-data-auth-method-picker"), this);
+    layout->addWidget(labelledRow(this, m_methodTitle, m_method));
+
+    m_passwordTitle = text(this, 14);
+    m_password = roundedField(this, QStringLiteral("settings-server-data-ssh-password-field"));
+    m_password->setEchoMode(QLineEdit::Password);
+    m_passwordRow = labelledRow(this, m_passwordTitle, m_password);
+    layout->addWidget(m_passwordRow);
+
+    m_keyColumn = new QWidget(this);
+    auto* keyLayout = new QVBoxLayout(m_keyColumn);
+    keyLayout->setContentsMargins(0, 0, 0, 0);
+    keyLayout->setSpacing(4);
+    m_keyTitle = text(m_keyColumn, 11);
+    QFont keyTitleFont = m_keyTitle->font();
+    keyTitleFont.setWeight(QFont::DemiBold);
+    m_keyTitle->setFont(keyTitleFont);
+    m_key = new QPlainTextEdit(m_keyColumn);
+    m_key->setObjectName(QStringLiteral("settings-server-data-ssh-public-key-field"));
+    m_key->setFont(monoFont(13));
+    m_key->setMinimumHeight(76);
+    m_key->setTabChangesFocus(true);
+    keyLayout->addWidget(m_keyTitle);
+    keyLayout->addWidget(m_key);
+    layout->addWidget(m_keyColumn);
+
+    m_domain
+        = new settingsform::DisclosureGroup(QString(), QStringLiteral("settings-server-data-domain-disclosure"), this);
+    m_domainTitle = text(m_domain, 14);
+    m_domainField = roundedField(m_domain, QStringLiteral("settings-server-data-public-domain-field"));
+    m_domainField->setPlaceholderText(QStringLiteral("vell.example.com"));
+    m_domain->addRow(labelledRow(m_domain, m_domainTitle, m_domainField));
+    m_domainHint = caption(m_domain);
+    m_domain->addRow(m_domainHint);
+    layout->addWidget(m_domain);
+
+    auto* checkRow = new QHBoxLayout;
+    checkRow->setSpacing(8);
+    m_check = new QPushButton(this);
+    m_check->setObjectName(QStringLiteral("settings-server-data-check-button"));
+    m_checkSpinner = spinner(this, QStringLiteral("settings-server-data-check-spinner"));
+    checkRow->addWidget(m_check);
+    checkRow->addWidget(m_checkSpinner);
+    checkRow->addStretch(1);
+    layout->addLayout(checkRow);
+
+    m_result = new QWidget(this);
+    m_result->setObjectName(QStringLiteral("settings-server-data-result"));
+    auto* resultLayout = new QVBoxLayout(m_result);
+    resultLayout->setContentsMargins(0, 4, 0, 4);
+    resultLayout->setSpacing(8);
+    m_resultHeadline = text(m_result, 14, QStringLiteral("settings-server-data-result-headline"));
+    m_resultHeadline->setFont(semibold);
+    m_resultMessage = text(m_result, 11, QStringLiteral("settings-server-data-result-message"));
+    setColor(m_resultMessage, design::textSecondary(palette()));
+    m_steps = new QWidget(m_result);
+    auto* stepsLayout = new QVBoxLayout(m_steps);
+    stepsLayout->setContentsMargins(0, 0, 0, 0);
+    stepsLayout->setSpacing(4);
+    resultLayout->addWidget(m_resultHeadline);
+    resultLayout->addWidget(m_resultMessage);
+    resultLayout->addWidget(m_steps);
+    layout->addWidget(m_result);
+
+    m_error = settingsform::errorLine(QStringLiteral("settings-server-data-error"), this);
+    layout->addWidget(m_error);
+
+    connect(m_vps, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataVPSAddress);
+    connect(m_user, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataSSHUser);
+    connect(m_password, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataSSHPassword);
+    connect(m_domainField, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataPublicDomain);
+    connect(m_key, &QPlainTextEdit::textChanged, this,
+        [this] { m_workspace.setServerDataSSHPublicKey(m_key->toPlainText()); });
+    connect(m_method, &settingsform::SegmentedPicker::activated, this, [this](const QString& value) {
+        m_workspace.setServerDataAuthMethod(
+            value == QLatin1String("ssh_key") ? SelfHostAuthMethod::sshKey : SelfHostAuthMethod::password);
+    });
+    connect(m_domain, &settingsform::DisclosureGroup::expandedChanged, &workspace,
+        &MacSettingsWorkspace::setServerDataShowAdvancedDomain);
+    connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_workspace.checkServerSetup()); });
+    connect(&workspace, &MacSettingsWorkspace::changed, this, &ServerDataSectionView::refresh);
+    connectLanguage(this, workspace.context(), [this] { refresh(); });
+    refresh();
+}
+
+void ServerDataSectionView::refresh()
+{
+    const MacSettingsWorkspace& w = m_workspace;
+    const auto pick = [&w](const char16_t* en, const char16_t* ru) {
+        return w.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
+    };
+    header()->setText(pick(u"Server & Data", u"Сервер и данные"));
+    footer()->setText(pick(u"Set up and check your server here in the app. Use the web dashboard only when you are "
+                           u"already working in the browser.",
+        u"Настройте и проверьте сервер здесь, в приложении. Веб-дашборд нужен только если вы уже работаете в "
+        u"браузере."));
+    footer()->show();
+    m_currentTitle->setText(pick(u"Current server", u"Текущий сервер"));
+    m_current->setText(w.serverHostingLabel());
+    m_loadingText->setText(pick(u"Loading data map...", u"Загружаем карту данных..."));
+    m_loadingRow->setVisible(w.serverDataLoading() && !w.serverDataMap());
+
+    m_metrics->setVisible(w.serverDataMap().has_value());
+    if (w.serverDataMap()) {
+        const int counts[3] = { w.ownershipEntryCount(OwnershipClassification::ownedExportable),
+            static_cast<int>(w.serverDataMap()->artifacts.size()),
+            w.ownershipEntryCount(OwnershipClassification::reconnectRequired) };
+        for (int i = 0; i < 3; ++i)
+            m_counts[i]->setText(QString::number(counts[i]));
+    }
+    m_countLabels[0]->setText(pick(u"Owned data", u"Ваши данные"));
+    m_countLabels[1]->setText(pick(u"Files", u"Файлы"));
+    m_countLabels[2]->setText(pick(u"Reconnect", u"Переподключить"));
+
+    m_statement->setText(
+        pick(u"Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and "
+             u"MCP metadata to a server you own. Sessions and OAuth connections are recreated after "
+             u"migration.",
+            u"Перенесите записи, расшифровки, загрузки, память, настройки, историю использования, API-ключи и "
+            u"MCP-метаданные на свой сервер. Сессии и OAuth-подключения пересоздаются после миграции."));
+    m_formTitle->setText(pick(u"Move to my server", u"Перенести на мой сервер"));
+    m_vpsTitle->setText(pick(u"VPS IP address", u"IP VPS"));
+    m_userTitle->setText(pick(u"SSH user", u"SSH пользователь"));
+    m_methodTitle->setText(pick(u"SSH method", u"Метод SSH"));
+    m_method->button(QStringLiteral("password"))->setText(pick(u"Temporary password", u"Временный пароль"));
+    m_method->button(QStringLiteral("ssh_key"))->setText(pick(u"SSH key", u"SSH ключ"));
+    const bool withKey = w.serverDataAuthMethod() == SelfHostAuthMethod::sshKey;
+    m_method->setValue(withKey ? QStringLiteral("ssh_key") : QStringLiteral("password"));
+    m_passwordTitle->setText(pick(u"Temporary password", u"Временный пароль"));
+    m_password->setPlaceholderText(m_passwordTitle->text());
+    m_keyTitle->setText(pick(u"SSH public key installed on the VPS", u"Публичный SSH ключ на VPS"));
+    m_passwordRow->setVisible(!withKey);
+    m_keyColumn->setVisible(withKey);
+    m_domain->toggleButton()->setText(pick(u"Optional public domain", u"Необязательный публичный домен"));
+    m_domain->setExpanded(w.serverDataShowAdvancedDomain());
+    m_domainTitle->setText(pick(u"Public domain", u"Публичный домен"));
+    m_domainHint->setText(pick(u"Optional. Use this only if DNS already points to the VPS; otherwise add it later.",
+        u"Необязательно. Укажите, только если DNS уже направлен на VPS; иначе добавите позже."));
+
+    syncText(m_vps, w.serverDataVPSAddress());
+    syncText(m_user, w.serverDataSSHUser());
+    syncText(m_password, w.serverDataSSHPassword());
+    syncText(m_domainField, w.serverDataPublicDomain());
+    if (m_key->toPlainText() != w.serverDataSSHPublicKey())
+        m_key->setPlainText(w.serverDataSSHPublicKey());
+
+    const bool busy = w.serverDataSubmitting();
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { m_vps, m_user, m_password, m_domainField, m_key, m_method })
+        control->setEnabled(!busy);
+    m_check->setText(busy ? pick(u"Checking...", u"Проверяем...") : pick(u"Check setup", u"Проверить настройку"));
+    m_check->setEnabled(w.canCheckServerSetup() && !busy);
+    m_checkSpinner->setVisible(busy);
+
+    const auto& result = w.serverDataResult();
+    m_result->setVisible(result.has_value());
+    qDeleteAll(m_steps->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
+    if (result) {
+        m_resultHeadline->setText(qt(result->hostname.value_or(result->vpsIP)));
+        m_resultMessage->setText(qt(result->message));
+        for (const SelfHostProvisionStep& step : result->steps) {
+            auto* row = new QWidget(m_steps);
+            row->setObjectName(QStringLiteral("settings-server-data-step-") + qt(step.id));
+            auto* rowLayout = new QHBoxLayout(row);
+            rowLayout->setContentsMargins(0, 0, 0, 0);
+            rowLayout->setSpacing(8);
+            QLabel* label = text(row, 11);
+            label->setText(qt(step.label));
+            setColor(label, design::textSecondary(palette()));
+            QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
+            status->setWordWrap(false);
+            status->setText(w.provisionStepStatusLabel(qt(step.status)));
+            setColor(status,
+                step.status == "manual_review_required" ? QColor(0xFF, 0x95, 0x00) : design::textTertiary(palette()));
+            rowLayout->addWidget(label, 1);
+            rowLayout->addWidget(status);
+            m_steps->layout()->addWidget(row);
+        }
+    }
+    showError(m_error, w.serverDataError());
+}
+
+// MARK: - Telegram
+
+TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidget* parent)
+    : WorkspaceSectionFrame(QStringLiteral("settings-telegram-header"), parent)
+    , m_workspace(workspace)
+{
+    QVBoxLayout* layout = body();
+
+    m_loadingText = text(this, 14);
+    setColor(m_loadingText, design::textSecondary(palette()));
+    m_loadingRow = spinnerRow(this, QStringLiteral("settings-telegram-loading"), m_loadingText, 8);
+    layout->addWidget(m_loadingRow);
+
+    m_linked = new QWidget(this);
+    m_linked->setObjectName(QStringLiteral("settings-telegram-linked"));
+    auto* linked = new QVBoxLayout(m_linked);
+    linked->setContentsMargins(0, 0, 0, 0);
+    linked->setSpacing(8);
+    m_linkedTitle = text(m_linked, 14);
+    m_account = text(m_linked, 14, QStringLiteral("settings-telegram-account"));
+    setColor(m_account, QColor(0x28, 0xA7, 0x45));
+    linked->addWidget(labelledRow(m_linked, m_linkedTitle, m_account));
+    m_unlink = new QPushButton(m_linked);
+    m_unlink->setObjectName(QStringLiteral("settings-telegram-unlink-button"));
+    setColor(m_unlink, design::red());
+    linked->addWidget(m_unlink, 0, Qt::AlignLeft);
+    layout->addWidget(m_linked);
+
+    m_notLinked = new QWidget(this);
+    m_notLinked->setObjectName(QStringLiteral("settings-telegram-not-linked"));
+    auto* notLinked = new QVBoxLayout(m_notLinked);
+    notLinked->setContentsMargins(0, 0, 0, 0);
+    notLinked->setSpacing(8);
+    m_intro = text(m_notLinked, 11, QStringLiteral("settings-telegram-intro"));
+    setColor(m_intro, design::textSecondary(palette()));
+    notLinked->addWidget(m_intro);
+    auto* connectRow = new QHBoxLayout;
+    connectRow->setSpacing(8);
+    m_connect = new QPushButton(m_notLinked);
+    m_connect->setObjectName(QStringLiteral("settings-telegram-link-button"));
+    m_connectSpinner = spinner(m_notLinked, QStringLiteral("settings-telegram-link-spinner"));
+    connectRow->addWidget(m_connect);
+    connectRow->addWidget(m_connectSpinner);
+    connectRow->addStretch(1);
+    notLinked->addLayout(connectRow);
+
+    m_pairing = new QWidget(m_notLinked);
+    m_pairing->setObjectName(QStringLiteral("settings-telegram-pairing"));
+    auto* pairing = new QVBoxLayout(m_pairing);
+    pairing->setContentsMargins(0, 0, 0, 0);
+    pairing->setSpacing(8);
+    m_qr = new QLabel(m_pairing);
+    m_qr->setObjectName(QStringLiteral("settings-telegram-qr"));
+    m_qr->setFixedSize(132, 132);
+    pairing->addWidget(m_qr);
+    m_open = new QPushButton(m_pairing);
+    m_open->setObjectName(QStringLiteral("settings-telegram-open-button"));
+    pairing->addWidget(m_open, 0, Qt::AlignLeft);
+    m_hint = text(m_pairing, 11, QStringLiteral("settings-telegram-pairing-hint"));
+    setColor(m_hint, design::textSecondary(palette()));
+    pairing->addWidget(spinnerRow(m_pairing, QStringLiteral("settings-telegram-pairing-progress"), m_hint, 4));
+    notLinked->addWidget(m_pairing);
+
+    m_codeEntry = new settingsform::DisclosureGroup(
+        QString(), QStringLiteral("settings-telegram-code-disclosure"), m_notLinked);
+    auto* codeRow = new QWidget(m_codeEntry);
+    auto* codeLayout = new QHBoxLayout(codeRow);
+    codeLayout->setContentsMargins(0, 0, 0, 0);
+    codeLayout->setSpacing(8);
+    m_code = new QLineEdit(codeRow);
+    m_code->setObjectName(QStringLiteral("settings-telegram-code-field"));
+    m_claim = new QPushButton(codeRow);
+    m_claim->setObjectName(QStringLiteral("settings-telegram-claim-code-button"));
+    codeLayout->addWidget(m_code, 1);
+    codeLayout->addWidget(m_claim);
+    m_codeEntry->addRow(codeRow);
+    notLinked->addWidget(m_codeEntry);
+    layout->addWidget(m_notLinked);
+
+    m_error = settingsform::errorLine(QStringLiteral("settings-telegram-error"), this);
+    layout->addWidget(m_error);
+
+    connect(m_unlink, &QPushButton::clicked, this, [this] { startDetached(m_workspace.disconnectTelegram()); });
+    connect(m_connect, &QPushButton::clicked, this, [this] { startDetached(m_workspace.connectTelegram()); });
+    connect(m_claim, &QPushButton::clicked, this, [this] { startDetached(m_workspace.claimTelegramCode()); });
+    connect(m_open, &QPushButton::clicked, this, [this] {
+        if (const auto& shown = m_workspace.telegramPairing())
+            m_workspace.openTelegram(*shown);
+    });
+    connect(m_code, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setTelegramLinkCode);
+    connect(m_codeEntry, &settingsform::DisclosureGroup::expandedChanged, &workspace,
+        &MacSettingsWorkspace::setTelegramShowCodeEntry);
+    connect(&workspace, &MacSettingsWorkspace::changed, this, &TelegramSectionView::refresh);
+    connectLanguage(this, workspace.context(), [this] { refresh(); });
+    refresh();
+}
+
+void TelegramSectionView::refresh()
+{
+    const MacSettingsWorkspace& w = m_workspace;
+    const auto pick = [&w](const char16_t* en, const char16_t* ru) {
+        return w.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
+    };
+    const SupportedLanguage language
+        = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
+    header()->setText(BundleStrings::text(QStringLiteral("Telegram"), language));
+    footer()->setText(w.telegramFooter());
+    footer()->show();
+
+    const bool loading = w.telegramLoading();
+    const auto& status = w.telegramStatus();
+    const bool showLoading = loading && !status;
+    const bool linked = !showLoading && status && status->linked;
+    m_loadingRow->setVisible(showLoading);
+    m_linked->setVisible(linked);
+    m_notLinked->setVisible(!showLoading && !linked);
+    m_loadingText->setText(pick(u"Loading Telegram status...", u"Загружаем статус Telegram..."));
+
+    m_linkedTitle->setText(BundleStrings::text(QStringLiteral("Telegram"), language));
+    m_account->setText(w.telegramAccountLabel());
+    m_unlink->setText(pick(u"Disconnect Telegram", u"Отключить Telegram"));
+    m_unlink->setEnabled(!loading);
+
+    m_intro->setText(w.telegramIntroduction());
+    m_connect->setText(pick(u"Connect Telegram", u"Привязать Telegram"));
+    m_connect->setEnabled(!loading);
+    m_connectSpinner->setVisible(loading);
+
+    const auto& pairing = w.telegramPairing();
+    m_pairing->setVisible(pairing.has_value());
+    const QString webLink = pairing ? qt(pairing->webLink) : QString();
+    if (webLink != m_qrText) {
+        m_qrText = webLink;
+        const auto image = telegramQRCodeImage(webLink);
+        // Nearest-neighbour scaling keeps the modules sharp.
+        m_qr->setPixmap(image
+                ? QPixmap::fromImage(image->scaled(m_qr->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation))
+                : QPixmap());
+        m_qr->setVisible(image.has_value());
+    }
+    m_open->setText(pick(u"Open Telegram", u"Открыть Telegram"));
+    m_open->setEnabled(!loading);
+    m_hint->setText(pick(u"Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes "
+                         u"linking automatically.",
+        u"Отсканируй код телефоном или нажми «Открыть Telegram», затем Start в боте — VellDesk завершит привязку "
+        u"автоматически."));
+
+    m_codeEntry->toggleButton()->setText(pick(u"Started in Telegram?", u"Начал в Telegram?"));
+    m_codeEntry->setExpanded(w.telegramShowCodeEntry());
+    syncText(m_code, w.telegramLinkCode());
+    m_code->setToolTip(pick(u"Paste the code from the bot.", u"Вставь код из бота."));
+    m_code->setEnabled(!loading);
+    m_claim->setText(pick(u"Link by code", u"Привязать по коду"));
+    m_claim->setEnabled(w.canClaimTelegramCode());
+
+    showError(m_error, w.telegramError());
+}
+
+// MARK: - MCP setup
+
+McpSetupSectionView::McpSetupSectionView(MacSettingsWorkspace& workspace, QWidget* parent)
+    : WorkspaceSectionFrame(QStringLiteral("settings-mcp-header"), parent)
+    , m_workspace(workspace)
+{
+    QVBoxLayout* layout = body();
+    auto* endpointRow = new QHBoxLayout;
+    m_endpoint = new QLabel(this);
+    m_endpoint->setObjectName(QStringLiteral("settings-mcp-endpoint"));
+    m_endpoint->setTextFormat(Qt::PlainText);
+    m_endpoint->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_endpoint->setFont(monoFont(13));
+    m_endpoint->setMinimumWidth(80);
+    m_endpoint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_copyEndpoint = new QPushButton(this);
+    m_copyEndpoint->setObjectName(QStringLiteral("settings-mcp-copy-endpoint"));
+    endpointRow->addWidget(m_endpoint, 1);
+    endpointRow->addWidget(m_copyEndpoint);
+    layout->addLayout(endpointRow);
+
+    m_hint = caption(this, QStringLiteral("settings-mcp-hint"));
+    layout->addWidget(m_hint);
+
+    settingsform::StringOptions clients;
+    for (McpClient client : allMcpClients)
+        clients.push_back({ rawValue(client), mcpClientKey(client) });
+    m_clientTitle = text(this, 14);
+    m_client = new settingsform::SegmentedPicker(clients, QStringLiteral("settings-mcp-client-picker"), this);
+    layout->addWidget(labelledRow(this, m_clientTitle, m_client));
+
+    m_steps = text(this, 14, QStringLiteral("settings-mcp-steps"));
+    layout->addWidget(m_steps);
+
+    m_snippetBlock = new QWidget(this);
+    auto* snippetLayout = new QVBoxLayout(m_snippetBlock);
+    snippetLayout->setContentsMargins(0, 0, 0, 0);
+    snippetLayout->setSpacing(6);
+    auto* scroll = new QScrollArea(m_snippetBlock);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    m_snippet = new QLabel(scroll);
+    m_snippet->setObjectName(QStringLiteral("settings-mcp-snippet"));
+    m_snippet->setTextFormat(Qt::PlainText);
+    m_snippet->setWordWrap(false);
+    m_snippet->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_snippet->setFont(monoFont(13));
+    m_snippet->setContentsMargins(0, 2, 0, 2);
+    scroll->setWidget(m_snippet);
+    m_copySnippet = new QPushButton(m_snippetBlock);
+    m_copySnippet->setObjectName(QStringLiteral("settings-mcp-copy-snippet"));
+    snippetLayout->addWidget(scroll);
+    snippetLayout->addWidget(m_copySnippet, 0, Qt::AlignLeft);
+    layout->addWidget(m_snippetBlock);
+
+    m_link = new QLabel(this);
+    m_link->setObjectName(QStringLiteral("settings-mcp-link"));
+    m_link->setTextFormat(Qt::RichText);
+    m_link->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+    layout->addWidget(m_link);
+
+    connect(m_copyEndpoint, &QPushButton::clicked, this,
+        [this] { m_workspace.copyToPasteboard(m_workspace.mcpEndpoint(), QStringLiteral("endpoint")); });
+    connect(m_copySnippet, &QPushButton::clicked, this, [this] {
+        if (const auto snippet = m_workspace.mcpGuide().snippet)
+            m_workspace.copyToPasteboard(*snippet, QStringLiteral("snippet"));
+    });
+    connect(m_client, &settingsform::SegmentedPicker::activated, this, [this](const QString& key) {
+        for (McpClient client : allMcpClients) {
+            if (mcpClientKey(client) == key)
+                m_workspace.setMcpClient(client);
+        }
+    });
+    connect(m_link, &QLabel::linkActivated, this, [this] {
+        const auto link = m_workspace.mcpGuide().externalLink;
+        if (link && m_workspace.context().presenter)
+            m_workspace.context().presenter->openUrl(link->url);
+    });
+    connect(&workspace, &MacSettingsWorkspace::changed, this, &McpSetupSectionView::refresh);
+    connectLanguage(this, workspace.context(), [this] { refresh(); });
+    refresh();
+}
+
+void McpSetupSectionView::refresh()
+{
+    const MacSettingsWorkspace& w = m_workspace;
+    const SupportedLanguage language
+        = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
+    const auto key = [language](const char* name) { return BundleStrings::text(QLatin1String(name), language); };
+    header()->setText(key("settings.mcp.title"));
+    m_endpoint->setText(w.mcpEndpoint());
+    m_endpoint->setToolTip(w.mcpEndpoint());
+    const auto& copied = w.mcpCopiedField();
+    m_copyEndpoint->setText(key(copied == QStringLiteral("endpoint") ? "settings.mcp.copied" : "settings.mcp.copy"));
+    m_hint->setText(key("settings.mcp.hint"));
+    m_clientTitle->setText(key("settings.mcp.client"));
+    m_client->setValue(mcpClientKey(w.mcpClient()));
+    const McpClientGuide guide = w.mcpGuide();
+    m_steps->setText(w.pick(guide.stepsEnglish, guide.stepsRussian));
+    m_snippetBlock->setVisible(guide.snippet.has_value());
+    m_snippet->setText(guide.snippet.value_or(QString()));
+    m_copySnippet->setText(
+        key(copied == QStringLiteral("snippet") ? "settings.mcp.copied" : "settings.mcp.copySnippet"));
+    m_link->setVisible(guide.externalLink.has_value());
+    if (guide.externalLink) {
+        const QString label = w.pick(guide.externalLink->englishLabel, guide.externalLink->russianLabel);
+        m_link->setText(
+            QStringLiteral("<a href=\"%1\">%2</a>")
+                .arg(guide.externalLink->url.toString(QUrl::FullyEncoded).toHtmlEscaped(), label.toHtmlEscaped()));
+    }
+}
+
+} // namespace vell

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "Settings/SettingsForm.h"
+#include "Settings/WorkspaceForm.h"
+
+#include <QPointer>
+
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace vell {
+
+class MacSettingsWorkspace;
+
+// The server-and-data section: where the account's data is served from, its
+// counts, and the form that asks the service to move it to the user's server.
+class ServerDataSectionView final : public WorkspaceSectionFrame {
+    Q_OBJECT
+public:
+    ServerDataSectionView(MacSettingsWorkspace& workspace, QWidget* parent = nullptr);
+    ~ServerDataSectionView() override;
+
+private:
+    void refresh();
+
+    MacSettingsWorkspace& m_workspace;
+    QLabel* m_currentTitle;
+    QLabel* m_current;
+    QWidget* m_loadingRow;
+    QLabel* m_loadingText;
+    QWidget* m_metrics;
+    QLabel* m_counts[3];
+    QLabel* m_countLabels[3];
+    QLabel* m_statement;
+    QLabel* m_formTitle;
+    QLabel* m_vpsTitle;
+    QLineEdit* m_vps;
+    QLabel* m_userTitle;
+    QLineEdit* m_user;
+    QLabel* m_methodTitle;
+    settingsform::SegmentedPicker* m_method;
+    QWidget* m_passwordRow;
+    QLabel* m_passwordTitle;
+    QLineEdit* m_password;
+    QWidget* m_keyColumn;
+    QLabel* m_keyTitle;
+    QPlainTextEdit* m_key;
+    settingsform::DisclosureGroup* m_domain;
+    QLabel* m_domainTitle;
+    QLineEdit* m_domainField;
+    QLabel* m_domainHint;
+    QPushButton* m_check;
+    QWidget* m_checkSpinner;
+    QWidget* m_result;
+    QLabel* m_resultHeadline;
+    QLabel* m_resultMessage;
+    QWidget* m_steps;
+    QLabel* m_error;
+};
+
+// The Telegram section: the linked account, or the ways to link one.
+class TelegramSectionView final : public WorkspaceSectionFrame {
+    Q_OBJECT
+public:
+    TelegramSectionView(MacSettingsWorkspace& workspace, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    MacSettingsWorkspace& m_workspace;
+    QWidget* m_loadingRow;
+    QLabel* m_loadingText;
+    QWidget* m_linked;
+    QLabel* m_linkedTitle;
+    QLabel* m_account;
+    QPushButton* m_unlink;
+    QWidget* m_notLinked;
+    QLabel* m_intro;
+    QPushButton* m_connect;
+    QWidget* m_connectSpinner;
+    QWidget* m_pairing;
+    QLabel* m_qr;
+    QString m_qrText;
+    QPushButton* m_open;
+    QLabel* m_hint;
+    settingsform::DisclosureGroup* m_codeEntry;
+    QLineEdit* m_code;
+    QPushButton* m_claim;
+    QLabel* m_error;
+};
+
+// The MCP setup section: the service's MCP endpoint and the chosen assistant's guide.
+class McpSetupSectionView final : public WorkspaceSectionFrame {
+    Q_OBJECT
+public:
+    McpSetupSectionView(MacSettingsWorkspace& workspace, QWidget* parent = nullptr);
+
+private:
+    void refresh();
+
+    MacSettingsWorkspace& m_workspace;
+    QLabel* m_endpoint;
+    QPushButton* m_copyEndpoint;
+    QLabel* m_hint;
+    QLabel* m_clientTitle;
+    settingsform::SegmentedPicker* m_client;
+    QLabel* m_steps;
+    QWidget* m_snippetBlock;
+    QLabel* m_snippet;
+    QPushButton* m_copySnippet;
+    QLabel* m_link;
+};
+
+} // namespace vell

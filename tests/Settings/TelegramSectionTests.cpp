@@ -1,0 +1,211 @@
+// The Telegram section's state: status loads, pairing with its poll on
+// virtual time, claiming a code, unlinking, and opening the deep link.
+#include "WorkspaceTestSupport.h"
+
+namespace vell::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class TelegramSectionTest : public WorkspaceFixture { };
+
+TEST_F(TelegramSectionTest, VisibleLoadIsSingleAndSilentLoadLeavesFlagAndErrorsAlone)
+{
+    auto gate = std::make_shared<FakeGate>();
+    fake.on("GET", "/api/telegram/link").reply(FakeResponse::json(200, telegramStatusJson(false)).after(gate));
+    auto workspace = makeWorkspace();
+    auto first = workspace->loadTelegramStatus(false);
+    EXPECT_TRUE(workspace->telegramLoading());
+    run(workspace->loadTelegramStatus(false)); // returns at once: a visible load runs
+    auto silent = workspace->loadTelegramStatus(true);
+    ASSERT_TRUE(fake.waitForRequests(2));
+    gate->open();
+    run(std::move(first));
+    run(std::move(silent));
+    EXPECT_EQ(hits("GET", "/api/telegram/link"), 2);
+    EXPECT_FALSE(workspace->telegramLoading());
+    ASSERT_TRUE(workspace->telegramStatus());
+
+    fake.on("GET", "/api/telegram/link").reply(503, R"({"detail":"down"})");
+    run(workspace->loadTelegramStatus(true));
+    EXPECT_FALSE(workspace->telegramError());
+    EXPECT_TRUE(workspace->telegramStatus()) << "a failed load keeps the last status";
+    run(workspace->loadTelegramStatus(false));
+    ASSERT_TRUE(workspace->telegramError());
+    EXPECT_TRUE(workspace->telegramError()->startsWith(QStringLiteral("Couldn't load Telegram status: ")));
+    EXPECT_FALSE(workspace->telegramLoading());
+}
+
+TEST_F(TelegramSectionTest, PollAsksEveryTwoSecondsUntilExpiryAndKeepsThePairing)
+{
+    fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:00:07Z"));
+    fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
+    auto workspace = makeWorkspace();
+    run(workspace->connectTelegram());
+    ASSERT_TRUE(workspace->telegramPairing());
+    EXPECT_TRUE(workspace->isTelegramLinkPolling());
+    EXPECT_FALSE(workspace->telegramLoading());
+
+    advance(1900ms);
+    EXPECT_EQ(hits("GET", "/api/telegram/link"), 0) << "the first status request comes 2 s after the start";
+    for (int expected = 1; expected <= 4; ++expected) {
+        advance(expected == 1 ? 100ms : 2000ms, expected + 1);
+        EXPECT_EQ(hits("GET", "/api/telegram/link"), expected);
+        EXPECT_FALSE(workspace->telegramLoading()) << "the poll's loads are silent";
+    }
+    // The fourth load ran at 8 s, after the 7-s expiry: the loop ends.
+    advance(10s);
+    EXPECT_EQ(hits("GET", "/api/telegram/link"), 4);
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    EXPECT_TRUE(workspace->telegramPairing()) << "nothing clears the panel when the pairing expires";
+}
+
+TEST_F(TelegramSectionTest, PairingAlreadyExpiredStartsNoRequest)
+{
+    fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T07:59:00Z"));
+    auto workspace = makeWorkspace();
+    run(workspace->connectTelegram());
+    advance(10s);
+    EXPECT_EQ(hits("GET", "/api/telegram/link"), 0);
+}
+
+TEST_F(TelegramSectionTest, PollStopsAtTheFirstLinkedStatusAndClearsPairingAndCode)
+{
+    fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:05:00Z"));
+    fake.on("GET", "/api/telegram/link")
+        .reply(200, telegramStatusJson(false))
+        .reply(200, telegramStatusJson(true, R"(,"username":"ann")"));
+    auto workspace = makeWorkspace();
+    workspace->setTelegramLinkCode(QStringLiteral("typed"));
+    run(workspace->connectTelegram());
+    advance(2s, 2);
+    advance(2s, 3);
+    ASSERT_TRUE(workspace->telegramStatus());
+    EXPECT_TRUE(workspace->telegramStatus()->linked);
+    EXPECT_FALSE(workspace->telegramPairing());
+    EXPECT_TRUE(workspace->telegramLinkCode().isEmpty());
+    EXPECT_FALSE(workspace->isTelegramLinkPolling());
+    advance(20s);
+    EXPECT_EQ(hits("GET", "/api/telegram/link"), 2);
+}
+
+TEST_F(TelegramSectionTest, StoppingThePollEndsItAndTheWorkspaceGoingAwayEndsIt)
+{
+    fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:05:00Z"));
+    fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
+    auto workspace = makeWorkspace();
+    run(workspace->connectTelegram());
+    workspace->stopTelegramLinkPolling();
+    advance(10s);
+    EXPECT_EQ(hits("GET", "/api/telegram/link"), 0);
+
+    run(workspace->connectTelegram());
+    workspace.reset();
+    advance(10s);
+    EXPECT_EQ(hits("GET", "/api/telegram/link"), 0);
+}
+
+TEST_F(TelegramSectionTest, FailedStartKeepsTheEarlierPairingAndStopsThePoll)
+{
+    fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson()).reply(500, R"({"detail":"no bot"})");
+    auto workspace = makeWorkspace();
+    run(workspace->connectTelegram());
+    run(workspace->connectTelegram());
+    EXPECT_TRUE(workspace->telegramPairing());
+    EXPECT_FALSE(workspace->isTelegramLinkPolling());
+    ASSERT_TRUE(workspace->telegramError());
+    EXPECT_TRUE(workspace->telegramError()->startsWith(QStringLiteral("Couldn't start Telegram pairing: ")));
+}
+
+TEST_F(TelegramSectionTest, ClaimSendsTheTrimmedCodeAndKeepsItOnFailure)
+{
+    fake.on("POST", "/api/telegram/link/claim")
+        .reply(400, R"({"detail":"Unknown code"})")
+        .reply(200, telegramStatusJson(true, R"(,"first_name":"  Ann ","last_name":"Lee")"));
+    auto workspace = makeWorkspace();
+    workspace->setTelegramLinkCode(QStringLiteral("   \n"));
+    EXPECT_FALSE(workspace->canClaimTelegramCode());
+    run(workspace->claimTelegramCode());
+    EXPECT_EQ(hits("POST", "/api/telegram/link/claim"), 0);
+
+    workspace->setTelegramLinkCode(QStringLiteral("  ABC-123\n"));
+    run(workspace->claimTelegramCode());
+    EXPECT_EQ(lastBody("POST", "/api/telegram/link/claim").value("code").toString(), QStringLiteral("ABC-123"));
+    EXPECT_EQ(workspace->telegramLinkCode(), QStringLiteral("  ABC-123\n"));
+    ASSERT_TRUE(workspace->telegramError());
+    EXPECT_EQ(*workspace->telegramError(), QStringLiteral("Couldn't link Telegram with this code: Unknown code"));
+
+    run(workspace->claimTelegramCode());
+    EXPECT_TRUE(workspace->telegramStatus()->linked);
+    EXPECT_TRUE(workspace->telegramLinkCode().isEmpty());
+    EXPECT_FALSE(workspace->telegramError());
+    EXPECT_EQ(workspace->telegramAccountLabel(), QStringLiteral("Ann Lee"));
+}
+
+TEST_F(TelegramSectionTest, AccountLabel)
+{
+    struct Case {
+        const char* extra;
+        const char* label;
+    };
+    const Case cases[] = {
+        { R"(,"username":" ann")", "@ ann" },
+        { R"(,"username":"","first_name":" Ann\n","last_name":"Lee")", "Ann Lee" },
+        { R"(,"last_name":"Lee")", "Lee" },
+        { R"(,"first_name":"  ")", "Connected" },
+    };
+    for (const Case& c : cases) {
+        fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(true, c.extra));
+        auto workspace = makeWorkspace();
+        EXPECT_EQ(workspace->telegramAccountLabel(), QStringLiteral("Connected")) << "no status yet";
+        run(workspace->loadTelegramStatus(false));
+        EXPECT_EQ(workspace->telegramAccountLabel(), QString::fromUtf8(c.label)) << c.extra;
+    }
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(makeWorkspace()->telegramAccountLabel(), QStringLiteral("Подключено"));
+}
+
+TEST_F(TelegramSectionTest, UnlinkReloadsAndAFailedReloadKeepsTheLinkedStatus)
+{
+    fake.on("GET", "/api/telegram/link")
+        .reply(200, telegramStatusJson(true, R"(,"username":"ann")"))
+        .reply(500, R"({"detail":"Reload failed"})")
+        .reply(200, telegramStatusJson(false));
+    fake.on("DELETE", "/api/telegram/link").reply(200, R"({"message":"ok"})");
+    auto workspace = makeWorkspace();
+    run(workspace->loadTelegramStatus(false));
+    auto unlinking = workspace->disconnectTelegram();
+    EXPECT_TRUE(workspace->telegramLoading());
+    run(std::move(unlinking));
+    EXPECT_TRUE(workspace->telegramStatus()->linked);
+    ASSERT_TRUE(workspace->telegramError());
+    EXPECT_EQ(*workspace->telegramError(), QStringLiteral("Couldn't disconnect Telegram: Reload failed"));
+    EXPECT_FALSE(workspace->telegramLoading());
+
+    run(workspace->disconnectTelegram());
+    EXPECT_FALSE(workspace->telegramStatus()->linked);
+    EXPECT_FALSE(workspace->telegramError());
+    EXPECT_EQ(hits("DELETE", "/api/telegram/link"), 2);
+}
+
+TEST_F(TelegramSectionTest, OnlyTelegramsOwnSchemeIsOpened)
+{
+    auto workspace = makeWorkspace();
+    TelegramPairing pairing;
+    for (const char* link : { "https://t.me/VellDeskBot?start=x", "file:///etc/passwd", "not a url at all %%", "" }) {
+        pairing.deepLink = link;
+        EXPECT_FALSE(workspace->openTelegram(pairing)) << link;
+        EXPECT_EQ(*workspace->telegramError(), QStringLiteral("Couldn't open Telegram."));
+    }
+    EXPECT_TRUE(presenter.opened.empty());
+
+    pairing.deepLink = "tg://resolve?domain=VellDeskBot&start=x";
+    EXPECT_TRUE(workspace->openTelegram(pairing));
+    ASSERT_EQ(presenter.opened.size(), 1u);
+    EXPECT_EQ(presenter.opened[0].scheme(), QStringLiteral("tg"));
+    presenter.opens = false;
+    EXPECT_FALSE(workspace->openTelegram(pairing));
+}
+
+} // namespace
+} // namespace vell::test
