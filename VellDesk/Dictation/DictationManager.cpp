@@ -171,8 +171,7 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
 
 DictationManager::~DictationManager()
 {
-    if (m_prefetchRefresh)
-        m_prefetchRefresh->cancel();
+    stopPrefetchRefresh();
     if (m_timerTask)
         m_timerTask->cancel();
     m_hotkeys.onPushToTalkStart = nullptr;
@@ -287,7 +286,7 @@ void DictationManager::setFeatureEnabled(bool enabled)
     if (enabled) {
         scheduleSessionConfigPrefetch(QStringLiteral("feature_enabled"));
     } else {
-        m_prefetchRefresh.reset();
+        stopPrefetchRefresh();
         if (m_vault)
             m_vault->invalidate();
         cancel(true);
@@ -395,7 +394,7 @@ void DictationManager::disable()
     cancel(true);
     m_backend.reset();
     auto vault = std::move(m_vault);
-    m_prefetchRefresh.reset();
+    stopPrefetchRefresh();
     if (vault) {
         vault->invalidate();
         vault.release()->deleteLater();
@@ -474,10 +473,18 @@ void DictationManager::scheduleSessionConfigPrefetch(const QString& reason)
 
 void DictationManager::scheduleSessionConfigRefresh(RealtimeTranscriptionSessionConfigVault::Key vaultKey)
 {
-    if (m_prefetchRefresh)
-        m_prefetchRefresh->cancel();
+    stopPrefetchRefresh();
     m_prefetchRefresh.emplace();
     refreshLoop(std::move(vaultKey), m_prefetchRefresh->token());
+}
+
+// Cancelled, not only dropped: a loop whose source is merely destroyed sleeps
+// on, and wakes later beside the next one.
+void DictationManager::stopPrefetchRefresh()
+{
+    if (m_prefetchRefresh)
+        m_prefetchRefresh->cancel();
+    m_prefetchRefresh.reset();
 }
 
 QCoro::Task<void> DictationManager::refreshLoop(
@@ -674,7 +681,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_dictationContext.reset();
     const std::uint64_t generation = ++m_generation;
     setState(State::connecting);
-    m_prefetchRefresh.reset();
+    stopPrefetchRefresh();
     instrumentation->record(
         DictationInstrumentation::Event::providerConnecting, { { QStringLiteral("isHandsFree"), m_isHandsFree } });
     m_overlayVisible = true;
@@ -1725,7 +1732,7 @@ QCoro::Task<void> DictationManager::resetToIdle()
         m_timerTask->cancel();
         m_timerTask.reset();
     }
-    m_prefetchRefresh.reset();
+    stopPrefetchRefresh();
     m_stopAndInsertTask.reset();
     auto session = std::exchange(m_providerSession, nullptr);
     if (m_providerAudioTask) {

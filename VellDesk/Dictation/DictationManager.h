@@ -189,6 +189,7 @@ private:
     std::optional<DictationCleanupContext> requestContext() const;
     void cancelCleanupStream();
     void scheduleSessionConfigRefresh(RealtimeTranscriptionSessionConfigVault::Key key);
+    void stopPrefetchRefresh();
     QCoro::Task<void> refreshLoop(RealtimeTranscriptionSessionConfigVault::Key key, CancellationToken token);
     QCoro::Task<void> durationLoop(CancellationToken token);
     void wireHotkeyCallbacks();

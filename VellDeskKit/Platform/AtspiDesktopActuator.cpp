@@ -172,7 +172,7 @@ struct Walk {
     std::optional<Kind> error;
 };
 
-Walk walkApplication(std::int64_t processId, int maxElements)
+Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milliseconds budget)
 {
     Walk walk;
     AtspiAccessible* root = applicationOf(processId);
@@ -192,7 +192,7 @@ Walk walkApplication(std::int64_t processId, int maxElements)
         if (!name.isEmpty())
             walk.snapshot.app = name.toStdString();
     }
-    const auto deadline = SteadyClock::now() + AtspiDesktopActuator::kWalkBudget;
+    const auto deadline = SteadyClock::now() + budget;
     std::deque<AtspiAccessible*> queue { root };
     std::int64_t next = 0;
     while (!queue.empty() && static_cast<int>(walk.snapshot.elements.size()) < maxElements) {
@@ -242,9 +242,9 @@ Walk walkApplication(std::int64_t processId, int maxElements)
 
 // The focused descendant of the application, breadth first, with a reference
 // the caller owns.
-AtspiAccessible* focusedElementOf(AtspiAccessible* app)
+AtspiAccessible* focusedElementOf(AtspiAccessible* app, std::chrono::milliseconds budget)
 {
-    const auto deadline = SteadyClock::now() + AtspiDesktopActuator::kWalkBudget;
+    const auto deadline = SteadyClock::now() + budget;
     std::deque<AtspiAccessible*> queue { static_cast<AtspiAccessible*>(g_object_ref(app)) };
     AtspiAccessible* found = nullptr;
     GError* error = nullptr;
@@ -273,11 +273,12 @@ AtspiAccessible* focusedElementOf(AtspiAccessible* app)
 } // namespace
 
 AtspiDesktopActuator::AtspiDesktopActuator(AtspiWorker& worker, std::shared_ptr<DesktopWorkspace> workspace,
-    std::shared_ptr<DeterministicDesktopActuator> tierA, int maxElements)
+    std::shared_ptr<DeterministicDesktopActuator> tierA, int maxElements, std::chrono::milliseconds walkBudget)
     : m_worker(worker)
     , m_workspace(std::move(workspace))
     , m_tierA(std::move(tierA))
     , m_maxElements(maxElements)
+    , m_walkBudget(walkBudget)
     , m_elements(std::make_shared<ElementMap>())
 {
 }
@@ -378,11 +379,12 @@ QCoro::Task<void> AtspiDesktopActuator::typeText(QString text)
         throw DesktopActuationError(Kind::noFocusedElement);
     const std::int64_t processId = *front->processId;
     const QByteArray bytes = text.toUtf8();
-    auto job = [processId, bytes]() -> std::optional<Kind> {
+    const auto budget = m_walkBudget;
+    auto job = [processId, bytes, budget]() -> std::optional<Kind> {
         AtspiAccessible* app = applicationOf(processId);
         if (!app)
             return Kind::noFocusedElement;
-        AtspiAccessible* element = focusedElementOf(app);
+        AtspiAccessible* element = focusedElementOf(app, budget);
         g_object_unref(app);
         if (!element)
             return Kind::noFocusedElement;
@@ -447,9 +449,10 @@ QCoro::Task<DesktopUISnapshot> AtspiDesktopActuator::snapshot()
         throw DesktopActuationError(Kind::noFrontmostApp);
     const std::int64_t processId = *front->processId;
     const int maxElements = m_maxElements;
+    const auto budget = m_walkBudget;
     auto elements = m_elements;
-    auto job = [processId, maxElements, elements]() -> std::pair<std::optional<Kind>, DesktopUISnapshot> {
-        Walk walk = walkApplication(processId, maxElements);
+    auto job = [processId, maxElements, budget, elements]() -> std::pair<std::optional<Kind>, DesktopUISnapshot> {
+        Walk walk = walkApplication(processId, maxElements, budget);
         if (walk.error) {
             for (auto& [index, element] : walk.elements)
                 g_object_unref(element);

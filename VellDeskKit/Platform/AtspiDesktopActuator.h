@@ -28,7 +28,8 @@ public:
     static constexpr int kMaxTitleCharacters = 2000;
 
     AtspiDesktopActuator(AtspiWorker& worker, std::shared_ptr<DesktopWorkspace> workspace,
-        std::shared_ptr<DeterministicDesktopActuator> tierA, int maxElements = 200);
+        std::shared_ptr<DeterministicDesktopActuator> tierA, int maxElements = 200,
+        std::chrono::milliseconds walkBudget = kWalkBudget);
     ~AtspiDesktopActuator() override;
 
     // The actuator of this session: the shared worker, the X session's front window.
@@ -52,6 +53,7 @@ private:
     std::shared_ptr<DesktopWorkspace> m_workspace;
     std::shared_ptr<DeterministicDesktopActuator> m_tierA;
     int m_maxElements;
+    std::chrono::milliseconds m_walkBudget;
     std::shared_ptr<ElementMap> m_elements; // touched only on the worker
 };
 

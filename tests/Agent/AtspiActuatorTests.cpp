@@ -10,7 +10,7 @@
 
 #include <QCoreApplication>
 #include <QDBusConnection>
-#include <QDBusInterface>
+#include <QDBusMessage>
 #include <QDBusReply>
 #include <QDir>
 #include <QElapsedTimer>
@@ -49,13 +49,17 @@ template <class T> std::optional<Kind> failureOf(QCoro::Task<T> task)
     return std::nullopt;
 }
 
-// org.a11y.Status.IsEnabled of the test session's accessibility bus.
+// org.a11y.Status.IsEnabled of the test session's accessibility bus. A plain
+// method call: a QDBusInterface would introspect the object first, and Qt never
+// frees the introspected interface it caches for the connection.
 void setBusEnabled(bool enabled)
 {
-    QDBusInterface status(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-    status.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-        QVariant::fromValue(QDBusVariant(enabled)));
+    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
+        << QVariant::fromValue(QDBusVariant(enabled));
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(set);
+    EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
 }
 
 using AgentWindow = test::AgentWindowClient;
@@ -164,6 +168,10 @@ TEST_F(AtspiActuatorTest, ASnapshotNumbersAtMostTwoHundredElements)
 {
     AgentWindow window;
     startWindow(window, { QStringLiteral("--buttons"), QStringLiteral("300") });
+    // The cap, not the time budget, ends this walk, however slow the machine
+    // (some 600 bus round trips; near 3 s under a sanitizer and load).
+    actuator = std::make_unique<AtspiDesktopActuator>(AtspiWorker::shared(), workspace,
+        std::make_shared<DeterministicDesktopActuator>(workspace), 200, std::chrono::minutes(1));
     const DesktopUISnapshot snapshot = snapshotWhenReady(200);
     ASSERT_EQ(snapshot.elements.size(), 200u);
     EXPECT_EQ(snapshot.elements.front().index, 0);

@@ -516,6 +516,33 @@ TEST_F(DictationEngineTest, SettingsDefaultsAndPrefetchRefreshes)
     EXPECT_FALSE(manager.isEnabled());
 }
 
+// Signing out and in again, or a dictation, stops the refresh loop it had:
+// one loop refreshes afterwards, and none sleeps on once disabled.
+TEST_F(DictationEngineTest, EachRestartOfThePrefetchRefreshEndsThePreviousLoop)
+{
+    auto refreshes = [this] {
+        int count = 0;
+        for (const auto& crumb : crash->breadcrumbs(QStringLiteral("dictation.session")))
+            count += crumb.message == QStringLiteral("realtime config prefetch refreshed");
+        return count;
+    };
+    signIn();
+    manager.disable();
+    settle();
+    EXPECT_EQ(clock.pendingCount(), 0u);
+    signIn();
+    advance(20s);
+    EXPECT_EQ(refreshes(), 1);
+
+    startListening();
+    speak(QStringLiteral("hello"));
+    release();
+    ASSERT_EQ(manager.state(), DictationEngine::State::idle);
+    const int before = refreshes();
+    advance(20s);
+    EXPECT_EQ(refreshes() - before, 1);
+}
+
 TEST(DictationStartupAudioBufferTest, LimitAndOrder)
 {
     DictationStartupAudioBuffer buffer;

@@ -160,6 +160,8 @@ TEST_F(LibraryViewModelTest, FailedBackgroundRefreshRetriesOnlyWithUnfinishedRec
         EXPECT_EQ(static_cast<int>(local.requests().size()), before);
         clock.advance(1s);
         ASSERT_TRUE(local.waitForRequests(before + 3));
+        // The retry ends before the model and its client go.
+        EXPECT_TRUE(FakeService::waitUntil([&] { return !model.isRefreshing(); }));
     }
 }
 

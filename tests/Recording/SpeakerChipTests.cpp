@@ -255,6 +255,8 @@ TEST_F(SpeakerChipTest, CreateAndAssignSendsTheTrimmedNameAndReloadsOnTheNextOpe
     EXPECT_TRUE(c.people().empty());
     c.click();
     ASSERT_TRUE(FakeService::waitUntil([&] { return hits("GET", "/api/people") == 2; }));
+    // The reload ends before the chip goes.
+    EXPECT_TRUE(FakeService::waitUntil([&] { return c.people().size() == 3; }));
 }
 
 TEST_F(SpeakerChipTest, FailedAssignmentKeepsThePopoverOpenWithItsSearch)
