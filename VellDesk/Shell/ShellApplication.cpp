@@ -1,6 +1,7 @@
 #include "Shell/ShellApplication.h"
 
 #include "Audio/AudioEngineHost.h"
+#include "Backup/PendingRecordingNotifier.h"
 #include "Brain/MacBrainView.h"
 #include "Brain/MacReviewView.h"
 #include "BuildInfo.h"
@@ -18,7 +19,9 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Library/RecordingDetailDialogPresenter.h"
 #include "MainWindow/MainWindowComposition.h"
+#include "MainWindow/MainWindowPageBuilders.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
@@ -29,6 +32,7 @@
 #include "Recording/MacRecorder.h"
 #include "Recording/MacRecordingViewModel.h"
 #include "Recording/RecorderOperations.h"
+#include "Recording/RecordingDialogPresenter.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppEvents.h"
 #include "Shell/AppearanceController.h"
@@ -45,6 +49,7 @@
 #include "Shell/SoftwareUpdater.h"
 #include "Shell/TrayController.h"
 #include "Shell/UpdateCoordinator.h"
+#include "UI/AccessibleIdentifiers.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -65,6 +70,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     Defaults& defaults = Defaults::standard();
     LanguageManager& language = LanguageManager::shared();
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // UI tests read the window's identifiers over the accessibility bus.
+    if (ProcessEnvironment::current(arguments).isOn(QStringLiteral("VELL_ENABLE_UI_TEST_MODE")))
+        AccessibleIdentifiers::publishOnAccessibilityBus();
 
     // The kit's Linux implementations, made once by the platform factory and
     // handed down from here.
@@ -148,6 +156,10 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     });
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::review,
         [](const SectionPageRequest& r, QWidget* p) { return new MacReviewView(r.client, p); });
+    plugRecordingDetailPage(m_mainWindowParts->pages(),
+        { std::make_shared<RecordingDetailDialogPresenter>(), &m_mainWindowParts->recordingPresenter(),
+            &Clock::system(), &PendingRecordingNotifier::shared() });
+    m_mainWindowParts->pages().setPermissionBanner(permissionBannerBuilder(language, *m_permissions));
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
         return new OnboardingView(
             phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
