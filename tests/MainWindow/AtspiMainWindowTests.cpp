@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <atspi/atspi.h>
+#include <functional>
 #include <future>
 #include <gtest/gtest.h>
 #include <memory>
@@ -33,6 +34,24 @@ std::string taken(gchar* text)
     return copy;
 }
 
+// Calls `visit` with each child of `node` until it answers true.
+void forEachChild(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit)
+{
+    GError* error = nullptr;
+    const int children = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < children; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        const bool done = visit(child);
+        g_object_unref(child);
+        if (done)
+            return;
+    }
+}
+
 void collect(AtspiAccessible* node, int depth, std::vector<Element>& into)
 {
     if (depth > 40 || into.size() > 4000)
@@ -46,16 +65,10 @@ void collect(AtspiAccessible* node, int depth, std::vector<Element>& into)
     element.identifier = taken(atspi_accessible_get_description(node, &error));
     g_clear_error(&error);
     into.push_back(element);
-    const int children = atspi_accessible_get_child_count(node, &error);
-    g_clear_error(&error);
-    for (int index = 0; index < children; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        g_clear_error(&error);
-        if (!child)
-            continue;
+    forEachChild(node, [&](AtspiAccessible* child) {
         collect(child, depth + 1, into);
-        g_object_unref(child);
-    }
+        return false;
+    });
 }
 
 // Runs `job` on the application of process `pid` on the accessibility worker
@@ -113,19 +126,14 @@ AtspiAccessible* findNode(AtspiAccessible* node, const std::string& identifier, 
         return static_cast<AtspiAccessible*>(g_object_ref(node));
     }
     g_clear_error(&error);
-    const int children = depth > 40 ? 0 : atspi_accessible_get_child_count(node, &error);
-    g_clear_error(&error);
-    for (int index = 0; index < children; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        g_clear_error(&error);
-        if (!child)
-            continue;
-        AtspiAccessible* found = findNode(child, identifier, depth + 1);
-        g_object_unref(child);
-        if (found)
-            return found;
+    AtspiAccessible* found = nullptr;
+    if (depth <= 40) {
+        forEachChild(node, [&](AtspiAccessible* child) {
+            found = findNode(child, identifier, depth + 1);
+            return found != nullptr;
+        });
     }
-    return nullptr;
+    return found;
 }
 
 // Presses the element named `identifier` through its accessible action.

@@ -153,25 +153,35 @@ TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)
 
 class ImportTest : public MainWindowFixture {
 protected:
-    QString audioFile(const QString& name)
+    QString audioFile(const QString& name, qint64 bytes = 2048)
     {
         const QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(2048, '\1'));
+        file.write(QByteArray(bytes, '\1'));
         return path;
+    }
+    // The service creates recording `id` and holds the reply to its upload,
+    // a processing recording, until the gate opens.
+    std::shared_ptr<FakeGate> heldUpload(const QByteArray& id)
+    {
+        service.on("POST", "/api/recordings")
+            .reply(200,
+                R"({"id":")" + id
+                    + R"(","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
+        auto gate = std::make_shared<FakeGate>();
+        service.on("POST", QStringLiteral("/api/recordings/%1/upload").arg(QString::fromLatin1(id)))
+            .reply(FakeResponse::json(200,
+                R"({"id":")" + id
+                    + R"(","type":"note","status":"processing","created_at":"2025-01-31T09:30:00Z","segments":[]})")
+                       .after(gate));
+        return gate;
     }
 };
 
 TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
 {
-    service.on("POST", "/api/recordings")
-        .reply(200, R"({"id":"imp-1","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
-    auto gate = std::make_shared<FakeGate>();
-    service.on("POST", "/api/recordings/imp-1/upload")
-        .reply(FakeResponse::json(200,
-            R"({"id":"imp-1","type":"note","status":"processing","created_at":"2025-01-31T09:30:00Z","segments":[]})")
-                   .after(gate));
+    auto gate = heldUpload("imp-1");
     MacMainView& view = mainView();
     dialogs.files.push_back(audioFile(QStringLiteral("talk.final.mp3")));
     const auto lists = service.requests("GET", "/api/recordings").size();
@@ -249,21 +259,9 @@ namespace vell::test {
 // read as the desktop writes them, in the interface language.
 TEST_F(ImportTest, BannerShowsTheBytesOfTheUploadSent)
 {
-    service.on("POST", "/api/recordings")
-        .reply(200, R"({"id":"imp-3","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
-    auto gate = std::make_shared<FakeGate>();
-    service.on("POST", "/api/recordings/imp-3/upload")
-        .reply(FakeResponse::json(200,
-            R"({"id":"imp-3","type":"note","status":"processing","created_at":"2025-01-31T09:30:00Z","segments":[]})")
-                   .after(gate));
+    auto gate = heldUpload("imp-3");
     MacMainView& view = mainView();
-    const QString path = dir.filePath(QStringLiteral("long talk.wav"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(3'000'000, '\3'));
-    }
-    dialogs.files.push_back(path);
+    dialogs.files.push_back(audioFile(QStringLiteral("long talk.wav"), 3'000'000));
     std::vector<MacImportViewModel::UploadProgress> reports;
     QObject::connect(&view.importViewModel(), &MacImportViewModel::uploadProgressChanged,
         [&] { reports.push_back(*view.importViewModel().uploadProgress()); });
