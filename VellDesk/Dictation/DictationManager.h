@@ -122,6 +122,8 @@ public:
     bool isAskAnythingStreaming() const { return m_isAskAnythingStreaming; }
     const QString& cleanupPreview() const { return m_cleanupPreview; }
     const std::optional<QString>& error() const { return m_error; }
+    // The window's alert of the failed dictation was closed.
+    void clearError() { setError(std::nullopt); }
     bool isConfigured() const { return m_isConfigured; }
     bool deferredStop() const { return m_deferredStop; }
     DictationAudioSendCounter::Counts audioSent() const { return m_audioSendCounter.read(); }

@@ -178,8 +178,17 @@ MacRecordingDetailView::MacRecordingDetailView(QString recordingId, Mode mode, s
     connect(m_titleEditor, &QLineEdit::returnPressed, this, [this, currentTitle] { commitTitleEdit(currentTitle()); });
     connect(m_titleEditor, &RecordingTitleEditor::escapePressed, this, &MacRecordingDetailView::cancelTitleEdit);
     connect(m_titleEditor, &RecordingTitleEditor::focusLost, this, [this, currentTitle] {
-        if (m_isEditingTitle)
-            commitTitleEdit(currentTitle());
+        if (!window()->isHidden()) {
+            if (m_isEditingTitle)
+                commitTitleEdit(currentTitle());
+            return;
+        }
+        // The focus also goes while the window closes: the page must not
+        // rebuild itself then, as it may be on its way out with the window.
+        QTimer::singleShot(0, this, [this, currentTitle] {
+            if (m_isEditingTitle)
+                commitTitleEdit(currentTitle());
+        });
     });
 
     for (RecordingDetailActionsBar* bar : { m_labelledActions, m_iconActions }) {

@@ -72,6 +72,7 @@ public:
     MacRecordingDetailViewModel& viewModel() { return *m_viewModel; }
     const QString& recordingId() const { return m_recordingId; }
     Mode mode() const { return m_mode; }
+    const std::vector<Folder>& folders() const { return m_folders; }
     void setFolders(std::vector<Folder> folders);
 
     // The host asks to open the title editor for `recordingId`; true when the

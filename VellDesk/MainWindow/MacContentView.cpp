@@ -1,6 +1,7 @@
 #include "MainWindow/MacContentView.h"
 
 #include "MainWindow/MacAuthView.h"
+#include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
@@ -119,8 +120,9 @@ void MacContentView::updateBanner()
         kind = m_appState.visiblePermissionBanner();
     if (kind == m_bannerKind && (m_banner || !kind))
         return;
+    // The shown banner leaves through the bottom edge as the next one comes in.
     if (m_banner)
-        m_banner->deleteLater();
+        mainwindowmotion::slideOutAndDelete(m_banner, height(), mainwindowmotion::kBannerMs);
     m_banner = nullptr;
     m_bannerKind = kind;
     if (!kind)
@@ -134,17 +136,25 @@ void MacContentView::updateBanner()
         return;
     m_banner->setMaximumWidth(540);
     m_banner->show();
-    layoutBanner();
+    m_banner->raise();
+    mainwindowmotion::slideIn(m_banner, bannerGeometry(), height(), mainwindowmotion::kBannerMs);
+}
+
+QRect MacContentView::bannerGeometry() const
+{
+    const int bannerWidth = std::min(540, width() - 32);
+    const int bannerHeight = m_banner->heightForWidth(bannerWidth) > 0 ? m_banner->heightForWidth(bannerWidth)
+                                                                       : m_banner->sizeHint().height();
+    return QRect((width() - bannerWidth) / 2, height() - 24 - bannerHeight, bannerWidth, bannerHeight);
 }
 
 void MacContentView::layoutBanner()
 {
     if (!m_banner)
         return;
-    const int bannerWidth = std::min(540, width() - 32);
-    const int bannerHeight = m_banner->heightForWidth(bannerWidth) > 0 ? m_banner->heightForWidth(bannerWidth)
-                                                                       : m_banner->sizeHint().height();
-    m_banner->setGeometry((width() - bannerWidth) / 2, height() - 24 - bannerHeight, bannerWidth, bannerHeight);
+    // A resize ends the entrance where the banner now belongs.
+    mainwindowmotion::finishAll(m_banner);
+    m_banner->setGeometry(bannerGeometry());
     m_banner->raise();
 }
 

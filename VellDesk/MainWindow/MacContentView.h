@@ -52,6 +52,7 @@ private:
     void update();
     void updateBanner();
     void layoutBanner();
+    QRect bannerGeometry() const;
     QCoro::Task<void> showDictationAlert();
 
     Services m_services;

@@ -61,6 +61,7 @@ QCoro::Task<void> MacImportViewModel::importAudioFile(APIClient* client, QWidget
     }
     const QFileInfo file(*chosen);
     m_currentFilename = file.fileName();
+    m_uploadProgress.reset();
     m_isImporting = true;
     m_importState = ImportState::importing;
     Q_EMIT changed();
@@ -78,7 +79,17 @@ QCoro::Task<void> MacImportViewModel::importAudioFile(APIClient* client, QWidget
         co_return;
     }
     const QString recordingId = QString::fromStdString(created.value().id);
-    auto uploaded = co_await captured(client->uploadRecordingAudio(recordingId, file.absoluteFilePath()));
+    QPointer<MacImportViewModel> self(this);
+    APIClient::UploadProgress progress = [self](qint64 sent, qint64 total) {
+        const UploadProgress reported { sent, total };
+        if (!self || !self->m_isImporting || self->m_uploadProgress == reported)
+            return;
+        self->m_uploadProgress = reported;
+        Q_EMIT self->uploadProgressChanged();
+    };
+    const QString path = file.absoluteFilePath();
+    auto uploaded
+        = co_await captured(client->uploadRecordingAudio(recordingId, path, std::nullopt, std::move(progress)));
     if (!alive)
         co_return;
     if (uploaded.failed()) {

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
 
@@ -31,6 +32,14 @@ public:
     void setShowError(bool show);
     const QString& errorMessage() const { return m_errorMessage; }
     const QString& currentFilename() const { return m_currentFilename; }
+    // How much of the running upload's body has gone out, as the client
+    // reports it; none before its first report.
+    struct UploadProgress {
+        qint64 sent = 0;
+        qint64 total = 0;
+        bool operator==(const UploadProgress&) const = default;
+    };
+    const std::optional<UploadProgress>& uploadProgress() const { return m_uploadProgress; }
     static QStringList allowedTypes();
 
     // Opens the panel over `context` and imports the chosen file. Does nothing
@@ -39,6 +48,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Only the upload's progress moved on.
+    void uploadProgressChanged();
 
 private:
     void fail(const QString& message);
@@ -50,6 +61,7 @@ private:
     bool m_showError = false;
     QString m_errorMessage;
     QString m_currentFilename;
+    std::optional<UploadProgress> m_uploadProgress;
     bool m_busy = false;
     LifetimeGuard m_lifetime;
 };

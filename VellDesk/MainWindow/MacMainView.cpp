@@ -15,6 +15,7 @@
 #include "MainWindow/MacImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainWindowBanners.h"
+#include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
@@ -159,6 +160,10 @@ MacMainView::MacMainView(Services services, QWidget* parent)
         render();
         if (m_onScreen && m_import->showError() && !m_importAlertShown)
             startDetached(showImportAlert());
+    });
+    connect(m_import, &MacImportViewModel::uploadProgressChanged, this, [this] {
+        showImportProgress();
+        layoutOverlays();
     });
     connect(&m_language, &LanguageManager::currentChanged, this, &MacMainView::onLanguageChanged);
     if (AppEvents* events = m_services.events) {
@@ -953,12 +958,21 @@ void MacMainView::render()
         if (m_recoveryNotice)
             m_recoveryBanner->setMessage(*m_recoveryNotice);
         m_importBanner->setVisible(m_import->isImporting());
-        if (m_import->isImporting())
+        if (m_import->isImporting()) {
             m_importBanner->setFilename(m_import->currentFilename());
+            showImportProgress();
+        }
         renderDetail();
         layoutOverlays();
     } while (m_renderAgain);
     m_rendering = false;
+}
+
+void MacMainView::showImportProgress()
+{
+    const auto& progress = m_import->uploadProgress();
+    m_importBanner->setProgress(
+        progress ? std::optional<qint64>(progress->sent) : std::nullopt, progress ? progress->total : 0, m_language);
 }
 
 void MacMainView::layoutOverlays()
@@ -1090,10 +1104,20 @@ void MacMainView::renderDetail()
             fillSectionRequest(sectionRequest);
             sectionRequest.kind = SectionPageKind::inbox;
             m_services.pages->updateSectionPage(m_shownContent, sectionRequest);
+        } else if (kind == QLatin1String("detail")) {
+            RecordingDetailPageRequest request;
+            fillDetailRequest(request);
+            m_services.pages->updateRecordingDetailPage(m_shownContent, request);
         }
         return;
     }
     if (m_shownContent) {
+        // A change of layer (live, transition, content) cross-fades.
+        auto layerOf = [](const QString& shown) {
+            return shown == QLatin1String("live") || shown == QLatin1String("transition") ? shown : QString();
+        };
+        if (layerOf(m_shownContentKind) != layerOf(kind))
+            mainwindowmotion::fadeOutSnapshot(m_shownContent, mainwindowmotion::kLayerFadeMs);
         m_detailLayout->removeWidget(m_shownContent);
         m_shownContent->hide();
         m_shownContent->deleteLater();

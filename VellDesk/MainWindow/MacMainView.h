@@ -204,6 +204,7 @@ private:
     void render();
     void renderDetail();
     void layoutOverlays();
+    void showImportProgress();
     QWidget* buildDetailContent(const QString& kind);
     void openFolderSheet(bool rename);
     void closeFolderSheet();

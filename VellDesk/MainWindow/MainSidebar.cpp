@@ -8,7 +8,9 @@
 #include <QIcon>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -106,6 +108,7 @@ void MainSidebar::update(const OptionalSection& selected, const std::vector<Fold
         }
         const bool lit = !m_highlighted.isEmpty() && identifier == m_highlighted;
         button->setStyleSheet(style.arg(lit ? highlightColor().name(QColor::HexArgb) : QStringLiteral("transparent")));
+        const QScopedValueRollback syncing(m_syncingChecks, true);
         button->setChecked(lit);
     }
 }
@@ -141,9 +144,18 @@ void MainSidebar::rebuild()
     };
     auto sectionRow = [&](const SidebarSection& section, const QString& title, const QString& icon) {
         QPushButton* button = addRow(layout, rowIdentifier(section), title, icon);
-        connect(button, &QPushButton::clicked, this, [this, section] {
+        // Toggled rather than clicked: assistive technologies toggle a
+        // checkable row through its accessible action, which clicks nothing.
+        QPointer<QPushButton> row(button);
+        connect(button, &QPushButton::toggled, this, [this, section, row] {
+            if (m_syncingChecks)
+                return;
             if (m_actions.onSelect)
                 m_actions.onSelect(section);
+            // The check follows the selected section, whatever the toggle did.
+            const QScopedValueRollback syncing(m_syncingChecks, true);
+            if (row)
+                row->setChecked(!m_highlighted.isEmpty() && row->objectName() == m_highlighted);
         });
     };
     header("sidebar.workspace");

@@ -53,6 +53,8 @@ private:
     OptionalSection m_selected;
     std::vector<Folder> m_folders;
     bool m_bulkRunning = false;
+    // Set while the rows' checks are brought in line with the selection.
+    bool m_syncingChecks = false;
     QWidget* m_rows = nullptr;
     QLabel* m_footer = nullptr;
     std::vector<std::pair<QString, QPushButton*>> m_buttons;

@@ -1,6 +1,8 @@
 #include "MainWindow/MainWindowBanners.h"
 
+#include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowText.h"
+#include "Shell/BundleStrings.h"
 #include "Shell/DesignSystem.h"
 
 #include <QHBoxLayout>
@@ -8,6 +10,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QToolButton>
+#include <algorithm>
 
 namespace vell {
 
@@ -20,6 +23,33 @@ QProgressBar* busySpinner(QWidget* parent)
     spinner->setTextVisible(false);
     spinner->setFixedSize(16, 16);
     return spinner;
+}
+
+QProgressBar* progressBar(const QString& objectName, QWidget* parent)
+{
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(objectName);
+    bar->setTextVisible(false);
+    bar->setFixedWidth(96);
+    return bar;
+}
+
+// A size as the desktop writes it: decimal units, one decimal from megabytes on.
+QString sizeText(qint64 bytes, const LanguageManager& language)
+{
+    const QLocale locale = language.locale();
+    const SupportedLanguage current = language.current();
+    auto unit = [&](const char* key, double value, int decimals) {
+        return BundleStrings::text(QStringLiteral("mainWindow.unit.") + QString::fromLatin1(key), current)
+            .arg(locale.toString(value, 'f', decimals));
+    };
+    if (bytes < 1000)
+        return unit("bytes", double(bytes), 0);
+    if (bytes < 1000 * 1000)
+        return unit("kB", double(bytes) / 1e3, 0);
+    if (bytes < 1000LL * 1000 * 1000)
+        return unit("MB", double(bytes) / 1e6, 1);
+    return unit("GB", double(bytes) / 1e9, 1);
 }
 
 } // namespace
@@ -81,10 +111,7 @@ LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
-    m_bar = new QProgressBar(this);
-    m_bar->setObjectName(QStringLiteral("library-bulk-operation-progress"));
-    m_bar->setTextVisible(false);
-    m_bar->setFixedWidth(96);
+    m_bar = progressBar(QStringLiteral("library-bulk-operation-progress"), this);
     m_spinner = busySpinner(this);
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText);
@@ -143,12 +170,23 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(12);
-    row->addWidget(busySpinner(this));
+    m_spinner = busySpinner(this);
+    row->addWidget(m_spinner);
+    m_bar = progressBar(QStringLiteral("import-progress-bar"), this);
+    m_bar->hide();
+    row->addWidget(m_bar);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("import-progress-text"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setFont(design::callout());
     row->addWidget(m_text);
+    m_bytes = new QLabel(this);
+    m_bytes->setObjectName(QStringLiteral("import-progress-bytes"));
+    m_bytes->setTextFormat(Qt::PlainText);
+    m_bytes->setFont(design::callout());
+    m_bytes->setForegroundRole(QPalette::PlaceholderText);
+    m_bytes->hide();
+    row->addWidget(m_bytes);
     setStyleSheet(QStringLiteral("QFrame#import-progress-banner { background: palette(window);"
                                  " border: 1px solid palette(mid); border-radius: 8px; }"));
 }
@@ -161,6 +199,37 @@ void ImportProgressBanner::setFilename(const QString& filename)
 QString ImportProgressBanner::text() const
 {
     return m_text->text();
+}
+
+void ImportProgressBanner::setProgress(std::optional<qint64> sent, qint64 total, const LanguageManager& language)
+{
+    const bool known = sent && total > 0;
+    m_spinner->setVisible(!known);
+    m_bar->setVisible(known);
+    m_bytes->setVisible(known);
+    if (!known)
+        return;
+    // The bar counts in kilobytes, so that files over 2 GB fit its int range.
+    const qint64 sentNow = std::clamp<qint64>(*sent, 0, total);
+    m_bar->setRange(0, int(std::max<qint64>(1, (total + 1023) / 1024)));
+    m_bar->setValue(int((sentNow + 1023) / 1024));
+    m_bytes->setText(bytesText(sentNow, total, language));
+}
+
+QString ImportProgressBanner::bytesText(qint64 sent, qint64 total, const LanguageManager& language)
+{
+    return BundleStrings::text(QStringLiteral("mainWindow.import.bytes"), language.current())
+        .arg(sizeText(sent, language), sizeText(total, language));
+}
+
+QString ImportProgressBanner::bytesText() const
+{
+    return m_bytes->isHidden() ? QString() : m_bytes->text();
+}
+
+bool ImportProgressBanner::showsBar() const
+{
+    return !m_bar->isHidden();
 }
 
 } // namespace vell

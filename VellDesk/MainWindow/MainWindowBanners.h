@@ -4,12 +4,15 @@
 
 #include <QFrame>
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
 class QToolButton;
 
 namespace vell {
+
+class LanguageManager;
 
 // The small notices of the main window: the library's error, the recovery
 // notice of a saved recording, a bulk operation's progress and the progress
@@ -49,10 +52,20 @@ class ImportProgressBanner final : public QFrame {
 public:
     explicit ImportProgressBanner(QWidget* parent = nullptr);
     void setFilename(const QString& filename);
+    // The bytes of the upload sent so far out of `total`: a bar and "1.2 MB of
+    // 5.0 MB" in the interface language; none (or no total) shows the spinner alone.
+    void setProgress(std::optional<qint64> sent, qint64 total, const LanguageManager& language);
     QString text() const;
+    QString bytesText() const;
+    bool showsBar() const;
+    QProgressBar* bar() const { return m_bar; }
+    static QString bytesText(qint64 sent, qint64 total, const LanguageManager& language);
 
 private:
+    QProgressBar* m_spinner = nullptr;
+    QProgressBar* m_bar = nullptr;
     QLabel* m_text = nullptr;
+    QLabel* m_bytes = nullptr;
 };
 
 } // namespace vell

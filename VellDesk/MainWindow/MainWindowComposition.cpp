@@ -5,6 +5,7 @@
 #include "BuildInfo.h"
 #include "Dictation/DictationDictionaryView.h"
 #include "Dictation/DictationHistoryView.h"
+#include "Dictation/DictationManager.h"
 #include "Dictation/DictationMessageBoxPresenter.h"
 #include "Foundation/Async/Clock.h"
 #include "Library/MacSearchView.h"
@@ -92,6 +93,12 @@ MacContentView* MainWindowComposition::makeContentView()
     // This recorder hands every stopped recording to the background sync.
     main.isServerComplete = [] { return false; };
     services.website = QUrl(QString::fromLatin1(build::kWebsiteURL));
+    // The alert of a failed dictation, over every screen.
+    if (auto* dictation = qobject_cast<DictationManager*>(m_parts.appState->dictationManager())) {
+        services.dictation = dictation;
+        services.dictationError = [dictation] { return dictation->error(); };
+        services.clearDictationError = [dictation] { dictation->clearError(); };
+    }
     return new MacContentView(std::move(services));
 }
 

@@ -39,6 +39,8 @@ public:
     ~MainWindowComposition();
 
     MainWindowPages& pages() { return m_pages; }
+    // The recording area's dialogs, which the recording pages share.
+    RecordingDialogPresenter& recordingPresenter() { return *m_recordingPresenter; }
     // The window's content; the caller takes it.
     MacContentView* makeContentView();
 

@@ -50,6 +50,12 @@ QWidget* MainWindowPages::makeRecordingDetailPage(const RecordingDetailPageReque
     return m_detail(request, parent);
 }
 
+void MainWindowPages::updateRecordingDetailPage(QWidget* page, const RecordingDetailPageRequest& request) const
+{
+    if (m_detail && m_detailUpdate)
+        m_detailUpdate(page, request);
+}
+
 QWidget* MainWindowPages::makeOnboardingPage(OnboardingPagePhase phase, QWidget* parent) const
 {
     if (!m_onboarding)

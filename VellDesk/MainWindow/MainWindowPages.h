@@ -86,12 +86,19 @@ public:
     // Hands a shown inbox page the new inputs of a section change.
     using SectionUpdater = std::function<void(QWidget* page, const SectionPageRequest&)>;
     using DetailBuilder = std::function<QWidget*(const RecordingDetailPageRequest&, QWidget* parent)>;
+    // Hands the shown detail page (same recording, same mode) the new folders
+    // and the main window's title-edit request.
+    using DetailUpdater = std::function<void(QWidget* page, const RecordingDetailPageRequest&)>;
     using OnboardingBuilder = std::function<QWidget*(OnboardingPagePhase, QWidget* parent)>;
     using BannerBuilder = std::function<QWidget*(
         MissingPermission, std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent)>;
 
     void setSectionPage(SectionPageKind kind, SectionBuilder build, SectionUpdater update = {});
-    void setRecordingDetailPage(DetailBuilder build) { m_detail = std::move(build); }
+    void setRecordingDetailPage(DetailBuilder build, DetailUpdater update = {})
+    {
+        m_detail = std::move(build);
+        m_detailUpdate = std::move(update);
+    }
     void setOnboardingPage(OnboardingBuilder build) { m_onboarding = std::move(build); }
     void setPermissionBanner(BannerBuilder build) { m_banner = std::move(build); }
 
@@ -99,6 +106,7 @@ public:
     QWidget* makeSectionPage(const SectionPageRequest& request, QWidget* parent) const;
     void updateSectionPage(QWidget* page, const SectionPageRequest& request) const;
     QWidget* makeRecordingDetailPage(const RecordingDetailPageRequest& request, QWidget* parent) const;
+    void updateRecordingDetailPage(QWidget* page, const RecordingDetailPageRequest& request) const;
     QWidget* makeOnboardingPage(OnboardingPagePhase phase, QWidget* parent) const;
     QWidget* makePermissionBanner(MissingPermission kind, std::function<void()> onPrimaryTap,
         std::function<void()> onDismiss, QWidget* parent) const;
@@ -110,6 +118,7 @@ private:
     };
     std::map<SectionPageKind, Section> m_sections;
     DetailBuilder m_detail;
+    DetailUpdater m_detailUpdate;
     OnboardingBuilder m_onboarding;
     BannerBuilder m_banner;
 };

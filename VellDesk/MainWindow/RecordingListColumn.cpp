@@ -78,6 +78,7 @@ RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions,
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
     m_list = new RecordingListView(std::move(listActions), language, presenter, m_body);
+    m_list->setObjectName(QStringLiteral("recording-list"));
     m_empty = new ContentUnavailableViewCompat(QString(), QStringLiteral("audio-x-generic"), QString(), m_body);
     m_empty->setObjectName(QStringLiteral("library-list-empty"));
     m_body->addWidget(m_loading);

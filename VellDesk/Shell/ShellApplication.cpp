@@ -1,6 +1,7 @@
 #include "Shell/ShellApplication.h"
 
 #include "Audio/AudioEngineHost.h"
+#include "Backup/PendingRecordingNotifier.h"
 #include "Brain/MacBrainView.h"
 #include "Brain/MacReviewView.h"
 #include "BuildInfo.h"
@@ -18,7 +19,9 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Library/RecordingDetailDialogPresenter.h"
 #include "MainWindow/MainWindowComposition.h"
+#include "MainWindow/MainWindowPageBuilders.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
@@ -29,7 +32,9 @@
 #include "Recording/MacRecorder.h"
 #include "Recording/MacRecordingViewModel.h"
 #include "Recording/RecorderOperations.h"
+#include "Recording/RecordingDialogPresenter.h"
 #include "Settings/MacSettingsView.h"
+#include "Settings/MacSettingsWorkspace.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppEvents.h"
 #include "Shell/AppearanceController.h"
@@ -46,6 +51,7 @@
 #include "Shell/SoftwareUpdater.h"
 #include "Shell/TrayController.h"
 #include "Shell/UpdateCoordinator.h"
+#include "UI/AccessibleIdentifiers.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -66,6 +72,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     Defaults& defaults = Defaults::standard();
     LanguageManager& language = LanguageManager::shared();
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // UI tests read the window's identifiers over the accessibility bus.
+    if (ProcessEnvironment::current(arguments).isOn(QStringLiteral("VELL_ENABLE_UI_TEST_MODE")))
+        AccessibleIdentifiers::publishOnAccessibilityBus();
 
     // The kit's Linux implementations, made once by the platform factory and
     // handed down from here.
@@ -154,9 +163,13 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
             return MacSettingsView::forApplication(
                 { m_state.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
                     m_relauncher.get(), m_audio, m_events, [this] { m_presentation->refreshDockIconPolicy(); },
-                    [this] { m_appearance->apply(); }, {} },
+                    [this] { m_appearance->apply(); }, makeSettingsWorkspace },
                 p);
         });
+    plugRecordingDetailPage(m_mainWindowParts->pages(),
+        { std::make_shared<RecordingDetailDialogPresenter>(), &m_mainWindowParts->recordingPresenter(),
+            &Clock::system(), &PendingRecordingNotifier::shared() });
+    m_mainWindowParts->pages().setPermissionBanner(permissionBannerBuilder(language, *m_permissions));
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
         return new OnboardingView(
             phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,

@@ -6,6 +6,7 @@
 #include "Backup/RecordingBackupManifest.h"
 #include "Library/MacLibraryViewModel.h"
 #include "MainWindow/MacContentView.h"
+#include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "Recording/RecordingViewPresenter.h"
@@ -99,6 +100,8 @@ protected:
     void SetUp() override
     {
         ShellFixture::SetUp();
+        // End states at once; the motion tests turn the transitions on.
+        mainwindowmotion::setDurationScale(0);
         variables[QStringLiteral("VELL_API_BASE_URL")] = service.baseUrl().toString();
         recordingsReply("[]");
         service.on("GET", "/api/folders").reply(200, "[]");

@@ -164,7 +164,7 @@ TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
     defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), true);
     MacMainView& view = mainView();
     ASSERT_NE(view.desktopAgent(), nullptr);
-    EXPECT_TRUE(view.desktopAgent()->isRunning()) << "started after the first library refresh";
+    EXPECT_TRUE(waitFor([&] { return view.desktopAgent()->isRunning(); })) << "started after the first library refresh";
     view.setSelectedSection(SidebarSection::of(Kind::brain));
     EXPECT_FALSE(view.desktopAgent()->isRunning());
     view.setSelectedSection(SidebarSection::of(Kind::inbox));

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QTest>
 
 namespace vell::test {
@@ -152,25 +153,35 @@ TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)
 
 class ImportTest : public MainWindowFixture {
 protected:
-    QString audioFile(const QString& name)
+    QString audioFile(const QString& name, qint64 bytes = 2048)
     {
         const QString path = dir.filePath(name);
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(2048, '\1'));
+        file.write(QByteArray(bytes, '\1'));
         return path;
+    }
+    // The service creates recording `id` and holds the reply to its upload,
+    // a processing recording, until the gate opens.
+    std::shared_ptr<FakeGate> heldUpload(const QByteArray& id)
+    {
+        service.on("POST", "/api/recordings")
+            .reply(200,
+                R"({"id":")" + id
+                    + R"(","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
+        auto gate = std::make_shared<FakeGate>();
+        service.on("POST", QStringLiteral("/api/recordings/%1/upload").arg(QString::fromLatin1(id)))
+            .reply(FakeResponse::json(200,
+                R"({"id":")" + id
+                    + R"(","type":"note","status":"processing","created_at":"2025-01-31T09:30:00Z","segments":[]})")
+                       .after(gate));
+        return gate;
     }
 };
 
 TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
 {
-    service.on("POST", "/api/recordings")
-        .reply(200, R"({"id":"imp-1","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
-    auto gate = std::make_shared<FakeGate>();
-    service.on("POST", "/api/recordings/imp-1/upload")
-        .reply(FakeResponse::json(200,
-            R"({"id":"imp-1","type":"note","status":"processing","created_at":"2025-01-31T09:30:00Z","segments":[]})")
-                   .after(gate));
+    auto gate = heldUpload("imp-1");
     MacMainView& view = mainView();
     dialogs.files.push_back(audioFile(QStringLiteral("talk.final.mp3")));
     const auto lists = service.requests("GET", "/api/recordings").size();
@@ -238,6 +249,57 @@ TEST_F(ImportTest, AFailedReplyShowsTheFallbackInTheLanguageReadAtTheStart)
     EXPECT_EQ(view.importViewModel().errorMessage(),
         QStringLiteral("Не удалось расшифровать этот аудиофайл сейчас. Попробуй еще раз через минуту."));
     EXPECT_TRUE(service.requests("DELETE", "/api/recordings/imp-3").isEmpty()) << "the recording stays";
+}
+
+} // namespace vell::test
+
+namespace vell::test {
+
+// The banner counts the upload's body out as the client reports it; the sizes
+// read as the desktop writes them, in the interface language.
+TEST_F(ImportTest, BannerShowsTheBytesOfTheUploadSent)
+{
+    auto gate = heldUpload("imp-3");
+    MacMainView& view = mainView();
+    dialogs.files.push_back(audioFile(QStringLiteral("long talk.wav"), 3'000'000));
+    std::vector<MacImportViewModel::UploadProgress> reports;
+    QObject::connect(&view.importViewModel(), &MacImportViewModel::uploadProgressChanged,
+        [&] { reports.push_back(*view.importViewModel().uploadProgress()); });
+    Q_EMIT events.importAudioFileRequested();
+    ASSERT_TRUE(waitFor([&] { return !service.requests("POST", "/api/recordings/imp-3/upload").isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !reports.empty() && reports.back().sent == reports.back().total; }));
+    const qint64 body = service.requests("POST", "/api/recordings/imp-3/upload").first().body.size();
+    EXPECT_EQ(reports.back().total, body);
+    for (std::size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].sent, reports[i - 1].sent);
+    EXPECT_TRUE(view.importBanner()->showsBar());
+    EXPECT_EQ(view.importBanner()->bar()->value(), view.importBanner()->bar()->maximum());
+    EXPECT_EQ(view.importBanner()->text(), QStringLiteral("Importing long talk.wav..."));
+    EXPECT_EQ(view.importBanner()->bytesText(), QStringLiteral("3.0 MB of 3.0 MB"));
+    gate->open();
+    ASSERT_TRUE(waitFor([&] { return !view.importViewModel().isImporting(); }));
+    EXPECT_TRUE(view.importBanner()->isHidden());
+
+    // A new import starts on the spinner again, before the client reports anything.
+    auto* banner = view.importBanner();
+    banner->setProgress(std::nullopt, 0, *language);
+    EXPECT_FALSE(banner->showsBar());
+    EXPECT_TRUE(banner->bytesText().isEmpty());
+
+    const struct {
+        qint64 sent, total;
+        SupportedLanguage language;
+        const char* text;
+    } cases[] = {
+        { 512, 2048, SupportedLanguage::english, "512 bytes of 2 kB" },
+        { 1'260'000, 5'000'000, SupportedLanguage::english, "1.3 MB of 5.0 MB" },
+        { 1'260'000, 5'000'000, SupportedLanguage::russian, "1,3 МБ из 5,0 МБ" },
+        { 2'500'000'000, 4'200'000'000, SupportedLanguage::english, "2.5 GB of 4.2 GB" },
+    };
+    for (const auto& c : cases) {
+        language->setLanguage(c.language);
+        EXPECT_EQ(ImportProgressBanner::bytesText(c.sent, c.total, *language), QString::fromUtf8(c.text)) << c.text;
+    }
 }
 
 } // namespace vell::test

@@ -1,5 +1,5 @@
 // The main window's routes of the development service: folders, bulk
-// operations on recordings, one recording's detail and audio uploads (the
+// operations on recordings, deleting one, one recording's detail and audio uploads (the
 // audio itself is not kept: an uploaded recording is ready at once).
 
 #include "Models/Folder.h"
@@ -132,6 +132,23 @@ void DevService::installMainWindowRoutes()
         return FakeResponse::json(200,
             QByteArray(R"({"processed":)") + QByteArray::number(processed) + R"(,"failed":)"
                 + QByteArray::number(failed) + "}");
+    });
+    // Into the trash, or with "permanent=true" for good (the import's failed
+    // upload, the detail page and the list delete this way).
+    m_http.on("DELETE", QStringLiteral("/api/recordings/*")).handle([this](const RecordedRequest& request) {
+        Account* account = bearerAccount(request);
+        if (!account)
+            return detail(401, "Not authenticated");
+        const std::string id = pathId(request, QStringLiteral("/api/recordings/")).toStdString();
+        auto found = std::find_if(account->recordings.begin(), account->recordings.end(),
+            [&](const Recording& recording) { return recording.id == id; });
+        if (id.empty() || found == account->recordings.end())
+            return detail(404, "Recording not found");
+        if (request.rawQuery().contains("permanent=true"))
+            account->recordings.erase(found);
+        else
+            found->deletedAt = timestampOf(QDateTime::currentDateTimeUtc());
+        return message("Recording deleted");
     });
     // A recording's detail and its audio upload ("/upload") are answered by the
     // library routes, which own the paths under /api/recordings/<id>.

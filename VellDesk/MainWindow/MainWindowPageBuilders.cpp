@@ -1,0 +1,100 @@
+#include "MainWindow/MainWindowPageBuilders.h"
+
+#include "Library/MacRecordingDetailView.h"
+#include "Library/MacRecordingDetailViewModel.h"
+#include "Onboarding/PermissionBanner.h"
+
+#include <QVariant>
+
+namespace vell {
+
+namespace {
+
+// Set while a page waits for its recording to open the requested title editor.
+constexpr const char* kWaitsForTitleEdit = "velldeskWaitsForTitleEdit";
+
+bool sameFolders(const std::vector<Folder>& a, const std::vector<Folder>& b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+        [](const Folder& x, const Folder& y) { return x.id == y.id && x.name == y.name; });
+}
+
+// Opens the title editor the main window asks for, once the page shows its
+// recording (the draft starts from the shown title), and clears the request.
+void offerTitleEdit(MacRecordingDetailView* page, const RecordingDetailPageRequest& request)
+{
+    if (!request.pendingTitleEditId || !request.setPendingTitleEditId || page->property(kWaitsForTitleEdit).toBool())
+        return;
+    const std::optional<QString> pending = request.pendingTitleEditId();
+    if (!pending || *pending != page->recordingId())
+        return;
+    auto tryNow = [page, get = request.pendingTitleEditId, set = request.setPendingTitleEditId] {
+        if (!page->viewModel().recordingDetail())
+            return false;
+        if (page->requestTitleEdit(get()))
+            set(std::nullopt);
+        return true;
+    };
+    if (tryNow())
+        return;
+    page->setProperty(kWaitsForTitleEdit, true);
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(
+        &page->viewModel(), &MacRecordingDetailViewModel::stateChanged, page, [page, tryNow, connection] {
+            if (!tryNow())
+                return;
+            page->setProperty(kWaitsForTitleEdit, false);
+            QObject::disconnect(*connection);
+        });
+}
+
+template <class Callback> auto orNothing(Callback callback)
+{
+    return [callback](auto&&... arguments) {
+        if (callback)
+            callback(arguments...);
+    };
+}
+
+} // namespace
+
+void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts parts)
+{
+    auto build = [parts](const RecordingDetailPageRequest& request, QWidget* parent) -> QWidget* {
+        const auto mode = request.mode == RecordingDetailPageRequest::Mode::trash
+            ? MacRecordingDetailView::Mode::trash
+            : MacRecordingDetailView::Mode::active;
+        MacRecordingDetailView::Environment environment { *request.client, *request.language, *parts.presenter,
+            *parts.recordingPresenter, *parts.clock, *parts.notifier };
+        auto* page = new MacRecordingDetailView(
+            request.recordingId, mode, request.folders, environment, request.initialDetail, nullptr, parent);
+        QObject::connect(page, &MacRecordingDetailView::deleted, page, orNothing(request.onDelete));
+        QObject::connect(page, &MacRecordingDetailView::restored, page, orNothing(request.onRestore));
+        QObject::connect(page, &MacRecordingDetailView::movedToFolder, page, orNothing(request.onMoveToFolder));
+        QObject::connect(page, &MacRecordingDetailView::renamed, page, orNothing(request.onDidRename));
+        offerTitleEdit(page, request);
+        return page;
+    };
+    auto update = [](QWidget* shown, const RecordingDetailPageRequest& request) {
+        auto* page = qobject_cast<MacRecordingDetailView*>(shown);
+        if (!page)
+            return;
+        if (!sameFolders(page->folders(), request.folders))
+            page->setFolders(request.folders);
+        offerTitleEdit(page, request);
+    };
+    pages.setRecordingDetailPage(std::move(build), std::move(update));
+}
+
+MainWindowPages::BannerBuilder permissionBannerBuilder(LanguageManager& language, PermissionProbe& permissions)
+{
+    return [&language, &permissions](MissingPermission kind, std::function<void()> onPrimaryTap,
+               std::function<void()> onDismiss, QWidget* parent) -> QWidget* {
+        const auto bannerKind = kind == MissingPermission::microphone ? PermissionBanner::Kind::microphone
+                                                                      : PermissionBanner::Kind::accessibility;
+        return new PermissionBanner(
+            bannerKind, language, permissions, std::move(onPrimaryTap), std::move(onDismiss), parent);
+    };
+}
+
+} // namespace vell

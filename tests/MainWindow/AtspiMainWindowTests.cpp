@@ -1,0 +1,234 @@
+#include "Client/APIClient.h"
+#include "Platform/AtspiWorker.h"
+#include "support/AwaitTask.h"
+#include "support/DevService.h"
+#include "support/PrivateFolders.h"
+
+#include <QDBusConnection>
+#include <QDBusInterface>
+#include <QDir>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <atspi/atspi.h>
+#include <functional>
+#include <future>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+struct Element {
+    std::string role;
+    std::string name;
+    std::string identifier; // the accessible description the UI test mode publishes
+};
+
+std::string taken(gchar* text)
+{
+    std::string copy = text ? text : "";
+    g_free(text);
+    return copy;
+}
+
+// Calls `visit` with each child of `node` until it answers true.
+void forEachChild(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit)
+{
+    GError* error = nullptr;
+    const int children = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < children; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        const bool done = visit(child);
+        g_object_unref(child);
+        if (done)
+            return;
+    }
+}
+
+void collect(AtspiAccessible* node, int depth, std::vector<Element>& into)
+{
+    if (depth > 40 || into.size() > 4000)
+        return;
+    GError* error = nullptr;
+    Element element;
+    element.role = taken(atspi_accessible_get_role_name(node, &error));
+    g_clear_error(&error);
+    element.name = taken(atspi_accessible_get_name(node, &error));
+    g_clear_error(&error);
+    element.identifier = taken(atspi_accessible_get_description(node, &error));
+    g_clear_error(&error);
+    into.push_back(element);
+    forEachChild(node, [&](AtspiAccessible* child) {
+        collect(child, depth + 1, into);
+        return false;
+    });
+}
+
+// Runs `job` on the application of process `pid` on the accessibility worker
+// (the bus is never called from this thread) and waits for its answer.
+template <class T> std::optional<T> onApplication(qint64 pid, std::function<T(AtspiAccessible*)> job)
+{
+    auto answer = std::make_shared<std::promise<std::optional<T>>>();
+    auto future = answer->get_future();
+    AtspiWorker::shared().post([answer, pid, job] {
+        std::optional<T> result;
+        GError* error = nullptr;
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int count = atspi_accessible_get_child_count(desktop, &error);
+        g_clear_error(&error);
+        for (int index = 0; index < count && !result; ++index) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+            g_clear_error(&error);
+            if (!application)
+                continue;
+            if (qint64(atspi_accessible_get_process_id(application, &error)) == pid)
+                result = job(application);
+            g_clear_error(&error);
+            g_object_unref(application);
+        }
+        g_object_unref(desktop);
+        answer->set_value(result);
+    });
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        return std::nullopt;
+    return future.get();
+}
+
+std::vector<Element> elementsOf(qint64 pid)
+{
+    return onApplication<std::vector<Element>>(pid, [](AtspiAccessible* application) {
+        std::vector<Element> elements;
+        collect(application, 0, elements);
+        return elements;
+    }).value_or(std::vector<Element> {});
+}
+
+const Element* find(const std::vector<Element>& elements, const std::string& identifier)
+{
+    for (const Element& element : elements)
+        if (element.identifier == identifier)
+            return &element;
+    return nullptr;
+}
+
+AtspiAccessible* findNode(AtspiAccessible* node, const std::string& identifier, int depth)
+{
+    GError* error = nullptr;
+    if (taken(atspi_accessible_get_description(node, &error)) == identifier) {
+        g_clear_error(&error);
+        return static_cast<AtspiAccessible*>(g_object_ref(node));
+    }
+    g_clear_error(&error);
+    AtspiAccessible* found = nullptr;
+    if (depth <= 40) {
+        forEachChild(node, [&](AtspiAccessible* child) {
+            found = findNode(child, identifier, depth + 1);
+            return found != nullptr;
+        });
+    }
+    return found;
+}
+
+// Presses the element named `identifier` through its accessible action.
+bool press(qint64 pid, const std::string& identifier)
+{
+    return onApplication<bool>(pid, [identifier](AtspiAccessible* application) {
+        AtspiAccessible* target = findNode(application, identifier, 0);
+        if (!target)
+            return false;
+        GError* error = nullptr;
+        AtspiAction* action = atspi_accessible_get_action_iface(target);
+        const bool done = action && atspi_action_do_action(action, 0, &error);
+        g_clear_error(&error);
+        if (action)
+            g_object_unref(action);
+        g_object_unref(target);
+        return done;
+    }).value_or(false);
+}
+
+void setBusEnabled(bool enabled)
+{
+    QDBusInterface status(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
+        QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
+    status.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
+        QVariant::fromValue(QDBusVariant(enabled)));
+}
+
+} // namespace
+
+// The real executable on the test display, signed in on the development
+// service in UI test mode, read from outside over AT-SPI: the sidebar and its
+// rows, the detail column, and after pressing Trash the recording list with
+// its title and the New Recording button, each found by its identifier.
+TEST(AtspiMainWindowTest, RunningWindowShowsItsIdentifiersOnTheAccessibilityBus)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11") || qEnvironmentVariableIsEmpty("VELLDESK_TEST_ATSPI")
+        || qEnvironmentVariableIsEmpty("DISPLAY") || !AtspiWorker::shared().isConnected())
+        GTEST_SKIP() << "no X and accessibility test services (scripts/with-test-services)";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    DevService service;
+    APIClient client(service.baseUrl());
+    const auto account = service.seededAccount();
+    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+
+    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
+    env.insert(QStringLiteral("VELL_SKIP_ONBOARDING"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELL_ENABLE_UI_TEST_MODE"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
+    env.insert(QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
+    setBusEnabled(true);
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const qint64 pid = app.processId();
+    auto stop = qScopeGuard([&] {
+        app.terminate();
+        if (!app.waitForFinished(10000)) {
+            app.kill();
+            app.waitForFinished(5000);
+        }
+        setBusEnabled(false);
+    });
+
+    std::vector<Element> elements;
+    const bool shown = FakeService::waitUntil(
+        [&] {
+            elements = elementsOf(pid);
+            return find(elements, "sidebar-inbox") && find(elements, "main-detail-column");
+        },
+        20000);
+    ASSERT_TRUE(shown) << "the main window's identifiers never reached the bus (" << elements.size() << " elements)";
+    ASSERT_TRUE(find(elements, "sidebar"));
+    EXPECT_EQ(find(elements, "sidebar-inbox")->name, "Inbox");
+    for (const char* row : { "sidebar-brain", "sidebar-trash", "sidebar-new-folder", "sidebar-history",
+             "sidebar-dictionary", "sidebar-search", "sidebar-settings", "sidebar-app-version" })
+        EXPECT_TRUE(find(elements, row)) << row;
+
+    ASSERT_TRUE(press(pid, "sidebar-trash"));
+    const bool listed = FakeService::waitUntil(
+        [&] {
+            elements = elementsOf(pid);
+            const Element* title = find(elements, "library-list-title");
+            return title && title->name == "Trash" && find(elements, "recording-list");
+        },
+        10000);
+    ASSERT_TRUE(listed) << "pressing Trash did not show the recording list";
+    EXPECT_TRUE(find(elements, "recording-list-column"));
+    EXPECT_TRUE(find(elements, "new-recording-toolbar-button"));
+    EXPECT_TRUE(find(elements, "detail-empty-state"));
+    EXPECT_EQ(app.state(), QProcess::Running);
+}
