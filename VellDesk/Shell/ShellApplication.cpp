@@ -18,6 +18,7 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxPage.h"
 #include "MainWindow/MainWindowComposition.h"
 #include "Onboarding/OnboardingView.h"
 #include "Platform/DialogPresenter.h"
@@ -146,6 +147,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
         return new MacBrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
     });
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::review,
         [](const SectionPageRequest& r, QWidget* p) { return new MacReviewView(r.client, p); });
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {

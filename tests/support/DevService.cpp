@@ -329,6 +329,7 @@ void DevService::installRoutes()
     installDictationRoutes();
     installMainWindowRoutes();
     installBrainRoutes();
+    installInboxRoutes();
 
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {

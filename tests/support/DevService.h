@@ -59,6 +59,7 @@ private:
     static QString tidiedDictation(const QString& text);
     void installMainWindowRoutes();
     void installBrainRoutes();
+    void installInboxRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -80,6 +81,8 @@ private:
     std::shared_ptr<MainWindowState> m_mainWindow;
     struct BrainState;
     std::shared_ptr<BrainState> m_brain; // the Brain routes' state (DevServiceBrain.cpp)
+    struct InboxState;
+    std::shared_ptr<InboxState> m_inbox; // the inbox routes' state (DevServiceInbox.cpp)
 };
 
 } // namespace vell::test
