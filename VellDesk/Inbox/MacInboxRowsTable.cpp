@@ -191,12 +191,21 @@ void MacInboxRowsTable::setActions(std::function<void(const InboxRow&)> onSelect
 
 void MacInboxRowsTable::update(Inputs inputs)
 {
+    // The same rows in the same language map to the display rows shown: only
+    // other rows or another language are mapped again.
+    const bool sameSource = m_hasInputs && inputs.language == m_language && inputs.rows == m_rows;
     std::vector<MacInboxDisplayRow> displayRows;
-    displayRows.reserve(inputs.rows.size());
-    for (const InboxRow& row : inputs.rows)
-        displayRows.emplace_back(row, inputs.language);
-    const bool needsReload = !m_hasInputs || displayRows != m_model->rows() || inputs.accentChoice != m_accentChoice;
+    if (!sameSource) {
+        displayRows.reserve(inputs.rows.size());
+        for (const InboxRow& row : inputs.rows)
+            displayRows.emplace_back(row, inputs.language);
+    }
+    const bool needsReload
+        = !m_hasInputs || (!sameSource && displayRows != m_model->rows()) || inputs.accentChoice != m_accentChoice;
+    if (needsReload && sameSource)
+        displayRows = m_model->rows();
     m_hasInputs = true;
+    m_language = inputs.language;
     m_rows = std::move(inputs.rows);
     m_selectedRowID = std::move(inputs.selectedRowID);
     m_accentChoice = inputs.accentChoice;

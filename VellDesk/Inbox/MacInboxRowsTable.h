@@ -65,6 +65,7 @@ private:
     QTableView* m_table = nullptr;
     MacInboxRowsModel* m_model = nullptr;
     std::vector<InboxRow> m_rows;
+    SupportedLanguage m_language;
     std::optional<QString> m_selectedRowID;
     MacAccentChoice m_accentChoice = MacAccentChoice::system;
     bool m_canLoadMore = false;
