@@ -12,6 +12,7 @@
 #include "Library/RecordingDetailDialogPresenter.h"
 #include "MainWindow/MainWindowPages.h"
 #include "Recording/RecordingDialogPresenter.h"
+#include "Recording/RecordingViewText.h"
 
 #include <QLocale>
 #include <memory>
@@ -45,20 +46,6 @@ MacInboxView::Inputs inputsOf(const SectionPageRequest& request)
     return inputs;
 }
 
-// The chat's locale: "en" or "ru" for an explicit choice, else the system's.
-QString chatLocale(const LanguageManager& language)
-{
-    switch (language.current().value()) {
-    case SupportedLanguage::english:
-        return QStringLiteral("en");
-    case SupportedLanguage::russian:
-        return QStringLiteral("ru");
-    case SupportedLanguage::followSystem:
-        break;
-    }
-    return QLocale::system().name();
-}
-
 } // namespace
 
 QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
@@ -87,7 +74,8 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
     services.makeChatPage = [client, &language](const QString& chatId, const std::vector<Recording>& recordings,
                                 QWidget* pageParent) -> QWidget* {
         auto* chat = new CompanionView(client, recordings, chatId, false, {}, {}, pageParent);
-        chat->setLocaleIdentifier(chatLocale(language));
+        // "en" or "ru" for an explicit choice, else the system's locale.
+        chat->setLocaleIdentifier(recordingview::labelLanguageCode(language));
         chat->setCompanionAccentColor(inboxAccentColor(chat->palette()));
         return chat;
     };

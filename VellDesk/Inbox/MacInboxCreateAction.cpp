@@ -1,6 +1,7 @@
 #include "Inbox/MacInboxCreateAction.h"
 
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
 #include "Shell/DesignSystem.h"
 
 #include <QHBoxLayout>
@@ -86,16 +87,7 @@ QSize MacInboxCreateAction::sizeHint() const
 void MacInboxCreateAction::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    QColor fill = design::textPrimary(palette());
-    fill.setAlphaF(isDown() ? 0.10F : 0.05F);
-    painter.fillPath(path, fill);
-    QColor border = design::textPrimary(palette());
-    border.setAlphaF(0.10F);
-    painter.setPen(QPen(border, 1));
-    painter.drawPath(path);
+    paintInboxPanel(this, painter, QColor(), isDown() ? 0.10F : 0.05F);
     QPainterPath square;
     const QRect iconRect = m_icon->geometry();
     square.addRoundedRect(QRectF(iconRect), 8, 8);

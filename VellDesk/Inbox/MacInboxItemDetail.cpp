@@ -7,6 +7,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/MacItemDetailView.h"
 #include "Library/SummaryAudioPlaybackError.h"
@@ -53,14 +54,7 @@ MacInboxItemDetail::MacInboxItemDetail(QString itemId, Services services, std::f
     layout->setContentsMargins(0, 0, 0, 0);
     m_states = new QStackedWidget(this);
     layout->addWidget(m_states);
-    m_loading = new QWidget(m_states);
-    m_loading->setObjectName(QStringLiteral("mac-inbox-item-loading"));
-    auto* loadingLayout = new QVBoxLayout(m_loading);
-    auto* busy = new QProgressBar(m_loading);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(120);
-    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-item-loading"), m_states);
     m_states->addWidget(m_loading);
     m_unavailable = new ContentUnavailableViewCompat(
         inboxText("item.unavailable"), QStringLiteral("dialog-question"), QString(), m_states);

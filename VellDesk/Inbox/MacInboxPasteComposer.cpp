@@ -1,6 +1,7 @@
 #include "Inbox/MacInboxPasteComposer.h"
 
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
 #include "Shell/DesignSystem.h"
 
 #include <QHBoxLayout>
@@ -56,11 +57,8 @@ MacInboxPasteComposer::MacInboxPasteComposer(
     m_save->setDefault(true);
     auto* inside = new QHBoxLayout(m_save);
     inside->setContentsMargins(8, 0, 8, 0);
-    m_busy = new QProgressBar(m_save);
+    m_busy = makeInboxSpinner(m_save);
     m_busy->setObjectName(QStringLiteral("mac-inbox-paste-busy"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(24, 6);
     m_busy->hide();
     inside->addWidget(m_busy, 0, Qt::AlignCenter);
     row->addWidget(m_save);
@@ -131,16 +129,7 @@ void MacInboxPasteComposer::fitHeight()
 void MacInboxPasteComposer::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    QColor fill = design::textPrimary(palette());
-    fill.setAlphaF(0.05F);
-    painter.fillPath(path, fill);
-    QColor border = design::textPrimary(palette());
-    border.setAlphaF(0.10F);
-    painter.setPen(QPen(border, 1));
-    painter.drawPath(path);
+    paintInboxPanel(this, painter);
 }
 
 } // namespace vell

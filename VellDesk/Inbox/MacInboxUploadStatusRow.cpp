@@ -1,6 +1,7 @@
 #include "Inbox/MacInboxUploadStatusRow.h"
 
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
 #include "Shell/DesignSystem.h"
 
 #include <QEvent>
@@ -20,11 +21,8 @@ MacInboxUploadStatusRow::MacInboxUploadStatusRow(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
     layout->setSpacing(8);
-    m_busy = new QProgressBar(this);
+    m_busy = makeInboxSpinner(this);
     m_busy->setObjectName(QStringLiteral("mac-inbox-upload-status-busy"));
-    m_busy->setRange(0, 0);
-    m_busy->setTextVisible(false);
-    m_busy->setFixedSize(16, 6);
     layout->addWidget(m_busy, 0, Qt::AlignVCenter);
     m_mark = new QLabel(this);
     m_mark->setObjectName(QStringLiteral("mac-inbox-upload-status-mark"));
@@ -98,16 +96,12 @@ void MacInboxUploadStatusRow::changeEvent(QEvent* event)
 void MacInboxUploadStatusRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    QColor fill = design::textPrimary(palette());
-    fill.setAlphaF(0.05F);
-    painter.fillPath(path, fill);
-    QColor border = m_isError ? design::red() : design::textPrimary(palette());
-    border.setAlphaF(m_isError ? 0.45F : 0.10F);
-    painter.setPen(QPen(border, 1));
-    painter.drawPath(path);
+    QColor border;
+    if (m_isError) {
+        border = design::red();
+        border.setAlphaF(0.45F);
+    }
+    paintInboxPanel(this, painter, border);
 }
 
 } // namespace vell

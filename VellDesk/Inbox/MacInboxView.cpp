@@ -3,6 +3,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/MacInboxCreateAction.h"
 #include "Inbox/MacInboxEmptyState.h"
@@ -209,14 +210,7 @@ void MacInboxView::buildWidgets()
     column->addWidget(m_statusRow);
 
     m_listArea = new QStackedWidget(list);
-    m_loading = new QWidget(m_listArea);
-    m_loading->setObjectName(QStringLiteral("mac-inbox-loading"));
-    auto* loadingLayout = new QVBoxLayout(m_loading);
-    auto* busy = new QProgressBar(m_loading);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedWidth(120);
-    loadingLayout->addWidget(busy, 0, Qt::AlignCenter);
+    m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-loading"), m_listArea);
     m_listArea->addWidget(m_loading);
     MacInboxEmptyState::Actions emptyActions;
     emptyActions.onRecord = [this] {

@@ -26,6 +26,13 @@ const char* kindPrefix(InboxSourceKind kind)
     return "";
 }
 
+std::optional<QString> cursorOf(const InboxResponse& page)
+{
+    if (!page.nextCursor)
+        return std::nullopt;
+    return QString::fromStdString(*page.nextCursor);
+}
+
 } // namespace
 
 MacInboxViewModel::MacInboxViewModel(
@@ -98,8 +105,7 @@ QCoro::Task<void> MacInboxViewModel::reload()
         InboxResponse page = std::move(outcome).value();
         m_errorMessage.reset();
         m_rows = std::move(page.rows);
-        m_nextCursor
-            = page.nextCursor ? std::optional<QString>(QString::fromStdString(*page.nextCursor)) : std::nullopt;
+        m_nextCursor = cursorOf(page);
     }
     m_isLoading = false;
     Q_EMIT changed();
@@ -130,11 +136,29 @@ QCoro::Task<void> MacInboxViewModel::loadMore()
             m_errorMessage.reset();
             m_rows.insert(
                 m_rows.end(), std::make_move_iterator(page.rows.begin()), std::make_move_iterator(page.rows.end()));
-            m_nextCursor
-                = page.nextCursor ? std::optional<QString>(QString::fromStdString(*page.nextCursor)) : std::nullopt;
+            m_nextCursor = cursorOf(page);
         }
     }
     Q_EMIT changed();
+}
+
+void MacInboxViewModel::failAdding(const std::exception_ptr& error)
+{
+    m_errorMessage = describeExceptionPtr(error);
+    m_isAdding = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<std::optional<InboxDetailRef>> MacInboxViewModel::finishAdding(InboxSourceKind kind, std::string id)
+{
+    auto alive = m_lifetime.alive();
+    co_await reload();
+    if (!alive)
+        co_return std::nullopt;
+    const InboxDetailRef detail = newRowDetail(kind, id);
+    m_isAdding = false;
+    Q_EMIT changed();
+    co_return detail;
 }
 
 InboxDetailRef MacInboxViewModel::newRowDetail(InboxSourceKind kind, const std::string& id) const
@@ -166,9 +190,7 @@ QCoro::Task<std::optional<InboxDetailRef>> MacInboxViewModel::submitPaste()
     if (!alive)
         co_return std::nullopt;
     if (outcome.failed()) {
-        m_errorMessage = describeExceptionPtr(outcome.error());
-        m_isAdding = false;
-        Q_EMIT changed();
+        failAdding(outcome.error());
         co_return std::nullopt;
     }
     const std::string itemId = outcome.value().id;
@@ -176,13 +198,7 @@ QCoro::Task<std::optional<InboxDetailRef>> MacInboxViewModel::submitPaste()
     m_errorMessage.reset();
     m_statusMessage = inboxText(isLink ? "added.link" : "added.text");
     Q_EMIT changed();
-    co_await reload();
-    if (!alive)
-        co_return std::nullopt;
-    const InboxDetailRef detail = newRowDetail(InboxSourceKind::item, itemId);
-    m_isAdding = false;
-    Q_EMIT changed();
-    co_return detail;
+    co_return co_await finishAdding(InboxSourceKind::item, itemId);
 }
 
 void MacInboxViewModel::selectUploadFile(const QString& path)
@@ -271,13 +287,7 @@ QCoro::Task<std::optional<InboxDetailRef>> MacInboxViewModel::upload(PendingInbo
     releaseSelectedFileAccess();
     m_selectedUploadFile.reset();
     Q_EMIT changed();
-    co_await reload();
-    if (!alive)
-        co_return std::nullopt;
-    const InboxDetailRef detail = newRowDetail(kind, id);
-    m_isAdding = false;
-    Q_EMIT changed();
-    co_return detail;
+    co_return co_await finishAdding(kind, id);
 }
 
 QCoro::Task<std::optional<InboxDetailRef>> MacInboxViewModel::startChat()
@@ -292,19 +302,11 @@ QCoro::Task<std::optional<InboxDetailRef>> MacInboxViewModel::startChat()
     if (!alive)
         co_return std::nullopt;
     if (outcome.failed()) {
-        m_errorMessage = describeExceptionPtr(outcome.error());
-        m_isAdding = false;
-        Q_EMIT changed();
+        failAdding(outcome.error());
         co_return std::nullopt;
     }
     const std::string chatId = outcome.value().id;
-    co_await reload();
-    if (!alive)
-        co_return std::nullopt;
-    const InboxDetailRef detail = newRowDetail(InboxSourceKind::chat, chatId);
-    m_isAdding = false;
-    Q_EMIT changed();
-    co_return detail;
+    co_return co_await finishAdding(InboxSourceKind::chat, chatId);
 }
 
 void MacInboxViewModel::releaseSelectedFileAccess()

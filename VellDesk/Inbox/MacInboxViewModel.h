@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,10 @@ Q_SIGNALS:
 
 private:
     InboxDetailRef newRowDetail(InboxSourceKind kind, const std::string& id) const;
+    // The end of a failed create: its message, and the busy guard falls.
+    void failAdding(const std::exception_ptr& error);
+    // The end of a successful create: reloads the first page and gives the new row's detail.
+    QCoro::Task<std::optional<InboxDetailRef>> finishAdding(InboxSourceKind kind, std::string id);
 
     APIClient* m_apiClient;
     std::vector<InboxRow> m_rows;

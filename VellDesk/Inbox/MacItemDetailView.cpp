@@ -2,6 +2,7 @@
 
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
 
@@ -82,15 +83,6 @@ private:
     QColor m_fill;
     qreal m_radius;
 };
-
-QProgressBar* smallSpinner(QWidget* parent)
-{
-    auto* busy = new QProgressBar(parent);
-    busy->setRange(0, 0);
-    busy->setTextVisible(false);
-    busy->setFixedSize(16, 6);
-    return busy;
-}
 
 QColor withAlpha(QColor color, float alpha)
 {
@@ -334,7 +326,7 @@ QWidget* MacItemDetailView::buildContent()
             auto* row = new QHBoxLayout(box);
             row->setContentsMargins(12, 8, 12, 8);
             row->setSpacing(8);
-            row->addWidget(smallSpinner(box), 0, Qt::AlignVCenter);
+            row->addWidget(makeInboxSpinner(box), 0, Qt::AlignVCenter);
             row->addWidget(
                 textLabel(audio.belowText, design::callout(), secondary, box, "item-summary-audio-progress-text"), 1);
             summary->addWidget(box);
@@ -425,7 +417,7 @@ QWidget* MacItemDetailView::buildContent()
         row->setContentsMargins(12, 12, 12, 12);
         row->setSpacing(8);
         if (isOneOf(item.status, { "fetching", "summarizing" })) {
-            QProgressBar* spinner = smallSpinner(placeholder);
+            QProgressBar* spinner = makeInboxSpinner(placeholder);
             spinner->setObjectName(QStringLiteral("item-summary-placeholder-spinner"));
             row->addWidget(spinner, 0, Qt::AlignVCenter);
         }
