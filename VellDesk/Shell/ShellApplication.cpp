@@ -20,6 +20,7 @@
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/RecordingDetailDialogPresenter.h"
+#include "Inbox/InboxPage.h"
 #include "MainWindow/MainWindowComposition.h"
 #include "MainWindow/MainWindowPageBuilders.h"
 #include "Onboarding/OnboardingView.h"
@@ -156,6 +157,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
         return new MacBrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
     });
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::review,
         [](const SectionPageRequest& r, QWidget* p) { return new MacReviewView(r.client, p); });
     m_mainWindowParts->pages().setSectionPage(

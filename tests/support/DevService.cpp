@@ -330,6 +330,7 @@ void DevService::installRoutes()
     installMainWindowRoutes();
     installBrainRoutes();
     installWorkspaceRoutes();
+    installInboxRoutes();
 
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {

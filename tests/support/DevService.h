@@ -60,6 +60,7 @@ private:
     void installMainWindowRoutes();
     void installBrainRoutes();
     void installWorkspaceRoutes();
+    void installInboxRoutes();
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -86,6 +87,8 @@ public:
 
 private:
     std::shared_ptr<WorkspaceState> m_workspace; // the workspace routes' state (DevServiceWorkspace.cpp)
+    struct InboxState;
+    std::shared_ptr<InboxState> m_inbox; // the inbox routes' state (DevServiceInbox.cpp)
 };
 
 } // namespace vell::test

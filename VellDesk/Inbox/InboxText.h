@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Foundation/Text/SupportedLanguage.h"
+#include "Shell/DesignSystem.h"
+
+#include <QIcon>
+#include <QString>
+
+class QColor;
+class QPalette;
+
+namespace vell {
+
+// The inbox's English/Russian texts (resources/strings/inbox.json): for the
+// shared manager's current choice, or for `language`; "%1" is filled with
+// `value` in one pass.
+QString inboxText(const char* key);
+QString inboxText(const char* key, SupportedLanguage language);
+QString inboxText(const char* key, const QString& value);
+
+// The icon standing for one of the inbox's symbol names, from the icon
+// theme; none when the theme lacks it.
+QIcon inboxIcon(const QString& symbol);
+// The same icon drawn in one colour at `size` pixels (for tinted marks).
+QPixmap tintedInboxIcon(const QString& symbol, const QColor& color, int size);
+
+// The accent choice stored under "vellAccentChoice", read now (amber when
+// missing or unknown), and its colour in `palette`'s look.
+MacAccentChoice inboxAccentChoice();
+QColor inboxAccentColor(const QPalette& palette);
+
+// The draft trimmed of white space and line breaks at both ends.
+QString trimmedDraft(const QString& text);
+// Whether the trimmed text, lower-cased, begins with "http://" or "https://".
+bool looksLikeLink(const QString& text);
+
+} // namespace vell

@@ -1,0 +1,52 @@
+#include "Inbox/InboxWidgets.h"
+
+#include "Shell/DesignSystem.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace vell {
+
+QWidget* makeInboxLoadingView(const QString& objectName, QWidget* parent)
+{
+    auto* view = new QWidget(parent);
+    view->setObjectName(objectName);
+    auto* layout = new QVBoxLayout(view);
+    auto* busy = new QProgressBar(view);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedWidth(120);
+    layout->addWidget(busy, 0, Qt::AlignCenter);
+    return view;
+}
+
+QProgressBar* makeInboxSpinner(QWidget* parent)
+{
+    auto* busy = new QProgressBar(parent);
+    busy->setRange(0, 0);
+    busy->setTextVisible(false);
+    busy->setFixedSize(16, 6);
+    return busy;
+}
+
+void paintInboxPanel(QWidget* widget, QPainter& painter, const QColor& border, float fillAlpha)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    QColor fill = design::textPrimary(widget->palette());
+    fill.setAlphaF(fillAlpha);
+    painter.fillPath(path, fill);
+    QColor line = border;
+    if (!line.isValid()) {
+        line = design::textPrimary(widget->palette());
+        line.setAlphaF(0.10F);
+    }
+    painter.setPen(QPen(line, 1));
+    painter.drawPath(path);
+}
+
+} // namespace vell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+namespace vell {
+
+// A one-line message with its mark and a close control, on a faint panel.
+// The message is plain text (it may come from the service).
+class InlineMessageRow final : public QWidget {
+    Q_OBJECT
+
+public:
+    InlineMessageRow(const QString& systemImage, const QString& message, const QColor& color,
+        std::function<void()> onDismiss, QWidget* parent = nullptr);
+
+    void setMessage(const QString& message);
+    QString message() const;
+    QToolButton* dismissButton() const { return m_dismiss; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* m_icon = nullptr;
+    QLabel* m_message = nullptr;
+    QToolButton* m_dismiss = nullptr;
+    std::function<void()> m_onDismiss;
+};
+
+} // namespace vell

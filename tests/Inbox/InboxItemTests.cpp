@@ -1,0 +1,432 @@
+#include "Client/APIClient.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxPresenter.h"
+#include "Inbox/InboxTestSupport.h"
+#include "Inbox/InlineMessageRow.h"
+#include "Inbox/MacInboxItemDetail.h"
+#include "Inbox/MacItemDetailView.h"
+#include "support/AwaitTask.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+Item item(const QByteArray& json)
+{
+    return json::decode<Item>(json);
+}
+
+// Answers the inbox's questions as the test says.
+class ScriptedInboxPresenter final : public InboxPresenter {
+public:
+    QCoro::Task<std::optional<QString>> chooseUploadFile(QWidget*) override { co_return pickedFile; }
+    QCoro::Task<bool> confirmDeleteItem(QWidget*) override
+    {
+        ++confirmations;
+        co_return confirmDelete;
+    }
+    void openUrl(const QUrl& url) override { opened.push_back(url); }
+
+    std::optional<QString> pickedFile;
+    bool confirmDelete = true;
+    int confirmations = 0;
+    QList<QUrl> opened;
+};
+
+// A player that records what it was asked and starts as told.
+struct PlayerLog {
+    int made = 0;
+    int plays = 0;
+    int stops = 0;
+    bool starts = true;
+    double duration = 2.0;
+    bool refuses = false;
+};
+
+class FakePlayer final : public MacSummaryAudioPlaying {
+public:
+    explicit FakePlayer(std::shared_ptr<PlayerLog> log)
+        : m_log(std::move(log))
+    {
+    }
+    double duration() const override { return m_log->duration; }
+    bool prepareToPlay() override { return true; }
+    bool play() override
+    {
+        ++m_log->plays;
+        return m_log->starts;
+    }
+    void stop() override { ++m_log->stops; }
+
+private:
+    std::shared_ptr<PlayerLog> m_log;
+};
+
+class InboxItemPanelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LanguageManager::shared().setLanguage(SupportedLanguage::english);
+        client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
+    }
+    std::unique_ptr<MacInboxItemDetail> makePanel()
+    {
+        MacInboxItemDetail::Services services;
+        services.client = client.get();
+        services.presenter = &presenter;
+        services.clock = &clock;
+        auto log = players;
+        services.makePlayer = [log](QByteArray) -> QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>> {
+            ++log->made;
+            if (log->refuses)
+                throw std::runtime_error("Unsupported audio");
+            co_return std::make_unique<FakePlayer>(log);
+        };
+        auto panel = std::make_unique<MacInboxItemDetail>(
+            QStringLiteral("i1"), std::move(services), [this] { ++deletedCalls; }, [this] { ++updatedCalls; });
+        return panel;
+    }
+    int itemFetches() const { return static_cast<int>(fake.requests("GET", QStringLiteral("/api/items/i1")).size()); }
+    // Advances the virtual clock in steps, letting replies arrive between them.
+    void advance(std::chrono::milliseconds total)
+    {
+        for (auto done = 0ms; done < total; done += 500ms) {
+            clock.advance(500ms);
+            FakeService::waitUntil([] { return false; }, 30);
+        }
+    }
+    FakeService fake;
+    VirtualClock clock;
+    ScriptedInboxPresenter presenter;
+    std::shared_ptr<PlayerLog> players = std::make_shared<PlayerLog>();
+    std::unique_ptr<APIClient> client;
+    int deletedCalls = 0;
+    int updatedCalls = 0;
+};
+
+} // namespace
+
+TEST_F(InboxItemPanelTest, PollsEveryTwoSecondsWhileFetchingOrSummarizingThenStops)
+{
+    fake.on("GET", QStringLiteral("/api/items/i1"))
+        .reply(200, itemJson("i1", "fetching"))
+        .reply(500, R"({"detail":"hiccup"})")
+        .reply(200, itemJson("i1", "summarizing"))
+        .reply(200, itemJson("i1", "ready"));
+    auto panel = makePanel();
+    EXPECT_TRUE(panel->isLoading());
+    CancellationSource appearance;
+    auto poll = panel->loadAndPoll(appearance.token());
+    ASSERT_TRUE(fake.waitForRequests(1));
+    FakeService::waitUntil([&] { return !panel->isLoading(); });
+    EXPECT_EQ(updatedCalls, 1);
+    advance(1500ms);
+    EXPECT_EQ(itemFetches(), 1);
+    advance(500ms);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return panel->errorMessage().has_value(); }));
+    // A failed refetch keeps the item and goes on polling.
+    ASSERT_TRUE(panel->item());
+    EXPECT_EQ(panel->item()->status, "fetching");
+    auto* message = panel->findChild<InlineMessageRow*>(QStringLiteral("mac-inbox-item-error"));
+    ASSERT_TRUE(message);
+    EXPECT_FALSE(message->isHidden());
+    advance(4000ms);
+    awaitTask(std::move(poll));
+    EXPECT_EQ(itemFetches(), 4);
+    EXPECT_EQ(panel->item()->status, "ready");
+    EXPECT_EQ(updatedCalls, 3);
+    EXPECT_FALSE(panel->errorMessage());
+    advance(10000ms);
+    EXPECT_EQ(itemFetches(), 4);
+}
+
+TEST_F(InboxItemPanelTest, StatusWordsAreComparedExactly)
+{
+    fake.on("GET", QStringLiteral("/api/items/i1")).reply(200, itemJson("i1", "Fetching"));
+    auto panel = makePanel();
+    awaitTask(panel->loadAndPoll({}));
+    advance(6000ms);
+    EXPECT_EQ(itemFetches(), 1);
+}
+
+TEST_F(InboxItemPanelTest, AFailedFirstLoadShowsItemUnavailableWithTheFailureText)
+{
+    fake.on("GET", QStringLiteral("/api/items/i1")).reply(404, R"({"detail":"Item not found"})");
+    auto panel = makePanel();
+    awaitTask(panel->loadAndPoll({}));
+    EXPECT_FALSE(panel->item());
+    ASSERT_TRUE(panel->errorMessage());
+    auto* title = panel->findChild<QLabel*>(QStringLiteral("content-unavailable-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("Item unavailable"));
+    auto* description = panel->findChild<QLabel*>(QStringLiteral("content-unavailable-description"));
+    ASSERT_TRUE(description);
+    EXPECT_EQ(description->text(), *panel->errorMessage());
+}
+
+TEST_F(InboxItemPanelTest, DeletingAsksFirstAndAFailureShowsBesideTheItem)
+{
+    fake.on("GET", QStringLiteral("/api/items/i1")).reply(200, itemJson("i1"));
+    fake.on("DELETE", QStringLiteral("/api/items/i1")).reply(500, R"({"detail":"locked"})").reply(204, "");
+    auto panel = makePanel();
+    awaitTask(panel->loadAndPoll({}));
+    presenter.confirmDelete = false;
+    awaitTask(panel->deleteCurrentItem());
+    EXPECT_EQ(presenter.confirmations, 1);
+    EXPECT_TRUE(fake.requests("DELETE", QStringLiteral("/api/items/i1")).isEmpty());
+    presenter.confirmDelete = true;
+    awaitTask(panel->deleteCurrentItem());
+    EXPECT_EQ(deletedCalls, 0);
+    ASSERT_TRUE(panel->errorMessage());
+    auto* message = panel->findChild<InlineMessageRow*>(QStringLiteral("mac-inbox-item-error"));
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->message(), *panel->errorMessage());
+    message->dismissButton()->click();
+    EXPECT_FALSE(panel->errorMessage());
+    awaitTask(panel->deleteCurrentItem());
+    EXPECT_EQ(deletedCalls, 1);
+    EXPECT_FALSE(panel->isDeleting());
+}
+
+TEST_F(InboxItemPanelTest, SummaryAudioIsFollowedForThirtyPassesAtMost)
+{
+    const QByteArray summary = R"(,"summary":{"summary":"Text"})";
+    fake.on("GET", QStringLiteral("/api/items/i1"))
+        .reply(200, itemJson("i1", "ready", summary))
+        .reply(200, itemJson("i1", "ready", summary + R"(,"summary_audio":)" + summaryAudioJson("running")));
+    fake.on("POST", QStringLiteral("/api/items/i1/summary/audio")).reply(202, summaryAudioJson("queued", "Queued"));
+    auto panel = makePanel();
+    awaitTask(panel->loadAndPoll({}));
+    auto create = panel->createSummaryAudio();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return panel->item()->summaryAudio.has_value(); }));
+    EXPECT_EQ(panel->item()->summaryAudio->status, "queued");
+    EXPECT_TRUE(panel->isGeneratingSummaryAudio());
+    // While one request runs a second one does nothing.
+    awaitTask(panel->createSummaryAudio());
+    advance(70s);
+    awaitTask(std::move(create));
+    EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/items/i1/summary/audio")).size(), 1);
+    EXPECT_EQ(itemFetches(), 1 + 30);
+    EXPECT_FALSE(panel->isGeneratingSummaryAudio());
+    // The stored job still runs, so the view is told it is generating.
+    EXPECT_TRUE(panel->showsGeneratingSummaryAudio());
+    EXPECT_EQ(updatedCalls, 1);
+}
+
+TEST_F(InboxItemPanelTest, PlaybackStartsStopsAndEndsByItsToken)
+{
+    fake.on("GET", QStringLiteral("/api/items/i1"))
+        .reply(200, itemJson("i1", "ready", R"(,"summary_audio":)" + summaryAudioJson("succeeded")));
+    fake.on("GET", QStringLiteral("/api/items/i1/summary/audio/file"))
+        .reply(FakeResponse::text(200, "RIFF", "audio/wav"));
+    auto panel = makePanel();
+    awaitTask(panel->loadAndPoll({}));
+    awaitTask(panel->playOrStopSummaryAudio());
+    EXPECT_TRUE(panel->isPlayingSummaryAudio());
+    EXPECT_FALSE(panel->isDownloadingSummaryAudio());
+    // Pressing again stops without a download.
+    awaitTask(panel->playOrStopSummaryAudio());
+    EXPECT_FALSE(panel->isPlayingSummaryAudio());
+    EXPECT_EQ(players->stops, 1);
+    EXPECT_EQ(fake.requests("GET", QStringLiteral("/api/items/i1/summary/audio/file")).size(), 1);
+    // A new start; the first watcher, due earlier, leaves it alone.
+    awaitTask(panel->playOrStopSummaryAudio());
+    advance(2000ms);
+    EXPECT_TRUE(panel->isPlayingSummaryAudio());
+    advance(500ms);
+    EXPECT_FALSE(panel->isPlayingSummaryAudio());
+    EXPECT_FALSE(panel->hasPlayer());
+    EXPECT_EQ(players->stops, 1);
+
+    // A duration that is not above zero ends after one second.
+    players->duration = std::nan("");
+    awaitTask(panel->playOrStopSummaryAudio());
+    advance(1000ms);
+    EXPECT_FALSE(panel->isPlayingSummaryAudio());
+}
+
+TEST_F(InboxItemPanelTest, APlayerThatDoesNotStartOrIsRefusedLeavesAMessage)
+{
+    LanguageManager::shared().setLanguage(SupportedLanguage::russian);
+    fake.on("GET", QStringLiteral("/api/items/i1"))
+        .reply(200, itemJson("i1", "ready", R"(,"summary_audio":)" + summaryAudioJson("succeeded")));
+    fake.on("GET", QStringLiteral("/api/items/i1/summary/audio/file"))
+        .reply(FakeResponse::text(200, "RIFF", "audio/wav"));
+    auto panel = makePanel();
+    awaitTask(panel->loadAndPoll({}));
+    players->starts = false;
+    awaitTask(panel->playOrStopSummaryAudio());
+    EXPECT_EQ(panel->errorMessage(), QStringLiteral("Could not play summary audio."));
+    EXPECT_FALSE(panel->isPlayingSummaryAudio());
+    EXPECT_FALSE(panel->hasPlayer());
+    EXPECT_FALSE(panel->isDownloadingSummaryAudio());
+    players->refuses = true;
+    awaitTask(panel->playOrStopSummaryAudio());
+    EXPECT_EQ(panel->errorMessage(), QStringLiteral("Unsupported audio"));
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+}
+
+TEST_F(InboxItemPanelTest, LeavingTheScreenStopsTheSummaryAudio)
+{
+    fake.on("GET", QStringLiteral("/api/items/i1"))
+        .reply(200, itemJson("i1", "ready", R"(,"summary_audio":)" + summaryAudioJson("succeeded")));
+    fake.on("GET", QStringLiteral("/api/items/i1/summary/audio/file"))
+        .reply(FakeResponse::text(200, "RIFF", "audio/wav"));
+    auto panel = makePanel();
+    panel->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return panel->item().has_value(); }));
+    awaitTask(panel->playOrStopSummaryAudio());
+    ASSERT_TRUE(panel->isPlayingSummaryAudio());
+    panel->hide();
+    EXPECT_FALSE(panel->isPlayingSummaryAudio());
+    EXPECT_EQ(players->stops, 1);
+}
+
+TEST(InboxItemDetailView, SummaryAudioControlsFollowTheStateTable)
+{
+    using Below = MacItemDetailView::AudioControls::Below;
+    struct Case {
+        const char* audio; // nullptr: no audio state
+        bool generating;
+        bool downloading;
+        bool playing;
+        bool isPlay;
+        const char* title;
+        const char* symbol;
+        bool enabled;
+        const char* status;
+        Below below;
+    };
+    const Case cases[] = {
+        { nullptr, false, false, false, false, "Create Audio", "waveform", true, nullptr, Below::nothing },
+        { nullptr, true, false, false, false, "Creating Audio", "waveform", false, nullptr, Below::progress },
+        { "queued", false, false, false, false, "Creating Audio", "waveform", true, nullptr, Below::progress },
+        { "running", true, false, false, false, "Creating Audio", "waveform", false, nullptr, Below::progress },
+        { "failed", false, false, false, false, "Try Audio Again", "arrow.clockwise", true, nullptr, Below::failure },
+        { "failed", true, false, false, false, "Creating Audio", "arrow.clockwise", false, nullptr, Below::progress },
+        { "succeeded", false, false, false, true, "Play Audio", "play.fill", true, "Audio ready", Below::nothing },
+        { "succeeded", false, false, true, true, "Stop Audio", "stop.fill", true, "Audio ready", Below::nothing },
+        { "succeeded", true, true, false, true, "Loading Audio", "play.fill", false, "Loading audio...",
+            Below::progress },
+        { "succeeded", false, true, true, true, "Loading Audio", "stop.fill", false, "Loading audio...",
+            Below::nothing },
+        { "Failed", false, false, false, false, "Create Audio", "waveform", true, nullptr, Below::nothing },
+        { "pending", true, false, false, false, "Creating Audio", "waveform", false, nullptr, Below::progress },
+    };
+    for (const Case& c : cases) {
+        const QByteArray extra
+            = c.audio ? R"(,"summary_audio":)" + summaryAudioJson(c.audio, "Job text") : QByteArray();
+        const auto controls = MacItemDetailView::audioControls(
+            item(itemJson("i1", "ready", extra)), c.generating, c.downloading, c.playing, SupportedLanguage::english);
+        const QString label
+            = QStringLiteral("%1 %2").arg(QString::fromLatin1(c.audio ? c.audio : "none")).arg(c.generating);
+        EXPECT_EQ(controls.isPlayButton, c.isPlay) << label.toStdString();
+        EXPECT_EQ(controls.title, QString::fromLatin1(c.title)) << label.toStdString();
+        EXPECT_EQ(controls.symbol, QString::fromLatin1(c.symbol)) << label.toStdString();
+        EXPECT_EQ(controls.enabled, c.enabled) << label.toStdString();
+        EXPECT_EQ(controls.statusText, c.status ? std::optional<QString>(QString::fromLatin1(c.status)) : std::nullopt)
+            << label.toStdString();
+        EXPECT_EQ(controls.below, c.below) << label.toStdString();
+        if (c.below == Below::progress) {
+            EXPECT_EQ(
+                controls.belowText, c.audio ? QStringLiteral("Job text") : QStringLiteral("Creating summary audio..."));
+        }
+    }
+    const auto failed = MacItemDetailView::audioControls(
+        item(itemJson("i1", "ready",
+            R"(,"summary_audio":{"source_kind":"item","source_id":"i1","status":"failed","stage":"x","progress_percent":0,"message":"m","error_message":""})")),
+        false, false, false, SupportedLanguage::english);
+    EXPECT_EQ(failed.belowText, QString());
+    const auto noText = MacItemDetailView::audioControls(
+        item(itemJson("i1", "ready", R"(,"summary_audio":)" + summaryAudioJson("failed"))), false, false, false,
+        SupportedLanguage::english);
+    EXPECT_EQ(noText.belowText, QStringLiteral("Summary audio generation failed."));
+}
+
+TEST(InboxItemDetailView, SummaryPlaceholderNoticeAndMetadataRules)
+{
+    EXPECT_FALSE(MacItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"summary":"  "})"))));
+    EXPECT_TRUE(MacItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"topics":["a"]})"))));
+    EXPECT_EQ(MacItemDetailView::summaryPlaceholderText(item(itemJson("i1", "fetching")), SupportedLanguage::english),
+        QStringLiteral("Reading the source material..."));
+    EXPECT_EQ(MacItemDetailView::summaryPlaceholderText(item(itemJson("i1", "done")), SupportedLanguage::russian),
+        QStringLiteral("Сводки пока нет."));
+    QByteArray needs = itemJson("i1", "ready");
+    needs.replace(R"("state":"ready")", R"("state":"needs_input")");
+    EXPECT_TRUE(MacItemDetailView::showsNeedsInput(item(needs)));
+    QByteArray withText = needs;
+    withText.chop(1);
+    EXPECT_FALSE(MacItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"summary":""}})")));
+    EXPECT_TRUE(MacItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"key_points":["k"]}})")));
+    EXPECT_EQ(MacItemDetailView::metadataLine(item(itemJson("i1", "ready"))),
+        QStringLiteral("url / ready / 2025-01-31T09:30:00Z"));
+    EXPECT_EQ(MacItemDetailView::metadataLine(item(itemJson("i1", "ready", R"(,"occurred_at":"  ")"))),
+        QStringLiteral("url / ready"));
+    EXPECT_FALSE(MacItemDetailView::materialText(item(itemJson("i1", "ready", R"(,"body":" \n")"))));
+}
+
+TEST(InboxItemDetailView, OnlyWebLinksOpenFromTheUrlRow)
+{
+    ScriptedInboxPresenter presenter;
+    struct Case {
+        const char* url;
+        bool row;
+        bool opens;
+    };
+    const Case cases[] = {
+        { "https://example.com/a?b=1", true, true },
+        { "HTTP://EXAMPLE.COM", true, true },
+        { "javascript:alert(1)", true, false },
+        { "file:///etc/passwd", true, false },
+        { "", false, false },
+    };
+    for (const Case& c : cases) {
+        const Item value = item(itemJson("i1", "ready", QByteArray(R"(,"url":")") + c.url + "\""));
+        const auto row = MacItemDetailView::urlRow(value);
+        EXPECT_EQ(row.has_value(), c.row) << c.url;
+        if (row) {
+            EXPECT_EQ(row->opens, c.opens) << c.url;
+        }
+        MacItemDetailView view(
+            { value, false, false, false }, { {}, {}, {}, [&presenter](const QUrl& url) { presenter.openUrl(url); } });
+        auto* link = view.findChild<QLabel*>(QStringLiteral("item-url-row"));
+        EXPECT_EQ(link != nullptr, c.row) << c.url;
+        if (link) {
+            EXPECT_EQ(link->textFormat() == Qt::RichText, c.opens) << c.url;
+            if (c.opens)
+                Q_EMIT link->linkActivated(QString());
+        }
+    }
+    ASSERT_EQ(presenter.opened.size(), 2);
+    EXPECT_EQ(presenter.opened[0], QUrl(QStringLiteral("https://example.com/a?b=1")));
+}
+
+TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
+{
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+    const Item value = item(itemJson("i1", "ready",
+        R"(,"title":"<b>Bold</b>","summary":{"summary":"Sum","key_moments":[{"moment":"M","why_it_matters":"W","importance":"high"}]})"));
+    MacItemDetailView view({ value, false, false, false }, {});
+    auto* title = view.findChild<QLabel*>(QStringLiteral("item-detail-title"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("<b>Bold</b>"));
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
+    auto* stamp = view.findChild<QLabel*>(QStringLiteral("item-key-moment-timestamp"));
+    ASSERT_TRUE(stamp);
+    EXPECT_EQ(stamp->text(), QStringLiteral("—"));
+    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-kind"))->text(), QStringLiteral("ARTICLE"));
+    MacItemDetailView untitled({ item(itemJson("i1")), false, false, false }, {});
+    EXPECT_EQ(untitled.findChild<QLabel*>(QStringLiteral("item-detail-title"))->text(), QStringLiteral("Untitled"));
+    EXPECT_TRUE(untitled.findChild<QWidget*>(QStringLiteral("item-summary-placeholder")));
+    EXPECT_FALSE(untitled.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));
+}

@@ -1,0 +1,201 @@
+#include "Foundation/Json/JsonCodec.h"
+#include "Inbox/InboxTestSupport.h"
+#include "Inbox/MacInboxDisplayRow.h"
+#include "Inbox/MacInboxRowsTable.h"
+
+#include <QItemSelectionModel>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+InboxRow row(
+    const char* kind, const char* id, const char* title = nullptr, const char* status = "ready", const char* extra = "")
+{
+    return json::decode<InboxRow>(inboxRowJson(kind, id, title, status, extra));
+}
+
+const SupportedLanguage kEnglish = SupportedLanguage::english;
+const SupportedLanguage kRussian = SupportedLanguage::russian;
+
+} // namespace
+
+TEST(InboxDisplayRow, TitlesFallBackByKindAndAreTrimmed)
+{
+    EXPECT_EQ(MacInboxDisplayRow(row("recording", "1"), kEnglish).title, QStringLiteral("Untitled Recording"));
+    EXPECT_EQ(MacInboxDisplayRow(row("item", "1", "   "), kEnglish).title, QStringLiteral("Untitled Material"));
+    EXPECT_EQ(MacInboxDisplayRow(row("chat", "1"), kRussian).title, QStringLiteral("Спросить Vell"));
+    EXPECT_EQ(MacInboxDisplayRow(row("item", "1", "  Notes \\n"), kEnglish).title, QStringLiteral("Notes"));
+}
+
+TEST(InboxDisplayRow, MetadataJoinsSourceSublabelDateAndDuration)
+{
+    const InboxRow chat = row("chat", "1", "T", "ready", R"(,"sublabel":"Agent thread")");
+    EXPECT_TRUE(MacInboxDisplayRow(chat, kRussian).metadata.startsWith(QStringLiteral("Vell / Агентский диалог / ")));
+    const InboxRow recording = row("recording", "1", "T", "ready", R"(,"sublabel":"Agent thread")");
+    EXPECT_TRUE(
+        MacInboxDisplayRow(recording, kRussian).metadata.startsWith(QStringLiteral("Запись / Agent thread / ")));
+    const InboxRow other = row("chat", "1", "T", "ready", R"(,"sublabel":"Planning")");
+    EXPECT_TRUE(MacInboxDisplayRow(other, kRussian).metadata.startsWith(QStringLiteral("Vell / Planning / ")));
+    // Without sublabel and duration: the source label and the date only.
+    EXPECT_EQ(MacInboxDisplayRow(row("item", "1"), kEnglish).metadata.split(QStringLiteral(" / ")).size(), 2);
+    const InboxRow timed = row("recording", "1", "T", "ready", R"(,"duration_seconds":3725)");
+    EXPECT_TRUE(MacInboxDisplayRow(timed, kEnglish).metadata.endsWith(QStringLiteral(" / 62:05")));
+    EXPECT_EQ(MacInboxDisplayRow::durationText(59), QStringLiteral("0:59"));
+    EXPECT_EQ(MacInboxDisplayRow::durationText(60), QStringLiteral("1:00"));
+}
+
+TEST(InboxDisplayRow, StatusLabelsTonesIconsAndTheSpokenLabel)
+{
+    using Tone = MacInboxDisplayRow::StatusTone;
+    struct Case {
+        const char* status;
+        std::optional<QString> label;
+        Tone tone;
+    };
+    const Case cases[] = {
+        { "ready", std::nullopt, Tone::neutral },
+        { "processing", QStringLiteral("Processing"), Tone::warning },
+        { "needs_input", QStringLiteral("Needs Input"), Tone::error },
+        { "failed", QStringLiteral("Failed"), Tone::error },
+        { "archived", QStringLiteral("Archived"), Tone::neutral },
+    };
+    for (const Case& c : cases) {
+        const MacInboxDisplayRow display(row("item", "1", "Doc", c.status), kEnglish);
+        EXPECT_EQ(display.statusLabel, c.label) << c.status;
+        EXPECT_EQ(display.statusTone, c.tone) << c.status;
+        QString spoken = QStringLiteral("Doc, ") + display.metadata;
+        if (c.label)
+            spoken += QStringLiteral(", ") + *c.label;
+        EXPECT_EQ(display.accessibilityLabel, spoken);
+    }
+    EXPECT_EQ(MacInboxDisplayRow(row("recording", "1"), kEnglish).iconSystemName, QStringLiteral("waveform"));
+    EXPECT_EQ(MacInboxDisplayRow(row("item", "1"), kEnglish).iconSystemName, QStringLiteral("doc.text"));
+    EXPECT_EQ(MacInboxDisplayRow(row("chat", "1"), kEnglish).iconSystemName, QStringLiteral("sparkles"));
+    MacInboxDisplayRow a(row("item", "1", "Doc", "needs_input"), kEnglish);
+    MacInboxDisplayRow b = a;
+    b.statusTone = Tone::warning;
+    EXPECT_NE(a, b);
+}
+
+namespace {
+
+class InboxRowsTableTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table = std::make_unique<MacInboxRowsTable>(
+            [this](const InboxRow& picked) { selected.push_back(QString::fromStdString(picked.id)); },
+            [this] { ++loadMoreCalls; });
+        table->resize(400, 300);
+        table->show();
+    }
+    MacInboxRowsTable::Inputs inputs(int count, std::optional<QString> selection = std::nullopt)
+    {
+        MacInboxRowsTable::Inputs in;
+        for (int i = 0; i < count; ++i)
+            in.rows.push_back(row("item", QByteArray::number(i).constData(), "T"));
+        in.language = kEnglish;
+        in.selectedRowID = std::move(selection);
+        in.accentChoice = MacAccentChoice::amber;
+        return in;
+    }
+    QTableView* view() const { return table->tableView(); }
+    void click(int rowIndex)
+    {
+        const QRect rect = view()->visualRect(view()->model()->index(rowIndex, 0));
+        QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+    std::unique_ptr<MacInboxRowsTable> table;
+    QStringList selected;
+    int loadMoreCalls = 0;
+};
+
+} // namespace
+
+TEST_F(InboxRowsTableTest, ReloadsOnlyWhenWhatItShowsOrTheAccentChanges)
+{
+    table->update(inputs(3));
+    EXPECT_EQ(table->reloadCount(), 1);
+    EXPECT_EQ(view()->objectName(), QStringLiteral("mac-inbox-rows"));
+    EXPECT_EQ(table->objectName(), QStringLiteral("mac-inbox-rows-scroll"));
+    EXPECT_EQ(view()->rowHeight(0), 64);
+    table->update(inputs(3));
+    EXPECT_EQ(table->reloadCount(), 1);
+    auto russian = inputs(3);
+    russian.language = kRussian;
+    table->update(russian);
+    EXPECT_EQ(table->reloadCount(), 2);
+    auto blue = inputs(3);
+    blue.accentChoice = MacAccentChoice::blue;
+    table->update(blue);
+    EXPECT_EQ(table->reloadCount(), 3);
+    // A field no display row uses does not redraw.
+    auto quiet = inputs(3);
+    quiet.accentChoice = MacAccentChoice::blue;
+    quiet.rows[0].isStarred = true;
+    table->update(quiet);
+    EXPECT_EQ(table->reloadCount(), 3);
+}
+
+TEST_F(InboxRowsTableTest, KeepsTheSelectionInStepAndReportsOnlyTheUsersPicks)
+{
+    table->update(inputs(3, QStringLiteral("item:1")));
+    EXPECT_TRUE(view()->selectionModel()->isRowSelected(1, {}));
+    EXPECT_TRUE(selected.isEmpty());
+    click(1);
+    EXPECT_TRUE(selected.isEmpty());
+    click(2);
+    EXPECT_EQ(selected, QStringList { QStringLiteral("item:2") });
+    // Space below the last row reports nothing.
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, QPoint(100, 290));
+    EXPECT_EQ(selected.size(), 1);
+    EXPECT_EQ(table->selectedRowID(), QStringLiteral("item:2"));
+    table->update(inputs(3, QStringLiteral("item:9")));
+    EXPECT_FALSE(view()->selectionModel()->hasSelection());
+    table->update(inputs(3, QStringLiteral("item:0")));
+    table->update(inputs(3));
+    EXPECT_FALSE(view()->selectionModel()->hasSelection());
+    EXPECT_EQ(selected.size(), 1);
+}
+
+TEST_F(InboxRowsTableTest, AsksForTheNextPageOncePerLoadingCycleNearTheEnd)
+{
+    auto in = inputs(40);
+    in.canLoadMore = false;
+    table->update(in);
+    // The view lays its rows out at the next turn of the event loop.
+    QCoreApplication::processEvents();
+    view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+    EXPECT_EQ(loadMoreCalls, 0);
+    in.canLoadMore = true;
+    view()->verticalScrollBar()->setValue(0);
+    table->update(in);
+    EXPECT_EQ(loadMoreCalls, 0);
+    // Within 256 points of the end.
+    view()->verticalScrollBar()->setValue(40 * 64 - view()->viewport()->height() - 200);
+    EXPECT_EQ(loadMoreCalls, 1);
+    view()->verticalScrollBar()->setValue(view()->verticalScrollBar()->maximum());
+    EXPECT_EQ(loadMoreCalls, 1);
+    in.isLoadingMore = true;
+    table->update(in);
+    EXPECT_EQ(loadMoreCalls, 1);
+    in.isLoadingMore = false;
+    table->update(in);
+    EXPECT_EQ(loadMoreCalls, 2);
+
+    // A list shorter than the visible area asks at once.
+    loadMoreCalls = 0;
+    auto shortList = inputs(2);
+    shortList.canLoadMore = true;
+    MacInboxRowsTable other([](const InboxRow&) {}, [this] { ++loadMoreCalls; });
+    other.resize(400, 300);
+    other.show();
+    other.update(shortList);
+    EXPECT_EQ(loadMoreCalls, 1);
+}

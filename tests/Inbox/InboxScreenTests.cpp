@@ -1,0 +1,262 @@
+#include "Client/APIClient.h"
+#include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxPresenter.h"
+#include "Inbox/InboxTestSupport.h"
+#include "Inbox/InlineMessageRow.h"
+#include "Inbox/MacInboxItemDetail.h"
+#include "Inbox/MacInboxView.h"
+#include "Inbox/MacInboxViewModel.h"
+#include "support/AwaitTask.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+class PickingPresenter final : public InboxPresenter {
+public:
+    QCoro::Task<std::optional<QString>> chooseUploadFile(QWidget*) override
+    {
+        ++pickerOpened;
+        co_return pickedFile;
+    }
+    QCoro::Task<bool> confirmDeleteItem(QWidget*) override { co_return true; }
+    void openUrl(const QUrl&) override { }
+    std::optional<QString> pickedFile;
+    int pickerOpened = 0;
+};
+
+class InboxScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LanguageManager::shared().setLanguage(SupportedLanguage::english);
+        client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
+    }
+    MacInboxView::Inputs inputs()
+    {
+        MacInboxView::Inputs in;
+        in.folders = { Folder { "f1", "Work", {} } };
+        in.onStartRecording = [this] { ++recordings; };
+        in.onLibraryChanged = [this]() -> QCoro::Task<void> {
+            ++libraryChanges;
+            co_return;
+        };
+        in.onPendingDetailConsumed = [this] { ++consumed; };
+        return in;
+    }
+    std::unique_ptr<MacInboxView> makeScreen(MacInboxView::Inputs in)
+    {
+        MacInboxView::Services services;
+        services.client = client.get();
+        services.presenter = &presenter;
+        services.item.clock = &clock;
+        services.makeRecordingPage = [](const QString& id, const std::vector<Folder>&,
+                                         MacInboxView::RecordingPageCallbacks, QWidget* parent) -> QWidget* {
+            auto* page = new QLabel(QStringLiteral("recording ") + id, parent);
+            page->setObjectName(QStringLiteral("test-recording-page"));
+            return page;
+        };
+        services.makeChatPage = [](const QString& id, const std::vector<Recording>&, QWidget* parent) -> QWidget* {
+            auto* page = new QLabel(QStringLiteral("chat ") + id, parent);
+            page->setObjectName(QStringLiteral("test-chat-page"));
+            return page;
+        };
+        auto screen = std::make_unique<MacInboxView>(std::move(in), std::move(services));
+        screen->resize(1100, 700);
+        return screen;
+    }
+    QString writeFile(const QString& name)
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        return path;
+    }
+    void drop(QWidget* target, const QStringList& paths)
+    {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString& path : paths)
+            urls.push_back(QUrl::fromLocalFile(path));
+        data.setUrls(urls);
+        // The application delivers a drop to the widget that accepted the drag's entry.
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+    }
+    std::optional<QString> errorRowText(MacInboxView& screen)
+    {
+        auto* row = screen.findChild<InlineMessageRow*>(QStringLiteral("mac-inbox-error-row"));
+        if (!row || row->isHidden())
+            return std::nullopt;
+        return row->message();
+    }
+    FakeService fake;
+    VirtualClock clock;
+    QTemporaryDir folder;
+    PickingPresenter presenter;
+    std::unique_ptr<APIClient> client;
+    int recordings = 0;
+    int libraryChanges = 0;
+    int consumed = 0;
+};
+
+} // namespace
+
+TEST_F(InboxScreenTest, APendingDetailOffThePageOpensAtOnceAndIsConsumedOnEveryRowsChange)
+{
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({ inboxRowJson("item", "1") }));
+    fake.on("GET", QStringLiteral("/api/items/*")).reply(200, itemJson("1"));
+    auto in = inputs();
+    in.pendingDetail = InboxDetailRef { InboxSourceKind::chat, "elsewhere" };
+    auto screen = makeScreen(std::move(in));
+    awaitTask(screen->appear());
+    ASSERT_TRUE(screen->selectedDetail());
+    EXPECT_EQ(screen->selectionKey(), QStringLiteral("chat:elsewhere"));
+    ASSERT_TRUE(screen->detailWidget());
+    EXPECT_EQ(screen->detailWidget()->objectName(), QStringLiteral("test-chat-page"));
+    EXPECT_GE(consumed, 1);
+    const int before = consumed;
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({ inboxRowJson("item", "2") }));
+    awaitTask(screen->model().reload());
+    EXPECT_EQ(consumed, before + 1);
+    EXPECT_EQ(screen->selectionKey(), QStringLiteral("chat:elsewhere"));
+}
+
+TEST_F(InboxScreenTest, DroppingTwoFilesUploadsNothingAndOneFileOpensItsNewItem)
+{
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({ inboxRowJson("item", "u1", "notes") }));
+    fake.on("POST", QStringLiteral("/api/items/upload")).reply(201, itemJson("u1"));
+    fake.on("GET", QStringLiteral("/api/items/*")).reply(200, itemJson("u1"));
+    auto screen = makeScreen(inputs());
+    drop(screen.get(), { writeFile(QStringLiteral("a.txt")), writeFile(QStringLiteral("b.txt")) });
+    EXPECT_EQ(errorRowText(*screen), QStringLiteral("Drop one file at a time."));
+    EXPECT_FALSE(screen->model().selectedUploadFile());
+    EXPECT_FALSE(screen->selectedDetail());
+
+    drop(screen.get(), { writeFile(QStringLiteral("notes.txt")) });
+    ASSERT_TRUE(FakeService::waitUntil([&] { return libraryChanges == 1; }));
+    EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/items/upload")).size(), 1);
+    EXPECT_EQ(screen->selectionKey(), QStringLiteral("item:u1"));
+    EXPECT_TRUE(qobject_cast<MacInboxItemDetail*>(screen->detailWidget()));
+}
+
+TEST_F(InboxScreenTest, AFileActionWhileAnotherRunsIsRefusedAndAskOnlyClosesTheComposer)
+{
+    auto gate = std::make_shared<FakeGate>();
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({}));
+    fake.on("POST", QStringLiteral("/api/items/upload")).reply(FakeResponse::json(201, itemJson("u1")).after(gate));
+    auto screen = makeScreen(inputs());
+    auto upload = screen->handlePickedFile(writeFile(QStringLiteral("a.txt")));
+    ASSERT_TRUE(screen->model().uploadPhase().isRunning());
+    screen->openPasteComposer();
+    drop(screen.get(), { writeFile(QStringLiteral("b.txt")) });
+    EXPECT_EQ(errorRowText(*screen), QStringLiteral("Wait for the current Inbox action to finish."));
+    EXPECT_EQ(screen->activeCreateMode(), InboxCreateMode::paste);
+    screen->uploadAction();
+    EXPECT_EQ(presenter.pickerOpened, 0);
+    awaitTask(screen->askAction());
+    EXPECT_FALSE(screen->activeCreateMode());
+    EXPECT_TRUE(fake.requests("POST", QStringLiteral("/api/companion/chats")).isEmpty());
+    gate->open();
+    awaitTask(std::move(upload));
+    EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/items/upload")).size(), 1);
+    EXPECT_EQ(libraryChanges, 1);
+}
+
+TEST_F(InboxScreenTest, TheUploadActionPicksThroughThePresenterAndTheDeletedItemReturnsToTheCreatePanel)
+{
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({ inboxRowJson("item", "u1") }));
+    fake.on("POST", QStringLiteral("/api/items/upload")).reply(201, itemJson("u1"));
+    fake.on("GET", QStringLiteral("/api/items/*")).reply(200, itemJson("u1"));
+    fake.on("DELETE", QStringLiteral("/api/items/*")).reply(204, "");
+    presenter.pickedFile = writeFile(QStringLiteral("report.pdf"));
+    auto screen = makeScreen(inputs());
+    screen->show();
+    screen->uploadAction();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return libraryChanges == 1; }));
+    auto* panel = qobject_cast<MacInboxItemDetail*>(screen->detailWidget());
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return panel->item().has_value(); }));
+    auto* status = screen->findChild<QWidget*>(QStringLiteral("mac-inbox-upload-status"));
+    ASSERT_TRUE(status);
+    awaitTask(panel->deleteCurrentItem());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return libraryChanges == 2; }));
+    EXPECT_FALSE(screen->selectedDetail());
+    EXPECT_FALSE(screen->detailWidget());
+    auto* create = screen->findChild<QWidget*>(QStringLiteral("mac-inbox-create-panel"));
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(create->isVisible());
+    // The finished upload's status row stays with the create panel.
+    EXPECT_TRUE(status->isVisible());
+}
+
+TEST_F(InboxScreenTest, HeaderFilterAndFolderChanges)
+{
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({ inboxRowJson("item", "1") }));
+    auto in = inputs();
+    in.folderId = QStringLiteral("nowhere");
+    auto screen = makeScreen(in);
+    awaitTask(screen->appear());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("mac-inbox-title"))->text(), QStringLiteral("Inbox"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("mac-inbox-subtitle"))->text(),
+        QStringLiteral("Recordings, materials, and Vell agent threads in one place"));
+    EXPECT_EQ(queryOf(fake.requests().last(), "folder_id"), QStringLiteral("nowhere"));
+    awaitTask(screen->selectSourceKind(InboxSourceKind::chat));
+    EXPECT_EQ(screen->model().sourceKind(), InboxSourceKind::chat);
+    in.folderId = QStringLiteral("f1");
+    screen->setInputs(in);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !screen->model().sourceKind().has_value(); }));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !screen->model().isLoading(); }));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("mac-inbox-title"))->text(), QStringLiteral("Work"));
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("mac-inbox-subtitle"))->text(),
+        QStringLiteral("Recordings, materials, and Vell agent threads in this folder"));
+    EXPECT_FALSE(hasQuery(fake.requests().last(), "source_kind"));
+    EXPECT_EQ(libraryChanges, 0);
+
+    // A reload hides the table behind the progress indicator until it ends.
+    auto gate = std::make_shared<FakeGate>();
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(FakeResponse::json(200, inboxPageJson({})).after(gate));
+    auto reload = screen->model().reload();
+    QWidget* loading = screen->findChild<QWidget*>(QStringLiteral("mac-inbox-loading"));
+    auto* list = qobject_cast<QStackedWidget*>(loading->parentWidget());
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->currentWidget(), loading);
+    gate->open();
+    awaitTask(std::move(reload));
+    EXPECT_EQ(list->currentWidget()->objectName(), QStringLiteral("mac-inbox-empty-state"));
+}
+
+TEST_F(InboxScreenTest, SelectingRowsBuildsFreshDetailsAndRecordingsOpenTheLibraryPage)
+{
+    fake.on("GET", QStringLiteral("/api/inbox"))
+        .reply(200,
+            inboxPageJson({ inboxRowJson("item", "1"), inboxRowJson("item", "2"), inboxRowJson("recording", "r") }));
+    fake.on("GET", QStringLiteral("/api/items/*")).reply(200, itemJson("1"));
+    auto screen = makeScreen(inputs());
+    awaitTask(screen->appear());
+    const auto rows = screen->model().rows();
+    screen->selectRow(rows[0]);
+    QWidget* first = screen->detailWidget();
+    screen->selectRow(rows[0]);
+    EXPECT_EQ(screen->detailWidget(), first);
+    screen->selectRow(rows[1]);
+    EXPECT_NE(screen->detailWidget(), first);
+    screen->selectRow(rows[2]);
+    ASSERT_TRUE(screen->detailWidget());
+    EXPECT_EQ(screen->detailWidget()->objectName(), QStringLiteral("test-recording-page"));
+    EXPECT_EQ(screen->selectionKey(), QStringLiteral("recording:r"));
+}
