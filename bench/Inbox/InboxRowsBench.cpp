@@ -10,6 +10,7 @@
 #include "Inbox/MacInboxRowsTable.h"
 #include "support/BenchFigure.h"
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
