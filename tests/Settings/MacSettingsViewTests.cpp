@@ -5,6 +5,7 @@
 #include "Onboarding/SystemAudioPreflight.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "Settings/MacSettingsView.h"
+#include "Settings/MacSettingsWorkspace.h"
 #include "Settings/SettingsPermissions.h"
 #include "Settings/SettingsTestSupport.h"
 #include "Shell/ShellFixture.h"
@@ -48,7 +49,7 @@ protected:
                 QStringLiteral("/usr/bin/velldesk") });
     }
 
-    std::unique_ptr<MacSettingsView> makeView(bool withWorkspace = true)
+    std::unique_ptr<MacSettingsView> makeView(bool withWorkspace = true, bool realWorkspace = false)
     {
         MacSettingsView::Services services;
         services.context = { state.get(), &state->apiClient(), language.get(), &clock, &presenterScript };
@@ -62,7 +63,9 @@ protected:
         };
         services.computerUseChanged = [this] { ++computerUseChanges; };
         services.versionText = QStringLiteral("1.0 (1)");
-        if (withWorkspace) {
+        if (realWorkspace) {
+            services.makeWorkspace = makeSettingsWorkspace;
+        } else if (withWorkspace) {
             services.makeWorkspace = [this](const SettingsContext& context) {
                 EXPECT_EQ(context.appState, state.get());
                 log << QStringLiteral("workspace made");
@@ -334,4 +337,24 @@ TEST(SettingsSystemAudioTest, TheTestHearsTheNullSinksMonitorAndTheRowTurnsGrant
     ASSERT_TRUE(FakeService::waitUntil([&] { return !permissions.isRequestingSystemAudioPermission(); }, 8000));
     EXPECT_EQ(permissions.systemAudioReadiness(), SystemAudioReadinessPolicy::Status::ready);
     permissions.stopPolling();
+}
+
+// The application's own workspace in the window: its sections stand in the
+// "Inbox & Sources" category and the identity section in "Voice & AI", and
+// the window's first loads reach the service through it.
+TEST_F(SettingsWindowTest, TheApplicationsWorkspaceSectionsStandInTheirCategories)
+{
+    auto view = makeView(true, true);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        return !fake.requests("GET", QStringLiteral("/api/system/info")).empty()
+            || !fake.requests("GET", QStringLiteral("/api/system/data-map")).empty();
+    })) << "the server data was never loaded";
+    EXPECT_FALSE(fake.requests("GET", QStringLiteral("/api/telegram/link")).empty());
+    for (const char* name : { "settings-server-data-header", "settings-telegram-header", "settings-mcp-header",
+             "settings-mcp-ingestion-header" })
+        EXPECT_NE(find<QWidget>(*view, name), nullptr) << name;
+    choose(*view, "voice");
+    EXPECT_NE(find<QWidget>(*view, "settings-identity-header"), nullptr);
+    EXPECT_EQ(find<QWidget>(*view, "settings-telegram-header"), nullptr);
 }
