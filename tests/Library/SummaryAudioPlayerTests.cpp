@@ -4,6 +4,7 @@
 #include "Platform/QtSummaryAudioPlayer.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
+#include "support/MonitorRecorder.h"
 #include "support/SoundServer.h"
 #include "support/ToneWav.h"
 
@@ -18,40 +19,6 @@ using namespace vell::test;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Records the default output's monitor while it lives.
-class MonitorRecorder final {
-public:
-    MonitorRecorder()
-    {
-        m_file = m_folder.filePath(QStringLiteral("monitor.raw"));
-        m_process.start(QStringLiteral("parecord"),
-            { QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"),
-                QStringLiteral("--raw"), QStringLiteral("--format=float32le"), QStringLiteral("--rate=16000"),
-                QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"), m_file });
-    }
-    ~MonitorRecorder()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(2000);
-        }
-    }
-    bool started() { return m_process.waitForStarted(5000); }
-    // Seconds in which the monitor carried the tone (samples above a fifth of full scale).
-    double heardSeconds() const
-    {
-        const std::vector<float> samples = readRawFloats(m_file);
-        const auto loud = std::count_if(samples.begin(), samples.end(), [](float s) { return std::fabs(s) > 0.2F; });
-        // A sine spends about 87 % of its time above 0.2 of a 0.5 peak.
-        return static_cast<double>(loud) / 0.87 / 16000.0;
-    }
-
-private:
-    QTemporaryDir m_folder;
-    QString m_file;
-    QProcess m_process;
-};
 
 void spinFor(std::chrono::milliseconds wait)
 {
