@@ -1240,7 +1240,10 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
     const auto alive = m_lifetime.alive();
     if (abandoned(generation))
         co_return;
-    m_sessionEventTask.reset();
+    if (m_sessionEventTask) {
+        m_sessionEventTask->cancel();
+        m_sessionEventTask.reset();
+    }
     if (m_timerTask) {
         m_timerTask->cancel();
         m_timerTask.reset();
@@ -1480,11 +1483,17 @@ QCoro::Task<void> DictationManager::finishWithTranslation(QString text, std::uin
         = co_await captured(backend->translateDictation(text, target.code, target.englishName, vocab, context));
     if (!alive || generation != m_generation || m_dictationCancellationRequested)
         co_return;
-    if (translated.failed()) {
+    std::exception_ptr failure = translated.failed() ? translated.error() : nullptr;
+    // A blank translation would paste nothing of what was said.
+    if (!failure && translated.value().trimmed().isEmpty())
+        failure
+            = std::make_exception_ptr(DictationDomainError(QStringLiteral("is.dumari.velldesk.dictation.translation"),
+                2, QStringLiteral("Dictation translation did not return text.")));
+    if (failure) {
         qCCritical(dictationlog::manager()) << "AI translation failed";
-        setError(UserFacingErrorFormatter::message(translated.error(), UserFacingErrorContext::dictation));
+        setError(UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation));
         const auto rawChars = qint64(characterCount(text));
-        recordFailure(translated.error(),
+        recordFailure(failure,
             { { QStringLiteral("stage"), QStringLiteral("translation") }, { QStringLiteral("rawChars"), rawChars },
                 { QStringLiteral("target"), target.code } },
             QStringLiteral("dictation.translation"));

@@ -197,6 +197,7 @@ public:
     QCoro::Task<std::optional<TargetApplication>> frontApplication() override { co_return std::nullopt; }
     QCoro::Task<std::optional<DictationCleanupContext>> captureContext(std::optional<TargetApplication>, bool) override
     {
+        co_await contextGate.pass();
         co_return std::nullopt;
     }
     QCoro::Task<void> insertText(QString text, std::optional<TargetApplication>) override
@@ -212,6 +213,7 @@ public:
     bool microphoneAuthorised = true;
     Gate preWarmGate;
     Gate leaseGate;
+    Gate contextGate;
     bool leaseHeld = false;
     int leasesAcquired = 0;
     int leasesReleased = 0;
@@ -231,6 +233,7 @@ class FakeBackend final : public DictationBackend {
 public:
     QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(QString language) override
     {
+        co_await mintGate.pass();
         ++mints;
         RealtimeTranscriptionSessionConfig config;
         config.provider = "deepgram";
@@ -277,6 +280,7 @@ public:
         co_return std::move(stream);
     }
 
+    Gate mintGate;
     std::string model = "nova-3";
     std::int64_t sampleRate = 16000;
     int mints = 0;

@@ -140,6 +140,7 @@ TEST_F(DictationEngineTest, EscapeAtEachAwaitOfTheStartReturnsTheLeaseAndClosesT
     const std::vector<std::pair<const char*, std::function<Gate*()>>> waits {
         { "prewarm", [this] { return &platform.preWarmGate; } },
         { "lease", [this] { return &platform.leaseGate; } },
+        { "text context", [this] { return &platform.contextGate; } },
     };
     for (const auto& [name, gate] : waits) {
         SCOPED_TRACE(name);
@@ -172,6 +173,23 @@ TEST_F(DictationEngineTest, EscapeAtEachAwaitOfTheStartReturnsTheLeaseAndClosesT
     platform.prepareProvider = nullptr;
     startListening();
     EXPECT_TRUE(platform.inserted.isEmpty());
+
+    // While the session config is minted: the prefetched one went to the
+    // last dictation, and the next mint waits.
+    backend->mintGate.close();
+    manager.hotkeyCancelled();
+    settle();
+    platform.provider.reset();
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    ASSERT_EQ(manager.state(), State::connecting);
+    manager.hotkeyCancelled();
+    settle();
+    backend->mintGate.open();
+    settle();
+    EXPECT_FALSE(platform.provider) << "no provider session for a cancelled start";
+    EXPECT_FALSE(platform.leaseHeld);
+    EXPECT_EQ(manager.state(), State::idle);
     EXPECT_TRUE(history.entries().empty()) << "the user's own cancel drops the text";
 }
 
@@ -261,6 +279,39 @@ TEST_F(DictationEngineTest, ClosesByReason)
     for (const auto& error : crash->errors())
         captured += error.error.typeName == QStringLiteral("is.dumari.velldesk.dictation");
     EXPECT_EQ(captured, 4);
+}
+
+TEST_F(DictationEngineTest, AudioFailuresAndARejectedSessionKeepTheText)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    // The provider refuses the audio, then the microphone goes away.
+    startListening();
+    speak(QStringLiteral("heard before the refusal"));
+    platform.provider->failSendAfter = 0;
+    platform.live.yield(tone(0.3f));
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    ASSERT_TRUE(manager.error());
+    EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")))
+        << manager.error()->toStdString();
+    startListening();
+    speak(QStringLiteral("heard before the microphone went"));
+    platform.live.finish(std::make_exception_ptr(std::runtime_error("input device gone")));
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_FALSE(platform.leaseHeld);
+    // The service rejects the session mid-dictation.
+    startListening();
+    speak(QStringLiteral("heard before the sign-out"));
+    manager.disable();
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_TRUE(platform.inserted.isEmpty());
+    EXPECT_EQ(historyTexts(),
+        (QStringList { QStringLiteral("heard before the sign-out"), QStringLiteral("heard before the microphone went"),
+            QStringLiteral("heard before the refusal") }));
+    EXPECT_EQ(recoveryFiles().size(), 3);
 }
 
 TEST_F(DictationEngineTest, TailWaitTable)
@@ -466,6 +517,18 @@ TEST_F(DictationEngineTest, TranslationFallsBackToEnglishAndKeepsTextOnFailure)
     release();
     EXPECT_EQ(platform.inserted.size(), 1);
     EXPECT_EQ(historyTexts().count(QStringLiteral("lost?")), 1);
+
+    // A blank translation is a failure too: nothing pasted, the words kept.
+    backend->translateError = nullptr;
+    backend->translated = QStringLiteral(" \n");
+    startListening(Mode::translation);
+    speak(QStringLiteral("into nothing"));
+    release();
+    EXPECT_EQ(platform.inserted.size(), 1);
+    EXPECT_EQ(historyTexts().count(QStringLiteral("into nothing")), 1);
+    EXPECT_EQ(recoveryFiles().size(), 2);
+    ASSERT_TRUE(manager.error());
+    EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")));
 }
 
 TEST_F(DictationEngineTest, AskAnythingStreamsTheAnswer)
@@ -487,6 +550,32 @@ TEST_F(DictationEngineTest, AskAnythingStreamsTheAnswer)
     EXPECT_FALSE(manager.isAskAnythingStreaming());
     EXPECT_EQ(manager.state(), State::idle);
     EXPECT_TRUE(platform.inserted.isEmpty());
+
+    // An error before any token shows its sentence as the answer; after a
+    // token the partial answer stays and only the error gets the sentence.
+    for (const bool afterToken : { false, true }) {
+        SCOPED_TRACE(afterToken ? "after a token" : "before any token");
+        startListening(Mode::askAnything);
+        speak(QStringLiteral("and tomorrow"));
+        release();
+        if (afterToken)
+            backend->answer.yield(CompanionStreamEvent::Token { "Part" });
+        backend->answer.yield(CompanionStreamEvent::Error { "overloaded", "try later" });
+        settle();
+        EXPECT_EQ(manager.state(), State::idle);
+        EXPECT_FALSE(manager.isAskAnythingStreaming());
+        ASSERT_TRUE(manager.error());
+        EXPECT_TRUE(manager.error()->contains(QStringLiteral("overloaded: try later")))
+            << manager.error()->toStdString();
+        EXPECT_EQ(manager.askAnythingAnswer(), afterToken ? QStringLiteral("Part") : *manager.error());
+    }
+    // Each failure is reported once under its context (whose value the gateway scrubs).
+    int reported = 0;
+    for (const auto& error : crash->errors())
+        reported += error.error.typeName == QStringLiteral("is.dumari.velldesk.dictation.ask")
+            && error.scope.extras.contains(QStringLiteral("context"));
+    EXPECT_EQ(reported, 2);
+    EXPECT_TRUE(historyTexts().isEmpty()) << "nothing of a question goes to the history";
 }
 
 TEST_F(DictationEngineTest, SettingsDefaultsAndPrefetchRefreshes)
