@@ -38,7 +38,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const QColor color = m_view.dotColor();
+        const QColor color = m_view.drawnDotColor();
         const QPointF centre = rect().center() + QPointF(0.5, 0.5);
         if (m_halo > 0) {
             QColor halo = color;
@@ -158,6 +158,17 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
                                                                                   : QAbstractAnimation::Forward);
         m_pulse->start();
     });
+    m_stateFade = new QVariantAnimation(this);
+    m_stateFade->setDuration(150);
+    m_stateFade->setEasingCurve(QEasingCurve::InOutQuad);
+    connect(m_stateFade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_fadingColor = value.value<QColor>();
+        m_dot->update();
+    });
+    connect(m_stateFade, &QVariantAnimation::finished, this, [this] {
+        m_fadingColor.reset();
+        m_dot->update();
+    });
     connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();
 }
@@ -200,6 +211,11 @@ QColor DictationOverlayView::dotColor() const
     return design::accentColor(design::currentAccent(m_defaults), ColorScheme::dark, palette());
 }
 
+QColor DictationOverlayView::drawnDotColor() const
+{
+    return m_fadingColor.value_or(dotColor());
+}
+
 bool DictationOverlayView::isHaloPulsing() const
 {
     return m_content.state == State::listening;
@@ -207,7 +223,17 @@ bool DictationOverlayView::isHaloPulsing() const
 
 void DictationOverlayView::setContent(Content content)
 {
+    const State previous = m_content.state;
+    const QColor from = drawnDotColor();
     m_content = std::move(content);
+    // A pill that is not on screen yet shows its first state at once.
+    if (isVisible() && previous != m_content.state) {
+        m_stateFade->stop();
+        m_stateFade->setStartValue(from);
+        m_stateFade->setEndValue(dotColor());
+        m_fadingColor = from;
+        m_stateFade->start();
+    }
     refresh();
 }
 

@@ -3,7 +3,9 @@
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Shell/DictationEngine.h"
 
+#include <QColor>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 class QToolButton;
@@ -44,6 +46,9 @@ public:
     const Content& content() const { return m_content; }
     // The state's dot colour; the accent is read afresh from the defaults.
     QColor dotColor() const;
+    // The dot as drawn: a state change on screen fades from the old colour
+    // to the new one over 0.15 s (ease-in-out).
+    QColor drawnDotColor() const;
     bool isHaloPulsing() const;
 
     // A text longer than 60 user-perceived characters: its first 57 and "...".
@@ -71,6 +76,8 @@ private:
     QToolButton* m_cancel = nullptr;
     QVariantAnimation* m_pulse = nullptr;
     qreal m_halo = 0;
+    QVariantAnimation* m_stateFade = nullptr;
+    std::optional<QColor> m_fadingColor;
 };
 
 } // namespace vell

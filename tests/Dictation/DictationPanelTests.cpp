@@ -114,10 +114,17 @@ TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
     EXPECT_TRUE(view.isHaloPulsing());
     EXPECT_EQ(view.dotColor(), QColor(255, 59, 48));
 
+    const auto changed = std::chrono::steady_clock::now();
     view.setContent({ State::processing, QStringLiteral("hello world"), 66, false });
     EXPECT_EQ(label->text(), QStringLiteral("Processing..."));
     EXPECT_FALSE(time->isVisible());
     EXPECT_FALSE(view.isHaloPulsing());
+
+    // On screen, the dot fades from one state's colour to the next.
+    EXPECT_NE(view.drawnDotColor(), view.dotColor());
+    const auto faded = spinUntilTrue([&] { return view.drawnDotColor() == view.dotColor(); }, 1000);
+    ASSERT_TRUE(faded);
+    EXPECT_GE(*faded - changed, std::chrono::milliseconds(140));
 
     // The language switches the texts at once.
     view.setContent({ State::inserting, {}, 0, true });
