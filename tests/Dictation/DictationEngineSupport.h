@@ -90,6 +90,7 @@ public:
     }
     QCoro::Task<void> sendAudio(QByteArray audio) override
     {
+        co_await sendGate.pass();
         if (failSendAfter >= 0 && static_cast<int>(sent.size()) >= failSendAfter)
             throw TextInsertionError(TextInsertionErrorKind::pasteSimulationFailed);
         sent.push_back(std::move(audio));
@@ -124,6 +125,7 @@ public:
     }
 
     Gate connectGate;
+    Gate sendGate;
     Gate finishGate;
     std::exception_ptr connectError;
     int failSendAfter = -1;

@@ -169,6 +169,22 @@ TEST_F(DictationEngineTest, EscapeAtEachAwaitOfTheStartReturnsTheLeaseAndClosesT
     EXPECT_TRUE(provider->closed);
     EXPECT_FALSE(platform.leaseHeld);
     EXPECT_EQ(manager.state(), State::idle);
+    // While the held audio is flushed into the connected provider.
+    platform.preRoll = { tone(0.1f), tone(0.2f) };
+    platform.prepareProvider = [](FakeProvider& flushing) { flushing.sendGate.close(); };
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    provider = platform.provider;
+    ASSERT_TRUE(provider && provider->connected);
+    ASSERT_EQ(manager.state(), State::connecting);
+    manager.hotkeyCancelled();
+    settle();
+    provider->sendGate.open();
+    settle();
+    EXPECT_TRUE(provider->closed);
+    EXPECT_FALSE(platform.leaseHeld);
+    EXPECT_EQ(manager.state(), State::idle);
+    platform.preRoll.clear();
     // A start after all that works as usual.
     platform.prepareProvider = nullptr;
     startListening();
