@@ -156,34 +156,27 @@ TEST_F(DictationEngineTest, EscapeAtEachAwaitOfTheStartReturnsTheLeaseAndClosesT
         EXPECT_FALSE(platform.leaseHeld) << "a lease that arrives after the cancel goes back";
         EXPECT_EQ(platform.leasesAcquired, platform.leasesReleased);
     }
-    // While the provider connects.
-    platform.prepareProvider = [](FakeProvider& provider) { provider.connectGate.close(); };
-    manager.hotkeyStart(Mode::dictation, false);
-    settle();
-    auto provider = platform.provider;
-    ASSERT_TRUE(provider);
-    manager.hotkeyCancelled();
-    settle();
-    provider->connectGate.open();
-    settle();
-    EXPECT_TRUE(provider->closed);
-    EXPECT_FALSE(platform.leaseHeld);
-    EXPECT_EQ(manager.state(), State::idle);
-    // While the held audio is flushed into the connected provider.
+    // While the provider connects, and while the held audio is flushed into it.
     platform.preRoll = { tone(0.1f), tone(0.2f) };
-    platform.prepareProvider = [](FakeProvider& flushing) { flushing.sendGate.close(); };
-    manager.hotkeyStart(Mode::dictation, false);
-    settle();
-    provider = platform.provider;
-    ASSERT_TRUE(provider && provider->connected);
-    ASSERT_EQ(manager.state(), State::connecting);
-    manager.hotkeyCancelled();
-    settle();
-    provider->sendGate.open();
-    settle();
-    EXPECT_TRUE(provider->closed);
-    EXPECT_FALSE(platform.leaseHeld);
-    EXPECT_EQ(manager.state(), State::idle);
+    for (const auto& [name, held] : std::vector<std::pair<const char*, Gate FakeProvider::*>> {
+             { "provider connect", &FakeProvider::connectGate }, { "startup flush", &FakeProvider::sendGate } }) {
+        SCOPED_TRACE(name);
+        const auto gate = held;
+        platform.prepareProvider = [gate](FakeProvider& made) { (made.*gate).close(); };
+        manager.hotkeyStart(Mode::dictation, false);
+        settle();
+        auto provider = platform.provider;
+        ASSERT_TRUE(provider);
+        ASSERT_TRUE(((*provider).*gate).isWaiting());
+        ASSERT_EQ(manager.state(), State::connecting);
+        manager.hotkeyCancelled();
+        settle();
+        ((*provider).*gate).open();
+        settle();
+        EXPECT_TRUE(provider->closed);
+        EXPECT_FALSE(platform.leaseHeld);
+        EXPECT_EQ(manager.state(), State::idle);
+    }
     platform.preRoll.clear();
     // A start after all that works as usual.
     platform.prepareProvider = nullptr;
