@@ -638,12 +638,22 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
                 { QStringLiteral("state"), stateName(m_state) } });
         co_return;
     }
+    // A start refused before it began leaves no hands-free mode behind: the
+    // watcher would take the next press of the key for the toggle's stop.
+    const auto refused = [this] {
+        m_isHandsFree = false;
+        m_hotkeys.isHandsFreeModeActive = false;
+        Q_EMIT changed();
+    };
     if (!m_backend) {
         setError(QStringLiteral("Not authenticated. Please log in first."));
+        refused();
         co_return;
     }
-    if (!checkExternalGate())
+    if (!checkExternalGate()) {
+        refused();
         co_return;
+    }
     m_activeMode = mode;
     if (mode == Mode::askAnything) {
         m_askAnythingQuestion.clear();
@@ -663,6 +673,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
         instrumentation->fail(DictationInstrumentationError::microphoneDenied(),
             { { QStringLiteral("stage"), QStringLiteral("permission") } });
         m_instrumentation.reset();
+        refused();
         co_return;
     }
 

@@ -469,12 +469,15 @@ TEST_F(DictationEngineTest, StartFailuresAndRefusals)
     EXPECT_TRUE(manager.error());
 
     platform.microphoneAuthorised = false;
-    manager.hotkeyStart(Mode::dictation, false);
+    manager.handsFreeToggle();
     settle();
     EXPECT_EQ(manager.state(), State::idle);
     ASSERT_TRUE(manager.error());
     EXPECT_TRUE(manager.error()->startsWith(QStringLiteral("Microphone permission denied.")));
     EXPECT_EQ(platform.leasesAcquired, 1);
+    // The refused hands-free start leaves the key to push-to-talk again.
+    EXPECT_FALSE(manager.isHandsFree());
+    EXPECT_FALSE(hotkeys.isHandsFreeModeActive);
     platform.microphoneAuthorised = true;
 
     gateOpen = false;
