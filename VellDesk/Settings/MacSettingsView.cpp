@@ -1053,9 +1053,9 @@ QCoro::Task<void> MacSettingsView::confirmSignOut()
     if (!presenter || !state)
         co_return;
     auto alive = m_lifetime.alive();
-    const bool confirmed = co_await presenter->confirm(key(QStringLiteral("settings.signOutConfirm.title")),
+    const bool confirmed = co_await presenter->confirmIdentified(key(QStringLiteral("settings.signOutConfirm.title")),
         key(QStringLiteral("settings.signOutConfirm.body")), key(QStringLiteral("settings.signOutConfirm.confirm")),
-        key(QStringLiteral("settings.cancel")), true);
+        key(QStringLiteral("settings.cancel")), true, QStringLiteral("settings-sign-out-confirm-button"));
     if (!alive || !confirmed)
         co_return;
     co_await state->signOut();

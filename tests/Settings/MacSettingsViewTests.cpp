@@ -392,3 +392,17 @@ TEST_F(SettingsWindowTest, AChangeOfLanguageKeepsWhatTheWorkspaceSectionsHold)
         [&] { return fake.requests("GET", QStringLiteral("/api/settings/identity")).size() == 2; }));
     language->setLanguage(SupportedLanguage::english);
 }
+
+TEST_F(SettingsWindowTest, SigningOutAsksFirstWithTheConfirmButtonsIdentifier)
+{
+    auto view = makeView(false);
+    view->show();
+    choose(*view, "account");
+    auto* signOut = find<QAbstractButton>(*view, "settings-sign-out-button");
+    ASSERT_NE(signOut, nullptr);
+    presenterScript.answers = { false };
+    signOut->click();
+    settle();
+    EXPECT_EQ(presenterScript.confirmIdentifiers, QStringList { QStringLiteral("settings-sign-out-confirm-button") });
+    EXPECT_TRUE(state->currentUser().has_value());
+}
