@@ -65,6 +65,8 @@ MacInboxItemDetail::MacInboxItemDetail(QString itemId, Services services, std::f
     m_shownLayout->setContentsMargins(0, 0, 0, 0);
     m_shownLayout->setSpacing(0);
     m_states->addWidget(m_shown);
+    // Every text of the panel and of the item's page follows the interface language.
+    connect(&LanguageManager::shared(), &LanguageManager::currentChanged, this, [this] { render(); });
     render();
 }
 

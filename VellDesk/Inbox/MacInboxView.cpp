@@ -177,7 +177,10 @@ void MacInboxView::buildWidgets()
     column->addLayout(header);
     column->addWidget(new VellDivider(list));
 
-    auto* filterRow = new QHBoxLayout;
+    // The segments stand in one group, which carries the filter's label.
+    auto* filter = new QWidget(list);
+    filter->setObjectName(QStringLiteral("mac-inbox-source-filter"));
+    auto* filterRow = new QHBoxLayout(filter);
     filterRow->setContentsMargins(16, 12, 16, 12);
     filterRow->setSpacing(0);
     m_filter = new QButtonGroup(this);
@@ -186,7 +189,7 @@ void MacInboxView::buildWidgets()
         = { std::nullopt, InboxSourceKind::recording, InboxSourceKind::item, InboxSourceKind::chat };
     const char* names[] = { "all", "recording", "item", "chat" };
     for (int i = 0; i < 4; ++i) {
-        auto* segment = new QPushButton(list);
+        auto* segment = new QPushButton(filter);
         segment->setObjectName(QStringLiteral("mac-inbox-source-") + QLatin1String(names[i]));
         segment->setCheckable(true);
         m_filter->addButton(segment, i);
@@ -195,7 +198,7 @@ void MacInboxView::buildWidgets()
         const std::optional<InboxSourceKind> kind = kinds[i];
         connect(segment, &QPushButton::clicked, this, [this, kind] { startDetached(selectSourceKind(kind)); });
     }
-    column->addLayout(filterRow);
+    column->addWidget(filter);
     column->addWidget(new VellDivider(list));
 
     m_errorRow = new InlineMessageRow(

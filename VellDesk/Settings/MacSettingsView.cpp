@@ -36,6 +36,7 @@
 #include <QPushButton>
 #include <QShowEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <utility>
 
 namespace vell {
@@ -168,7 +169,7 @@ MacSettingsView::MacSettingsView(Services services, QWidget* parent)
     if (m_services.context.appState)
         connect(m_services.context.appState, &MacAppState::changed, this, &MacSettingsView::refreshAll);
     // A switch of the interface language rebuilds every text.
-    connect(m_services.context.language, &LanguageManager::currentChanged, this, [this] { rebuild(); });
+    connect(m_services.context.language, &LanguageManager::currentChanged, this, [this] { rebuild(true); });
     // Coming back to the front, not the first activation of a window just shown.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) {
@@ -360,9 +361,15 @@ void MacSettingsView::refreshAll()
         refresher();
 }
 
-void MacSettingsView::rebuild()
+void MacSettingsView::rebuild(bool keepWorkspaceSections)
 {
     m_refreshers.clear();
+    std::vector<QPointer<QWidget>> kept = m_workspaceSections;
+    kept.push_back(m_identitySection);
+    for (const QPointer<QWidget>& section : kept) {
+        if (section && keepWorkspaceSections)
+            m_page->takeSection(section);
+    }
     m_page->clearSections();
 
     // The category picker and its caption, in a section without a header.
@@ -394,8 +401,14 @@ void MacSettingsView::rebuild()
     std::vector<QWidget*> sections;
     switch (m_category) {
     case MacSettingsCategory::workspace:
-        if (m_workspace)
+        if (!m_workspaceSections.empty()
+            && std::all_of(m_workspaceSections.begin(), m_workspaceSections.end(),
+                [](const QPointer<QWidget>& section) { return !section.isNull(); })) {
+            sections.assign(m_workspaceSections.begin(), m_workspaceSections.end());
+        } else if (m_workspace) {
             sections = m_workspace->makeWorkspaceSections(m_page->body());
+            m_workspaceSections.assign(sections.begin(), sections.end());
+        }
         break;
     case MacSettingsCategory::voice:
         sections = voiceSections(m_page->body());
@@ -404,15 +417,19 @@ void MacSettingsView::rebuild()
         sections = accountSections(m_page->body());
         break;
     }
-    for (QWidget* section : sections)
+    for (QWidget* section : sections) {
         m_page->addSection(section);
+        section->show();
+    }
 }
 
 std::vector<QWidget*> MacSettingsView::voiceSections(QWidget* parent)
 {
     std::vector<QWidget*> sections { appLanguageSection(parent) };
-    if (m_workspace)
-        sections.push_back(m_workspace->makeIdentityAndVoiceSection(parent));
+    if (!m_identitySection && m_workspace)
+        m_identitySection = m_workspace->makeIdentityAndVoiceSection(parent);
+    if (m_identitySection)
+        sections.push_back(m_identitySection);
     sections.push_back(transcriptionSection(parent));
     sections.push_back(summarySection(parent));
     sections.push_back(dictationSection(parent));
@@ -1036,9 +1053,9 @@ QCoro::Task<void> MacSettingsView::confirmSignOut()
     if (!presenter || !state)
         co_return;
     auto alive = m_lifetime.alive();
-    const bool confirmed = co_await presenter->confirm(key(QStringLiteral("settings.signOutConfirm.title")),
+    const bool confirmed = co_await presenter->confirmIdentified(key(QStringLiteral("settings.signOutConfirm.title")),
         key(QStringLiteral("settings.signOutConfirm.body")), key(QStringLiteral("settings.signOutConfirm.confirm")),
-        key(QStringLiteral("settings.cancel")), true);
+        key(QStringLiteral("settings.cancel")), true, QStringLiteral("settings-sign-out-confirm-button"));
     if (!alive || !confirmed)
         co_return;
     co_await state->signOut();

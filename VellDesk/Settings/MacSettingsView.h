@@ -5,6 +5,7 @@
 #include "Settings/SettingsWorkspace.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -138,7 +139,11 @@ protected:
 private:
     QString pick(const QString& en, const QString& ru) const;
     QString key(const QString& name) const;
-    void rebuild();
+    // Builds the picker and the sections of the chosen category afresh. With
+    // `keepWorkspaceSections` the sections made by the workspace stay as they
+    // are: they follow the interface language themselves and hold what the
+    // user typed and what they loaded.
+    void rebuild(bool keepWorkspaceSections = false);
     void refreshAll();
     void onRefresh(std::function<void()> refresher);
 
@@ -171,6 +176,8 @@ private:
     settingsform::SegmentedPicker* m_categoryPicker = nullptr;
     QLabel* m_categoryCaption = nullptr;
     settingsform::SettingsFormPage* m_page = nullptr;
+    std::vector<QPointer<QWidget>> m_workspaceSections;
+    QPointer<QWidget> m_identitySection;
     std::vector<std::function<void()>> m_refreshers;
     LifetimeGuard m_lifetime;
 };

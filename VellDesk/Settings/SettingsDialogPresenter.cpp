@@ -13,11 +13,20 @@ namespace vell {
 QCoro::Task<bool> SettingsDialogPresenter::confirm(
     QString title, QString message, QString confirmLabel, QString cancelLabel, bool destructive)
 {
+    return confirmIdentified(
+        std::move(title), std::move(message), std::move(confirmLabel), std::move(cancelLabel), destructive, QString());
+}
+
+QCoro::Task<bool> SettingsDialogPresenter::confirmIdentified(QString title, QString message, QString confirmLabel,
+    QString cancelLabel, bool destructive, QString confirmIdentifier)
+{
     auto* box = new QMessageBox(
         destructive ? QMessageBox::Warning : QMessageBox::Question, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
     QPushButton* yes
         = box->addButton(confirmLabel, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
+    if (!confirmIdentifier.isEmpty())
+        yes->setObjectName(confirmIdentifier);
     QPushButton* no = box->addButton(cancelLabel, QMessageBox::RejectRole);
     box->setDefaultButton(destructive ? no : yes);
     box->setEscapeButton(no);

@@ -20,6 +20,8 @@ public:
 
     QCoro::Task<bool> confirm(
         QString title, QString message, QString confirmLabel, QString cancelLabel, bool destructive) override;
+    QCoro::Task<bool> confirmIdentified(QString title, QString message, QString confirmLabel, QString cancelLabel,
+        bool destructive, QString confirmIdentifier) override;
     QCoro::Task<void> alert(QString title, QString message, QString okLabel) override;
     void copyText(const QString& text) override;
     bool openUrl(const QUrl& url) override;

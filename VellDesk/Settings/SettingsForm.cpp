@@ -496,6 +496,11 @@ void SettingsFormPage::addSection(QWidget* section)
     m_sections->addWidget(section);
 }
 
+void SettingsFormPage::takeSection(QWidget* section)
+{
+    m_sections->removeWidget(section);
+}
+
 void SettingsFormPage::clearSections()
 {
     while (QLayoutItem* item = m_sections->takeAt(0)) {

@@ -221,6 +221,8 @@ public:
     // The widget sections go into (owned by the page).
     QWidget* body() const { return m_body; }
     void addSection(QWidget* section);
+    // Removes a section without deleting it, so that it can be added again.
+    void takeSection(QWidget* section);
     // Removes and deletes every section.
     void clearSections();
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -27,6 +28,15 @@ public:
     virtual QCoro::Task<bool> confirm(
         QString title, QString message, QString confirmLabel, QString cancelLabel, bool destructive)
         = 0;
+    // The same question, its confirming button carrying `confirmIdentifier`
+    // as its identifier. Presenters that show nothing just ask `confirm`.
+    virtual QCoro::Task<bool> confirmIdentified(QString title, QString message, QString confirmLabel,
+        QString cancelLabel, bool destructive, QString confirmIdentifier)
+    {
+        Q_UNUSED(confirmIdentifier);
+        return confirm(
+            std::move(title), std::move(message), std::move(confirmLabel), std::move(cancelLabel), destructive);
+    }
     // A notice with one button; done when it is dismissed.
     virtual QCoro::Task<void> alert(QString title, QString message, QString okLabel) = 0;
     virtual void copyText(const QString& text) = 0;

@@ -173,6 +173,23 @@ TEST_F(InboxItemPanelTest, AFailedFirstLoadShowsItemUnavailableWithTheFailureTex
     EXPECT_EQ(description->text(), *panel->errorMessage());
 }
 
+TEST_F(InboxItemPanelTest, TheShownItemFollowsTheInterfaceLanguage)
+{
+    fake.on("GET", QStringLiteral("/api/items/i1")).reply(200, itemJson("i1"));
+    auto panel = makePanel();
+    awaitTask(panel->loadAndPoll({}));
+    auto text = [&](const char* name) {
+        auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(text("item-detail-title"), QStringLiteral("Untitled"));
+    EXPECT_EQ(text("item-summary-placeholder-text"), QStringLiteral("No summary yet."));
+    LanguageManager::shared().setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(text("item-detail-title"), QStringLiteral("Без названия"));
+    EXPECT_EQ(text("item-summary-placeholder-text"), QStringLiteral("Сводки пока нет."));
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+}
+
 TEST_F(InboxItemPanelTest, DeletingAsksFirstAndAFailureShowsBesideTheItem)
 {
     fake.on("GET", QStringLiteral("/api/items/i1")).reply(200, itemJson("i1"));

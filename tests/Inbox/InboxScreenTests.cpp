@@ -215,6 +215,10 @@ TEST_F(InboxScreenTest, HeaderFilterAndFolderChanges)
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("mac-inbox-subtitle"))->text(),
         QStringLiteral("Recordings, materials, and Vell agent threads in one place"));
     EXPECT_EQ(queryOf(fake.requests().last(), "folder_id"), QStringLiteral("nowhere"));
+    auto* filter = screen->findChild<QWidget*>(QStringLiteral("mac-inbox-source-filter"));
+    ASSERT_TRUE(filter);
+    EXPECT_EQ(filter->accessibleName(), QStringLiteral("Source"));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("mac-inbox-source-chat"))->parentWidget(), filter);
     awaitTask(screen->selectSourceKind(InboxSourceKind::chat));
     EXPECT_EQ(screen->model().sourceKind(), InboxSourceKind::chat);
     in.folderId = QStringLiteral("f1");

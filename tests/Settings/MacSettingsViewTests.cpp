@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -357,4 +358,51 @@ TEST_F(SettingsWindowTest, TheApplicationsWorkspaceSectionsStandInTheirCategorie
     choose(*view, "voice");
     EXPECT_NE(find<QWidget>(*view, "settings-identity-header"), nullptr);
     EXPECT_EQ(find<QWidget>(*view, "settings-telegram-header"), nullptr);
+}
+
+TEST_F(SettingsWindowTest, AChangeOfLanguageKeepsWhatTheWorkspaceSectionsHold)
+{
+    fake.on("GET", "/api/settings/identity").reply(200, R"({"first_name":"Ann","has_voiceprint":true})");
+    fake.on("GET", "/api/settings/voice-sharing")
+        .reply(200,
+            R"({"enabled":false,"can_enable":true,"has_first_name":true,"has_last_name":true,"has_voiceprint":true})");
+    auto view = makeView(true, true);
+    view->show();
+    choose(*view, "voice");
+    auto* first = find<QLineEdit>(*view, "settings-identity-first-name");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return first->text() == QStringLiteral("Ann"); }));
+    QTest::keyClicks(first, QStringLiteral("a"));
+    language->setLanguage(SupportedLanguage::russian);
+    settle();
+    // The section is the same one, with the unsaved name, and loads nothing again.
+    EXPECT_EQ(find<QLineEdit>(*view, "settings-identity-first-name"), first);
+    EXPECT_EQ(first->text(), QStringLiteral("Anna"));
+    EXPECT_EQ(fake.requests("GET", QStringLiteral("/api/settings/identity")).size(), 1);
+    auto* header = find<QLabel>(*view, "settings-identity-header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("Удостоверение и голос"));
+    auto* voice = find<QAbstractButton>(*view, "settings-category-picker-voice");
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->text(), QStringLiteral("Голос и AI"));
+    // Another category still starts its sections afresh.
+    choose(*view, "account");
+    choose(*view, "voice");
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return fake.requests("GET", QStringLiteral("/api/settings/identity")).size() == 2; }));
+    language->setLanguage(SupportedLanguage::english);
+}
+
+TEST_F(SettingsWindowTest, SigningOutAsksFirstWithTheConfirmButtonsIdentifier)
+{
+    auto view = makeView(false);
+    view->show();
+    choose(*view, "account");
+    auto* signOut = find<QAbstractButton>(*view, "settings-sign-out-button");
+    ASSERT_NE(signOut, nullptr);
+    presenterScript.answers = { false };
+    signOut->click();
+    settle();
+    EXPECT_EQ(presenterScript.confirmIdentifiers, QStringList { QStringLiteral("settings-sign-out-confirm-button") });
+    EXPECT_TRUE(state->currentUser().has_value());
 }

@@ -1,12 +1,17 @@
+#include "Settings/SettingsDialogPresenter.h"
 #include "Settings/SettingsForm.h"
+#include "support/AwaitTask.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -101,4 +106,32 @@ TEST(SettingsFormBlocks, EditorAndDisclosureReportOnlyUserChangesAndErrorLinesHi
     EXPECT_EQ(line->textFormat(), Qt::PlainText);
     setErrorText(line, {});
     EXPECT_FALSE(line->isVisible());
+}
+
+TEST(SettingsDialogs, AQuestionsConfirmingButtonCarriesTheIdentifierItIsGiven)
+{
+    QWidget window;
+    window.show();
+    SettingsDialogPresenter presenter(&window);
+    // Answers the box once it is up, by its confirming button's identifier.
+    QString clicked;
+    std::function<void()> answer = [&] {
+        auto* button = window.findChild<QAbstractButton*>(QStringLiteral("settings-sign-out-confirm-button"));
+        auto* box = window.findChild<QMessageBox*>();
+        if (!box || !box->isVisible()) {
+            QTimer::singleShot(10, &window, answer);
+            return;
+        }
+        if (!button) {
+            box->reject();
+            return;
+        }
+        clicked = button->text();
+        button->click();
+    };
+    QTimer::singleShot(0, &window, answer);
+    EXPECT_TRUE(vell::test::awaitTask(
+        presenter.confirmIdentified(QStringLiteral("Sign out?"), QStringLiteral("Body"), QStringLiteral("Sign Out"),
+            QStringLiteral("Cancel"), true, QStringLiteral("settings-sign-out-confirm-button"))));
+    EXPECT_EQ(clicked, QStringLiteral("Sign Out"));
 }

@@ -73,6 +73,15 @@ public:
     std::deque<bool> answers;
     QStringList copied;
     QList<QUrl> opened;
+    // The identifiers given to the confirming buttons.
+    QStringList confirmIdentifiers;
+    QCoro::Task<bool> confirmIdentified(QString title, QString message, QString confirmLabel, QString cancelLabel,
+        bool destructive, QString confirmIdentifier) override
+    {
+        confirmIdentifiers << confirmIdentifier;
+        return confirm(
+            std::move(title), std::move(message), std::move(confirmLabel), std::move(cancelLabel), destructive);
+    }
     QCoro::Task<bool> confirm(QString title, QString, QString, QString, bool) override
     {
         asked << QStringLiteral("confirm ") + title;
