@@ -4,6 +4,7 @@
 #include "Backup/RecordingBackupManifest.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Captured.h"
 #include "Library/LibraryFailure.h"
 #include "Shell/Detached.h"
@@ -26,20 +27,24 @@ bool isUnfinished(const Recording& recording)
         || recording.status == RecordingStatus::processing;
 }
 
-// Tally of a set of concurrent deletions, counted as they finish.
+// Tally of a set of concurrent deletions, counted as they finish. The first
+// failure aborts the deletions still running.
 struct DeletionTally {
     int successes = 0;
     std::exception_ptr firstFailure;
+    CancellationSource abandon;
 };
 
 QCoro::Task<void> deleteOne(
     APIClient* client, QString recordingId, std::shared_ptr<DeletionTally> tally, std::function<void(int)> onSuccess)
 {
-    auto outcome = co_await captured(client->deleteRecording(recordingId, true));
+    const CancellationToken cancel = tally->abandon.token();
+    auto outcome = co_await captured(client->deleteRecording(recordingId, true, cancel));
     if (tally->firstFailure)
         co_return; // the rest no longer count once one has failed
     if (outcome.failed()) {
         tally->firstFailure = outcome.error();
+        tally->abandon.cancel();
         co_return;
     }
     ++tally->successes;
@@ -134,12 +139,19 @@ QCoro::Task<void> MacLibraryViewModel::refresh(APIClient* client)
     m_error.reset();
     Q_EMIT stateChanged();
 
-    // The three requests run side by side; their results are taken in order.
-    auto activeTask = client->listRecordings(0, kPageLimit, std::nullopt, std::nullopt, false);
-    auto trashedTask = client->listRecordings(0, kPageLimit, std::nullopt, std::nullopt, true);
-    auto foldersTask = client->listFolders();
+    // The three requests run side by side; their results are taken in order,
+    // and the first failure aborts the requests not yet taken.
+    CancellationSource abandon;
+    const CancellationToken cancel = abandon.token();
+    auto activeTask = client->listRecordings(0, kPageLimit, std::nullopt, std::nullopt, false, cancel);
+    auto trashedTask = client->listRecordings(0, kPageLimit, std::nullopt, std::nullopt, true, cancel);
+    auto foldersTask = client->listFolders(cancel);
     auto active = co_await captured(std::move(activeTask));
+    if (active.failed())
+        abandon.cancel();
     auto trashed = co_await captured(std::move(trashedTask));
+    if (trashed.failed())
+        abandon.cancel();
     auto folders = co_await captured(std::move(foldersTask));
     if (!alive)
         co_return;

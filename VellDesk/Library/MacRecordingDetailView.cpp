@@ -6,6 +6,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryFailure.h"
+#include "Library/LibraryLoadingView.h"
 #include "Library/LibraryText.h"
 #include "Library/MacRecordingDetailViewModel.h"
 #include "Library/RecordingDetailActionsBar.h"
@@ -93,9 +94,7 @@ MacRecordingDetailView::MacRecordingDetailView(QString recordingId, Mode mode, s
     m_states = new QStackedWidget(this);
     outer->addWidget(m_states);
 
-    m_loading = new QLabel(m_states);
-    m_loading->setObjectName(QStringLiteral("recording-detail-loading"));
-    m_loading->setAlignment(Qt::AlignCenter);
+    m_loading = new LibraryLoadingView(QStringLiteral("recording-detail-loading"), m_states);
     m_states->addWidget(m_loading);
 
     m_root = new QWidget(m_states);

@@ -25,6 +25,7 @@ namespace vell {
 class APIClient;
 class ContentUnavailableViewCompat;
 class LanguageManager;
+class LibraryLoadingView;
 class MacRecordingDetailViewModel;
 class PendingRecordingNotifier;
 class RecordingDetailActionsBar;
@@ -143,7 +144,7 @@ private:
     LifetimeGuard m_lifetime;
 
     QStackedWidget* m_states = nullptr;
-    QLabel* m_loading = nullptr;
+    LibraryLoadingView* m_loading = nullptr;
     QWidget* m_root = nullptr;
     RecordingDetailInlineErrorBanner* m_banner = nullptr;
     QWidget* m_headerRow = nullptr;

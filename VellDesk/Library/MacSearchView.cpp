@@ -2,6 +2,7 @@
 
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Library/LibraryLoadingView.h"
 #include "Library/LibraryText.h"
 #include "Models/SpeakerLabelCopy.h"
 #include "Shell/AppEvents.h"
@@ -92,6 +93,10 @@ MacSearchView::MacSearchView(APIClient* client, AppEvents* events, QWidget* pare
 
     auto* bar = new QFrame(header);
     bar->setObjectName(QStringLiteral("search-bar"));
+    QColor fill = design::textPrimary(bar->palette());
+    fill.setAlphaF(0.05F);
+    bar->setStyleSheet(
+        QStringLiteral("QFrame#search-bar { background: %1; border-radius: 8px; }").arg(fill.name(QColor::HexArgb)));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 12, 12, 12);
     barLayout->setSpacing(8);
@@ -136,9 +141,7 @@ MacSearchView::MacSearchView(APIClient* client, AppEvents* events, QWidget* pare
     root->addWidget(header, 0, Qt::AlignLeft | Qt::AlignTop);
 
     m_content = new QStackedWidget(this);
-    m_loading = new QLabel(m_content);
-    m_loading->setAlignment(Qt::AlignCenter);
-    m_loading->setObjectName(QStringLiteral("search-loading"));
+    m_loading = new LibraryLoadingView(QStringLiteral("search-loading"), m_content);
     m_noResults = new ContentUnavailableViewCompat(QString(), QStringLiteral("edit-find"), QString(), m_content);
     m_noResults->setObjectName(QStringLiteral("search-no-results"));
     m_idle = new ContentUnavailableViewCompat(QString(), QStringLiteral("edit-find"), QString(), m_content);

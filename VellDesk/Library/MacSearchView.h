@@ -16,6 +16,7 @@ namespace vell {
 class APIClient;
 class AppEvents;
 class ContentUnavailableViewCompat;
+class LibraryLoadingView;
 
 // The search page: a search bar with a scope switch and, below it, the
 // loading state, an empty state, a failed search's sentence with a retry, or
@@ -57,7 +58,7 @@ private:
     QPushButton* m_recordingsScope = nullptr;
     QPushButton* m_everythingScope = nullptr;
     QStackedWidget* m_content = nullptr;
-    QLabel* m_loading = nullptr;
+    LibraryLoadingView* m_loading = nullptr;
     ContentUnavailableViewCompat* m_noResults = nullptr;
     ContentUnavailableViewCompat* m_idle = nullptr;
     ContentUnavailableViewCompat* m_failure = nullptr;

@@ -42,6 +42,33 @@ QFont sized(int points, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
+// Fills a named widget with a colour inside rounded corners.
+void fillRounded(QWidget* box, const QColor& fill, int radius)
+{
+    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
+                           .arg(box->objectName(), fill.name(QColor::HexArgb), QString::number(radius)));
+}
+
+QColor faintPrimary(const QWidget* widget)
+{
+    QColor fill = design::textPrimary(widget->palette());
+    fill.setAlphaF(0.05F);
+    return fill;
+}
+
+// A section's header: its symbol, then its title.
+QHBoxLayout* sectionLabel(const QString& symbol, VellSectionHeader* title, QWidget* parent)
+{
+    auto* label = new QHBoxLayout;
+    label->setSpacing(6);
+    auto* icon = new QLabel(parent);
+    icon->setObjectName(title->objectName() + QStringLiteral("-symbol"));
+    recordingview::setSymbol(icon, symbol, 14);
+    label->addWidget(icon);
+    label->addWidget(title);
+    return label;
+}
+
 // A small busy indicator beside a text, on a faint red box.
 QFrame* statusBox(const QString& text, const QString& objectName, QWidget* parent)
 {
@@ -49,8 +76,7 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
     box->setObjectName(objectName);
     QColor fill = design::red();
     fill.setAlphaF(0.1F);
-    box->setStyleSheet(
-        QStringLiteral("#%1 { background: %2; border-radius: 8px; }").arg(objectName, fill.name(QColor::HexArgb)));
+    fillRounded(box, fill, 8);
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
@@ -90,9 +116,12 @@ QWidget* chipBlock(
     int index = 0;
     for (const std::string& entry : entries) {
         QLabel* chip = textLabel(fromStd(entry), sized(11, QFont::Medium), block);
+        chip->setObjectName(objectName + QStringLiteral("-chip"));
         chip->setWordWrap(false);
         chip->setMinimumWidth(96);
         chip->setContentsMargins(8, 4, 8, 4);
+        // A capsule: the radius is half the chip's height.
+        fillRounded(chip, faintPrimary(block), (chip->fontMetrics().height() + 8) / 2);
         recordingview::setTextColor(chip, design::textSecondary(block->palette()));
         grid->addWidget(chip, index / kColumns, index % kColumns, Qt::AlignLeft);
         ++index;
@@ -150,7 +179,8 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     m_transcriptTitle = new VellSectionHeader(QString(), m_transcript);
-    header->addWidget(m_transcriptTitle);
+    m_transcriptTitle->setObjectName(QStringLiteral("transcript-header"));
+    header->addLayout(sectionLabel(QStringLiteral("text.alignleft"), m_transcriptTitle, m_transcript));
     header->addStretch(1);
     m_copyTranscript = new WidthAdaptiveContainer(m_transcript);
     m_copyTranscriptLabelled = new VellGhostButton(QString(), m_copyTranscript);
@@ -206,7 +236,9 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    header->addWidget(new VellSectionHeader(libraryText("detail.summary"), m_summary));
+    auto* title = new VellSectionHeader(libraryText("detail.summary"), m_summary);
+    title->setObjectName(QStringLiteral("summary-header"));
+    header->addLayout(sectionLabel(QStringLiteral("doc.text.magnifyingglass"), title, m_summary));
     header->addStretch(1);
     if (detail.summary) {
         auto* copy = new VellGhostButton(QString(), m_summary);
@@ -270,6 +302,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
     } else {
         auto* card = new QFrame(m_summary);
         card->setObjectName(QStringLiteral("summary-empty-card"));
+        fillRounded(card, faintPrimary(m_summary), 8);
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);

@@ -60,13 +60,16 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     auto* status = new QHBoxLayout;
     status->setSpacing(12);
     status->addWidget(spinner(header));
-    auto* saving = new QLabel(mainWindowText("transition.saving"), header);
-    saving->setObjectName(QStringLiteral("completed-recording-status"));
-    saving->setFont(design::title());
-    saving->setWordWrap(true);
-    status->addWidget(saving);
-    m_header->addLayout(status);
-    m_header->addStretch(1);
+    m_status = new QLabel(mainWindowText("transition.saving"), header);
+    m_status->setObjectName(QStringLiteral("completed-recording-status"));
+    m_status->setFont(design::title());
+    m_status->setWordWrap(true);
+    status->addWidget(m_status);
+    // The status takes the room left over; the duration and type keep
+    // their natural width beside it or, when stacked, in a row below it.
+    m_header->addLayout(status, 1);
+    m_meta = new QHBoxLayout;
+    m_meta->setSpacing(12);
     m_duration = new QLabel(durationText(transition.duration), header);
     m_duration->setObjectName(QStringLiteral("completed-recording-duration"));
     m_duration->setFont(design::monoLarge());
@@ -77,8 +80,9 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     typePalette.setColor(QPalette::WindowText,
         design::accentColor(design::currentAccent(defaults), design::schemeOf(palette()), palette()));
     m_type->setPalette(typePalette);
-    m_header->addWidget(m_duration);
-    m_header->addWidget(m_type);
+    m_meta->addWidget(m_duration);
+    m_meta->addWidget(m_type);
+    m_header->addLayout(m_meta);
     column->addWidget(header);
     column->addWidget(new VellDivider(this));
     if (!transition.transcript.isEmpty()) {
@@ -102,15 +106,25 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     }
 }
 
+int CompletedRecordingTransitionView::oneRowWidth() const
+{
+    // Margins, the spinner, the status on one line, and the duration and type.
+    return 16 + 12 + 12 + m_status->fontMetrics().horizontalAdvance(m_status->text()) + 12 + m_meta->sizeHint().width()
+        + 16;
+}
+
 void CompletedRecordingTransitionView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    // A narrow column puts the duration and the type under the status.
-    const bool stacked = event->size().width() < 420;
+    // The header stands in one row while that fits; otherwise the duration
+    // and the type go under the status.
+    const bool stacked = event->size().width() < oneRowWidth();
     if (stacked == m_stacked)
         return;
     m_stacked = stacked;
     m_header->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    m_header->setSpacing(stacked ? 8 : 12);
+    m_header->setAlignment(m_meta, stacked ? Qt::AlignLeft : Qt::Alignment());
 }
 
 } // namespace vell

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
 
@@ -21,6 +22,7 @@ public:
     CompletedRecordingTransitionView(
         const CompletedRecordingContext& transition, const Defaults& defaults, QWidget* parent = nullptr);
 
+    QLabel* statusLabel() const { return m_status; }
     QLabel* durationLabel() const { return m_duration; }
     QLabel* typeLabel() const { return m_type; }
     QPlainTextEdit* transcriptView() const { return m_transcript; }
@@ -32,7 +34,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    int oneRowWidth() const;
+
     QBoxLayout* m_header = nullptr;
+    QHBoxLayout* m_meta = nullptr;
+    QLabel* m_status = nullptr;
     QLabel* m_duration = nullptr;
     QLabel* m_type = nullptr;
     QPlainTextEdit* m_transcript = nullptr;

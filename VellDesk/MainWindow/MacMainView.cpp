@@ -3,6 +3,7 @@
 #include "Agent/DesktopAgentRunner.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Client/APIClient.h"
+#include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
@@ -139,7 +140,8 @@ MacMainView::MacMainView(Services services, QWidget* parent)
     m_bannerHost = new QWidget(this);
     m_bannerHost->setObjectName(QStringLiteral("main-window-top-banners"));
     auto* banners = new QVBoxLayout(m_bannerHost);
-    banners->setContentsMargins(16, 0, 16, 0);
+    // Room below for the banners' shadow.
+    banners->setContentsMargins(16, 0, 16, 14);
     banners->setSpacing(8);
     m_errorBanner = new MainWindowBanner(
         MainWindowBanner::Kind::libraryError, [this] { m_library->setError(std::nullopt); }, m_bannerHost);
@@ -818,7 +820,7 @@ QCoro::Task<std::optional<RecordingDetail>> MacMainView::fetchCompletedRecording
     auto fetched = co_await captured(client()->getRecording(recordingId));
     if (fetched.failed()) {
         qWarning("[Recording] Failed to fetch completed recording %s: %s", qUtf8Printable(recordingId),
-            qUtf8Printable(UserFacingErrorFormatter::message(fetched.error(), UserFacingErrorContext::generic)));
+            qUtf8Printable(describeExceptionPtr(fetched.error())));
         co_return std::nullopt;
     }
     co_return std::move(fetched).value();

@@ -5,6 +5,7 @@
 #include "Shell/BundleStrings.h"
 #include "Shell/DesignSystem.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -89,6 +90,12 @@ MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, Q
             : QStringLiteral("QFrame#recording-recovery-banner { background: palette(window);"
                              " border: 1px solid palette(mid); border-radius: 10px; }"));
     setMaximumWidth(720);
+    // Both banners float over the page on a soft shadow.
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setBlurRadius(20);
+    shadow->setOffset(0, 4);
+    setGraphicsEffect(shadow);
 }
 
 void MainWindowBanner::setMessage(const QString& message)

@@ -189,9 +189,10 @@ public:
     QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> streamDictationCleanup(
         QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context = std::nullopt);
 
-    // Recordings. Ids become one path segment each.
-    QCoro::Task<std::vector<Recording>> listRecordings(
-        int skip, int limit, std::optional<RecordingType> type, std::optional<QString> folderId, bool trashed);
+    // Recordings. Ids become one path segment each. A cancelled token aborts
+    // the request.
+    QCoro::Task<std::vector<Recording>> listRecordings(int skip, int limit, std::optional<RecordingType> type,
+        std::optional<QString> folderId, bool trashed, CancellationToken cancel = {});
     QCoro::Task<Recording> createRecording(
         std::optional<QString> title, RecordingType type, QString language, std::optional<QString> folderId);
     QCoro::Task<RecordingDetail> getRecording(QString recordingId);
@@ -199,7 +200,7 @@ public:
         QString recordingId, std::optional<QString> title, std::optional<RecordingType> type);
     // Absent folder: out of any folder ("folder_id": null).
     QCoro::Task<Recording> moveRecording(QString recordingId, std::optional<QString> folderId);
-    QCoro::Task<void> deleteRecording(QString recordingId, bool permanent);
+    QCoro::Task<void> deleteRecording(QString recordingId, bool permanent, CancellationToken cancel = {});
     QCoro::Task<Recording> restoreRecording(QString recordingId);
     QCoro::Task<BulkRecordingOperationResponse> performBulkRecordingOperation(
         QStringList recordingIds, BulkRecordingAction action, std::optional<QString> folderId);
@@ -256,7 +257,7 @@ public:
     QCoro::Task<VoiceSharingState> disableVoiceSharing();
 
     // Folders.
-    QCoro::Task<std::vector<Folder>> listFolders();
+    QCoro::Task<std::vector<Folder>> listFolders(CancellationToken cancel = {});
     QCoro::Task<Folder> createFolder(QString name);
     QCoro::Task<Folder> updateFolder(QString folderId, QString name);
     QCoro::Task<void> deleteFolder(QString folderId);

@@ -122,6 +122,24 @@ TEST_F(LibraryViewModelTest, FirstLoadWithFailedFolderRequestFillsNothing)
     EXPECT_FALSE(library->error()->isEmpty());
     EXPECT_FALSE(library->isLoading());
     EXPECT_FALSE(library->hasPendingProcessingRefresh());
+
+    // A failed active list aborts the two requests still running: the
+    // refresh ends without their replies.
+    auto gate = std::make_shared<FakeGate>();
+    fake.on("GET", "/api/recordings").handle([gate](const RecordedRequest& request) {
+        if (queryValue(request, "trashed") == "true")
+            return FakeResponse::json(200, "[]").after(gate);
+        return FakeResponse::json(500, R"({"detail":"boom"})");
+    });
+    fake.on("GET", "/api/folders").handle([gate](const RecordedRequest&) {
+        return FakeResponse::json(200, "[]").after(gate);
+    });
+    auto running = library->refresh(client.get());
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !library->isLoading(); }, 3000));
+    EXPECT_TRUE(library->error());
+    EXPECT_TRUE(library->folders().empty());
+    gate->open();
+    awaitTask(std::move(running));
 }
 
 TEST_F(LibraryViewModelTest, FailedBackgroundRefreshRetriesOnlyWithUnfinishedRecordings)
@@ -339,8 +357,9 @@ TEST_F(LibraryViewModelTest, ParallelPermanentDeletionsWithOneFailing)
         EXPECT_EQ(queryValue(request, "permanent"), "true");
     }
     ASSERT_TRUE(FakeService::waitUntil([&] { return !completedSeen.empty() && completedSeen.back() == 1; }));
-    // Let the failure land before the last two succeed.
-    FakeService::waitUntil([] { return false; }, 300);
+    // The failure aborts the two deletions still waiting: the operation
+    // ends without their replies.
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !library->bulkOperation(); }, 3000));
     gate->open();
     awaitTask(std::move(running));
     EXPECT_EQ(completedSeen.back(), 1);

@@ -132,7 +132,7 @@ TEST_F(DetailPageTest, LoadingFailureRetryAndNotFound)
     auto page = makePage();
     page->show();
     EXPECT_EQ(shownState(*page)->objectName(), "recording-detail-loading");
-    EXPECT_EQ(page->findChild<QLabel*>("recording-detail-loading")->text(), "Loading...");
+    EXPECT_EQ(page->findChild<QLabel*>("recording-detail-loading-text")->text(), "Loading...");
     gate->open();
     ASSERT_TRUE(FakeService::waitUntil([&] { return page->viewModel().error().has_value(); }));
     FakeService::waitUntil([&] { return !page->viewModel().isLoading(); });

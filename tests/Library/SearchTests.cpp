@@ -8,6 +8,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -171,6 +172,8 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
             R"("snippet":"s","score":1},{"source_kind":"item","parent_id":"i","chunk_id":"c2","kind":"link","snippet":"t","score":1}],)"
             R"("total":2})");
     QTest::mouseClick(view.findChild<QPushButton*>("search-scope-everything"), Qt::LeftButton);
+    EXPECT_EQ(content->currentWidget()->objectName(), "search-loading");
+    EXPECT_EQ(view.findChild<QLabel*>("search-loading-text")->text(), "Searching...");
     ASSERT_TRUE(FakeService::waitUntil([&] { return fake.requests().size() == 3 && !view.viewModel().isLoading(); }));
     EXPECT_EQ(queryValue(fake.requests().last(), "q"), "nothing");
     QSignalSpy opened(&view, &MacSearchView::openRecordingRequested);

@@ -6,9 +6,10 @@
 
 namespace vell {
 
-QCoro::Task<std::vector<Folder>> APIClient::listFolders()
+QCoro::Task<std::vector<Folder>> APIClient::listFolders(CancellationToken cancel)
 {
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/folders"));
+    spec.cancellation(std::move(cancel));
     co_return co_await request<std::vector<Folder>>(std::move(spec));
 }
 

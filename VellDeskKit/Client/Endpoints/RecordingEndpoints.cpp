@@ -18,14 +18,15 @@ std::optional<std::string> typeText(const std::optional<RecordingType>& type)
 
 } // namespace
 
-QCoro::Task<std::vector<Recording>> APIClient::listRecordings(
-    int skip, int limit, std::optional<RecordingType> type, std::optional<QString> folderId, bool trashed)
+QCoro::Task<std::vector<Recording>> APIClient::listRecordings(int skip, int limit, std::optional<RecordingType> type,
+    std::optional<QString> folderId, bool trashed, CancellationToken cancel)
 {
     QueryList query;
     query.addNumber("skip", skip).addNumber("limit", limit).addBool("trashed", trashed);
     query.addRawIf("type", type).addIf("folder_id", folderId);
     APIRequest spec(HTTPMethod::GET, QStringLiteral("/api/recordings"));
     spec.query(query.items());
+    spec.cancellation(std::move(cancel));
     co_return co_await request<std::vector<Recording>>(std::move(spec));
 }
 
@@ -58,11 +59,12 @@ QCoro::Task<Recording> APIClient::moveRecording(QString recordingId, std::option
     co_return co_await request<Recording>(std::move(spec));
 }
 
-QCoro::Task<void> APIClient::deleteRecording(QString recordingId, bool permanent)
+QCoro::Task<void> APIClient::deleteRecording(QString recordingId, bool permanent, CancellationToken cancel)
 {
     APIRequest spec(HTTPMethod::DELETE, recordingPath(recordingId));
     if (permanent)
         spec.query(QueryList().addBool("permanent", true).items());
+    spec.cancellation(std::move(cancel));
     co_await requestVoid(std::move(spec));
 }
 

@@ -1,0 +1,41 @@
+#include "Library/LibraryLoadingView.h"
+
+#include "Shell/DesignSystem.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace vell {
+
+LibraryLoadingView::LibraryLoadingView(const QString& objectName, QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(objectName);
+    auto* column = new QVBoxLayout(this);
+    column->setSpacing(8);
+    column->addStretch(1);
+    auto* spinner = new QProgressBar(this);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(120);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    m_label = new QLabel(this);
+    m_label->setObjectName(objectName + QStringLiteral("-text"));
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setFont(design::callout());
+    column->addWidget(m_label, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+void LibraryLoadingView::setText(const QString& text)
+{
+    m_label->setText(text);
+}
+
+QString LibraryLoadingView::text() const
+{
+    return m_label->text();
+}
+
+} // namespace vell
