@@ -103,7 +103,7 @@ public:
     ~DroppableServerSocket() { drop(); }
 
     bool isValid() const { return !m_module.isEmpty(); }
-    // What a client puts in PULSE_SERVER to connect through this socket.
+    // The server address of this socket.
     const QString& address() const { return m_address; }
 
     bool drop()
@@ -264,9 +264,7 @@ void expectTone(const Collected& collected, double rate, double hz)
 
 TEST(PulseServerTest, ADeadServerIsAClearErrorNotAHang)
 {
-    const QByteArray saved = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:/nonexistent/velldesk-no-server");
-    auto backend = std::make_shared<PulseDeviceBackend>(2s);
+    auto backend = std::make_shared<PulseDeviceBackend>(2s, test::SoundServer::deadAddress());
     MicrophoneCapture mic(backend);
     QElapsedTimer timer;
     timer.start();
@@ -280,10 +278,6 @@ TEST(PulseServerTest, ADeadServerIsAClearErrorNotAHang)
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_FALSE(mic.isRecording());
     EXPECT_FALSE(test::awaitTask(SystemAudioGate::isSupported(*backend)));
-    if (saved.isNull())
-        qunsetenv("PULSE_SERVER");
-    else
-        qputenv("PULSE_SERVER", saved);
 }
 
 TEST_F(PulseCaptureTest, DeviceChangesAreStillSeenAfterTheConnectionIsReused)
@@ -370,14 +364,11 @@ TEST_F(PulseCaptureTest, AMicrophoneStreamTheServerEndsReportsInputLostAndKeepsW
     if (!socket.isValid() && qEnvironmentVariable("VELLDESK_TEST_SOUND_SERVER") == QStringLiteral("pipewire"))
         GTEST_SKIP() << "this sound server cannot open a second socket to drop";
     ASSERT_TRUE(socket.isValid());
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", socket.address().toUtf8());
-    auto backend = std::make_shared<PulseDeviceBackend>();
+    auto backend = std::make_shared<PulseDeviceBackend>(5s, socket.address().toStdString());
     auto& mic = own(std::make_unique<MicrophoneCapture>(backend));
     QSignalSpy lost(&mic, &AudioCaptureProtocol::inputLost);
     QSignalSpy changed(&mic, &AudioCaptureProtocol::stateChanged);
     test::awaitTask(mic.start());
-    qputenv("PULSE_SERVER", server);
     ASSERT_TRUE(mic.isRecording());
     EXPECT_EQ(changed.count(), 1);
     Collected& collected = collectFrom(mic.audioBuffers());
@@ -412,13 +403,21 @@ TEST_F(PulseCaptureTest, SharedEngineHandsOutPreRollThenLiveAudioInOrder)
     test::awaitTask(host.preWarm()); // the second call returns at once
     ASSERT_TRUE(host.isPreWarmed());
 
-    // A steady tone into the microphone; the pre-roll fills meanwhile.
-    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 500, 0.5, 2.0);
+    // A steady tone into the microphone; the pre-roll fills meanwhile. A
+    // second capture of the microphone hears when it plays: once it has heard
+    // more of the tone than the ring holds, the ring holds nothing else (the
+    // tone starts however late the server plays it, and its first tens of
+    // milliseconds, lost while the devices wake, stay out of the ring).
+    auto& observer = own(std::make_unique<MicrophoneCapture>(m_backend));
+    test::awaitTask(observer.start());
+    Collected& heard = collectFrom(observer.audioBuffers());
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 500, 0.5, 4.0);
     QProcess player;
     player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + m_micFeed, tone });
     ASSERT_TRUE(spinUntil([&] { return host.preRollFrameCount() >= AudioEngineHost::preRollFrames - 700; }));
-    // Let the tone reach the whole ring.
-    spinUntil([] { return false; }, 700);
+    ASSERT_TRUE(spinUntil(
+        [&] { return longestSound(heard.samples).size() >= AudioEngineHost::preRollFrames * 3 / 2; }, kHearingLimitMs))
+        << "the tone was not heard; heard " << heard.samples.size() << " samples";
 
     auto lease = test::awaitTask(host.acquireLease());
     std::uint32_t preRollFrames = 0;
@@ -441,6 +440,7 @@ TEST_F(PulseCaptureTest, SharedEngineHandsOutPreRollThenLiveAudioInOrder)
     const std::size_t joint = preRoll.size();
     Collected& live = collectFrom(std::move(lease.buffers), std::move(preRoll));
     spinUntil([&] { return live.samples.size() >= joint + 4000; });
+    player.kill();
     player.waitForFinished(5000);
 
     // Pre-roll and live audio join into one unbroken sine: a buffer out of
