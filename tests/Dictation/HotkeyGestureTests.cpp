@@ -1,10 +1,10 @@
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Platform/X11KeyMonitor.h"
+#include "support/FakeService.h"
 #include "support/XvfbDisplay.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -78,18 +78,6 @@ private:
     KeyEventMonitor& m_inner;
     int m_handedOver = 0;
 };
-
-bool waitUntil(const std::function<bool()>& condition, int timeoutMs)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 class HotkeyGestureTest : public ::testing::Test {
 protected:
@@ -187,7 +175,7 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
                 // monitor has handed this one over (an unreported release
                 // goes through the monitor in order before the next key).
                 if (isReported(step)) {
-                    ASSERT_TRUE(waitUntil([&] { return monitor.handedOver() > before; }, 10000))
+                    ASSERT_TRUE(test::FakeService::waitUntil([&] { return monitor.handedOver() > before; }, 10000))
                         << step.key << (step.down ? " down" : " up");
                 }
             }
