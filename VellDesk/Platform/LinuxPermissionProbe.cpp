@@ -22,10 +22,13 @@ LinuxPermissionProbe::LinuxPermissionProbe(std::shared_ptr<AudioDeviceBackend> a
 QCoro::Task<bool> LinuxPermissionProbe::queryMicrophone()
 {
     QPointer<LinuxPermissionProbe> self(this);
+    // The query may outlive the probe (the first one runs detached): it keeps
+    // the backend it is waiting on.
+    const std::shared_ptr<AudioDeviceBackend> audio = m_audio;
     bool available = false;
     try {
-        if (m_audio) {
-            const AudioDeviceInfo input = co_await m_audio->defaultInput();
+        if (audio) {
+            const AudioDeviceInfo input = co_await audio->defaultInput();
             available = !input.name.empty();
         }
     } catch (...) {

@@ -167,7 +167,7 @@ void PulseContext::setChangeHandler(std::function<void()> handler)
     m_notifier->handler = std::move(handler);
 }
 
-QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration timeout)
+QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration timeout, std::string server)
 {
     pa_threaded_mainloop* mainloop = pa_threaded_mainloop_new();
     if (!mainloop)
@@ -190,7 +190,7 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseContext::connect(Clock::Duration
     }
     pa_context_set_state_callback(paContext, &PulseContext::onState, context.get());
     pa_context_set_subscribe_callback(paContext, &PulseContext::onEvent, context.get());
-    if (pa_context_connect(paContext, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
+    if (pa_context_connect(paContext, server.empty() ? nullptr : server.c_str(), PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         throw DeviceError(Kind::serverUnavailable, context->lastError());
     if (pa_threaded_mainloop_start(mainloop) < 0)
         throw DeviceError(Kind::serverUnavailable, QStringLiteral("cannot start the audio thread"));

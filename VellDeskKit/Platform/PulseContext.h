@@ -14,6 +14,7 @@
 #include <optional>
 #include <pulse/def.h>
 #include <pulse/operation.h>
+#include <string>
 #include <variant>
 
 struct pa_context;
@@ -36,10 +37,12 @@ public:
     // Where the loop's thread puts the answer to one request.
     template <class T> using ReplySink = AsyncStreamContinuation<Reply<T>>;
 
-    // Connects to the server named by the environment (PULSE_SERVER), or the
-    // user's; never starts one. Throws AudioDeviceError (serverUnavailable,
-    // timedOut).
-    static QCoro::Task<std::shared_ptr<PulseContext>> connect(Clock::Duration timeout = defaultTimeout);
+    // Connects to `server` ("unix:/path/to/native", as PULSE_SERVER names
+    // one) or, when it is empty, to the server the environment names
+    // (PULSE_SERVER), or the user's; never starts one. Throws
+    // AudioDeviceError (serverUnavailable, timedOut).
+    static QCoro::Task<std::shared_ptr<PulseContext>> connect(
+        Clock::Duration timeout = defaultTimeout, std::string server = {});
     ~PulseContext();
     PulseContext(const PulseContext&) = delete;
     PulseContext& operator=(const PulseContext&) = delete;

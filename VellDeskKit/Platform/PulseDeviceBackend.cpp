@@ -27,8 +27,9 @@ struct PulseDeviceBackend::Observers {
     }
 };
 
-PulseDeviceBackend::PulseDeviceBackend(Clock::Duration timeout)
+PulseDeviceBackend::PulseDeviceBackend(Clock::Duration timeout, std::string server)
     : m_timeout(timeout)
+    , m_server(std::move(server))
     , m_observers(std::make_shared<Observers>())
 {
 }
@@ -40,7 +41,7 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseDeviceBackend::context()
     if (m_context && m_context->isReady())
         co_return std::shared_ptr<PulseContext>(m_context); // a copy: the member stays
     auto observers = std::weak_ptr<Observers>(m_observers);
-    auto context = co_await PulseContext::connect(m_timeout);
+    auto context = co_await PulseContext::connect(m_timeout, m_server);
     context->setChangeHandler([observers] {
         if (auto strong = observers.lock())
             strong->notify();

@@ -8,16 +8,19 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace vell {
 
 class PulseContext;
 
 // The audio server on Linux: PulseAudio (or PipeWire's PulseAudio service).
-// Connects on first use and again after the server went away. Main thread.
+// Connects on first use and again after the server went away, to `server`
+// ("unix:/path/to/native") or, when it is empty, to the server the
+// environment names. Main thread.
 class PulseDeviceBackend final : public AudioDeviceBackend {
 public:
-    explicit PulseDeviceBackend(Clock::Duration timeout = std::chrono::seconds(5));
+    explicit PulseDeviceBackend(Clock::Duration timeout = std::chrono::seconds(5), std::string server = {});
     ~PulseDeviceBackend() override;
 
     QCoro::Task<AudioDeviceInfo> defaultInput() override;
@@ -30,6 +33,7 @@ private:
     QCoro::Task<std::shared_ptr<PulseContext>> context();
 
     Clock::Duration m_timeout;
+    std::string m_server;
     std::shared_ptr<PulseContext> m_context;
     std::shared_ptr<Observers> m_observers;
 };

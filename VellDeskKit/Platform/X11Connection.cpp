@@ -52,9 +52,10 @@ void X11Connection::installErrorHandler()
     std::call_once(once, [] { XSetErrorHandler(logProtocolError); });
 }
 
-X11Connection::X11Connection(
-    std::string label, const QByteArray& displayName, const std::function<void(_XDisplay*)>& setUp)
+X11Connection::X11Connection(std::string label, const QByteArray& displayName,
+    const std::function<void(_XDisplay*)>& setUp, EventHandler handler)
     : m_label(std::move(label))
+    , m_handler(std::move(handler))
 {
     installErrorHandler();
     m_display = XOpenDisplay(displayName.isEmpty() ? nullptr : displayName.constData());
@@ -85,12 +86,6 @@ X11Connection::~X11Connection()
         XCloseDisplay(m_display);
     if (m_wakeFd >= 0)
         ::close(m_wakeFd);
-}
-
-void X11Connection::setEventHandler(EventHandler handler)
-{
-    std::lock_guard lock(m_mutex);
-    m_handler = std::move(handler);
 }
 
 void X11Connection::post(std::function<void(_XDisplay*)> job)
@@ -146,6 +141,10 @@ void X11Connection::run()
             return;
         if (!ioError)
             XFlush(m_display);
+        // Flushing may have read events into the library's queue: the socket
+        // would not wake the wait below for them.
+        if (!ioError && XEventsQueued(m_display, QueuedAfterReading) > 0)
+            continue;
         pollfd fds[2] = { { xfd, POLLIN, 0 }, { m_wakeFd, POLLIN, 0 } };
         if (!ioError && ::poll(fds, 2, -1) < 0 && errno != EINTR)
             ioError = true;

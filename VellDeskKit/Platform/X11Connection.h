@@ -23,16 +23,16 @@ public:
 
     // Opens `displayName` (the DISPLAY variable when empty) on the calling
     // thread; `setUp` runs there too, before the thread starts, when the
-    // display opened.
-    X11Connection(std::string label, const QByteArray& displayName, const std::function<void(_XDisplay*)>& setUp = {});
+    // display opened. `handler` gets every event from the first on; it runs
+    // on the connection's thread.
+    X11Connection(std::string label, const QByteArray& displayName, const std::function<void(_XDisplay*)>& setUp = {},
+        EventHandler handler = {});
     ~X11Connection();
 
     X11Connection(const X11Connection&) = delete;
     X11Connection& operator=(const X11Connection&) = delete;
 
     bool isOpen() const { return m_display != nullptr; }
-    // Set before the first job or event; runs on the connection's thread.
-    void setEventHandler(EventHandler handler);
     // Runs `job` on the connection's thread. Without a display the job runs
     // at once on the calling thread with a null display.
     void post(std::function<void(_XDisplay*)> job);

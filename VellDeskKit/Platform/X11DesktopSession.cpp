@@ -191,33 +191,8 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
     : m_state(std::make_unique<State>())
 {
     State& state = *m_state;
-    m_connection = std::make_unique<X11Connection>("vell-x11-desk", displayName, [&](Display* display) {
-        m_trusted = hasInputExtensions(display);
-        const Window root = DefaultRootWindow(display);
-        XSetWindowAttributes attributes {};
-        attributes.event_mask = PropertyChangeMask;
-        state.owner
-            = XCreateWindow(display, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
-        auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
-        state.clipboard = atom("CLIPBOARD");
-        state.targets = atom("TARGETS");
-        state.utf8 = atom("UTF8_STRING");
-        state.textPlain = atom("text/plain;charset=utf-8");
-        state.timestampProperty = atom("VELL_CLIPBOARD_TIME");
-        state.activeWindow = atom("_NET_ACTIVE_WINDOW");
-        state.wmPid = atom("_NET_WM_PID");
-        state.gtkApplicationId = atom("_GTK_APPLICATION_ID");
-        state.kdeDesktopFile = atom("_KDE_NET_WM_DESKTOP_FILE");
-        state.supportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
-        state.supported = atom("_NET_SUPPORTED");
-        state.keyboard.load(display);
-        long maxRequest = XExtendedMaxRequestSize(display);
-        if (maxRequest == 0)
-            maxRequest = XMaxRequestSize(display);
-        // Four-byte units; leave room for the request's own header.
-        state.maxPropertyBytes = static_cast<std::size_t>(maxRequest) * 4 - 1024;
-    });
-    m_connection->setEventHandler([this](Display* display, XEvent& event) {
+    // Set before the connection's thread starts, so that no event goes unserved.
+    auto onEvent = [this](Display* display, XEvent& event) {
         State& s = *m_state;
         switch (event.type) {
         case SelectionRequest:
@@ -236,7 +211,36 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
         default:
             break;
         }
-    });
+    };
+    m_connection = std::make_unique<X11Connection>(
+        "vell-x11-desk", displayName,
+        [&](Display* display) {
+            m_trusted = hasInputExtensions(display);
+            const Window root = DefaultRootWindow(display);
+            XSetWindowAttributes attributes {};
+            attributes.event_mask = PropertyChangeMask;
+            state.owner = XCreateWindow(
+                display, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
+            auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+            state.clipboard = atom("CLIPBOARD");
+            state.targets = atom("TARGETS");
+            state.utf8 = atom("UTF8_STRING");
+            state.textPlain = atom("text/plain;charset=utf-8");
+            state.timestampProperty = atom("VELL_CLIPBOARD_TIME");
+            state.activeWindow = atom("_NET_ACTIVE_WINDOW");
+            state.wmPid = atom("_NET_WM_PID");
+            state.gtkApplicationId = atom("_GTK_APPLICATION_ID");
+            state.kdeDesktopFile = atom("_KDE_NET_WM_DESKTOP_FILE");
+            state.supportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+            state.supported = atom("_NET_SUPPORTED");
+            state.keyboard.load(display);
+            long maxRequest = XExtendedMaxRequestSize(display);
+            if (maxRequest == 0)
+                maxRequest = XMaxRequestSize(display);
+            // Four-byte units; leave room for the request's own header.
+            state.maxPropertyBytes = static_cast<std::size_t>(maxRequest) * 4 - 1024;
+        },
+        std::move(onEvent));
 }
 
 X11DesktopSession::~X11DesktopSession()

@@ -75,25 +75,11 @@ bool X11KeyMonitor::start(Handler handler)
         return true;
     auto state = std::make_shared<KeyState>();
     bool selected = false;
-    auto connection = std::make_unique<X11Connection>("vell-x11-keys", m_displayName, [&](Display* display) {
-        selected = selectRawKeys(display, state->xiOpcode);
-        if (!selected)
-            return;
-        state->keyboard.load(display);
-        char keys[32] = {};
-        XQueryKeymap(display, keys);
-        for (unsigned code = 0; code < 256; ++code) {
-            if (keys[code / 8] & (1 << (code % 8)))
-                state->held[code] = true;
-        }
-    });
-    if (!connection->isOpen() || !selected) {
-        qCWarning(loggers::x11, "Key monitor: the X display has no XInput2 raw key events");
-        return false;
-    }
     const std::uint64_t generation = ++m_shared->generation;
     std::weak_ptr<Shared> weak = m_shared;
-    connection->setEventHandler([state, weak, generation](Display* display, XEvent& event) {
+    // The connection's from its first event on: an event its thread takes
+    // before a handler was set would be lost.
+    auto onEvent = [state, weak, generation](Display* display, XEvent& event) {
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             state->keyboard.load(display);
@@ -127,7 +113,26 @@ bool X11KeyMonitor::start(Handler handler)
                     shared->handler(out);
             },
             Qt::QueuedConnection);
-    });
+    };
+    auto connection = std::make_unique<X11Connection>(
+        "vell-x11-keys", m_displayName,
+        [&](Display* display) {
+            selected = selectRawKeys(display, state->xiOpcode);
+            if (!selected)
+                return;
+            state->keyboard.load(display);
+            char keys[32] = {};
+            XQueryKeymap(display, keys);
+            for (unsigned code = 0; code < 256; ++code) {
+                if (keys[code / 8] & (1 << (code % 8)))
+                    state->held[code] = true;
+            }
+        },
+        std::move(onEvent));
+    if (!connection->isOpen() || !selected) {
+        qCWarning(loggers::x11, "Key monitor: the X display has no XInput2 raw key events");
+        return false;
+    }
     m_connection = std::move(connection);
     m_running = true;
     return true;

@@ -195,7 +195,9 @@ TEST_F(AtspiActuatorTest, AStoppedTargetFailsWithinTheTimeoutWhileTheLoopRuns)
 {
     AgentWindow window;
     startWindow(window, { QStringLiteral("--buttons"), QStringLiteral("2") });
-    snapshotWhenReady(3);
+    // Read once before it stops: a target stopped before it reached the
+    // accessibility bus is not found at all, which is another failure.
+    ASSERT_GE(snapshotWhenReady(3).elements.size(), 3U) << "the window never showed its buttons on the bus";
     ASSERT_EQ(::kill(static_cast<pid_t>(window.processId()), SIGSTOP), 0);
     int ticks = 0;
     QTimer ticker;

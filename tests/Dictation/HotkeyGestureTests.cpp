@@ -1,11 +1,14 @@
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Platform/X11KeyMonitor.h"
+#include "support/FakeService.h"
 #include "support/XvfbDisplay.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
+#include <functional>
 #include <gtest/gtest.h>
+#include <set>
+#include <string>
 
 using namespace vell;
 using namespace std::chrono_literals;
@@ -40,6 +43,40 @@ struct Gesture {
     bool handsFreeActive;
     std::vector<Step> steps;
     std::vector<std::string> expected;
+};
+
+// Whether the watcher hears of this key going up: the monitor reports every
+// key going down, but only the modifiers going up.
+bool isReported(const Step& step)
+{
+    static const std::set<std::string> modifiers
+        = { "Super_R", "Super_L", "Alt_R", "Alt_L", "Shift_L", "Shift_R", "Control_L", "Control_R" };
+    return step.down || modifiers.count(step.key) > 0;
+}
+
+// The monitor as the watcher sees it, counting the events it hands over: a
+// step waits for its own key event to arrive, however long the X server and
+// the monitor's thread take under load.
+class CountingMonitor final : public KeyEventMonitor {
+public:
+    explicit CountingMonitor(KeyEventMonitor& inner)
+        : m_inner(inner)
+    {
+    }
+    bool start(Handler handler) override
+    {
+        return m_inner.start([this, handler = std::move(handler)](const KeyEvent& event) {
+            ++m_handedOver;
+            handler(event);
+        });
+    }
+    void stop() override { m_inner.stop(); }
+    bool isRunning() const override { return m_inner.isRunning(); }
+    int handedOver() const { return m_handedOver; }
+
+private:
+    KeyEventMonitor& m_inner;
+    int m_handedOver = 0;
 };
 
 class HotkeyGestureTest : public ::testing::Test {
@@ -110,7 +147,8 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
     for (const Gesture& gesture : gestures) {
         SCOPED_TRACE(gesture.name);
         VirtualClock clock;
-        X11KeyMonitor monitor(m_display->name());
+        X11KeyMonitor x11(m_display->name());
+        CountingMonitor monitor(x11);
         GlobalHotkeyManager manager(
             monitor, [] { return true; }, clock);
         std::vector<std::string> seen;
@@ -131,13 +169,15 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
         ASSERT_TRUE(manager.isMonitorInstalled());
         for (const Step& step : gesture.steps) {
             if (step.key) {
+                const int before = monitor.handedOver();
                 ASSERT_TRUE(m_display->key(step.key, step.down));
                 // Raw events arrive on their own connection: wait until the
-                // monitor has handed this one over.
-                QElapsedTimer timer;
-                timer.start();
-                while (timer.elapsed() < 150)
-                    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                // monitor has handed this one over (an unreported release
+                // goes through the monitor in order before the next key).
+                if (isReported(step)) {
+                    ASSERT_TRUE(test::FakeService::waitUntil([&] { return monitor.handedOver() > before; }, 10000))
+                        << step.key << (step.down ? " down" : " up");
+                }
             }
             if (step.wait > 0ms)
                 clock.advance(step.wait);

@@ -1,3 +1,5 @@
+#include "Audio/AudioDeviceBackend.h"
+#include "Audio/AudioDeviceError.h"
 #include "Audio/AudioEngineHost.h"
 #include "Audio/AudioFileWriter.h"
 #include "Client/APIClient.h"
@@ -12,8 +14,10 @@
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
+#include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
+#include <QCoroSignal>
 #include <QDir>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -33,26 +37,6 @@ bool hasSoundServer()
 {
     return !qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE");
 }
-
-// PULSE_SERVER at a socket nobody listens on, for the life of the object.
-class DeadSoundServer final {
-public:
-    DeadSoundServer()
-        : m_saved(qgetenv("PULSE_SERVER"))
-    {
-        qputenv("PULSE_SERVER", "unix:/nonexistent/velldesk-no-server");
-    }
-    ~DeadSoundServer()
-    {
-        if (m_saved.isEmpty())
-            qunsetenv("PULSE_SERVER");
-        else
-            qputenv("PULSE_SERVER", m_saved);
-    }
-
-private:
-    QByteArray m_saved;
-};
 
 const QByteArray kEnrollment = R"({"person":{"id":"p-1","display_name":"Me","voiceprint_count":1,)"
                                R"("created_at":"2026-01-01T00:00:00Z","updated_at":"2026-01-01T00:00:00Z"},)"
@@ -252,8 +236,7 @@ TEST_F(VoiceTest, LeftoverTakesAreRemovedAndStartFailuresLeaveTheStateAsItWas)
     ASSERT_TRUE(unwritable.errorMessage());
     EXPECT_TRUE(unwritable.errorMessage()->startsWith(QStringLiteral("Microphone error: ")));
 
-    DeadSoundServer dead;
-    AudioEngineHost deadHost(std::make_shared<PulseDeviceBackend>(1s));
+    AudioEngineHost deadHost(std::make_shared<PulseDeviceBackend>(1s, SoundServer::deadAddress()));
     VoiceEnrollmentRecorder noServer(&deadHost, clock, folder, *language);
     noServer.start();
     FakeService::waitUntil([&] { return !noServer.isStarting(); }, 8000);
@@ -315,15 +298,84 @@ TEST(RealPermissionCheckTest, TheSoundServerGrantsTheMicrophoneAndADeadOneNeedsS
     if (!hasSoundServer())
         GTEST_SKIP() << "needs the test sound server";
     using Policy = OnboardingPermissionPrimaryActionPolicy;
+    std::weak_ptr<PulseDeviceBackend> live, dead;
     {
-        LinuxPermissionProbe probe(std::make_shared<PulseDeviceBackend>(2s));
+        auto backend = std::make_shared<PulseDeviceBackend>(2s);
+        live = backend;
+        LinuxPermissionProbe probe(std::move(backend));
         EXPECT_TRUE(awaitTask(probe.requestMicrophoneAccess()));
         EXPECT_EQ(Policy::microphoneStatus(probe.microphoneStatus()), Policy::MicrophoneStatus::granted);
     }
-    DeadSoundServer dead;
-    LinuxPermissionProbe probe(std::make_shared<PulseDeviceBackend>(1s));
-    EXPECT_FALSE(awaitTask(probe.requestMicrophoneAccess()));
-    EXPECT_EQ(Policy::microphoneStatus(probe.microphoneStatus()), Policy::MicrophoneStatus::settingsRequired);
+    {
+        auto backend = std::make_shared<PulseDeviceBackend>(1s, SoundServer::deadAddress());
+        dead = backend;
+        LinuxPermissionProbe probe(std::move(backend));
+        EXPECT_FALSE(awaitTask(probe.requestMicrophoneAccess()));
+        EXPECT_EQ(Policy::microphoneStatus(probe.microphoneStatus()), Policy::MicrophoneStatus::settingsRequired);
+    }
+    // The queries the probes started on their own end as well, and with them
+    // each server connection and its audio thread.
+    EXPECT_TRUE(FakeService::waitUntil([&] { return live.expired() && dead.expired(); }, 5000));
+}
+
+// A sound server that names its default input only once `gate` opens, and
+// notes whether it was destroyed while a question still waited on it.
+class GatedInputBackend final : public AudioDeviceBackend {
+public:
+    GatedInputBackend(std::shared_ptr<FakeGate> gate, std::shared_ptr<bool> destroyedWhileAsked)
+        : m_gate(std::move(gate))
+        , m_destroyedWhileAsked(std::move(destroyedWhileAsked))
+    {
+    }
+    ~GatedInputBackend() override
+    {
+        if (m_waiting > 0)
+            *m_destroyedWhileAsked = true;
+    }
+    QCoro::Task<AudioDeviceInfo> defaultInput() override
+    {
+        ++m_waiting;
+        if (!m_gate->isOpen())
+            co_await qCoro(m_gate.get(), &FakeGate::opened);
+        --m_waiting;
+        AudioDeviceInfo input;
+        input.name = "mic";
+        co_return input;
+    }
+    QCoro::Task<AudioOutputInfo> defaultOutput() override
+    {
+        throw AudioDeviceError(AudioDeviceError::Kind::deviceUnavailable, QStringLiteral("no output"));
+        co_return {};
+    }
+    QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest) override
+    {
+        throw AudioDeviceError(AudioDeviceError::Kind::deviceUnavailable, QStringLiteral("no streams"));
+        co_return std::unique_ptr<AudioDeviceStream>();
+    }
+    AudioDeviceSubscription observeChanges(std::function<void()>) override { return {}; }
+
+private:
+    std::shared_ptr<FakeGate> m_gate;
+    std::shared_ptr<bool> m_destroyedWhileAsked;
+    int m_waiting = 0;
+};
+
+// The probe asks the server as it is made, with nobody awaiting the answer:
+// a probe gone before the answer leaves the server to that question, which
+// ends with it.
+TEST(LinuxPermissionProbeTest, AQuestionStillOpenKeepsItsServerUntilAnswered)
+{
+    auto gate = std::make_shared<FakeGate>();
+    auto destroyedWhileAsked = std::make_shared<bool>(false);
+    auto backend = std::make_shared<GatedInputBackend>(gate, destroyedWhileAsked);
+    const std::weak_ptr<GatedInputBackend> server = backend;
+    {
+        LinuxPermissionProbe probe(std::move(backend));
+    }
+    EXPECT_FALSE(server.expired());
+    gate->open();
+    EXPECT_TRUE(FakeService::waitUntil([&] { return server.expired(); }, 5000));
+    EXPECT_FALSE(*destroyedWhileAsked);
 }
 
 TEST(RealPermissionCheckTest, TheSystemAudioCheckHearsTheNullSinksMonitorAndNothingWithoutAServer)
@@ -331,10 +383,10 @@ TEST(RealPermissionCheckTest, TheSystemAudioCheckHearsTheNullSinksMonitorAndNoth
     if (!hasSoundServer())
         GTEST_SKIP() << "needs the test sound server";
     EXPECT_TRUE(awaitTask(runSystemAudioPreflight(std::make_shared<PulseDeviceBackend>(2s), 3.0)));
-    DeadSoundServer dead;
     bool answer = true;
     try {
-        answer = awaitTask(runSystemAudioPreflight(std::make_shared<PulseDeviceBackend>(1s), 3.0));
+        answer = awaitTask(
+            runSystemAudioPreflight(std::make_shared<PulseDeviceBackend>(1s, SoundServer::deadAddress()), 3.0));
     } catch (const std::exception&) {
         answer = false;
     }

@@ -103,7 +103,7 @@ public:
     ~DroppableServerSocket() { drop(); }
 
     bool isValid() const { return !m_module.isEmpty(); }
-    // What a client puts in PULSE_SERVER to connect through this socket.
+    // The server address of this socket.
     const QString& address() const { return m_address; }
 
     bool drop()
@@ -264,9 +264,7 @@ void expectTone(const Collected& collected, double rate, double hz)
 
 TEST(PulseServerTest, ADeadServerIsAClearErrorNotAHang)
 {
-    const QByteArray saved = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", "unix:/nonexistent/velldesk-no-server");
-    auto backend = std::make_shared<PulseDeviceBackend>(2s);
+    auto backend = std::make_shared<PulseDeviceBackend>(2s, test::SoundServer::deadAddress());
     MicrophoneCapture mic(backend);
     QElapsedTimer timer;
     timer.start();
@@ -280,10 +278,6 @@ TEST(PulseServerTest, ADeadServerIsAClearErrorNotAHang)
     EXPECT_LT(timer.elapsed(), 2000);
     EXPECT_FALSE(mic.isRecording());
     EXPECT_FALSE(test::awaitTask(SystemAudioGate::isSupported(*backend)));
-    if (saved.isNull())
-        qunsetenv("PULSE_SERVER");
-    else
-        qputenv("PULSE_SERVER", saved);
 }
 
 TEST_F(PulseCaptureTest, DeviceChangesAreStillSeenAfterTheConnectionIsReused)
@@ -370,14 +364,11 @@ TEST_F(PulseCaptureTest, AMicrophoneStreamTheServerEndsReportsInputLostAndKeepsW
     if (!socket.isValid() && qEnvironmentVariable("VELLDESK_TEST_SOUND_SERVER") == QStringLiteral("pipewire"))
         GTEST_SKIP() << "this sound server cannot open a second socket to drop";
     ASSERT_TRUE(socket.isValid());
-    const QByteArray server = qgetenv("PULSE_SERVER");
-    qputenv("PULSE_SERVER", socket.address().toUtf8());
-    auto backend = std::make_shared<PulseDeviceBackend>();
+    auto backend = std::make_shared<PulseDeviceBackend>(5s, socket.address().toStdString());
     auto& mic = own(std::make_unique<MicrophoneCapture>(backend));
     QSignalSpy lost(&mic, &AudioCaptureProtocol::inputLost);
     QSignalSpy changed(&mic, &AudioCaptureProtocol::stateChanged);
     test::awaitTask(mic.start());
-    qputenv("PULSE_SERVER", server);
     ASSERT_TRUE(mic.isRecording());
     EXPECT_EQ(changed.count(), 1);
     Collected& collected = collectFrom(mic.audioBuffers());

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QProcess;
@@ -16,6 +17,10 @@ class SoundServer final {
 public:
     // "pulseaudio" or "pipewire", as the run chose it; empty outside a run.
     static QString name();
+    // A server address nobody listens on, for a backend that is to find no
+    // server (given to the backend: the environment stays as it is, since
+    // audio threads read it).
+    static std::string deadAddress() { return "unix:/nonexistent/velldesk-no-server"; }
 
     // Runs `pactl` with `arguments`; its standard output when it succeeded.
     static std::optional<QString> pactl(const QStringList& arguments, int timeoutMs = 5000);
