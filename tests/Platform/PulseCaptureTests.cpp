@@ -226,7 +226,7 @@ protected:
     void playToneAfterClick(const QString& sink, Collected& collected, double hz)
     {
         wake(sink, collected);
-        const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), hz, 0.5, 1.0);
+        const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), hz, 0.5, 1.0, 48000, 2, 0.3);
         ASSERT_TRUE(test::TonePlayer::play(sink, tone));
         ASSERT_TRUE(
             spinUntil([&] { return longestSound(collected.samples).size() >= 8000 && heardToTheEnd(collected, 3200); },
@@ -250,9 +250,9 @@ void expectTone(const Collected& collected, double rate, double hz)
 {
     const std::vector<float> tone = longestSound(collected.samples);
     ASSERT_FALSE(tone.empty());
-    // The sound is one second long. A null sink may drop up to a few tens of
-    // milliseconds at the start of a new stream under load; a capture that
-    // lost its converter's tail (about 55 ms) still fails here.
+    // The sound is one second long, after a hum that takes what a null sink
+    // drops at the start of a new stream; a capture that lost its
+    // converter's tail (about 55 ms) fails here.
     EXPECT_NEAR(double(tone.size()), rate, rate * 0.05);
     EXPECT_NEAR(rms(tone), 0.5 / std::sqrt(2.0), 0.03);
     const double atTone = goertzelPower(tone, rate, hz);
@@ -606,7 +606,11 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
             "its own recorder heard %.2f s of the tone, the capture %.2f s\n",
             switchCase.name, qPrintable(test::SoundServer::name()), serverHeardSeconds, heardSeconds);
     }
-    EXPECT_GT(missing, -30) << "audio doubled at the switch";
+    // A moved stream is rewound on its old sink and what was rewound plays
+    // again on the new one: the old sink's latency, tens of milliseconds
+    // under load, may be heard twice. A capture reading both devices at
+    // once for a while would double far more.
+    EXPECT_GT(missing, -60) << "audio doubled at the switch";
     for (const PCMBuffer& buffer : collected.buffers)
         ASSERT_EQ(buffer.format(), *AudioFormat::planarFloat(16000, 1));
 

@@ -25,18 +25,24 @@ bool run(QProcess& process, int timeoutMs)
 
 } // namespace
 
-QString TonePlayer::writeToneWav(
-    const QString& folder, double hz, double amplitude, double seconds, std::uint32_t rate, std::uint16_t channels)
+QString TonePlayer::writeToneWav(const QString& folder, double hz, double amplitude, double seconds,
+    std::uint32_t rate, std::uint16_t channels, double leadIn)
 {
+    const auto leadFrames = std::uint32_t(std::llround(leadIn * rate));
     const auto frames = std::uint32_t(std::llround(seconds * rate));
     QByteArray data;
-    data.reserve(int(frames * channels * 2));
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        const double value = amplitude * std::sin(2 * std::numbers::pi * hz * f / rate);
+    data.reserve(int((2 * leadFrames + frames) * channels * 2));
+    const auto append = [&](double value) {
         const auto sample = std::int16_t(std::lround(value * 32767));
         for (std::uint16_t c = 0; c < channels; ++c)
             putLE(data, std::uint16_t(sample), 2);
-    }
+    };
+    for (std::uint32_t f = 0; f < leadFrames; ++f)
+        append(0.1 * std::sin(2 * std::numbers::pi * 200 * f / rate));
+    for (std::uint32_t f = 0; f < leadFrames; ++f)
+        append(0);
+    for (std::uint32_t f = 0; f < frames; ++f)
+        append(amplitude * std::sin(2 * std::numbers::pi * hz * f / rate));
     QByteArray wav("RIFF");
     putLE(wav, std::uint32_t(36 + data.size()), 4);
     wav.append("WAVEfmt ");

@@ -11,9 +11,12 @@ namespace vell::test {
 class TonePlayer final {
 public:
     // A 16-bit PCM WAV file of a sine at `hz` with peak `amplitude`, lasting
-    // `seconds`; returns its path in `folder`.
+    // `seconds`; returns its path in `folder`. With a `leadIn`, the file
+    // starts with that long of a quiet 200 Hz hum and as long a silence, so
+    // that whatever a server drops at the start of a new stream is lost of
+    // the hum, never of the tone.
     static QString writeToneWav(const QString& folder, double hz, double amplitude, double seconds,
-        std::uint32_t rate = 48000, std::uint16_t channels = 2);
+        std::uint32_t rate = 48000, std::uint16_t channels = 2, double leadIn = 0);
     // A WAV file of `phrase` spoken by espeak-ng; empty when that fails.
     static QString writeSpeechWav(const QString& folder, const QString& phrase);
     // The length of a 16-bit WAV file in seconds, from its header; 0 when unreadable.
