@@ -4,15 +4,26 @@
 #include "Foundation/Async/CancellationToken.h"
 
 #include <QCoroTask>
+#include <memory>
 #include <utility>
 
 namespace vell {
 
 namespace detail {
+// Hands the elements of `source` on to `out` until either ends. Once `out`
+// has ended (cancelled, or let go of by its reader), `source` is let go of at
+// once: its producer stops (a transfer is aborted) and this relay, waiting for
+// an element nobody would read, ends instead of waiting for the source's end.
+// Streams are read, dropped and cancelled on the main thread.
 template <class T> QCoro::Task<void> relayStream(AsyncStream<T> source, AsyncStreamContinuation<T> out)
 {
+    const auto held = std::make_shared<AsyncStream<T>>(std::move(source));
+    out.onTermination([weak = std::weak_ptr<AsyncStream<T>>(held)] {
+        if (const auto stream = weak.lock())
+            *stream = AsyncStream<T>();
+    });
     try {
-        while (auto value = co_await source.next()) {
+        while (auto value = co_await held->next()) {
             if (out.yield(std::move(*value)) == YieldResult::terminated)
                 co_return;
         }

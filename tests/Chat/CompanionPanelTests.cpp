@@ -249,6 +249,10 @@ TEST_F(ChatTest, ComposerFormsFollowTheStageAndSuggestionsFillTheInput)
     EXPECT_EQ(find<QPushButton>(*plain, "vell-send-button")->text(), QStringLiteral("Спросить"));
     QTest::mouseClick(find<QPushButton>(*plain, "vell-suggestion-1"), Qt::LeftButton);
     EXPECT_EQ(plain->input(), QStringLiteral("Найди, что я обещал на этой неделе."));
+    // The load the view started when shown was answered before this one: it
+    // has ended too before the view and its client go.
+    ASSERT_TRUE(fake.waitForRequests(2));
+    awaitTask(plain->openChat(QStringLiteral("c1")));
 }
 
 TEST(ChatText, LocaleIdentifiersPickTheLanguage)

@@ -429,7 +429,10 @@ TEST_F(DictationEngineTest, CancelDuringCleanupEndsSilentlyAndQuitKeepsTheText)
     EXPECT_EQ(manager.state(), State::idle);
     EXPECT_FALSE(manager.error());
     EXPECT_TRUE(history.entries().empty());
-    backend->cleanup.yield(done("late"));
+    // The cancelled clean-up lets go of its request at once: a late answer
+    // finds nobody reading.
+    EXPECT_TRUE(backend->cleanup.isTerminated());
+    EXPECT_EQ(backend->cleanup.yield(done("late")), YieldResult::terminated);
     settle();
     EXPECT_TRUE(platform.inserted.isEmpty());
 
@@ -559,6 +562,8 @@ TEST_F(DictationEngineTest, AskAnythingStreamsTheAnswer)
     EXPECT_EQ(manager.askAnythingAnswer(), QStringLiteral("Noon"));
     backend->answer.yield(CompanionStreamEvent::Done {});
     settle();
+    // The answer's request is let go of once it is done.
+    EXPECT_TRUE(backend->answer.isTerminated());
     EXPECT_FALSE(manager.isAskAnythingStreaming());
     EXPECT_EQ(manager.state(), State::idle);
     EXPECT_TRUE(platform.inserted.isEmpty());
