@@ -25,8 +25,8 @@ bool run(QProcess& process, int timeoutMs)
 
 } // namespace
 
-QString TonePlayer::writeToneWav(const QString& folder, double hz, double amplitude, double seconds,
-    std::uint32_t rate, std::uint16_t channels, double leadIn)
+QString TonePlayer::writeToneWav(const QString& folder, double hz, double amplitude, double seconds, std::uint32_t rate,
+    std::uint16_t channels, double leadIn)
 {
     const auto leadFrames = std::uint32_t(std::llround(leadIn * rate));
     const auto frames = std::uint32_t(std::llround(seconds * rate));
