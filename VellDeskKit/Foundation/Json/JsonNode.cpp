@@ -27,6 +27,14 @@ element elementOf(const Node& node)
     return NodeAccess::element(node);
 }
 
+simdjson::dom::object objectOf(const Node& node)
+{
+    simdjson::dom::object object;
+    if (elementOf(node).get_object().get(object) != simdjson::SUCCESS)
+        node.failTypeMismatch("an object");
+    return object;
+}
+
 PathSegment keySegment(std::uint32_t parent, std::string_view key)
 {
     return PathSegment { parent, 0, key.data(), static_cast<std::uint32_t>(key.size()) };
@@ -110,9 +118,7 @@ double Node::number() const
 
 std::optional<Node> Node::member(std::string_view key) const
 {
-    simdjson::dom::object object;
-    if (elementOf(*this).get_object().get(object) != simdjson::SUCCESS)
-        failTypeMismatch("an object");
+    const simdjson::dom::object object = objectOf(*this);
     std::optional<element> found;
     std::string_view foundKey;
     for (const auto field : object) {
@@ -130,9 +136,7 @@ std::optional<Node> Node::member(std::string_view key) const
 
 void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
 {
-    simdjson::dom::object object;
-    if (elementOf(*this).get_object().get(object) != simdjson::SUCCESS)
-        failTypeMismatch("an object");
+    const simdjson::dom::object object = objectOf(*this);
     auto& state = ThreadState::current();
     const std::size_t count = keys.size();
     std::size_t hint = 0;
@@ -150,9 +154,7 @@ void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
 bool Node::walkMembers(
     const KeyIndex& keys, void (*fn)(void*, std::size_t, const Node&), void* context, std::uint64_t& seen) const
 {
-    simdjson::dom::object object;
-    if (elementOf(*this).get_object().get(object) != simdjson::SUCCESS)
-        failTypeMismatch("an object");
+    const simdjson::dom::object object = objectOf(*this);
     const std::size_t count = keys.size();
     std::size_t hint = 0;
     for (const auto field : object) {
@@ -197,9 +199,7 @@ Node Node::operator[](std::size_t index) const
 
 void Node::forEachMemberImpl(void (*fn)(void*, std::string_view, const Node&), void* context) const
 {
-    simdjson::dom::object object;
-    if (elementOf(*this).get_object().get(object) != simdjson::SUCCESS)
-        failTypeMismatch("an object");
+    const simdjson::dom::object object = objectOf(*this);
     auto& state = ThreadState::current();
     const auto mark = state.segmentCount();
     for (const auto field : object) {
