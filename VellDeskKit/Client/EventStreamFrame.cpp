@@ -2,9 +2,11 @@
 
 #include "Foundation/Json/JsonDocument.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <simdjson.h>
+#include <vector>
 
 namespace vell::eventstream {
 
@@ -106,6 +108,21 @@ QString text(std::string_view utf8)
 
 bool isValidUtf8(std::string_view text)
 {
+    // Field lines are short and mostly ASCII: checked here a word at a time
+    // before the full validator is called.
+    if (text.size() <= 64) {
+        std::uint64_t bits = 0;
+        std::size_t at = 0;
+        for (; at + 8 <= text.size(); at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + at, sizeof word);
+            bits |= word;
+        }
+        for (; at < text.size(); ++at)
+            bits |= static_cast<uchar8>(text[at]);
+        if ((bits & 0x8080808080808080ull) == 0)
+            return true;
+    }
     return simdjson::validate_utf8(text.data(), text.size());
 }
 
@@ -130,6 +147,41 @@ namespace {
 bool dataIsValidUtf8(const EventStreamFrame& frame)
 {
     return isValidUtf8(frame.data);
+}
+
+namespace {
+
+constexpr std::size_t kKeptFrameBufferBytes = 16 * 1024 * 1024;
+constexpr std::size_t kKeptFrameBuffers = 2;
+
+std::vector<std::string>& keptFrameBuffers()
+{
+    thread_local std::vector<std::string> kept;
+    return kept;
+}
+
+} // namespace
+
+std::string takeFrameBuffer()
+{
+    auto& kept = keptFrameBuffers();
+    if (kept.empty())
+        return {};
+    std::string buffer = std::move(kept.back());
+    kept.pop_back();
+    return buffer;
+}
+
+void keepFrameBuffer(std::string&& buffer)
+{
+    auto& kept = keptFrameBuffers();
+    if (buffer.capacity() <= std::string().capacity() || buffer.capacity() > kKeptFrameBufferBytes
+        || kept.size() >= kKeptFrameBuffers) {
+        buffer = std::string();
+        return;
+    }
+    buffer.clear();
+    kept.push_back(std::move(buffer));
 }
 
 std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded)

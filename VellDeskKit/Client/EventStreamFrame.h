@@ -52,6 +52,14 @@ std::optional<EventStreamFrame> parseFrameBytes(
 bool dataIsValidUtf8(const EventStreamFrame& frame);
 QString utf8Failure(qsizetype frameBytes);
 
+// Frame buffers kept per thread from one reader to the next, so that a
+// stream after the first finds its buffer grown and its memory already
+// touched: a large frame is then neither copied as it grows nor faulted in
+// page by page. takeFrameBuffer gives an empty buffer (a kept one if there
+// is one); keepFrameBuffer keeps a few, none above 16 MiB of capacity.
+std::string takeFrameBuffer();
+void keepFrameBuffer(std::string&& buffer);
+
 } // namespace eventstream
 
 } // namespace vell

@@ -34,8 +34,12 @@ public:
     explicit EventStreamReader(AsyncStreamContinuation<Event> output, qsizetype maxFrameBytes = kMaxFrameBytes)
         : m_output(std::move(output))
         , m_maxFrameBytes(maxFrameBytes)
+        , m_buffer(eventstream::takeFrameBuffer())
     {
     }
+    ~EventStreamReader() { eventstream::keepFrameBuffer(std::move(m_buffer)); }
+    EventStreamReader(const EventStreamReader&) = delete;
+    EventStreamReader& operator=(const EventStreamReader&) = delete;
 
     bool isDone() const { return m_done; }
 
@@ -135,6 +139,7 @@ private:
     void end()
     {
         m_done = true;
+        eventstream::keepFrameBuffer(std::move(m_buffer));
         m_buffer = std::string();
         m_scratch = std::string();
         m_head = 0;
@@ -145,7 +150,8 @@ private:
     AsyncStreamContinuation<Event> m_output;
     qsizetype m_maxFrameBytes;
     // The bytes since the last frame cut; erasing the cut frames keeps the
-    // capacity, so a stream grows it only to its longest frame.
+    // capacity, so a stream grows it only to its longest frame (and the
+    // thread's next reader starts with it).
     std::string m_buffer;
     std::string m_scratch;
     qsizetype m_head = 0; // start of the frame being collected

@@ -25,17 +25,26 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// "<prefix><n>", appended piece by piece: g++ 12 at -O3 warns falsely about
+// a literal + a temporary string.
+std::string numbered(const char* prefix, int n)
+{
+    std::string text = prefix;
+    text += std::to_string(n);
+    return text;
+}
+
 BrainGraph largeGraph()
 {
     const char* const kinds[] = { "person", "topic", "project", "organization", "recording", "item" };
     BrainGraph graph;
     for (int i = 0; i < 2000; ++i)
-        graph.nodes.push_back({ "n" + std::to_string(i), "Entity " + std::to_string(i), kinds[i % 6], (i * 37) % 50 });
+        graph.nodes.push_back({ numbered("n", i), numbered("Entity ", i), kinds[i % 6], (i * 37) % 50 });
     for (int i = 0; i < 8000; ++i) {
         const int s = i % 2000;
         const int t = (i * 7 + 13) % 2000;
-        graph.edges.push_back({ "n" + std::to_string(s), "n" + std::to_string(t), i % 3 == 0 ? "mention" : "related",
-            static_cast<double>(1 + i % 5) });
+        graph.edges.push_back(
+            { numbered("n", s), numbered("n", t), i % 3 == 0 ? "mention" : "related", static_cast<double>(1 + i % 5) });
     }
     return graph;
 }

@@ -30,8 +30,9 @@ QByteArray oneLargeFrame(qsizetype textBytes)
     return "event: token\ndata: {\"text\":\"" + QByteArray(textBytes, 'a') + "\"}\n\n";
 }
 
-// The reader fed in 16 KiB pieces; the events are taken as they come.
-std::size_t readStream(const QByteArray& bytes)
+// The reader fed in 16 KiB pieces; the events are taken as they come. Both
+// roads stay out of line, so that a profile tells them apart.
+[[gnu::noinline]] std::size_t readStream(const QByteArray& bytes)
 {
     auto [stream, continuation] = vell::makeStream<vell::CompanionStreamEvent>();
     vell::EventStreamReader<vell::CompanionStreamParser> reader(continuation);
@@ -51,7 +52,7 @@ std::size_t readStream(const QByteArray& bytes)
 // parsed by a bare simdjson parser, all over the whole body at once.
 // The body is given with SIMDJSON_PADDING bytes after it, so that frames are
 // parsed in place.
-std::size_t frameAndParse(const std::string& padded, std::size_t size, simdjson::dom::parser& parser)
+[[gnu::noinline]] std::size_t frameAndParse(const std::string& padded, std::size_t size, simdjson::dom::parser& parser)
 {
     std::size_t frames = 0;
     const char* at = padded.data();

@@ -44,14 +44,19 @@ std::string graphJson(int nodes, int edges)
            R"("recordings":{"total":120,"summarized":118,"organized":100,"unorganized":20},)"
            R"("materials":{"total":340,"summarized":300,"organized":280,"unorganized":60},)"
            R"("pending_review_count":12,"top_entities":[)";
-    for (int i = 0; i < 20; ++i)
-        out += (i > 0 ? "," : "") + std::string(R"({"id":"node-)") + std::to_string(i) + R"(","name":"Entity )"
-            + std::to_string(i) + R"(","type":"person","source_count":40,"recording_count":25,"material_count":15})";
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0)
+            out += ',';
+        out += R"({"id":"node-)" + std::to_string(i) + R"(","name":"Entity )" + std::to_string(i)
+            + R"(","type":"person","source_count":40,"recording_count":25,"material_count":15})";
+    }
     out += R"(],"recent_sources":[)";
-    for (int i = 0; i < 20; ++i)
-        out += (i > 0 ? "," : "") + std::string(R"({"id":"src-)") + std::to_string(i)
-            + R"(","source_kind":"recording","source_id":"rec-)" + std::to_string(i)
-            + R"(","title":"Weekly sync","entity_count":9,"organized_at":"2025-01-31T09:30:00Z"})";
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0)
+            out += ',';
+        out += R"({"id":"src-)" + std::to_string(i) + R"(","source_kind":"recording","source_id":"rec-)"
+            + std::to_string(i) + R"(","title":"Weekly sync","entity_count":9,"organized_at":"2025-01-31T09:30:00Z"})";
+    }
     out += R"(],"llm_requests":4200}})";
     return out;
 }
@@ -65,8 +70,13 @@ std::string entityPageJson(int entries)
         out += ",\"";
         out += key;
         out += "\":[";
-        for (int i = 0; i < entries; ++i)
-            out += (i > 0 ? "," : "") + element(i);
+        for (int i = 0; i < entries; ++i) {
+            // Appended piece by piece: g++ 12 at -O3 warns falsely about
+            // "," + a temporary string.
+            if (i > 0)
+                out += ',';
+            out += element(i);
+        }
         out += ']';
     };
     list("sources", [&](int i) {

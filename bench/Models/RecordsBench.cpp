@@ -1,8 +1,10 @@
 // Decoding the two largest replies of the recordings screens, a recording
 // detail with 20,000 transcript segments and a list of 1,000 recordings,
-// through the codec into records. Beside each, in the same iterations, two
-// references over the same bytes: a bare simdjson parse (the floor the codec
-// builds on) and a QJsonDocument parse (what plain Qt code would do).
+// through the codec into records, from a body held as the client holds a
+// reply's (room kept past its end) and through the entry point the client
+// decodes replies with. Beside each, in the same iterations, two references
+// over the same bytes: a bare simdjson parse where the bytes lie (the floor
+// the codec builds on) and a QJsonDocument parse (what plain Qt code would do).
 #include "Foundation/Json/JsonCodec.h"
 #include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
@@ -61,14 +63,18 @@ double secondsSince(Clock::time_point start)
 
 template <class T> void decodeBesideReferences(benchmark::State& state, const std::string& json)
 {
-    const QByteArray bytes = QByteArray::fromStdString(json);
+    // A reply's body: the client reads it with room for the parser past its
+    // end, so that it is parsed where it lies.
+    QByteArray bytes;
+    bytes.reserve(qsizetype(json.size() + vell::json::kParsePadding));
+    bytes.append(json.data(), qsizetype(json.size()));
     simdjson::dom::parser parser;
     double codecSeconds = 0;
     double simdjsonSeconds = 0;
     double qtSeconds = 0;
     for (auto _ : state) {
         auto start = Clock::now();
-        T value = vell::json::decode<T>(std::string_view(json));
+        T value = vell::json::decode<T>(bytes);
         benchmark::DoNotOptimize(value);
         const double codec = secondsSince(start);
         state.SetIterationTime(codec);
@@ -76,7 +82,7 @@ template <class T> void decodeBesideReferences(benchmark::State& state, const st
 
         start = Clock::now();
         simdjson::dom::element root;
-        if (parser.parse(json).get(root) != simdjson::SUCCESS)
+        if (parser.parse(bytes.constData(), std::size_t(bytes.size()), false).get(root) != simdjson::SUCCESS)
             state.SkipWithError("simdjson refused the document");
         benchmark::DoNotOptimize(root);
         simdjsonSeconds += secondsSince(start);

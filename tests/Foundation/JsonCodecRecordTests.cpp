@@ -109,6 +109,36 @@ TEST(JsonCodecRecord, ARepeatedKeyGivesItsLastValueInRecordsAndMapsAlike)
     EXPECT_EQ(document.root().member("k")->int64(), 2);
 }
 
+TEST(JsonCodecRecord, TheKeysOrderNeverChangesWhatDecodesOrWhichFailureIsReported)
+{
+    // Two failures, the later one of the table first in the document: the
+    // table's first is reported, also inside a list.
+    const struct {
+        const char* json;
+        const char* path;
+    } failures[] = {
+        { R"({"swatches":[{"count":1.5,"id":5}]})", "swatches[0].id" },
+        { R"({"swatches":[{"id":"a","count":1},{"colours":["green"],"count":"x","id":"b"}]})", "swatches[1].count" },
+        { R"({"swatches":[{"colours":["green"],"id":"a"}]})", "swatches[0].count" },
+        { R"({"weights":{"a":"x"},"swatches":7})", "swatches" },
+    };
+    for (const auto& failure : failures) {
+        try {
+            json::decode<Palette>(failure.json);
+            ADD_FAILURE() << failure.json << " decoded";
+        } catch (const json::DecodeError& error) {
+            EXPECT_EQ(error.path(), failure.path) << failure.json;
+        }
+    }
+    // A repeated key whose last value is null leaves the initial value,
+    // whatever came before it.
+    const auto swatch
+        = json::decode<Swatch>(R"({"active":false,"id":"a","count":1,"label":"x","active":null,"label":null})");
+    EXPECT_TRUE(swatch.active);
+    EXPECT_EQ(swatch.label, std::nullopt);
+    EXPECT_EQ(json::decode<Swatch>(R"({"label":"x","count":2,"id":"b"})").label, "x");
+}
+
 struct SecretLink {
     Url url;
     std::optional<Timestamp> expires;

@@ -11,6 +11,7 @@
 #include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/JsonValueCodecs.h"
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace vell::json {
@@ -53,26 +54,50 @@ namespace detail {
 
 inline constexpr std::string_view kRedacted = "<redacted>";
 
+// A field whose key is in the object.
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
-    const std::optional<Node>& value)
+void decodePresentField(
+    const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field, const Node& value)
 {
-    if (!value || value->isNull()) {
+    if (value.isNull()) {
         if constexpr (Rule == FieldRule::required)
             object.failMissingKey(field.key);
         return;
     }
     if (!field.isSecret) {
-        record.*field.member = FieldCodec::decode(*value);
+        record.*field.member = FieldCodec::decode(value);
         return;
     }
     // A secret's failure names its path and what was wrong, never the value.
     const SecretScope secret;
     try {
-        record.*field.member = FieldCodec::decode(*value);
+        record.*field.member = FieldCodec::decode(value);
     } catch (const DecodeError& error) {
-        throw redactedCopy(error, *value);
+        throw redactedCopy(error, value);
     }
+}
+
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
+void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
+    const std::optional<Node>& value)
+{
+    if (value) {
+        decodePresentField(object, record, field, *value);
+        return;
+    }
+    if constexpr (Rule == FieldRule::required)
+        object.failMissingKey(field.key);
+}
+
+// The bits of a table's required fields.
+template <class Fields> constexpr std::uint64_t requiredFieldBits()
+{
+    return []<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return ((std::tuple_element_t<I, Fields>::rule == FieldRule::required ? std::uint64_t(1) << I : 0) | ...
+            | std::uint64_t(0));
+    }
+    (std::make_index_sequence<std::tuple_size_v<Fields>> {});
 }
 
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
@@ -110,6 +135,60 @@ template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInto
     detail::PathScope scope;
     const auto fields = R::jsonFields();
     constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
+    if constexpr (count > 0 && count <= 64) {
+        if (!scope.inTableOrder()) {
+            try {
+                if (decodeInDocumentOrder(node, record, fields))
+                    return;
+            } catch (...) {
+            }
+            // Decoded again, in table order, from the initial values: the
+            // first failure of the table is the one reported, and the last
+            // of repeated keys counts. Records inside take that order at once.
+            record = R {};
+            scope.rewind();
+            const detail::TableOrderScope tableOrder;
+            decodeInTableOrder(node, record, fields);
+            return;
+        }
+    }
+    decodeInTableOrder(node, record, fields);
+}
+
+template <class R>
+template <class Fields>
+bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
+    const Node& node, R& record, const Fields& fields)
+{
+    constexpr std::size_t count = std::tuple_size_v<Fields>;
+    struct Context {
+        const Node* object;
+        R* record;
+        const Fields* fields;
+    };
+    Context context { &node, &record, &fields };
+    const auto decodeMember = [](void* raw, std::size_t index, const Node& value) {
+        auto& c = *static_cast<Context*>(raw);
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
+            (void)((index == I ? (detail::decodePresentField(*c.object, *c.record, std::get<I>(*c.fields), value), true)
+                               : false)
+                || ...);
+        }
+        (std::make_index_sequence<count> {});
+    };
+    std::uint64_t seen = 0;
+    if (!node.walkMembers(keyIndex(fields), decodeMember, &context, seen))
+        return false;
+    constexpr std::uint64_t required = detail::requiredFieldBits<Fields>();
+    return (seen & required) == required;
+}
+
+template <class R>
+template <class Fields>
+void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInTableOrder(const Node& node, R& record, const Fields& fields)
+{
+    constexpr std::size_t count = std::tuple_size_v<Fields>;
     std::array<std::optional<Node>, count> values;
     if constexpr (count > 0)
         node.findMembers(keyIndex(fields), values.data());

@@ -80,7 +80,10 @@ Document::Document(std::string_view json)
 
 Document::Document(const QByteArray& json)
 {
-    parse(std::string_view(json.constData(), static_cast<std::size_t>(json.size())), false);
+    // A body read with room kept past its end (as replies are) is parsed
+    // where it lies; the room is allocated memory, whatever it holds.
+    const bool padded = json.capacity() - json.size() >= qsizetype(kParsePadding);
+    parse(std::string_view(json.constData(), static_cast<std::size_t>(json.size())), padded);
 }
 
 Document::Document(PaddedText json)

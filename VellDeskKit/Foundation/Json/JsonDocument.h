@@ -28,6 +28,8 @@ public:
     // Throws DecodeError (invalid JSON) when the text is not one well-formed
     // JSON value, not valid UTF-8, or nested deeper than kMaxDepth.
     explicit Document(std::string_view json);
+    // Parsed where it lies when the array's capacity keeps kParsePadding
+    // bytes past its end (a reply body does), else copied.
     explicit Document(const QByteArray& json);
     explicit Document(PaddedText json);
     explicit Document(const char* json)

@@ -27,11 +27,14 @@
 //           and encode(const T&), T being the member's type, or the type inside
 //           the std::optional of an optional field).
 //
-// Decoding walks the object's members once, in document order (a repeated
-// key: its last value counts), then decodes the fields in table order and
-// stops at the first failure, reporting its path; keys the table does not
-// name are ignored. A failing secret field never quotes its value. Encoding
-// writes the keys in table order.
+// Decoding walks the object's members once, in document order, decoding
+// each field as its key comes; keys the table does not name are ignored. When
+// that pass fails, meets a key twice or misses a required key, the record is
+// decoded again from its initial values in table order, which stops at the
+// first failure in the table and reports its path (a repeated key: its last
+// value counts), so the result never depends on the order of the keys. A
+// failing secret field never quotes its value. Encoding writes the keys in
+// table order.
 
 #include "Foundation/Json/JsonEnumStrings.h"
 #include "Foundation/Json/JsonValueCodecs.h"
@@ -49,6 +52,8 @@ namespace vell::json {
 enum class FieldRule { required, optional, withDefault };
 
 template <class Owner, class Member, FieldRule Rule, class FieldCodec> struct Field {
+    static constexpr FieldRule rule = Rule;
+
     std::string_view key;
     Member Owner::*member;
     bool isSecret = false;
@@ -102,6 +107,9 @@ template <class R> struct Codec<R, std::enable_if_t<HasJsonFields<R>>> {
     static nlohmann::ordered_json encode(const R& record);
 
 private:
+    template <class Fields> static bool decodeInDocumentOrder(const Node& node, R& record, const Fields& fields);
+    template <class Fields> static void decodeInTableOrder(const Node& node, R& record, const Fields& fields);
+
     template <class Fields> static const KeyIndex& keyIndex(const Fields& fields)
     {
         constexpr std::size_t count = std::tuple_size_v<Fields>;

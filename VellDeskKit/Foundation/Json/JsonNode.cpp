@@ -22,9 +22,17 @@ using simdjson::dom::element_type;
 static_assert(sizeof(element) == 16 && alignof(element) <= 8);
 static_assert(std::is_trivially_copyable_v<element>);
 
-element elementOf(const unsigned char* storage)
+element elementOf(const Node& node)
 {
-    return NodeAccess::element(storage);
+    return NodeAccess::element(node);
+}
+
+simdjson::dom::object objectOf(const Node& node)
+{
+    simdjson::dom::object object;
+    if (elementOf(node).get_object().get(object) != simdjson::SUCCESS)
+        node.failTypeMismatch("an object");
+    return object;
 }
 
 PathSegment keySegment(std::uint32_t parent, std::string_view key)
@@ -64,7 +72,7 @@ std::string_view Node::describeType() const
 std::string_view Node::string() const
 {
     std::string_view text;
-    if (elementOf(m_element).get_string().get(text) != simdjson::SUCCESS)
+    if (elementOf(*this).get_string().get(text) != simdjson::SUCCESS)
         failTypeMismatch("a string");
     return text;
 }
@@ -72,14 +80,14 @@ std::string_view Node::string() const
 bool Node::boolean() const
 {
     bool value = false;
-    if (elementOf(m_element).get_bool().get(value) != simdjson::SUCCESS)
+    if (elementOf(*this).get_bool().get(value) != simdjson::SUCCESS)
         failTypeMismatch("a boolean");
     return value;
 }
 
 std::int64_t Node::int64() const
 {
-    const element e = elementOf(m_element);
+    const element e = elementOf(*this);
     switch (e.type()) {
     case element_type::INT64:
         return e.get_int64().value_unsafe();
@@ -95,7 +103,7 @@ std::int64_t Node::int64() const
 
 double Node::number() const
 {
-    const element e = elementOf(m_element);
+    const element e = elementOf(*this);
     switch (e.type()) {
     case element_type::INT64:
         return static_cast<double>(e.get_int64().value_unsafe());
@@ -110,9 +118,7 @@ double Node::number() const
 
 std::optional<Node> Node::member(std::string_view key) const
 {
-    simdjson::dom::object object;
-    if (elementOf(m_element).get_object().get(object) != simdjson::SUCCESS)
-        failTypeMismatch("an object");
+    const simdjson::dom::object object = objectOf(*this);
     std::optional<element> found;
     std::string_view foundKey;
     for (const auto field : object) {
@@ -130,9 +136,7 @@ std::optional<Node> Node::member(std::string_view key) const
 
 void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
 {
-    simdjson::dom::object object;
-    if (elementOf(m_element).get_object().get(object) != simdjson::SUCCESS)
-        failTypeMismatch("an object");
+    const simdjson::dom::object object = objectOf(*this);
     auto& state = ThreadState::current();
     const std::size_t count = keys.size();
     std::size_t hint = 0;
@@ -147,9 +151,32 @@ void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
     }
 }
 
+bool Node::walkMembers(
+    const KeyIndex& keys, void (*fn)(void*, std::size_t, const Node&), void* context, std::uint64_t& seen) const
+{
+    const simdjson::dom::object object = objectOf(*this);
+    const std::size_t count = keys.size();
+    std::size_t hint = 0;
+    for (const auto field : object) {
+        const std::size_t i = keys.findPadded(field.key, hint);
+        if (i == count)
+            continue;
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        hint = i + 1;
+        // The member carries this object's path, not its own: nothing is
+        // stored per member. A record decodes again, in table order and with
+        // paths, whatever fails in this pass.
+        fn(context, i, NodeAccess::make(field.value, m_segment, m_depth + 1u));
+    }
+    return true;
+}
+
 std::size_t Node::size() const
 {
-    const element e = elementOf(m_element);
+    const element e = elementOf(*this);
     if (e.type() == element_type::ARRAY)
         return e.get_array().value_unsafe().size();
     if (e.type() == element_type::OBJECT)
@@ -160,7 +187,7 @@ std::size_t Node::size() const
 Node Node::operator[](std::size_t index) const
 {
     simdjson::dom::array array;
-    if (elementOf(m_element).get_array().get(array) != simdjson::SUCCESS)
+    if (elementOf(*this).get_array().get(array) != simdjson::SUCCESS)
         failTypeMismatch("an array");
     element value;
     if (array.at(index).get(value) != simdjson::SUCCESS)
@@ -172,9 +199,7 @@ Node Node::operator[](std::size_t index) const
 
 void Node::forEachMemberImpl(void (*fn)(void*, std::string_view, const Node&), void* context) const
 {
-    simdjson::dom::object object;
-    if (elementOf(m_element).get_object().get(object) != simdjson::SUCCESS)
-        failTypeMismatch("an object");
+    const simdjson::dom::object object = objectOf(*this);
     auto& state = ThreadState::current();
     const auto mark = state.segmentCount();
     for (const auto field : object) {
@@ -187,7 +212,7 @@ void Node::forEachMemberImpl(void (*fn)(void*, std::string_view, const Node&), v
 void Node::forEachElementImpl(void (*fn)(void*, const Node&), void* context) const
 {
     simdjson::dom::array array;
-    if (elementOf(m_element).get_array().get(array) != simdjson::SUCCESS)
+    if (elementOf(*this).get_array().get(array) != simdjson::SUCCESS)
         failTypeMismatch("an array");
     auto& state = ThreadState::current();
     const auto mark = state.segmentCount();
@@ -264,12 +289,28 @@ namespace detail {
 PathScope::PathScope()
     : m_state(&ThreadState::current())
     , m_mark(m_state->segmentCount())
+    , m_tableOrder(m_state->tableOrderDepth > 0)
 {
 }
 
 PathScope::~PathScope()
 {
     m_state->truncateSegments(m_mark);
+}
+
+void PathScope::rewind()
+{
+    m_state->truncateSegments(m_mark);
+}
+
+TableOrderScope::TableOrderScope()
+{
+    ++ThreadState::current().tableOrderDepth;
+}
+
+TableOrderScope::~TableOrderScope()
+{
+    --ThreadState::current().tableOrderDepth;
 }
 
 } // namespace detail

@@ -141,6 +141,13 @@ public:
     // when a key repeats) or stays empty. Fails unless this is an object.
     void findMembers(const KeyIndex& keys, std::optional<Node>* out) const;
 
+    // One pass over the object in document order: fn(context, i, value) for
+    // each member under the index's key i, `seen` collecting 1 << i (an index
+    // of at most 64 keys). Stops at a key met twice and returns false, before
+    // calling fn for it. Fails unless this is an object.
+    bool walkMembers(
+        const KeyIndex& keys, void (*fn)(void*, std::size_t, const Node&), void* context, std::uint64_t& seen) const;
+
     // Elements of an array or members of an object; fails for anything else.
     std::size_t size() const;
 
@@ -189,8 +196,11 @@ private:
     void forEachElementImpl(void (*fn)(void*, const Node&), void* context) const;
 
     // The parser's element (a document pointer and a tape index), kept opaque
-    // so that the parser's header stays out of every record's translation unit.
-    alignas(8) unsigned char m_element[16] {};
+    // so that the parser's header stays out of every record's translation
+    // unit. Two words, written and read one by one: a node is read right
+    // after it is made, and a wide read of two narrow writes would stall.
+    const void* m_document = nullptr;
+    std::uint64_t m_tapeIndex = 0;
     std::uint32_t m_segment = 0;
     std::uint16_t m_depth = 0;
     std::uint8_t m_type = 0;
@@ -207,9 +217,25 @@ public:
     PathScope(const PathScope&) = delete;
     PathScope& operator=(const PathScope&) = delete;
 
+    // True while a TableOrderScope is open on this thread.
+    bool inTableOrder() const { return m_tableOrder; }
+    // Releases the segments pushed since the scope began.
+    void rewind();
+
 private:
     class ThreadState* m_state;
     std::size_t m_mark;
+    bool m_tableOrder;
+};
+
+// While open, records decode their fields in table order only (what a record
+// falls back to when its pass in document order fails).
+class TableOrderScope final {
+public:
+    TableOrderScope();
+    ~TableOrderScope();
+    TableOrderScope(const TableOrderScope&) = delete;
+    TableOrderScope& operator=(const TableOrderScope&) = delete;
 };
 
 } // namespace detail

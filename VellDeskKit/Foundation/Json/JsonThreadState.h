@@ -35,10 +35,12 @@ namespace vell::json {
 struct NodeAccess {
     static Node make(const simdjson::dom::element& e, std::uint32_t segment, std::uint32_t depth)
     {
-        static_assert(sizeof e == sizeof Node::m_element && alignof(simdjson::dom::element) <= 8);
+        static_assert(sizeof e == sizeof(void*) + sizeof(std::uint64_t) && alignof(simdjson::dom::element) <= 8);
         static_assert(std::is_trivially_copyable_v<simdjson::dom::element>);
         Node node;
-        std::memcpy(node.m_element, static_cast<const void*>(&e), sizeof e);
+        const auto* raw = reinterpret_cast<const unsigned char*>(&e);
+        std::memcpy(&node.m_document, raw, sizeof node.m_document);
+        std::memcpy(&node.m_tapeIndex, raw + sizeof node.m_document, sizeof node.m_tapeIndex);
         node.m_segment = segment;
         node.m_depth = static_cast<std::uint16_t>(depth);
         node.m_type = static_cast<std::uint8_t>(typeOf(e));
@@ -68,10 +70,12 @@ struct NodeAccess {
         return Node::Type::null;
     }
 
-    static simdjson::dom::element element(const unsigned char* storage)
+    static simdjson::dom::element element(const Node& node)
     {
         simdjson::dom::element e;
-        std::memcpy(static_cast<void*>(&e), storage, sizeof e);
+        auto* raw = reinterpret_cast<unsigned char*>(&e);
+        std::memcpy(raw, &node.m_document, sizeof node.m_document);
+        std::memcpy(raw + sizeof node.m_document, &node.m_tapeIndex, sizeof node.m_tapeIndex);
         return e;
     }
 };
@@ -120,6 +124,7 @@ public:
 
     int redactionDepth = 0;
     int secretDepth = 0;
+    int tableOrderDepth = 0;
 
 private:
     std::vector<std::unique_ptr<ParserSlot>> m_slots;
