@@ -3,7 +3,9 @@
 #include "Audio/PCM16Kernels.h"
 
 #include <QtEndian>
+#include <algorithm>
 #include <bit>
+#include <cstdint>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -82,21 +84,36 @@ void interleaveStereoSse2(const float* left, const float* right, std::int16_t* o
     interleaveStereoScalar(left + f, right + f, out + 2 * f, frames - f);
 }
 
-__attribute__((target("avx2"))) inline __m256i convert16Avx2(const float* in)
+__attribute__((target("avx2"))) inline __m256i pack16Avx2(__m256 first, __m256 second)
 {
     const __m256 top = _mm256_set1_ps(32767.0f);
-    const __m256 a = _mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(in), top), top);
-    const __m256 b = _mm256_min_ps(_mm256_mul_ps(_mm256_loadu_ps(in + 8), top), top);
+    const __m256 a = _mm256_min_ps(_mm256_mul_ps(first, top), top);
+    const __m256 b = _mm256_min_ps(_mm256_mul_ps(second, top), top);
     // The pack works per 128-bit lane: put the four quarters back in order.
     const __m256i packed = _mm256_packs_epi32(_mm256_cvttps_epi32(a), _mm256_cvttps_epi32(b));
     return _mm256_max_epi16(_mm256_permute4x64_epi64(packed, 0xD8), _mm256_set1_epi16(-32767));
 }
 
+__attribute__((target("avx2"))) inline __m256i convert16Avx2(const float* in)
+{
+    return pack16Avx2(_mm256_loadu_ps(in), _mm256_loadu_ps(in + 8));
+}
+
+// The samples before the first one on a boundary of `bytes` bytes (at most
+// `samples`): the vector loops start there, so that no load of theirs spans
+// two cache lines. Stores may still do so, but they are half as many.
+inline std::size_t samplesBeforeBoundary(const float* in, std::size_t bytes, std::size_t samples)
+{
+    return std::min(samples, ((bytes - reinterpret_cast<std::uintptr_t>(in) % bytes) % bytes) / sizeof(float));
+}
+
 __attribute__((target("avx2"))) void convertAvx2(const float* in, std::int16_t* out, std::size_t samples)
 {
-    std::size_t i = 0;
+    std::size_t i = samplesBeforeBoundary(in, 32, samples);
+    convertScalar(in, out, i);
     for (; i + 16 <= samples; i += 16)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), convert16Avx2(in + i));
+        _mm256_storeu_si256(
+            reinterpret_cast<__m256i*>(out + i), pack16Avx2(_mm256_load_ps(in + i), _mm256_load_ps(in + i + 8)));
     convertSse2(in + i, out + i, samples - i);
 }
 
@@ -130,12 +147,39 @@ __attribute__((target(VELL_AVX512))) inline __m512i convert32Avx512(const float*
     return _mm512_max_epi16(both, _mm512_set1_epi16(-32767));
 }
 
+// 32 samples from a 64-byte boundary, narrowed with one in-lane pack and one
+// permute (two operations where the order-keeping narrowing takes five).
+__attribute__((target(VELL_AVX512))) inline __m512i convert32AlignedAvx512(const float* in)
+{
+    const __m512 top = _mm512_set1_ps(32767.0f);
+    const __m512 a = _mm512_min_ps(_mm512_mul_ps(_mm512_load_ps(in), top), top);
+    const __m512 b = _mm512_min_ps(_mm512_mul_ps(_mm512_load_ps(in + 16), top), top);
+    const __m512i packed = _mm512_packs_epi32(_mm512_cvttps_epi32(a), _mm512_cvttps_epi32(b));
+    const __m512i ordered = _mm512_permutexvar_epi64(_mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7), packed);
+    return _mm512_max_epi16(ordered, _mm512_set1_epi16(-32767));
+}
+
+// Up to 16 samples under a mask: what lies past them is neither read nor
+// written.
+__attribute__((target(VELL_AVX512))) inline void convertPartAvx512(
+    const float* in, std::int16_t* out, std::size_t samples)
+{
+    const auto mask = static_cast<__mmask16>((1u << samples) - 1);
+    const __m512 top = _mm512_set1_ps(32767.0f);
+    const __m512 a = _mm512_min_ps(_mm512_mul_ps(_mm512_maskz_loadu_ps(mask, in), top), top);
+    const __m256i narrowed = _mm512_cvtsepi32_epi16(_mm512_cvttps_epi32(a));
+    _mm256_mask_storeu_epi16(out, mask, _mm256_max_epi16(narrowed, _mm256_set1_epi16(-32767)));
+}
+
 __attribute__((target(VELL_AVX512))) void convertAvx512(const float* in, std::int16_t* out, std::size_t samples)
 {
-    std::size_t i = 0;
+    std::size_t i = samplesBeforeBoundary(in, 64, samples);
+    if (i > 0)
+        convertPartAvx512(in, out, i);
     for (; i + 32 <= samples; i += 32)
-        _mm512_storeu_si512(out + i, convert32Avx512(in + i));
-    convertAvx2(in + i, out + i, samples - i);
+        _mm512_storeu_si512(out + i, convert32AlignedAvx512(in + i));
+    for (; i < samples; i += 16)
+        convertPartAvx512(in + i, out + i, std::min<std::size_t>(samples - i, 16));
 }
 
 __attribute__((target(VELL_AVX512))) void interleaveStereoAvx512(

@@ -81,6 +81,40 @@ TEST(PCM16, EveryCodePathGivesTheSampleRulesValues)
     }
 }
 
+// The vector loops start at an aligned sample and finish with a partial
+// vector: every start offset within a cache line and every short length give
+// the rule's values, and nothing past the run is written.
+TEST(PCM16, EveryStartOffsetAndLengthGivesTheSampleRulesValues)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<float> pattern = { 1.0f, std::numeric_limits<float>::quiet_NaN(), -inf, -1.0000001f, inf, -0.0f };
+    std::mt19937 random(11);
+    alignas(64) float input[256];
+    for (std::size_t i = 0; i < std::size(input); ++i)
+        input[i] = i < pattern.size() * 8 ? pattern[i % pattern.size()]
+                                          : std::uniform_real_distribution<float>(-1.5f, 1.5f)(random);
+
+    using pcm16kernels::Path;
+    std::vector<Path> paths = { Path::best, Path::baseline };
+    if (pcm16kernels::avx2Available())
+        paths.push_back(Path::avx2);
+    if (pcm16kernels::avx512Available())
+        paths.push_back(Path::avx512);
+    constexpr std::int16_t untouched = 0x5a5a;
+    for (const Path path : paths) {
+        for (std::size_t offset = 0; offset < 16; ++offset) {
+            for (std::size_t length : { 0, 1, 2, 7, 8, 15, 16, 17, 31, 32, 33, 47, 48, 63, 64, 65, 95, 200, 240 }) {
+                std::vector<std::int16_t> out(length + 1, untouched);
+                pcm16kernels::convertRun(input + offset, out.data(), length, path);
+                for (std::size_t i = 0; i < length; ++i)
+                    ASSERT_EQ(out[i], pcm16Sample(input[offset + i]))
+                        << "path " << int(path) << " offset " << offset << " length " << length << " sample " << i;
+                ASSERT_EQ(out[length], untouched)
+                    << "path " << int(path) << " offset " << offset << " length " << length;
+            }
+        }
+    }
+}
 TEST(PCM16, BytesAreLittleEndianWithChannelsInterleavedFrameByFrame)
 {
     const auto stereo = test::makeBuffer(
