@@ -1,9 +1,11 @@
 #include "Foundation/Json/JsonCodec.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vell {
@@ -184,6 +186,40 @@ TEST(JsonCodecNode, LargeDocumentsDecodeAndReleaseTheirMemory)
     ASSERT_EQ(server.logins.size(), 200000u);
     EXPECT_EQ(server.logins.back().user, "user199999");
     EXPECT_EQ(json::decode<Server>("{}").logins.size(), 0u);
+}
+
+// Key matching: every length around the machine words, against keys that
+// differ only in their last byte, in the byte after the first word, or in
+// length; whichever key is tried first, each finds itself and nothing else.
+TEST(JsonCodecNode, KeyIndexFindsExactlyTheTablesKeysWithAnyHint)
+{
+    const std::vector<std::string_view> keys = { "", "a", "id", "seven_7", "eight_08", "nine_0009", "fifteen_0000015",
+        "sixteen_00000016", "seventeen_0000017", "twenty_four_000000000024", "nine_0008" };
+    const json::KeyIndex index(keys.data(), keys.size());
+    std::vector<std::string> probes(keys.begin(), keys.end());
+    for (const std::string_view key : keys) {
+        if (key.empty())
+            continue;
+        std::string last(key);
+        last.back() ^= 1;
+        probes.push_back(last);
+        probes.push_back(std::string(key) + "x");
+        probes.push_back(std::string(key.substr(0, key.size() - 1)));
+        if (key.size() > 8) {
+            std::string ninth(key);
+            ninth[8] ^= 1;
+            probes.push_back(ninth);
+        }
+    }
+    for (const std::string& probe : probes) {
+        // The parser's strings are padded: so is each probe.
+        std::string padded = probe + std::string(16, '\xff');
+        const std::string_view text(padded.data(), probe.size());
+        const auto named = std::find(keys.begin(), keys.end(), probe);
+        const std::size_t expected = named == keys.end() ? keys.size() : std::size_t(named - keys.begin());
+        for (std::size_t hint = 0; hint <= keys.size(); ++hint)
+            EXPECT_EQ(index.findPadded(text, hint), expected) << "probe \"" << probe << "\" hint " << hint;
+    }
 }
 
 } // namespace

@@ -11,8 +11,13 @@
 #include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/JsonValueCodecs.h"
 
+#include <array>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
 
 namespace vell::json {
 
@@ -54,6 +59,19 @@ namespace detail {
 
 inline constexpr std::string_view kRedacted = "<redacted>";
 
+// The member set to the value's decoding; text is copied straight out of the
+// document into the member.
+template <class FieldCodec, class Member> void assignDecoded(const Node& value, Member& member)
+{
+    constexpr bool text = std::is_same_v<FieldCodec, Codec<std::string>>;
+    if constexpr (text && std::is_same_v<Member, std::string>)
+        member.assign(value.string());
+    else if constexpr (text && std::is_same_v<Member, std::optional<std::string>>)
+        member.emplace(value.string());
+    else
+        member = FieldCodec::decode(value);
+}
+
 // A field whose key is in the object.
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
 void decodePresentField(
@@ -65,17 +83,37 @@ void decodePresentField(
         return;
     }
     if (!field.isSecret) {
-        record.*field.member = FieldCodec::decode(value);
+        assignDecoded<FieldCodec>(value, record.*field.member);
         return;
     }
     // A secret's failure names its path and what was wrong, never the value.
     const SecretScope secret;
     try {
-        record.*field.member = FieldCodec::decode(value);
+        assignDecoded<FieldCodec>(value, record.*field.member);
     } catch (const DecodeError& error) {
         throw redactedCopy(error, value);
     }
 }
+
+// The pass in document order: one decoder per field of a table, called with
+// the member's value as its key comes.
+template <class R, class Fields> struct DocumentOrderContext {
+    const Node* object;
+    R* record;
+    const Fields* fields;
+};
+
+template <class R, class Fields, std::size_t I> void decodeMemberAt(void* raw, const Node& value)
+{
+    auto& c = *static_cast<DocumentOrderContext<R, Fields>*>(raw);
+    decodePresentField(*c.object, *c.record, std::get<I>(*c.fields), value);
+}
+
+template <class R, class Fields> inline constexpr auto memberDecoders = []<std::size_t... I>(std::index_sequence<I...>)
+{
+    return std::array<MemberDecoder, sizeof...(I)> { &decodeMemberAt<R, Fields, I>... };
+}
+(std::make_index_sequence<std::tuple_size_v<Fields>> {});
 
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
 void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
@@ -160,25 +198,10 @@ template <class Fields>
 bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
     const Node& node, R& record, const Fields& fields)
 {
-    constexpr std::size_t count = std::tuple_size_v<Fields>;
-    struct Context {
-        const Node* object;
-        R* record;
-        const Fields* fields;
-    };
+    using Context = detail::DocumentOrderContext<R, Fields>;
     Context context { &node, &record, &fields };
-    const auto decodeMember = [](void* raw, std::size_t index, const Node& value) {
-        auto& c = *static_cast<Context*>(raw);
-        [&]<std::size_t... I>(std::index_sequence<I...>)
-        {
-            (void)((index == I ? (detail::decodePresentField(*c.object, *c.record, std::get<I>(*c.fields), value), true)
-                               : false)
-                || ...);
-        }
-        (std::make_index_sequence<count> {});
-    };
     std::uint64_t seen = 0;
-    if (!node.walkMembers(keyIndex(fields), decodeMember, &context, seen))
+    if (!node.walkMembers(keyIndex(fields), detail::memberDecoders<R, Fields>.data(), &context, seen))
         return false;
     constexpr std::uint64_t required = detail::requiredFieldBits<Fields>();
     return (seen & required) == required;

@@ -151,12 +151,12 @@ void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
     }
 }
 
-bool Node::walkMembers(
-    const KeyIndex& keys, void (*fn)(void*, std::size_t, const Node&), void* context, std::uint64_t& seen) const
+bool Node::walkMembers(const KeyIndex& keys, const MemberDecoder* decoders, void* context, std::uint64_t& seen) const
 {
     const simdjson::dom::object object = objectOf(*this);
     const std::size_t count = keys.size();
-    std::size_t hint = 0;
+    std::size_t previous = KeyIndex::kStart;
+    std::size_t hint = keys.expectedAfter(previous);
     for (const auto field : object) {
         const std::size_t i = keys.findPadded(field.key, hint);
         if (i == count)
@@ -165,11 +165,14 @@ bool Node::walkMembers(
         if (seen & bit)
             return false;
         seen |= bit;
-        hint = i + 1;
+        if (i != hint) [[unlikely]]
+            keys.cameAfter(previous, i);
+        previous = i;
+        hint = keys.expectedAfter(i);
         // The member carries this object's path, not its own: nothing is
         // stored per member. A record decodes again, in table order and with
         // paths, whatever fails in this pass.
-        fn(context, i, NodeAccess::make(field.value, m_segment, m_depth + 1u));
+        decoders[i](context, NodeAccess::make(field.value, m_segment, m_depth + 1u));
     }
     return true;
 }
@@ -262,9 +265,20 @@ KeyIndex::KeyIndex(const std::string_view* keys, std::size_t count)
         m_padded.append(keys[i]);
         m_padded.append(8 - keys[i].size() % 8 + 8, '\0');
     }
+    // Until documents tell otherwise, keys come in table order.
+    for (std::size_t i = 0; i < count; ++i)
+        m_following[i].store(static_cast<std::uint8_t>(i + 1), std::memory_order_relaxed);
+    m_following[kStart].store(0, std::memory_order_relaxed);
+    const auto bytesMask
+        = [](std::size_t bytes) { return bytes >= 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * bytes)) - 1; };
     for (std::size_t i = 0; i < count; ++i) {
-        m_lengths[i] = keys[i].size();
-        m_first[i] = firstWord(std::string_view(m_padded.data() + m_offsets[i], keys[i].size()));
+        const std::size_t length = keys[i].size();
+        m_lengths[i] = length;
+        m_first[i] = firstWord(std::string_view(m_padded.data() + m_offsets[i], length));
+        m_firstMask[i] = bytesMask(length);
+        // The padding is zeros: the second word is the key's own bytes 8-15.
+        m_second[i] = load(m_padded.data() + m_offsets[i] + 8);
+        m_secondMask[i] = length > 8 ? bytesMask(length - 8) : 0;
     }
     std::size_t size = 8;
     while (size < 2 * count)

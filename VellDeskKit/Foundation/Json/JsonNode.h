@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,13 +16,17 @@ namespace vell::json {
 inline constexpr std::size_t kMaxDepth = 128;
 
 class Document;
+class Node;
 struct NodeAccess;
+
+// Decodes one member's value for a record being decoded (context).
+using MemberDecoder = void (*)(void* context, const Node& value);
 
 // The keys of a field table, made once per record type, so that each member
 // of an object is matched to its field without searching the table: the key
-// after the last match is tried first (the service writes keys in much the
-// same order as the tables), then a small hash table. Keys are compared a
-// machine word at a time.
+// that followed the last match the last time is tried first (the service
+// writes the keys of one record type in one order), then a small hash
+// table. Keys are compared a machine word at a time.
 class KeyIndex final {
 public:
     static constexpr std::size_t kMaxKeys = 255;
@@ -31,15 +36,29 @@ public:
     std::size_t size() const { return m_count; }
     std::string_view key(std::size_t i) const { return m_keys[i]; }
 
+    // The key expected after key `previous` (kStart: the first key of an
+    // object), and what to expect the next time once `actual` came there
+    // instead. Hints only ever change how fast a key is found, never which:
+    // the threads that share an index may overwrite each other's freely.
+    static constexpr std::size_t kStart = kMaxKeys;
+    std::size_t expectedAfter(std::size_t previous) const
+    {
+        return m_following[previous].load(std::memory_order_relaxed);
+    }
+    void cameAfter(std::size_t previous, std::size_t actual) const
+    {
+        m_following[previous].store(static_cast<std::uint8_t>(actual), std::memory_order_relaxed);
+    }
+
     // The index of key, or size() when the table does not name it; `hint` is
     // the index to try first. The memory of `key` must stay readable up to
     // the next multiple of 8 bytes past its end (the parser's string buffer
     // is padded far beyond that).
     std::size_t findPadded(std::string_view key, std::size_t hint) const
     {
-        const std::uint64_t first = firstWord(key);
-        if (hint < m_count && matches(hint, key, first))
+        if (hint < m_count && m_lengths[hint] == key.size() && sameAsKeyOfItsLength(hint, key))
             return hint;
+        const std::uint64_t first = firstWord(key);
         for (std::size_t slot = hash(first, key.size()) & m_mask;; slot = (slot + 1) & m_mask) {
             const std::size_t entry = m_slots[slot];
             if (entry == 0)
@@ -71,6 +90,19 @@ private:
         return std::size_t(((first ^ length) * 0x9E3779B97F4A7C15ull) >> 40);
     }
 
+    // Key i against a key of the same length: up to 16 bytes as two masked
+    // words, with no arithmetic on the length.
+    bool sameAsKeyOfItsLength(std::size_t i, std::string_view key) const
+    {
+        if ((load(key.data()) & m_firstMask[i]) != m_first[i])
+            return false;
+        if (key.size() <= 8)
+            return true;
+        if (key.size() <= 16)
+            return (load(key.data() + 8) & m_secondMask[i]) == m_second[i];
+        return matches(i, key, m_first[i]);
+    }
+
     bool matches(std::size_t i, std::string_view key, std::uint64_t first) const
     {
         if (m_lengths[i] != key.size() || m_first[i] != first)
@@ -95,8 +127,12 @@ private:
     std::string m_padded; // each key, zero-padded to a multiple of 8 bytes
     std::uint32_t m_offsets[kMaxKeys] {};
     std::uint64_t m_first[kMaxKeys] {};
+    std::uint64_t m_firstMask[kMaxKeys] {};
+    std::uint64_t m_second[kMaxKeys] {};
+    std::uint64_t m_secondMask[kMaxKeys] {};
     std::size_t m_lengths[kMaxKeys] {};
     std::uint8_t m_slots[512] {};
+    mutable std::atomic<std::uint8_t> m_following[kMaxKeys + 1] {};
 };
 
 // A read-only view of one decoded JSON value together with its coding path.
@@ -141,12 +177,11 @@ public:
     // when a key repeats) or stays empty. Fails unless this is an object.
     void findMembers(const KeyIndex& keys, std::optional<Node>* out) const;
 
-    // One pass over the object in document order: fn(context, i, value) for
-    // each member under the index's key i, `seen` collecting 1 << i (an index
-    // of at most 64 keys). Stops at a key met twice and returns false, before
-    // calling fn for it. Fails unless this is an object.
-    bool walkMembers(
-        const KeyIndex& keys, void (*fn)(void*, std::size_t, const Node&), void* context, std::uint64_t& seen) const;
+    // One pass over the object in document order: decoders[i](context, value)
+    // for each member under the index's key i, `seen` collecting 1 << i (an
+    // index of at most 64 keys). Stops at a key met twice and returns false,
+    // before decoding it. Fails unless this is an object.
+    bool walkMembers(const KeyIndex& keys, const MemberDecoder* decoders, void* context, std::uint64_t& seen) const;
 
     // Elements of an array or members of an object; fails for anything else.
     std::size_t size() const;

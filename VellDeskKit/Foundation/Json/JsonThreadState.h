@@ -6,6 +6,7 @@
 #include "Foundation/Json/JsonNode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -49,25 +50,22 @@ struct NodeAccess {
 
     static Node::Type typeOf(const simdjson::dom::element& e)
     {
-        using simdjson::dom::element_type;
-        switch (e.type()) {
-        case element_type::NULL_VALUE:
-            return Node::Type::null;
-        case element_type::BOOL:
-            return Node::Type::boolean;
-        case element_type::INT64:
-            return Node::Type::integer;
-        case element_type::UINT64:
-        case element_type::DOUBLE:
-            return Node::Type::number;
-        case element_type::STRING:
-            return Node::Type::string;
-        case element_type::OBJECT:
-            return Node::Type::object;
-        case element_type::ARRAY:
-            return Node::Type::array;
-        }
-        return Node::Type::null;
+        // The parser's types are the characters of its tape: one load from a
+        // table where a switch would jump.
+        static constexpr auto types = [] {
+            using simdjson::dom::element_type;
+            std::array<Node::Type, 128> table {};
+            table.fill(Node::Type::null);
+            table[static_cast<unsigned char>(element_type::BOOL)] = Node::Type::boolean;
+            table[static_cast<unsigned char>(element_type::INT64)] = Node::Type::integer;
+            table[static_cast<unsigned char>(element_type::UINT64)] = Node::Type::number;
+            table[static_cast<unsigned char>(element_type::DOUBLE)] = Node::Type::number;
+            table[static_cast<unsigned char>(element_type::STRING)] = Node::Type::string;
+            table[static_cast<unsigned char>(element_type::OBJECT)] = Node::Type::object;
+            table[static_cast<unsigned char>(element_type::ARRAY)] = Node::Type::array;
+            return table;
+        }();
+        return types[static_cast<unsigned char>(e.type()) & 127];
     }
 
     static simdjson::dom::element element(const Node& node)
