@@ -14,6 +14,22 @@
 
 using namespace vell;
 
+namespace {
+
+// The conversion's code paths this processor runs.
+std::vector<pcm16kernels::Path> everyPath()
+{
+    using pcm16kernels::Path;
+    std::vector<Path> paths = { Path::best, Path::baseline };
+    if (pcm16kernels::avx2Available())
+        paths.push_back(Path::avx2);
+    if (pcm16kernels::avx512Available())
+        paths.push_back(Path::avx512);
+    return paths;
+}
+
+} // namespace
+
 TEST(PCM16, SampleConversionTable)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -61,11 +77,7 @@ TEST(PCM16, EveryCodePathGivesTheSampleRulesValues)
         expected.push_back(pcm16Sample(s));
 
     using pcm16kernels::Path;
-    std::vector<Path> paths = { Path::best, Path::baseline };
-    if (pcm16kernels::avx2Available())
-        paths.push_back(Path::avx2);
-    if (pcm16kernels::avx512Available())
-        paths.push_back(Path::avx512);
+    const std::vector<Path> paths = everyPath();
     for (const Path path : paths) {
         std::vector<std::int16_t> out(input.size());
         pcm16kernels::convertRun(input.data(), out.data(), input.size(), path);
@@ -95,11 +107,7 @@ TEST(PCM16, EveryStartOffsetAndLengthGivesTheSampleRulesValues)
                                           : std::uniform_real_distribution<float>(-1.5f, 1.5f)(random);
 
     using pcm16kernels::Path;
-    std::vector<Path> paths = { Path::best, Path::baseline };
-    if (pcm16kernels::avx2Available())
-        paths.push_back(Path::avx2);
-    if (pcm16kernels::avx512Available())
-        paths.push_back(Path::avx512);
+    const std::vector<Path> paths = everyPath();
     constexpr std::int16_t untouched = 0x5a5a;
     for (const Path path : paths) {
         for (std::size_t offset = 0; offset < 16; ++offset) {
