@@ -233,8 +233,10 @@ public:
 
 class FakeBackend final : public DictationBackend {
 public:
-    QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(QString language) override
+    QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(
+        QString language, CancellationToken token) override
     {
+        mintTokens.push_back(token);
         co_await mintGate.pass();
         ++mints;
         RealtimeTranscriptionSessionConfig config;
@@ -286,6 +288,7 @@ public:
     std::string model = "nova-3";
     std::int64_t sampleRate = 16000;
     int mints = 0;
+    std::vector<CancellationToken> mintTokens; // one per mint asked for
     int settingsFetches = 0;
     QStringList cleanupRequests;
     std::vector<DictationCleanupStreamEvent> scriptedCleanup;
