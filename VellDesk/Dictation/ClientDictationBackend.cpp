@@ -15,10 +15,11 @@ public:
     {
     }
 
-    QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(QString language) override
+    QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(
+        QString language, CancellationToken token) override
     {
         co_return co_await m_client.createTranscriptionSession(
-            std::move(language), 1, RealtimeTranscriptionPurpose::dictation);
+            std::move(language), 1, RealtimeTranscriptionPurpose::dictation, std::move(token));
     }
 
     QCoro::Task<UserSettings> getSettings() override { co_return co_await m_client.getSettings(); }

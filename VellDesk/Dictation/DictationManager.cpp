@@ -107,9 +107,10 @@ bool isCancellation(const std::exception_ptr& error)
     }
 }
 
-QCoro::Task<RealtimeTranscriptionSessionConfig> mintConfig(std::shared_ptr<DictationBackend> backend, QString language)
+QCoro::Task<RealtimeTranscriptionSessionConfig> mintConfig(
+    std::shared_ptr<DictationBackend> backend, QString language, CancellationToken token)
 {
-    co_return co_await backend->createTranscriptionSession(std::move(language));
+    co_return co_await backend->createTranscriptionSession(std::move(language), std::move(token));
 }
 
 QString fromStd(const std::string& text)
@@ -371,8 +372,8 @@ void DictationManager::configureWith(
 {
     m_backend = backend;
     m_vault = std::make_unique<RealtimeTranscriptionSessionConfigVault>(
-        [backend](RealtimeTranscriptionSessionConfigVault::Key key, CancellationToken) {
-            return mintConfig(backend, key.language);
+        [backend](RealtimeTranscriptionSessionConfigVault::Key key, CancellationToken token) {
+            return mintConfig(backend, key.language, std::move(token));
         },
         m_clock);
     m_canStart = std::move(canStart);
@@ -879,7 +880,8 @@ QCoro::Task<RealtimeTranscriptionSessionConfig> DictationManager::fetchSessionCo
         co_return std::move(taken.config);
     }
     auto backend = m_backend;
-    auto config = co_await backend->createTranscriptionSession(language);
+    CancellationToken never;
+    auto config = co_await backend->createTranscriptionSession(language, std::move(never));
     record(config, false, 0);
     co_return config;
 }

@@ -4,6 +4,7 @@
 #include "Client/DictationCleanupStreamEvent.h"
 #include "Dictation/TargetApplication.h"
 #include "Foundation/Async/AsyncStream.h"
+#include "Foundation/Async/CancellationToken.h"
 #include "Models/CompanionStreamEvent.h"
 #include "Models/DictationCleanupContext.h"
 #include "Models/RealtimeTranscriptionSessionConfig.h"
@@ -24,8 +25,11 @@ class ProviderSession;
 class DictationBackend {
 public:
     virtual ~DictationBackend() = default;
-    // One channel, purpose dictation.
-    virtual QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(QString language) = 0;
+    // One channel, purpose dictation; a cancelled `token` means the session
+    // is no longer wanted.
+    virtual QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(
+        QString language, CancellationToken token)
+        = 0;
     virtual QCoro::Task<UserSettings> getSettings() = 0;
     virtual QCoro::Task<AsyncStream<DictationCleanupStreamEvent>> streamDictationCleanup(
         QString text, QStringList vocabulary, std::optional<DictationCleanupContext> context)

@@ -170,6 +170,17 @@ APIClient::~APIClient()
         finishRefresh(std::nullopt, std::make_exception_ptr(APIError::networkError(clientGone())));
 }
 
+QNetworkAccessManager* APIClient::session() const
+{
+    return m_session.data();
+}
+
+void APIClient::throwIfClosed(const LifetimeGuard::Alive& alive, const APIClient* client)
+{
+    if (!alive || !client->m_session)
+        throw APIError::networkError(clientGone());
+}
+
 void APIClient::setAccessToken(std::optional<QString> token)
 {
     m_accessToken = std::move(token);
@@ -242,9 +253,9 @@ QCoro::Task<QByteArray> APIClient::requestData(HTTPMethod method, QString path)
 QCoro::Task<HTTPReply> APIClient::performRequest(
     BuiltRequest request, QString path, QString method, QVariantMap extra, CancellationToken token)
 {
-    QNetworkAccessManager* session = m_session;
+    QPointer<QNetworkAccessManager> session = m_session;
     UploadOperation plain
-        = [session, token](const BuiltRequest& built) { return NetworkTransfer::send(session, built, token); };
+        = [session, token](const BuiltRequest& built) { return NetworkTransfer::send(session.data(), built, token); };
     co_return co_await send(std::move(request), std::move(path), std::move(method), std::move(extra), std::move(plain));
 }
 
@@ -267,8 +278,7 @@ QCoro::Task<HTTPReply> APIClient::send(
     // into `failure`.
     auto attempt = [upload](const BuiltRequest& built) { return upload(built); };
     auto first = co_await captured(attempt(request));
-    if (!alive)
-        throw APIError::networkError(clientGone());
+    throwIfClosed(alive, this);
     if (first.failed()) {
         const APIError error = reportTransportFailure(first.error(), method, path, extra, false);
         qCWarning(Log::api, "✗ %s %s failed", methodText.constData(), pathText.constData());
@@ -285,13 +295,11 @@ QCoro::Task<HTTPReply> APIClient::send(
 
     if (reply->statusCode == 401) {
         const QString newToken = co_await reactToUnauthorized(path, request.request.rawHeader("Authorization"));
-        if (!alive)
-            throw APIError::networkError(clientGone());
+        throwIfClosed(alive, this);
         setBearer(request, newToken);
 
         auto second = co_await captured(attempt(request));
-        if (!alive)
-            throw APIError::networkError(clientGone());
+        throwIfClosed(alive, this);
         if (second.failed())
             throw reportTransportFailure(second.error(), method, path, extra, true);
         std::optional<HTTPReply> retry = std::move(second).value();
@@ -356,8 +364,7 @@ QCoro::Task<QString> APIClient::handleUnauthorized(QString path)
     }
     const auto alive = m_lifetime.alive();
     auto token = co_await captured(autoRefresh());
-    if (!alive)
-        throw APIError::networkError(clientGone());
+    throwIfClosed(alive, this);
     if (token.failed()) {
         // The refresh's own error was reported where it happened; the caller
         // sees the 401 it asked about.
@@ -383,6 +390,8 @@ QCoro::Task<QString> APIClient::autoRefresh()
 
     std::optional<QString> token;
     auto refreshed = co_await captured(runRefresh(*m_refreshToken));
+    // A session that went meanwhile fails the refresh like a transfer; its
+    // waiters learn it below and end as a closed client's requests.
     if (!alive)
         throw APIError::networkError(clientGone());
     std::exception_ptr error = refreshed.error();
@@ -430,8 +439,10 @@ QCoro::Task<AuthResponse> APIClient::runRefresh(QString refreshToken)
         CrashReporting::reportRequestFailure(method, path, error, extras);
         return error;
     };
+    const auto alive = m_lifetime.alive();
     CancellationToken never;
-    auto sent = co_await captured(NetworkTransfer::send(m_session, std::move(built), std::move(never)));
+    auto sent = co_await captured(NetworkTransfer::send(m_session.data(), std::move(built), std::move(never)));
+    throwIfClosed(alive, this);
     if (sent.failed())
         throw fail(networkErrorFrom(sent.error()));
     const std::optional<HTTPReply>& reply = sent.value();

@@ -113,7 +113,9 @@ public:
     ~APIClient() override;
 
     const QUrl& baseURL() const { return m_baseURL; }
-    QNetworkAccessManager* session() const { return m_session; }
+    // Null once the session is gone (a session given by the owner may go
+    // first): every request then fails as a closed client's.
+    QNetworkAccessManager* session() const;
 
     // Absent clears the token. Replacing either token makes a refresh that is
     // still on the network change nothing when it comes back.
@@ -212,8 +214,9 @@ public:
 
     // Realtime sessions: a short-lived session for one live transcription
     // socket, and a realtime voice session.
+    // A cancelled `token` aborts the request (the session is no longer wanted).
     QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(
-        QString language, int channels, RealtimeTranscriptionPurpose purpose);
+        QString language, int channels, RealtimeTranscriptionPurpose purpose, CancellationToken token = {});
     QCoro::Task<RealtimeVoiceSession> createVoiceSession(RealtimeVoiceMode mode, std::optional<QString> agentId,
         bool includeConversationId, std::optional<QString> branchId, std::optional<QString> environment);
 
@@ -441,6 +444,11 @@ private:
     // the refused request carried.
     QCoro::Task<QString> reactToUnauthorized(QString path, QByteArray sentAuthorization);
     [[noreturn]] void failAfterRefresh();
+    // Where a coroutine resumes inside the client: throws the networkError of
+    // a closed client (a cancellation, neither reported nor retried) when the
+    // client, told by `alive`, or its network session is gone. `client` is
+    // only read while alive.
+    static void throwIfClosed(const LifetimeGuard::Alive& alive, const APIClient* client);
     QCoro::Task<OpenReplyHandle> openEventStream(BuiltRequest request, QString path);
     QCoro::Task<HTTPReply> sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra);
     void finishRefresh(const std::optional<QString>& token, const std::exception_ptr& error);
@@ -448,7 +456,7 @@ private:
     QUrl m_baseURL;
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
-    QNetworkAccessManager* m_session = nullptr;
+    QPointer<QNetworkAccessManager> m_session;
     quint64 m_tokenGeneration = 0;
     bool m_isRefreshing = false;
     std::vector<std::shared_ptr<RefreshWaiter>> m_refreshWaiters;

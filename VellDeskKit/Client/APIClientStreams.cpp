@@ -70,12 +70,11 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
     const auto alive = m_lifetime.alive();
     const QString method = QStringLiteral("POST");
     const QByteArray pathText = path.toUtf8();
-    QNetworkAccessManager* session = m_session;
+    QPointer<QNetworkAccessManager> session = m_session;
     qCInfo(Log::api, "→ POST %s", pathText.constData());
 
-    auto opened = co_await captured(openOnce(session, request));
-    if (!alive)
-        throw APIError::networkError(clientfailures::clientGone());
+    auto opened = co_await captured(openOnce(session.data(), request));
+    throwIfClosed(alive, this);
     if (opened.failed()) {
         const APIError error = reportTransportFailure(opened.error(), method, path, {}, false);
         qCWarning(Log::api, "✗ POST %s failed", pathText.constData());
@@ -90,16 +89,13 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
 
     if (reply->statusCode() == 401) {
         co_await NetworkTransfer::readBody(reply->reply(), kErrorBodyLimit);
-        if (!alive)
-            throw APIError::networkError(clientfailures::clientGone());
+        throwIfClosed(alive, this);
         const QString token = co_await reactToUnauthorized(path, request.request.rawHeader("Authorization"));
-        if (!alive)
-            throw APIError::networkError(clientfailures::clientGone());
+        throwIfClosed(alive, this);
         setBearer(request, token);
         reply.reset();
-        auto retried = co_await captured(openOnce(session, request));
-        if (!alive)
-            throw APIError::networkError(clientfailures::clientGone());
+        auto retried = co_await captured(openOnce(session.data(), request));
+        throwIfClosed(alive, this);
         if (retried.failed())
             throw reportTransportFailure(retried.error(), method, path, {}, true);
         reply = std::move(retried).value();

@@ -54,10 +54,10 @@ template <class Writer> QCoro::Task<MultipartWriter::Staged> stageOnWorker(Write
 QCoro::Task<HTTPReply> APIClient::sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra)
 {
     request.bodyFilePath = stagingPath;
-    QNetworkAccessManager* session = m_session;
+    QPointer<QNetworkAccessManager> session = m_session;
     UploadOperation upload = [session](const BuiltRequest& built) {
         CancellationToken never;
-        return NetworkTransfer::send(session, built, never);
+        return NetworkTransfer::send(session.data(), built, never);
     };
     QString method = QStringLiteral("POST");
     auto reply = co_await captured(

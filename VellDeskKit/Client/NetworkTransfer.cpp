@@ -23,72 +23,90 @@ bool hasStatus(QNetworkReply* reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
 }
 
-// Resumes the coroutine once the reply has its head (status and headers) or
-// has finished, whichever comes first.
-class HeadAwaiter {
+bool hasHead(QNetworkReply* reply)
+{
+    return reply->isFinished() || hasStatus(reply);
+}
+
+bool hasMoreBytes(QNetworkReply* reply)
+{
+    return reply->isFinished() || reply->bytesAvailable() > 0;
+}
+
+// Resumes the coroutine once `ready` holds for the reply, checked when it
+// signals `wake` and when it finishes. A reply destroyed meanwhile (its
+// manager went, and took its replies with it) resumes the coroutine too, on
+// the next turn of the event loop rather than inside the manager's
+// destructor: the coroutine then finds its reply gone and ends.
+class ReplyAwaiter {
 public:
-    explicit HeadAwaiter(QNetworkReply* reply)
+    using Signal = void (QNetworkReply::*)();
+    using Ready = bool (*)(QNetworkReply*);
+
+    ReplyAwaiter(QNetworkReply* reply, Signal wake, Ready ready)
         : m_reply(reply)
+        , m_wake(wake)
+        , m_ready(ready)
     {
     }
+    // Moved only before it is awaited, while nothing is connected yet.
+    ReplyAwaiter(ReplyAwaiter&&) = default;
+    ReplyAwaiter& operator=(ReplyAwaiter&&) = delete;
+    ~ReplyAwaiter() { disconnectAll(); }
 
-    bool await_ready() const { return m_reply->isFinished() || hasStatus(m_reply); }
+    bool await_ready() const { return m_ready(m_reply); }
 
     void await_suspend(std::coroutine_handle<> handle)
     {
-        auto resume = [this, handle] {
-            if (m_done)
-                return;
-            m_done = true;
-            QObject::disconnect(m_head);
-            QObject::disconnect(m_finished);
-            handle.resume();
+        m_handle = handle;
+        auto check = [this] {
+            if (m_handle && m_ready(m_reply)) {
+                disconnectAll();
+                std::exchange(m_handle, {}).resume();
+            }
         };
-        m_head = QObject::connect(m_reply, &QNetworkReply::metaDataChanged, m_reply, [this, resume] {
-            if (hasStatus(m_reply))
-                resume();
+        m_wakeConnection = QObject::connect(m_reply, m_wake, m_reply, check);
+        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, check);
+        m_destroyed = QObject::connect(m_reply, &QObject::destroyed, [this] {
+            disconnectAll();
+            const std::coroutine_handle<> waiting = std::exchange(m_handle, {});
+            if (waiting && QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(
+                    QCoreApplication::instance(), [waiting] { waiting.resume(); }, Qt::QueuedConnection);
+            }
         });
-        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
     }
 
     void await_resume() const { }
 
 private:
+    void disconnectAll()
+    {
+        QObject::disconnect(m_wakeConnection);
+        QObject::disconnect(m_finished);
+        QObject::disconnect(m_destroyed);
+    }
+
     QNetworkReply* m_reply;
-    bool m_done = false;
-    QMetaObject::Connection m_head;
+    Signal m_wake;
+    Ready m_ready;
+    std::coroutine_handle<> m_handle;
+    QMetaObject::Connection m_wakeConnection;
     QMetaObject::Connection m_finished;
+    QMetaObject::Connection m_destroyed;
 };
+
+// Resumes once the reply has its head (status and headers) or has finished.
+ReplyAwaiter headOf(QNetworkReply* reply)
+{
+    return ReplyAwaiter(reply, &QNetworkReply::metaDataChanged, hasHead);
+}
 
 // Resumes once more bytes are there or the reply has finished.
-class MoreBytesAwaiter {
-public:
-    explicit MoreBytesAwaiter(QNetworkReply* reply)
-        : m_reply(reply)
-    {
-    }
-    bool await_ready() const { return m_reply->isFinished() || m_reply->bytesAvailable() > 0; }
-    void await_suspend(std::coroutine_handle<> handle)
-    {
-        auto resume = [this, handle] {
-            if (m_done)
-                return;
-            m_done = true;
-            QObject::disconnect(m_ready);
-            QObject::disconnect(m_finished);
-            handle.resume();
-        };
-        m_ready = QObject::connect(m_reply, &QNetworkReply::readyRead, m_reply, resume);
-        m_finished = QObject::connect(m_reply, &QNetworkReply::finished, m_reply, resume);
-    }
-    void await_resume() const { }
-
-private:
-    QNetworkReply* m_reply;
-    bool m_done = false;
-    QMetaObject::Connection m_ready;
-    QMetaObject::Connection m_finished;
-};
+ReplyAwaiter moreBytesOf(QNetworkReply* reply)
+{
+    return ReplyAwaiter(reply, &QNetworkReply::readyRead, hasMoreBytes);
+}
 
 // Aborts the reply on the main thread when the token is cancelled, and
 // remembers that the abort was ours.
@@ -230,13 +248,14 @@ QCoro::Task<OpenReply> runHops(QNetworkAccessManager* manager, BuiltRequest requ
 {
     const bool wholeBody = body != nullptr;
     for (int hop = 0;; ++hop) {
-        if (token.isCancelled())
+        // No manager: the client's network session is gone.
+        if (token.isCancelled() || !manager)
             throw cancelledTransfer();
         OpenReply owned(startHop(manager, request));
         QNetworkReply* reply = owned.reply();
         CancelWatch cancel;
         cancel.watch(reply, token);
-        co_await HeadAwaiter(reply);
+        co_await headOf(reply);
         if (!owned.reply())
             throw cancelledTransfer();
         if (hasStatus(reply) && hop < NetworkTransfer::kMaxRedirects) {
@@ -253,7 +272,7 @@ QCoro::Task<OpenReply> runHops(QNetworkAccessManager* manager, BuiltRequest requ
                 throw replyTooLarge(limit);
             takeAvailable(reply, *body, limit);
             while (!reply->isFinished()) {
-                co_await MoreBytesAwaiter(reply);
+                co_await moreBytesOf(reply);
                 if (!owned.reply())
                     throw cancelledTransfer();
                 takeAvailable(reply, *body, limit);
@@ -365,7 +384,7 @@ QCoro::Task<QByteArray> NetworkTransfer::readBody(QNetworkReply* reply, qsizetyp
         }
         if (guarded->isFinished())
             break;
-        co_await MoreBytesAwaiter(guarded.data());
+        co_await moreBytesOf(guarded.data());
     }
     co_return body;
 }

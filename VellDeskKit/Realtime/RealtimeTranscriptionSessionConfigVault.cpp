@@ -32,6 +32,12 @@ RealtimeTranscriptionSessionConfigVault::RealtimeTranscriptionSessionConfigVault
 {
 }
 
+RealtimeTranscriptionSessionConfigVault::~RealtimeTranscriptionSessionConfigVault()
+{
+    if (m_inFlight)
+        m_inFlight->cancel();
+}
+
 bool RealtimeTranscriptionSessionConfigVault::isFresh(
     std::int64_t expiresInSeconds, Clock::Duration mintedAt, Clock::Duration now)
 {

@@ -33,21 +33,27 @@ protected:
         fake.on("GET", "/api/companion/chats").reply(200, chatListJson({ "c2", "c1" }));
     }
 
-    static void sendText(CompanionView& view, const QString& text)
+    void sendText(CompanionView& view, const QString& text)
     {
+        m_turnEnds = std::make_unique<QSignalSpy>(&view, &CompanionView::turnFinished);
         view.setInput(text);
         awaitTask(view.send());
     }
 
+    // The last send's turn has ended, its reloads included (none is left on
+    // the network), with the thread's messages in place of the local one.
     bool waitForTurn(CompanionView& view, int ms = 5000)
     {
         return waitFor(
             [&] {
-                return view.stage() == Stage::idle && !view.messages().empty()
+                return m_turnEnds && !m_turnEnds->isEmpty() && view.stage() == Stage::idle && !view.messages().empty()
                     && view.messages().back().id.rfind("local-", 0) != 0;
             },
             ms);
     }
+
+private:
+    std::unique_ptr<QSignalSpy> m_turnEnds;
 };
 
 TEST_F(TurnTest, AStreamedAnswerFillsTheTurnThenTheThreadIsReloaded)

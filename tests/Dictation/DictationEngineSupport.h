@@ -21,41 +21,35 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace vell::test {
 
 // Holds a fake's operation until the test opens it; open gates pass at once.
 class Gate final {
 public:
-    Gate() { reopen(); }
     void close() { m_closed = true; }
+    // Lets every waiter through, however many wait.
     void open()
     {
         m_closed = false;
-        m_continuation.yield(true);
+        for (auto& waiter : std::exchange(m_waiters, {}))
+            waiter.yield(true);
     }
-    bool isWaiting() const { return m_waiting; }
+    bool isWaiting() const { return !m_waiters.empty(); }
     QCoro::Task<void> pass()
     {
         if (!m_closed)
             co_return;
-        m_waiting = true;
-        co_await m_stream.next();
-        m_waiting = false;
-        reopen();
+        auto [stream, continuation] = makeStream<bool>();
+        m_waiters.push_back(continuation);
+        co_await stream.next();
     }
 
 private:
-    void reopen()
-    {
-        auto [stream, continuation] = makeStream<bool>();
-        m_stream = std::move(stream);
-        m_continuation = continuation;
-    }
     bool m_closed = false;
-    bool m_waiting = false;
-    AsyncStream<bool> m_stream;
-    AsyncStreamContinuation<bool> m_continuation;
+    std::vector<AsyncStreamContinuation<bool>> m_waiters;
 };
 
 class NullKeyMonitor final : public KeyEventMonitor {
@@ -233,8 +227,10 @@ public:
 
 class FakeBackend final : public DictationBackend {
 public:
-    QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(QString language) override
+    QCoro::Task<RealtimeTranscriptionSessionConfig> createTranscriptionSession(
+        QString language, CancellationToken token) override
     {
+        mintTokens.push_back(token);
         co_await mintGate.pass();
         ++mints;
         RealtimeTranscriptionSessionConfig config;
@@ -286,6 +282,7 @@ public:
     std::string model = "nova-3";
     std::int64_t sampleRate = 16000;
     int mints = 0;
+    std::vector<CancellationToken> mintTokens; // one per mint asked for
     int settingsFetches = 0;
     QStringList cleanupRequests;
     std::vector<DictationCleanupStreamEvent> scriptedCleanup;

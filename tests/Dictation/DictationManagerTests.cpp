@@ -649,6 +649,21 @@ TEST_F(DictationEngineTest, EachRestartOfThePrefetchRefreshEndsThePreviousLoop)
     EXPECT_EQ(refreshes() - before, 1);
 }
 
+// The vault's mint reaches the service with the vault's token: a prefetch
+// that signing out abandons is cancelled on its way, not left to finish.
+TEST_F(DictationEngineTest, SigningOutCancelsThePrefetchOnItsWay)
+{
+    backend->mintGate.close();
+    signIn();
+    ASSERT_EQ(backend->mintTokens.size(), 1u);
+    EXPECT_FALSE(backend->mintTokens[0].isCancelled());
+    manager.disable();
+    settle();
+    EXPECT_TRUE(backend->mintTokens[0].isCancelled());
+    backend->mintGate.open();
+    settle();
+}
+
 TEST(DictationStartupAudioBufferTest, LimitAndOrder)
 {
     DictationStartupAudioBuffer buffer;

@@ -1,3 +1,4 @@
+#include "Foundation/Async/Sleep.h"
 #include "Realtime/DictationSession.h"
 #include "Realtime/HandshakeError.h"
 #include "Realtime/ProviderBackedRealtimeSession.h"
@@ -263,6 +264,33 @@ TEST(ConfigVaultTest, PrefetchTakeAndInvalidate)
     FakeRealtimeProvider::spinUntil([] { return false; }, 20);
     EXPECT_FALSE(vault.hasCachedEntry());
     EXPECT_FALSE(vault.hasMintInFlight());
+}
+
+// Nobody can take a prefetch's config once the vault is gone, so its mint is
+// cancelled; a take's own mint runs on for the take that awaits it.
+TEST(ConfigVaultTest, ReleasingTheVaultCancelsThePrefetchButNotATakesMint)
+{
+    VirtualClock clock;
+    std::vector<CancellationToken> tokens;
+    auto vault = std::make_unique<Vault>(
+        [&](Vault::Key key, CancellationToken token) -> QCoro::Task<RealtimeTranscriptionSessionConfig> {
+            tokens.push_back(token);
+            co_await sleepFor(1h, token, clock);
+            RealtimeTranscriptionSessionConfig config;
+            config.language = key.language.toStdString();
+            config.expiresInSeconds = 600;
+            co_return config;
+        },
+        clock);
+    vault->prefetch({ QStringLiteral("en"), 1, RealtimeTranscriptionPurpose::dictation });
+    auto take = vault->take({ QStringLiteral("ru"), 1, RealtimeTranscriptionPurpose::dictation });
+    ASSERT_EQ(tokens.size(), 2u);
+    vault.reset();
+    EXPECT_TRUE(tokens[0].isCancelled());
+    EXPECT_FALSE(tokens[1].isCancelled());
+    clock.advance(1h);
+    EXPECT_EQ(test::awaitTask(std::move(take)).config.language, "ru");
+    VirtualClock::drainEvents();
 }
 
 TEST(TokenVaultTest, LeewaysSharedMintsAndStaleMints)

@@ -6,10 +6,11 @@
 namespace vell {
 
 QCoro::Task<RealtimeTranscriptionSessionConfig> APIClient::createTranscriptionSession(
-    QString language, int channels, RealtimeTranscriptionPurpose purpose)
+    QString language, int channels, RealtimeTranscriptionPurpose purpose, CancellationToken token)
 {
     APIRequest spec(HTTPMethod::POST, QStringLiteral("/api/transcription/session"));
-    spec.body(CreateRealtimeTranscriptionSessionRequest { language.toStdString(), channels, purpose });
+    spec.body(CreateRealtimeTranscriptionSessionRequest { language.toStdString(), channels, purpose })
+        .cancellation(std::move(token));
     co_return co_await request<RealtimeTranscriptionSessionConfig>(std::move(spec));
 }
 

@@ -70,12 +70,11 @@ QCoro::Task<QString> APIClient::exportRecording(QString recordingId, QString for
     std::exception_ptr failure;
     try {
         CancellationToken never;
-        reply = co_await NetworkTransfer::send(m_session, std::move(built), std::move(never));
+        reply = co_await NetworkTransfer::send(m_session.data(), std::move(built), std::move(never));
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!alive)
-        throw APIError::networkError(clientfailures::clientGone());
+    throwIfClosed(alive, this);
     auto fail = [&](const APIError& error) {
         CrashReporting::reportRequestFailure(method, path, error, extras);
         return error;
