@@ -32,12 +32,6 @@ RealtimeTranscriptionSessionConfigVault::RealtimeTranscriptionSessionConfigVault
 {
 }
 
-RealtimeTranscriptionSessionConfigVault::~RealtimeTranscriptionSessionConfigVault()
-{
-    if (m_inFlight)
-        m_inFlight->cancel();
-}
-
 bool RealtimeTranscriptionSessionConfigVault::isFresh(
     std::int64_t expiresInSeconds, Clock::Duration mintedAt, Clock::Duration now)
 {

@@ -44,9 +44,6 @@ public:
 
     explicit RealtimeTranscriptionSessionConfigVault(
         Minter minter, Clock& clock = Clock::system(), QObject* parent = nullptr);
-    // Cancels the mint a prefetch left running: no one can take its result
-    // any more. A mint a take awaits runs on for that take.
-    ~RealtimeTranscriptionSessionConfigVault() override;
 
     // Starts a mint in the background unless a fresh config or a mint for
     // this key is there; returns at once.

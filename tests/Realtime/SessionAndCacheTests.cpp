@@ -266,16 +266,19 @@ TEST(ConfigVaultTest, PrefetchTakeAndInvalidate)
     EXPECT_FALSE(vault.hasMintInFlight());
 }
 
-// Nobody can take a prefetch's config once the vault is gone, so its mint is
-// cancelled; a take's own mint runs on for the take that awaits it.
-TEST(ConfigVaultTest, ReleasingTheVaultCancelsThePrefetchButNotATakesMint)
+// A released vault leaves its mints running: the prefetch's late result
+// finds the vault gone and is dropped, and a take's own mint still ends for
+// the take that awaits it.
+TEST(ConfigVaultTest, ReleasingTheVaultLeavesItsMintsToEnd)
 {
     VirtualClock clock;
     std::vector<CancellationToken> tokens;
+    int ended = 0;
     auto vault = std::make_unique<Vault>(
         [&](Vault::Key key, CancellationToken token) -> QCoro::Task<RealtimeTranscriptionSessionConfig> {
             tokens.push_back(token);
             co_await sleepFor(1h, token, clock);
+            ++ended;
             RealtimeTranscriptionSessionConfig config;
             config.language = key.language.toStdString();
             config.expiresInSeconds = 600;
@@ -286,11 +289,12 @@ TEST(ConfigVaultTest, ReleasingTheVaultCancelsThePrefetchButNotATakesMint)
     auto take = vault->take({ QStringLiteral("ru"), 1, RealtimeTranscriptionPurpose::dictation });
     ASSERT_EQ(tokens.size(), 2u);
     vault.reset();
-    EXPECT_TRUE(tokens[0].isCancelled());
+    EXPECT_FALSE(tokens[0].isCancelled());
     EXPECT_FALSE(tokens[1].isCancelled());
     clock.advance(1h);
     EXPECT_EQ(test::awaitTask(std::move(take)).config.language, "ru");
     VirtualClock::drainEvents();
+    EXPECT_EQ(ended, 2);
 }
 
 TEST(TokenVaultTest, LeewaysSharedMintsAndStaleMints)
