@@ -43,6 +43,8 @@ MacSettingsWorkspace::MacSettingsWorkspace(const SettingsContext& context, WallC
 MacSettingsWorkspace::~MacSettingsWorkspace()
 {
     stopTelegramLinkPolling();
+    // A "Copied" acknowledgement still showing ends with the workspace.
+    m_copyAcknowledgements.cancel();
     wipeSSHPassword();
 }
 
@@ -489,9 +491,9 @@ QCoro::Task<void> MacSettingsWorkspace::clearCopiedField(QString field)
 {
     auto alive = m_lifetime.alive();
     const Clock::Duration wait = kCopyAcknowledgement;
-    const CancellationToken never;
-    co_await captured(sleepFor(wait, never, *m_context.clock));
-    if (!alive || m_mcpCopiedField != field)
+    const CancellationToken token = m_copyAcknowledgements.token();
+    auto slept = co_await captured(sleepFor(wait, token, *m_context.clock));
+    if (!alive || slept.failed() || m_mcpCopiedField != field)
         co_return;
     m_mcpCopiedField.reset();
     Q_EMIT changed();

@@ -152,6 +152,7 @@ private:
 
     McpClient m_mcpClient = McpClient::claudeAI;
     std::optional<QString> m_mcpCopiedField;
+    CancellationSource m_copyAcknowledgements;
 };
 
 // Makes the workspace of one opening of the settings screen.

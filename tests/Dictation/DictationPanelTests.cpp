@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QSoundEffect>
 #include <QTest>
 #include <QToolButton>
 
@@ -316,4 +317,10 @@ TEST(DictationSounds, BothCuesAreShortWavResources)
     DictationSounds sounds;
     sounds.play(QStringLiteral("Glass")); // unknown: nothing, no error
     sounds.play(QStringLiteral("Pop"));
+    // The cue loads on Qt's sample thread: the test ends once it has loaded,
+    // never with the load in flight.
+    auto* effect = sounds.findChild<QSoundEffect*>();
+    ASSERT_NE(effect, nullptr);
+    EXPECT_TRUE(spinUntilTrue([effect] { return effect->status() != QSoundEffect::Loading; }, 5000));
+    EXPECT_EQ(effect->status(), QSoundEffect::Ready);
 }

@@ -57,6 +57,13 @@ TEST_F(McpSetupTest, CopyAcknowledgementEndsOneAndAHalfSecondsAfterTheFirstCopyO
     EXPECT_EQ(workspace->mcpCopiedField(), QStringLiteral("snippet"));
     advance(1000ms);
     EXPECT_FALSE(workspace->mcpCopiedField());
+
+    // Settings closed while "Copied" still shows: its wait ends with the workspace.
+    workspace->copyToPasteboard(QStringLiteral("s"), QStringLiteral("snippet"));
+    EXPECT_EQ(clock.pendingCount(), 1u);
+    workspace.reset();
+    advance(0ms);
+    EXPECT_EQ(clock.pendingCount(), 0u);
 }
 
 class McpIngestionTest : public WorkspaceFixture {

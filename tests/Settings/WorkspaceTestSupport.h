@@ -75,6 +75,10 @@ protected:
         language->setLanguage(SupportedLanguage::english);
     }
 
+    // What a test let go of last (a cancelled wait resumes through the event
+    // queue) runs while the clock it waited on is still there.
+    void TearDown() override { VirtualClock::drainEvents(); }
+
     SettingsContext context() { return { nullptr, client.get(), language.get(), &clock, &presenter }; }
 
     std::unique_ptr<MacSettingsWorkspace> makeWorkspace()

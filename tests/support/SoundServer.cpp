@@ -88,7 +88,9 @@ std::vector<float> readRawFloats(const QString& path)
         return {};
     const QByteArray bytes = file.readAll();
     std::vector<float> samples(std::size_t(bytes.size()) / sizeof(float));
-    std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
+    // An empty recording (the monitor has written nothing yet) has no buffer to copy into.
+    if (!samples.empty())
+        std::memcpy(samples.data(), bytes.constData(), samples.size() * sizeof(float));
     return samples;
 }
 
