@@ -39,6 +39,13 @@ public:
     {
     }
 
+    // The case built in place from its members' values.
+    template <class C, class First, class... Rest>
+    explicit DictationCleanupStreamEvent(std::in_place_type_t<C> which, First&& first, Rest&&... rest)
+        : m_case(which, std::forward<First>(first), std::forward<Rest>(rest)...)
+    {
+    }
+
     const Case& value() const noexcept { return m_case; }
     template <class T> const T* as() const noexcept { return std::get_if<T>(&m_case); }
 

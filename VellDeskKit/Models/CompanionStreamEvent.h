@@ -108,6 +108,13 @@ public:
     {
     }
 
+    // The case built in place from its members' values.
+    template <class C, class First, class... Rest>
+    explicit CompanionStreamEvent(std::in_place_type_t<C> which, First&& first, Rest&&... rest)
+        : m_case(which, std::forward<First>(first), std::forward<Rest>(rest)...)
+    {
+    }
+
     const Case& value() const noexcept { return m_case; }
 
     // The payload when the event is of case T, else nullptr.
