@@ -150,55 +150,69 @@ std::optional<FrameDelimiter> CompanionStreamParser::frameBoundary(QByteArrayVie
     return eventstream::findDelimiter(buffer);
 }
 
-CompanionStreamEvent CompanionStreamParser::eventFor(const EventStreamFrame& frame)
+void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optional<Event>& out)
 {
     const std::string_view name = frame.event;
     if (name == "turn_start") {
         auto p = decode<TurnStartPayload>(frame);
-        return P::TurnStart { std::move(p.messageId), std::move(p.conversationId) };
+        out.emplace(P::TurnStart { std::move(p.messageId), std::move(p.conversationId) });
+        return;
     }
     if (name == "tool_call") {
         auto p = decode<ToolCallPayload>(frame);
-        return P::ToolCall { std::move(p.callId), std::move(p.tool) };
+        out.emplace(P::ToolCall { std::move(p.callId), std::move(p.tool) });
+        return;
     }
     if (name == "tool_result") {
         auto p = decode<ToolResultPayload>(frame);
-        return P::ToolResult { std::move(p.callId), std::move(p.summary) };
+        out.emplace(P::ToolResult { std::move(p.callId), std::move(p.summary) });
+        return;
     }
-    if (name == "token")
-        return P::Token { decode<eventstream::TextPayload>(frame).text };
+    if (name == "token") {
+        out.emplace(std::in_place_type<P::Token>, std::move(decode<eventstream::TextPayload>(frame).text));
+        return;
+    }
     if (name == "citation") {
         auto p = decode<CitationPayload>(frame);
-        return CompanionStreamCitation { p.index, std::move(p.segmentId), std::move(p.recordingId), p.startMs, p.endMs,
-            p.spanStart, p.spanEnd };
+        out.emplace(CompanionStreamCitation {
+            p.index, std::move(p.segmentId), std::move(p.recordingId), p.startMs, p.endMs, p.spanStart, p.spanEnd });
+        return;
     }
     if (name == "done") {
         auto p = decode<DonePayload>(frame);
-        return P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs };
+        out.emplace(P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs });
+        return;
     }
     if (name == "error") {
         auto p = decode<eventstream::ErrorPayload>(frame);
-        return P::Error { std::move(p.code), std::move(p.message) };
+        out.emplace(P::Error { std::move(p.code), std::move(p.message) });
+        return;
     }
     if (name == "memory_updated") {
         auto p = decode<MemoryUpdatedPayload>(frame);
-        return P::MemoryUpdated { std::move(p.block), std::move(p.operation) };
+        out.emplace(P::MemoryUpdated { std::move(p.block), std::move(p.operation) });
+        return;
     }
     if (name == "action_proposed") {
         auto p = decode<ActionProposedPayload>(frame);
-        return CompanionActionProposal { std::move(p.actionId), std::move(p.kind), std::move(p.tool),
-            std::move(p.preview), std::move(p.expiresAt), std::move(p.recipient) };
+        out.emplace(CompanionActionProposal { std::move(p.actionId), std::move(p.kind), std::move(p.tool),
+            std::move(p.preview), std::move(p.expiresAt), std::move(p.recipient) });
+        return;
     }
     if (name == "action_result") {
         auto p = decode<ActionResultPayload>(frame);
-        return P::ActionResult { std::move(p.actionId), std::move(p.status), std::move(p.detail),
-            std::move(p.undoToken) };
+        out.emplace(P::ActionResult {
+            std::move(p.actionId), std::move(p.status), std::move(p.detail), std::move(p.undoToken) });
+        return;
     }
-    if (name == "narration")
-        return P::Narration { decode<eventstream::TextPayload>(frame).text };
+    if (name == "narration") {
+        out.emplace(std::in_place_type<P::Narration>, std::move(decode<eventstream::TextPayload>(frame).text));
+        return;
+    }
     if (name == "desktop_action") {
         auto p = decode<DesktopActionPayload>(frame);
-        return P::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) };
+        out.emplace(P::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) });
+        return;
     }
     failUnknownEvent(frame);
 }

@@ -19,7 +19,8 @@ public:
     // The first frame delimiter in `buffer` (LF LF or CR LF CR LF).
     static std::optional<FrameDelimiter> frameBoundary(QByteArrayView buffer);
 
-    static Event eventFor(const EventStreamFrame& frame);
+    // Builds the frame's event in `out`; throws the stream's frame error.
+    static void eventFor(const EventStreamFrame& frame, std::optional<Event>& out);
 };
 
 } // namespace vell

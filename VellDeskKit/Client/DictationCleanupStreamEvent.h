@@ -39,12 +39,29 @@ public:
     {
     }
 
+    // The case built in place from its members' values.
+    template <class C, class First, class... Rest>
+    explicit DictationCleanupStreamEvent(std::in_place_type_t<C> which, First&& first, Rest&&... rest)
+        : m_case(makeCase(which, std::forward<First>(first), std::forward<Rest>(rest)...))
+    {
+    }
+
     const Case& value() const noexcept { return m_case; }
     template <class T> const T* as() const noexcept { return std::get_if<T>(&m_case); }
 
     bool operator==(const DictationCleanupStreamEvent&) const = default;
 
 private:
+    // Where the compiler cannot build an aggregate from parentheses, the case
+    // is built from braces and moved in.
+    template <class C, class... Args> static Case makeCase(std::in_place_type_t<C> which, Args&&... args)
+    {
+        if constexpr (std::is_constructible_v<C, Args&&...>)
+            return Case(which, std::forward<Args>(args)...);
+        else
+            return Case(which, C { std::forward<Args>(args)... });
+    }
+
     Case m_case;
 };
 

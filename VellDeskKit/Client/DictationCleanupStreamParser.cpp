@@ -29,19 +29,23 @@ struct DonePayload {
 
 } // namespace
 
-DictationCleanupStreamEvent DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame)
+void DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame, std::optional<Event>& out)
 {
     const std::string_view name = frame.event;
-    if (name == "token")
-        return E::Token { decode<eventstream::TextPayload>(frame).text };
+    if (name == "token") {
+        out.emplace(std::in_place_type<E::Token>, std::move(decode<eventstream::TextPayload>(frame).text));
+        return;
+    }
     if (name == "done") {
         auto p = decode<DonePayload>(frame);
-        return E::Done { std::move(p.text), std::move(p.model), p.latencyMs, p.inputTokens, p.outputTokens,
-            p.cachedTokens };
+        out.emplace(E::Done {
+            std::move(p.text), std::move(p.model), p.latencyMs, p.inputTokens, p.outputTokens, p.cachedTokens });
+        return;
     }
     if (name == "error") {
         auto p = decode<eventstream::ErrorPayload>(frame);
-        return E::Error { std::move(p.code), std::move(p.message) };
+        out.emplace(E::Error { std::move(p.code), std::move(p.message) });
+        return;
     }
     failUnknownEvent(frame);
 }

@@ -17,7 +17,8 @@ namespace vell {
 class DictationCleanupStreamParser final : public EventStreamParserBase<DictationCleanupStreamParser,
                                                DictationCleanupStreamEvent, DictationCleanupStreamError> {
 public:
-    static Event eventFor(const EventStreamFrame& frame);
+    // Builds the frame's event in `out`; throws the stream's frame error.
+    static void eventFor(const EventStreamFrame& frame, std::optional<Event>& out);
 };
 
 } // namespace vell

@@ -10,7 +10,7 @@
 
 namespace vell::eventstream {
 
-std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype from)
+std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype from, qsizetype* lastLf)
 {
     const char* data = buffer.data();
     const qsizetype size = buffer.size();
@@ -28,6 +28,8 @@ std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype fro
             return FrameDelimiter { crStart, crStart + 4 };
         if (lf + 1 < size && data[lf + 1] == '\n')
             return FrameDelimiter { lf, lf + 2 };
+        if (lastLf)
+            *lastLf = lf;
         at = lf + 1;
     }
     return std::nullopt;
@@ -184,7 +186,8 @@ void keepFrameBuffer(std::string&& buffer)
     kept.push_back(std::move(buffer));
 }
 
-std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded)
+std::optional<EventStreamFrame> parseFrameBytes(
+    QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded, qsizetype lastLineStart)
 {
     if (frame.isEmpty())
         return std::nullopt;
@@ -195,8 +198,10 @@ std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::strin
     bool joined = false; // data lives in scratch
     bool sawField = false;
     std::size_t start = 0;
+    // Past the start of the last line, when it is known, there is no LF.
+    const std::size_t lastLine = lastLineStart < 0 ? bytes.size() : std::size_t(lastLineStart);
     for (;;) {
-        const void* found = std::memchr(bytes.data() + start, '\n', bytes.size() - start);
+        const void* found = start >= lastLine ? nullptr : std::memchr(bytes.data() + start, '\n', bytes.size() - start);
         const std::size_t lf = found ? std::size_t(static_cast<const char*>(found) - bytes.data()) : bytes.size();
         std::string_view line = bytes.substr(start, lf - start);
         if (found && !line.empty() && line.back() == '\r')

@@ -6,6 +6,10 @@
 #include <string>
 #include <string_view>
 
+namespace vell::json {
+class ParserLease;
+}
+
 namespace vell {
 
 // The range of a frame delimiter in a buffer: [start, end).
@@ -26,6 +30,19 @@ struct EventStreamFrame {
     bool padded = false;
     // The size of the whole frame, for its error messages.
     qsizetype frameBytes = 0;
+    // The parser the payload is decoded with, when the reader holds one for
+    // its frames; else the thread's next free one.
+    json::ParserLease* parser = nullptr;
+};
+
+// What the reader knows of a frame it has cut, besides its bytes: the memory
+// after the frame stays readable for json::kParsePadding bytes (`padded`);
+// where its last line starts, -1 when not known (see parseFrameBytes); the
+// parser it holds for its frames, if any.
+struct FrameCut {
+    bool padded = false;
+    qsizetype lastLineStart = -1;
+    json::ParserLease* parser = nullptr;
 };
 
 // The frame grammar of server-sent events as the service writes them,
@@ -34,7 +51,10 @@ struct EventStreamFrame {
 namespace eventstream {
 
 // The first delimiter (LF LF or CR LF CR LF) that starts at or after `from`.
-std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype from = 0);
+// `lastLf`, when given, receives the last LF the search passed before the
+// delimiter (every LF at or after `from` and before it, or before the end of
+// the buffer when there is none), or keeps its value when it passed none.
+std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype from = 0, qsizetype* lastLf = nullptr);
 
 using FailFrame = void (*)(const QString& detail);
 
@@ -45,9 +65,12 @@ using FailFrame = void (*)(const QString& detail);
 // data checks it with dataIsValidUtf8 when the parse fails or is not tried.
 // `scratch` holds the joined data when a frame has more than one data line;
 // reusing it saves an allocation per frame. `padded`: the memory after the
-// frame stays readable for json::kParsePadding bytes.
+// frame stays readable for json::kParsePadding bytes. `lastLineStart`: where
+// the frame's last line starts, when whoever cut the frame knows it (the byte
+// after its last LF, 0 when it has none), so that the last line is not
+// searched for an LF again; -1 when not known.
 std::optional<EventStreamFrame> parseFrameBytes(
-    QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded = false);
+    QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded = false, qsizetype lastLineStart = -1);
 
 bool dataIsValidUtf8(const EventStreamFrame& frame);
 QString utf8Failure(qsizetype frameBytes);

@@ -29,6 +29,8 @@ template <class Payload, class FrameError> Payload decodePayload(const EventStre
 {
     const std::string_view eventName = frame.event;
     try {
+        if (frame.padded && frame.parser)
+            return json::decode<Payload>(json::PaddedText { frame.data }, *frame.parser);
         if (frame.padded)
             return json::decode<Payload>(json::PaddedText { frame.data });
         return json::decode<Payload>(frame.data);
@@ -47,11 +49,14 @@ template <class Payload, class FrameError> Payload decodePayload(const EventStre
 
 // The grammar steps shared by both parsers, raising the stream's own error.
 template <class FrameError>
-std::optional<EventStreamFrame> parseFrameBytesAs(QByteArrayView frame, std::string& scratch, bool padded)
+std::optional<EventStreamFrame> parseFrameBytesAs(QByteArrayView frame, std::string& scratch, const FrameCut& cut)
 {
-    return parseFrameBytes(
+    auto parsed = parseFrameBytes(
         frame, scratch, [](const QString& detail) { throw FrameError(StreamFrameError::Kind::malformedFrame, detail); },
-        padded);
+        cut.padded, cut.lastLineStart);
+    if (parsed)
+        parsed->parser = cut.parser;
+    return parsed;
 }
 
 template <class Parser>
@@ -121,9 +126,18 @@ public:
     // json::kParsePadding bytes.
     static std::optional<Event> parseFrameData(QByteArrayView frameData, std::string& scratch, bool padded = false)
     {
-        if (auto parsed = eventstream::parseFrameBytesAs<FrameError>(frameData, scratch, padded))
-            return Derived::eventFor(*parsed);
-        return std::nullopt;
+        std::optional<Event> event;
+        parseFrameInto(frameData, scratch, FrameCut { padded }, event);
+        return event;
+    }
+
+    // As above, the event built in `out` (left empty for no event), with
+    // what the reader knows of the frame.
+    static void parseFrameInto(
+        QByteArrayView frameData, std::string& scratch, const FrameCut& cut, std::optional<Event>& out)
+    {
+        if (auto parsed = eventstream::parseFrameBytesAs<FrameError>(frameData, scratch, cut))
+            Derived::eventFor(*parsed, out);
     }
 
     // The events of any byte stream, read exactly as the client reads a reply.

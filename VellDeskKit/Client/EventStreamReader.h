@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <algorithm>
+#include <optional>
 #include <string>
 
 namespace vell {
@@ -25,7 +26,11 @@ namespace vell {
 // `Parser` provides `using Event`, `static std::optional<Event>
 // parseFrameData(QByteArrayView, std::string& scratch, bool padded)` (throws
 // StreamFrameError) and `static Event makeError(std::string code,
-// std::string message)`.
+// std::string message)`. A parser that also provides `static void
+// parseFrameInto(QByteArrayView, std::string& scratch, const FrameCut&,
+// std::optional<Event>& out)` gets each event built where the stream buffers
+// it, what the reader knows of the frame (where its last line starts) and one
+// JSON parser for the frames of each chunk.
 template <class Parser> class EventStreamReader final {
 public:
     using Event = typename Parser::Event;
@@ -59,8 +64,9 @@ public:
         if (m_buffer.capacity() < m_buffer.size() + json::kParsePadding)
             m_buffer.reserve(2 * m_buffer.size() + json::kParsePadding);
         const QByteArrayView buffer(m_buffer.data(), qsizetype(m_buffer.size()));
+        std::optional<json::ParserLease> parser;
         while (!m_done) {
-            const auto delimiter = eventstream::findDelimiter(buffer, m_scanFrom);
+            const auto delimiter = eventstream::findDelimiter(buffer, m_scanFrom, &m_lastLf);
             if (!delimiter) {
                 // Only the last three bytes can still begin a delimiter.
                 m_scanFrom = std::max(m_head, buffer.size() - 3);
@@ -72,15 +78,26 @@ public:
                 return false;
             }
             const qsizetype head = m_head;
+            // Every LF of the frame has been passed by the searches since it
+            // began: its last line starts after the last of them. (An LF of
+            // a CR LF CR LF split across chunks was passed before its
+            // delimiter was seen; then the start is not known.)
+            const qsizetype lastLineStart
+                = m_lastLf >= delimiter->start ? -1 : (m_lastLf >= head ? m_lastLf + 1 - head : 0);
             m_head = delimiter->end;
             m_scanFrom = m_head;
-            deliver(QByteArrayView(buffer.data() + head, length));
+            m_lastLf = -1;
+            if (!parser)
+                parser.emplace();
+            deliver(QByteArrayView(buffer.data() + head, length), FrameCut { true, lastLineStart, &*parser });
         }
         if (m_done)
             return false;
         if (m_head > 0) {
             m_buffer.erase(0, std::size_t(m_head));
             m_scanFrom -= m_head;
+            if (m_lastLf >= 0)
+                m_lastLf -= m_head;
             m_head = 0;
         }
         // Up to three bytes at the end may begin the delimiter.
@@ -102,7 +119,7 @@ public:
             return;
         }
         if (!m_output.isTerminated() && length > 0)
-            deliver(QByteArrayView(m_buffer.data() + m_head, length));
+            deliver(QByteArrayView(m_buffer.data() + m_head, length), FrameCut { true });
         end();
     }
 
@@ -125,11 +142,19 @@ public:
 private:
     void failOversized() { fail(QStringLiteral("Event stream frame exceeds %1 bytes").arg(m_maxFrameBytes)); }
 
-    void deliver(QByteArrayView frame)
+    void deliver(QByteArrayView frame, const FrameCut& cut)
     {
         try {
-            if (auto event = Parser::parseFrameData(frame, m_scratch, true))
+            if constexpr (requires(
+                              std::optional<Event> & out) { Parser::parseFrameInto(frame, m_scratch, cut, out); }) {
+                const auto result = m_output.yieldBuilt(
+                    [&](std::optional<Event>& out) { Parser::parseFrameInto(frame, m_scratch, cut, out); });
+                // The consumer has let go: nothing more is parsed.
+                if (result == YieldResult::terminated)
+                    end();
+            } else if (auto event = Parser::parseFrameData(frame, m_scratch, cut.padded)) {
                 m_output.yield(std::move(*event));
+            }
         } catch (const StreamFrameError& error) {
             m_output.yield(Parser::makeError("parse_error", error.localizedDescription().toStdString()));
             end();
@@ -144,6 +169,7 @@ private:
         m_scratch = std::string();
         m_head = 0;
         m_scanFrom = 0;
+        m_lastLf = -1;
         m_output.finish();
     }
 
@@ -156,6 +182,7 @@ private:
     std::string m_scratch;
     qsizetype m_head = 0; // start of the frame being collected
     qsizetype m_scanFrom = 0; // where the next delimiter search starts
+    qsizetype m_lastLf = -1; // the last LF the searches passed, -1 for none
     bool m_done = false;
 };
 

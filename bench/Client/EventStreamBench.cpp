@@ -2,7 +2,8 @@
 // into events delivered on the stream) beside its reference in the same
 // iterations: framing with memchr plus a bare simdjson parse of each frame's
 // data, in one loop. Ten thousand small frames, and one large frame of
-// 256 KiB, 1 MiB and 4 MiB; the body is fed in 16 KiB network-sized pieces.
+// 256 KiB, 1 MiB and 4 MiB; both roads get the body in the same 16 KiB
+// network-sized pieces.
 #include "Client/CompanionStreamParser.h"
 #include "Client/EventStreamReader.h"
 #include "support/BenchFigure.h"
@@ -48,52 +49,100 @@ QByteArray oneLargeFrame(qsizetype textBytes)
     return events;
 }
 
-// The reference: frames found with memchr (LF LF), the data line of each
-// parsed by a bare simdjson parser, all over the whole body at once.
-// The body is given with SIMDJSON_PADDING bytes after it, so that frames are
-// parsed in place.
-[[gnu::noinline]] std::size_t frameAndParse(const std::string& padded, std::size_t size, simdjson::dom::parser& parser)
+// One frame of the reference: its data line (the second line) parsed where
+// it lies; the memory after the frame is readable for SIMDJSON_PADDING bytes.
+bool parseFrameData(const char* at, const char* frameEnd, simdjson::dom::parser& parser)
+{
+    const char* data = static_cast<const char*>(std::memchr(at, '\n', std::size_t(frameEnd - at)));
+    if (!data || data + 7 > frameEnd)
+        return false;
+    data += 7; // "\ndata: "
+    simdjson::dom::element root;
+    return parser.parse(data, std::size_t(frameEnd - data), false).get(root) == simdjson::SUCCESS;
+}
+
+// The first LF LF in [at, end), or end.
+const char* findLfLf(const char* at, const char* end)
+{
+    while (at < end) {
+        const char* lf = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        if (!lf)
+            return end;
+        if (lf + 1 < end && lf[1] == '\n')
+            return lf;
+        at = lf + 1;
+    }
+    return end;
+}
+
+// The reference, fed the same 16 KiB pieces as ours: frames found with
+// memchr (LF LF), the data line of each parsed by a bare simdjson parser. A
+// frame that lies inside one piece is parsed where it lies; one that runs
+// across pieces is first collected in `carry` (kept from run to run, as ours
+// keeps its buffer), the least a reader of pieces has to copy. The body is
+// given with SIMDJSON_PADDING bytes after it.
+[[gnu::noinline]] std::size_t frameAndParse(
+    const std::string& padded, std::size_t size, simdjson::dom::parser& parser, std::string& carry)
 {
     std::size_t frames = 0;
-    const char* at = padded.data();
-    const char* end = at + size;
-    while (at < end) {
-        const char* frameEnd = at;
-        for (;;) {
-            const void* lf = std::memchr(frameEnd, '\n', std::size_t(end - frameEnd));
-            if (!lf) {
-                frameEnd = end;
+    const auto parseCarry = [&] {
+        const std::size_t length = carry.size();
+        carry.reserve(length + simdjson::SIMDJSON_PADDING);
+        frames += parseFrameData(carry.data(), carry.data() + length, parser) ? 1 : 0;
+        carry.clear();
+    };
+    carry.clear();
+    for (std::size_t piece = 0; piece < size; piece += 16384) {
+        const char* at = padded.data() + piece;
+        const char* end = padded.data() + std::min(size, piece + 16384);
+        if (!carry.empty()) {
+            // The delimiter may straddle the two pieces.
+            const char* frameEnd = carry.back() == '\n' && *at == '\n' ? at - 1 : findLfLf(at, end);
+            if (frameEnd == end) {
+                carry.append(at, std::size_t(end - at));
+                continue;
+            }
+            if (frameEnd < at) {
+                carry.pop_back();
+            } else {
+                carry.append(at, std::size_t(frameEnd - at));
+            }
+            parseCarry();
+            at = frameEnd + 2;
+        }
+        while (at < end) {
+            const char* frameEnd = findLfLf(at, end);
+            if (frameEnd == end) {
+                carry.assign(at, std::size_t(end - at));
                 break;
             }
-            frameEnd = static_cast<const char*>(lf);
-            if (frameEnd + 1 < end && frameEnd[1] == '\n')
-                break;
-            ++frameEnd;
+            frames += parseFrameData(at, frameEnd, parser) ? 1 : 0;
+            at = frameEnd + 2;
         }
-        const char* data = static_cast<const char*>(std::memchr(at, '\n', std::size_t(frameEnd - at)));
-        if (data && data + 7 <= frameEnd) {
-            data += 7; // "\ndata: "
-            simdjson::dom::element root;
-            if (parser.parse(data, std::size_t(frameEnd - data), false).get(root) == simdjson::SUCCESS)
-                ++frames;
-        }
-        at = frameEnd + 2;
     }
+    if (!carry.empty())
+        parseCarry();
     return frames;
 }
 
 void roadAgainstReference(benchmark::State& state, const QByteArray& bytes)
 {
     simdjson::dom::parser parser;
+    std::string carry;
     const std::string padded = bytes.toStdString() + std::string(simdjson::SIMDJSON_PADDING, '\0');
     double ours = 0;
     double reference = 0;
+    // Both roads see the same frames.
+    if (readStream(bytes) != frameAndParse(padded, std::size_t(bytes.size()), parser, carry)) {
+        state.SkipWithError("the two roads count different frames");
+        return;
+    }
     for (auto _ : state) {
         auto start = Clock::now();
         benchmark::DoNotOptimize(readStream(bytes));
         ours += std::chrono::duration<double>(Clock::now() - start).count();
         start = Clock::now();
-        benchmark::DoNotOptimize(frameAndParse(padded, std::size_t(bytes.size()), parser));
+        benchmark::DoNotOptimize(frameAndParse(padded, std::size_t(bytes.size()), parser, carry));
         reference += std::chrono::duration<double>(Clock::now() - start).count();
     }
     const double megabytes = double(bytes.size()) * double(state.iterations()) / 1e6;

@@ -267,6 +267,52 @@ TEST(AsyncStream, BufferingPoliciesDropTheRightElement)
     }
 }
 
+TEST(AsyncStream, ElementsBuiltInPlaceKeepTheOrderAndThePolicies)
+{
+    const auto build = [](int value) { return [value](std::optional<int>& slot) { slot.emplace(value); }; };
+    for (const auto policy :
+        { BufferingPolicy::unbounded(), BufferingPolicy::bufferingNewest(2), BufferingPolicy::bufferingOldest(2) }) {
+        auto [stream, continuation] = vell::makeStream<int>(policy);
+        std::vector<YieldResult> results;
+        results.push_back(continuation.yieldBuilt(build(1)));
+        // Nothing built, or a build that fails: nothing yielded.
+        results.push_back(continuation.yieldBuilt([](std::optional<int>&) {}));
+        EXPECT_THROW(continuation.yieldBuilt([](std::optional<int>& slot) {
+            slot.emplace(99);
+            throw std::runtime_error("no");
+        }),
+            std::runtime_error);
+        results.push_back(continuation.yield(2));
+        results.push_back(continuation.yieldBuilt(build(3)));
+        std::vector<int> got;
+        while (auto v = stream.tryNext())
+            got.push_back(*v);
+        const auto kind = policy.kind;
+        const auto full = kind == BufferingPolicy::Kind::unbounded ? YieldResult::enqueued : YieldResult::dropped;
+        const std::vector<int> expected = kind == BufferingPolicy::Kind::unbounded ? std::vector<int> { 1, 2, 3 }
+            : kind == BufferingPolicy::Kind::bufferingNewest                       ? std::vector<int> { 2, 3 }
+                                                                                   : std::vector<int> { 1, 2 };
+        EXPECT_EQ(results, (std::vector { YieldResult::enqueued, YieldResult::enqueued, YieldResult::enqueued, full }));
+        EXPECT_EQ(got, expected);
+        // Past the ring's first growth, in place as well.
+        for (int i = 0; i < 40; ++i)
+            continuation.yieldBuilt(build(i));
+        got.clear();
+        while (auto v = stream.tryNext())
+            got.push_back(*v);
+        EXPECT_EQ(got.size(), policy.kind == BufferingPolicy::Kind::unbounded ? 40u : 2u);
+        continuation.finish();
+        bool built = false;
+        EXPECT_EQ(continuation.yieldBuilt([&built](std::optional<int>& slot) {
+            built = true;
+            slot.emplace(4);
+        }),
+            YieldResult::terminated);
+        EXPECT_FALSE(built) << "nothing is built once the stream has ended";
+        EXPECT_TRUE(stream.isFinished());
+    }
+}
+
 TEST(AsyncStream, DroppingTheConsumerTerminatesOnceForTheProducer)
 {
     int terminations = 0;

@@ -53,11 +53,19 @@ public:
 
     void push_back(T&& value)
     {
-        if (m_size == m_slots.size())
-            grow();
-        m_slots[(m_head + m_size) & (m_slots.size() - 1)].emplace(std::move(value));
+        nextSlot().emplace(std::move(value));
         ++m_size;
     }
+
+    // The empty slot after the last element, for an element built where it
+    // will stay; pushBuilt() makes it the last element.
+    std::optional<T>& nextSlot()
+    {
+        if (m_size == m_slots.size())
+            grow();
+        return m_slots[(m_head + m_size) & (m_slots.size() - 1)];
+    }
+    void pushBuilt() { ++m_size; }
 
     void clear()
     {
@@ -163,6 +171,42 @@ public:
         m_state->buffer.push_back(std::move(value));
         m_state->wakeLocked(m_state);
         return result;
+    }
+
+    // Builds the element where it is buffered, so that it is never moved on
+    // the way: build(std::optional<T>& slot) emplaces it into the empty slot,
+    // or leaves the slot empty to yield nothing (the result is then
+    // `enqueued`). Without room (a bounded policy at its limit), build runs
+    // on an empty slot of its own and its element goes through yield. build
+    // runs with the stream locked: it must not use this stream. When build
+    // throws, nothing is yielded and the exception propagates. Nothing is
+    // built once the stream has ended.
+    template <class Build> YieldResult yieldBuilt(Build&& build) const
+    {
+        if (!m_state)
+            return YieldResult::terminated;
+        {
+            std::lock_guard lock(m_state->mutex);
+            if (m_state->finished || m_state->terminated)
+                return YieldResult::terminated;
+            if (m_state->buffer.size() < m_state->policy.limit) {
+                std::optional<T>& slot = m_state->buffer.nextSlot();
+                try {
+                    build(slot);
+                } catch (...) {
+                    slot.reset();
+                    throw;
+                }
+                if (slot) {
+                    m_state->buffer.pushBuilt();
+                    m_state->wakeLocked(m_state);
+                }
+                return YieldResult::enqueued;
+            }
+        }
+        std::optional<T> element;
+        build(element);
+        return element ? yield(std::move(*element)) : YieldResult::enqueued;
     }
 
     // Ends the stream: the consumer gets what is buffered, then the end.

@@ -43,6 +43,13 @@ template <class T> T decode(PaddedText json)
     return Codec<T>::decode(document.root());
 }
 
+// As above with the parser of a lease (a stream's frames, one after another).
+template <class T> T decode(PaddedText json, ParserLease& lease)
+{
+    const Document document(json, lease);
+    return Codec<T>::decode(document.root());
+}
+
 template <class T> T decode(const char* json)
 {
     return decode<T>(std::string_view(json));

@@ -73,13 +73,28 @@ std::optional<std::string> widenLongIntegers(std::string_view json)
 
 static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
 
-Document::Document(std::string_view json)
+ParserLease::ParserLease()
+    : m_state(&ThreadState::current())
+    , m_slot(m_state->acquireSlot())
 {
+}
+
+ParserLease::~ParserLease()
+{
+    m_state->releaseSlot(m_slot);
+}
+
+Document::Document(std::string_view json)
+    : m_state(&ThreadState::current())
+{
+    m_slot = m_state->acquireSlot();
     parse(json, false);
 }
 
 Document::Document(const QByteArray& json)
+    : m_state(&ThreadState::current())
 {
+    m_slot = m_state->acquireSlot();
     // A body read with room kept past its end (as replies are) is parsed
     // where it lies; the room is allocated memory, whatever it holds.
     const bool padded = json.capacity() - json.size() >= qsizetype(kParsePadding);
@@ -87,22 +102,32 @@ Document::Document(const QByteArray& json)
 }
 
 Document::Document(PaddedText json)
+    : m_state(&ThreadState::current())
+{
+    m_slot = m_state->acquireSlot();
+    parse(json.text, true);
+}
+
+Document::Document(PaddedText json, ParserLease& lease)
+    : m_state(lease.m_state)
+    , m_leased(true)
+    , m_slot(lease.m_slot)
 {
     parse(json.text, true);
 }
 
 Document::~Document()
 {
-    auto& state = ThreadState::current();
-    state.truncateSegments(m_pathMark);
-    state.releaseSlot(m_slot);
+    m_state->truncateSegments(m_pathMark);
+    if (!m_leased)
+        m_state->releaseSlot(m_slot);
 }
 
+// The slot is acquired (or leased) before; a failure gives it back here.
 void Document::parse(std::string_view json, bool padded)
 {
-    auto& state = ThreadState::current();
+    auto& state = *m_state;
     m_pathMark = state.segmentCount();
-    m_slot = state.acquireSlot();
     auto& slot = state.slot(m_slot);
 
     const auto attempt = [&slot](std::string_view text, simdjson::dom::element& root) {
@@ -126,7 +151,8 @@ void Document::parse(std::string_view json, bool padded)
             error = attempt(*widened, root);
     }
     if (error != simdjson::SUCCESS) {
-        state.releaseSlot(m_slot);
+        if (!m_leased)
+            state.releaseSlot(m_slot);
         std::string reason = error == simdjson::DEPTH_ERROR
             ? "JSON nested deeper than " + std::to_string(kMaxDepth) + " levels"
             : std::string("invalid JSON: ") + simdjson::error_message(error);
