@@ -38,8 +38,9 @@ TEST(SummaryAudioPlayer, PlaysAWavIntoTheDefaultOutputAndReportsItsEnd)
     QObject::connect(player.get(), &QtSummaryAudioPlayer::finished, [&ended] { ended = true; });
     ASSERT_TRUE(player->play());
     EXPECT_TRUE(FakeService::waitUntil([&] { return ended; }, 6000));
-    spinFor(400ms);
-    EXPECT_GT(monitor.heardSeconds(), 0.6);
+    // The recorder reaches its file a little after the sound server hears the
+    // tone, later still on a loaded machine: wait for what was heard to arrive.
+    EXPECT_TRUE(FakeService::waitUntil([&] { return monitor.heardSeconds() > 0.6; }, 4000)) << monitor.heardSeconds();
     EXPECT_FALSE(player->isPlaying());
 }
 
