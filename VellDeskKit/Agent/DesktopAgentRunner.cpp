@@ -22,8 +22,11 @@ QCoro::Task<void> runLoop(std::shared_ptr<MacEdgeCoordinator> coordinator, Clock
         } catch (...) {
             error = QStringLiteral("unknown error");
         }
-        if (runner && !token.isCancelled())
-            publish(*runner, std::move(error));
+        // A cycle can end long after its runner stopped or went (its request
+        // ends when the client goes): then the runner's clock may be gone too.
+        if (!runner || token.isCancelled())
+            co_return;
+        publish(*runner, std::move(error));
         try {
             co_await sleepFor(pollInterval, token, *clock);
         } catch (const CancelledError&) {

@@ -7,6 +7,7 @@
 #include "Foundation/TransportError.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
+#include "support/RetiringClock.h"
 
 #include <gtest/gtest.h>
 
@@ -278,4 +279,31 @@ TEST_F(AgentServiceTest, DestroyingTheRunnerEndsItsLoop)
     clock.advance(30s);
     FakeService::waitUntil([] { return false; }, 50);
     EXPECT_EQ(heartbeats(), 1);
+}
+
+TEST_F(AgentServiceTest, ACycleEndingAfterItsRunnerAndClockWentTouchesNeither)
+{
+    auto gate = std::make_shared<test::FakeGate>();
+    heartbeat().reply(FakeResponse::json(200, R"({"device_id":"dev-1","online":true})").after(gate));
+    for (const bool stopFirst : { false, true }) {
+        SCOPED_TRACE(stopFirst ? "stopped, then destroyed" : "destroyed");
+        auto ownClient = std::make_unique<APIClient>(fake.baseUrl());
+        test::RetiringClock ownClock;
+        auto shared = actuator;
+        auto runner = std::make_unique<DesktopAgentRunner>(
+            QStringLiteral("Desk"), 5s, [shared]() -> std::shared_ptr<DesktopActuator> { return shared; }, ownClock);
+        const auto before = heartbeats();
+        runner->start(*ownClient);
+        ASSERT_TRUE(fake.waitUntil([&] { return heartbeats() == before + 1; }));
+        if (stopFirst)
+            runner->stop();
+        runner.reset();
+        ownClock.retire();
+        // The heartbeat ends with its client; the loop resumes after both went.
+        ownClient.reset();
+        VirtualClock::drainEvents();
+        FakeService::waitUntil([] { return false; }, 50);
+        EXPECT_EQ(ownClock.usesAfterRetiring(), 0);
+    }
+    gate->open();
 }

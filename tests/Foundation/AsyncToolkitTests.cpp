@@ -5,6 +5,7 @@
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "support/AwaitTask.h"
+#include "support/RetiringClock.h"
 
 #include <QCoroTask>
 #include <atomic>
@@ -126,6 +127,14 @@ TEST(Sleep, CancellationThrowsCancelledErrorAndRemovesTheTimer)
     std::optional<bool> immediate;
     auto again = sleepExpectingCancel(&clock, source.token()).then([&](bool v) { immediate = v; });
     EXPECT_EQ(immediate, true);
+
+    // ...and the clock is not read: its owner may be gone by then.
+    vell::test::RetiringClock gone;
+    gone.retire();
+    std::optional<bool> unread;
+    auto third = sleepExpectingCancel(&gone, source.token()).then([&](bool v) { unread = v; });
+    EXPECT_EQ(unread, true);
+    EXPECT_EQ(gone.usesAfterRetiring(), 0);
 }
 
 namespace {

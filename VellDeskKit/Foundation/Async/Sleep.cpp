@@ -80,6 +80,9 @@ QCoro::Task<void> sleepUntil(Clock::Duration deadline, CancellationToken token, 
 
 QCoro::Task<void> sleepFor(Clock::Duration duration, CancellationToken token, Clock& clock)
 {
+    // A cancelled wait never reads the clock: its owner may already be gone.
+    if (token.isCancelled())
+        throw CancelledError();
     co_await SleepAwaiter(clock.now() + duration, std::move(token), clock);
 }
 
