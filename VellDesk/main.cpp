@@ -46,15 +46,22 @@ int main(int argc, char** argv)
         sigaction(SIGINT, &action, nullptr);
     }
 
-    vell::ShellApplication shell(instance, arguments);
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &shell, [&shell] {
-        char byte = 0;
-        [[maybe_unused]] const auto count = ::read(signalPipe[0], &byte, 1);
-        shell.terminate();
-    });
-    shell.show();
-    const int status = QApplication::exec();
+    int status = 0;
+    {
+        vell::ShellApplication shell(instance, arguments);
+        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &shell, [&shell] {
+            char byte = 0;
+            [[maybe_unused]] const auto count = ::read(signalPipe[0], &byte, 1);
+            shell.terminate();
+        });
+        shell.show();
+        status = QApplication::exec();
+    }
+    // Requests still in flight ended with their client: let them unwind and
+    // what they leave for deletion go before the application does.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     instance.stop();
     return status;
 }
