@@ -97,17 +97,21 @@ protected:
         }));
     }
 
+    // A window reaches the bus seconds after it is in front on a loaded
+    // machine: the bound is generous, a ready window ends the wait at once.
     DesktopUISnapshot snapshotWhenReady(std::size_t atLeast)
     {
         DesktopUISnapshot snapshot;
-        waitUntil([&] {
-            try {
-                snapshot = test::awaitTask(actuator->snapshot());
-            } catch (const DesktopActuationError&) {
-                return false;
-            }
-            return snapshot.elements.size() >= atLeast;
-        });
+        waitUntil(
+            [&] {
+                try {
+                    snapshot = test::awaitTask(actuator->snapshot());
+                } catch (const DesktopActuationError&) {
+                    return false;
+                }
+                return snapshot.elements.size() >= atLeast;
+            },
+            20000);
         return snapshot;
     }
 
