@@ -4,6 +4,7 @@
 #include "Platform/AtspiWorker.h"
 #include "Platform/LinuxDesktopWorkspace.h"
 #include "Platform/X11DesktopSession.h"
+#include "support/AccessibilityBus.h"
 #include "support/AgentWindowClient.h"
 #include "support/AwaitTask.h"
 #include "support/XvfbDisplay.h"
@@ -54,12 +55,8 @@ template <class T> std::optional<Kind> failureOf(QCoro::Task<T> task)
 // frees the introspected interface it caches for the connection.
 void setBusEnabled(bool enabled)
 {
-    QDBusMessage set = QDBusMessage::createMethodCall(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
-    set << QStringLiteral("org.a11y.Status") << QStringLiteral("IsEnabled")
-        << QVariant::fromValue(QDBusVariant(enabled));
-    const QDBusMessage reply = QDBusConnection::sessionBus().call(set);
-    EXPECT_NE(reply.type(), QDBusMessage::ErrorMessage) << reply.errorMessage().toStdString();
+    const auto error = test::setAccessibilityBusEnabled(enabled);
+    EXPECT_FALSE(error) << error.value_or(QString()).toStdString();
 }
 
 using AgentWindow = test::AgentWindowClient;

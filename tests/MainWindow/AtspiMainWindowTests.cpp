@@ -1,11 +1,11 @@
 #include "Client/APIClient.h"
 #include "Platform/AtspiWorker.h"
+#include "support/AccessibilityBus.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/PrivateFolders.h"
 
 #include <QDBusConnection>
-#include <QDBusInterface>
 #include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
@@ -156,10 +156,8 @@ bool press(qint64 pid, const std::string& identifier)
 
 void setBusEnabled(bool enabled)
 {
-    QDBusInterface status(QStringLiteral("org.a11y.Bus"), QStringLiteral("/org/a11y/bus"),
-        QStringLiteral("org.freedesktop.DBus.Properties"), QDBusConnection::sessionBus());
-    status.call(QStringLiteral("Set"), QStringLiteral("org.a11y.Status"), QStringLiteral("IsEnabled"),
-        QVariant::fromValue(QDBusVariant(enabled)));
+    const auto error = test::setAccessibilityBusEnabled(enabled);
+    EXPECT_FALSE(error) << error.value_or(QString()).toStdString();
 }
 
 } // namespace
