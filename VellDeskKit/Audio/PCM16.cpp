@@ -176,8 +176,29 @@ __attribute__((target(VELL_AVX512))) void convertAvx512(const float* in, std::in
     std::size_t i = samplesBeforeBoundary(in, 64, samples);
     if (i > 0)
         convertPartAvx512(in, out, i);
-    for (; i + 32 <= samples; i += 32)
-        _mm512_storeu_si512(out + i, convert32AlignedAvx512(in + i));
+    // Each 32 samples from an input boundary fill 64 output bytes, which lie
+    // `skew` bytes past an output boundary. When that is a whole number of
+    // 8-byte words, each output line is put together from two neighbouring
+    // results (one permute of words), so that no store spans two lines
+    // either: the first result's head and the last one's tail are written
+    // under a mask.
+    const std::size_t skew = reinterpret_cast<std::uintptr_t>(out + i) % 64;
+    if (skew != 0 && skew % 8 == 0 && samples - i >= 64) {
+        const auto words = static_cast<long long>((64 - skew) / 8);
+        const __m512i lineIndex = _mm512_add_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(words));
+        const std::size_t head = (64 - skew) / 2; // samples of the first result before the first line
+        __m512i previous = convert32AlignedAvx512(in + i);
+        _mm512_mask_storeu_epi16(out + i, static_cast<__mmask32>((std::uint64_t(1) << head) - 1), previous);
+        for (i += 32; i + 32 <= samples; i += 32) {
+            const __m512i current = convert32AlignedAvx512(in + i);
+            _mm512_store_si512(out + i - 32 + head, _mm512_permutex2var_epi64(previous, lineIndex, current));
+            previous = current;
+        }
+        _mm512_mask_storeu_epi16(out + i - 32, static_cast<__mmask32>(~((std::uint64_t(1) << head) - 1)), previous);
+    } else {
+        for (; i + 32 <= samples; i += 32)
+            _mm512_storeu_si512(out + i, convert32AlignedAvx512(in + i));
+    }
     for (; i < samples; i += 16)
         convertPartAvx512(in + i, out + i, std::min<std::size_t>(samples - i, 16));
 }

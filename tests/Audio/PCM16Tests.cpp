@@ -5,6 +5,7 @@
 #include "Audio/RealtimePCMEncoder.h"
 #include "AudioTestSupport.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -123,6 +124,36 @@ TEST(PCM16, EveryStartOffsetAndLengthGivesTheSampleRulesValues)
         }
     }
 }
+// Where the output starts matters as much as where the input does: every
+// start of each within a 64-byte line, runs long enough for several vectors.
+TEST(PCM16, EveryOutputOffsetGivesTheSampleRulesValuesAndWritesOnlyTheRun)
+{
+    std::mt19937 random(7);
+    alignas(64) float input[400];
+    for (float& sample : input)
+        sample = std::uniform_real_distribution<float>(-1.25f, 1.25f)(random);
+    input[37] = std::numeric_limits<float>::quiet_NaN();
+    input[101] = -std::numeric_limits<float>::infinity();
+    constexpr std::int16_t untouched = 0x5a5a;
+    for (const auto path : everyPath()) {
+        for (std::size_t inOffset : { 0, 1, 4, 8, 12, 15 }) {
+            for (std::size_t outOffset = 0; outOffset < 32; ++outOffset) {
+                for (std::size_t length : { 63, 64, 65, 96, 127, 161, 320, 383 }) {
+                    alignas(64) std::int16_t out[448];
+                    std::fill(std::begin(out), std::end(out), untouched);
+                    pcm16kernels::convertRun(input + inOffset, out + outOffset, length, path);
+                    for (std::size_t i = 0; i < std::size(out); ++i) {
+                        const bool inRun = i >= outOffset && i < outOffset + length;
+                        ASSERT_EQ(out[i], inRun ? pcm16Sample(input[inOffset + i - outOffset]) : untouched)
+                            << "path " << int(path) << " input at " << inOffset << " output at " << outOffset
+                            << " length " << length << " word " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(PCM16, BytesAreLittleEndianWithChannelsInterleavedFrameByFrame)
 {
     const auto stereo = test::makeBuffer(
