@@ -159,6 +159,18 @@ __attribute__((target(VELL_AVX512))) inline __m512i convert32AlignedAvx512(const
     return _mm512_max_epi16(ordered, _mm512_set1_epi16(-32767));
 }
 
+// 32 samples from a 64-byte boundary, the two input lines 512 bytes on
+// asked for ahead of their loads, which keeps more of them in flight than
+// the hardware's prefetch alone. A prefetch never faults: near the end it
+// may name bytes past the input.
+__attribute__((target(VELL_AVX512))) inline __m512i convert32AheadAvx512(const float* in)
+{
+    const auto* ahead = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(in) + 512);
+    _mm_prefetch(ahead, _MM_HINT_T0);
+    _mm_prefetch(ahead + 64, _MM_HINT_T0);
+    return convert32AlignedAvx512(in);
+}
+
 // Up to 16 samples under a mask: what lies past them is neither read nor
 // written.
 __attribute__((target(VELL_AVX512))) inline void convertPartAvx512(
@@ -190,14 +202,14 @@ __attribute__((target(VELL_AVX512))) void convertAvx512(const float* in, std::in
         __m512i previous = convert32AlignedAvx512(in + i);
         _mm512_mask_storeu_epi16(out + i, static_cast<__mmask32>((std::uint64_t(1) << head) - 1), previous);
         for (i += 32; i + 32 <= samples; i += 32) {
-            const __m512i current = convert32AlignedAvx512(in + i);
+            const __m512i current = convert32AheadAvx512(in + i);
             _mm512_store_si512(out + i - 32 + head, _mm512_permutex2var_epi64(previous, lineIndex, current));
             previous = current;
         }
         _mm512_mask_storeu_epi16(out + i - 32, static_cast<__mmask32>(~((std::uint64_t(1) << head) - 1)), previous);
     } else {
         for (; i + 32 <= samples; i += 32)
-            _mm512_storeu_si512(out + i, convert32AlignedAvx512(in + i));
+            _mm512_storeu_si512(out + i, convert32AheadAvx512(in + i));
     }
     for (; i < samples; i += 16)
         convertPartAvx512(in + i, out + i, std::min<std::size_t>(samples - i, 16));
