@@ -8,9 +8,35 @@
 #include <simdjson.h>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace vell::eventstream {
 
-std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype from, qsizetype* lastLf)
+namespace {
+
+// The first LF in [at, end), or null. Lines of a stream are short: the
+// first 64 bytes are searched here, 16 at a time, where a call to memchr
+// would cost more than the search; memchr takes what is left.
+const char* findLf(const char* at, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    const char* const near = end - at > 64 ? at + 64 : end;
+    for (; near - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        if (const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf)))
+            return at + __builtin_ctz(static_cast<unsigned>(found));
+    }
+#endif
+    return at < end ? static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at))) : nullptr;
+}
+
+} // namespace
+
+std::optional<FrameDelimiter> findDelimiter(
+    QByteArrayView buffer, qsizetype from, qsizetype* lastLf, qsizetype* firstLf)
 {
     const char* data = buffer.data();
     const qsizetype size = buffer.size();
@@ -18,10 +44,10 @@ std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype fro
     // LF. The CR LF CR LF that would start one byte before an LF comes first.
     qsizetype at = std::max<qsizetype>(from, 0);
     while (at < size) {
-        const void* found = std::memchr(data + at, '\n', size_t(size - at));
+        const char* found = findLf(data + at, data + size);
         if (!found)
             return std::nullopt;
-        const qsizetype lf = static_cast<const char*>(found) - data;
+        const qsizetype lf = found - data;
         const qsizetype crStart = lf - 1;
         if (crStart >= from && crStart + 3 < size && data[crStart] == '\r' && data[lf + 1] == '\r'
             && data[lf + 2] == '\n')
@@ -30,6 +56,8 @@ std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype fro
             return FrameDelimiter { lf, lf + 2 };
         if (lastLf)
             *lastLf = lf;
+        if (firstLf && *firstLf < 0)
+            *firstLf = lf;
         at = lf + 1;
     }
     return std::nullopt;
@@ -78,8 +106,19 @@ std::size_t trailingBlank(std::string_view t)
     return 0;
 }
 
+// A byte that neither begins nor ends a blank: ASCII other than space and
+// tab (every other blank begins and ends with a byte above 0x7F).
+bool isPlainAscii(uchar8 c)
+{
+    return c < 0x80 && c != ' ' && c != '\t';
+}
+
 std::string_view trimBlanks(std::string_view text)
 {
+    // Event names are ASCII words: mostly nothing to trim.
+    if (!text.empty() && isPlainAscii(static_cast<uchar8>(text.front()))
+        && isPlainAscii(static_cast<uchar8>(text.back())))
+        return text;
     while (const std::size_t n = leadingBlank(text))
         text.remove_prefix(n);
     while (const std::size_t n = trailingBlank(text))
@@ -186,11 +225,12 @@ void keepFrameBuffer(std::string&& buffer)
     kept.push_back(std::move(buffer));
 }
 
-std::optional<EventStreamFrame> parseFrameBytes(
+namespace {
+
+// The frame line by line (parseFrameBytes without its shortcut).
+[[gnu::noinline]] std::optional<EventStreamFrame> parseFrameLines(
     QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded, qsizetype lastLineStart)
 {
-    if (frame.isEmpty())
-        return std::nullopt;
     const std::string_view bytes(frame.data(), std::size_t(frame.size()));
 
     std::optional<std::string_view> event;
@@ -250,6 +290,27 @@ std::optional<EventStreamFrame> parseFrameBytes(
         padded = true;
     }
     return EventStreamFrame { *event, *data, padded, frame.size() };
+}
+
+} // namespace
+
+std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded,
+    qsizetype lastLineStart, qsizetype firstLineEnd)
+{
+    if (frame.isEmpty())
+        return std::nullopt;
+    // The frame the service writes: an event line, then a data line. Read
+    // as the lines would be read one by one; anything else goes that way.
+    if (lastLineStart > 0 && firstLineEnd + 1 == lastLineStart) {
+        const std::string_view bytes(frame.data(), std::size_t(frame.size()));
+        std::string_view first = bytes.substr(0, std::size_t(firstLineEnd));
+        if (!first.empty() && first.back() == '\r')
+            first.remove_suffix(1);
+        const std::string_view last = bytes.substr(std::size_t(lastLineStart));
+        if (first.starts_with("event:") && last.starts_with("data:") && isValidUtf8(first))
+            return EventStreamFrame { trimBlanks(valueAfter(first, 6)), valueAfter(last, 5), padded, frame.size() };
+    }
+    return parseFrameLines(frame, scratch, fail, padded, lastLineStart);
 }
 
 } // namespace vell::eventstream

@@ -37,12 +37,13 @@ struct EventStreamFrame {
 
 // What the reader knows of a frame it has cut, besides its bytes: the memory
 // after the frame stays readable for json::kParsePadding bytes (`padded`);
-// where its last line starts, -1 when not known (see parseFrameBytes); the
-// parser it holds for its frames, if any.
+// where its last line starts and where its first line ends, -1 when not
+// known (see parseFrameBytes); the parser it holds for its frames, if any.
 struct FrameCut {
     bool padded = false;
     qsizetype lastLineStart = -1;
     json::ParserLease* parser = nullptr;
+    qsizetype firstLineEnd = -1;
 };
 
 // The frame grammar of server-sent events as the service writes them,
@@ -54,7 +55,9 @@ namespace eventstream {
 // `lastLf`, when given, receives the last LF the search passed before the
 // delimiter (every LF at or after `from` and before it, or before the end of
 // the buffer when there is none), or keeps its value when it passed none.
-std::optional<FrameDelimiter> findDelimiter(QByteArrayView buffer, qsizetype from = 0, qsizetype* lastLf = nullptr);
+// `firstLf`, when given and still negative, receives the first LF it passed.
+std::optional<FrameDelimiter> findDelimiter(
+    QByteArrayView buffer, qsizetype from = 0, qsizetype* lastLf = nullptr, qsizetype* firstLf = nullptr);
 
 using FailFrame = void (*)(const QString& detail);
 
@@ -68,9 +71,11 @@ using FailFrame = void (*)(const QString& detail);
 // frame stays readable for json::kParsePadding bytes. `lastLineStart`: where
 // the frame's last line starts, when whoever cut the frame knows it (the byte
 // after its last LF, 0 when it has none), so that the last line is not
-// searched for an LF again; -1 when not known.
-std::optional<EventStreamFrame> parseFrameBytes(
-    QByteArrayView frame, std::string& scratch, FailFrame fail, bool padded = false, qsizetype lastLineStart = -1);
+// searched for an LF again; -1 when not known. `firstLineEnd`: where its
+// first LF is, the frame's size when it has none; -1 when not known. With
+// both, a frame of one event line and one data line is read without a search.
+std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::string& scratch, FailFrame fail,
+    bool padded = false, qsizetype lastLineStart = -1, qsizetype firstLineEnd = -1);
 
 bool dataIsValidUtf8(const EventStreamFrame& frame);
 QString utf8Failure(qsizetype frameBytes);

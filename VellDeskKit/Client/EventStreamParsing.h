@@ -53,7 +53,7 @@ std::optional<EventStreamFrame> parseFrameBytesAs(QByteArrayView frame, std::str
 {
     auto parsed = parseFrameBytes(
         frame, scratch, [](const QString& detail) { throw FrameError(StreamFrameError::Kind::malformedFrame, detail); },
-        cut.padded, cut.lastLineStart);
+        cut.padded, cut.lastLineStart, cut.firstLineEnd);
     if (parsed)
         parsed->parser = cut.parser;
     return parsed;

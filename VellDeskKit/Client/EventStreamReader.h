@@ -66,7 +66,7 @@ public:
         const QByteArrayView buffer(m_buffer.data(), qsizetype(m_buffer.size()));
         std::optional<json::ParserLease> parser;
         while (!m_done) {
-            const auto delimiter = eventstream::findDelimiter(buffer, m_scanFrom, &m_lastLf);
+            const auto delimiter = eventstream::findDelimiter(buffer, m_scanFrom, &m_lastLf, &m_firstLf);
             if (!delimiter) {
                 // Only the last three bytes can still begin a delimiter.
                 m_scanFrom = std::max(m_head, buffer.size() - 3);
@@ -84,12 +84,17 @@ public:
             // delimiter was seen; then the start is not known.)
             const qsizetype lastLineStart
                 = m_lastLf >= delimiter->start ? -1 : (m_lastLf >= head ? m_lastLf + 1 - head : 0);
+            // Likewise its first line ends at the first of them.
+            const qsizetype firstLineEnd
+                = lastLineStart == 0 ? length : (lastLineStart > 0 && m_firstLf >= head ? m_firstLf - head : -1);
             m_head = delimiter->end;
             m_scanFrom = m_head;
             m_lastLf = -1;
+            m_firstLf = -1;
             if (!parser)
                 parser.emplace();
-            deliver(QByteArrayView(buffer.data() + head, length), FrameCut { true, lastLineStart, &*parser });
+            deliver(
+                QByteArrayView(buffer.data() + head, length), FrameCut { true, lastLineStart, &*parser, firstLineEnd });
         }
         if (m_done)
             return false;
@@ -98,6 +103,8 @@ public:
             m_scanFrom -= m_head;
             if (m_lastLf >= 0)
                 m_lastLf -= m_head;
+            if (m_firstLf >= 0)
+                m_firstLf -= m_head;
             m_head = 0;
         }
         // Up to three bytes at the end may begin the delimiter.
@@ -170,6 +177,7 @@ private:
         m_head = 0;
         m_scanFrom = 0;
         m_lastLf = -1;
+        m_firstLf = -1;
         m_output.finish();
     }
 
@@ -183,6 +191,7 @@ private:
     qsizetype m_head = 0; // start of the frame being collected
     qsizetype m_scanFrom = 0; // where the next delimiter search starts
     qsizetype m_lastLf = -1; // the last LF the searches passed, -1 for none
+    qsizetype m_firstLf = -1; // the first LF they passed in the frame, -1 for none
     bool m_done = false;
 };
 

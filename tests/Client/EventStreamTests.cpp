@@ -134,6 +134,52 @@ TEST(EventStreamReader, InvalidUtf8InTheDataFailsTheFrame)
     }
 }
 
+// The reader knows where a frame's lines start and reads a frame of one
+// event line and one data line without searching it again: every such frame,
+// and every near miss, reads as the frame read line by line.
+TEST(EventStreamReader, ReadsTwoLineFramesAsTheLinesRead)
+{
+    const QByteArray frames[] = {
+        "event: token\ndata: {\"text\":\"a\"}",
+        "event:token\r\ndata:{\"text\":\"b\"}",
+        "event:\ttoken \ndata:  {\"text\":\"c\"}",
+        "event: \xc2\xa0token\xe2\x80\x8a\ndata: {\"text\":\"d\"}",
+        "event: to\xc3\xa9ken\ndata: {}",
+        QByteArray("event: t\xff\ndata: {}"),
+        "event: token\rx\ndata: {\"text\":\"e\"}",
+        "event: token\ndata {\"text\":\"f\"}",
+        "event: token\ndata:",
+        "event:\ndata: {}",
+        "events: token\ndata: {}",
+        "data: {\"text\":\"g\"}\nevent: token",
+        "id: 1\nevent: token",
+        ": note\ndata: {}",
+        "event: token\n: note",
+        "event: token\r\r\ndata: {\"text\":\"h\"}",
+    };
+    const auto lineByLine = [](const QByteArray& frame) -> std::vector<Event> {
+        try {
+            auto event = CompanionStreamParser::parseFrameData(frame);
+            return event ? std::vector<Event> { std::move(*event) } : std::vector<Event> {};
+        } catch (const CompanionStreamError& error) {
+            return { Event::Error { "parse_error", error.localizedDescription().toStdString() } };
+        }
+    };
+    for (const QByteArray& frame : frames) {
+        const auto expected = lineByLine(frame);
+        EXPECT_EQ(readChunks({ frame + "\n\n" }), expected) << frame.constData();
+        // After a first frame, and with the frame cut at every byte.
+        const QByteArray first = "event: token\ndata: {\"text\":\"0\"}\n\n";
+        auto afterFirst = expected;
+        afterFirst.insert(afterFirst.begin(), Event(Event::Token { "0" }));
+        for (qsizetype split = 1; split < frame.size() + 2; ++split) {
+            const QByteArray whole = first + frame + "\n\n";
+            EXPECT_EQ(readChunks({ whole.left(first.size() + split), whole.mid(first.size() + split) }), afterFirst)
+                << frame.constData() << " split at " << split;
+        }
+    }
+}
+
 TEST(EventStreamReader, CarriesFreeFormAndOptionalFieldsAsSent)
 {
     const auto events
