@@ -1,6 +1,7 @@
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Captured.h"
+#include "Foundation/Async/HandOffLock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Async/VirtualClock.h"
@@ -13,8 +14,10 @@
 #include <exception>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -164,6 +167,37 @@ TEST(AsyncStream, DeliversInOrderAndEndsAfterFinishWithBufferDrained)
     vell::VirtualClock::drainEvents();
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, (std::vector<int> { 1, 2, 3 }));
+}
+
+// The consumer takes what is buffered all at once and hands it out one by
+// one: elements yielded meanwhile come after those, and the stream counts as
+// finished only once every element was handed out.
+TEST(AsyncStream, ElementsTakenTogetherComeOutInOrderBeforeLaterOnes)
+{
+    auto [stream, continuation] = vell::makeStream<std::string>();
+    continuation.yield("a");
+    continuation.yield("b");
+    continuation.yield("c");
+    EXPECT_EQ(stream.tryNext(), "a");
+    continuation.yield("d");
+    continuation.finish();
+    EXPECT_FALSE(stream.isFinished());
+    EXPECT_EQ(stream.tryNext(), "b");
+    EXPECT_EQ(stream.tryNext(), "c");
+    EXPECT_FALSE(stream.isFinished());
+    EXPECT_EQ(stream.tryNext(), "d");
+    EXPECT_TRUE(stream.isFinished());
+    EXPECT_EQ(stream.tryNext(), std::nullopt);
+
+    // Dropped with elements still to hand out, the stream ends for its producer.
+    auto [dropped, producer] = vell::makeStream<std::string>();
+    producer.yield(std::string(100, 'x'));
+    producer.yield(std::string(100, 'y'));
+    EXPECT_TRUE(dropped.tryNext().has_value());
+    {
+        const auto gone = std::move(dropped);
+    }
+    EXPECT_TRUE(producer.isTerminated());
 }
 
 namespace {
@@ -411,6 +445,34 @@ TEST(AsyncStream, ElementsFromAnotherThreadArriveInOrderWithoutLoss)
     ASSERT_EQ(values.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         ASSERT_EQ(values[static_cast<std::size_t>(i)], i);
+}
+
+// Threads that contend, some of them holding the lock long enough for the
+// others to go to sleep on it, lose no update and all finish.
+TEST(HandOffLock, KeepsEveryUpdateWhileThreadsContendAndSleep)
+{
+    constexpr int threads = 4;
+    constexpr int rounds = 20000;
+    vell::detail::HandOffLock lock;
+    long long counter = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+        workers.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                const std::lock_guard guard(lock);
+                const long long seen = counter;
+                if (i % 2000 == t)
+                    std::this_thread::sleep_for(200us);
+                counter = seen + 1;
+            }
+        });
+    }
+    for (auto& worker : workers)
+        worker.join();
+    EXPECT_EQ(counter, static_cast<long long>(threads) * rounds);
+    EXPECT_TRUE(lock.try_lock());
+    EXPECT_FALSE(lock.try_lock());
+    lock.unlock();
 }
 
 TEST(LifetimeGuard, ReportsTheOwnersEnd)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Async/HandOffLock.h"
+
 #include <coroutine>
 #include <cstddef>
 #include <deque>
@@ -73,6 +75,14 @@ public:
             pop_front();
     }
 
+    // Trades contents and storage with another ring.
+    void swap(RingQueue& other) noexcept
+    {
+        m_slots.swap(other.m_slots);
+        std::swap(m_head, other.m_head);
+        std::swap(m_size, other.m_size);
+    }
+
 private:
     void grow()
     {
@@ -93,8 +103,11 @@ private:
 void postToMainLoop(std::function<void()> fn);
 
 template <class T> struct StreamState {
-    std::mutex mutex;
+    HandOffLock mutex;
     RingQueue<T> buffer;
+    // The consumer's own: elements of an unbounded stream it took from the
+    // buffer all at once, handed out without the lock.
+    RingQueue<T> taken;
     BufferingPolicy policy;
     bool finished = false;
     bool terminated = false;
@@ -103,16 +116,31 @@ template <class T> struct StreamState {
     std::coroutine_handle<> waiter;
     std::function<void()> onTermination;
 
-    // Takes the oldest buffered element, if any.
+    // Takes the oldest buffered element, if any. The consumer only: of an
+    // unbounded stream it takes every buffered element under one lock (the
+    // two rings trade storage) and hands the rest out on later calls; of a
+    // bounded one it takes one at a time, so that the policy still applies
+    // to every element not handed out yet.
     std::optional<T> take()
     {
-        std::lock_guard lock(mutex);
-        if (buffer.empty())
-            return std::nullopt;
-        std::optional<T> value(std::move(buffer.front()));
-        buffer.pop_front();
+        if (taken.empty()) {
+            std::lock_guard lock(mutex);
+            if (buffer.empty())
+                return std::nullopt;
+            if (policy.kind != BufferingPolicy::Kind::unbounded) {
+                std::optional<T> value(std::move(buffer.front()));
+                buffer.pop_front();
+                return value;
+            }
+            taken.swap(buffer);
+        }
+        std::optional<T> value(std::move(taken.front()));
+        taken.pop_front();
         return value;
     }
+
+    // Called with the lock held, by the consumer.
+    bool hasElementLocked() const { return !taken.empty() || !buffer.empty(); }
 
     // Called with the lock held; returns the termination handler to run
     // outside it, once.
@@ -314,6 +342,8 @@ public:
         {
             if (!m_state)
                 return true;
+            if (!m_state->taken.empty())
+                return true;
             std::lock_guard lock(m_state->mutex);
             return !m_state->buffer.empty() || m_state->finished || m_state->terminated;
         }
@@ -321,7 +351,7 @@ public:
         bool await_suspend(std::coroutine_handle<> handle)
         {
             std::lock_guard lock(m_state->mutex);
-            if (!m_state->buffer.empty() || m_state->finished || m_state->terminated)
+            if (m_state->hasElementLocked() || m_state->finished || m_state->terminated)
                 return false;
             m_state->waiter = handle;
             m_handle = handle;
@@ -362,7 +392,7 @@ public:
         if (!m_state)
             return true;
         std::lock_guard lock(m_state->mutex);
-        return (m_state->finished || m_state->terminated) && m_state->buffer.empty();
+        return (m_state->finished || m_state->terminated) && !m_state->hasElementLocked();
     }
 
     // The error the producer ended the stream with; null while it runs or
@@ -384,6 +414,7 @@ private:
         {
             std::lock_guard lock(m_state->mutex);
             m_state->buffer.clear();
+            m_state->taken.clear();
             if (!m_state->finished && !m_state->terminated)
                 termination = m_state->takeTermination();
             m_state->terminated = true;
