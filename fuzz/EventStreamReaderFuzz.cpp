@@ -1,7 +1,8 @@
 // Arbitrary bytes to the event-stream reader of both streams, cut into chunks
 // at positions the input chooses, with a frame limit small enough for inputs
 // to reach it. Whatever the bytes, the reader ends with at most one error
-// event of its own, as the last event, and the same events as an unsplit read.
+// event of its own, as the last event, and the same events as an unsplit read
+// and as a read that tells the parser nothing of where the frame's lines are.
 // Links: VellDeskKit::Client
 
 #include "Client/CompanionStreamParser.h"
@@ -37,10 +38,22 @@ template <class Parser> struct Marked {
     }
 };
 
-template <class Parser> std::vector<typename Parser::Event> read(const QByteArray& bytes, std::size_t step)
+// As above, told what the reader knows of each frame, as the client's
+// parsers are.
+template <class Parser> struct MarkedWithCut : Marked<Parser> {
+    using Event = typename Parser::Event;
+    static void parseFrameInto(
+        QByteArrayView frame, std::string& scratch, const vell::FrameCut& cut, std::optional<Event>& out)
+    {
+        Parser::parseFrameInto(frame, scratch, cut, out);
+    }
+};
+
+template <class Parser, template <class> class Reading = Marked>
+std::vector<typename Parser::Event> read(const QByteArray& bytes, std::size_t step)
 {
     auto [stream, continuation] = vell::makeStream<typename Parser::Event>();
-    vell::EventStreamReader<Marked<Parser>> reader(continuation, kFuzzFrameLimit);
+    vell::EventStreamReader<Reading<Parser>> reader(continuation, kFuzzFrameLimit);
     for (qsizetype at = 0; at < bytes.size(); at += qsizetype(step)) {
         if (!reader.feed(QByteArrayView(bytes).sliced(at, std::min<qsizetype>(qsizetype(step), bytes.size() - at))))
             break;
@@ -58,6 +71,8 @@ template <class Parser> void check(const QByteArray& bytes, std::size_t step)
     const auto whole = read<Parser>(bytes, std::max<std::size_t>(std::size_t(bytes.size()), 1));
     const auto split = read<Parser>(bytes, step);
     if (whole != split)
+        std::abort();
+    if (read<Parser, MarkedWithCut>(bytes, step) != whole)
         std::abort();
     std::size_t readerErrors = 0;
     for (std::size_t i = 0; i < whole.size(); ++i) {
