@@ -99,7 +99,7 @@ void decodePresentField(
 // Text, booleans and numbers are read straight from the parser's tape; a
 // secret goes the way of the pass in table order, which redacts.
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-void decodeMember(
+[[gnu::always_inline]] inline void decodeMember(
     const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field, const MemberCursor& member)
 {
     if (member.isNull()) {
