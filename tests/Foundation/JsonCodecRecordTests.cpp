@@ -139,6 +139,61 @@ TEST(JsonCodecRecord, TheKeysOrderNeverChangesWhatDecodesOrWhichFailureIsReporte
     EXPECT_EQ(json::decode<Swatch>(R"({"label":"x","count":2,"id":"b"})").label, "x");
 }
 
+struct Reading {
+    std::string name;
+    double level = 0;
+    std::optional<double> peak;
+    std::int64_t samples = 0;
+    bool clipped = false;
+
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::required("name", &Reading::name),
+            json::required("level", &Reading::level),
+            json::optional("peak", &Reading::peak),
+            json::withDefault("samples", &Reading::samples),
+            json::withDefault("clipped", &Reading::clipped),
+        };
+    }
+};
+
+TEST(JsonCodecRecord, KeysItDoesNotNameAreSteppedOverWhateverTheyHold)
+{
+    // Unknown members of every kind between the known ones, numbers of every
+    // width among them; any misstep lands on the wrong value or key.
+    const auto reading
+        = json::decode<Reading>(R"({"a":{"x":{"y":[1,{"z":2}]},"w":-1},"level":7,"b":18446744073709551615,)"
+                                R"("peak":18446744073709551615,"c":-2.5e3,"samples":-9007199254740993,)"
+                                R"("d":[],"e":{},"f":true,"g":null,"clipped":true,"h":"s","name":"n"})");
+    EXPECT_EQ(reading.name, "n");
+    EXPECT_EQ(reading.level, 7.0);
+    EXPECT_EQ(reading.peak, 18446744073709551615.0);
+    EXPECT_EQ(reading.samples, -9007199254740993);
+    EXPECT_TRUE(reading.clipped);
+    EXPECT_EQ(json::decode<Reading>(R"({"name":"m","level":0.25,"clipped":false})").level, 0.25);
+    EXPECT_FALSE(json::decode<Reading>(R"({"clipped":false,"name":"m","level":1})").clipped);
+    const struct {
+        const char* json;
+        const char* reason;
+    } failures[] = {
+        { R"({"name":"m","level":1,"samples":18446744073709551615})",
+            "integer out of the 64-bit signed range: 18446744073709551615" },
+        { R"({"name":"m","level":1,"samples":2.0})", "expected an integer, found 2" },
+        { R"({"name":"m","level":"1"})", "expected a number, found a string" },
+        { R"({"name":"m","level":1,"clipped":0})", "expected a boolean, found a number" },
+        { R"({"name":1,"level":1})", "expected a string, found a number" },
+    };
+    for (const auto& failure : failures) {
+        try {
+            json::decode<Reading>(failure.json);
+            ADD_FAILURE() << failure.json << " decoded";
+        } catch (const json::DecodeError& error) {
+            EXPECT_EQ(error.reason(), failure.reason) << failure.json;
+        }
+    }
+}
+
 struct SecretLink {
     Url url;
     std::optional<Timestamp> expires;

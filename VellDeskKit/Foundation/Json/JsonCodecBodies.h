@@ -95,25 +95,38 @@ void decodePresentField(
     }
 }
 
-// The pass in document order: one decoder per field of a table, called with
-// the member's value as its key comes.
-template <class R, class Fields> struct DocumentOrderContext {
-    const Node* object;
-    R* record;
-    const Fields* fields;
-};
-
-template <class R, class Fields, std::size_t I> void decodeMemberAt(void* raw, const Node& value)
+// The pass in document order: a field whose key came, read off the cursor.
+// Text, booleans and numbers are read straight from the parser's tape; a
+// secret goes the way of the pass in table order, which redacts.
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
+[[gnu::always_inline]] inline void decodeMember(
+    const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field, const MemberCursor& member)
 {
-    auto& c = *static_cast<DocumentOrderContext<R, Fields>*>(raw);
-    decodePresentField(*c.object, *c.record, std::get<I>(*c.fields), value);
+    if (member.isNull()) {
+        if constexpr (Rule == FieldRule::required)
+            object.failMissingKey(field.key);
+        return;
+    }
+    if (field.isSecret) [[unlikely]] {
+        decodePresentField(object, record, field, member.value());
+        return;
+    }
+    auto& target = record.*field.member;
+    using Target = std::remove_reference_t<decltype(target)>;
+    if constexpr (std::is_same_v<FieldCodec, Codec<std::string>> && std::is_same_v<Target, std::string>)
+        target.assign(member.string());
+    else if constexpr (std::is_same_v<FieldCodec,
+                           Codec<std::string>> && std::is_same_v<Target, std::optional<std::string>>)
+        target.emplace(member.string());
+    else if constexpr (std::is_same_v<FieldCodec, Codec<std::int64_t>>)
+        target = member.int64();
+    else if constexpr (std::is_same_v<FieldCodec, Codec<double>>)
+        target = member.number();
+    else if constexpr (std::is_same_v<FieldCodec, Codec<bool>>)
+        target = member.boolean();
+    else
+        target = FieldCodec::decode(member.value());
 }
-
-template <class R, class Fields> inline constexpr auto memberDecoders = []<std::size_t... I>(std::index_sequence<I...>)
-{
-    return std::array<MemberDecoder, sizeof...(I)> { &decodeMemberAt<R, Fields, I>... };
-}
-(std::make_index_sequence<std::tuple_size_v<Fields>> {});
 
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
 void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
@@ -198,11 +211,33 @@ template <class Fields>
 bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
     const Node& node, R& record, const Fields& fields)
 {
-    using Context = detail::DocumentOrderContext<R, Fields>;
-    Context context { &node, &record, &fields };
+    constexpr std::size_t count = std::tuple_size_v<Fields>;
+    const KeyIndex& keys = keyIndex(fields);
+    MemberCursor member(node);
     std::uint64_t seen = 0;
-    if (!node.walkMembers(keyIndex(fields), detail::memberDecoders<R, Fields>.data(), &context, seen))
-        return false;
+    // Each key is tried first against the one that followed the last match
+    // the last time; a record's keys usually come in one order.
+    std::size_t previous = KeyIndex::kStart;
+    std::size_t hint = keys.expectedAfter(previous);
+    while (member.next()) {
+        const std::size_t i = keys.findPadded(member.key(), hint);
+        if (i == count)
+            continue;
+        const std::uint64_t bit = std::uint64_t(1) << i;
+        // A key met twice: the pass in table order takes the last one.
+        if (seen & bit)
+            return false;
+        seen |= bit;
+        if (i != hint) [[unlikely]]
+            keys.cameAfter(previous, i);
+        previous = i;
+        hint = keys.expectedAfter(i);
+        [&]<std::size_t... I>(std::index_sequence<I...>)
+        {
+            (void)((i == I && (detail::decodeMember(node, record, std::get<I>(fields), member), true)) || ...);
+        }
+        (std::make_index_sequence<count> {});
+    }
     constexpr std::uint64_t required = detail::requiredFieldBits<Fields>();
     return (seen & required) == required;
 }

@@ -151,30 +151,20 @@ void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
     }
 }
 
-bool Node::walkMembers(const KeyIndex& keys, const MemberDecoder* decoders, void* context, std::uint64_t& seen) const
+MemberCursor::MemberCursor(const Node& object)
+    : m_object(&object)
 {
-    const simdjson::dom::object object = objectOf(*this);
-    const std::size_t count = keys.size();
-    std::size_t previous = KeyIndex::kStart;
-    std::size_t hint = keys.expectedAfter(previous);
-    for (const auto field : object) {
-        const std::size_t i = keys.findPadded(field.key, hint);
-        if (i == count)
-            continue;
-        const std::uint64_t bit = std::uint64_t(1) << i;
-        if (seen & bit)
-            return false;
-        seen |= bit;
-        if (i != hint) [[unlikely]]
-            keys.cameAfter(previous, i);
-        previous = i;
-        hint = keys.expectedAfter(i);
-        // The member carries this object's path, not its own: nothing is
-        // stored per member. A record decodes again, in table order and with
-        // paths, whatever fails in this pass.
-        decoders[i](context, NodeAccess::make(field.value, m_segment, m_depth + 1u));
-    }
-    return true;
+    const element e = elementOf(object);
+    if (e.type() != element_type::OBJECT)
+        object.failTypeMismatch("an object");
+    const auto& document = *static_cast<const simdjson::dom::document*>(object.m_document);
+    m_tape = document.tape.get();
+    m_strings = reinterpret_cast<const char*>(document.string_buf.get());
+    const auto at = static_cast<std::uint32_t>(object.m_tapeIndex);
+    // The first key follows the opening word; the closing word ends the
+    // members.
+    m_next = at + 1;
+    m_end = static_cast<std::uint32_t>(m_tape[at]) - 1;
 }
 
 std::size_t Node::size() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -16,11 +18,9 @@ namespace vell::json {
 inline constexpr std::size_t kMaxDepth = 128;
 
 class Document;
+class MemberCursor;
 class Node;
 struct NodeAccess;
-
-// Decodes one member's value for a record being decoded (context).
-using MemberDecoder = void (*)(void* context, const Node& value);
 
 // The keys of a field table, made once per record type, so that each member
 // of an object is matched to its field without searching the table: the key
@@ -177,12 +177,6 @@ public:
     // when a key repeats) or stays empty. Fails unless this is an object.
     void findMembers(const KeyIndex& keys, std::optional<Node>* out) const;
 
-    // One pass over the object in document order: decoders[i](context, value)
-    // for each member under the index's key i, `seen` collecting 1 << i (an
-    // index of at most 64 keys). Stops at a key met twice and returns false,
-    // before decoding it. Fails unless this is an object.
-    bool walkMembers(const KeyIndex& keys, const MemberDecoder* decoders, void* context, std::uint64_t& seen) const;
-
     // Elements of an array or members of an object; fails for anything else.
     std::size_t size() const;
 
@@ -224,6 +218,7 @@ public:
 
 private:
     friend class Document;
+    friend class MemberCursor;
     friend struct NodeAccess;
     Node() = default;
 
@@ -239,6 +234,121 @@ private:
     std::uint32_t m_segment = 0;
     std::uint16_t m_depth = 0;
     std::uint8_t m_type = 0;
+};
+
+// The members of one object in document order, read straight off the
+// parser's tape, so that a record's pass over its fields compiles into one
+// loop in the record's own code with no call per member. Each value carries
+// the object's path, not its own (what a pass that decodes again with paths
+// on any failure needs). Valid only while the object's document is alive.
+//
+// The tape: one 64-bit word per value, its top byte the value's kind and the
+// rest its payload; numbers take a second word holding their bits; a key is
+// a string; a string's payload is its place in the string buffer, where a
+// 32-bit length comes before its bytes; an object's or array's payload holds
+// the index just past its closing word.
+class MemberCursor final {
+public:
+    // Fails unless object is an object.
+    explicit MemberCursor(const Node& object);
+
+    // Moves to the next member (the first one on the first call); false past
+    // the last.
+    bool next()
+    {
+        m_at = m_next;
+        if (m_at >= m_end)
+            return false;
+        const std::uint64_t key = m_tape[m_at];
+        const char* text = m_strings + (key & kPayload);
+        std::uint32_t length;
+        __builtin_memcpy(&length, text, sizeof length);
+        m_key = std::string_view(text + sizeof length, length);
+        const std::uint64_t value = m_tape[m_at + 1];
+        const auto kind = static_cast<unsigned char>(value >> 56);
+        m_kind = kind;
+        if (kind == '{' || kind == '[')
+            m_next = static_cast<std::uint32_t>(value);
+        else
+            m_next = m_at + (kind == 'l' || kind == 'u' || kind == 'd' ? 3 : 2);
+        return true;
+    }
+
+    // The current member's key, pointing into the document; its memory is
+    // padded as KeyIndex::findPadded needs.
+    std::string_view key() const { return m_key; }
+
+    bool isNull() const { return m_kind == 'n'; }
+
+    // The current member's value as a node.
+    Node value() const
+    {
+        Node node;
+        node.m_document = m_object->m_document;
+        node.m_tapeIndex = m_at + 1;
+        node.m_segment = m_object->m_segment;
+        node.m_depth = static_cast<std::uint16_t>(m_object->m_depth + 1u);
+        node.m_type = static_cast<std::uint8_t>(kTypes[m_kind & 127]);
+        return node;
+    }
+
+    // The accessors of Node on the current value, with the same failures.
+    std::string_view string() const
+    {
+        if (m_kind != '"') [[unlikely]]
+            return value().string();
+        const char* text = m_strings + (m_tape[m_at + 1] & kPayload);
+        std::uint32_t length;
+        __builtin_memcpy(&length, text, sizeof length);
+        return std::string_view(text + sizeof length, length);
+    }
+    bool boolean() const
+    {
+        if (m_kind == 't')
+            return true;
+        if (m_kind != 'f') [[unlikely]]
+            return value().boolean();
+        return false;
+    }
+    std::int64_t int64() const
+    {
+        if (m_kind != 'l') [[unlikely]]
+            return value().int64();
+        return std::bit_cast<std::int64_t>(m_tape[m_at + 2]);
+    }
+    double number() const
+    {
+        if (m_kind == 'd')
+            return std::bit_cast<double>(m_tape[m_at + 2]);
+        if (m_kind == 'l')
+            return static_cast<double>(std::bit_cast<std::int64_t>(m_tape[m_at + 2]));
+        return value().number();
+    }
+
+private:
+    static constexpr std::uint64_t kPayload = 0x00FFFFFFFFFFFFFFull;
+    static constexpr auto kTypes = [] {
+        std::array<Node::Type, 128> table {};
+        table.fill(Node::Type::null);
+        table['t'] = Node::Type::boolean;
+        table['f'] = Node::Type::boolean;
+        table['l'] = Node::Type::integer;
+        table['u'] = Node::Type::number;
+        table['d'] = Node::Type::number;
+        table['"'] = Node::Type::string;
+        table['{'] = Node::Type::object;
+        table['['] = Node::Type::array;
+        return table;
+    }();
+
+    const Node* m_object;
+    const std::uint64_t* m_tape = nullptr;
+    const char* m_strings = nullptr;
+    std::uint32_t m_at = 0;
+    std::uint32_t m_next = 0;
+    std::uint32_t m_end = 0;
+    unsigned char m_kind = 0;
+    std::string_view m_key;
 };
 
 namespace detail {
