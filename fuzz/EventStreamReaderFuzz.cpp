@@ -1,8 +1,9 @@
 // Arbitrary bytes to the event-stream reader of both streams, cut into chunks
 // at positions the input chooses, with a frame limit small enough for inputs
 // to reach it. Whatever the bytes, the reader ends with at most one error
-// event of its own, as the last event, and the same events as an unsplit read
-// and as a read that tells the parser nothing of where the frame's lines are.
+// event of its own, as the last event, and the same events as an unsplit read,
+// as a read that tells the parser nothing of where the frame's lines are and
+// as one that reads the service's frames as it cuts them.
 // Links: VellDeskKit::Client
 
 #include "Client/CompanionStreamParser.h"
@@ -49,6 +50,16 @@ template <class Parser> struct MarkedWithCut : Marked<Parser> {
     }
 };
 
+// As above, with the frames of the service's own shape read by the reader
+// as it cuts them, as the client's parsers have them read.
+template <class Parser> struct MarkedAsClient : MarkedWithCut<Parser> {
+    using Event = typename Parser::Event;
+    static void eventFor(const vell::EventStreamFrame& frame, std::optional<Event>& out)
+    {
+        Parser::eventFor(frame, out);
+    }
+};
+
 template <class Parser, template <class> class Reading = Marked>
 std::vector<typename Parser::Event> read(const QByteArray& bytes, std::size_t step)
 {
@@ -73,6 +84,8 @@ template <class Parser> void check(const QByteArray& bytes, std::size_t step)
     if (whole != split)
         std::abort();
     if (read<Parser, MarkedWithCut>(bytes, step) != whole)
+        std::abort();
+    if (read<Parser, MarkedAsClient>(bytes, step) != whole)
         std::abort();
     std::size_t readerErrors = 0;
     for (std::size_t i = 0; i < whole.size(); ++i) {

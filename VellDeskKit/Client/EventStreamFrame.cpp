@@ -313,4 +313,26 @@ std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::strin
     return parseFrameLines(frame, scratch, fail, padded, lastLineStart);
 }
 
+qsizetype cutServiceFrame(QByteArrayView buffer, qsizetype from, bool padded, EventStreamFrame& frame)
+{
+    const char* const start = buffer.data() + from;
+    const char* const end = buffer.data() + buffer.size();
+    if (end - start < 6 || std::memcmp(start, "event:", 6) != 0)
+        return 0;
+    // The event line's LF is no delimiter (no LF after it, no CR before it),
+    // and neither is the data line's but as LF LF.
+    const char* const eventEnd = findLf(start + 6, end);
+    if (!eventEnd || eventEnd[-1] == '\r' || end - eventEnd < 6 || std::memcmp(eventEnd + 1, "data:", 5) != 0)
+        return 0;
+    const char* const dataEnd = findLf(eventEnd + 6, end);
+    if (!dataEnd || dataEnd[-1] == '\r' || dataEnd + 1 == end || dataEnd[1] != '\n')
+        return 0;
+    const std::string_view eventLine(start, std::size_t(eventEnd - start));
+    if (!isValidUtf8(eventLine))
+        return 0;
+    const std::string_view dataLine(eventEnd + 1, std::size_t(dataEnd - eventEnd - 1));
+    frame = EventStreamFrame { trimBlanks(valueAfter(eventLine, 6)), valueAfter(dataLine, 5), padded, dataEnd - start };
+    return dataEnd + 2 - buffer.data();
+}
+
 } // namespace vell::eventstream

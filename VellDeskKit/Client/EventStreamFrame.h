@@ -77,6 +77,14 @@ using FailFrame = void (*)(const QString& detail);
 std::optional<EventStreamFrame> parseFrameBytes(QByteArrayView frame, std::string& scratch, FailFrame fail,
     bool padded = false, qsizetype lastLineStart = -1, qsizetype firstLineEnd = -1);
 
+// The frame the service writes, "event:" line, "data:" line, LF LF, read at
+// `from` in one pass while it is cut: returns where the next frame starts and
+// sets `frame`, just as findDelimiter and parseFrameBytes would read it. 0
+// for bytes of any other shape, a CR among the line ends, an event line that
+// is not valid UTF-8, or a frame that has not all come: those go the general
+// way. `padded` as for parseFrameBytes.
+qsizetype cutServiceFrame(QByteArrayView buffer, qsizetype from, bool padded, EventStreamFrame& frame);
+
 bool dataIsValidUtf8(const EventStreamFrame& frame);
 QString utf8Failure(qsizetype frameBytes);
 

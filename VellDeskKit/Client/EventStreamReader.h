@@ -14,7 +14,8 @@
 namespace vell {
 
 // Cuts an event-stream body into frames as its bytes arrive and delivers the
-// parser's events on the stream, each as soon as its frame is cut. The
+// parser's events on the stream, each as soon as its frame is cut (the
+// events of one chunk under one lock of the stream, a batch's). The
 // delimiter search resumes where the last one stopped, so a long frame costs
 // linear time; the frame buffer and the scratch text of the grammar are kept
 // from frame to frame. A frame longer than the limit (kMaxFrameBytes unless
@@ -30,7 +31,10 @@ namespace vell {
 // parseFrameInto(QByteArrayView, std::string& scratch, const FrameCut&,
 // std::optional<Event>& out)` gets each event built where the stream buffers
 // it, what the reader knows of the frame (where its last line starts) and one
-// JSON parser for the frames of each chunk.
+// JSON parser for the frames of each chunk. One that also provides `static
+// void eventFor(const EventStreamFrame&, std::optional<Event>& out)` gets the
+// frames of the service's own shape read by the reader as it cuts them
+// (cutServiceFrame), the grammar skipped.
 template <class Parser> class EventStreamReader final {
 public:
     using Event = typename Parser::Event;
@@ -64,8 +68,32 @@ public:
         if (m_buffer.capacity() < m_buffer.size() + json::kParsePadding)
             m_buffer.reserve(2 * m_buffer.size() + json::kParsePadding);
         const QByteArrayView buffer(m_buffer.data(), qsizetype(m_buffer.size()));
+        // The chunk's events go to the stream under one lock, the batch's,
+        // closed before anything else uses the stream and when feed returns.
+        m_batching = true;
+        struct Closing {
+            EventStreamReader& reader;
+            ~Closing() { reader.closeBatch(); }
+        } closing { *this };
         std::optional<json::ParserLease> parser;
         while (!m_done) {
+            if constexpr (kReadsServiceFrames) {
+                if (m_scanFrom == m_head) {
+                    EventStreamFrame frame;
+                    const qsizetype next = eventstream::cutServiceFrame(buffer, m_head, true, frame);
+                    if (next > 0 && frame.frameBytes <= m_maxFrameBytes) {
+                        m_head = next;
+                        m_scanFrom = next;
+                        m_lastLf = -1;
+                        m_firstLf = -1;
+                        if (!parser)
+                            parser.emplace();
+                        frame.parser = &*parser;
+                        deliverWith([&](std::optional<Event>& out) { Parser::eventFor(frame, out); });
+                        continue;
+                    }
+                }
+            }
             const auto delimiter = eventstream::findDelimiter(buffer, m_scanFrom, &m_lastLf, &m_firstLf);
             if (!delimiter) {
                 // Only the last three bytes can still begin a delimiter.
@@ -96,6 +124,7 @@ public:
             deliver(
                 QByteArrayView(buffer.data() + head, length), FrameCut { true, lastLineStart, &*parser, firstLineEnd });
         }
+        closeBatch();
         if (m_done)
             return false;
         if (m_head > 0) {
@@ -135,6 +164,7 @@ public:
     {
         if (m_done)
             return;
+        closeBatch();
         m_output.yield(Parser::makeError("stream_error", message.toStdString()));
         end();
     }
@@ -149,27 +179,69 @@ public:
 private:
     void failOversized() { fail(QStringLiteral("Event stream frame exceeds %1 bytes").arg(m_maxFrameBytes)); }
 
+    static constexpr bool kBuildsInPlace
+        = requires(QByteArrayView frame, std::string& scratch, const FrameCut& cut, std::optional<Event>& out)
+    {
+        Parser::parseFrameInto(frame, scratch, cut, out);
+    };
+    static constexpr bool kReadsServiceFrames
+        = kBuildsInPlace && requires(const EventStreamFrame& frame, std::optional<Event>& out)
+    {
+        Parser::eventFor(frame, out);
+    };
+
     void deliver(QByteArrayView frame, const FrameCut& cut)
     {
-        try {
-            if constexpr (requires(
-                              std::optional<Event> & out) { Parser::parseFrameInto(frame, m_scratch, cut, out); }) {
-                const auto result = m_output.yieldBuilt(
-                    [&](std::optional<Event>& out) { Parser::parseFrameInto(frame, m_scratch, cut, out); });
-                // The consumer has let go: nothing more is parsed.
-                if (result == YieldResult::terminated)
-                    end();
-            } else if (auto event = Parser::parseFrameData(frame, m_scratch, cut.padded)) {
-                m_output.yield(std::move(*event));
+        if constexpr (kBuildsInPlace) {
+            deliverWith([&](std::optional<Event>& out) { Parser::parseFrameInto(frame, m_scratch, cut, out); });
+        } else {
+            try {
+                if (auto event = Parser::parseFrameData(frame, m_scratch, cut.padded))
+                    m_output.yield(std::move(*event));
+            } catch (const StreamFrameError& error) {
+                failParse(error);
             }
-        } catch (const StreamFrameError& error) {
-            m_output.yield(Parser::makeError("parse_error", error.localizedDescription().toStdString()));
-            end();
         }
+    }
+
+    // The event built where the stream buffers it, in the chunk's batch
+    // while feed reads a chunk.
+    template <class Build> void deliverWith(Build&& build)
+    {
+        try {
+            YieldResult result;
+            if (m_batching) {
+                if (!m_batch)
+                    m_batch.emplace(m_output);
+                result = m_batch->yieldBuilt(build);
+            } else {
+                result = m_output.yieldBuilt(build);
+            }
+            // The consumer has let go: nothing more is parsed.
+            if (result == YieldResult::terminated)
+                end();
+        } catch (const StreamFrameError& error) {
+            failParse(error);
+        }
+    }
+
+    void failParse(const StreamFrameError& error)
+    {
+        closeBatch();
+        m_output.yield(Parser::makeError("parse_error", error.localizedDescription().toStdString()));
+        end();
+    }
+
+    // Ends the chunk's batch, so that the stream is used directly again.
+    void closeBatch()
+    {
+        m_batch.reset();
+        m_batching = false;
     }
 
     void end()
     {
+        closeBatch();
         m_done = true;
         eventstream::keepFrameBuffer(std::move(m_buffer));
         m_buffer = std::string();
@@ -188,6 +260,9 @@ private:
     // thread's next reader starts with it).
     std::string m_buffer;
     std::string m_scratch;
+    // The batch of the chunk that feed reads, opened at its first event.
+    std::optional<typename AsyncStreamContinuation<Event>::Batch> m_batch;
+    bool m_batching = false;
     qsizetype m_head = 0; // start of the frame being collected
     qsizetype m_scanFrom = 0; // where the next delimiter search starts
     qsizetype m_lastLf = -1; // the last LF the searches passed, -1 for none

@@ -134,9 +134,9 @@ TEST(EventStreamReader, InvalidUtf8InTheDataFailsTheFrame)
     }
 }
 
-// The reader knows where a frame's lines start and reads a frame of one
-// event line and one data line without searching it again: every such frame,
-// and every near miss, reads as the frame read line by line.
+// The reader reads a frame of one event line and one data line as it cuts
+// it, or knows where its lines start and reads it without searching it again:
+// every such frame, and every near miss, reads as the frame read line by line.
 TEST(EventStreamReader, ReadsTwoLineFramesAsTheLinesRead)
 {
     const QByteArray frames[] = {
@@ -156,6 +156,10 @@ TEST(EventStreamReader, ReadsTwoLineFramesAsTheLinesRead)
         ": note\ndata: {}",
         "event: token\n: note",
         "event: token\r\r\ndata: {\"text\":\"h\"}",
+        "event: token\ndata: {\"text\":\"i\"}\r",
+        "event: token\ndata: {\"text\":\"j\"}\ndata: ",
+        "event: token\ndata: {\"text\":\"k\"}\n",
+        "event: token\ndata:{\"text\":\"l\"}\n\r",
     };
     const auto lineByLine = [](const QByteArray& frame) -> std::vector<Event> {
         try {

@@ -9,6 +9,7 @@
 #include "support/RetiringClock.h"
 
 #include <QCoroTask>
+#include <algorithm>
 #include <atomic>
 #include <coroutine>
 #include <exception>
@@ -344,7 +345,28 @@ TEST(AsyncStream, ElementsBuiltInPlaceKeepTheOrderAndThePolicies)
         while (auto v = stream.tryNext())
             got.push_back(*v);
         EXPECT_EQ(got.size(), policy.kind == BufferingPolicy::Kind::unbounded ? 40u : 2u);
+        // In a batch, under one lock: the same elements and results.
+        results.clear();
+        {
+            vell::AsyncStreamContinuation<int>::Batch batch(continuation);
+            results.push_back(batch.yieldBuilt(build(1)));
+            results.push_back(batch.yieldBuilt([](std::optional<int>&) {}));
+            EXPECT_THROW(batch.yieldBuilt([](std::optional<int>& slot) {
+                slot.emplace(99);
+                throw std::runtime_error("no");
+            }),
+                std::runtime_error);
+            results.push_back(batch.yieldBuilt(build(2)));
+            results.push_back(batch.yieldBuilt(build(3)));
+        }
+        got.clear();
+        while (auto v = stream.tryNext())
+            got.push_back(*v);
+        EXPECT_EQ(results, (std::vector { YieldResult::enqueued, YieldResult::enqueued, YieldResult::enqueued, full }));
+        EXPECT_EQ(got, expected);
         continuation.finish();
+        EXPECT_EQ(
+            vell::AsyncStreamContinuation<int>::Batch(continuation).yieldBuilt(build(5)), YieldResult::terminated);
         bool built = false;
         EXPECT_EQ(continuation.yieldBuilt([&built](std::optional<int>& slot) {
             built = true;
@@ -433,11 +455,18 @@ TEST(AsyncStream, AConsumerDestroyedWhileWaitingIsNeverResumed)
 
 TEST(AsyncStream, ElementsFromAnotherThreadArriveInOrderWithoutLoss)
 {
-    constexpr int count = 20000;
+    static constexpr int count = 20000;
     auto [stream, continuation] = vell::makeStream<int>();
+    // One by one, then in batches of up to a hundred built under one lock.
     std::thread producer([continuation = continuation] {
-        for (int i = 0; i < count; ++i)
+        int i = 0;
+        for (; i < count / 2; ++i)
             continuation.yield(i);
+        while (i < count) {
+            vell::AsyncStreamContinuation<int>::Batch batch(continuation);
+            for (const int end = std::min(count, i + 1 + i % 100); i < end; ++i)
+                batch.yieldBuilt([i](std::optional<int>& slot) { slot.emplace(i); });
+        }
         continuation.finish();
     });
     const auto values = vell::test::awaitTask(collect(std::move(stream)));

@@ -186,19 +186,7 @@ public:
         if (!m_state)
             return YieldResult::terminated;
         std::lock_guard lock(m_state->mutex);
-        if (m_state->finished || m_state->terminated)
-            return YieldResult::terminated;
-        auto result = YieldResult::enqueued;
-        const auto& policy = m_state->policy;
-        if (m_state->buffer.size() >= policy.limit) {
-            result = YieldResult::dropped;
-            if (policy.kind == BufferingPolicy::Kind::bufferingOldest || policy.limit == 0)
-                return result;
-            m_state->buffer.pop_front();
-        }
-        m_state->buffer.push_back(std::move(value));
-        m_state->wakeLocked(m_state);
-        return result;
+        return yieldLocked(m_state, std::move(value));
     }
 
     // Builds the element where it is buffered, so that it is never moved on
@@ -213,29 +201,41 @@ public:
     {
         if (!m_state)
             return YieldResult::terminated;
-        {
-            std::lock_guard lock(m_state->mutex);
-            if (m_state->finished || m_state->terminated)
-                return YieldResult::terminated;
-            if (m_state->buffer.size() < m_state->policy.limit) {
-                std::optional<T>& slot = m_state->buffer.nextSlot();
-                try {
-                    build(slot);
-                } catch (...) {
-                    slot.reset();
-                    throw;
-                }
-                if (slot) {
-                    m_state->buffer.pushBuilt();
-                    m_state->wakeLocked(m_state);
-                }
-                return YieldResult::enqueued;
-            }
-        }
-        std::optional<T> element;
-        build(element);
-        return element ? yield(std::move(*element)) : YieldResult::enqueued;
+        std::lock_guard lock(m_state->mutex);
+        return yieldBuiltLocked(m_state, build);
     }
+
+    // Several elements yielded under one lock, the stream locked from the
+    // batch's start to its end: a producer that has a run of elements at
+    // once (the events of one chunk of a body) pays for one lock, not one
+    // for each. While a batch is open, its producer uses the stream only
+    // through the batch; a consumer on another thread waits for its end. It
+    // lives no longer than the continuation it was opened on.
+    class Batch {
+    public:
+        explicit Batch(const AsyncStreamContinuation& output)
+            : m_state(output.m_state)
+        {
+            if (m_state)
+                m_state->mutex.lock();
+        }
+        ~Batch()
+        {
+            if (m_state)
+                m_state->mutex.unlock();
+        }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+        // As the stream's yieldBuilt.
+        template <class Build> YieldResult yieldBuilt(Build&& build)
+        {
+            return m_state ? yieldBuiltLocked(m_state, build) : YieldResult::terminated;
+        }
+
+    private:
+        const std::shared_ptr<detail::StreamState<T>>& m_state;
+    };
 
     // Ends the stream: the consumer gets what is buffered, then the end.
     // With an error, the end is that error: `next()` throws it once every
@@ -284,6 +284,48 @@ public:
     }
 
 private:
+    static YieldResult yieldLocked(const std::shared_ptr<detail::StreamState<T>>& state, T&& value)
+    {
+        if (state->finished || state->terminated)
+            return YieldResult::terminated;
+        auto result = YieldResult::enqueued;
+        const auto& policy = state->policy;
+        if (state->buffer.size() >= policy.limit) {
+            result = YieldResult::dropped;
+            if (policy.kind == BufferingPolicy::Kind::bufferingOldest || policy.limit == 0)
+                return result;
+            state->buffer.pop_front();
+        }
+        state->buffer.push_back(std::move(value));
+        state->wakeLocked(state);
+        return result;
+    }
+
+    template <class Build>
+    static YieldResult yieldBuiltLocked(const std::shared_ptr<detail::StreamState<T>>& state, Build& build)
+    {
+        if (state->finished || state->terminated)
+            return YieldResult::terminated;
+        if (state->buffer.size() >= state->policy.limit) {
+            // No room: the element takes the way of yield, and its policy.
+            std::optional<T> element;
+            build(element);
+            return element ? yieldLocked(state, std::move(*element)) : YieldResult::enqueued;
+        }
+        std::optional<T>& slot = state->buffer.nextSlot();
+        try {
+            build(slot);
+        } catch (...) {
+            slot.reset();
+            throw;
+        }
+        if (slot) {
+            state->buffer.pushBuilt();
+            state->wakeLocked(state);
+        }
+        return YieldResult::enqueued;
+    }
+
     std::shared_ptr<detail::StreamState<T>> m_state;
 };
 
