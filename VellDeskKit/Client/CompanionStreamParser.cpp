@@ -153,6 +153,12 @@ std::optional<FrameDelimiter> CompanionStreamParser::frameBoundary(QByteArrayVie
 void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optional<Event>& out)
 {
     const std::string_view name = frame.event;
+    // An answer is mostly tokens.
+    if (name == "token") {
+        auto p = decode<eventstream::TextPayload>(frame);
+        out.emplace(std::in_place_type<P::Token>, std::move(p.text));
+        return;
+    }
     if (name == "turn_start") {
         auto p = decode<TurnStartPayload>(frame);
         out.emplace(P::TurnStart { std::move(p.messageId), std::move(p.conversationId) });
@@ -166,10 +172,6 @@ void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optiona
     if (name == "tool_result") {
         auto p = decode<ToolResultPayload>(frame);
         out.emplace(P::ToolResult { std::move(p.callId), std::move(p.summary) });
-        return;
-    }
-    if (name == "token") {
-        out.emplace(std::in_place_type<P::Token>, std::move(decode<eventstream::TextPayload>(frame).text));
         return;
     }
     if (name == "citation") {

@@ -33,6 +33,37 @@ const char* findLf(const char* at, const char* end)
     return at < end ? static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at))) : nullptr;
 }
 
+// As findLf from `at`; `ascii` tells whether the bytes before the LF (or
+// before `end`, when there is none) are all ASCII, seen in the same loads.
+const char* findLfSeeingAscii(const char* at, const char* end, bool& ascii)
+{
+#if defined(__SSE2__)
+    const __m128i lf = _mm_set1_epi8('\n');
+    int high = 0;
+    for (; end - at >= 16; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const int found = _mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf));
+        const int above = _mm_movemask_epi8(bytes);
+        if (found) {
+            const int before = (found & -found) - 1; // the bytes before the first LF
+            ascii = high == 0 && (above & before) == 0;
+            return at + __builtin_ctz(static_cast<unsigned>(found));
+        }
+        high |= above;
+    }
+    if (high) {
+        ascii = false;
+        return findLf(at, end);
+    }
+#endif
+    const char* const found
+        = at < end ? static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at))) : nullptr;
+    ascii = true;
+    for (const char* c = at; c < (found ? found : end); ++c)
+        ascii = ascii && static_cast<unsigned char>(*c) < 0x80;
+    return found;
+}
+
 } // namespace
 
 std::optional<FrameDelimiter> findDelimiter(
@@ -113,17 +144,22 @@ bool isPlainAscii(uchar8 c)
     return c < 0x80 && c != ' ' && c != '\t';
 }
 
-std::string_view trimBlanks(std::string_view text)
+[[gnu::noinline]] std::string_view trimBlanksSlowly(std::string_view text)
 {
-    // Event names are ASCII words: mostly nothing to trim.
-    if (!text.empty() && isPlainAscii(static_cast<uchar8>(text.front()))
-        && isPlainAscii(static_cast<uchar8>(text.back())))
-        return text;
     while (const std::size_t n = leadingBlank(text))
         text.remove_prefix(n);
     while (const std::size_t n = trailingBlank(text))
         text.remove_suffix(n);
     return text;
+}
+
+inline std::string_view trimBlanks(std::string_view text)
+{
+    // Event names are ASCII words: mostly nothing to trim.
+    if (!text.empty() && isPlainAscii(static_cast<uchar8>(text.front()))
+        && isPlainAscii(static_cast<uchar8>(text.back())))
+        return text;
+    return trimBlanksSlowly(text);
 }
 
 // The value of a field line: after the name, one leading space dropped.
@@ -321,14 +357,15 @@ qsizetype cutServiceFrame(QByteArrayView buffer, qsizetype from, bool padded, Ev
         return 0;
     // The event line's LF is no delimiter (no LF after it, no CR before it),
     // and neither is the data line's but as LF LF.
-    const char* const eventEnd = findLf(start + 6, end);
+    bool ascii = false;
+    const char* const eventEnd = findLfSeeingAscii(start, end, ascii);
     if (!eventEnd || eventEnd[-1] == '\r' || end - eventEnd < 6 || std::memcmp(eventEnd + 1, "data:", 5) != 0)
         return 0;
     const char* const dataEnd = findLf(eventEnd + 6, end);
     if (!dataEnd || dataEnd[-1] == '\r' || dataEnd + 1 == end || dataEnd[1] != '\n')
         return 0;
     const std::string_view eventLine(start, std::size_t(eventEnd - start));
-    if (!isValidUtf8(eventLine))
+    if (!ascii && !isValidUtf8(eventLine))
         return 0;
     const std::string_view dataLine(eventEnd + 1, std::size_t(dataEnd - eventEnd - 1));
     frame = EventStreamFrame { trimBlanks(valueAfter(eventLine, 6)), valueAfter(dataLine, 5), padded, dataEnd - start };

@@ -160,6 +160,11 @@ TEST(EventStreamReader, ReadsTwoLineFramesAsTheLinesRead)
         "event: token\ndata: {\"text\":\"j\"}\ndata: ",
         "event: token\ndata: {\"text\":\"k\"}\n",
         "event: token\ndata:{\"text\":\"l\"}\n\r",
+        // Event lines longer than one 16-byte load, ASCII or not.
+        "event:     token           \ndata: {\"text\":\"m\"}",
+        "event: a_much_longer_name_\xc3\xa9\ndata: {}",
+        QByteArray("event: a_much_longer_name_\xff\ndata: {}"),
+        "event: a_much_longer_name_that_runs_on_past_two_loads_\xe2\x80\x8a\ndata: {}",
     };
     const auto lineByLine = [](const QByteArray& frame) -> std::vector<Event> {
         try {

@@ -49,7 +49,7 @@ public:
     void pop_front()
     {
         m_slots[m_head].reset();
-        m_head = (m_head + 1) & (m_slots.size() - 1);
+        m_head = (m_head + 1) & (m_capacity - 1);
         --m_size;
     }
 
@@ -63,9 +63,9 @@ public:
     // will stay; pushBuilt() makes it the last element.
     std::optional<T>& nextSlot()
     {
-        if (m_size == m_slots.size())
+        if (m_size == m_capacity)
             grow();
-        return m_slots[(m_head + m_size) & (m_slots.size() - 1)];
+        return m_slots[(m_head + m_size) & (m_capacity - 1)];
     }
     void pushBuilt() { ++m_size; }
 
@@ -79,6 +79,7 @@ public:
     void swap(RingQueue& other) noexcept
     {
         m_slots.swap(other.m_slots);
+        std::swap(m_capacity, other.m_capacity);
         std::swap(m_head, other.m_head);
         std::swap(m_size, other.m_size);
     }
@@ -88,12 +89,14 @@ private:
     {
         std::vector<std::optional<T>> slots(m_slots.empty() ? 16 : 2 * m_slots.size());
         for (std::size_t i = 0; i < m_size; ++i)
-            slots[i] = std::move(m_slots[(m_head + i) & (m_slots.size() - 1)]);
+            slots[i] = std::move(m_slots[(m_head + i) & (m_capacity - 1)]);
         m_slots = std::move(slots);
+        m_capacity = m_slots.size();
         m_head = 0;
     }
 
     std::vector<std::optional<T>> m_slots; // a power of two in size
+    std::size_t m_capacity = 0; // its size, kept apart (no division by the slot size)
     std::size_t m_head = 0;
     std::size_t m_size = 0;
 };
@@ -301,17 +304,23 @@ private:
         return result;
     }
 
+    // No room: the element takes the way of yield, and its policy.
+    template <class Build>
+    [[gnu::noinline]] static YieldResult yieldBuiltWithoutRoom(
+        const std::shared_ptr<detail::StreamState<T>>& state, Build& build)
+    {
+        std::optional<T> element;
+        build(element);
+        return element ? yieldLocked(state, std::move(*element)) : YieldResult::enqueued;
+    }
+
     template <class Build>
     static YieldResult yieldBuiltLocked(const std::shared_ptr<detail::StreamState<T>>& state, Build& build)
     {
         if (state->finished || state->terminated)
             return YieldResult::terminated;
-        if (state->buffer.size() >= state->policy.limit) {
-            // No room: the element takes the way of yield, and its policy.
-            std::optional<T> element;
-            build(element);
-            return element ? yieldLocked(state, std::move(*element)) : YieldResult::enqueued;
-        }
+        if (state->buffer.size() >= state->policy.limit)
+            return yieldBuiltWithoutRoom(state, build);
         std::optional<T>& slot = state->buffer.nextSlot();
         try {
             build(slot);
