@@ -154,64 +154,63 @@ void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optiona
 {
     const std::string_view name = frame.event;
     // An answer is mostly tokens.
-    if (name == "token") {
-        auto p = decode<eventstream::TextPayload>(frame);
-        out.emplace(std::in_place_type<P::Token>, std::move(p.text));
+    if (isNamed(name, "token")) {
+        emplaceText<P::Token>(frame, out);
         return;
     }
-    if (name == "turn_start") {
+    if (isNamed(name, "turn_start")) {
         auto p = decode<TurnStartPayload>(frame);
         out.emplace(P::TurnStart { std::move(p.messageId), std::move(p.conversationId) });
         return;
     }
-    if (name == "tool_call") {
+    if (isNamed(name, "tool_call")) {
         auto p = decode<ToolCallPayload>(frame);
         out.emplace(P::ToolCall { std::move(p.callId), std::move(p.tool) });
         return;
     }
-    if (name == "tool_result") {
+    if (isNamed(name, "tool_result")) {
         auto p = decode<ToolResultPayload>(frame);
         out.emplace(P::ToolResult { std::move(p.callId), std::move(p.summary) });
         return;
     }
-    if (name == "citation") {
+    if (isNamed(name, "citation")) {
         auto p = decode<CitationPayload>(frame);
         out.emplace(CompanionStreamCitation {
             p.index, std::move(p.segmentId), std::move(p.recordingId), p.startMs, p.endMs, p.spanStart, p.spanEnd });
         return;
     }
-    if (name == "done") {
+    if (isNamed(name, "done")) {
         auto p = decode<DonePayload>(frame);
         out.emplace(P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs });
         return;
     }
-    if (name == "error") {
+    if (isNamed(name, "error")) {
         auto p = decode<eventstream::ErrorPayload>(frame);
         out.emplace(P::Error { std::move(p.code), std::move(p.message) });
         return;
     }
-    if (name == "memory_updated") {
+    if (isNamed(name, "memory_updated")) {
         auto p = decode<MemoryUpdatedPayload>(frame);
         out.emplace(P::MemoryUpdated { std::move(p.block), std::move(p.operation) });
         return;
     }
-    if (name == "action_proposed") {
+    if (isNamed(name, "action_proposed")) {
         auto p = decode<ActionProposedPayload>(frame);
         out.emplace(CompanionActionProposal { std::move(p.actionId), std::move(p.kind), std::move(p.tool),
             std::move(p.preview), std::move(p.expiresAt), std::move(p.recipient) });
         return;
     }
-    if (name == "action_result") {
+    if (isNamed(name, "action_result")) {
         auto p = decode<ActionResultPayload>(frame);
         out.emplace(P::ActionResult {
             std::move(p.actionId), std::move(p.status), std::move(p.detail), std::move(p.undoToken) });
         return;
     }
-    if (name == "narration") {
-        out.emplace(std::in_place_type<P::Narration>, std::move(decode<eventstream::TextPayload>(frame).text));
+    if (isNamed(name, "narration")) {
+        emplaceText<P::Narration>(frame, out);
         return;
     }
-    if (name == "desktop_action") {
+    if (isNamed(name, "desktop_action")) {
         auto p = decode<DesktopActionPayload>(frame);
         out.emplace(P::DesktopAction { std::move(p.actionId), std::move(p.command), std::move(p.deviceTarget) });
         return;

@@ -32,17 +32,17 @@ struct DonePayload {
 void DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame, std::optional<Event>& out)
 {
     const std::string_view name = frame.event;
-    if (name == "token") {
-        out.emplace(std::in_place_type<E::Token>, std::move(decode<eventstream::TextPayload>(frame).text));
+    if (isNamed(name, "token")) {
+        emplaceText<E::Token>(frame, out);
         return;
     }
-    if (name == "done") {
+    if (isNamed(name, "done")) {
         auto p = decode<DonePayload>(frame);
         out.emplace(E::Done {
             std::move(p.text), std::move(p.model), p.latencyMs, p.inputTokens, p.outputTokens, p.cachedTokens });
         return;
     }
-    if (name == "error") {
+    if (isNamed(name, "error")) {
         auto p = decode<eventstream::ErrorPayload>(frame);
         out.emplace(E::Error { std::move(p.code), std::move(p.message) });
         return;

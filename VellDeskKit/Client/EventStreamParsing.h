@@ -7,6 +7,7 @@
 #include "Foundation/Json/JsonCodec.h"
 
 #include <QCoroTask>
+#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -22,18 +23,19 @@ template <class FrameError> void failUnlessDataIsUtf8(const EventStreamFrame& fr
         throw FrameError(StreamFrameError::Kind::malformedFrame, utf8Failure(frame.frameBytes));
 }
 
-// Decodes an event's JSON payload; a failure becomes the stream's
-// malformedPayload error carrying the decoder's description, or the frame's
-// UTF-8 error when the data is not valid UTF-8 (the parse checks it).
-template <class Payload, class FrameError> Payload decodePayload(const EventStreamFrame& frame)
+// Reads an event's JSON payload with read(const json::Node& root) while its
+// document lives; a failure becomes the stream's malformedPayload error
+// carrying the decoder's description, or the frame's UTF-8 error when the
+// data is not valid UTF-8 (the parse checks it).
+template <class FrameError, class Read> decltype(auto) readPayload(const EventStreamFrame& frame, Read&& read)
 {
     const std::string_view eventName = frame.event;
     try {
         if (frame.padded && frame.parser)
-            return json::decode<Payload>(json::PaddedText { frame.data }, *frame.parser);
+            return read(json::Document(json::PaddedText { frame.data }, *frame.parser).root());
         if (frame.padded)
-            return json::decode<Payload>(json::PaddedText { frame.data });
-        return json::decode<Payload>(frame.data);
+            return read(json::Document(json::PaddedText { frame.data }).root());
+        return read(json::Document(frame.data).root());
     } catch (const StreamFrameError&) {
         throw;
     } catch (const vell::Error& error) {
@@ -45,6 +47,12 @@ template <class Payload, class FrameError> Payload decodePayload(const EventStre
         throw FrameError(StreamFrameError::Kind::malformedPayload,
             QString::fromUtf8(eventName.data(), qsizetype(eventName.size())), QString::fromUtf8(error.what()));
     }
+}
+
+// Decodes an event's JSON payload, failing as readPayload does.
+template <class Payload, class FrameError> Payload decodePayload(const EventStreamFrame& frame)
+{
+    return readPayload<FrameError>(frame, [](const json::Node& root) { return json::decode<Payload>(root); });
 }
 
 // The grammar steps shared by both parsers, raising the stream's own error.
@@ -83,6 +91,28 @@ struct TextPayload {
     std::string text;
     static auto jsonFields() { return std::tuple { json::required("text", &TextPayload::text) }; }
 };
+
+// The text of a TextPayload, handed to make(std::string_view) while the
+// payload's document lives, so that the event is built from it in place.
+// The payload of nearly every frame of an answer, {"text": <string>} with no
+// other member, is read straight off the tape; any other shape goes through
+// the codec, which says what is wrong with it.
+template <class FrameError, class Make> void readTextPayload(const EventStreamFrame& frame, Make&& make)
+{
+    readPayload<FrameError>(frame, [&make](const json::Node& root) {
+        if (root.isObject()) {
+            json::MemberCursor member(root);
+            if (member.next() && member.key() == "text" && member.value().isString()) {
+                const std::string_view text = member.string();
+                if (!member.next()) {
+                    make(text);
+                    return;
+                }
+            }
+        }
+        make(std::string_view(json::decode<TextPayload>(root).text));
+    });
+}
 
 struct ErrorPayload {
     std::string code;
@@ -155,6 +185,24 @@ protected:
     template <class Payload> static Payload decode(const EventStreamFrame& frame)
     {
         return eventstream::decodePayload<Payload, FrameError>(frame);
+    }
+
+    // The event case `Case`, built in `out` from the frame's TextPayload.
+    template <class Case> static void emplaceText(const EventStreamFrame& frame, std::optional<Event>& out)
+    {
+        // Converts to the text where the case's member lies: copied once.
+        struct Text {
+            std::string_view text;
+            operator std::string() const { return std::string(text); } // NOLINT(google-explicit-constructor)
+        };
+        eventstream::readTextPayload<FrameError>(
+            frame, [&out](std::string_view text) { out.emplace(std::in_place_type<Case>, Text { text }); });
+    }
+
+    // Whether the event's name is `name`.
+    template <std::size_t N> static bool isNamed(std::string_view event, const char (&name)[N])
+    {
+        return event.size() == N - 1 && std::memcmp(event.data(), name, N - 1) == 0;
     }
 
     [[noreturn]] static void failUnknownEvent(const EventStreamFrame& frame)

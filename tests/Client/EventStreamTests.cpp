@@ -274,6 +274,38 @@ TEST(EventStreamReader, ACancelledReaderDeliversNothingMore)
     EXPECT_FALSE(stream.tryNext()) << "the unterminated frame is not parsed after a cancel";
 }
 
+// A token's payload of the one usual shape is read straight off the tape;
+// every payload, of that shape or not, reads as the codec decodes it.
+TEST(EventStreamReader, ReadsTokenPayloadsAsTheCodecDecodesThem)
+{
+    const QByteArray payloads[] = {
+        R"({"text":"a"})",
+        R"({ "text" : "b\u00e9\n" })",
+        R"({"text":""})",
+        R"({"text":"c","x":1})",
+        R"({"x":[1,{"text":"no"}],"text":"d"})",
+        R"({"text":"e","text":"f"})",
+        R"({"text":null})",
+        R"({"text":5})",
+        R"({"text":{"text":"g"}})",
+        R"({"Text":"h"})",
+        R"({})",
+        R"([{"text":"i"}])",
+        R"("text")",
+    };
+    for (const QByteArray& payload : payloads) {
+        std::vector<Event> expected;
+        try {
+            expected.push_back(Event::Token { json::decode<eventstream::TextPayload>(payload).text });
+        } catch (const json::DecodeError& error) {
+            expected.push_back(Event::Error {
+                "parse_error", "Failed to decode token payload: " + error.localizedDescription().toStdString() });
+        }
+        for (const char* end : { "\n\n", "" })
+            EXPECT_EQ(readChunks({ "event: token\ndata: " + payload + end }), expected) << payload.constData();
+    }
+}
+
 TEST(DictationCleanupStreamParser, ReadsItsOwnTable)
 {
     using D = DictationCleanupStreamEvent;
