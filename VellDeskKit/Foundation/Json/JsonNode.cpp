@@ -291,21 +291,9 @@ KeyIndex::KeyIndex(const std::string_view* keys, std::size_t count)
 
 namespace detail {
 
-PathScope::PathScope()
-    : m_state(&ThreadState::current())
-    , m_mark(m_state->segmentCount())
-    , m_tableOrder(m_state->tableOrderDepth > 0)
+PathCounters& makeThreadState()
 {
-}
-
-PathScope::~PathScope()
-{
-    m_state->truncateSegments(m_mark);
-}
-
-void PathScope::rewind()
-{
-    m_state->truncateSegments(m_mark);
+    return ThreadState::current();
 }
 
 TableOrderScope::TableOrderScope()

@@ -469,22 +469,49 @@ private:
 
 namespace detail {
 
+// What every record's decode reads of its thread's decoding state (the
+// ThreadState of JsonThreadState.h is one), reached through a pointer kept
+// per thread, so that a record's set-up makes no call.
+class PathCounters {
+public:
+    int tableOrderDepth = 0;
+
+protected:
+    friend class PathScope;
+    std::size_t m_segmentCount = 0; // path segments in use
+};
+
+// The thread's counters, set when its ThreadState is made.
+inline constinit thread_local PathCounters* t_pathCounters = nullptr;
+
+// Makes the thread's ThreadState (what sets t_pathCounters).
+PathCounters& makeThreadState();
+
 // Path segments of the nodes made while decoding one value are released
 // together when the scope ends; the codecs open one per record.
 class PathScope final {
 public:
-    PathScope();
-    ~PathScope();
+    PathScope()
+        : m_counters(t_pathCounters != nullptr ? t_pathCounters : &makeThreadState())
+        , m_mark(m_counters->m_segmentCount)
+        , m_tableOrder(m_counters->tableOrderDepth > 0)
+    {
+    }
+    ~PathScope() { rewind(); }
     PathScope(const PathScope&) = delete;
     PathScope& operator=(const PathScope&) = delete;
 
     // True while a TableOrderScope is open on this thread.
     bool inTableOrder() const { return m_tableOrder; }
     // Releases the segments pushed since the scope began.
-    void rewind();
+    void rewind()
+    {
+        if (m_mark < m_counters->m_segmentCount)
+            m_counters->m_segmentCount = m_mark;
+    }
 
 private:
-    class ThreadState* m_state;
+    PathCounters* m_counters;
     std::size_t m_mark;
     bool m_tableOrder;
 };
