@@ -194,6 +194,65 @@ TEST(JsonCodecRecord, KeysItDoesNotNameAreSteppedOverWhateverTheyHold)
     }
 }
 
+struct Board {
+    std::optional<Swatch> pinned;
+    Palette palette;
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::optional("pinned", &Board::pinned),
+            json::required("palette", &Board::palette),
+        };
+    }
+};
+
+TEST(JsonCodecRecord, RecordsAndListsOfRecordsInsideDecodeAsRecordsAlone)
+{
+    // Inside another record or a list, a repeated key still gives its last
+    // value and a failure its first key in table order, with its whole path.
+    const auto board = json::decode<Board>(R"({"pinned":{"id":"p","count":1,"id":"q"},)"
+                                           R"("palette":{"swatches":[{"id":"a","count":2},)"
+                                           R"({"count":3,"id":"b","count":4,"active":false}]}})");
+    ASSERT_TRUE(board.pinned.has_value());
+    EXPECT_EQ(board.pinned->id, "q");
+    ASSERT_EQ(board.palette.swatches.size(), 2u);
+    EXPECT_EQ(board.palette.swatches[0].id, "a");
+    EXPECT_TRUE(board.palette.swatches[0].active);
+    EXPECT_EQ(board.palette.swatches[1].count, 4);
+    EXPECT_FALSE(board.palette.swatches[1].active);
+    EXPECT_EQ(json::decode<Board>(R"({"pinned":null,"palette":{"swatches":[]}})").pinned, std::nullopt);
+
+    const struct {
+        const char* json;
+        const char* path;
+        const char* reason;
+    } failures[] = {
+        { R"({"palette":{"swatches":[{"id":"a","count":1},7]}})", "palette.swatches[1]",
+            "expected an object, found a number" },
+        { R"({"palette":{"swatches":[{"id":"a","count":1},{"count":2,"id":null}]}})", "palette.swatches[1].id",
+            "required key is missing or null" },
+        { R"({"pinned":{"id":"p","count":"1"},"palette":{"swatches":[]}})", "pinned.count",
+            "expected an integer, found a string" },
+        { R"({"pinned":[],"palette":{"swatches":[]}})", "pinned", "expected an object, found an array" },
+        { R"({"palette":{"swatches":{}}})", "palette.swatches", "expected an array, found an object" },
+    };
+    for (const auto& failure : failures) {
+        try {
+            json::decode<Board>(failure.json);
+            ADD_FAILURE() << failure.json << " decoded";
+        } catch (const json::DecodeError& error) {
+            EXPECT_EQ(error.path(), failure.path) << failure.json;
+            EXPECT_EQ(error.reason(), failure.reason) << failure.json;
+        }
+    }
+    try {
+        json::decode<std::vector<Swatch>>(R"([{"id":"a","count":1},{"id":"b","count":1,"label":5}])");
+        ADD_FAILURE() << "decoded";
+    } catch (const json::DecodeError& error) {
+        EXPECT_EQ(error.path(), "[1].label");
+    }
+}
+
 struct SecretLink {
     Url url;
     std::optional<Timestamp> expires;

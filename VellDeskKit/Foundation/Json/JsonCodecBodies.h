@@ -12,12 +12,14 @@
 #include "Foundation/Json/JsonValueCodecs.h"
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vell::json {
 
@@ -59,6 +61,32 @@ namespace detail {
 
 inline constexpr std::string_view kRedacted = "<redacted>";
 
+// The type a member holds: T of std::optional<T>, else the member's own.
+template <class T> struct OptionalValue {
+    using type = T;
+};
+template <class T> struct OptionalValue<std::optional<T>> {
+    using type = T;
+};
+
+// A record whose fields the record codec decodes from its table (not a type
+// with a codec of its own).
+template <class T>
+concept DecodesInDocumentOrder = requires(const Node& node, Tape tape, T& record)
+{
+    {
+        Codec<T>::decodeInDocumentOrder(node, tape, record)
+        } -> std::same_as<bool>;
+};
+
+// Whether a field's codec is the list codec of records that decode in
+// document order, Value being what the field holds.
+template <class FieldCodec, class Value> struct IsRecordList : std::false_type {
+};
+template <class T>
+struct IsRecordList<Codec<std::vector<T>>, std::vector<T>> : std::bool_constant<DecodesInDocumentOrder<T>> {
+};
+
 // The member set to the value's decoding; text is copied straight out of the
 // document into the member.
 template <class FieldCodec, class Member> void assignDecoded(const Node& value, Member& member)
@@ -73,63 +101,104 @@ template <class FieldCodec, class Member> void assignDecoded(const Node& value, 
 }
 
 // A field whose key is in the object.
-template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec, bool Secret>
 void decodePresentField(
-    const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field, const Node& value)
+    const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec, Secret>& field, const Node& value)
 {
     if (value.isNull()) {
         if constexpr (Rule == FieldRule::required)
             object.failMissingKey(field.key);
         return;
     }
-    if (!field.isSecret) {
+    if constexpr (!Secret) {
         assignDecoded<FieldCodec>(value, record.*field.member);
-        return;
+    } else {
+        // A secret's failure names its path and what was wrong, never the
+        // value.
+        const SecretScope secret;
+        try {
+            assignDecoded<FieldCodec>(value, record.*field.member);
+        } catch (const DecodeError& error) {
+            throw redactedCopy(error, value);
+        }
     }
-    // A secret's failure names its path and what was wrong, never the value.
-    const SecretScope secret;
-    try {
-        assignDecoded<FieldCodec>(value, record.*field.member);
-    } catch (const DecodeError& error) {
-        throw redactedCopy(error, value);
+}
+
+// A list of such records, each element built where it stays, decoded by the
+// pass of the record that holds the list.
+template <class T> bool decodeRecordsInDocumentOrder(const Node& array, Tape tape, std::vector<T>& out)
+{
+    ElementCursor element(array, tape);
+    out.clear();
+    out.reserve(element.sizeHint());
+    while (element.next()) {
+        if (!element.isObject())
+            return false;
+        const Node object = element.value();
+        if (!Codec<T>::decodeInDocumentOrder(object, tape, out.emplace_back()))
+            return false;
     }
+    return true;
 }
 
 // The pass in document order: a field whose key came, read off the cursor.
-// Text, booleans and numbers are read straight from the parser's tape; a
-// secret goes the way of the pass in table order, which redacts.
-template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-[[gnu::always_inline]] inline void decodeMember(
-    const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field, const MemberCursor& member)
+// Text, booleans and numbers are read straight from the parser's tape, and
+// records and lists of records inside by their own pass over the same tape;
+// a secret goes the way of the pass in table order, which redacts. False
+// when the pass in table order must decide.
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec, bool Secret>
+[[gnu::always_inline]] inline bool decodeMember(const Node& object, Record& record,
+    const Field<Owner, Member, Rule, FieldCodec, Secret>& field, const MemberCursor& member)
 {
-    if (member.isNull()) {
-        if constexpr (Rule == FieldRule::required)
-            object.failMissingKey(field.key);
-        return;
-    }
-    if (field.isSecret) [[unlikely]] {
+    if (member.isNull())
+        return Rule != FieldRule::required;
+    if constexpr (Secret) {
         decodePresentField(object, record, field, member.value());
-        return;
+        return true;
     }
     auto& target = record.*field.member;
     using Target = std::remove_reference_t<decltype(target)>;
-    if constexpr (std::is_same_v<FieldCodec, Codec<std::string>> && std::is_same_v<Target, std::string>)
+    using Value = typename OptionalValue<Target>::type;
+    if constexpr (std::is_same_v<FieldCodec, Codec<std::string>> && std::is_same_v<Target, std::string>) {
         target.assign(member.string());
-    else if constexpr (std::is_same_v<FieldCodec,
-                           Codec<std::string>> && std::is_same_v<Target, std::optional<std::string>>)
+    } else if constexpr (std::is_same_v<FieldCodec,
+                             Codec<std::string>> && std::is_same_v<Target, std::optional<std::string>>) {
         target.emplace(member.string());
-    else if constexpr (std::is_same_v<FieldCodec, Codec<std::int64_t>>)
+    } else if constexpr (std::is_same_v<FieldCodec, Codec<std::int64_t>>) {
         target = member.int64();
-    else if constexpr (std::is_same_v<FieldCodec, Codec<double>>)
+    } else if constexpr (std::is_same_v<FieldCodec, Codec<double>>) {
         target = member.number();
-    else if constexpr (std::is_same_v<FieldCodec, Codec<bool>>)
+    } else if constexpr (std::is_same_v<FieldCodec, Codec<bool>>) {
         target = member.boolean();
-    else
+    } else if constexpr (std::is_same_v<FieldCodec, Codec<Value>> && DecodesInDocumentOrder<Value>) {
+        if (!member.isObject())
+            return false;
+        const Node value = member.value();
+        if constexpr (std::is_same_v<Target, Value>) {
+            // From the record's initial values, as a record decoded alone.
+            Value decoded {};
+            if (!Codec<Value>::decodeInDocumentOrder(value, member.tape(), decoded))
+                return false;
+            target = std::move(decoded);
+        } else {
+            return Codec<Value>::decodeInDocumentOrder(value, member.tape(), target.emplace());
+        }
+    } else if constexpr (IsRecordList<FieldCodec, Value>::value) {
+        if (!member.isArray())
+            return false;
+        const Node value = member.value();
+        if constexpr (std::is_same_v<Target, Value>)
+            return decodeRecordsInDocumentOrder(value, member.tape(), target);
+        else
+            return decodeRecordsInDocumentOrder(value, member.tape(), target.emplace());
+    } else {
         target = FieldCodec::decode(member.value());
+    }
+    return true;
 }
 
-template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec>& field,
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec, bool Secret>
+void decodeField(const Node& object, Record& record, const Field<Owner, Member, Rule, FieldCodec, Secret>& field,
     const std::optional<Node>& value)
 {
     if (value) {
@@ -151,13 +220,13 @@ template <class Fields> constexpr std::uint64_t requiredFieldBits()
     (std::make_index_sequence<std::tuple_size_v<Fields>> {});
 }
 
-template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec>
-void encodeField(
-    nlohmann::ordered_json::object_t& object, const Record& record, const Field<Owner, Member, Rule, FieldCodec>& field)
+template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec, bool Secret>
+void encodeField(nlohmann::ordered_json::object_t& object, const Record& record,
+    const Field<Owner, Member, Rule, FieldCodec, Secret>& field)
 {
     const auto& value = record.*field.member;
     const auto write = [&](const auto& present) {
-        if (field.isSecret && isRedacting())
+        if (Secret && isRedacting())
             object.emplace_back(field.key, std::string(kRedacted));
         else
             object.emplace_back(field.key, FieldCodec::encode(present));
@@ -184,12 +253,11 @@ template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInto
     if (!node.isObject())
         node.failTypeMismatch("an object");
     detail::PathScope scope;
-    const auto fields = R::jsonFields();
-    constexpr std::size_t count = std::tuple_size_v<std::remove_const_t<decltype(fields)>>;
+    constexpr std::size_t count = std::tuple_size_v<decltype(R::jsonFields())>;
     if constexpr (count > 0 && count <= 64) {
         if (!scope.inTableOrder()) {
             try {
-                if (decodeInDocumentOrder(node, record, fields))
+                if (decodeInDocumentOrder(node, detail::tapeOf(node), record))
                     return;
             } catch (...) {
             }
@@ -199,57 +267,70 @@ template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInto
             record = R {};
             scope.rewind();
             const detail::TableOrderScope tableOrder;
-            decodeInTableOrder(node, record, fields);
+            decodeInTableOrder(node, record);
             return;
         }
     }
-    decodeInTableOrder(node, record, fields);
+    decodeInTableOrder(node, record);
 }
 
 template <class R>
-template <class Fields>
 bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
-    const Node& node, R& record, const Fields& fields)
+    const Node& object, detail::Tape tape, R& record)
 {
+    // The table made here, not passed in: the compiler sees each field's key,
+    // member and flags as constants.
+    const auto fields = R::jsonFields();
+    using Fields = std::remove_const_t<decltype(fields)>;
     constexpr std::size_t count = std::tuple_size_v<Fields>;
-    const KeyIndex& keys = keyIndex(fields);
-    MemberCursor member(node);
-    std::uint64_t seen = 0;
-    // Each key is tried first against the one that followed the last match
-    // the last time; a record's keys usually come in one order.
-    std::size_t previous = KeyIndex::kStart;
-    std::size_t hint = keys.expectedAfter(previous);
-    while (member.next()) {
-        const std::size_t i = keys.findPadded(member.key(), hint);
-        if (i == count)
-            continue;
-        const std::uint64_t bit = std::uint64_t(1) << i;
-        // A key met twice: the pass in table order takes the last one.
-        if (seen & bit)
-            return false;
-        seen |= bit;
-        if (i != hint) [[unlikely]]
-            keys.cameAfter(previous, i);
-        previous = i;
-        hint = keys.expectedAfter(i);
-        [&]<std::size_t... I>(std::index_sequence<I...>)
-        {
-            (void)((i == I && (detail::decodeMember(node, record, std::get<I>(fields), member), true)) || ...);
+    if constexpr (count == 0) {
+        return true;
+    } else if constexpr (count > 64) {
+        return false;
+    } else {
+        const KeyIndex& keys = keyIndex<Fields>();
+        MemberCursor member(object, tape);
+        std::uint64_t seen = 0;
+        // Each key is tried first against the one that followed the last match
+        // the last time; a record's keys usually come in one order.
+        std::size_t previous = KeyIndex::kStart;
+        std::size_t hint = keys.expectedAfter(previous);
+        while (member.next()) {
+            const std::size_t i = keys.findPadded(member.key(), hint);
+            if (i == count)
+                continue;
+            const std::uint64_t bit = std::uint64_t(1) << i;
+            // A key met twice: the pass in table order takes the last one.
+            if (seen & bit)
+                return false;
+            seen |= bit;
+            if (i != hint) [[unlikely]]
+                keys.cameAfter(previous, i);
+            previous = i;
+            hint = keys.expectedAfter(i);
+            bool decoded = true;
+            [&]<std::size_t... I>(std::index_sequence<I...>)
+            {
+                (void)((i == I && (decoded = detail::decodeMember(object, record, std::get<I>(fields), member), true))
+                    || ...);
+            }
+            (std::make_index_sequence<count> {});
+            if (!decoded)
+                return false;
         }
-        (std::make_index_sequence<count> {});
+        constexpr std::uint64_t required = detail::requiredFieldBits<Fields>();
+        return (seen & required) == required;
     }
-    constexpr std::uint64_t required = detail::requiredFieldBits<Fields>();
-    return (seen & required) == required;
 }
 
-template <class R>
-template <class Fields>
-void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInTableOrder(const Node& node, R& record, const Fields& fields)
+template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInTableOrder(const Node& node, R& record)
 {
+    const auto fields = R::jsonFields();
+    using Fields = std::remove_const_t<decltype(fields)>;
     constexpr std::size_t count = std::tuple_size_v<Fields>;
     std::array<std::optional<Node>, count> values;
     if constexpr (count > 0)
-        node.findMembers(keyIndex(fields), values.data());
+        node.findMembers(keyIndex<Fields>(), values.data());
     [&]<std::size_t... I>(std::index_sequence<I...>)
     {
         (detail::decodeField(node, record, std::get<I>(fields), values[I]), ...);

@@ -28,13 +28,14 @@
 //           the std::optional of an optional field).
 //
 // Decoding walks the object's members once, in document order, decoding
-// each field as its key comes; keys the table does not name are ignored. When
-// that pass fails, meets a key twice or misses a required key, the record is
-// decoded again from its initial values in table order, which stops at the
-// first failure in the table and reports its path (a repeated key: its last
-// value counts), so the result never depends on the order of the keys. A
-// failing secret field never quotes its value. Encoding writes the keys in
-// table order.
+// each field as its key comes; keys the table does not name are ignored, and
+// records and lists of records inside are walked by the same pass. When that
+// pass fails, meets a key twice or misses a required key anywhere, the
+// outermost record is decoded again from its initial values in table order,
+// which stops at the first failure in the table and reports its path (a
+// repeated key: its last value counts), so the result never depends on the
+// order of the keys. A failing secret field never quotes its value. Encoding
+// writes the keys in table order.
 
 #include "Foundation/Json/JsonEnumStrings.h"
 #include "Foundation/Json/JsonValueCodecs.h"
@@ -51,23 +52,20 @@ namespace vell::json {
 
 enum class FieldRule { required, optional, withDefault };
 
-template <class Owner, class Member, FieldRule Rule, class FieldCodec> struct Field {
+// A secret field is a type of its own, so that what only secrets need costs
+// the other fields nothing.
+template <class Owner, class Member, FieldRule Rule, class FieldCodec, bool Secret = false> struct Field {
     static constexpr FieldRule rule = Rule;
+    static constexpr bool isSecret = Secret;
 
     std::string_view key;
     Member Owner::*member;
-    bool isSecret = false;
 
-    constexpr Field secret() const
-    {
-        Field copy = *this;
-        copy.isSecret = true;
-        return copy;
-    }
+    constexpr Field<Owner, Member, Rule, FieldCodec, true> secret() const { return { key, member }; }
 
-    template <class CustomCodec> constexpr Field<Owner, Member, Rule, CustomCodec> with() const
+    template <class CustomCodec> constexpr Field<Owner, Member, Rule, CustomCodec, Secret> with() const
     {
-        return { key, member, isSecret };
+        return { key, member };
     }
 };
 
@@ -106,11 +104,18 @@ template <class R> struct Codec<R, std::enable_if_t<HasJsonFields<R>>> {
 
     static nlohmann::ordered_json encode(const R& record);
 
-private:
-    template <class Fields> static bool decodeInDocumentOrder(const Node& node, R& record, const Fields& fields);
-    template <class Fields> static void decodeInTableOrder(const Node& node, R& record, const Fields& fields);
+    // The pass in document order alone, into a record that holds its initial
+    // values, over an object of the tape: what the same pass of the record
+    // holding this one (or a list of them) calls for it. False, or a throw,
+    // when the pass in table order must decide (a key met twice, a required
+    // key missing, a value its field refuses): the outermost record takes
+    // that pass as a whole, with paths.
+    static bool decodeInDocumentOrder(const Node& object, detail::Tape tape, R& record);
 
-    template <class Fields> static const KeyIndex& keyIndex(const Fields& fields)
+private:
+    static void decodeInTableOrder(const Node& node, R& record);
+
+    template <class Fields> static const KeyIndex& keyIndex()
     {
         constexpr std::size_t count = std::tuple_size_v<Fields>;
         struct Keys {
@@ -123,7 +128,7 @@ private:
             {
             }
         };
-        static const Keys keys(fields);
+        static const Keys keys(R::jsonFields());
         return keys.index;
     }
 };

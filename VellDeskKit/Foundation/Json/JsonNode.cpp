@@ -151,20 +151,21 @@ void Node::findMembers(const KeyIndex& keys, std::optional<Node>* out) const
     }
 }
 
-MemberCursor::MemberCursor(const Node& object)
-    : m_object(&object)
+namespace detail {
+
+Tape tapeOf(const Node& node)
 {
-    const element e = elementOf(object);
-    if (e.type() != element_type::OBJECT)
+    const auto& document = *static_cast<const simdjson::dom::document*>(node.m_document);
+    return { document.tape.get(), reinterpret_cast<const char*>(document.string_buf.get()) };
+}
+
+} // namespace detail
+
+MemberCursor::MemberCursor(const Node& object)
+    : MemberCursor(object, detail::tapeOf(object))
+{
+    if (!object.isObject())
         object.failTypeMismatch("an object");
-    const auto& document = *static_cast<const simdjson::dom::document*>(object.m_document);
-    m_tape = document.tape.get();
-    m_strings = reinterpret_cast<const char*>(document.string_buf.get());
-    const auto at = static_cast<std::uint32_t>(object.m_tapeIndex);
-    // The first key follows the opening word; the closing word ends the
-    // members.
-    m_next = at + 1;
-    m_end = static_cast<std::uint32_t>(m_tape[at]) - 1;
 }
 
 std::size_t Node::size() const
@@ -290,21 +291,9 @@ KeyIndex::KeyIndex(const std::string_view* keys, std::size_t count)
 
 namespace detail {
 
-PathScope::PathScope()
-    : m_state(&ThreadState::current())
-    , m_mark(m_state->segmentCount())
-    , m_tableOrder(m_state->tableOrderDepth > 0)
+PathCounters& makeThreadState()
 {
-}
-
-PathScope::~PathScope()
-{
-    m_state->truncateSegments(m_mark);
-}
-
-void PathScope::rewind()
-{
-    m_state->truncateSegments(m_mark);
+    return ThreadState::current();
 }
 
 TableOrderScope::TableOrderScope()

@@ -18,9 +18,15 @@ namespace vell::json {
 inline constexpr std::size_t kMaxDepth = 128;
 
 class Document;
+class ElementCursor;
 class MemberCursor;
 class Node;
 struct NodeAccess;
+
+namespace detail {
+struct Tape;
+Tape tapeOf(const Node& node);
+} // namespace detail
 
 // The keys of a field table, made once per record type, so that each member
 // of an object is matched to its field without searching the table: the key
@@ -219,7 +225,9 @@ public:
 private:
     friend class Document;
     friend class MemberCursor;
+    friend class ElementCursor;
     friend struct NodeAccess;
+    friend detail::Tape detail::tapeOf(const Node& node);
     Node() = default;
 
     void forEachMemberImpl(void (*fn)(void*, std::string_view, const Node&), void* context) const;
@@ -235,6 +243,18 @@ private:
     std::uint16_t m_depth = 0;
     std::uint8_t m_type = 0;
 };
+
+namespace detail {
+
+// Where a parsed document's tape and string buffer lie: what the cursors
+// below read, handed from a cursor to the cursors of the values inside
+// (tapeOf gives the tape of the document a node belongs to).
+struct Tape {
+    const std::uint64_t* words = nullptr;
+    const char* strings = nullptr;
+};
+
+} // namespace detail
 
 // The members of one object in document order, read straight off the
 // parser's tape, so that a record's pass over its fields compiles into one
@@ -252,6 +272,20 @@ public:
     // Fails unless object is an object.
     explicit MemberCursor(const Node& object);
 
+    // On an object of the document whose tape is given, known to be an object
+    // (a value another cursor found): nothing is checked, nothing is called.
+    MemberCursor(const Node& object, detail::Tape tape)
+        : m_object(&object)
+        , m_tape(tape.words)
+        , m_strings(tape.strings)
+    {
+        const auto at = static_cast<std::uint32_t>(object.m_tapeIndex);
+        // The first key follows the opening word; the closing word ends the
+        // members.
+        m_next = at + 1;
+        m_end = static_cast<std::uint32_t>(m_tape[at]) - 1;
+    }
+
     // Moves to the next member (the first one on the first call); false past
     // the last.
     bool next()
@@ -259,18 +293,12 @@ public:
         m_at = m_next;
         if (m_at >= m_end)
             return false;
-        const std::uint64_t key = m_tape[m_at];
-        const char* text = m_strings + (key & kPayload);
-        std::uint32_t length;
-        __builtin_memcpy(&length, text, sizeof length);
-        m_key = std::string_view(text + sizeof length, length);
+        m_key = stringAt(m_tape[m_at]);
         const std::uint64_t value = m_tape[m_at + 1];
         const auto kind = static_cast<unsigned char>(value >> 56);
         m_kind = kind;
-        if (kind == '{' || kind == '[')
-            m_next = static_cast<std::uint32_t>(value);
-        else
-            m_next = m_at + (kind == 'l' || kind == 'u' || kind == 'd' ? 3 : 2);
+        const std::uint32_t words = kWords[kind & 127];
+        m_next = words != 0 ? m_at + words : static_cast<std::uint32_t>(value);
         return true;
     }
 
@@ -279,6 +307,11 @@ public:
     std::string_view key() const { return m_key; }
 
     bool isNull() const { return m_kind == 'n'; }
+    bool isObject() const { return m_kind == '{'; }
+    bool isArray() const { return m_kind == '['; }
+
+    // The document's tape, for cursors on the current value.
+    detail::Tape tape() const { return { m_tape, m_strings }; }
 
     // The current member's value as a node.
     Node value() const
@@ -297,10 +330,7 @@ public:
     {
         if (m_kind != '"') [[unlikely]]
             return value().string();
-        const char* text = m_strings + (m_tape[m_at + 1] & kPayload);
-        std::uint32_t length;
-        __builtin_memcpy(&length, text, sizeof length);
-        return std::string_view(text + sizeof length, length);
+        return stringAt(m_tape[m_at + 1]);
     }
     bool boolean() const
     {
@@ -326,6 +356,8 @@ public:
     }
 
 private:
+    friend class ElementCursor;
+
     static constexpr std::uint64_t kPayload = 0x00FFFFFFFFFFFFFFull;
     static constexpr auto kTypes = [] {
         std::array<Node::Type, 128> table {};
@@ -340,6 +372,28 @@ private:
         table['['] = Node::Type::array;
         return table;
     }();
+    // How many tape words a key and its value take, by the value's kind; 0
+    // for an object or array, whose payload says where the next one starts.
+    static constexpr auto kWords = [] {
+        std::array<std::uint8_t, 128> table {};
+        table.fill(2);
+        table['l'] = 3;
+        table['u'] = 3;
+        table['d'] = 3;
+        table['{'] = 0;
+        table['['] = 0;
+        return table;
+    }();
+
+    // The text of a string's (or key's) tape word: its length, then its
+    // bytes, in the string buffer.
+    std::string_view stringAt(std::uint64_t word) const
+    {
+        const char* text = m_strings + (word & kPayload);
+        std::uint32_t length;
+        __builtin_memcpy(&length, text, sizeof length);
+        return std::string_view(text + sizeof length, length);
+    }
 
     const Node* m_object;
     const std::uint64_t* m_tape = nullptr;
@@ -351,24 +405,113 @@ private:
     std::string_view m_key;
 };
 
+// The elements of one array in order, read off the tape as MemberCursor reads
+// members (what lists of records decode with). Each element carries the
+// array's path, as MemberCursor's values carry their object's.
+class ElementCursor final {
+public:
+    // On an array of the document whose tape is given, known to be an array.
+    ElementCursor(const Node& array, detail::Tape tape)
+        : m_array(&array)
+        , m_tape(tape.words)
+    {
+        const auto at = static_cast<std::uint32_t>(array.m_tapeIndex);
+        m_count = static_cast<std::uint32_t>(m_tape[at] >> 32) & kCountMask;
+        m_next = at + 1;
+        m_end = static_cast<std::uint32_t>(m_tape[at]) - 1;
+    }
+
+    // The number of elements, as the parser counted them (it stops counting
+    // at 16,777,215): what to reserve.
+    std::size_t sizeHint() const { return m_count; }
+
+    // Moves to the next element (the first one on the first call); false past
+    // the last.
+    bool next()
+    {
+        m_at = m_next;
+        if (m_at >= m_end)
+            return false;
+        const std::uint64_t value = m_tape[m_at];
+        const auto kind = static_cast<unsigned char>(value >> 56);
+        m_kind = kind;
+        const std::uint32_t words = MemberCursor::kWords[kind & 127];
+        // A key is not there to step over: one word less than a member.
+        m_next = words != 0 ? m_at + words - 1 : static_cast<std::uint32_t>(value);
+        return true;
+    }
+
+    bool isObject() const { return m_kind == '{'; }
+
+    // The current element as a node.
+    Node value() const
+    {
+        Node node;
+        node.m_document = m_array->m_document;
+        node.m_tapeIndex = m_at;
+        node.m_segment = m_array->m_segment;
+        node.m_depth = static_cast<std::uint16_t>(m_array->m_depth + 1u);
+        node.m_type = static_cast<std::uint8_t>(MemberCursor::kTypes[m_kind & 127]);
+        return node;
+    }
+
+private:
+    static constexpr std::uint32_t kCountMask = 0xFFFFFF;
+
+    const Node* m_array;
+    const std::uint64_t* m_tape;
+    std::uint32_t m_at = 0;
+    std::uint32_t m_next = 0;
+    std::uint32_t m_end = 0;
+    std::uint32_t m_count = 0;
+    unsigned char m_kind = 0;
+};
+
 namespace detail {
+
+// What every record's decode reads of its thread's decoding state (the
+// ThreadState of JsonThreadState.h is one), reached through a pointer kept
+// per thread, so that a record's set-up makes no call.
+class PathCounters {
+public:
+    int tableOrderDepth = 0;
+
+protected:
+    friend class PathScope;
+    std::size_t m_segmentCount = 0; // path segments in use
+};
+
+// The thread's counters, set when its ThreadState is made.
+inline constinit thread_local PathCounters* t_pathCounters = nullptr;
+
+// Makes the thread's ThreadState (what sets t_pathCounters).
+PathCounters& makeThreadState();
 
 // Path segments of the nodes made while decoding one value are released
 // together when the scope ends; the codecs open one per record.
 class PathScope final {
 public:
-    PathScope();
-    ~PathScope();
+    PathScope()
+        : m_counters(t_pathCounters != nullptr ? t_pathCounters : &makeThreadState())
+        , m_mark(m_counters->m_segmentCount)
+        , m_tableOrder(m_counters->tableOrderDepth > 0)
+    {
+    }
+    ~PathScope() { rewind(); }
     PathScope(const PathScope&) = delete;
     PathScope& operator=(const PathScope&) = delete;
 
     // True while a TableOrderScope is open on this thread.
     bool inTableOrder() const { return m_tableOrder; }
     // Releases the segments pushed since the scope began.
-    void rewind();
+    void rewind()
+    {
+        if (m_mark < m_counters->m_segmentCount)
+            m_counters->m_segmentCount = m_mark;
+    }
 
 private:
-    class ThreadState* m_state;
+    PathCounters* m_counters;
     std::size_t m_mark;
     bool m_tableOrder;
 };

@@ -82,7 +82,7 @@ struct NodeAccess {
 
 namespace vell::json::detail {
 
-class ThreadState final {
+class ThreadState final : public PathCounters {
 public:
     struct ParserSlot {
         simdjson::dom::parser parser;
@@ -90,6 +90,11 @@ public:
         std::size_t bufferCapacity = 0;
         bool busy = false;
     };
+
+    ThreadState() { t_pathCounters = this; }
+    ~ThreadState() { t_pathCounters = nullptr; }
+    ThreadState(const ThreadState&) = delete;
+    ThreadState& operator=(const ThreadState&) = delete;
 
     static ThreadState& current();
 
@@ -122,12 +127,10 @@ public:
 
     int redactionDepth = 0;
     int secretDepth = 0;
-    int tableOrderDepth = 0;
 
 private:
     std::vector<std::unique_ptr<ParserSlot>> m_slots;
     std::vector<PathSegment> m_segments; // [0, m_segmentCount) in use
-    std::size_t m_segmentCount = 0;
 };
 
 } // namespace vell::json::detail
