@@ -37,10 +37,15 @@ public:
         m_process.start(QStringLiteral(VELLDESK_ONBOARDING_SANDBOX_PROGRAM), {});
         return m_process.waitForStarted(5000) && waitUntil([this] { return m_shown; }, 10000);
     }
-    void send(const QByteArray& command)
+    // Returns once the program has carried the command out: its stdin and
+    // the X events of a paste are read in no fixed order, and a state the
+    // engine had long before its paste must not reach the sandbox after it.
+    bool send(const QByteArray& command)
     {
         m_process.write(command + '\n');
         m_process.waitForBytesWritten(1000);
+        const int sent = ++m_sent;
+        return waitUntil([this, sent] { return m_acks >= sent; });
     }
     bool waitUntil(const std::function<bool()>& done, int timeoutMs = 5000)
     {
@@ -75,6 +80,8 @@ private:
             } else if (line.startsWith("text ")) {
                 m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
                 ++m_changes;
+            } else if (line == "ack") {
+                ++m_acks;
             }
         }
     }
@@ -85,6 +92,8 @@ private:
     bool m_active = false;
     QString m_text;
     int m_changes = 0;
+    int m_sent = 0;
+    int m_acks = 0;
 };
 
 // One utterance as the engine runs it: its paste (clipboard and XTest
@@ -98,18 +107,18 @@ TEST(SandboxPasteTest, ThePastedTranscriptLandsInTheComposeFieldOnceAndAMissedPa
     ASSERT_TRUE(display.isRunning());
     SandboxProgram sandbox;
     ASSERT_TRUE(sandbox.start(display.name()));
-    sandbox.send("focus");
+    ASSERT_TRUE(sandbox.send("focus"));
     ASSERT_TRUE(sandbox.waitUntil([&] { return sandbox.isActive(); }));
     X11DesktopSession session(display.name());
     TextInserter inserter(session, Clock::system());
 
     const QString words = QStringLiteral("hello world");
     for (const char* state : { "connecting", "listening", "processing" })
-        sandbox.send(QByteArray("state ") + state);
-    sandbox.send("final " + words.toUtf8().toBase64());
+        ASSERT_TRUE(sandbox.send(QByteArray("state ") + state));
+    ASSERT_TRUE(sandbox.send("final " + words.toUtf8().toBase64()));
     awaitTask(inserter.insertText(words, std::nullopt));
     ASSERT_TRUE(sandbox.waitUntil([&] { return sandbox.text() == words; })) << sandbox.text().toStdString();
-    sandbox.send("state idle");
+    ASSERT_TRUE(sandbox.send("state idle"));
     // Past the quarter second the merge waits.
     sandbox.waitUntil([] { return false; }, 700);
     EXPECT_EQ(sandbox.text(), words) << "the transcript is not added twice";
@@ -117,9 +126,9 @@ TEST(SandboxPasteTest, ThePastedTranscriptLandsInTheComposeFieldOnceAndAMissedPa
     // A paste that never arrives: the merge appends the transcript itself.
     const QString more = QStringLiteral("and more");
     for (const char* state : { "connecting", "listening", "processing" })
-        sandbox.send(QByteArray("state ") + state);
-    sandbox.send("final " + more.toUtf8().toBase64());
-    sandbox.send("state idle");
+        ASSERT_TRUE(sandbox.send(QByteArray("state ") + state));
+    ASSERT_TRUE(sandbox.send("final " + more.toUtf8().toBase64()));
+    ASSERT_TRUE(sandbox.send("state idle"));
     EXPECT_TRUE(sandbox.waitUntil([&] { return sandbox.text() == QStringLiteral("hello world and more"); }))
         << sandbox.text().toStdString();
 }

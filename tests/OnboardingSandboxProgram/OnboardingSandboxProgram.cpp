@@ -5,7 +5,8 @@
 //   final <base64>   the final text, published as the engine does (then inserting)
 //   focus
 // Reports "shown <window id>", "active" when the compose field has the focus,
-// and "text <base64>" whenever the field's text changes.
+// "text <base64>" whenever the field's text changes, and "ack" once each
+// command has been carried out (its reports come before it).
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingDictation.h"
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
                 dictation.current = vell::DictationEngine::State::inserting;
                 dictation.publish();
             }
+            report("ack");
         }
     });
     return app.exec();
