@@ -47,7 +47,7 @@ double brainEdgeOpacity(const BrainGraphEdge& edge, bool anySelection, bool high
 }
 
 std::vector<BrainDrawItem> buildBrainDrawList(
-    const MacBrainGraphPresentation& presentation, const BrainPositions& positions, const QPalette& palette)
+    const BrainGraphPresentation& presentation, const BrainPositions& positions, const QPalette& palette)
 {
     std::vector<BrainDrawItem> items;
     const auto& selected = presentation.selectedNodeId();
@@ -73,7 +73,7 @@ std::vector<BrainDrawItem> buildBrainDrawList(
     }
 
     const auto highlightedIds = presentation.highlightedIds();
-    const QString query = MacBrainGraphPresentation::normalizedQuery(presentation.filters().query);
+    const QString query = BrainGraphPresentation::normalizedQuery(presentation.filters().query);
     const bool manyNodes = presentation.visibleNodes().size() > kLabelAllLimit;
     std::unordered_set<std::string> labelled;
     if (manyNodes && query.isEmpty()) {
@@ -134,7 +134,7 @@ std::vector<BrainDrawItem> buildBrainDrawList(
 }
 
 std::optional<std::string> hitBrainNode(
-    const MacBrainGraphPresentation& presentation, const BrainPositions& positions, QPointF point)
+    const BrainGraphPresentation& presentation, const BrainPositions& positions, QPointF point)
 {
     std::optional<std::string> hit;
     double best = 0.0;
@@ -160,7 +160,7 @@ BrainGraphCanvas::BrainGraphCanvas(QWidget* parent)
 }
 
 void BrainGraphCanvas::setScene(
-    std::shared_ptr<const MacBrainGraphPresentation> presentation, const BrainPositions* layout)
+    std::shared_ptr<const BrainGraphPresentation> presentation, const BrainPositions* layout)
 {
     m_presentation = std::move(presentation);
     m_layout = layout;

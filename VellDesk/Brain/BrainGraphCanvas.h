@@ -42,12 +42,12 @@ double brainEdgeOpacity(const BrainGraphEdge& edge, bool anySelection, bool high
 // The draw list of a presentation at fitted `positions`: every edge first,
 // then each node followed by its label.
 std::vector<BrainDrawItem> buildBrainDrawList(
-    const MacBrainGraphPresentation& presentation, const BrainPositions& positions, const QPalette& palette);
+    const BrainGraphPresentation& presentation, const BrainPositions& positions, const QPalette& palette);
 
 // The node a click at `point` hits: within its radius plus 10, the nearest,
 // the earlier on equal distance.
 std::optional<std::string> hitBrainNode(
-    const MacBrainGraphPresentation& presentation, const BrainPositions& positions, QPointF point);
+    const BrainGraphPresentation& presentation, const BrainPositions& positions, QPointF point);
 
 // Paints the graph from a presentation and a layout, fitted to its size on
 // every paint; a press selects the node it hits.
@@ -56,7 +56,7 @@ class BrainGraphCanvas final : public QWidget {
 public:
     explicit BrainGraphCanvas(QWidget* parent = nullptr);
 
-    void setScene(std::shared_ptr<const MacBrainGraphPresentation> presentation, const BrainPositions* layout);
+    void setScene(std::shared_ptr<const BrainGraphPresentation> presentation, const BrainPositions* layout);
     // The fitted positions and the draw list of the current size.
     BrainPositions fittedPositions() const;
     std::vector<BrainDrawItem> drawList() const;
@@ -71,7 +71,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
-    std::shared_ptr<const MacBrainGraphPresentation> m_presentation;
+    std::shared_ptr<const BrainGraphPresentation> m_presentation;
     const BrainPositions* m_layout = nullptr;
 };
 

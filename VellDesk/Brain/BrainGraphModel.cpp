@@ -17,7 +17,7 @@ bool isSourceKind(const std::string& kind)
 
 namespace {
 
-bool isCandidate(const BrainGraphNode& node, const MacBrainGraphFilters& filters)
+bool isCandidate(const BrainGraphNode& node, const BrainGraphFilters& filters)
 {
     if (isSourceKind(node.kind))
         return filters.showSources;
@@ -30,12 +30,12 @@ bool isCandidate(const BrainGraphNode& node, const MacBrainGraphFilters& filters
 
 } // namespace
 
-QString MacBrainGraphPresentation::normalizedQuery(const QString& query)
+QString BrainGraphPresentation::normalizedQuery(const QString& query)
 {
     return query.trimmed().toLower();
 }
 
-bool MacBrainGraphPresentation::edgePasses(const BrainGraphEdge& edge, const MacBrainGraphFilters& filters)
+bool BrainGraphPresentation::edgePasses(const BrainGraphEdge& edge, const BrainGraphFilters& filters)
 {
     if (edge.type == "mention")
         return filters.showSources;
@@ -44,8 +44,8 @@ bool MacBrainGraphPresentation::edgePasses(const BrainGraphEdge& edge, const Mac
     return true;
 }
 
-MacBrainGraphPresentation::MacBrainGraphPresentation(
-    BrainGraph graph, MacBrainGraphFilters filters, std::optional<std::string> selectedNodeId)
+BrainGraphPresentation::BrainGraphPresentation(
+    BrainGraph graph, BrainGraphFilters filters, std::optional<std::string> selectedNodeId)
     : m_graph(std::move(graph))
     , m_filters(std::move(filters))
     , m_selectedNodeId(std::move(selectedNodeId))
@@ -94,9 +94,9 @@ MacBrainGraphPresentation::MacBrainGraphPresentation(
     }
 }
 
-MacBrainGraphCounts MacBrainGraphPresentation::graphCounts() const
+BrainGraphCounts BrainGraphPresentation::graphCounts() const
 {
-    MacBrainGraphCounts counts;
+    BrainGraphCounts counts;
     for (const auto& node : m_visibleNodes) {
         if (isSourceKind(node.kind))
             ++counts.sources;
@@ -109,7 +109,7 @@ MacBrainGraphCounts MacBrainGraphPresentation::graphCounts() const
     return counts;
 }
 
-std::vector<BrainGraphNode> MacBrainGraphPresentation::mostConnectedEntities() const
+std::vector<BrainGraphNode> BrainGraphPresentation::mostConnectedEntities() const
 {
     std::vector<BrainGraphNode> entities;
     for (const auto& node : m_visibleNodes) {
@@ -127,7 +127,7 @@ std::vector<BrainGraphNode> MacBrainGraphPresentation::mostConnectedEntities() c
     return entities;
 }
 
-QString MacBrainGraphPresentation::layoutSignature() const
+QString BrainGraphPresentation::layoutSignature() const
 {
     std::string text;
     for (std::size_t i = 0; i < m_visibleNodes.size(); ++i) {
@@ -151,12 +151,12 @@ QString MacBrainGraphPresentation::layoutSignature() const
     return QString::fromStdString(text);
 }
 
-std::optional<MacBrainGraphNodeDetails> MacBrainGraphPresentation::nodeDetails(const std::string& nodeId) const
+std::optional<BrainGraphNodeDetails> BrainGraphPresentation::nodeDetails(const std::string& nodeId) const
 {
     const auto found = m_nodesById.find(nodeId);
     if (found == m_nodesById.end() || m_visibleNodeIds.count(nodeId) == 0)
         return std::nullopt;
-    MacBrainGraphNodeDetails details;
+    BrainGraphNodeDetails details;
     details.node = found->second;
     for (const auto& edge : m_visibleEdges) {
         const std::string* far = nullptr;
@@ -169,7 +169,7 @@ std::optional<MacBrainGraphNodeDetails> MacBrainGraphPresentation::nodeDetails(c
         const auto other = m_nodesById.find(*far);
         if (other == m_nodesById.end())
             continue;
-        MacBrainGraphNeighbor neighbor { other->second, edge };
+        BrainGraphNeighbor neighbor { other->second, edge };
         if (isSourceKind(other->second.kind))
             details.sourceNeighbors.push_back(std::move(neighbor));
         else
@@ -177,7 +177,7 @@ std::optional<MacBrainGraphNodeDetails> MacBrainGraphPresentation::nodeDetails(c
     }
     const BrainLabelOrder order;
     std::stable_sort(details.entityNeighbors.begin(), details.entityNeighbors.end(),
-        [&order](const MacBrainGraphNeighbor& a, const MacBrainGraphNeighbor& b) {
+        [&order](const BrainGraphNeighbor& a, const BrainGraphNeighbor& b) {
             const auto sharedA = sharedSourceCount(a.edge.weight);
             const auto sharedB = sharedSourceCount(b.edge.weight);
             if (sharedA != sharedB)
@@ -188,7 +188,7 @@ std::optional<MacBrainGraphNodeDetails> MacBrainGraphPresentation::nodeDetails(c
         });
     const auto rank = [](const std::string& kind) { return kind == "item" ? 0 : kind == "recording" ? 1 : 2; };
     std::stable_sort(details.sourceNeighbors.begin(), details.sourceNeighbors.end(),
-        [&order, &rank](const MacBrainGraphNeighbor& a, const MacBrainGraphNeighbor& b) {
+        [&order, &rank](const BrainGraphNeighbor& a, const BrainGraphNeighbor& b) {
             if (rank(a.node.kind) != rank(b.node.kind))
                 return rank(a.node.kind) < rank(b.node.kind);
             return order.compare(a.node.label, b.node.label) < 0;
@@ -196,7 +196,7 @@ std::optional<MacBrainGraphNodeDetails> MacBrainGraphPresentation::nodeDetails(c
     return details;
 }
 
-bool MacBrainGraphPresentation::isHighlighted(const std::string& nodeId) const
+bool BrainGraphPresentation::isHighlighted(const std::string& nodeId) const
 {
     if (!m_selectedNodeId || *m_selectedNodeId == nodeId)
         return true;
@@ -206,7 +206,7 @@ bool MacBrainGraphPresentation::isHighlighted(const std::string& nodeId) const
     });
 }
 
-std::optional<std::unordered_set<std::string>> MacBrainGraphPresentation::highlightedIds() const
+std::optional<std::unordered_set<std::string>> BrainGraphPresentation::highlightedIds() const
 {
     if (!m_selectedNodeId)
         return std::nullopt;

@@ -28,36 +28,36 @@ inline const std::set<std::string>& switchableEntityKinds()
 }
 
 // The user's filter choices over the graph.
-struct MacBrainGraphFilters {
+struct BrainGraphFilters {
     QString query;
     bool showSources = true;
     std::set<std::string> includedEntityKinds;
     bool includeOtherEntityKinds = true;
     std::int64_t minimumCooccurrenceWeight = 1;
 
-    bool operator==(const MacBrainGraphFilters&) const = default;
+    bool operator==(const BrainGraphFilters&) const = default;
 };
 
 // A neighbour of the selected node over one visible edge.
-struct MacBrainGraphNeighbor {
+struct BrainGraphNeighbor {
     BrainGraphNode node;
     BrainGraphEdge edge;
     // Node id, ":", edge source, ":", edge target.
     std::string id() const { return node.id + ':' + edge.source + ':' + edge.target; }
 };
 
-struct MacBrainGraphNodeDetails {
+struct BrainGraphNodeDetails {
     BrainGraphNode node;
-    std::vector<MacBrainGraphNeighbor> entityNeighbors;
-    std::vector<MacBrainGraphNeighbor> sourceNeighbors;
+    std::vector<BrainGraphNeighbor> entityNeighbors;
+    std::vector<BrainGraphNeighbor> sourceNeighbors;
 };
 
-struct MacBrainGraphCounts {
+struct BrainGraphCounts {
     std::int64_t entities = 0;
     std::int64_t sources = 0;
     std::int64_t links = 0;
     std::int64_t topics = 0;
-    bool operator==(const MacBrainGraphCounts&) const = default;
+    bool operator==(const BrainGraphCounts&) const = default;
 };
 
 // Everything the graph screen reads of one graph under one set of filters and
@@ -66,13 +66,12 @@ struct MacBrainGraphCounts {
 //
 // Node ids are expected to be unique; where a reply repeats one, the first
 // node under that id is the one kept everywhere (map, visible list, layout).
-class MacBrainGraphPresentation final {
+class BrainGraphPresentation final {
 public:
-    MacBrainGraphPresentation(
-        BrainGraph graph, MacBrainGraphFilters filters, std::optional<std::string> selectedNodeId);
+    BrainGraphPresentation(BrainGraph graph, BrainGraphFilters filters, std::optional<std::string> selectedNodeId);
 
     const BrainGraph& graph() const { return m_graph; }
-    const MacBrainGraphFilters& filters() const { return m_filters; }
+    const BrainGraphFilters& filters() const { return m_filters; }
     const std::optional<std::string>& selectedNodeId() const { return m_selectedNodeId; }
     const std::unordered_map<std::string, BrainGraphNode>& nodesById() const { return m_nodesById; }
     const std::unordered_set<std::string>& visibleNodeIds() const { return m_visibleNodeIds; }
@@ -81,12 +80,12 @@ public:
     const std::vector<BrainGraphNode>& visibleNodes() const { return m_visibleNodes; }
     // Graph order: both ends visible and the edge passes the type rule.
     const std::vector<BrainGraphEdge>& visibleEdges() const { return m_visibleEdges; }
-    MacBrainGraphCounts graphCounts() const;
+    BrainGraphCounts graphCounts() const;
     // Visible entities by degree (highest first), then label; at most 12.
     std::vector<BrainGraphNode> mostConnectedEntities() const;
     // Visible node ids, "|", visible edges as "source>target:type:weight".
     QString layoutSignature() const;
-    std::optional<MacBrainGraphNodeDetails> nodeDetails(const std::string& nodeId) const;
+    std::optional<BrainGraphNodeDetails> nodeDetails(const std::string& nodeId) const;
     bool isHighlighted(const std::string& nodeId) const;
     // The highlighted ids at once (for drawing): none while nothing is
     // selected, which means every node.
@@ -95,11 +94,11 @@ public:
     // The query trimmed and lower-cased, as the builder and the label rule use it.
     static QString normalizedQuery(const QString& query);
     // Whether an edge passes the type rule under `filters`.
-    static bool edgePasses(const BrainGraphEdge& edge, const MacBrainGraphFilters& filters);
+    static bool edgePasses(const BrainGraphEdge& edge, const BrainGraphFilters& filters);
 
 private:
     BrainGraph m_graph;
-    MacBrainGraphFilters m_filters;
+    BrainGraphFilters m_filters;
     std::optional<std::string> m_selectedNodeId;
     std::unordered_map<std::string, BrainGraphNode> m_nodesById;
     std::unordered_set<std::string> m_visibleNodeIds;

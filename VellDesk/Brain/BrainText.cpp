@@ -1,6 +1,6 @@
 #include "Brain/BrainText.h"
 
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QStringList>
 #include <cmath>
@@ -9,7 +9,7 @@ namespace vell {
 
 QString brainText(const char* key)
 {
-    return BundleStrings::text(QStringLiteral("brain.") + QString::fromLatin1(key));
+    return KeyedTextTable::text(QStringLiteral("brain.") + QString::fromLatin1(key));
 }
 
 QString brainText(const char* key, const QString& a)

@@ -3,8 +3,8 @@
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/BundleStrings.h"
 #include "Shell/DesignSystem.h"
+#include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QFrame>
@@ -162,7 +162,7 @@ DictationDictionaryView::DictationDictionaryView(
 
 QString DictationDictionaryView::text(const char* key) const
 {
-    return BundleStrings::text(QString::fromLatin1(key), m_language.current());
+    return KeyedTextTable::text(QString::fromLatin1(key), m_language.current());
 }
 
 std::vector<DictionaryWord> DictationDictionaryView::filteredWords() const
@@ -210,7 +210,7 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
     fill.setAlphaF(0.12);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 2px 6px; }")
                              .arg(colour.name(), fill.name(QColor::HexArgb)));
-    badge->setText(BundleStrings::text(
+    badge->setText(KeyedTextTable::text(
         QString::fromLatin1(replacement ? "dictation.dictionary.badge.replace" : "dictation.dictionary.badge.bias"),
         m_language.current()));
     return badge;

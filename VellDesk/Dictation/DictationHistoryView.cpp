@@ -5,10 +5,10 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/BundleStrings.h"
 #include "Shell/ClipboardWriter.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
+#include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QFrame>
@@ -143,7 +143,7 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
 
 QString DictationHistoryView::text(const char* key) const
 {
-    return BundleStrings::text(QString::fromLatin1(key), m_language.current());
+    return KeyedTextTable::text(QString::fromLatin1(key), m_language.current());
 }
 
 std::vector<DictationHistoryEntry> DictationHistoryView::filteredEntries() const

@@ -1,7 +1,7 @@
 #include "Dictation/DictationMessageBoxPresenter.h"
 
 #include "Platform/DialogAnswer.h"
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -10,15 +10,15 @@ namespace vell {
 
 QCoro::Task<bool> DictationMessageBoxPresenter::confirmClearHistory(int count)
 {
-    QString message = BundleStrings::text(QStringLiteral("dictation.history.clearConfirm.message"));
+    QString message = KeyedTextTable::text(QStringLiteral("dictation.history.clearConfirm.message"));
     message.replace(QStringLiteral("%n"), QString::number(count));
     auto* box = new QMessageBox(QMessageBox::Warning,
-        BundleStrings::text(QStringLiteral("dictation.history.clearConfirm.title")), message, QMessageBox::NoButton,
+        KeyedTextTable::text(QStringLiteral("dictation.history.clearConfirm.title")), message, QMessageBox::NoButton,
         m_window);
     box->setTextFormat(Qt::PlainText);
     QPushButton* yes = box->addButton(
-        BundleStrings::text(QStringLiteral("dictation.history.clearConfirm.confirm")), QMessageBox::DestructiveRole);
-    box->addButton(BundleStrings::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+        KeyedTextTable::text(QStringLiteral("dictation.history.clearConfirm.confirm")), QMessageBox::DestructiveRole);
+    box->addButton(KeyedTextTable::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == yes;

@@ -1,6 +1,6 @@
 #include "Dictation/LaunchPermissionMigrations.h"
 
-#include "Dictation/MacInputPermission.h"
+#include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Shell/PermissionProbe.h"
 #include "Shell/ProcessEnvironment.h"
@@ -16,13 +16,13 @@ bool runLaunchPermissionMigrations(const ProcessEnvironment& environment, Defaul
     if (environment.isOn(QStringLiteral("VELL_ENABLE_UI_TEST_MODE")))
         return false;
     static UnavailablePermissionResetter unavailable;
-    MacInputPermission::Services services;
+    InputPermission::Services services;
     services.defaults = &defaults;
     services.resetter = resetter ? resetter : &unavailable;
     services.relauncher = &relauncher;
     services.isTrusted = [&permissions] { return permissions.isAccessibilityTrusted(); };
     services.applicationPath = QCoreApplication::applicationFilePath();
-    MacInputPermission permission(std::move(services));
+    InputPermission permission(std::move(services));
 
     const bool microphoneAuthorized = permissions.microphoneStatus() == PermissionProbe::MicrophoneStatus::authorized;
     const bool relaunchNeeded = permission.runLegacyPermissionMigration(microphoneAuthorized);

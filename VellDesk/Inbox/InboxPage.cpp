@@ -6,10 +6,10 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxDialogPresenter.h"
 #include "Inbox/InboxText.h"
-#include "Inbox/MacInboxView.h"
-#include "Library/MacRecordingDetailView.h"
-#include "Library/MacRecordingDetailViewModel.h"
+#include "Inbox/InboxView.h"
 #include "Library/RecordingDetailDialogPresenter.h"
+#include "Library/RecordingDetailView.h"
+#include "Library/RecordingDetailViewModel.h"
 #include "MainWindow/MainWindowPages.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -32,9 +32,9 @@ struct InboxPageDialogs {
     RecordingDialogPresenter recording;
 };
 
-MacInboxView::Inputs inputsOf(const SectionPageRequest& request)
+InboxView::Inputs inputsOf(const SectionPageRequest& request)
 {
-    MacInboxView::Inputs inputs;
+    InboxView::Inputs inputs;
     inputs.recordings = request.recordings;
     inputs.folders = request.folders;
     inputs.initialSourceKind = request.initialSourceKind;
@@ -53,22 +53,22 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
     LanguageManager& language = request.language ? *request.language : LanguageManager::shared();
     APIClient* client = request.client;
     auto dialogs = std::make_shared<InboxPageDialogs>(language);
-    MacInboxView::Services services;
+    InboxView::Services services;
     services.client = client;
     services.presenter = &dialogs->inbox;
     services.keepAlive = dialogs;
     services.makeRecordingPage
         = [client, dialogs, &language](const QString& recordingId, const std::vector<Folder>& folders,
-              MacInboxView::RecordingPageCallbacks callbacks, QWidget* pageParent) -> QWidget* {
-        MacRecordingDetailView::Environment environment { *client, language, dialogs->detail, dialogs->recording,
+              InboxView::RecordingPageCallbacks callbacks, QWidget* pageParent) -> QWidget* {
+        RecordingDetailView::Environment environment { *client, language, dialogs->detail, dialogs->recording,
             Clock::system(), PendingRecordingNotifier::shared() };
-        auto* view = new MacRecordingDetailView(
-            recordingId, MacRecordingDetailView::Mode::active, folders, environment, std::nullopt, nullptr, pageParent);
-        QObject::connect(view, &MacRecordingDetailView::deleted, view, callbacks.onDelete);
-        QObject::connect(view, &MacRecordingDetailView::restored, view, callbacks.onRestore);
-        QObject::connect(view, &MacRecordingDetailView::movedToFolder, view,
+        auto* view = new RecordingDetailView(
+            recordingId, RecordingDetailView::Mode::active, folders, environment, std::nullopt, nullptr, pageParent);
+        QObject::connect(view, &RecordingDetailView::deleted, view, callbacks.onDelete);
+        QObject::connect(view, &RecordingDetailView::restored, view, callbacks.onRestore);
+        QObject::connect(view, &RecordingDetailView::movedToFolder, view,
             [onMove = callbacks.onMoveToFolder](const std::optional<QString>&) { onMove(); });
-        QObject::connect(view, &MacRecordingDetailView::renamed, view, callbacks.onDidRename);
+        QObject::connect(view, &RecordingDetailView::renamed, view, callbacks.onDidRename);
         return view;
     };
     services.makeChatPage = [client, &language](const QString& chatId, const std::vector<Recording>& recordings,
@@ -79,12 +79,12 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
         chat->setCompanionAccentColor(inboxAccentColor(chat->palette()));
         return chat;
     };
-    return new MacInboxView(inputsOf(request), std::move(services), parent);
+    return new InboxView(inputsOf(request), std::move(services), parent);
 }
 
 void updateInboxPage(QWidget* page, const SectionPageRequest& request)
 {
-    if (auto* inbox = qobject_cast<MacInboxView*>(page))
+    if (auto* inbox = qobject_cast<InboxView*>(page))
         inbox->setInputs(inputsOf(request));
 }
 

@@ -1,7 +1,7 @@
 #include "Inbox/InboxText.h"
 
 #include "Foundation/Defaults.h"
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QColor>
 #include <QPainter>
@@ -12,12 +12,12 @@ namespace vell {
 
 QString inboxText(const char* key)
 {
-    return BundleStrings::text(QStringLiteral("inbox.") + QString::fromLatin1(key));
+    return KeyedTextTable::text(QStringLiteral("inbox.") + QString::fromLatin1(key));
 }
 
 QString inboxText(const char* key, SupportedLanguage language)
 {
-    return BundleStrings::text(QStringLiteral("inbox.") + QString::fromLatin1(key), language);
+    return KeyedTextTable::text(QStringLiteral("inbox.") + QString::fromLatin1(key), language);
 }
 
 QString inboxText(const char* key, const QString& value)
@@ -68,7 +68,7 @@ QPixmap tintedInboxIcon(const QString& symbol, const QColor& color, int size)
     return pixmap;
 }
 
-MacAccentChoice inboxAccentChoice()
+AccentChoice inboxAccentChoice()
 {
     return design::currentAccent(Defaults::standard());
 }

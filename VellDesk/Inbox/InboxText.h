@@ -26,7 +26,7 @@ QPixmap tintedInboxIcon(const QString& symbol, const QColor& color, int size);
 
 // The accent choice stored under "vellAccentChoice", read now (amber when
 // missing or unknown), and its colour in `palette`'s look.
-MacAccentChoice inboxAccentChoice();
+AccentChoice inboxAccentChoice();
 QColor inboxAccentColor(const QPalette& palette);
 
 // The draft trimmed of white space and line breaks at both ends.

@@ -1,12 +1,12 @@
 #include "Library/LibraryText.h"
 
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 namespace vell {
 
 QString libraryText(const char* key)
 {
-    return BundleStrings::text(QStringLiteral("library.") + QString::fromLatin1(key));
+    return KeyedTextTable::text(QStringLiteral("library.") + QString::fromLatin1(key));
 }
 
 } // namespace vell

@@ -1,8 +1,8 @@
 #include "Library/RecordingDetailContent.h"
 
 #include "Library/LibraryText.h"
-#include "Library/MacRecordingDetailViewModel.h"
 #include "Library/RecordingDetailTexts.h"
+#include "Library/RecordingDetailViewModel.h"
 #include "Library/WidthAdaptiveContainer.h"
 #include "Recording/RecordingViewText.h"
 #include "Recording/SegmentRowView.h"
@@ -211,14 +211,14 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
     connect(m_copyTranscriptIcon, &QPushButton::clicked, this, copyTranscript);
 }
 
-void RecordingDetailContent::render(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+void RecordingDetailContent::render(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
     const std::optional<QString>& copiedSection)
 {
     renderSummary(detail, viewModel, copiedSection);
     renderTranscript(detail, viewModel, copiedSection);
 }
 
-void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
     const std::optional<QString>& copiedSection)
 {
     delete m_summary;
@@ -324,8 +324,8 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
     m_column->insertWidget(0, m_summary);
 }
 
-void RecordingDetailContent::renderTranscript(const RecordingDetail& detail,
-    const MacRecordingDetailViewModel& viewModel, const std::optional<QString>& copiedSection)
+void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
+    const std::optional<QString>& copiedSection)
 {
     m_transcriptTitle->setHeaderText(libraryText("detail.transcript"));
     const bool hasSegments = !detail.segments.empty();

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace vell {
 
-class MacRecordingDetailViewModel;
+class RecordingDetailViewModel;
 class VellSectionHeader;
 class WidthAdaptiveContainer;
 
@@ -31,7 +31,7 @@ public:
 
     RecordingDetailContent(SpeakerChipView::Environment environment, QWidget* parent = nullptr);
 
-    void render(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+    void render(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
         const std::optional<QString>& copiedSection);
     // Builds the next batch of transcript rows; false when all are built.
     bool buildMoreRows();
@@ -43,9 +43,9 @@ Q_SIGNALS:
     void speakerAssigned(const RecordingDetail& detail);
 
 private:
-    void renderSummary(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+    void renderSummary(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
         const std::optional<QString>& copiedSection);
-    void renderTranscript(const RecordingDetail& detail, const MacRecordingDetailViewModel& viewModel,
+    void renderTranscript(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
         const std::optional<QString>& copiedSection);
 
     SpeakerChipView::Environment m_env;

@@ -9,7 +9,7 @@ namespace vell {
 class SummaryAudioPlaybackError final : public Error {
 public:
     QString localizedDescription() const override { return QStringLiteral("Could not play summary audio."); }
-    QString typeName() const override { return QStringLiteral("MacSummaryAudioPlayback"); }
+    QString typeName() const override { return QStringLiteral("SummaryAudioPlayback"); }
 };
 
 } // namespace vell

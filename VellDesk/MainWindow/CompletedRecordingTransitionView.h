@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/MacAppStateTypes.h"
+#include "Shell/AppStateTypes.h"
 
 #include <QWidget>
 

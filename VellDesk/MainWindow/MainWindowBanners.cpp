@@ -2,8 +2,8 @@
 
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/BundleStrings.h"
 #include "Shell/DesignSystem.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -41,7 +41,7 @@ QString sizeText(qint64 bytes, const LanguageManager& language)
     const QLocale locale = language.locale();
     const SupportedLanguage current = language.current();
     auto unit = [&](const char* key, double value, int decimals) {
-        return BundleStrings::text(QStringLiteral("mainWindow.unit.") + QString::fromLatin1(key), current)
+        return KeyedTextTable::text(QStringLiteral("mainWindow.unit.") + QString::fromLatin1(key), current)
             .arg(locale.toString(value, 'f', decimals));
     };
     if (bytes < 1000)
@@ -225,7 +225,7 @@ void ImportProgressBanner::setProgress(std::optional<qint64> sent, qint64 total,
 
 QString ImportProgressBanner::bytesText(qint64 sent, qint64 total, const LanguageManager& language)
 {
-    return BundleStrings::text(QStringLiteral("mainWindow.import.bytes"), language.current())
+    return KeyedTextTable::text(QStringLiteral("mainWindow.import.bytes"), language.current())
         .arg(sizeText(sent, language), sizeText(total, language));
 }
 

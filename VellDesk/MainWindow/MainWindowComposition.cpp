@@ -8,12 +8,12 @@
 #include "Dictation/DictationManager.h"
 #include "Dictation/DictationMessageBoxPresenter.h"
 #include "Foundation/Async/Clock.h"
-#include "Library/MacSearchView.h"
+#include "Library/SearchView.h"
 #include "MainWindow/MainWindowDialogPresenter.h"
 #include "Platform/AtspiDesktopActuator.h"
 #include "Platform/X11DesktopSession.h"
 #include "Recording/RecordingDialogPresenter.h"
-#include "Shell/MacAppState.h"
+#include "Shell/AppState.h"
 
 #include <QFile>
 #include <QSysInfo>
@@ -54,8 +54,8 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     }
     // The pages of this build; other areas plug theirs in the same way.
     m_pages.setSectionPage(SectionPageKind::search, [](const SectionPageRequest& request, QWidget* parent) {
-        auto* page = new MacSearchView(request.client, request.events, parent);
-        QObject::connect(page, &MacSearchView::openRecordingRequested, page, request.onOpenRecording);
+        auto* page = new SearchView(request.client, request.events, parent);
+        QObject::connect(page, &SearchView::openRecordingRequested, page, request.onOpenRecording);
         return page;
     });
     if (m_parts.history && m_parts.clipboard) {
@@ -75,10 +75,10 @@ MainWindowComposition::MainWindowComposition(Parts parts)
 
 MainWindowComposition::~MainWindowComposition() = default;
 
-MacContentView* MainWindowComposition::makeContentView()
+ContentView* MainWindowComposition::makeContentView()
 {
-    MacContentView::Services services;
-    MacMainView::Services& main = services.main;
+    ContentView::Services services;
+    MainView::Services& main = services.main;
     main.appState = m_parts.appState;
     main.language = m_parts.language;
     main.events = m_parts.events;
@@ -99,7 +99,7 @@ MacContentView* MainWindowComposition::makeContentView()
         services.dictationError = [dictation] { return dictation->error(); };
         services.clearDictationError = [dictation] { dictation->clearError(); };
     }
-    return new MacContentView(std::move(services));
+    return new ContentView(std::move(services));
 }
 
 } // namespace vell

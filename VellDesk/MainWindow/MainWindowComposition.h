@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainWindow/MacContentView.h"
+#include "MainWindow/ContentView.h"
 #include "MainWindow/MainWindowPages.h"
 
 #include <memory>
@@ -24,7 +24,7 @@ QString desktopAgentDeviceName();
 class MainWindowComposition final {
 public:
     struct Parts {
-        MacAppState* appState = nullptr;
+        AppState* appState = nullptr;
         LanguageManager* language = nullptr;
         AppEvents* events = nullptr;
         Defaults* defaults = nullptr;
@@ -42,7 +42,7 @@ public:
     // The recording area's dialogs, which the recording pages share.
     RecordingDialogPresenter& recordingPresenter() { return *m_recordingPresenter; }
     // The window's content; the caller takes it.
-    MacContentView* makeContentView();
+    ContentView* makeContentView();
 
 private:
     Parts m_parts;

@@ -1,7 +1,7 @@
 #include "MainWindow/MainWindowPageBuilders.h"
 
-#include "Library/MacRecordingDetailView.h"
-#include "Library/MacRecordingDetailViewModel.h"
+#include "Library/RecordingDetailView.h"
+#include "Library/RecordingDetailViewModel.h"
 #include "Onboarding/PermissionBanner.h"
 
 #include <QVariant>
@@ -21,7 +21,7 @@ bool sameFolders(const std::vector<Folder>& a, const std::vector<Folder>& b)
 
 // Opens the title editor the main window asks for, once the page shows its
 // recording (the draft starts from the shown title), and clears the request.
-void offerTitleEdit(MacRecordingDetailView* page, const RecordingDetailPageRequest& request)
+void offerTitleEdit(RecordingDetailView* page, const RecordingDetailPageRequest& request)
 {
     if (!request.pendingTitleEditId || !request.setPendingTitleEditId || page->property(kWaitsForTitleEdit).toBool())
         return;
@@ -40,7 +40,7 @@ void offerTitleEdit(MacRecordingDetailView* page, const RecordingDetailPageReque
     page->setProperty(kWaitsForTitleEdit, true);
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(
-        &page->viewModel(), &MacRecordingDetailViewModel::stateChanged, page, [page, tryNow, connection] {
+        &page->viewModel(), &RecordingDetailViewModel::stateChanged, page, [page, tryNow, connection] {
             if (!tryNow())
                 return;
             page->setProperty(kWaitsForTitleEdit, false);
@@ -61,22 +61,21 @@ template <class Callback> auto orNothing(Callback callback)
 void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts parts)
 {
     auto build = [parts](const RecordingDetailPageRequest& request, QWidget* parent) -> QWidget* {
-        const auto mode = request.mode == RecordingDetailPageRequest::Mode::trash
-            ? MacRecordingDetailView::Mode::trash
-            : MacRecordingDetailView::Mode::active;
-        MacRecordingDetailView::Environment environment { *request.client, *request.language, *parts.presenter,
+        const auto mode = request.mode == RecordingDetailPageRequest::Mode::trash ? RecordingDetailView::Mode::trash
+                                                                                  : RecordingDetailView::Mode::active;
+        RecordingDetailView::Environment environment { *request.client, *request.language, *parts.presenter,
             *parts.recordingPresenter, *parts.clock, *parts.notifier };
-        auto* page = new MacRecordingDetailView(
+        auto* page = new RecordingDetailView(
             request.recordingId, mode, request.folders, environment, request.initialDetail, nullptr, parent);
-        QObject::connect(page, &MacRecordingDetailView::deleted, page, orNothing(request.onDelete));
-        QObject::connect(page, &MacRecordingDetailView::restored, page, orNothing(request.onRestore));
-        QObject::connect(page, &MacRecordingDetailView::movedToFolder, page, orNothing(request.onMoveToFolder));
-        QObject::connect(page, &MacRecordingDetailView::renamed, page, orNothing(request.onDidRename));
+        QObject::connect(page, &RecordingDetailView::deleted, page, orNothing(request.onDelete));
+        QObject::connect(page, &RecordingDetailView::restored, page, orNothing(request.onRestore));
+        QObject::connect(page, &RecordingDetailView::movedToFolder, page, orNothing(request.onMoveToFolder));
+        QObject::connect(page, &RecordingDetailView::renamed, page, orNothing(request.onDidRename));
         offerTitleEdit(page, request);
         return page;
     };
     auto update = [](QWidget* shown, const RecordingDetailPageRequest& request) {
-        auto* page = qobject_cast<MacRecordingDetailView*>(shown);
+        auto* page = qobject_cast<RecordingDetailView*>(shown);
         if (!page)
             return;
         if (!sameFolders(page->folders(), request.folders))

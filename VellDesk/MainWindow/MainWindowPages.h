@@ -4,7 +4,7 @@
 #include "Models/Folder.h"
 #include "Models/InboxRow.h"
 #include "Models/RecordingDetail.h"
-#include "Shell/MacAppStateTypes.h"
+#include "Shell/AppStateTypes.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -20,7 +20,7 @@ namespace vell {
 class APIClient;
 class AppEvents;
 class LanguageManager;
-class MacAppState;
+class AppState;
 struct Recording;
 
 // The onboarding pages the window root shows before and after sign-in.
@@ -33,7 +33,7 @@ enum class SectionPageKind { inbox, brain, review, search, history, dictionary, 
 // An inbox page is handed a fresh request whenever its inputs change.
 struct SectionPageRequest {
     SectionPageKind kind = SectionPageKind::inbox;
-    MacAppState* appState = nullptr;
+    AppState* appState = nullptr;
     APIClient* client = nullptr;
     LanguageManager* language = nullptr;
     AppEvents* events = nullptr;
@@ -62,7 +62,7 @@ struct RecordingDetailPageRequest {
     std::vector<Folder> folders;
     // The detail the main window already holds for this recording.
     std::optional<RecordingDetail> initialDetail;
-    MacAppState* appState = nullptr;
+    AppState* appState = nullptr;
     APIClient* client = nullptr;
     LanguageManager* language = nullptr;
     // The title editor to open, as the main window holds it.

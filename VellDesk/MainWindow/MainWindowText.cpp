@@ -1,12 +1,12 @@
 #include "MainWindow/MainWindowText.h"
 
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 namespace vell {
 
 QString mainWindowText(const char* key)
 {
-    return BundleStrings::text(QStringLiteral("mainWindow.") + QString::fromLatin1(key));
+    return KeyedTextTable::text(QStringLiteral("mainWindow.") + QString::fromLatin1(key));
 }
 
 } // namespace vell

@@ -20,19 +20,19 @@ Policy::MicrophoneStatus Policy::microphoneStatus(PermissionProbe::MicrophoneSta
     return MicrophoneStatus::settingsRequired;
 }
 
-bool Policy::requiredPermissionsGranted(MicrophoneStatus microphone, MacInputPermission::Status accessibility)
+bool Policy::requiredPermissionsGranted(MicrophoneStatus microphone, InputPermission::Status accessibility)
 {
-    return microphone == MicrophoneStatus::granted && accessibility == MacInputPermission::Status::granted;
+    return microphone == MicrophoneStatus::granted && accessibility == InputPermission::Status::granted;
 }
 
-bool Policy::needsRestart(MacInputPermission::Status accessibility, SystemAudioReadinessPolicy::Status systemAudio)
+bool Policy::needsRestart(InputPermission::Status accessibility, SystemAudioReadinessPolicy::Status systemAudio)
 {
-    return accessibility == MacInputPermission::Status::staleNeedsRestart
+    return accessibility == InputPermission::Status::staleNeedsRestart
         || systemAudio == SystemAudioReadinessPolicy::Status::restartRequired;
 }
 
-Policy::PrimaryAction Policy::primaryAction(MicrophoneStatus microphone, MacInputPermission::Status accessibility,
-    SystemAudioReadinessPolicy::Status systemAudio)
+Policy::PrimaryAction Policy::primaryAction(
+    MicrophoneStatus microphone, InputPermission::Status accessibility, SystemAudioReadinessPolicy::Status systemAudio)
 {
     if (requiredPermissionsGranted(microphone, accessibility))
         return PrimaryAction::proceed;

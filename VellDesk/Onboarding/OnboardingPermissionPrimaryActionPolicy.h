@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/MacInputPermission.h"
+#include "Dictation/InputPermission.h"
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 #include "Shell/PermissionProbe.h"
@@ -22,9 +22,9 @@ public:
     // (restricted, denied, a value this program does not know) needs settings.
     static MicrophoneStatus microphoneStatus(PermissionProbe::MicrophoneStatus authorization);
     // Microphone and accessibility granted; system audio never counts.
-    static bool requiredPermissionsGranted(MicrophoneStatus microphone, MacInputPermission::Status accessibility);
-    static bool needsRestart(MacInputPermission::Status accessibility, SystemAudioReadinessPolicy::Status systemAudio);
-    static PrimaryAction primaryAction(MicrophoneStatus microphone, MacInputPermission::Status accessibility,
+    static bool requiredPermissionsGranted(MicrophoneStatus microphone, InputPermission::Status accessibility);
+    static bool needsRestart(InputPermission::Status accessibility, SystemAudioReadinessPolicy::Status systemAudio);
+    static PrimaryAction primaryAction(MicrophoneStatus microphone, InputPermission::Status accessibility,
         SystemAudioReadinessPolicy::Status systemAudio);
     // The button's label in `language`.
     static QString label(PrimaryAction action, SupportedLanguage language);

@@ -14,7 +14,7 @@ namespace vell {
 
 using Readiness = SystemAudioReadinessPolicy::Status;
 using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
-using Status = MacInputPermission::Status;
+using Status = InputPermission::Status;
 
 OnboardingPermissionSlide::OnboardingPermissionSlide(
     LanguageManager& language, Defaults& defaults, OnboardingPermissionActions actions, QWidget* parent)

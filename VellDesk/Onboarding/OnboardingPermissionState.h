@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/MacInputPermission.h"
+#include "Dictation/InputPermission.h"
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 
@@ -14,13 +14,13 @@ struct OnboardingPermissionState {
     using MicrophoneStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
 
     MicrophoneStatus microphoneStatus = MicrophoneStatus::requestable;
-    MacInputPermission::Status accessibilityStatus = MacInputPermission::Status::denied;
+    InputPermission::Status accessibilityStatus = InputPermission::Status::denied;
     SystemAudioReadinessPolicy::Status systemAudioReadiness = SystemAudioReadinessPolicy::Status::setupNeeded;
     bool isRequestingSystemAudioPermission = false;
     bool showSettingsRestartHint = false;
 
     bool hasMicrophonePermission() const { return microphoneStatus == MicrophoneStatus::granted; }
-    MacInputPermission::Status systemAudioStatus() const
+    InputPermission::Status systemAudioStatus() const
     {
         return SystemAudioReadinessPolicy::permissionStatus(systemAudioReadiness);
     }

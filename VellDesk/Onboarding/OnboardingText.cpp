@@ -1,12 +1,12 @@
 #include "Onboarding/OnboardingText.h"
 
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 namespace vell {
 
 QString onboardingText(const char* key, SupportedLanguage language)
 {
-    return BundleStrings::text(QStringLiteral("onboarding.") + QString::fromLatin1(key), language);
+    return KeyedTextTable::text(QStringLiteral("onboarding.") + QString::fromLatin1(key), language);
 }
 
 } // namespace vell

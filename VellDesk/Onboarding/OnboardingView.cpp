@@ -18,9 +18,9 @@
 #include "Onboarding/SystemAudioPreflight.h"
 #include "Onboarding/VoiceEnrollmentRecorder.h"
 #include "Shell/AppRelauncher.h"
+#include "Shell/AppState.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
-#include "Shell/MacAppState.h"
 #include "Shell/OnboardingFlags.h"
 #include "Shell/PermissionProbe.h"
 #include "Shell/VellComponents.h"
@@ -92,7 +92,7 @@ private:
     double m_offset = 0;
 };
 
-OnboardingServices OnboardingServices::forApplication(MacAppState& state, DictationManager& dictation,
+OnboardingServices OnboardingServices::forApplication(AppState& state, DictationManager& dictation,
     LanguageManager& language, DictationLanguageStore& languageStore, PermissionProbe& permissions,
     AppRelauncher& relauncher, std::shared_ptr<AudioDeviceBackend> audio)
 {
@@ -106,7 +106,7 @@ OnboardingServices OnboardingServices::forApplication(MacAppState& state, Dictat
     services.clock = &Clock::system();
     services.audio = std::move(audio);
     services.microphone = &AudioEngineHost::shared();
-    QPointer<MacAppState> central(&state);
+    QPointer<AppState> central(&state);
     services.completePhase = [central](OnboardingPhase phase) {
         if (!central)
             return;
@@ -452,8 +452,8 @@ void OnboardingView::refreshPermissions()
 {
     m_permissions.microphoneStatus = Policy::microphoneStatus(m_services.permissions->microphoneStatus());
     m_permissions.accessibilityStatus = m_services.permissions->isAccessibilityTrusted()
-        ? MacInputPermission::Status::granted
-        : MacInputPermission::Status::denied;
+        ? InputPermission::Status::granted
+        : InputPermission::Status::denied;
     m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::status(
         m_systemAudioSupported, m_systemAudioPreflightPassed, m_triggeredOpenSystemAudioSettings);
     if (m_dictation) {
@@ -480,7 +480,7 @@ bool OnboardingView::showSettingsRestartHint() const
 {
     return (m_triggeredOpenMicrophoneSettings && !m_permissions.hasMicrophonePermission())
         || (m_triggeredOpenAccessibilitySettings
-            && m_permissions.accessibilityStatus != MacInputPermission::Status::granted)
+            && m_permissions.accessibilityStatus != InputPermission::Status::granted)
         || (m_triggeredOpenSystemAudioSettings
             && m_permissions.systemAudioReadiness != SystemAudioReadinessPolicy::Status::ready);
 }

@@ -25,7 +25,7 @@ class Defaults;
 class DictationLanguageStore;
 class DictationManager;
 class LanguageManager;
-class MacAppState;
+class AppState;
 class OnboardingDictation;
 class OnboardingSlide;
 class PermissionProbe;
@@ -63,7 +63,7 @@ struct OnboardingServices {
     // The application's objects: the central state completes the phases and
     // lends its client; the standard defaults, the system clock and the
     // shared microphone engine.
-    static OnboardingServices forApplication(MacAppState& state, DictationManager& dictation, LanguageManager& language,
+    static OnboardingServices forApplication(AppState& state, DictationManager& dictation, LanguageManager& language,
         DictationLanguageStore& languageStore, PermissionProbe& permissions, AppRelauncher& relauncher,
         std::shared_ptr<AudioDeviceBackend> audio);
 };

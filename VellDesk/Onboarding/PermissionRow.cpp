@@ -74,7 +74,7 @@ void PermissionRow::setContent(Content content)
     m_content = std::move(content);
     m_title->setText(m_content.title);
     m_detail->setText(m_content.detail);
-    using Status = MacInputPermission::Status;
+    using Status = InputPermission::Status;
     const Status status = m_content.status;
     m_check->setVisible(status == Status::granted);
     const bool primary = status == Status::denied && m_content.primaryAction;

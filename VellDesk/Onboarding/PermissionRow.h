@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/MacInputPermission.h"
+#include "Dictation/InputPermission.h"
 
 #include <QFrame>
 #include <QString>
@@ -27,7 +27,7 @@ public:
     struct Content {
         QString title;
         QString detail;
-        MacInputPermission::Status status = MacInputPermission::Status::denied;
+        InputPermission::Status status = InputPermission::Status::denied;
         std::optional<Action> primaryAction;
         std::optional<Action> restartAction;
         // The badge and the note, in the interface language.

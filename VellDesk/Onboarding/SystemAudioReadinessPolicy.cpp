@@ -14,18 +14,18 @@ SystemAudioReadinessPolicy::Status SystemAudioReadinessPolicy::status(
     return Status::setupNeeded;
 }
 
-MacInputPermission::Status SystemAudioReadinessPolicy::permissionStatus(Status status)
+InputPermission::Status SystemAudioReadinessPolicy::permissionStatus(Status status)
 {
     switch (status) {
     case Status::ready:
-        return MacInputPermission::Status::granted;
+        return InputPermission::Status::granted;
     case Status::restartRequired:
-        return MacInputPermission::Status::staleNeedsRestart;
+        return InputPermission::Status::staleNeedsRestart;
     case Status::setupNeeded:
     case Status::unsupported:
         break;
     }
-    return MacInputPermission::Status::denied;
+    return InputPermission::Status::denied;
 }
 
 } // namespace vell

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/MacInputPermission.h"
+#include "Dictation/InputPermission.h"
 
 namespace vell {
 
@@ -17,7 +17,7 @@ public:
     // then a visit to the system's settings for it; else setup is needed.
     static Status status(bool isSupported, bool preflightPassedInCurrentProcess, bool triggeredOpenSystemAudioSettings);
     // The readiness as a permission row shows it.
-    static MacInputPermission::Status permissionStatus(Status status);
+    static InputPermission::Status permissionStatus(Status status);
 };
 
 } // namespace vell

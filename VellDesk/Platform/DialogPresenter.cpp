@@ -1,7 +1,7 @@
 #include "Platform/DialogPresenter.h"
 
 #include "Platform/DialogAnswer.h"
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -15,7 +15,7 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
     auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
     QPushButton* yes = box->addButton(confirm, QMessageBox::DestructiveRole);
-    box->addButton(BundleStrings::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+    box->addButton(KeyedTextTable::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == yes;
@@ -23,17 +23,17 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
 
 QCoro::Task<bool> DialogPresenter::confirmSignOutWithPendingBackups(int pendingBackups)
 {
-    QString message = BundleStrings::text(QStringLiteral("settings.signOutConfirm.pendingBackups"));
+    QString message = KeyedTextTable::text(QStringLiteral("settings.signOutConfirm.pendingBackups"));
     message.replace(QStringLiteral("%n"), QString::number(pendingBackups));
-    co_return co_await ask(BundleStrings::text(QStringLiteral("settings.signOutConfirm.title")), message,
-        BundleStrings::text(QStringLiteral("settings.signOutConfirm.confirm")));
+    co_return co_await ask(KeyedTextTable::text(QStringLiteral("settings.signOutConfirm.title")), message,
+        KeyedTextTable::text(QStringLiteral("settings.signOutConfirm.confirm")));
 }
 
 QCoro::Task<bool> DialogPresenter::confirmQuitWhileRecording()
 {
-    co_return co_await ask(BundleStrings::text(QStringLiteral("quitConfirm.title")),
-        BundleStrings::text(QStringLiteral("quitConfirm.message")),
-        BundleStrings::text(QStringLiteral("quitConfirm.confirm")));
+    co_return co_await ask(KeyedTextTable::text(QStringLiteral("quitConfirm.title")),
+        KeyedTextTable::text(QStringLiteral("quitConfirm.message")),
+        KeyedTextTable::text(QStringLiteral("quitConfirm.confirm")));
 }
 
 void DialogPresenter::setText(const QString& text)

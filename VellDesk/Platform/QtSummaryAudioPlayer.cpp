@@ -110,7 +110,7 @@ bool QtSummaryAudioPlayer::isPlaying() const
 
 SummaryAudioPlayerFactory makeDefaultSummaryAudioPlayer()
 {
-    return [](QByteArray bytes) -> QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>> {
+    return [](QByteArray bytes) -> QCoro::Task<std::unique_ptr<SummaryAudioPlaying>> {
         co_return co_await QtSummaryAudioPlayer::load(std::move(bytes));
     };
 }

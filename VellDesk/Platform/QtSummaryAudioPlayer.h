@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library/MacSummaryAudioPlaying.h"
+#include "Library/SummaryAudioPlaying.h"
 
 #include <QBuffer>
 #include <QObject>
@@ -14,7 +14,7 @@ namespace vell {
 
 // Summary audio through Qt Multimedia: a QMediaPlayer reading the downloaded
 // bytes from memory into a QAudioOutput on the default output device.
-class QtSummaryAudioPlayer final : public QObject, public MacSummaryAudioPlaying {
+class QtSummaryAudioPlayer final : public QObject, public SummaryAudioPlaying {
     Q_OBJECT
 
 public:

@@ -1,15 +1,15 @@
 #include "Recording/LiveRecordingView.h"
 
 #include "Foundation/Text/LanguageManager.h"
-#include "Recording/MacRecordingViewModel.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecorderOperations.h"
+#include "Recording/RecorderState.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/BundleStrings.h"
+#include "Shell/AppState.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
-#include "Shell/MacAppState.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -124,7 +124,7 @@ QFont buttonFont(QFont::Weight weight)
 } // namespace
 
 LiveRecordingView::LiveRecordingView(
-    MacAppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
+    AppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
     : QWidget(parent)
     , m_appState(appState)
     , m_recorder(appState.recordingViewModel())
@@ -245,8 +245,8 @@ LiveRecordingView::LiveRecordingView(
     connect(m_discard, &QPushButton::clicked, this, &LiveRecordingView::requestDiscard);
     connect(m_pause, &QPushButton::clicked, this, &LiveRecordingView::togglePause);
     connect(m_stop, &QPushButton::clicked, this, &LiveRecordingView::stop);
-    connect(&m_recorder, &MacRecordingViewModel::changed, this, &LiveRecordingView::refresh);
-    connect(&m_recorder, &MacRecordingViewModel::transcriptChanged, this,
+    connect(&m_recorder, &RecorderState::changed, this, &LiveRecordingView::refresh);
+    connect(&m_recorder, &RecorderState::transcriptChanged, this,
         [this](const TranscriptChange& change) { refreshTranscript(&change); });
     connect(&m_language, &LanguageManager::currentChanged, this, &LiveRecordingView::refresh);
     refresh();
@@ -298,7 +298,7 @@ void LiveRecordingView::setDot(Dot dot)
 
 void LiveRecordingView::refreshHeader()
 {
-    const bool recording = m_recorder.phase() == MacRecordingPhase::recording;
+    const bool recording = m_recorder.phase() == RecordingPhase::recording;
     const bool reconnecting = m_recorder.connectionState().kind == RecordingConnectionState::Kind::reconnecting;
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle(m_language.current()));
@@ -318,7 +318,7 @@ void LiveRecordingView::refreshBanners()
     m_bufferedText->setText(
         m_language.pick(QStringLiteral("Audio is being buffered"), QStringLiteral("Аудио сохраняется локально")));
     m_offlineBanner->setVisible(
-        m_recorder.liveTranscriptionOffline() && m_recorder.phase() == MacRecordingPhase::recording);
+        m_recorder.liveTranscriptionOffline() && m_recorder.phase() == RecordingPhase::recording);
     m_offlineTitle->setText(m_language.pick(
         QStringLiteral("Live transcription unavailable"), QStringLiteral("Живая расшифровка недоступна")));
     m_offlineDetail->setText(
@@ -337,14 +337,14 @@ void LiveRecordingView::refreshBadge()
     const QColor secondary = design::textSecondary(palette());
     Look look;
     switch (m_recorder.recordingInputSource()) {
-    case MacRecordingInputSource::microphone:
+    case RecordingInputSource::microphone:
         look = { "mic", m_language.pick(QStringLiteral("Microphone"), QStringLiteral("Микрофон")), secondary, {} };
         break;
-    case MacRecordingInputSource::systemAudio:
+    case RecordingInputSource::systemAudio:
         look = { "speaker.wave.2", m_language.pick(QStringLiteral("System Audio"), QStringLiteral("Системный звук")),
             secondary, {} };
         break;
-    case MacRecordingInputSource::dual:
+    case RecordingInputSource::dual:
         if (m_recorder.systemAudioWarning()) {
             look = { "exclamationmark.triangle.fill",
                 m_language.pick(QStringLiteral("System Audio Issue"), QStringLiteral("Проблема с системным звуком")),
@@ -367,7 +367,7 @@ void LiveRecordingView::refreshBadge()
         }
         break;
     }
-    const bool dual = m_recorder.recordingInputSource() == MacRecordingInputSource::dual;
+    const bool dual = m_recorder.recordingInputSource() == RecordingInputSource::dual;
     recordingview::setSymbol(m_badgeSymbol, QString::fromLatin1(look.symbol), dual ? 10 : 12);
     m_badgeText->setText(look.text);
     recordingview::setTextColor(m_badgeSymbol, look.color);
@@ -377,7 +377,7 @@ void LiveRecordingView::refreshBadge()
 
 void LiveRecordingView::refreshButtons()
 {
-    const bool recording = m_recorder.phase() == MacRecordingPhase::recording;
+    const bool recording = m_recorder.phase() == RecordingPhase::recording;
     const bool canResume = m_recorder.canResume();
     m_discard->setText(m_language.pick(QStringLiteral("Discard"), QStringLiteral("Не сохранять")));
     m_discard->setEnabled(recording);
@@ -449,7 +449,7 @@ void LiveRecordingView::refreshTranscript(const TranscriptChange* change)
     cursor.endEditBlock();
     m_shownInterim = interim;
     m_transcript->setAccessibleDescription(
-        interim.isEmpty() ? QString() : BundleStrings::text(QStringLiteral("recording.transcript.interim")));
+        interim.isEmpty() ? QString() : KeyedTextTable::text(QStringLiteral("recording.transcript.interim")));
     if (change) {
         QScrollBar* bar = m_transcript->verticalScrollBar();
         bar->setValue(bar->maximum());
@@ -458,18 +458,18 @@ void LiveRecordingView::refreshTranscript(const TranscriptChange* change)
 
 void LiveRecordingView::requestDiscard()
 {
-    if (m_recorder.phase() != MacRecordingPhase::recording)
+    if (m_recorder.phase() != RecordingPhase::recording)
         return;
     // The answer acts only on the recording it was asked about.
     const std::optional<QString> askedFor = m_recorder.currentRecordingId();
     QPointer<LiveRecordingView> self(this);
-    QPointer<MacRecordingViewModel> recorder(&m_recorder);
-    auto ask = [](QPointer<LiveRecordingView> view, QPointer<MacRecordingViewModel> model,
+    QPointer<RecorderState> recorder(&m_recorder);
+    auto ask = [](QPointer<LiveRecordingView> view, QPointer<RecorderState> model,
                    std::optional<QString> id) -> QCoro::Task<void> {
         if (!view || !model)
             co_return;
         const bool confirmed = co_await view->m_presenter.confirmDiscardRecording(view);
-        if (!confirmed || !model || model->phase() != MacRecordingPhase::recording || model->currentRecordingId() != id)
+        if (!confirmed || !model || model->phase() != RecordingPhase::recording || model->currentRecordingId() != id)
             co_return;
         if (RecorderOperations* operations = model->operations())
             co_await operations->discardRecording();
@@ -479,7 +479,7 @@ void LiveRecordingView::requestDiscard()
 
 void LiveRecordingView::togglePause()
 {
-    auto run = [](QPointer<MacRecordingViewModel> model) -> QCoro::Task<void> {
+    auto run = [](QPointer<RecorderState> model) -> QCoro::Task<void> {
         if (!model)
             co_return;
         RecorderOperations* operations = model->operations();
@@ -490,7 +490,7 @@ void LiveRecordingView::togglePause()
         else
             co_await operations->pauseRecording();
     };
-    startDetached(run(QPointer<MacRecordingViewModel>(&m_appState.recordingViewModel())));
+    startDetached(run(QPointer<RecorderState>(&m_appState.recordingViewModel())));
 }
 
 void LiveRecordingView::stop()

@@ -12,8 +12,8 @@ class QPushButton;
 namespace vell {
 
 class LanguageManager;
-class MacAppState;
-class MacRecordingViewModel;
+class AppState;
+class RecorderState;
 class PulseModifier;
 class RecordingViewPresenter;
 struct TranscriptChange;
@@ -28,7 +28,7 @@ class LiveRecordingView final : public QWidget {
     Q_OBJECT
 public:
     LiveRecordingView(
-        MacAppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
+        AppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
 
     enum class Dot { red, orange, spinner };
     Dot statusDot() const { return m_dot; }
@@ -59,8 +59,8 @@ private:
     void togglePause();
     void stop();
 
-    MacAppState& m_appState;
-    MacRecordingViewModel& m_recorder;
+    AppState& m_appState;
+    RecorderState& m_recorder;
     LanguageManager& m_language;
     RecordingViewPresenter& m_presenter;
 

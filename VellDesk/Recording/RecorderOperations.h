@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Models/RecordingType.h"
-#include "Recording/MacRecordingPhase.h"
+#include "Recording/RecordingPhase.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -19,7 +19,7 @@ class RecorderOperations {
 public:
     virtual ~RecorderOperations() = default;
     virtual QCoro::Task<void> startRecording(
-        APIClient& client, RecordingType type, MacRecordingInputSource source, std::optional<QString> folderId)
+        APIClient& client, RecordingType type, RecordingInputSource source, std::optional<QString> folderId)
         = 0;
     virtual QCoro::Task<void> stopRecording() = 0;
     virtual QCoro::Task<void> pauseRecording() = 0;

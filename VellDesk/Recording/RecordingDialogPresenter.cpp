@@ -2,7 +2,7 @@
 
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/DialogAnswer.h"
-#include "Shell/BundleStrings.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>
@@ -38,7 +38,7 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
     if (!message.isEmpty())
         box->setInformativeText(message);
     QPushButton* yes = box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    QPushButton* no = box->addButton(BundleStrings::text(QStringLiteral("recording.cancel")), QMessageBox::RejectRole);
+    QPushButton* no = box->addButton(KeyedTextTable::text(QStringLiteral("recording.cancel")), QMessageBox::RejectRole);
     box->setDefaultButton(no);
     box->setEscapeButton(no);
     QPointer<QMessageBox> guard(box);
@@ -48,17 +48,17 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmDiscardRecording(QWidget* context)
 {
-    co_return co_await ask(context, BundleStrings::text(QStringLiteral("recording.discardConfirm.title")),
-        BundleStrings::text(QStringLiteral("recording.discardConfirm.body")),
-        BundleStrings::text(QStringLiteral("recording.discardConfirm.confirm")), true);
+    co_return co_await ask(context, KeyedTextTable::text(QStringLiteral("recording.discardConfirm.title")),
+        KeyedTextTable::text(QStringLiteral("recording.discardConfirm.body")),
+        KeyedTextTable::text(QStringLiteral("recording.discardConfirm.confirm")), true);
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmPermanentDelete(QWidget* context, int count)
 {
-    QString body = BundleStrings::text(QStringLiteral("recording.permanentDeleteConfirm.body"));
+    QString body = KeyedTextTable::text(QStringLiteral("recording.permanentDeleteConfirm.body"));
     body.replace(QStringLiteral("%n"), QString::number(count));
-    co_return co_await ask(context, BundleStrings::text(QStringLiteral("recording.permanentDeleteConfirm.title")), body,
-        BundleStrings::text(QStringLiteral("recording.permanentDeleteConfirm.confirm")), true);
+    co_return co_await ask(context, KeyedTextTable::text(QStringLiteral("recording.permanentDeleteConfirm.title")),
+        body, KeyedTextTable::text(QStringLiteral("recording.permanentDeleteConfirm.confirm")), true);
 }
 
 QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWidget* context, QString draft)

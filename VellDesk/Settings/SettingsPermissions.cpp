@@ -28,7 +28,7 @@ SettingsPermissions::~SettingsPermissions()
 
 bool SettingsPermissions::hasRequiredDictationPermissions() const
 {
-    return m_hasMicrophone && m_accessibility == MacInputPermission::Status::granted;
+    return m_hasMicrophone && m_accessibility == InputPermission::Status::granted;
 }
 
 void SettingsPermissions::setSystemAudioSupported(bool supported)
@@ -41,8 +41,8 @@ void SettingsPermissions::refresh()
 {
     if (m_services.probe) {
         m_hasMicrophone = m_services.probe->microphoneStatus() == PermissionProbe::MicrophoneStatus::authorized;
-        m_accessibility = m_services.probe->isAccessibilityTrusted() ? MacInputPermission::Status::granted
-                                                                     : MacInputPermission::Status::denied;
+        m_accessibility = m_services.probe->isAccessibilityTrusted() ? InputPermission::Status::granted
+                                                                     : InputPermission::Status::denied;
     }
     m_systemAudio = SystemAudioReadinessPolicy::status(
         m_services.systemAudioSupported, m_preflightPassed, m_triggeredOpenSettings);

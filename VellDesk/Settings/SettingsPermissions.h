@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/MacInputPermission.h"
+#include "Dictation/InputPermission.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Onboarding/OnboardingView.h"
@@ -33,7 +33,7 @@ public:
     struct Services {
         PermissionProbe* probe = nullptr;
         // Reveal, settings panes, the privacy reset and the relaunch; may be absent.
-        MacInputPermission* input = nullptr;
+        InputPermission* input = nullptr;
         SettingsDictation* dictation = nullptr;
         Clock* clock = nullptr;
         // The short system-audio capture; answers whether a buffer arrived.
@@ -46,7 +46,7 @@ public:
     ~SettingsPermissions() override;
 
     bool hasMicrophonePermission() const { return m_hasMicrophone; }
-    MacInputPermission::Status accessibilityStatus() const { return m_accessibility; }
+    InputPermission::Status accessibilityStatus() const { return m_accessibility; }
     SystemAudioReadinessPolicy::Status systemAudioReadiness() const { return m_systemAudio; }
     bool isRequestingSystemAudioPermission() const { return m_requestingSystemAudio; }
     bool isPolling() const { return m_pollTimer != 0; }
@@ -83,7 +83,7 @@ private:
 
     Services m_services;
     bool m_hasMicrophone = false;
-    MacInputPermission::Status m_accessibility = MacInputPermission::Status::denied;
+    InputPermission::Status m_accessibility = InputPermission::Status::denied;
     SystemAudioReadinessPolicy::Status m_systemAudio = SystemAudioReadinessPolicy::Status::setupNeeded;
     bool m_preflightPassed = false;
     bool m_triggeredOpenSettings = false;

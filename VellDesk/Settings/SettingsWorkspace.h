@@ -15,7 +15,7 @@ namespace vell {
 class APIClient;
 class Clock;
 class LanguageManager;
-class MacAppState;
+class AppState;
 
 // The questions, notices, clipboard and links of the settings window. The
 // application shows them as window-modal message boxes; tests answer them
@@ -47,7 +47,7 @@ public:
 // What every section of the settings window is built with. Everything lives
 // on the main thread and outlives the window.
 struct SettingsContext {
-    MacAppState* appState = nullptr;
+    AppState* appState = nullptr;
     APIClient* client = nullptr;
     LanguageManager* language = nullptr;
     Clock* clock = nullptr;

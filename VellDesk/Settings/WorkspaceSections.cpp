@@ -2,12 +2,12 @@
 
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/MacSettingsWorkspace.h"
+#include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TelegramQRCode.h"
-#include "Shell/BundleStrings.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
+#include "Shell/KeyedTextTable.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>
@@ -87,7 +87,7 @@ ServerDataSectionView::~ServerDataSectionView()
     m_password->clear();
 }
 
-ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QWidget* parent)
+ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent)
     : WorkspaceSectionFrame(QStringLiteral("settings-server-data-header"), parent)
     , m_workspace(workspace)
 {
@@ -216,10 +216,10 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
     m_error = settingsform::errorLine(QStringLiteral("settings-server-data-error"), this);
     layout->addWidget(m_error);
 
-    connect(m_vps, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataVPSAddress);
-    connect(m_user, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataSSHUser);
-    connect(m_password, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataSSHPassword);
-    connect(m_domainField, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setServerDataPublicDomain);
+    connect(m_vps, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataVPSAddress);
+    connect(m_user, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataSSHUser);
+    connect(m_password, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataSSHPassword);
+    connect(m_domainField, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setServerDataPublicDomain);
     connect(m_key, &QPlainTextEdit::textChanged, this,
         [this] { m_workspace.setServerDataSSHPublicKey(m_key->toPlainText()); });
     connect(m_method, &settingsform::SegmentedPicker::activated, this, [this](const QString& value) {
@@ -227,16 +227,16 @@ ServerDataSectionView::ServerDataSectionView(MacSettingsWorkspace& workspace, QW
             value == QLatin1String("ssh_key") ? SelfHostAuthMethod::sshKey : SelfHostAuthMethod::password);
     });
     connect(m_domain, &settingsform::DisclosureGroup::expandedChanged, &workspace,
-        &MacSettingsWorkspace::setServerDataShowAdvancedDomain);
+        &ServiceSettingsWorkspace::setServerDataShowAdvancedDomain);
     connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_workspace.checkServerSetup()); });
-    connect(&workspace, &MacSettingsWorkspace::changed, this, &ServerDataSectionView::refresh);
+    connect(&workspace, &ServiceSettingsWorkspace::changed, this, &ServerDataSectionView::refresh);
     connectLanguage(this, workspace.context(), [this] { refresh(); });
     refresh();
 }
 
 void ServerDataSectionView::refresh()
 {
-    const MacSettingsWorkspace& w = m_workspace;
+    const ServiceSettingsWorkspace& w = m_workspace;
     const auto pick = [&w](const char16_t* en, const char16_t* ru) {
         return w.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
     };
@@ -333,7 +333,7 @@ void ServerDataSectionView::refresh()
 
 // MARK: - Telegram
 
-TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidget* parent)
+TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent)
     : WorkspaceSectionFrame(QStringLiteral("settings-telegram-header"), parent)
     , m_workspace(workspace)
 {
@@ -420,23 +420,23 @@ TelegramSectionView::TelegramSectionView(MacSettingsWorkspace& workspace, QWidge
         if (const auto& shown = m_workspace.telegramPairing())
             m_workspace.openTelegram(*shown);
     });
-    connect(m_code, &QLineEdit::textEdited, &workspace, &MacSettingsWorkspace::setTelegramLinkCode);
+    connect(m_code, &QLineEdit::textEdited, &workspace, &ServiceSettingsWorkspace::setTelegramLinkCode);
     connect(m_codeEntry, &settingsform::DisclosureGroup::expandedChanged, &workspace,
-        &MacSettingsWorkspace::setTelegramShowCodeEntry);
-    connect(&workspace, &MacSettingsWorkspace::changed, this, &TelegramSectionView::refresh);
+        &ServiceSettingsWorkspace::setTelegramShowCodeEntry);
+    connect(&workspace, &ServiceSettingsWorkspace::changed, this, &TelegramSectionView::refresh);
     connectLanguage(this, workspace.context(), [this] { refresh(); });
     refresh();
 }
 
 void TelegramSectionView::refresh()
 {
-    const MacSettingsWorkspace& w = m_workspace;
+    const ServiceSettingsWorkspace& w = m_workspace;
     const auto pick = [&w](const char16_t* en, const char16_t* ru) {
         return w.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
     };
     const SupportedLanguage language
         = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
-    header()->setText(BundleStrings::text(QStringLiteral("Telegram"), language));
+    header()->setText(KeyedTextTable::text(QStringLiteral("Telegram"), language));
     footer()->setText(w.telegramFooter());
     footer()->show();
 
@@ -449,7 +449,7 @@ void TelegramSectionView::refresh()
     m_notLinked->setVisible(!showLoading && !linked);
     m_loadingText->setText(pick(u"Loading Telegram status...", u"Загружаем статус Telegram..."));
 
-    m_linkedTitle->setText(BundleStrings::text(QStringLiteral("Telegram"), language));
+    m_linkedTitle->setText(KeyedTextTable::text(QStringLiteral("Telegram"), language));
     m_account->setText(w.telegramAccountLabel());
     m_unlink->setText(pick(u"Disconnect Telegram", u"Отключить Telegram"));
     m_unlink->setEnabled(!loading);
@@ -491,7 +491,7 @@ void TelegramSectionView::refresh()
 
 // MARK: - MCP setup
 
-McpSetupSectionView::McpSetupSectionView(MacSettingsWorkspace& workspace, QWidget* parent)
+McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent)
     : WorkspaceSectionFrame(QStringLiteral("settings-mcp-header"), parent)
     , m_workspace(workspace)
 {
@@ -569,17 +569,17 @@ McpSetupSectionView::McpSetupSectionView(MacSettingsWorkspace& workspace, QWidge
         if (link && m_workspace.context().presenter)
             m_workspace.context().presenter->openUrl(link->url);
     });
-    connect(&workspace, &MacSettingsWorkspace::changed, this, &McpSetupSectionView::refresh);
+    connect(&workspace, &ServiceSettingsWorkspace::changed, this, &McpSetupSectionView::refresh);
     connectLanguage(this, workspace.context(), [this] { refresh(); });
     refresh();
 }
 
 void McpSetupSectionView::refresh()
 {
-    const MacSettingsWorkspace& w = m_workspace;
+    const ServiceSettingsWorkspace& w = m_workspace;
     const SupportedLanguage language
         = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
-    const auto key = [language](const char* name) { return BundleStrings::text(QLatin1String(name), language); };
+    const auto key = [language](const char* name) { return KeyedTextTable::text(QLatin1String(name), language); };
     header()->setText(key("settings.mcp.title"));
     m_endpoint->setText(w.mcpEndpoint());
     m_endpoint->setToolTip(w.mcpEndpoint());

@@ -15,20 +15,20 @@ class QScrollArea;
 
 namespace vell {
 
-class MacSettingsWorkspace;
+class ServiceSettingsWorkspace;
 
 // The server-and-data section: where the account's data is served from, its
 // counts, and the form that asks the service to move it to the user's server.
 class ServerDataSectionView final : public WorkspaceSectionFrame {
     Q_OBJECT
 public:
-    ServerDataSectionView(MacSettingsWorkspace& workspace, QWidget* parent = nullptr);
+    ServerDataSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
     ~ServerDataSectionView() override;
 
 private:
     void refresh();
 
-    MacSettingsWorkspace& m_workspace;
+    ServiceSettingsWorkspace& m_workspace;
     QLabel* m_currentTitle;
     QLabel* m_current;
     QWidget* m_loadingRow;
@@ -67,12 +67,12 @@ private:
 class TelegramSectionView final : public WorkspaceSectionFrame {
     Q_OBJECT
 public:
-    TelegramSectionView(MacSettingsWorkspace& workspace, QWidget* parent = nullptr);
+    TelegramSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    MacSettingsWorkspace& m_workspace;
+    ServiceSettingsWorkspace& m_workspace;
     QWidget* m_loadingRow;
     QLabel* m_loadingText;
     QWidget* m_linked;
@@ -98,12 +98,12 @@ private:
 class McpSetupSectionView final : public WorkspaceSectionFrame {
     Q_OBJECT
 public:
-    McpSetupSectionView(MacSettingsWorkspace& workspace, QWidget* parent = nullptr);
+    McpSetupSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    MacSettingsWorkspace& m_workspace;
+    ServiceSettingsWorkspace& m_workspace;
     QLabel* m_endpoint;
     QPushButton* m_copyEndpoint;
     QLabel* m_hint;

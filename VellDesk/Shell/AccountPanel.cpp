@@ -1,10 +1,10 @@
 #include "Shell/AccountPanel.h"
 
 #include "Foundation/Text/LanguageManager.h"
+#include "Shell/AppState.h"
 #include "Shell/AppVersionInfo.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
-#include "Shell/MacAppState.h"
 #include "Shell/VellComponents.h"
 
 #include <QLabel>
@@ -26,7 +26,7 @@ QLabel* plainLabel(QWidget* parent, const char* name)
 }
 } // namespace
 
-AccountPanel::AccountPanel(MacAppState& state, LanguageManager& language, QWidget* parent)
+AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_language(language)
@@ -103,7 +103,7 @@ AccountPanel::AccountPanel(MacAppState& state, LanguageManager& language, QWidge
     connect(m_magicLink, &QPushButton::clicked, this,
         [this] { startDetached(m_state.sendMagicLink(m_email->text().trimmed(), true)); });
     connect(m_signOut, &QPushButton::clicked, this, [this] { startDetached(m_state.signOut()); });
-    connect(&m_state, &MacAppState::changed, this, &AccountPanel::refresh);
+    connect(&m_state, &AppState::changed, this, &AccountPanel::refresh);
     connect(&m_language, &LanguageManager::currentChanged, this, &AccountPanel::refresh);
     refresh();
 }

@@ -9,7 +9,7 @@ class QStackedWidget;
 namespace vell {
 
 class LanguageManager;
-class MacAppState;
+class AppState;
 class VellPrimaryButton;
 class VellGhostButton;
 class VellTextField;
@@ -21,12 +21,12 @@ class VellTextField;
 class AccountPanel final : public QWidget {
     Q_OBJECT
 public:
-    AccountPanel(MacAppState& state, LanguageManager& language, QWidget* parent = nullptr);
+    AccountPanel(AppState& state, LanguageManager& language, QWidget* parent = nullptr);
 
 private:
     void refresh();
 
-    MacAppState& m_state;
+    AppState& m_state;
     LanguageManager& m_language;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_title = nullptr;

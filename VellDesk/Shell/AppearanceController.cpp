@@ -29,7 +29,7 @@ ColorScheme AppearanceController::effectiveScheme() const
     return m_systemScheme.value_or(ColorScheme::light);
 }
 
-QPalette AppearanceController::paletteFor(ColorScheme scheme, MacAccentChoice accent)
+QPalette AppearanceController::paletteFor(ColorScheme scheme, AccentChoice accent)
 {
     QPalette palette;
     if (scheme == ColorScheme::dark) {

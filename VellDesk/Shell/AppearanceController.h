@@ -24,7 +24,7 @@ public:
     void apply();
 
     ColorScheme effectiveScheme() const;
-    static QPalette paletteFor(ColorScheme scheme, MacAccentChoice accent);
+    static QPalette paletteFor(ColorScheme scheme, AccentChoice accent);
 
 Q_SIGNALS:
     void applied();

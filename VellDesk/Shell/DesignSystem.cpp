@@ -13,20 +13,20 @@ namespace vell::design {
 
 namespace {
 struct AccentPair {
-    MacAccentChoice choice;
+    AccentChoice choice;
     const char* raw;
     QRgb light;
     QRgb dark;
 };
 // Fixed colours for the light and the dark look.
 constexpr AccentPair kAccents[] = {
-    { MacAccentChoice::system, "system", 0, 0 },
-    { MacAccentChoice::amber, "amber", 0xFFE8830C, 0xFFFF9F0A },
-    { MacAccentChoice::blue, "blue", 0xFF007AFF, 0xFF0A84FF },
-    { MacAccentChoice::green, "green", 0xFF28A745, 0xFF32D74B },
-    { MacAccentChoice::violet, "violet", 0xFF8E44AD, 0xFFBF5AF2 },
-    { MacAccentChoice::rose, "rose", 0xFFE0245E, 0xFFFF375F },
-    { MacAccentChoice::graphite, "graphite", 0xFF8E8E93, 0xFF98989D },
+    { AccentChoice::system, "system", 0, 0 },
+    { AccentChoice::amber, "amber", 0xFFE8830C, 0xFFFF9F0A },
+    { AccentChoice::blue, "blue", 0xFF007AFF, 0xFF0A84FF },
+    { AccentChoice::green, "green", 0xFF28A745, 0xFF32D74B },
+    { AccentChoice::violet, "violet", 0xFF8E44AD, 0xFFBF5AF2 },
+    { AccentChoice::rose, "rose", 0xFFE0245E, 0xFFFF375F },
+    { AccentChoice::graphite, "graphite", 0xFF8E8E93, 0xFF98989D },
 };
 
 QFont systemFont(int pointSize, QFont::Weight weight, bool serif = false, bool monospaced = false)
@@ -49,7 +49,7 @@ QColor withAlpha(QColor color, double alpha)
 }
 } // namespace
 
-QString rawValue(MacAccentChoice choice)
+QString rawValue(AccentChoice choice)
 {
     for (const auto& entry : kAccents) {
         if (entry.choice == choice)
@@ -58,7 +58,7 @@ QString rawValue(MacAccentChoice choice)
     return QStringLiteral("amber");
 }
 
-std::optional<MacAccentChoice> accentFromRawValue(const QString& raw)
+std::optional<AccentChoice> accentFromRawValue(const QString& raw)
 {
     for (const auto& entry : kAccents) {
         if (raw == QLatin1String(entry.raw))
@@ -67,83 +67,83 @@ std::optional<MacAccentChoice> accentFromRawValue(const QString& raw)
     return std::nullopt;
 }
 
-QColor accentColor(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette)
+QColor accentColor(AccentChoice choice, ColorScheme scheme, const QPalette& palette)
 {
     for (const auto& entry : kAccents) {
         if (entry.choice != choice)
             continue;
-        if (choice == MacAccentChoice::system)
+        if (choice == AccentChoice::system)
             return palette.color(QPalette::Active, QPalette::Highlight);
         return QColor::fromRgba(scheme == ColorScheme::dark ? entry.dark : entry.light);
     }
     return palette.color(QPalette::Highlight);
 }
 
-QColor swatchColor(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette)
+QColor swatchColor(AccentChoice choice, ColorScheme scheme, const QPalette& palette)
 {
     return accentColor(choice, scheme, palette);
 }
 
-std::optional<QColor> tint(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette)
+std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalette& palette)
 {
-    if (choice == MacAccentChoice::system)
+    if (choice == AccentChoice::system)
         return std::nullopt;
     return accentColor(choice, scheme, palette);
 }
 
-MacAccentChoice currentAccent(const Defaults& defaults)
+AccentChoice currentAccent(const Defaults& defaults)
 {
     const auto stored = defaults.stringValue(QString::fromLatin1(kAccentChoiceKey));
     if (stored) {
         if (auto choice = accentFromRawValue(*stored))
             return *choice;
     }
-    return MacAccentChoice::amber;
+    return AccentChoice::amber;
 }
 
-QString rawValue(MacAppearanceMode mode)
+QString rawValue(AppearanceMode mode)
 {
     switch (mode) {
-    case MacAppearanceMode::light:
+    case AppearanceMode::light:
         return QStringLiteral("light");
-    case MacAppearanceMode::dark:
+    case AppearanceMode::dark:
         return QStringLiteral("dark");
-    case MacAppearanceMode::system:
+    case AppearanceMode::system:
         break;
     }
     return QStringLiteral("system");
 }
 
-std::optional<MacAppearanceMode> appearanceFromRawValue(const QString& raw)
+std::optional<AppearanceMode> appearanceFromRawValue(const QString& raw)
 {
-    for (auto mode : { MacAppearanceMode::system, MacAppearanceMode::light, MacAppearanceMode::dark }) {
+    for (auto mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark }) {
         if (raw == rawValue(mode))
             return mode;
     }
     return std::nullopt;
 }
 
-std::optional<ColorScheme> colorScheme(MacAppearanceMode mode)
+std::optional<ColorScheme> colorScheme(AppearanceMode mode)
 {
     switch (mode) {
-    case MacAppearanceMode::light:
+    case AppearanceMode::light:
         return ColorScheme::light;
-    case MacAppearanceMode::dark:
+    case AppearanceMode::dark:
         return ColorScheme::dark;
-    case MacAppearanceMode::system:
+    case AppearanceMode::system:
         break;
     }
     return std::nullopt;
 }
 
-MacAppearanceMode currentAppearance(const Defaults& defaults)
+AppearanceMode currentAppearance(const Defaults& defaults)
 {
     const auto stored = defaults.stringValue(QString::fromLatin1(kAppearanceModeKey));
     if (stored) {
         if (auto mode = appearanceFromRawValue(*stored))
             return *mode;
     }
-    return MacAppearanceMode::system;
+    return AppearanceMode::system;
 }
 
 QFont largeTitle()

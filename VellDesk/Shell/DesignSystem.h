@@ -16,9 +16,9 @@ namespace vell {
 class Defaults;
 
 // The accent colour the user picked ("vellAccentChoice").
-enum class MacAccentChoice { system, amber, blue, green, violet, rose, graphite };
+enum class AccentChoice { system, amber, blue, green, violet, rose, graphite };
 // The light or dark look the user picked ("vellAppearanceMode").
-enum class MacAppearanceMode { system, light, dark };
+enum class AppearanceMode { system, light, dark };
 enum class ColorScheme { light, dark };
 
 // The shared looks of every screen: fonts, colours, the accent and the
@@ -28,28 +28,27 @@ namespace design {
 inline constexpr const char* kAccentChoiceKey = "vellAccentChoice";
 inline constexpr const char* kAppearanceModeKey = "vellAppearanceMode";
 
-inline constexpr std::array<MacAccentChoice, 7> allAccentChoices { MacAccentChoice::system, MacAccentChoice::amber,
-    MacAccentChoice::blue, MacAccentChoice::green, MacAccentChoice::violet, MacAccentChoice::rose,
-    MacAccentChoice::graphite };
+inline constexpr std::array<AccentChoice, 7> allAccentChoices { AccentChoice::system, AccentChoice::amber,
+    AccentChoice::blue, AccentChoice::green, AccentChoice::violet, AccentChoice::rose, AccentChoice::graphite };
 
-QString rawValue(MacAccentChoice choice);
+QString rawValue(AccentChoice choice);
 // Exactly one of the seven raw values (case-sensitive), else none.
-std::optional<MacAccentChoice> accentFromRawValue(const QString& raw);
+std::optional<AccentChoice> accentFromRawValue(const QString& raw);
 // The choice's colour for a light or a dark look; `system` is the palette's highlight.
-QColor accentColor(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette);
+QColor accentColor(AccentChoice choice, ColorScheme scheme, const QPalette& palette);
 // The colour drawn in the choice's swatch (the same colours).
-QColor swatchColor(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette);
+QColor swatchColor(AccentChoice choice, ColorScheme scheme, const QPalette& palette);
 // The tint windows get: none for `system`.
-std::optional<QColor> tint(MacAccentChoice choice, ColorScheme scheme, const QPalette& palette);
+std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalette& palette);
 // The stored choice; amber when absent or unknown.
-MacAccentChoice currentAccent(const Defaults& defaults);
+AccentChoice currentAccent(const Defaults& defaults);
 
-QString rawValue(MacAppearanceMode mode);
-std::optional<MacAppearanceMode> appearanceFromRawValue(const QString& raw);
+QString rawValue(AppearanceMode mode);
+std::optional<AppearanceMode> appearanceFromRawValue(const QString& raw);
 // None follows the system.
-std::optional<ColorScheme> colorScheme(MacAppearanceMode mode);
+std::optional<ColorScheme> colorScheme(AppearanceMode mode);
 // The stored mode; system when absent or unknown.
-MacAppearanceMode currentAppearance(const Defaults& defaults);
+AppearanceMode currentAppearance(const Defaults& defaults);
 
 // Fonts: the system font family at these sizes and weights.
 QFont largeTitle();

@@ -2,8 +2,8 @@
 
 #include "Audio/AudioEngineHost.h"
 #include "Backup/PendingRecordingNotifier.h"
-#include "Brain/MacBrainView.h"
-#include "Brain/MacReviewView.h"
+#include "Brain/BrainView.h"
+#include "Brain/ReviewView.h"
 #include "BuildInfo.h"
 #include "Dictation/DesktopDictation.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -30,28 +30,28 @@
 #include "Platform/LogindActivity.h"
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
-#include "Recording/MacRecorder.h"
-#include "Recording/MacRecordingViewModel.h"
+#include "Recording/Recorder.h"
 #include "Recording/RecorderOperations.h"
+#include "Recording/RecorderState.h"
 #include "Recording/RecordingDialogPresenter.h"
-#include "Settings/MacSettingsView.h"
-#include "Settings/MacSettingsWorkspace.h"
+#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/SettingsView.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppEvents.h"
+#include "Shell/AppState.h"
 #include "Shell/AppearanceController.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/Detached.h"
 #include "Shell/LocalDataWipe.h"
-#include "Shell/MacAppState.h"
-#include "Shell/MacPresentationCoordinator.h"
-#include "Shell/MainWindow.h"
-#include "Shell/MenuBarView.h"
+#include "Shell/PresentationCoordinator.h"
 #include "Shell/ProcessEnvironment.h"
 #include "Shell/ShellLog.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/SoftwareUpdater.h"
 #include "Shell/TrayController.h"
+#include "Shell/TrayPanel.h"
 #include "Shell/UpdateCoordinator.h"
+#include "Shell/WindowFrame.h"
 #include "UI/AccessibleIdentifiers.h"
 
 #include <QApplication>
@@ -88,7 +88,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     CrashReporting::start(qEnvironmentVariable("VELL_CRASH_REPORTING_DSN"), false);
     m_network = new QNetworkAccessManager(this);
     m_events = new AppEvents(this);
-    m_recorder = std::make_unique<MacRecordingViewModel>();
+    m_recorder = std::make_unique<RecorderState>();
     m_dictationFiles = std::make_unique<DictationFileWriter>();
     m_dictationHistory = std::make_unique<DictationHistoryStore>(*m_dictationFiles);
     m_dictionary = std::make_unique<DictationDictionaryStore>(*m_dictationFiles);
@@ -106,7 +106,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
-    MacAppState::Services services;
+    AppState::Services services;
     services.defaults = &defaults;
     services.sessionStore = m_sessions.get();
     services.languageManager = &language;
@@ -123,17 +123,17 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.historyStore = m_dictationHistory.get();
     services.dictionaryStore = m_dictionary.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
-    m_state = std::make_unique<MacAppState>(*m_recorder, std::move(services));
+    m_state = std::make_unique<AppState>(*m_recorder, std::move(services));
 
     // The recorder's operations: the recording items of the menus and the tray panel start working.
     m_activity = std::make_unique<LogindActivity>();
-    MacRecorder::Services recorderServices;
+    Recorder::Services recorderServices;
     recorderServices.defaults = &defaults;
     recorderServices.language = &language;
     recorderServices.permissions = m_permissions.get();
     recorderServices.activity = m_activity.get();
     recorderServices.audio = m_audio;
-    m_recordingOperations = std::make_unique<MacRecorder>(*m_recorder, std::move(recorderServices));
+    m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
     m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
 
     m_updater = std::make_unique<UnavailableUpdater>();
@@ -147,22 +147,22 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_portal->start();
 
     m_presentation
-        = std::make_unique<MacPresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
-    m_window = std::make_unique<MainWindow>(*m_state, language, *m_events, *m_updates, [this] { requestQuit(); });
+        = std::make_unique<PresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
+    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events, *m_updates, [this] { requestQuit(); });
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
     // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-        return new MacBrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
+        return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
     });
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
-    m_mainWindowParts->pages().setSectionPage(SectionPageKind::review,
-        [](const SectionPageRequest& r, QWidget* p) { return new MacReviewView(r.client, p); });
+    m_mainWindowParts->pages().setSectionPage(
+        SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
-            return MacSettingsView::forApplication(
+            return SettingsView::forApplication(
                 { m_state.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
                     m_relauncher.get(), m_audio, m_events, [this] { m_presentation->refreshDockIconPolicy(); },
                     [this] { m_appearance->apply(); }, makeSettingsWorkspace },
@@ -183,21 +183,21 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_presentation->setMainWindow(m_window.get());
     m_presenter->setParentWindow(m_window.get());
 
-    MenuBarView::Actions panelActions;
+    TrayPanel::Actions panelActions;
     panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
     panelActions.quit = [this] { requestQuit(); };
-    m_panel = new MenuBarView(*m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter,
+    m_panel = new TrayPanel(*m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter,
         Clock::system(), panelActions);
     m_tray = new TrayController(*m_state, m_panel, this);
 
-    connect(m_window.get(), &MainWindow::shown, this, [this] {
+    connect(m_window.get(), &WindowFrame::shown, this, [this] {
         m_presentation->prepareMainWindow();
         m_state->refreshMissingPermissions(true);
     });
     connect(m_events, &AppEvents::incomingURL, this,
         [this](const QUrl& url) { startDetached(m_state->handleIncomingURL(url)); });
     connect(m_events, &AppEvents::checkForUpdatesRequested, m_updates, &UpdateCoordinator::checkForUpdatesRequested);
-    connect(m_events, &AppEvents::reopenRequested, m_presentation.get(), &MacPresentationCoordinator::handleReopen);
+    connect(m_events, &AppEvents::reopenRequested, m_presentation.get(), &PresentationCoordinator::handleReopen);
     connect(&m_instance, &SingleInstance::urlsReceived, this, [this](const QList<QUrl>& urls) {
         for (const QUrl& url : urls)
             Q_EMIT m_events->incomingURL(url);
@@ -211,7 +211,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         startDetached(m_state->refreshOnBecomingActive());
     });
     m_wasRecordingActive = m_state->isRecordingActive();
-    connect(m_state.get(), &MacAppState::changed, this, [this] {
+    connect(m_state.get(), &AppState::changed, this, [this] {
         const bool active = m_state->isRecordingActive();
         if (active == m_wasRecordingActive)
             return;
@@ -243,7 +243,7 @@ void ShellApplication::quitNow()
 
 void ShellApplication::requestQuit()
 {
-    if (m_recorder->phase() == MacRecordingPhase::idle) {
+    if (m_recorder->phase() == RecordingPhase::idle) {
         quitNow();
         return;
     }
@@ -262,7 +262,7 @@ void ShellApplication::terminate()
         return;
     m_quitting = true;
     RecorderOperations* operations = m_recorder->operations();
-    if (m_recorder->phase() == MacRecordingPhase::idle || !operations) {
+    if (m_recorder->phase() == RecordingPhase::idle || !operations) {
         quitNow();
         return;
     }

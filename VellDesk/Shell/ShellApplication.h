@@ -19,13 +19,13 @@ class DictationFileWriter;
 class DictationHistoryStore;
 class DictationLanguageStore;
 class LinuxPermissionProbe;
-class MacAppState;
-class MacPresentationCoordinator;
-class MacRecorder;
-class MacRecordingViewModel;
-class MainWindow;
+class AppState;
+class PresentationCoordinator;
+class Recorder;
+class RecorderState;
+class WindowFrame;
 class MainWindowComposition;
-class MenuBarView;
+class TrayPanel;
 class NetworkMonitor;
 class PortalColorScheme;
 class ProcessActivity;
@@ -53,8 +53,8 @@ public:
     // does, for at most 5 s, then the application quits.
     void terminate();
 
-    MacAppState& state() const { return *m_state; }
-    MainWindow& mainWindow() const { return *m_window; }
+    AppState& state() const { return *m_state; }
+    WindowFrame& mainWindow() const { return *m_window; }
 
 private:
     void quitNow();
@@ -65,7 +65,7 @@ private:
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     QNetworkAccessManager* m_network = nullptr;
     AppEvents* m_events = nullptr;
-    std::unique_ptr<MacRecordingViewModel> m_recorder;
+    std::unique_ptr<RecorderState> m_recorder;
     // The dictation stores; the writer outlives them and writes what is queued at quit.
     std::unique_ptr<DictationFileWriter> m_dictationFiles;
     std::unique_ptr<DictationHistoryStore> m_dictationHistory;
@@ -75,17 +75,17 @@ private:
     std::unique_ptr<DialogPresenter> m_presenter;
     std::unique_ptr<ProcessRelauncher> m_relauncher;
     std::unique_ptr<DesktopDictation> m_dictation;
-    std::unique_ptr<MacAppState> m_state;
+    std::unique_ptr<AppState> m_state;
     std::unique_ptr<MainWindowComposition> m_mainWindowParts;
     std::unique_ptr<ProcessActivity> m_activity;
-    std::unique_ptr<MacRecorder> m_recordingOperations;
+    std::unique_ptr<Recorder> m_recordingOperations;
     std::unique_ptr<SoftwareUpdater> m_updater;
     UpdateCoordinator* m_updates = nullptr;
     AppearanceController* m_appearance = nullptr;
     PortalColorScheme* m_portal = nullptr;
-    std::unique_ptr<MacPresentationCoordinator> m_presentation;
-    std::unique_ptr<MainWindow> m_window;
-    MenuBarView* m_panel = nullptr;
+    std::unique_ptr<PresentationCoordinator> m_presentation;
+    std::unique_ptr<WindowFrame> m_window;
+    TrayPanel* m_panel = nullptr;
     TrayController* m_tray = nullptr;
     bool m_wasRecordingActive = false;
     bool m_quitting = false;

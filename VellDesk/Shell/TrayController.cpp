@@ -1,7 +1,7 @@
 #include "Shell/TrayController.h"
 
-#include "Shell/MacAppState.h"
-#include "Shell/MenuBarView.h"
+#include "Shell/AppState.h"
+#include "Shell/TrayPanel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
@@ -11,7 +11,7 @@
 
 namespace vell {
 
-TrayController::TrayController(MacAppState& state, MenuBarView* panel, QObject* parent)
+TrayController::TrayController(AppState& state, TrayPanel* panel, QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_panel(panel)
@@ -24,7 +24,7 @@ TrayController::TrayController(MacAppState& state, MenuBarView* panel, QObject* 
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
             showPanel();
     });
-    connect(&m_state, &MacAppState::changed, this, &TrayController::refreshIcon);
+    connect(&m_state, &AppState::changed, this, &TrayController::refreshIcon);
     refreshIcon();
 }
 

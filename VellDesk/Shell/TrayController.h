@@ -7,16 +7,16 @@ class QSystemTrayIcon;
 
 namespace vell {
 
-class MacAppState;
-class MenuBarView;
+class AppState;
+class TrayPanel;
 
 // The tray icon (StatusNotifierItem, else the XEmbed tray) and its panel:
-// a click opens MenuBarView as a popup under the icon, or at the cursor when
+// a click opens TrayPanel as a popup under the icon, or at the cursor when
 // the tray gives no geometry. The icon shows whether a recording is active.
 class TrayController final : public QObject {
     Q_OBJECT
 public:
-    TrayController(MacAppState& state, MenuBarView* panel, QObject* parent = nullptr);
+    TrayController(AppState& state, TrayPanel* panel, QObject* parent = nullptr);
     ~TrayController() override;
 
     static bool isTrayAvailable();
@@ -29,8 +29,8 @@ public:
 private:
     void refreshIcon();
 
-    MacAppState& m_state;
-    QPointer<MenuBarView> m_panel;
+    AppState& m_state;
+    QPointer<TrayPanel> m_panel;
     QSystemTrayIcon* m_icon = nullptr;
     QString m_iconName;
 };

@@ -1,7 +1,8 @@
 #include "Agent/DesktopAgentRunner.h"
 
-#include "Agent/MacEdgeCoordinator.h"
+#include "Agent/EdgeCoordinator.h"
 #include "Foundation/Async/Sleep.h"
+#include "Foundation/ServicePlatform.h"
 
 #include <QPointer>
 
@@ -9,7 +10,7 @@ namespace vell {
 
 namespace {
 
-QCoro::Task<void> runLoop(std::shared_ptr<MacEdgeCoordinator> coordinator, Clock::Duration pollInterval,
+QCoro::Task<void> runLoop(std::shared_ptr<EdgeCoordinator> coordinator, Clock::Duration pollInterval,
     QPointer<DesktopAgentRunner> runner, CancellationToken token, Clock* clock,
     std::function<void(DesktopAgentRunner&, std::optional<QString>)> publish)
 {
@@ -53,7 +54,7 @@ DesktopAgentRunner::~DesktopAgentRunner()
         m_task->cancel();
 }
 
-void DesktopAgentRunner::start(MacEdgeTransport& transport)
+void DesktopAgentRunner::start(EdgeTransport& transport)
 {
     if (m_task)
         return;
@@ -79,13 +80,14 @@ void DesktopAgentRunner::stop()
     setRunning(false);
 }
 
-std::shared_ptr<MacEdgeCoordinator> DesktopAgentRunner::makeCoordinator(
-    MacEdgeTransport& transport, std::optional<std::string> deviceName) const
+std::shared_ptr<EdgeCoordinator> DesktopAgentRunner::makeCoordinator(
+    EdgeTransport& transport, std::optional<std::string> deviceName) const
 {
     DesktopSafetyPolicy policy { kOwnBundleId, {}, DesktopSafetyPolicy::defaultRefusedVerbs() };
     DesktopActionRouter router { std::move(policy), DesktopActionRouter::defaultAllowedURLSchemes() };
     DesktopActionExecutor executor(std::move(router), m_actuators());
-    return std::make_shared<MacEdgeCoordinator>(transport, std::move(executor), "macos", std::move(deviceName));
+    return std::make_shared<EdgeCoordinator>(
+        transport, std::move(executor), kServicePlatformName, std::move(deviceName));
 }
 
 void DesktopAgentRunner::setRunning(bool running)

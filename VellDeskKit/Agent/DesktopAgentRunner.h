@@ -13,8 +13,8 @@
 namespace vell {
 
 class DesktopActuator;
-class MacEdgeCoordinator;
-class MacEdgeTransport;
+class EdgeCoordinator;
+class EdgeTransport;
 
 // Keeps the desktop agent going: while started it runs the coordinator's
 // cycle, pauses `pollInterval` after each one and runs it again. It builds the
@@ -38,17 +38,17 @@ public:
 
     // Starts the loop; no effect while it runs. The coordinator keeps the
     // transport of the first start.
-    void start(MacEdgeTransport& transport);
+    void start(EdgeTransport& transport);
     // Ends the loop at its next check; a cycle under way finishes first.
     void stop();
 
-    std::shared_ptr<MacEdgeCoordinator> makeCoordinator(
-        MacEdgeTransport& transport, std::optional<std::string> deviceName) const;
+    std::shared_ptr<EdgeCoordinator> makeCoordinator(
+        EdgeTransport& transport, std::optional<std::string> deviceName) const;
 
     bool isRunning() const { return m_isRunning; }
     const std::optional<QString>& lastError() const { return m_lastError; }
     QString lastErrorText() const { return m_lastError.value_or(QString()); }
-    const std::shared_ptr<MacEdgeCoordinator>& coordinator() const { return m_coordinator; }
+    const std::shared_ptr<EdgeCoordinator>& coordinator() const { return m_coordinator; }
 
 Q_SIGNALS:
     void isRunningChanged(bool running);
@@ -62,7 +62,7 @@ private:
     Clock::Duration m_pollInterval;
     ActuatorFactory m_actuators;
     Clock& m_clock;
-    std::shared_ptr<MacEdgeCoordinator> m_coordinator;
+    std::shared_ptr<EdgeCoordinator> m_coordinator;
     std::optional<CancellationSource> m_task;
     bool m_isRunning = false;
     std::optional<QString> m_lastError;

@@ -4,8 +4,8 @@
 #include "Client/AnyEncodable.h"
 #include "Client/ClientRequest.h"
 #include "Client/DictationCleanupStreamEvent.h"
+#include "Client/EdgeTransport.h"
 #include "Client/HTTPMethod.h"
-#include "Client/MacEdgeTransport.h"
 #include "Client/MessageResponse.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/AsyncStream.h"
@@ -96,7 +96,7 @@ namespace vell {
 // token refresh and one retry, and maps every failure to APIError.
 using OpenReplyHandle = std::shared_ptr<OpenReply>;
 
-class APIClient : public QObject, public MacEdgeTransport {
+class APIClient : public QObject, public EdgeTransport {
     Q_OBJECT
 public:
     // The largest recording file the client uploads: 200 MiB.

@@ -1,7 +1,7 @@
 #include "Foundation/SessionStore.h"
 
 #include "Foundation/FoundationLog.h"
-#include "Foundation/KeychainHelper.h"
+#include "Foundation/LegacyTokenStore.h"
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/ProcessWide.h"
 #include "Foundation/SecretStore.h"
@@ -228,20 +228,20 @@ void SessionStore::clearLocked()
     QFile::remove(sessionFilePath());
     if (!m_secrets)
         return;
-    const KeychainHelper keychain(*m_secrets);
-    keychain.deleteItem(QString::fromLatin1(KeychainHelper::accessTokenAccount));
-    keychain.deleteItem(QString::fromLatin1(KeychainHelper::refreshTokenAccount));
+    const LegacyTokenStore keychain(*m_secrets);
+    keychain.deleteItem(QString::fromLatin1(LegacyTokenStore::accessTokenAccount));
+    keychain.deleteItem(QString::fromLatin1(LegacyTokenStore::refreshTokenAccount));
 }
 
 std::optional<SessionStore::Session> SessionStore::migrateFromKeychain()
 {
     if (!m_secrets)
         return std::nullopt;
-    const KeychainHelper keychain(*m_secrets);
-    const std::optional<QString> access = keychain.read(QString::fromLatin1(KeychainHelper::accessTokenAccount));
+    const LegacyTokenStore keychain(*m_secrets);
+    const std::optional<QString> access = keychain.read(QString::fromLatin1(LegacyTokenStore::accessTokenAccount));
     if (!access || access->isEmpty())
         return std::nullopt;
-    std::optional<QString> refresh = keychain.read(QString::fromLatin1(KeychainHelper::refreshTokenAccount));
+    std::optional<QString> refresh = keychain.read(QString::fromLatin1(LegacyTokenStore::refreshTokenAccount));
     qCInfo(loggers::sessionStore, "Migrating session from Keychain → file");
     return Session { *access, std::move(refresh),
         std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now()) };

@@ -49,16 +49,16 @@ BrainGraph largeGraph()
     return graph;
 }
 
-MacBrainGraphFilters allFilters()
+BrainGraphFilters allFilters()
 {
-    MacBrainGraphFilters filters;
+    BrainGraphFilters filters;
     filters.includedEntityKinds = { "person", "topic", "project", "organization" };
     return filters;
 }
 
 // The 200 nodes the layout keeps and the edges among them, as index pairs.
 std::pair<std::vector<BrainGraphNode>, std::vector<std::pair<int, int>>> keptSubgraph(
-    const MacBrainGraphPresentation& presentation)
+    const BrainGraphPresentation& presentation)
 {
     const auto layout = layoutGraph(presentation.visibleNodes(), presentation.visibleEdges());
     std::vector<BrainGraphNode> kept;
@@ -80,7 +80,7 @@ std::pair<std::vector<BrainGraphNode>, std::vector<std::pair<int, int>>> keptSub
 #ifdef VELLDESK_HAVE_IGRAPH
 void BM_BrainLayout(benchmark::State& state)
 {
-    const MacBrainGraphPresentation presentation(largeGraph(), allFilters(), std::nullopt);
+    const BrainGraphPresentation presentation(largeGraph(), allFilters(), std::nullopt);
     const auto [kept, pairs] = keptSubgraph(presentation);
     igraph_vector_int_t edges;
     igraph_vector_int_init(&edges, static_cast<igraph_integer_t>(pairs.size() * 2));
@@ -124,7 +124,7 @@ BENCHMARK(BM_BrainLayout)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BrainResizeFrame(benchmark::State& state)
 {
-    const MacBrainGraphPresentation full(largeGraph(), allFilters(), std::nullopt);
+    const BrainGraphPresentation full(largeGraph(), allFilters(), std::nullopt);
     const auto layout = layoutGraph(full.visibleNodes(), full.visibleEdges());
     // The drawn graph: the 200 laid-out nodes and their edges.
     const auto [kept, pairs] = keptSubgraph(full);
@@ -133,7 +133,7 @@ void BM_BrainResizeFrame(benchmark::State& state)
     for (const auto& [s, t] : pairs)
         graph.edges.push_back(
             { kept[static_cast<std::size_t>(s)].id, kept[static_cast<std::size_t>(t)].id, "related", 2 });
-    const MacBrainGraphPresentation presentation(graph, allFilters(), std::nullopt);
+    const BrainGraphPresentation presentation(graph, allFilters(), std::nullopt);
     const QPalette palette;
     QImage image(1400, 900, QImage::Format_ARGB32_Premultiplied);
 

@@ -7,7 +7,7 @@
 // new titles (the table reloads), one where nothing shown changed (no reload).
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Inbox/MacInboxRowsTable.h"
+#include "Inbox/InboxRowsTable.h"
 #include "support/BenchFigure.h"
 
 #include <QCoreApplication>
@@ -52,16 +52,16 @@ void runTable(benchmark::State& state, bool changeEachUpdate)
     vell::LanguageManager::shared().setLanguage(vell::SupportedLanguage::english);
     const std::vector<vell::InboxRow> first = makeRows("Weekly sync");
     const std::vector<vell::InboxRow> second = makeRows("Planning");
-    vell::MacInboxRowsTable table([](const vell::InboxRow&) {}, [] {});
+    vell::InboxRowsTable table([](const vell::InboxRow&) {}, [] {});
     table.resize(480, 800);
     table.show();
     QCoreApplication::processEvents();
     auto inputs = [&](const std::vector<vell::InboxRow>& rows) {
-        vell::MacInboxRowsTable::Inputs in;
+        vell::InboxRowsTable::Inputs in;
         in.rows = rows;
         in.language = vell::SupportedLanguage::english;
         in.selectedRowID = QStringLiteral("item:4");
-        in.accentChoice = vell::MacAccentChoice::amber;
+        in.accentChoice = vell::AccentChoice::amber;
         in.canLoadMore = true;
         return in;
     };

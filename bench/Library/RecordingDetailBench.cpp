@@ -9,9 +9,9 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Library/MacRecordingDetailView.h"
-#include "Library/MacRecordingDetailViewModel.h"
 #include "Library/RecordingDetailPresenter.h"
+#include "Library/RecordingDetailView.h"
+#include "Library/RecordingDetailViewModel.h"
 #include "Models/RecordingDetail.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "support/BenchFigure.h"
@@ -92,14 +92,14 @@ void BM_RecordingDetail_Open5000Segments(benchmark::State& state)
     NoDetailQuestions detailQuestions;
     NoRecordingQuestions recordingQuestions;
     vell::PendingRecordingNotifier notifier;
-    vell::MacRecordingDetailViewModel::BackupReader noBackups {
-        [](const QString&) { return std::optional<vell::RecordingBackupManifest>(); },
-        [](const QString&) { return std::vector<vell::LiveTranscriptSegment>(); }
+    vell::RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
+                                                                return std::optional<vell::RecordingBackupManifest>();
+                                                            },
+        [](const QString&) { return std::vector<vell::LiveTranscriptSegment>(); } };
+    auto noPlayer = [](QByteArray) -> QCoro::Task<std::unique_ptr<vell::SummaryAudioPlaying>> {
+        co_return std::unique_ptr<vell::SummaryAudioPlaying>();
     };
-    auto noPlayer = [](QByteArray) -> QCoro::Task<std::unique_ptr<vell::MacSummaryAudioPlaying>> {
-        co_return std::unique_ptr<vell::MacSummaryAudioPlaying>();
-    };
-    vell::MacRecordingDetailView::Environment environment { client, vell::LanguageManager::shared(), detailQuestions,
+    vell::RecordingDetailView::Environment environment { client, vell::LanguageManager::shared(), detailQuestions,
         recordingQuestions, vell::Clock::system(), notifier };
 
     std::vector<double> ours;
@@ -107,9 +107,9 @@ void BM_RecordingDetail_Open5000Segments(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         auto model
-            = std::make_unique<vell::MacRecordingDetailViewModel>(source, noPlayer, vell::Clock::system(), noBackups);
-        vell::MacRecordingDetailView page(QStringLiteral("r1"), vell::MacRecordingDetailView::Mode::active, {},
-            environment, std::nullopt, std::move(model));
+            = std::make_unique<vell::RecordingDetailViewModel>(source, noPlayer, vell::Clock::system(), noBackups);
+        vell::RecordingDetailView page(QStringLiteral("r1"), vell::RecordingDetailView::Mode::active, {}, environment,
+            std::nullopt, std::move(model));
         page.resize(1000, 700);
         page.show();
         QCoreApplication::sendPostedEvents();

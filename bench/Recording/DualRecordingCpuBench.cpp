@@ -19,8 +19,8 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "Realtime/RealtimeTestSupport.h"
-#include "Recording/MacRecorder.h"
-#include "Recording/MacRecordingViewModel.h"
+#include "Recording/Recorder.h"
+#include "Recording/RecorderState.h"
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"
@@ -97,21 +97,21 @@ int recordChild(const QStringList& arguments)
     LanguageManager language(defaults, QStringLiteral("global"));
     language.setLanguage(SupportedLanguage::english);
     APIClient client(QUrl(arguments[0]), QStringLiteral("access"));
-    MacRecordingViewModel state;
-    MacRecorder::Services services;
+    RecorderState state;
+    Recorder::Services services;
     services.defaults = &defaults;
     services.language = &language;
     services.audio = std::make_shared<PulseDeviceBackend>();
     services.realtime = RealtimeEnvironment { &Clock::system(), {}, {} };
     services.requestSync = [](APIClient&) {};
-    MacRecorder recorder(state, std::move(services));
+    Recorder recorder(state, std::move(services));
     try {
-        test::awaitTask(recorder.startRecording(client, RecordingType::meeting, MacRecordingInputSource::dual, {}));
+        test::awaitTask(recorder.startRecording(client, RecordingType::meeting, RecordingInputSource::dual, {}));
     } catch (const std::exception& error) {
         say(QByteArray("failed ") + error.what());
         return 1;
     }
-    if (state.phase() != MacRecordingPhase::recording || !state.hasSystemAudio()) {
+    if (state.phase() != RecordingPhase::recording || !state.hasSystemAudio()) {
         say("failed " + state.error().value_or(QStringLiteral("not recording both sources")).toUtf8());
         return 1;
     }
@@ -122,7 +122,7 @@ int recordChild(const QStringList& arguments)
     loop.exec();
     say("cpu " + QByteArray::number(processCpuSeconds() - before, 'f', 4));
     test::awaitTask(recorder.stopRecording(), 30000);
-    say(state.phase() == MacRecordingPhase::idle && !state.error() ? "stopped" : "failed to stop");
+    say(state.phase() == RecordingPhase::idle && !state.error() ? "stopped" : "failed to stop");
     return 0;
 }
 

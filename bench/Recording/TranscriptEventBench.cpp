@@ -4,8 +4,8 @@
 // grow at their end, so the ratio should stay near one.
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Recording/MacRecorder.h"
-#include "Recording/MacRecordingViewModel.h"
+#include "Recording/Recorder.h"
+#include "Recording/RecorderState.h"
 #include "support/BenchFigure.h"
 
 #include <QTemporaryDir>
@@ -21,18 +21,18 @@ struct Session {
     QTemporaryDir dir;
     Defaults defaults { dir.filePath(QStringLiteral("settings.ini")), {} };
     LanguageManager language { defaults, QStringLiteral("global") };
-    MacRecordingViewModel state;
-    std::unique_ptr<MacRecorder> recorder;
+    RecorderState state;
+    std::unique_ptr<Recorder> recorder;
     int lines = 0;
 
     explicit Session(int committedLines)
     {
         language.setLanguage(SupportedLanguage::english);
-        MacRecorder::Services services;
+        Recorder::Services services;
         services.defaults = &defaults;
         services.language = &language;
-        recorder = std::make_unique<MacRecorder>(state, std::move(services));
-        state.setPhase(MacRecordingPhase::recording);
+        recorder = std::make_unique<Recorder>(state, std::move(services));
+        state.setPhase(RecordingPhase::recording);
         for (int i = 0; i < committedLines; ++i)
             event(true);
     }

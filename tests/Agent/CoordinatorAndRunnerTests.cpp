@@ -1,5 +1,5 @@
 #include "Agent/DesktopAgentRunner.h"
-#include "Agent/MacEdgeCoordinator.h"
+#include "Agent/EdgeCoordinator.h"
 #include "AgentTestSupport.h"
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
@@ -52,7 +52,7 @@ protected:
             QStringLiteral("Desk"), 5s, [shared]() -> std::shared_ptr<DesktopActuator> { return shared; }, clock);
     }
 
-    std::shared_ptr<MacEdgeCoordinator> makeCoordinator()
+    std::shared_ptr<EdgeCoordinator> makeCoordinator()
     {
         return makeRunner()->makeCoordinator(client, std::string("Desk"));
     }

@@ -22,9 +22,9 @@ BrainGraphEdge edge(std::string s, std::string t, std::string type = "cooccurren
     return BrainGraphEdge { std::move(s), std::move(t), std::move(type), weight };
 }
 
-MacBrainGraphFilters viewFilters()
+BrainGraphFilters viewFilters()
 {
-    MacBrainGraphFilters filters;
+    BrainGraphFilters filters;
     filters.includedEntityKinds = { "person", "topic", "project", "organization" };
     return filters;
 }
@@ -46,9 +46,9 @@ protected:
 
 TEST_F(BrainGraphModelTest, EmptyGraphShowsNothing)
 {
-    MacBrainGraphPresentation p(BrainGraph {}, viewFilters(), std::nullopt);
+    BrainGraphPresentation p(BrainGraph {}, viewFilters(), std::nullopt);
     EXPECT_TRUE(p.visibleNodes().empty());
-    EXPECT_EQ(p.graphCounts(), MacBrainGraphCounts {});
+    EXPECT_EQ(p.graphCounts(), BrainGraphCounts {});
     EXPECT_TRUE(p.mostConnectedEntities().empty());
     EXPECT_EQ(p.layoutSignature(), "|");
 }
@@ -61,18 +61,18 @@ TEST_F(BrainGraphModelTest, QueryIsTrimmedLowerCasedAndExpandsOneStep)
     graph.edges = { edge("a", "b"), edge("b", "c"), edge("a", "s", "mention") };
     auto filters = viewFilters();
     filters.query = QStringLiteral("  \n ");
-    EXPECT_EQ(MacBrainGraphPresentation(graph, filters, std::nullopt).visibleNodes().size(), 4u);
+    EXPECT_EQ(BrainGraphPresentation(graph, filters, std::nullopt).visibleNodes().size(), 4u);
 
     filters.query = QStringLiteral("  ALI \n");
-    MacBrainGraphPresentation found(graph, filters, std::nullopt);
+    BrainGraphPresentation found(graph, filters, std::nullopt);
     EXPECT_EQ(ids(found.visibleNodes()), (std::vector<std::string> { "a", "b", "s" })); // not c (two steps)
 
     filters.showSources = false;
-    EXPECT_EQ(ids(MacBrainGraphPresentation(graph, filters, std::nullopt).visibleNodes()),
+    EXPECT_EQ(ids(BrainGraphPresentation(graph, filters, std::nullopt).visibleNodes()),
         (std::vector<std::string> { "a", "b" }));
 
     filters.query = QStringLiteral("zzz");
-    EXPECT_TRUE(MacBrainGraphPresentation(graph, filters, std::nullopt).visibleNodes().empty());
+    EXPECT_TRUE(BrainGraphPresentation(graph, filters, std::nullopt).visibleNodes().empty());
 }
 
 TEST_F(BrainGraphModelTest, EdgeRule)
@@ -83,15 +83,15 @@ TEST_F(BrainGraphModelTest, EdgeRule)
         edge("a", "b", "cooccurrence", std::numeric_limits<double>::quiet_NaN()) };
     auto filters = viewFilters();
     filters.minimumCooccurrenceWeight = 2;
-    MacBrainGraphPresentation atTwo(graph, filters, std::nullopt);
+    BrainGraphPresentation atTwo(graph, filters, std::nullopt);
     ASSERT_EQ(atTwo.visibleEdges().size(), 2u);
     EXPECT_EQ(atTwo.visibleEdges()[0].type, "mention");
     filters.minimumCooccurrenceWeight = 1;
-    EXPECT_EQ(MacBrainGraphPresentation(graph, filters, std::nullopt).visibleEdges().size(), 3u);
+    EXPECT_EQ(BrainGraphPresentation(graph, filters, std::nullopt).visibleEdges().size(), 3u);
     graph.edges[0].weight = 2.0;
     filters.minimumCooccurrenceWeight = 2;
     filters.showSources = false;
-    MacBrainGraphPresentation noSources(graph, filters, std::nullopt);
+    BrainGraphPresentation noSources(graph, filters, std::nullopt);
     ASSERT_EQ(noSources.visibleEdges().size(), 1u);
     EXPECT_EQ(noSources.visibleEdges()[0].weight, 2.0);
 }
@@ -102,10 +102,10 @@ TEST_F(BrainGraphModelTest, KindChipsHideTheirKindAndOtherKindsStayAdmitted)
     graph.nodes = { node("p", "person"), node("t", "topic"), node("o", "organization"), node("e", "event") };
     auto filters = viewFilters();
     filters.includedEntityKinds.erase("person");
-    EXPECT_EQ(ids(MacBrainGraphPresentation(graph, filters, std::nullopt).visibleNodes()),
+    EXPECT_EQ(ids(BrainGraphPresentation(graph, filters, std::nullopt).visibleNodes()),
         (std::vector<std::string> { "t", "o", "e" }));
     filters.includeOtherEntityKinds = false;
-    EXPECT_EQ(ids(MacBrainGraphPresentation(graph, filters, std::nullopt).visibleNodes()),
+    EXPECT_EQ(ids(BrainGraphPresentation(graph, filters, std::nullopt).visibleNodes()),
         (std::vector<std::string> { "t", "o" }));
 }
 
@@ -115,8 +115,8 @@ TEST_F(BrainGraphModelTest, CountsMostConnectedAndSignature)
     graph.nodes = { node("t1", "topic", 3, "beta"), node("t2", "topic", 3, "Alpha"), node("o", "organization", 9),
         node("s", "item", 50) };
     graph.edges = { edge("t1", "t2", "cooccurrence", 2), edge("o", "s", "mention", 0.25) };
-    MacBrainGraphPresentation p(graph, viewFilters(), std::nullopt);
-    EXPECT_EQ(p.graphCounts(), (MacBrainGraphCounts { 3, 1, 2, 2 }));
+    BrainGraphPresentation p(graph, viewFilters(), std::nullopt);
+    EXPECT_EQ(p.graphCounts(), (BrainGraphCounts { 3, 1, 2, 2 }));
     EXPECT_EQ(ids(p.mostConnectedEntities()), (std::vector<std::string> { "o", "t2", "t1" }));
     EXPECT_EQ(p.layoutSignature(), "t1,t2,o,s|t1>t2:cooccurrence:2.0,o>s:mention:0.25");
     EXPECT_EQ(shortestWeightText(0.1), "0.1");
@@ -124,7 +124,7 @@ TEST_F(BrainGraphModelTest, CountsMostConnectedAndSignature)
 
     for (int i = 0; i < 20; ++i)
         graph.nodes.push_back(node("n" + std::to_string(i), "person", i));
-    EXPECT_EQ(MacBrainGraphPresentation(graph, viewFilters(), std::nullopt).mostConnectedEntities().size(), 12u);
+    EXPECT_EQ(BrainGraphPresentation(graph, viewFilters(), std::nullopt).mostConnectedEntities().size(), 12u);
 }
 
 TEST_F(BrainGraphModelTest, NeighbourOrderAndHighlight)
@@ -136,7 +136,7 @@ TEST_F(BrainGraphModelTest, NeighbourOrderAndHighlight)
     graph.edges = { edge("x", "w1a", "cooccurrence", 1.2), edge("w1b", "x", "related", 0.4),
         edge("x", "w3", "cooccurrence", 3), edge("x", "rec", "mention"), edge("x", "it2", "mention"),
         edge("it1", "x", "mention"), edge("w3", "far"), edge("x", "x", "other") };
-    MacBrainGraphPresentation p(graph, viewFilters(), std::string("x"));
+    BrainGraphPresentation p(graph, viewFilters(), std::string("x"));
     auto details = p.nodeDetails("x");
     ASSERT_TRUE(details);
     std::vector<std::string> entityOrder;
@@ -153,8 +153,8 @@ TEST_F(BrainGraphModelTest, NeighbourOrderAndHighlight)
     EXPECT_TRUE(p.isHighlighted("w1b"));
     EXPECT_FALSE(p.isHighlighted("far"));
     EXPECT_FALSE(p.nodeDetails("missing"));
-    EXPECT_TRUE(MacBrainGraphPresentation(graph, viewFilters(), std::nullopt).isHighlighted("far"));
-    MacBrainGraphPresentation hidden(graph, viewFilters(), std::string("ghost"));
+    EXPECT_TRUE(BrainGraphPresentation(graph, viewFilters(), std::nullopt).isHighlighted("far"));
+    BrainGraphPresentation hidden(graph, viewFilters(), std::string("ghost"));
     EXPECT_FALSE(hidden.isHighlighted("x"));
     EXPECT_TRUE(hidden.isHighlighted("ghost"));
 }
@@ -175,7 +175,7 @@ TEST_F(BrainGraphModelTest, SharedCountsAndOddValuesNeverStopTheProgram)
         node("b", "person", std::numeric_limits<std::int64_t>::min()) };
     graph.edges = { edge("a", "b", "cooccurrence", std::numeric_limits<double>::infinity()),
         edge("b", "a", "cooccurrence", std::numeric_limits<double>::quiet_NaN()), edge("a", "b", "x", 1e308) };
-    MacBrainGraphPresentation p(graph, viewFilters(), std::string("a"));
+    BrainGraphPresentation p(graph, viewFilters(), std::string("a"));
     EXPECT_EQ(ids(p.visibleNodes()), (std::vector<std::string> { "a", "b" }));
     EXPECT_EQ(p.nodesById().at("a").kind, "person");
     ASSERT_TRUE(p.nodeDetails("a"));

@@ -1,5 +1,5 @@
 #include "Brain/BrainGraphCanvas.h"
-#include "Brain/MacBrainGraphView.h"
+#include "Brain/BrainGraphView.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "support/FakeService.h"
 
@@ -26,7 +26,7 @@ BrainGraph smallGraph()
     return graph;
 }
 
-bool waitForLayout(MacBrainGraphView& view)
+bool waitForLayout(BrainGraphView& view)
 {
     return FakeService::waitUntil([&] { return !view.layoutPositions().empty() && !view.isLayingOut(); });
 }
@@ -51,7 +51,7 @@ TEST_F(BrainGraphViewTest, SpinnerUntilTheFirstLayoutThenClicksSelectWithinReach
 {
     std::vector<BrainGraphNode> opened;
     std::vector<InboxDetailRef> sources;
-    MacBrainGraphView view(
+    BrainGraphView view(
         smallGraph(), [&](const BrainGraphNode& node) { opened.push_back(node); },
         [&](const InboxDetailRef& ref) { sources.push_back(ref); });
     view.resize(1100, 700);
@@ -100,7 +100,7 @@ TEST_F(BrainGraphViewTest, SpinnerUntilTheFirstLayoutThenClicksSelectWithinReach
 
 TEST_F(BrainGraphViewTest, ChipsSearchAndTheEmptyState)
 {
-    MacBrainGraphView view(smallGraph(), {}, {});
+    BrainGraphView view(smallGraph(), {}, {});
     view.resize(900, 600);
     view.show();
     view.findChild<QPushButton*>(QStringLiteral("brain-graph-chip-person"))->click();
@@ -123,13 +123,13 @@ TEST_F(BrainGraphViewTest, ChipsSearchAndTheEmptyState)
 TEST_F(BrainGraphViewTest, DrawListFollowsTheTables)
 {
     const BrainGraph graph = smallGraph();
-    MacBrainGraphFilters filters;
+    BrainGraphFilters filters;
     filters.includedEntityKinds = { "person", "topic", "project", "organization" };
     const auto layout = layoutGraph(graph.nodes, graph.edges);
     const auto fitted = fitLayoutToSize(layout, QSizeF(800, 600));
     QPalette palette;
 
-    MacBrainGraphPresentation none(graph, filters, std::nullopt);
+    BrainGraphPresentation none(graph, filters, std::nullopt);
     auto items = buildBrainDrawList(none, fitted, palette);
     ASSERT_GE(items.size(), 2u);
     EXPECT_EQ(items[0].shape, BrainDrawItem::Shape::line);
@@ -149,7 +149,7 @@ TEST_F(BrainGraphViewTest, DrawListFollowsTheTables)
     EXPECT_FALSE(find(items, BrainDrawItem::Shape::label, "item:9")); // sources unlabelled
     EXPECT_FALSE(tea->outline);
 
-    MacBrainGraphPresentation selected(graph, filters, std::string("t1"));
+    BrainGraphPresentation selected(graph, filters, std::string("t1"));
     items = buildBrainDrawList(selected, fitted, palette);
     EXPECT_DOUBLE_EQ(items[0].opacity, 0.52);
     EXPECT_DOUBLE_EQ(items[1].opacity, 0.055);
@@ -173,11 +173,11 @@ TEST_F(BrainGraphViewTest, LabelsAtThirtySixAndThirtySevenNodes)
         for (int i = 0; i < count; ++i)
             graph.nodes.push_back({ "n" + std::to_string(i), "N" + std::to_string(i), "person", i });
         graph.nodes.push_back({ "s", "Src", "recording", 0 });
-        MacBrainGraphFilters filters;
+        BrainGraphFilters filters;
         filters.includedEntityKinds = { "person" };
         filters.showSources = count < 36; // the source counts among the visible nodes below 36
         filters.query = query;
-        MacBrainGraphPresentation p(graph, filters, std::nullopt);
+        BrainGraphPresentation p(graph, filters, std::nullopt);
         BrainPositions positions;
         for (const auto& node : graph.nodes)
             positions[node.id] = QPointF(1, 1);

@@ -1,5 +1,5 @@
-#include "Brain/MacBrainViewModel.h"
-#include "Brain/MacReviewViewModel.h"
+#include "Brain/BrainViewModel.h"
+#include "Brain/ReviewViewModel.h"
 #include "Client/APIClient.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
@@ -17,7 +17,7 @@ TEST(DevServiceBrain, TheBrainLoadsAndDecisionsStick)
     const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
     client.setAccessToken(QString::fromStdString(tokens.accessToken));
 
-    MacBrainViewModel model(&client);
+    BrainViewModel model(&client);
     awaitTask(model.load());
     EXPECT_FALSE(model.errorMessage());
     ASSERT_TRUE(model.graph());
@@ -32,7 +32,7 @@ TEST(DevServiceBrain, TheBrainLoadsAndDecisionsStick)
     ASSERT_TRUE(FakeService::waitUntil([&] { return model.entityPage().has_value(); }));
     EXPECT_FALSE(model.entityPage()->related.empty());
 
-    MacReviewViewModel review(&client);
+    ReviewViewModel review(&client);
     awaitTask(review.load());
     ASSERT_EQ(review.proposals().size(), 3u);
     awaitTask(review.reject(QStringLiteral("mem-2")));

@@ -137,8 +137,8 @@ TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 TEST_F(DictationOverlayViewTest, ProcessingDotsTakeTheAccentAmberWhenUnsetOrUnknown)
 {
     DictationOverlayView view(language, defaults);
-    const QColor amber = design::accentColor(MacAccentChoice::amber, ColorScheme::dark, view.palette());
-    const QColor blue = design::accentColor(MacAccentChoice::blue, ColorScheme::dark, view.palette());
+    const QColor amber = design::accentColor(AccentChoice::amber, ColorScheme::dark, view.palette());
+    const QColor blue = design::accentColor(AccentChoice::blue, ColorScheme::dark, view.palette());
     view.setContent({ State::processing, {}, 0, false });
     EXPECT_EQ(view.dotColor(), amber);
     for (const char* stored : { "", "purple" }) {

@@ -1,4 +1,4 @@
-#include "Dictation/MacInputPermission.h"
+#include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Defaults.h"
 #include "PermissionFakes.h"
@@ -20,15 +20,15 @@ struct Fixture {
     FakeRelauncher relauncher;
     bool trusted = true;
 
-    MacInputPermission make(std::optional<QString> bundle = QString::fromLatin1(MacInputPermission::kBundleIdentifier))
+    InputPermission make(std::optional<QString> bundle = QString::fromLatin1(InputPermission::kBundleIdentifier))
     {
-        MacInputPermission::Services services;
+        InputPermission::Services services;
         services.defaults = &defaults;
         services.resetter = &resetter;
         services.relauncher = &relauncher;
         services.isTrusted = [this] { return trusted; };
         services.bundleIdentifier = std::move(bundle);
-        return MacInputPermission(std::move(services));
+        return InputPermission(std::move(services));
     }
 };
 
@@ -38,10 +38,10 @@ TEST(InputPermissionMigrations, FirstAndSecondLaunch)
 {
     {
         Fixture f;
-        MacInputPermission permission = f.make();
+        InputPermission permission = f.make();
         EXPECT_FALSE(permission.runLegacyPermissionMigration(true));
         EXPECT_EQ(f.resetter.runs, (std::vector<std::string> { "ListenEvent is.dumari.velldesk" }));
-        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
+        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kMigrationDoneKey)));
         permission.cleanUpFormerProductPermissions();
         EXPECT_EQ(f.resetter.runs.size(), 5u);
         EXPECT_EQ(f.resetter.runs.back(), "AudioCapture is.dumari.murmo");
@@ -62,29 +62,29 @@ TEST(InputPermissionMigrations, FirstAndSecondLaunch)
         // This system's resetter never starts: the migrations only mark themselves done.
         Fixture f;
         UnavailablePermissionResetter unavailable;
-        MacInputPermission::Services services;
+        InputPermission::Services services;
         services.defaults = &f.defaults;
         services.resetter = &unavailable;
         services.isTrusted = [] { return false; };
-        MacInputPermission permission(std::move(services));
+        InputPermission permission(std::move(services));
         EXPECT_FALSE(permission.runLegacyPermissionMigration(false));
         EXPECT_FALSE(permission.resetAllPermissions());
         permission.cleanUpFormerProductPermissions();
-        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
-        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kFormerProductCleanupDoneKey)));
+        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kMigrationDoneKey)));
+        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kFormerProductCleanupDoneKey)));
     }
 }
 
 TEST(InputPermissionMigrations, OtherBundlesAndResets)
 {
     Fixture f;
-    MacInputPermission other = f.make(QStringLiteral("org.example.fork"));
+    InputPermission other = f.make(QStringLiteral("org.example.fork"));
     other.cleanUpFormerProductPermissions();
     EXPECT_TRUE(f.resetter.runs.empty());
-    EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(MacInputPermission::kFormerProductCleanupDoneKey)));
+    EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kFormerProductCleanupDoneKey)));
 
     f.resetter.failing = "Accessibility";
-    MacInputPermission own = f.make();
+    InputPermission own = f.make();
     EXPECT_FALSE(own.resetAllPermissions());
     EXPECT_EQ(f.resetter.runs.size(), 4u);
     f.resetter.failing.clear();

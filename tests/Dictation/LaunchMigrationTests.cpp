@@ -1,5 +1,5 @@
+#include "Dictation/InputPermission.h"
 #include "Dictation/LaunchPermissionMigrations.h"
-#include "Dictation/MacInputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Defaults.h"
 #include "PermissionFakes.h"
@@ -54,7 +54,7 @@ TEST(LaunchPermissionMigrations, FirstAndSecondLaunchAndUiTestMode)
     EXPECT_FALSE(runLaunchPermissionMigrations(
         environment(QStringLiteral("1")), defaults, probe, relauncher, &context, &resetter));
     EXPECT_TRUE(resetter.runs.empty());
-    EXPECT_FALSE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
+    EXPECT_FALSE(defaults.boolValue(QString::fromLatin1(InputPermission::kMigrationDoneKey)));
 
     // Any other value of the switch runs them.
     EXPECT_TRUE(runLaunchPermissionMigrations(
@@ -63,8 +63,8 @@ TEST(LaunchPermissionMigrations, FirstAndSecondLaunchAndUiTestMode)
         (std::vector<std::string> { "ListenEvent is.dumari.velldesk", "Accessibility is.dumari.velldesk",
             "ListenEvent is.dumari.murmo", "Accessibility is.dumari.murmo", "Microphone is.dumari.murmo",
             "AudioCapture is.dumari.murmo" }));
-    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
-    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kFormerProductCleanupDoneKey)));
+    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(InputPermission::kMigrationDoneKey)));
+    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(InputPermission::kFormerProductCleanupDoneKey)));
     EXPECT_EQ(relauncher.relaunches, 0) << "relaunched before the event loop ran";
     QCoreApplication::processEvents();
     EXPECT_EQ(relauncher.relaunches, 1);
@@ -88,8 +88,8 @@ TEST(LaunchPermissionMigrations, WithoutPrivacyEntriesTheyOnlyMarkThemselvesDone
     EXPECT_FALSE(runLaunchPermissionMigrations(environment(), defaults, probe, relauncher, nullptr));
     QCoreApplication::processEvents();
     EXPECT_EQ(relauncher.relaunches, 0);
-    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kMigrationDoneKey)));
-    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(MacInputPermission::kFormerProductCleanupDoneKey)));
+    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(InputPermission::kMigrationDoneKey)));
+    EXPECT_TRUE(defaults.boolValue(QString::fromLatin1(InputPermission::kFormerProductCleanupDoneKey)));
 }
 
 // A relaunch still waiting when the shell goes away does not happen.

@@ -1,7 +1,7 @@
 #include "Foundation/FoundationLog.h"
+#include "Foundation/Reporting/IntervalTracer.h"
 #include "Foundation/Reporting/Log.h"
 #include "Foundation/Reporting/LogHandler.h"
-#include "Foundation/Reporting/Signpost.h"
 #include "support/LogCapture.h"
 #include "support/RecordingSignposter.h"
 
@@ -225,11 +225,11 @@ TEST(Signpost, IntervalEndsOnceWhetherEndedEarlyOrByScope)
     vell::test::RecordingSignposter signposter;
     using Event = vell::test::RecordingSignposter::Event;
     {
-        vell::SignpostInterval interval(signposter, QStringLiteral("dictation.first_token"));
+        vell::TracedInterval interval(signposter, QStringLiteral("dictation.first_token"));
         interval.end();
     }
     {
-        vell::SignpostInterval interval(signposter, QStringLiteral("request"));
+        vell::TracedInterval interval(signposter, QStringLiteral("request"));
     }
     const std::vector<Event> expected {
         { Event::Kind::begin, 1, QStringLiteral("dictation.first_token") },
@@ -239,7 +239,7 @@ TEST(Signpost, IntervalEndsOnceWhetherEndedEarlyOrByScope)
     };
     EXPECT_EQ(signposter.events(), expected);
     // The default records nothing and never fails.
-    vell::SignpostInterval disabled(vell::Signposter::disabled(), QStringLiteral("ignored"));
+    vell::TracedInterval disabled(vell::IntervalTracer::disabled(), QStringLiteral("ignored"));
 }
 
 } // namespace

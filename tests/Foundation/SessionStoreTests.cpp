@@ -1,5 +1,5 @@
 #include "Foundation/FoundationLog.h"
-#include "Foundation/KeychainHelper.h"
+#include "Foundation/LegacyTokenStore.h"
 #include "Foundation/SessionStore.h"
 #include "support/FileSizeLimit.h"
 #include "support/InMemorySecretStore.h"
@@ -30,7 +30,7 @@ void PrintTo(const SessionStore::Session& session, std::ostream* out)
 
 } // namespace vell
 
-using vell::KeychainHelper;
+using vell::LegacyTokenStore;
 using vell::SecretStore;
 using vell::SessionStore;
 using vell::test::InMemorySecretStore;
@@ -38,9 +38,9 @@ using Keychain = vell::SecretStore::Keychain;
 
 namespace {
 
-const QString service = QString::fromLatin1(KeychainHelper::service);
-const QString accessAccount = QString::fromLatin1(KeychainHelper::accessTokenAccount);
-const QString refreshAccount = QString::fromLatin1(KeychainHelper::refreshTokenAccount);
+const QString service = QString::fromLatin1(LegacyTokenStore::service);
+const QString accessAccount = QString::fromLatin1(LegacyTokenStore::accessTokenAccount);
+const QString refreshAccount = QString::fromLatin1(LegacyTokenStore::refreshTokenAccount);
 
 mode_t modeOf(const QString& path)
 {
@@ -375,10 +375,10 @@ TEST_F(SessionStoreTest, ConcurrentSavesAndLoadsNeverSeeAPartialFile)
     EXPECT_EQ(misses.load(), 0);
 }
 
-TEST(KeychainHelper, ReadMovesLegacyItemsAndDeleteCoversBothKeychains)
+TEST(LegacyTokenStore, ReadMovesLegacyItemsAndDeleteCoversBothKeychains)
 {
     InMemorySecretStore secrets;
-    const KeychainHelper keychain(secrets);
+    const LegacyTokenStore keychain(secrets);
     EXPECT_EQ(keychain.read(accessAccount), std::nullopt);
     EXPECT_TRUE(keychain.deleteItem(accessAccount)); // exists nowhere
 
@@ -401,10 +401,10 @@ TEST(KeychainHelper, ReadMovesLegacyItemsAndDeleteCoversBothKeychains)
     EXPECT_FALSE(keychain.save(accessAccount, QStringLiteral("x")));
 }
 
-TEST(KeychainHelper, ItemsThatAreNotTextReadAsAbsent)
+TEST(LegacyTokenStore, ItemsThatAreNotTextReadAsAbsent)
 {
     InMemorySecretStore secrets;
-    const KeychainHelper keychain(secrets);
+    const LegacyTokenStore keychain(secrets);
     secrets.put(Keychain::dataProtection, service, accessAccount, QByteArray("\xff\xfe", 2));
     EXPECT_EQ(keychain.read(accessAccount), std::nullopt);
     // A lone surrogate cannot become UTF-8: nothing is saved.

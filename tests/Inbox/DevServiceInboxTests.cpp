@@ -1,10 +1,10 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxItemDetail.h"
 #include "Inbox/InboxPage.h"
-#include "Inbox/MacInboxItemDetail.h"
-#include "Inbox/MacInboxView.h"
-#include "Inbox/MacInboxViewModel.h"
+#include "Inbox/InboxView.h"
+#include "Inbox/InboxViewModel.h"
 #include "MainWindow/MainWindowPages.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
@@ -36,7 +36,7 @@ protected:
 
 TEST_F(DevServiceInbox, NotesLinksAndFilesReachTheInboxAndItemsAreSummarised)
 {
-    MacInboxViewModel model(&client, std::nullopt, std::nullopt);
+    InboxViewModel model(&client, std::nullopt, std::nullopt);
     awaitTask(model.reload());
     EXPECT_FALSE(model.errorMessage());
     const std::size_t recordings = model.rows().size();
@@ -62,10 +62,10 @@ TEST_F(DevServiceInbox, NotesLinksAndFilesReachTheInboxAndItemsAreSummarised)
 
     // The link's item is read, then summarised, one step per fetch.
     VirtualClock clock;
-    MacInboxItemDetail::Services services;
+    InboxItemDetail::Services services;
     services.client = &client;
     services.clock = &clock;
-    MacInboxItemDetail panel(QString::fromStdString(link->id), std::move(services), {}, {});
+    InboxItemDetail panel(QString::fromStdString(link->id), std::move(services), {}, {});
     auto poll = panel.loadAndPoll({});
     ASSERT_TRUE(FakeService::waitUntil([&] { return panel.item().has_value(); }));
     EXPECT_EQ(panel.item()->status, "summarizing");
@@ -97,7 +97,7 @@ TEST_F(DevServiceInbox, TheMainWindowsInboxPageTakesNewInputs)
     request.client = &client;
     request.initialSourceKind = InboxSourceKind::recording;
     std::unique_ptr<QWidget> page(makeInboxPage(request, nullptr));
-    auto* inbox = qobject_cast<MacInboxView*>(page.get());
+    auto* inbox = qobject_cast<InboxView*>(page.get());
     ASSERT_TRUE(inbox);
     page->show();
     ASSERT_TRUE(FakeService::waitUntil([&] { return !inbox->model().rows().empty() && !inbox->model().isLoading(); }));
@@ -106,7 +106,7 @@ TEST_F(DevServiceInbox, TheMainWindowsInboxPageTakesNewInputs)
     inbox->selectRow(first);
     // A recording opens the library's recording page.
     ASSERT_TRUE(inbox->detailWidget());
-    EXPECT_STREQ(inbox->detailWidget()->metaObject()->className(), "vell::MacRecordingDetailView");
+    EXPECT_STREQ(inbox->detailWidget()->metaObject()->className(), "vell::RecordingDetailView");
 
     request.initialSourceKind = std::nullopt;
     request.pendingDetail = InboxDetailRef { InboxSourceKind::chat, "thread-1" };

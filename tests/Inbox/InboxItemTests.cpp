@@ -2,11 +2,11 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxItemDetail.h"
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxTestSupport.h"
 #include "Inbox/InlineMessageRow.h"
-#include "Inbox/MacInboxItemDetail.h"
-#include "Inbox/MacItemDetailView.h"
+#include "Inbox/ItemDetailView.h"
 #include "support/AwaitTask.h"
 
 #include <QLabel>
@@ -52,7 +52,7 @@ struct PlayerLog {
     bool refuses = false;
 };
 
-class FakePlayer final : public MacSummaryAudioPlaying {
+class FakePlayer final : public SummaryAudioPlaying {
 public:
     explicit FakePlayer(std::shared_ptr<PlayerLog> log)
         : m_log(std::move(log))
@@ -78,20 +78,20 @@ protected:
         LanguageManager::shared().setLanguage(SupportedLanguage::english);
         client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
     }
-    std::unique_ptr<MacInboxItemDetail> makePanel()
+    std::unique_ptr<InboxItemDetail> makePanel()
     {
-        MacInboxItemDetail::Services services;
+        InboxItemDetail::Services services;
         services.client = client.get();
         services.presenter = &presenter;
         services.clock = &clock;
         auto log = players;
-        services.makePlayer = [log](QByteArray) -> QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>> {
+        services.makePlayer = [log](QByteArray) -> QCoro::Task<std::unique_ptr<SummaryAudioPlaying>> {
             ++log->made;
             if (log->refuses)
                 throw std::runtime_error("Unsupported audio");
             co_return std::make_unique<FakePlayer>(log);
         };
-        auto panel = std::make_unique<MacInboxItemDetail>(
+        auto panel = std::make_unique<InboxItemDetail>(
             QStringLiteral("i1"), std::move(services), [this] { ++deletedCalls; }, [this] { ++updatedCalls; });
         return panel;
     }
@@ -310,7 +310,7 @@ TEST_F(InboxItemPanelTest, LeavingTheScreenStopsTheSummaryAudio)
 
 TEST(InboxItemDetailView, SummaryAudioControlsFollowTheStateTable)
 {
-    using Below = MacItemDetailView::AudioControls::Below;
+    using Below = ItemDetailView::AudioControls::Below;
     struct Case {
         const char* audio; // nullptr: no audio state
         bool generating;
@@ -342,7 +342,7 @@ TEST(InboxItemDetailView, SummaryAudioControlsFollowTheStateTable)
     for (const Case& c : cases) {
         const QByteArray extra
             = c.audio ? R"(,"summary_audio":)" + summaryAudioJson(c.audio, "Job text") : QByteArray();
-        const auto controls = MacItemDetailView::audioControls(
+        const auto controls = ItemDetailView::audioControls(
             item(itemJson("i1", "ready", extra)), c.generating, c.downloading, c.playing, SupportedLanguage::english);
         const QString label
             = QStringLiteral("%1 %2").arg(QString::fromLatin1(c.audio ? c.audio : "none")).arg(c.generating);
@@ -358,12 +358,12 @@ TEST(InboxItemDetailView, SummaryAudioControlsFollowTheStateTable)
                 controls.belowText, c.audio ? QStringLiteral("Job text") : QStringLiteral("Creating summary audio..."));
         }
     }
-    const auto failed = MacItemDetailView::audioControls(
+    const auto failed = ItemDetailView::audioControls(
         item(itemJson("i1", "ready",
             R"(,"summary_audio":{"source_kind":"item","source_id":"i1","status":"failed","stage":"x","progress_percent":0,"message":"m","error_message":""})")),
         false, false, false, SupportedLanguage::english);
     EXPECT_EQ(failed.belowText, QString());
-    const auto noText = MacItemDetailView::audioControls(
+    const auto noText = ItemDetailView::audioControls(
         item(itemJson("i1", "ready", R"(,"summary_audio":)" + summaryAudioJson("failed"))), false, false, false,
         SupportedLanguage::english);
     EXPECT_EQ(noText.belowText, QStringLiteral("Summary audio generation failed."));
@@ -371,24 +371,24 @@ TEST(InboxItemDetailView, SummaryAudioControlsFollowTheStateTable)
 
 TEST(InboxItemDetailView, SummaryPlaceholderNoticeAndMetadataRules)
 {
-    EXPECT_FALSE(MacItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"summary":"  "})"))));
-    EXPECT_TRUE(MacItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"topics":["a"]})"))));
-    EXPECT_EQ(MacItemDetailView::summaryPlaceholderText(item(itemJson("i1", "fetching")), SupportedLanguage::english),
+    EXPECT_FALSE(ItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"summary":"  "})"))));
+    EXPECT_TRUE(ItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"topics":["a"]})"))));
+    EXPECT_EQ(ItemDetailView::summaryPlaceholderText(item(itemJson("i1", "fetching")), SupportedLanguage::english),
         QStringLiteral("Reading the source material..."));
-    EXPECT_EQ(MacItemDetailView::summaryPlaceholderText(item(itemJson("i1", "done")), SupportedLanguage::russian),
+    EXPECT_EQ(ItemDetailView::summaryPlaceholderText(item(itemJson("i1", "done")), SupportedLanguage::russian),
         QStringLiteral("Сводки пока нет."));
     QByteArray needs = itemJson("i1", "ready");
     needs.replace(R"("state":"ready")", R"("state":"needs_input")");
-    EXPECT_TRUE(MacItemDetailView::showsNeedsInput(item(needs)));
+    EXPECT_TRUE(ItemDetailView::showsNeedsInput(item(needs)));
     QByteArray withText = needs;
     withText.chop(1);
-    EXPECT_FALSE(MacItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"summary":""}})")));
-    EXPECT_TRUE(MacItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"key_points":["k"]}})")));
-    EXPECT_EQ(MacItemDetailView::metadataLine(item(itemJson("i1", "ready"))),
+    EXPECT_FALSE(ItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"summary":""}})")));
+    EXPECT_TRUE(ItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"key_points":["k"]}})")));
+    EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready"))),
         QStringLiteral("url / ready / 2025-01-31T09:30:00Z"));
-    EXPECT_EQ(MacItemDetailView::metadataLine(item(itemJson("i1", "ready", R"(,"occurred_at":"  ")"))),
+    EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready", R"(,"occurred_at":"  ")"))),
         QStringLiteral("url / ready"));
-    EXPECT_FALSE(MacItemDetailView::materialText(item(itemJson("i1", "ready", R"(,"body":" \n")"))));
+    EXPECT_FALSE(ItemDetailView::materialText(item(itemJson("i1", "ready", R"(,"body":" \n")"))));
 }
 
 TEST(InboxItemDetailView, OnlyWebLinksOpenFromTheUrlRow)
@@ -408,12 +408,12 @@ TEST(InboxItemDetailView, OnlyWebLinksOpenFromTheUrlRow)
     };
     for (const Case& c : cases) {
         const Item value = item(itemJson("i1", "ready", QByteArray(R"(,"url":")") + c.url + "\""));
-        const auto row = MacItemDetailView::urlRow(value);
+        const auto row = ItemDetailView::urlRow(value);
         EXPECT_EQ(row.has_value(), c.row) << c.url;
         if (row) {
             EXPECT_EQ(row->opens, c.opens) << c.url;
         }
-        MacItemDetailView view(
+        ItemDetailView view(
             { value, false, false, false }, { {}, {}, {}, [&presenter](const QUrl& url) { presenter.openUrl(url); } });
         auto* link = view.findChild<QLabel*>(QStringLiteral("item-url-row"));
         EXPECT_EQ(link != nullptr, c.row) << c.url;
@@ -432,7 +432,7 @@ TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
     const Item value = item(itemJson("i1", "ready",
         R"(,"title":"<b>Bold</b>","summary":{"summary":"Sum","key_moments":[{"moment":"M","why_it_matters":"W","importance":"high"}]})"));
-    MacItemDetailView view({ value, false, false, false }, {});
+    ItemDetailView view({ value, false, false, false }, {});
     auto* title = view.findChild<QLabel*>(QStringLiteral("item-detail-title"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QStringLiteral("<b>Bold</b>"));
@@ -442,7 +442,7 @@ TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
     EXPECT_EQ(stamp->text(), QStringLiteral("—"));
     EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-kind"))->text(), QStringLiteral("ARTICLE"));
-    MacItemDetailView untitled({ item(itemJson("i1")), false, false, false }, {});
+    ItemDetailView untitled({ item(itemJson("i1")), false, false, false }, {});
     EXPECT_EQ(untitled.findChild<QLabel*>(QStringLiteral("item-detail-title"))->text(), QStringLiteral("Untitled"));
     EXPECT_TRUE(untitled.findChild<QWidget*>(QStringLiteral("item-summary-placeholder")));
     EXPECT_FALSE(untitled.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));

@@ -1,8 +1,8 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxItemDetail.h"
 #include "Inbox/InboxTestSupport.h"
-#include "Inbox/MacInboxItemDetail.h"
 #include "support/AwaitTask.h"
 #include "support/MonitorRecorder.h"
 #include "support/ToneWav.h"
@@ -26,10 +26,10 @@ TEST(InboxPlayback, TheItemPanelPlaysItsSummaryAudioIntoTheDefaultOutput)
     fake.on("GET", QStringLiteral("/api/items/i1/summary/audio/file"))
         .reply(FakeResponse::text(200, toneWav(0.8, 0.5), "audio/wav"));
     VirtualClock clock;
-    MacInboxItemDetail::Services services;
+    InboxItemDetail::Services services;
     services.client = &client;
     services.clock = &clock;
-    MacInboxItemDetail panel(QStringLiteral("i1"), std::move(services), {}, {});
+    InboxItemDetail panel(QStringLiteral("i1"), std::move(services), {}, {});
     awaitTask(panel.loadAndPoll({}));
 
     MonitorRecorder monitor;

@@ -1,7 +1,7 @@
 #include "Foundation/Json/JsonCodec.h"
+#include "Inbox/InboxDisplayRow.h"
+#include "Inbox/InboxRowsTable.h"
 #include "Inbox/InboxTestSupport.h"
-#include "Inbox/MacInboxDisplayRow.h"
-#include "Inbox/MacInboxRowsTable.h"
 
 #include <QItemSelectionModel>
 #include <QScrollBar>
@@ -27,32 +27,31 @@ const SupportedLanguage kRussian = SupportedLanguage::russian;
 
 TEST(InboxDisplayRow, TitlesFallBackByKindAndAreTrimmed)
 {
-    EXPECT_EQ(MacInboxDisplayRow(row("recording", "1"), kEnglish).title, QStringLiteral("Untitled Recording"));
-    EXPECT_EQ(MacInboxDisplayRow(row("item", "1", "   "), kEnglish).title, QStringLiteral("Untitled Material"));
-    EXPECT_EQ(MacInboxDisplayRow(row("chat", "1"), kRussian).title, QStringLiteral("Спросить Vell"));
-    EXPECT_EQ(MacInboxDisplayRow(row("item", "1", "  Notes \\n"), kEnglish).title, QStringLiteral("Notes"));
+    EXPECT_EQ(InboxDisplayRow(row("recording", "1"), kEnglish).title, QStringLiteral("Untitled Recording"));
+    EXPECT_EQ(InboxDisplayRow(row("item", "1", "   "), kEnglish).title, QStringLiteral("Untitled Material"));
+    EXPECT_EQ(InboxDisplayRow(row("chat", "1"), kRussian).title, QStringLiteral("Спросить Vell"));
+    EXPECT_EQ(InboxDisplayRow(row("item", "1", "  Notes \\n"), kEnglish).title, QStringLiteral("Notes"));
 }
 
 TEST(InboxDisplayRow, MetadataJoinsSourceSublabelDateAndDuration)
 {
     const InboxRow chat = row("chat", "1", "T", "ready", R"(,"sublabel":"Agent thread")");
-    EXPECT_TRUE(MacInboxDisplayRow(chat, kRussian).metadata.startsWith(QStringLiteral("Vell / Агентский диалог / ")));
+    EXPECT_TRUE(InboxDisplayRow(chat, kRussian).metadata.startsWith(QStringLiteral("Vell / Агентский диалог / ")));
     const InboxRow recording = row("recording", "1", "T", "ready", R"(,"sublabel":"Agent thread")");
-    EXPECT_TRUE(
-        MacInboxDisplayRow(recording, kRussian).metadata.startsWith(QStringLiteral("Запись / Agent thread / ")));
+    EXPECT_TRUE(InboxDisplayRow(recording, kRussian).metadata.startsWith(QStringLiteral("Запись / Agent thread / ")));
     const InboxRow other = row("chat", "1", "T", "ready", R"(,"sublabel":"Planning")");
-    EXPECT_TRUE(MacInboxDisplayRow(other, kRussian).metadata.startsWith(QStringLiteral("Vell / Planning / ")));
+    EXPECT_TRUE(InboxDisplayRow(other, kRussian).metadata.startsWith(QStringLiteral("Vell / Planning / ")));
     // Without sublabel and duration: the source label and the date only.
-    EXPECT_EQ(MacInboxDisplayRow(row("item", "1"), kEnglish).metadata.split(QStringLiteral(" / ")).size(), 2);
+    EXPECT_EQ(InboxDisplayRow(row("item", "1"), kEnglish).metadata.split(QStringLiteral(" / ")).size(), 2);
     const InboxRow timed = row("recording", "1", "T", "ready", R"(,"duration_seconds":3725)");
-    EXPECT_TRUE(MacInboxDisplayRow(timed, kEnglish).metadata.endsWith(QStringLiteral(" / 62:05")));
-    EXPECT_EQ(MacInboxDisplayRow::durationText(59), QStringLiteral("0:59"));
-    EXPECT_EQ(MacInboxDisplayRow::durationText(60), QStringLiteral("1:00"));
+    EXPECT_TRUE(InboxDisplayRow(timed, kEnglish).metadata.endsWith(QStringLiteral(" / 62:05")));
+    EXPECT_EQ(InboxDisplayRow::durationText(59), QStringLiteral("0:59"));
+    EXPECT_EQ(InboxDisplayRow::durationText(60), QStringLiteral("1:00"));
 }
 
 TEST(InboxDisplayRow, StatusLabelsTonesIconsAndTheSpokenLabel)
 {
-    using Tone = MacInboxDisplayRow::StatusTone;
+    using Tone = InboxDisplayRow::StatusTone;
     struct Case {
         const char* status;
         std::optional<QString> label;
@@ -66,7 +65,7 @@ TEST(InboxDisplayRow, StatusLabelsTonesIconsAndTheSpokenLabel)
         { "archived", QStringLiteral("Archived"), Tone::neutral },
     };
     for (const Case& c : cases) {
-        const MacInboxDisplayRow display(row("item", "1", "Doc", c.status), kEnglish);
+        const InboxDisplayRow display(row("item", "1", "Doc", c.status), kEnglish);
         EXPECT_EQ(display.statusLabel, c.label) << c.status;
         EXPECT_EQ(display.statusTone, c.tone) << c.status;
         QString spoken = QStringLiteral("Doc, ") + display.metadata;
@@ -74,11 +73,11 @@ TEST(InboxDisplayRow, StatusLabelsTonesIconsAndTheSpokenLabel)
             spoken += QStringLiteral(", ") + *c.label;
         EXPECT_EQ(display.accessibilityLabel, spoken);
     }
-    EXPECT_EQ(MacInboxDisplayRow(row("recording", "1"), kEnglish).iconSystemName, QStringLiteral("waveform"));
-    EXPECT_EQ(MacInboxDisplayRow(row("item", "1"), kEnglish).iconSystemName, QStringLiteral("doc.text"));
-    EXPECT_EQ(MacInboxDisplayRow(row("chat", "1"), kEnglish).iconSystemName, QStringLiteral("sparkles"));
-    MacInboxDisplayRow a(row("item", "1", "Doc", "needs_input"), kEnglish);
-    MacInboxDisplayRow b = a;
+    EXPECT_EQ(InboxDisplayRow(row("recording", "1"), kEnglish).iconSystemName, QStringLiteral("waveform"));
+    EXPECT_EQ(InboxDisplayRow(row("item", "1"), kEnglish).iconSystemName, QStringLiteral("doc.text"));
+    EXPECT_EQ(InboxDisplayRow(row("chat", "1"), kEnglish).iconSystemName, QStringLiteral("sparkles"));
+    InboxDisplayRow a(row("item", "1", "Doc", "needs_input"), kEnglish);
+    InboxDisplayRow b = a;
     b.statusTone = Tone::warning;
     EXPECT_NE(a, b);
 }
@@ -89,20 +88,20 @@ class InboxRowsTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        table = std::make_unique<MacInboxRowsTable>(
+        table = std::make_unique<InboxRowsTable>(
             [this](const InboxRow& picked) { selected.push_back(QString::fromStdString(picked.id)); },
             [this] { ++loadMoreCalls; });
         table->resize(400, 300);
         table->show();
     }
-    MacInboxRowsTable::Inputs inputs(int count, std::optional<QString> selection = std::nullopt)
+    InboxRowsTable::Inputs inputs(int count, std::optional<QString> selection = std::nullopt)
     {
-        MacInboxRowsTable::Inputs in;
+        InboxRowsTable::Inputs in;
         for (int i = 0; i < count; ++i)
             in.rows.push_back(row("item", QByteArray::number(i).constData(), "T"));
         in.language = kEnglish;
         in.selectedRowID = std::move(selection);
-        in.accentChoice = MacAccentChoice::amber;
+        in.accentChoice = AccentChoice::amber;
         return in;
     }
     QTableView* view() const { return table->tableView(); }
@@ -111,7 +110,7 @@ protected:
         const QRect rect = view()->visualRect(view()->model()->index(rowIndex, 0));
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rect.center());
     }
-    std::unique_ptr<MacInboxRowsTable> table;
+    std::unique_ptr<InboxRowsTable> table;
     QStringList selected;
     int loadMoreCalls = 0;
 };
@@ -132,12 +131,12 @@ TEST_F(InboxRowsTableTest, ReloadsOnlyWhenWhatItShowsOrTheAccentChanges)
     table->update(russian);
     EXPECT_EQ(table->reloadCount(), 2);
     auto blue = inputs(3);
-    blue.accentChoice = MacAccentChoice::blue;
+    blue.accentChoice = AccentChoice::blue;
     table->update(blue);
     EXPECT_EQ(table->reloadCount(), 3);
     // A field no display row uses does not redraw.
     auto quiet = inputs(3);
-    quiet.accentChoice = MacAccentChoice::blue;
+    quiet.accentChoice = AccentChoice::blue;
     quiet.rows[0].isStarred = true;
     table->update(quiet);
     EXPECT_EQ(table->reloadCount(), 3);
@@ -193,7 +192,7 @@ TEST_F(InboxRowsTableTest, AsksForTheNextPageOncePerLoadingCycleNearTheEnd)
     loadMoreCalls = 0;
     auto shortList = inputs(2);
     shortList.canLoadMore = true;
-    MacInboxRowsTable other([](const InboxRow&) {}, [this] { ++loadMoreCalls; });
+    InboxRowsTable other([](const InboxRow&) {}, [this] { ++loadMoreCalls; });
     other.resize(400, 300);
     other.show();
     other.update(shortList);

@@ -1,12 +1,12 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxItemDetail.h"
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxTestSupport.h"
+#include "Inbox/InboxView.h"
+#include "Inbox/InboxViewModel.h"
 #include "Inbox/InlineMessageRow.h"
-#include "Inbox/MacInboxItemDetail.h"
-#include "Inbox/MacInboxView.h"
-#include "Inbox/MacInboxViewModel.h"
 #include "support/AwaitTask.h"
 
 #include <QApplication>
@@ -43,9 +43,9 @@ protected:
         LanguageManager::shared().setLanguage(SupportedLanguage::english);
         client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
     }
-    MacInboxView::Inputs inputs()
+    InboxView::Inputs inputs()
     {
-        MacInboxView::Inputs in;
+        InboxView::Inputs in;
         in.folders = { Folder { "f1", "Work", {} } };
         in.onStartRecording = [this] { ++recordings; };
         in.onLibraryChanged = [this]() -> QCoro::Task<void> {
@@ -55,14 +55,14 @@ protected:
         in.onPendingDetailConsumed = [this] { ++consumed; };
         return in;
     }
-    std::unique_ptr<MacInboxView> makeScreen(MacInboxView::Inputs in)
+    std::unique_ptr<InboxView> makeScreen(InboxView::Inputs in)
     {
-        MacInboxView::Services services;
+        InboxView::Services services;
         services.client = client.get();
         services.presenter = &presenter;
         services.item.clock = &clock;
         services.makeRecordingPage = [](const QString& id, const std::vector<Folder>&,
-                                         MacInboxView::RecordingPageCallbacks, QWidget* parent) -> QWidget* {
+                                         InboxView::RecordingPageCallbacks, QWidget* parent) -> QWidget* {
             auto* page = new QLabel(QStringLiteral("recording ") + id, parent);
             page->setObjectName(QStringLiteral("test-recording-page"));
             return page;
@@ -72,7 +72,7 @@ protected:
             page->setObjectName(QStringLiteral("test-chat-page"));
             return page;
         };
-        auto screen = std::make_unique<MacInboxView>(std::move(in), std::move(services));
+        auto screen = std::make_unique<InboxView>(std::move(in), std::move(services));
         screen->resize(1100, 700);
         return screen;
     }
@@ -97,7 +97,7 @@ protected:
         QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(target, &event);
     }
-    std::optional<QString> errorRowText(MacInboxView& screen)
+    std::optional<QString> errorRowText(InboxView& screen)
     {
         auto* row = screen.findChild<InlineMessageRow*>(QStringLiteral("mac-inbox-error-row"));
         if (!row || row->isHidden())
@@ -151,7 +151,7 @@ TEST_F(InboxScreenTest, DroppingTwoFilesUploadsNothingAndOneFileOpensItsNewItem)
     ASSERT_TRUE(FakeService::waitUntil([&] { return libraryChanges == 1; }));
     EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/items/upload")).size(), 1);
     EXPECT_EQ(screen->selectionKey(), QStringLiteral("item:u1"));
-    EXPECT_TRUE(qobject_cast<MacInboxItemDetail*>(screen->detailWidget()));
+    EXPECT_TRUE(qobject_cast<InboxItemDetail*>(screen->detailWidget()));
 }
 
 TEST_F(InboxScreenTest, AFileActionWhileAnotherRunsIsRefusedAndAskOnlyClosesTheComposer)
@@ -188,7 +188,7 @@ TEST_F(InboxScreenTest, TheUploadActionPicksThroughThePresenterAndTheDeletedItem
     screen->show();
     screen->uploadAction();
     ASSERT_TRUE(FakeService::waitUntil([&] { return libraryChanges == 1; }));
-    auto* panel = qobject_cast<MacInboxItemDetail*>(screen->detailWidget());
+    auto* panel = qobject_cast<InboxItemDetail*>(screen->detailWidget());
     ASSERT_TRUE(panel);
     ASSERT_TRUE(FakeService::waitUntil([&] { return panel->item().has_value(); }));
     auto* status = screen->findChild<QWidget*>(QStringLiteral("mac-inbox-upload-status"));

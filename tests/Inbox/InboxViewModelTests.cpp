@@ -2,7 +2,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxTestSupport.h"
 #include "Inbox/InboxUploadPhase.h"
-#include "Inbox/MacInboxViewModel.h"
+#include "Inbox/InboxViewModel.h"
 #include "support/AwaitTask.h"
 
 #include <QFile>
@@ -20,7 +20,7 @@ protected:
     {
         LanguageManager::shared().setLanguage(SupportedLanguage::english);
         client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
-        model = std::make_unique<MacInboxViewModel>(client.get(), std::nullopt, std::nullopt);
+        model = std::make_unique<InboxViewModel>(client.get(), std::nullopt, std::nullopt);
     }
     QList<RecordedRequest> inboxRequests() const { return fake.requests("GET", QStringLiteral("/api/inbox")); }
     QString writeFile(const QString& name, const QByteArray& bytes)
@@ -34,7 +34,7 @@ protected:
     FakeService fake;
     QTemporaryDir folder;
     std::unique_ptr<APIClient> client;
-    std::unique_ptr<MacInboxViewModel> model;
+    std::unique_ptr<InboxViewModel> model;
 };
 
 } // namespace
@@ -205,15 +205,15 @@ TEST_F(InboxViewModelTest, AFailedPasteKeepsTheDraft)
 
 TEST_F(InboxViewModelTest, UploadSendsTheFilePartAndFolderAndBecomesAnItemOrARecording)
 {
-    MacInboxViewModel inFolder(client.get(), std::nullopt, QStringLiteral("f9"));
+    InboxViewModel inFolder(client.get(), std::nullopt, QStringLiteral("f9"));
     fake.on("GET", QStringLiteral("/api/inbox"))
         .reply(200, inboxPageJson({ inboxRowJson("item", "u1"), inboxRowJson("recording", "r1") }));
     fake.on("POST", QStringLiteral("/api/items/upload"))
         .reply(201, itemJson("u1"))
         .reply(202, R"({"status":"processing","recording_id":"r1"})");
     const QString text = writeFile(QStringLiteral("notes.md"), QByteArray(200000, 'x'));
-    std::vector<MacInboxViewModel::UploadProgress> seen;
-    QObject::connect(&inFolder, &MacInboxViewModel::changed, &inFolder, [&] {
+    std::vector<InboxViewModel::UploadProgress> seen;
+    QObject::connect(&inFolder, &InboxViewModel::changed, &inFolder, [&] {
         if (inFolder.uploadProgress())
             seen.push_back(*inFolder.uploadProgress());
     });

@@ -1,8 +1,8 @@
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/VirtualClock.h"
-#include "Library/MacRecordingDetailViewModel.h"
-#include "Library/MacSearchViewModel.h"
+#include "Library/RecordingDetailViewModel.h"
+#include "Library/SearchViewModel.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
@@ -58,7 +58,7 @@ TEST(DevServiceLibrary, SearchesAndGeneratesASummary)
     const QString planning = named("Weekly planning");
     ASSERT_FALSE(planning.isEmpty());
 
-    MacSearchViewModel search;
+    SearchViewModel search;
     search.setQuery(QStringLiteral("  PLANNING "));
     awaitTask(search.search(&client));
     ASSERT_FALSE(search.error()) << search.error()->toStdString();
@@ -74,11 +74,11 @@ TEST(DevServiceLibrary, SearchesAndGeneratesASummary)
     EXPECT_EQ(search.unifiedResults()[0].parentId, planning.toStdString()) << "newest first";
 
     VirtualClock clock;
-    MacRecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
-                                                             return std::optional<RecordingBackupManifest>();
-                                                         },
+    RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
+                                                          return std::optional<RecordingBackupManifest>();
+                                                      },
         [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
-    MacRecordingDetailViewModel detail(std::nullopt, {}, clock, noBackups);
+    RecordingDetailViewModel detail(std::nullopt, {}, clock, noBackups);
     awaitTask(detail.loadRecording(planning, &client, {}, false));
     ASSERT_TRUE(detail.recordingDetail());
     EXPECT_FALSE(detail.recordingDetail()->summary);

@@ -3,7 +3,7 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Library/LibraryTestSupport.h"
-#include "Library/MacLibraryViewModel.h"
+#include "Library/LibraryViewModel.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 #include "support/LogCapture.h"
@@ -25,7 +25,7 @@ protected:
     {
         RecordingBackupStore::removeAll();
         client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
-        library = std::make_unique<MacLibraryViewModel>(
+        library = std::make_unique<LibraryViewModel>(
             clock, [] { return RecordingBackupStore::loadAll(); }, [this](APIClient*) { ++syncWakes; });
     }
     void TearDown() override { RecordingBackupStore::removeAll(); }
@@ -44,7 +44,7 @@ protected:
     FakeService fake;
     VirtualClock clock;
     std::unique_ptr<APIClient> client;
-    std::unique_ptr<MacLibraryViewModel> library;
+    std::unique_ptr<LibraryViewModel> library;
     int syncWakes = 0;
 };
 
@@ -148,7 +148,7 @@ TEST_F(LibraryViewModelTest, FailedBackgroundRefreshRetriesOnlyWithUnfinishedRec
         SCOPED_TRACE(status);
         FakeService local;
         APIClient localClient(local.baseUrl(), QStringLiteral("token"));
-        MacLibraryViewModel model(
+        LibraryViewModel model(
             clock, [] { return std::map<QString, RecordingBackupManifest>(); }, [](APIClient*) {});
         int listCalls = 0;
         local.on("GET", "/api/recordings").handle([&listCalls, status](const RecordedRequest&) {
@@ -238,8 +238,8 @@ TEST(LibraryManifestIds, SyncStatesFillTheTwoSets)
         RecordingBackupManifest manifest;
         manifest.syncState = c.state;
         const std::map<QString, RecordingBackupManifest> manifests { { QStringLiteral("r"), manifest } };
-        EXPECT_EQ(MacLibraryViewModel::localRecoveryIds(manifests).contains("r"), c.recovery);
-        EXPECT_EQ(MacLibraryViewModel::permanentFailureIds(manifests).contains("r"), c.permanent);
+        EXPECT_EQ(LibraryViewModel::localRecoveryIds(manifests).contains("r"), c.recovery);
+        EXPECT_EQ(LibraryViewModel::permanentFailureIds(manifests).contains("r"), c.permanent);
     }
 }
 
@@ -290,7 +290,7 @@ TEST_F(LibraryViewModelTest, PartlyFailedBulkMoveReportsCounts)
     serve("[" + recordingJson("a", "ready") + "]", "[]");
     fake.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":3,"failed":2})");
     std::vector<int> completedSeen;
-    QObject::connect(library.get(), &MacLibraryViewModel::stateChanged, [&] {
+    QObject::connect(library.get(), &LibraryViewModel::stateChanged, [&] {
         if (library->bulkOperation())
             completedSeen.push_back(library->bulkOperation()->completedCount);
     });
@@ -345,7 +345,7 @@ TEST_F(LibraryViewModelTest, ParallelPermanentDeletionsWithOneFailing)
         return FakeResponse::json(204, "").after(gate);
     });
     std::vector<int> completedSeen;
-    QObject::connect(library.get(), &MacLibraryViewModel::stateChanged, [&] {
+    QObject::connect(library.get(), &LibraryViewModel::stateChanged, [&] {
         if (library->bulkOperation())
             completedSeen.push_back(library->bulkOperation()->completedCount);
     });

@@ -3,12 +3,12 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryTestSupport.h"
-#include "Library/MacRecordingDetailView.h"
-#include "Library/MacRecordingDetailViewModel.h"
 #include "Library/RecordingDetailContent.h"
 #include "Library/RecordingDetailDialogPresenter.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "Library/RecordingDetailTexts.h"
+#include "Library/RecordingDetailView.h"
+#include "Library/RecordingDetailViewModel.h"
 #include "Recording/RecordingViewFakes.h"
 #include "Recording/SegmentRowView.h"
 #include "support/AwaitTask.h"
@@ -80,29 +80,27 @@ protected:
     }
     void TearDown() override { LanguageManager::shared().setLanguage(SupportedLanguage::english); }
 
-    std::unique_ptr<MacRecordingDetailView> makePage(
-        MacRecordingDetailView::Mode mode = MacRecordingDetailView::Mode::active,
+    std::unique_ptr<RecordingDetailView> makePage(RecordingDetailView::Mode mode = RecordingDetailView::Mode::active,
         std::optional<RecordingDetail> initial = std::nullopt, std::vector<Folder> folders = {})
     {
-        auto factory = [](QByteArray) -> QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>> {
-            co_return std::unique_ptr<MacSummaryAudioPlaying>();
+        auto factory = [](QByteArray) -> QCoro::Task<std::unique_ptr<SummaryAudioPlaying>> {
+            co_return std::unique_ptr<SummaryAudioPlaying>();
         };
-        MacRecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
-                                                                 return std::optional<RecordingBackupManifest>();
-                                                             },
+        RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
+                                                              return std::optional<RecordingBackupManifest>();
+                                                          },
             [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
-        auto model = std::make_unique<MacRecordingDetailViewModel>(initial, factory, clock, noBackups);
-        MacRecordingDetailView::Environment env { *client, LanguageManager::shared(), presenter, views, clock,
-            notifier };
-        auto page = std::make_unique<MacRecordingDetailView>(
+        auto model = std::make_unique<RecordingDetailViewModel>(initial, factory, clock, noBackups);
+        RecordingDetailView::Environment env { *client, LanguageManager::shared(), presenter, views, clock, notifier };
+        auto page = std::make_unique<RecordingDetailView>(
             "r1", mode, std::move(folders), env, std::nullopt, std::move(model));
         page->resize(1000, 700);
         return page;
     }
 
-    QWidget* shownState(MacRecordingDetailView& page) { return page.findChild<QStackedWidget*>()->currentWidget(); }
+    QWidget* shownState(RecordingDetailView& page) { return page.findChild<QStackedWidget*>()->currentWidget(); }
 
-    bool waitForDetail(MacRecordingDetailView& page)
+    bool waitForDetail(RecordingDetailView& page)
     {
         return FakeService::waitUntil([&] { return page.viewModel().recordingDetail().has_value(); });
     }
@@ -148,7 +146,7 @@ TEST_F(DetailPageTest, InitialDetailShowsAtOnceAndSyncNoticesReloadOnlyThisRecor
 {
     fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready", R"(,"title":"Fresh")"));
     auto initial = json::decode<RecordingDetail>(detailJson("r1", "ready", R"(,"title":"Old")").toStdString());
-    auto page = makePage(MacRecordingDetailView::Mode::active, initial);
+    auto page = makePage(RecordingDetailView::Mode::active, initial);
     page->show();
     EXPECT_EQ(shownState(*page)->objectName(), "recording-detail-root");
     EXPECT_FALSE(page->viewModel().isLoading());
@@ -207,7 +205,7 @@ TEST_F(DetailPageTest, TitleRenameTrimsEscapeSendsNothingAndTrashCannotEdit)
     EXPECT_TRUE(fake.requests("PATCH", "/api/recordings/r1").isEmpty());
 
     bool renamed = false;
-    QObject::connect(page.get(), &MacRecordingDetailView::renamed, [&renamed] { renamed = true; });
+    QObject::connect(page.get(), &RecordingDetailView::renamed, [&renamed] { renamed = true; });
     ASSERT_TRUE(page->requestTitleEdit(QStringLiteral("r1")));
     editor->setFocus();
     QTest::keyClicks(editor, "  Weekly  ");
@@ -217,7 +215,7 @@ TEST_F(DetailPageTest, TitleRenameTrimsEscapeSendsNothingAndTrashCannotEdit)
     ASSERT_EQ(fake.requests("PATCH", "/api/recordings/r1").size(), 1);
     EXPECT_TRUE(fake.requests("PATCH", "/api/recordings/r1")[0].body.contains(R"("title":"Weekly")"));
 
-    auto trashed = makePage(MacRecordingDetailView::Mode::trash);
+    auto trashed = makePage(RecordingDetailView::Mode::trash);
     trashed->show();
     ASSERT_TRUE(waitForDetail(*trashed));
     QTest::mouseDClick(trashed->findChild<QLabel*>("recording-title"), Qt::LeftButton);
@@ -234,7 +232,7 @@ TEST_F(DetailPageTest, ActionsByModeMoveMenuAndDeleteConfirmation)
     Folder folder;
     folder.id = "f1";
     folder.name = "R&D";
-    auto page = makePage(MacRecordingDetailView::Mode::active, std::nullopt, { folder });
+    auto page = makePage(RecordingDetailView::Mode::active, std::nullopt, { folder });
     page->show();
     ASSERT_TRUE(waitForDetail(*page));
     auto* bar = page->findChild<QWidget*>("recording-detail-actions-labelled");
@@ -251,13 +249,13 @@ TEST_F(DetailPageTest, ActionsByModeMoveMenuAndDeleteConfirmation)
 
     std::optional<std::optional<QString>> moved;
     QObject::connect(
-        page.get(), &MacRecordingDetailView::movedToFolder, [&moved](const std::optional<QString>& id) { moved = id; });
+        page.get(), &RecordingDetailView::movedToFolder, [&moved](const std::optional<QString>& id) { moved = id; });
     move->menu()->actions().at(0)->trigger();
     ASSERT_TRUE(FakeService::waitUntil([&] { return moved.has_value(); }));
     EXPECT_FALSE(moved->has_value());
 
     int deletions = 0;
-    QObject::connect(page.get(), &MacRecordingDetailView::deleted, [&deletions] { ++deletions; });
+    QObject::connect(page.get(), &RecordingDetailView::deleted, [&deletions] { ++deletions; });
     presenter.confirmAnswer = false;
     visibleChild<QPushButton>(page.get(), "recording-detail-delete-button")->click();
     VirtualClock::drainEvents();
@@ -267,7 +265,7 @@ TEST_F(DetailPageTest, ActionsByModeMoveMenuAndDeleteConfirmation)
     ASSERT_TRUE(FakeService::waitUntil([&] { return deletions == 1; }));
     EXPECT_FALSE(fake.requests("DELETE", "/api/recordings/r1")[0].rawQuery().contains("permanent"));
 
-    auto trashed = makePage(MacRecordingDetailView::Mode::trash);
+    auto trashed = makePage(RecordingDetailView::Mode::trash);
     trashed->show();
     ASSERT_TRUE(waitForDetail(*trashed));
     for (const char* hidden :

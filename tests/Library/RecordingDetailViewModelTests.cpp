@@ -1,7 +1,7 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Library/LibraryTestSupport.h"
-#include "Library/MacRecordingDetailViewModel.h"
+#include "Library/RecordingDetailViewModel.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 
@@ -25,7 +25,7 @@ QByteArray audioState(const char* status)
         + R"(","stage":"s","progress_percent":0,"message":""})";
 }
 
-struct FakePlayer final : MacSummaryAudioPlaying {
+struct FakePlayer final : SummaryAudioPlaying {
     explicit FakePlayer(bool starts, double length, int* stops)
         : m_starts(starts)
         , m_length(length)
@@ -45,14 +45,14 @@ class DetailViewModelTest : public ::testing::Test {
 protected:
     void SetUp() override { client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token")); }
 
-    std::unique_ptr<MacRecordingDetailViewModel> makeModel(std::optional<RecordingDetail> initial = std::nullopt)
+    std::unique_ptr<RecordingDetailViewModel> makeModel(std::optional<RecordingDetail> initial = std::nullopt)
     {
-        auto factory = [this](QByteArray) -> QCoro::Task<std::unique_ptr<MacSummaryAudioPlaying>> {
+        auto factory = [this](QByteArray) -> QCoro::Task<std::unique_ptr<SummaryAudioPlaying>> {
             co_return std::make_unique<FakePlayer>(playerStarts, playerLength, &stops);
         };
-        MacRecordingDetailViewModel::BackupReader reader { [this](const QString&) { return manifest; },
+        RecordingDetailViewModel::BackupReader reader { [this](const QString&) { return manifest; },
             [this](const QString&) { return saved; } };
-        return std::make_unique<MacRecordingDetailViewModel>(initial, factory, clock, reader);
+        return std::make_unique<RecordingDetailViewModel>(initial, factory, clock, reader);
     }
 
     FakeService fake;
@@ -75,7 +75,7 @@ TEST(DetailRules, LocalTranscriptSegments)
     spoken.speaker = "speaker_1";
     spoken.startMs = 100;
     spoken.endMs = 900;
-    auto segments = MacRecordingDetailViewModel::localTranscriptSegments("r", manifest, { blank, spoken });
+    auto segments = RecordingDetailViewModel::localTranscriptSegments("r", manifest, { blank, spoken });
     ASSERT_EQ(segments.size(), 1u);
     EXPECT_EQ(segments[0].id, "r-local-1");
     EXPECT_EQ(segments[0].content, "hello");
@@ -88,7 +88,7 @@ TEST(DetailRules, LocalTranscriptSegments)
     for (const Case c : { Case { 0.4, 1000 }, Case { 2.5, 3000 }, Case { 61.2, 61000 } }) {
         manifest.transcript = "  whole text  ";
         manifest.durationSeconds = c.duration;
-        segments = MacRecordingDetailViewModel::localTranscriptSegments("r", manifest, {});
+        segments = RecordingDetailViewModel::localTranscriptSegments("r", manifest, {});
         ASSERT_EQ(segments.size(), 1u);
         EXPECT_EQ(segments[0].id, "r-local-transcript");
         EXPECT_EQ(segments[0].content, "whole text");
@@ -96,7 +96,7 @@ TEST(DetailRules, LocalTranscriptSegments)
         EXPECT_EQ(segments[0].endMs, c.endMs);
     }
     manifest.transcript = "  ";
-    EXPECT_TRUE(MacRecordingDetailViewModel::localTranscriptSegments("r", manifest, {}).empty());
+    EXPECT_TRUE(RecordingDetailViewModel::localTranscriptSegments("r", manifest, {}).empty());
 }
 
 TEST(DetailRules, TranscriptPlaceholderTable)
@@ -109,19 +109,19 @@ TEST(DetailRules, TranscriptPlaceholderTable)
         return std::optional<RecordingBackupManifest>(m);
     };
     const std::optional<RecordingBackupManifest> none;
-    EXPECT_EQ(MacRecordingDetailViewModel::backupSyncStateFor({ Segment {} }, S::processing, none), T::available);
-    EXPECT_EQ(MacRecordingDetailViewModel::backupSyncStateFor({}, S::uploading, none), T::processing);
-    EXPECT_EQ(MacRecordingDetailViewModel::backupSyncStateFor({}, S::ready, none), T::empty);
-    EXPECT_EQ(MacRecordingDetailViewModel::backupSyncStateFor(
-                  {}, S::failed, manifestIn(RecordingBackupSyncState::localReady)),
+    EXPECT_EQ(RecordingDetailViewModel::backupSyncStateFor({ Segment {} }, S::processing, none), T::available);
+    EXPECT_EQ(RecordingDetailViewModel::backupSyncStateFor({}, S::uploading, none), T::processing);
+    EXPECT_EQ(RecordingDetailViewModel::backupSyncStateFor({}, S::ready, none), T::empty);
+    EXPECT_EQ(
+        RecordingDetailViewModel::backupSyncStateFor({}, S::failed, manifestIn(RecordingBackupSyncState::localReady)),
         T::empty);
-    EXPECT_EQ(MacRecordingDetailViewModel::backupSyncStateFor(
+    EXPECT_EQ(RecordingDetailViewModel::backupSyncStateFor(
                   {}, S::processing, manifestIn(RecordingBackupSyncState::remoteReady)),
         T::processing);
-    EXPECT_EQ(MacRecordingDetailViewModel::backupSyncStateFor(
-                  {}, S::ready, manifestIn(RecordingBackupSyncState::remoteReady)),
+    EXPECT_EQ(
+        RecordingDetailViewModel::backupSyncStateFor({}, S::ready, manifestIn(RecordingBackupSyncState::remoteReady)),
         T::empty);
-    EXPECT_EQ(MacRecordingDetailViewModel::backupSyncStateFor(
+    EXPECT_EQ(RecordingDetailViewModel::backupSyncStateFor(
                   {}, S::ready, manifestIn(RecordingBackupSyncState::authenticationRequired)),
         T::localBackup);
 }
@@ -130,19 +130,19 @@ TEST(DetailRules, PollRuleAndIntervals)
 {
     RecordingDetail detail;
     detail.status = RecordingStatus::ready;
-    EXPECT_FALSE(MacRecordingDetailViewModel::shouldPoll(std::nullopt));
-    EXPECT_FALSE(MacRecordingDetailViewModel::shouldPoll(detail));
+    EXPECT_FALSE(RecordingDetailViewModel::shouldPoll(std::nullopt));
+    EXPECT_FALSE(RecordingDetailViewModel::shouldPoll(detail));
     detail.summaryAudio = SummaryAudioState {};
     detail.summaryAudio->status = "queued";
-    EXPECT_TRUE(MacRecordingDetailViewModel::shouldPoll(detail));
-    EXPECT_EQ(MacRecordingDetailViewModel::pollInterval(detail), 2s);
+    EXPECT_TRUE(RecordingDetailViewModel::shouldPoll(detail));
+    EXPECT_EQ(RecordingDetailViewModel::pollInterval(detail), 2s);
     detail.summaryAudio->status = "succeeded";
     detail.status = RecordingStatus::processing;
-    EXPECT_EQ(MacRecordingDetailViewModel::pollInterval(detail), 4s);
+    EXPECT_EQ(RecordingDetailViewModel::pollInterval(detail), 4s);
     detail.status = RecordingStatus::uploading;
-    EXPECT_EQ(MacRecordingDetailViewModel::pollInterval(detail), 2s);
+    EXPECT_EQ(RecordingDetailViewModel::pollInterval(detail), 2s);
     detail.status = RecordingStatus::failed;
-    EXPECT_FALSE(MacRecordingDetailViewModel::shouldPoll(detail));
+    EXPECT_FALSE(RecordingDetailViewModel::shouldPoll(detail));
 }
 
 TEST_F(DetailViewModelTest, OnlyTheNewestLoadApplies)

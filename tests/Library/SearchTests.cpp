@@ -1,8 +1,8 @@
 #include "Client/APIClient.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryTestSupport.h"
-#include "Library/MacSearchView.h"
-#include "Library/MacSearchViewModel.h"
+#include "Library/SearchView.h"
+#include "Library/SearchViewModel.h"
 #include "Shell/AppEvents.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "support/AwaitTask.h"
@@ -42,7 +42,7 @@ protected:
 TEST_F(SearchTest, QueryIsTrimmedAndBlankQueriesSendNothing)
 {
     fake.on("GET", "/api/search").reply(200, hitsJson("r1", 57));
-    MacSearchViewModel model;
+    SearchViewModel model;
     model.setQuery(QStringLiteral("   \n"));
     awaitTask(model.search(client.get()));
     EXPECT_FALSE(model.hasSearched());
@@ -68,7 +68,7 @@ TEST_F(SearchTest, ScopesFillTheirOwnListAndFailuresKeepTheOldOutcome)
         .reply(200,
             R"({"results":[{"source_kind":"item","parent_id":"i1","chunk_id":"c1","kind":"link",)"
             R"("snippet":"snip","score":1}],"total":1})");
-    MacSearchViewModel model;
+    SearchViewModel model;
     model.setQuery(QStringLiteral("x"));
     awaitTask(model.search(client.get()));
     model.setScope(SearchScope::everything);
@@ -95,7 +95,7 @@ TEST_F(SearchTest, OnlyTheNewestSearchApplies)
             return FakeResponse::json(500, R"({"detail":"late failure"})").after(gate);
         return FakeResponse::json(200, hitsJson("new", 1));
     });
-    MacSearchViewModel model;
+    SearchViewModel model;
     model.setQuery(QStringLiteral("old"));
     auto first = model.search(client.get());
     ASSERT_TRUE(fake.waitForRequests(1));
@@ -131,7 +131,7 @@ TEST_F(SearchTest, OnlyTheNewestSearchApplies)
 TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
 {
     AppEvents events;
-    MacSearchView view(client.get(), &events);
+    SearchView view(client.get(), &events);
     view.resize(900, 600);
     view.show();
     auto* field = view.findChild<QLineEdit*>("search-field");
@@ -176,7 +176,7 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
     EXPECT_EQ(view.findChild<QLabel*>("search-loading-text")->text(), "Searching...");
     ASSERT_TRUE(FakeService::waitUntil([&] { return fake.requests().size() == 3 && !view.viewModel().isLoading(); }));
     EXPECT_EQ(queryValue(fake.requests().last(), "q"), "nothing");
-    QSignalSpy opened(&view, &MacSearchView::openRecordingRequested);
+    QSignalSpy opened(&view, &SearchView::openRecordingRequested);
     QSignalSpy navigated(&events, &AppEvents::navigateTo);
     QTest::mouseClick(view.findChild<QPushButton*>("unified-result-c1"), Qt::LeftButton);
     QTest::mouseClick(view.findChild<QPushButton*>("unified-result-c2"), Qt::LeftButton);
@@ -194,13 +194,13 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
 TEST(SearchTexts, CountLineAndRussian)
 {
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
-    EXPECT_EQ(MacSearchView::countText(1), "1 result");
-    EXPECT_EQ(MacSearchView::countText(0), "0 results");
-    EXPECT_EQ(MacSearchView::countText(20), "20 results");
+    EXPECT_EQ(SearchView::countText(1), "1 result");
+    EXPECT_EQ(SearchView::countText(0), "0 results");
+    EXPECT_EQ(SearchView::countText(20), "20 results");
     LanguageManager::shared().setLanguage(SupportedLanguage::russian);
-    EXPECT_EQ(MacSearchView::countText(1), QStringLiteral("Найдено: 1"));
-    EXPECT_EQ(MacSearchView::noResultsDescription(QStringLiteral("x")),
-        QStringLiteral("По запросу \"x\" ничего не найдено."));
+    EXPECT_EQ(SearchView::countText(1), QStringLiteral("Найдено: 1"));
+    EXPECT_EQ(
+        SearchView::noResultsDescription(QStringLiteral("x")), QStringLiteral("По запросу \"x\" ничего не найдено."));
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
 }
 

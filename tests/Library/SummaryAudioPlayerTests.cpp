@@ -1,6 +1,6 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
-#include "Library/MacRecordingDetailViewModel.h"
+#include "Library/RecordingDetailViewModel.h"
 #include "Platform/QtSummaryAudioPlayer.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
@@ -59,11 +59,11 @@ TEST(SummaryAudioPlayer, TheDetailPlaysADownloadedWavThroughTheDefaultPlayer)
     fake.on("GET", "/api/recordings/r1/summary/audio/file")
         .reply(FakeResponse::text(200, toneWav(0.8, 0.5), "audio/wav"));
     VirtualClock clock;
-    MacRecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
-                                                             return std::optional<RecordingBackupManifest>();
-                                                         },
+    RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
+                                                          return std::optional<RecordingBackupManifest>();
+                                                      },
         [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
-    MacRecordingDetailViewModel model(std::nullopt, makeDefaultSummaryAudioPlayer(), clock, noBackups);
+    RecordingDetailViewModel model(std::nullopt, makeDefaultSummaryAudioPlayer(), clock, noBackups);
     awaitTask(model.loadRecording("r1", &client, {}, false));
 
     MonitorRecorder monitor;

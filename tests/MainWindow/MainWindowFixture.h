@@ -4,8 +4,8 @@
 #include "Agent/DeterministicDesktopActuator.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/RecordingBackupManifest.h"
-#include "Library/MacLibraryViewModel.h"
-#include "MainWindow/MacContentView.h"
+#include "Library/LibraryViewModel.h"
+#include "MainWindow/ContentView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
 #include "MainWindow/MainWindowPresenter.h"
@@ -95,7 +95,7 @@ protected:
     std::vector<SectionPageRequest> sectionRequests;
     std::vector<RecordingDetailPageRequest> detailRequests;
     std::optional<QString> dictationError;
-    std::unique_ptr<MacContentView> root;
+    std::unique_ptr<ContentView> root;
 
     void SetUp() override
     {
@@ -164,10 +164,10 @@ protected:
         });
     }
 
-    MacContentView& makeRoot()
+    ContentView& makeRoot()
     {
-        MacContentView::Services services;
-        MacMainView::Services& main = services.main;
+        ContentView::Services services;
+        MainView::Services& main = services.main;
         main.appState = state.get();
         main.language = language.get();
         main.events = &events;
@@ -179,7 +179,7 @@ protected:
         main.defaults = defaults.get();
         main.clock = &clock;
         main.makeLibrary = [this] {
-            return std::make_unique<MacLibraryViewModel>(
+            return std::make_unique<LibraryViewModel>(
                 clock, [] { return std::map<QString, RecordingBackupManifest>(); }, [](APIClient*) {});
         };
         main.isServerComplete = [this] { return serverComplete; };
@@ -196,19 +196,19 @@ protected:
         services.dictation = &dictation;
         services.dictationError = [this] { return dictationError; };
         services.clearDictationError = [this] { dictationError.reset(); };
-        root = std::make_unique<MacContentView>(std::move(services));
+        root = std::make_unique<ContentView>(std::move(services));
         root->resize(1300, 800);
         root->show();
         return *root;
     }
 
     // Signed in with both onboarding phases done; the main window is shown.
-    MacMainView& mainView()
+    MainView& mainView()
     {
         variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
         signedIn();
         makeRoot();
-        MacMainView* view = root->mainView();
+        MainView* view = root->mainView();
         EXPECT_NE(view, nullptr);
         waitForNetwork();
         return *view;

@@ -1,5 +1,5 @@
 #include "MainWindow/FolderNameSheet.h"
-#include "MainWindow/MacImportViewModel.h"
+#include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/RecordingListColumn.h"
@@ -21,7 +21,7 @@ namespace vell::test {
 namespace {
 
 using Kind = SidebarSection::Kind;
-using Screen = MacContentView::Screen;
+using Screen = ContentView::Screen;
 
 QByteArray recording(const char* id, const char* folder = nullptr)
 {
@@ -108,7 +108,7 @@ TEST_F(RootTest, PermissionBannersOneAtATimeUntilTheApplicationIsActiveAgain)
     ASSERT_TRUE(root->shownBannerKind());
     EXPECT_EQ(*root->shownBannerKind(), MissingPermission::microphone);
     // While a recording runs no banner shows.
-    run(state->startRecording(RecordingType::meeting, MacRecordingInputSource::dual, std::nullopt));
+    run(state->startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
     EXPECT_FALSE(root->shownBannerKind());
 }
 
@@ -150,7 +150,7 @@ class MainViewTest : public MainWindowFixture { };
 
 TEST_F(MainViewTest, StartsOnTheInboxInTwoColumns)
 {
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     EXPECT_EQ(view.selectedSection(), SidebarSection::of(Kind::inbox));
     EXPECT_FALSE(view.showsListColumn());
     EXPECT_TRUE(view.listColumn()->isHidden());
@@ -161,26 +161,26 @@ TEST_F(MainViewTest, StartsOnTheInboxInTwoColumns)
 
 TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
 {
-    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), true);
-    MacMainView& view = mainView();
+    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), true);
+    MainView& view = mainView();
     ASSERT_NE(view.desktopAgent(), nullptr);
     EXPECT_TRUE(waitFor([&] { return view.desktopAgent()->isRunning(); })) << "started after the first library refresh";
     view.setSelectedSection(SidebarSection::of(Kind::brain));
     EXPECT_FALSE(view.desktopAgent()->isRunning());
     view.setSelectedSection(SidebarSection::of(Kind::inbox));
     EXPECT_TRUE(view.desktopAgent()->isRunning());
-    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), false);
+    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), false);
     view.computerUseSettingChanged();
     EXPECT_FALSE(view.desktopAgent()->isRunning());
     root->hide();
-    defaults->setValue(QString::fromLatin1(MacMainView::kComputerUseKey), true);
+    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), true);
     view.computerUseSettingChanged();
     EXPECT_FALSE(view.desktopAgent()->isRunning()) << "never while the window is off screen";
 }
 
 TEST_F(MainViewTest, NavigationNames)
 {
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     const std::vector<std::pair<QString, std::optional<Kind>>> cases { { QStringLiteral("review"), Kind::brain },
         { QStringLiteral("agents"), Kind::inbox }, { QStringLiteral("trash"), Kind::trash },
         { QStringLiteral("vell"), Kind::inbox }, { QStringLiteral("history"), Kind::history },
@@ -197,17 +197,17 @@ TEST_F(MainViewTest, NavigationNames)
 
 TEST_F(MainViewTest, ColumnRuleOnTheMeasuredWidth)
 {
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     view.applyColumnVisibility(1143);
-    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::all) << "two columns keep the sidebar";
+    EXPECT_EQ(view.columnVisibility(), MainView::ColumnVisibility::all) << "two columns keep the sidebar";
     view.setSelectedSection(SidebarSection::of(Kind::trash));
-    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::doubleColumn) << "applied at once";
+    EXPECT_EQ(view.columnVisibility(), MainView::ColumnVisibility::doubleColumn) << "applied at once";
     EXPECT_TRUE(view.sidebar()->isHidden());
     view.applyColumnVisibility(1144);
-    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::all);
+    EXPECT_EQ(view.columnVisibility(), MainView::ColumnVisibility::all);
     view.applyColumnVisibility(1143);
     view.setSelectedSection(SidebarSection::folder(QStringLiteral("f1")));
-    EXPECT_EQ(view.columnVisibility(), MacMainView::ColumnVisibility::all);
+    EXPECT_EQ(view.columnVisibility(), MainView::ColumnVisibility::all);
     EXPECT_FALSE(view.sidebar()->isHidden());
     view.applyColumnVisibility(0);
     EXPECT_EQ(view.lastMeasuredLayoutWidth(), 1143);
@@ -215,7 +215,7 @@ TEST_F(MainViewTest, ColumnRuleOnTheMeasuredWidth)
 
 TEST_F(MainViewTest, PendingSelectionSurvivesAnotherSection)
 {
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     view.setSelectedSection(SidebarSection::of(Kind::search));
     view.selectRecording(QStringLiteral("r1"), SidebarSection::of(Kind::trash));
     EXPECT_EQ(view.selectedSection()->kind, Kind::trash);
@@ -244,7 +244,7 @@ TEST_F(MainViewTest, PendingSelectionSurvivesAnotherSection)
 TEST_F(MainViewTest, DetailColumnByListSection)
 {
     recordingsReply("[" + recording("r1") + "," + recording("r2") + "]", "[" + recording("t1") + "]");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     view.setSelectedSection(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return view.library().recordings().size() == 2; }));
     EXPECT_EQ(view.detailContentKind(), QStringLiteral("new"));
@@ -274,7 +274,7 @@ TEST_F(MainViewTest, DeletePermanentlyAsksWithTheCountOnEveryRoad)
     recordingsReply("[]", "[" + recording("t1") + "," + recording("t2") + "]");
     service.on("DELETE", "/api/recordings/*").reply(204, "");
     service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":2,"failed":0})");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     view.setSelectedSection(SidebarSection::of(Kind::trash));
     ASSERT_TRUE(waitFor([&] { return view.library().trashedRecordings().size() == 2; }));
     view.setSelectedRecordingIds({ QStringLiteral("t1"), QStringLiteral("t2") });
@@ -295,7 +295,7 @@ TEST_F(MainViewTest, DeletePermanentlyAsksWithTheCountOnEveryRoad)
 
 TEST_F(MainViewTest, RecoveryNoticeIsReplacedWithinEightSeconds)
 {
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral(" \n "));
     EXPECT_FALSE(view.recoveryNotice());
     Q_EMIT notifier.pendingRecordingRecoveryNotice(QStringLiteral("First saved"));
@@ -311,7 +311,7 @@ TEST_F(MainViewTest, RecoveryNoticeIsReplacedWithinEightSeconds)
 
 TEST_F(MainViewTest, LibraryErrorTimerRestartsAndDismissalCancelsIt)
 {
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     view.library().setError(QStringLiteral("First"));
     clock.advance(3s);
     view.library().setError(QStringLiteral("Second"));
@@ -339,7 +339,7 @@ TEST_F(MainViewTest, NewFolderTakesTheSelectionAlongOnce)
         return FakeResponse::json(201, R"({"id":"f9","name":"Calls","created_at":"2025-01-31T09:30:00Z"})");
     });
     service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":1,"failed":0})");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     view.setSelectedSection(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return !view.library().recordings().empty(); }));
     view.setSelectedRecordingIds({ QStringLiteral("r1") });
@@ -372,7 +372,7 @@ TEST_F(MainViewTest, NewFolderInTrashMovesNothing)
 {
     recordingsReply("[]", "[" + recording("t1") + "]");
     service.on("POST", "/api/folders").reply(201, R"({"id":"f9","name":"Old","created_at":"2025-01-31T09:30:00Z"})");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     view.setSelectedSection(SidebarSection::of(Kind::trash));
     view.setSelectedRecordingIds({ QStringLiteral("t1") });
     view.openNewFolderSheet();
@@ -389,7 +389,7 @@ TEST_F(MainViewTest, DeletingTheSelectedFolderReturnsToTheInbox)
         return FakeResponse::json(200, R"([{"id":"f1","name":"Work","created_at":"2025-01-31T09:30:00Z"}])");
     });
     service.on("DELETE", "/api/folders/f1").reply(204, "");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     ASSERT_TRUE(waitFor([&] { return view.sidebar()->row(QStringLiteral("sidebar-folder-f1")) != nullptr; }));
     view.sidebar()->row(QStringLiteral("sidebar-folder-f1"))->click();
     EXPECT_EQ(view.sidebar()->highlightedRow(), QStringLiteral("sidebar-folder-f1"));
@@ -418,11 +418,11 @@ TEST_F(MainViewTest, RecordingAlertButtons)
         { "System audio is unavailable", { QStringLiteral("Open system settings"), QStringLiteral("Cancel") } },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(MacMainView::recordingAlertButtons(QString::fromLatin1(c.error), true), c.buttons) << c.error;
-    EXPECT_EQ(MacMainView::recordingAlertButtons(QStringLiteral("Microphone permission denied"), false),
+        EXPECT_EQ(MainView::recordingAlertButtons(QString::fromLatin1(c.error), true), c.buttons) << c.error;
+    EXPECT_EQ(MainView::recordingAlertButtons(QStringLiteral("Microphone permission denied"), false),
         std::vector<QString> { QStringLiteral("OK") })
         << "no privacy panes here: OK alone";
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     dialogs.answers.push_back(0);
     recorder->setError(QStringLiteral("System audio is unavailable"));
     settle();
@@ -435,7 +435,7 @@ TEST_F(MainViewTest, RecordingAlertButtons)
 // The completion flow after a stop.
 class CompletionTest : public MainWindowFixture {
 protected:
-    MacMainView* view = nullptr;
+    MainView* view = nullptr;
     void SetUp() override
     {
         MainWindowFixture::SetUp();
@@ -485,11 +485,11 @@ TEST_F(CompletionTest, WaitsForTheRecorderAndTimesOutNamingThePhase)
     // A stop that leaves the recorder finalizing.
     view->startNewRecording();
     settle();
-    recorder->setPhase(MacRecordingPhase::finalizing);
+    recorder->setPhase(RecordingPhase::finalizing);
     CancellationSource never;
     bool result = true;
     bool done = false;
-    auto body = [](MacMainView* target, CancellationToken token, bool* out, bool* finished) -> QCoro::Task<void> {
+    auto body = [](MainView* target, CancellationToken token, bool* out, bool* finished) -> QCoro::Task<void> {
         *out = co_await target->waitForUploadToFinish(token);
         *finished = true;
     };
@@ -526,7 +526,7 @@ TEST_F(CompletionTest, ASecondStopCancelsTheFirstFlow)
     recordAndStop();
     EXPECT_TRUE(waitFor([&] { return !service.requests("GET", "/api/recordings/rec-1").isEmpty(); }));
     // A second recording is started and stopped before the first flow ends.
-    run(state->startRecording(RecordingType::meeting, MacRecordingInputSource::dual, std::nullopt));
+    run(state->startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
     recorder->setCurrentRecordingId(QStringLiteral("rec-2"));
     run(state->stopRecording());
     clock.advance(500ms);

@@ -1,4 +1,4 @@
-#include "MainWindow/MacMainView.h"
+#include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPageBuilders.h"
 #include "MainWindowFixture.h"
@@ -35,13 +35,13 @@ protected:
 
 TEST_F(MotionTest, ALayerChangeCrossFadesAndASectionChangeDoesNot)
 {
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     QWidget* inbox = view.detailContent();
     ASSERT_TRUE(inbox);
     view.setSelectedSection(SidebarSection::of(SidebarSection::Kind::brain));
     EXPECT_TRUE(fadingLayers().isEmpty()) << "pages of one layer change at once";
 
-    run(state->startRecording(RecordingType::meeting, MacRecordingInputSource::dual, std::nullopt));
+    run(state->startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
     ASSERT_EQ(view.detailContentKind(), QStringLiteral("live"));
     const QList<QWidget*> fading = fadingLayers();
     ASSERT_EQ(fading.size(), 1);

@@ -1,7 +1,7 @@
 #include "Client/APIClient.h"
-#include "Library/MacRecordingDetailView.h"
 #include "Library/RecordingDetailPresenter.h"
-#include "MainWindow/MacMainView.h"
+#include "Library/RecordingDetailView.h"
+#include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowPageBuilders.h"
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
@@ -54,7 +54,7 @@ protected:
     DevService dev;
     std::shared_ptr<ConfirmingDetailPresenter> detailDialogs = std::make_shared<ConfirmingDetailPresenter>();
 
-    MacMainView& signedInOnTheDevService()
+    MainView& signedInOnTheDevService()
     {
         variables[QStringLiteral("VELL_API_BASE_URL")] = dev.baseUrl().toString();
         variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
@@ -70,7 +70,7 @@ protected:
         return *root->mainView();
     }
 
-    static QStringList listedTitles(MacMainView& view)
+    static QStringList listedTitles(MainView& view)
     {
         QStringList titles;
         for (const Recording& recording : view.sectionRecordings())
@@ -78,7 +78,7 @@ protected:
         return titles;
     }
 
-    static std::optional<Recording> listed(MacMainView& view, const QString& title)
+    static std::optional<Recording> listed(MainView& view, const QString& title)
     {
         for (const Recording& recording : view.sectionRecordings())
             if (recording.title == title.toStdString())
@@ -87,7 +87,7 @@ protected:
     }
 
     // Picks the row of `title` in the recording list, as a click would.
-    static void pickInList(MacMainView& view, const QString& title)
+    static void pickInList(MainView& view, const QString& title)
     {
         const std::optional<Recording> recording = listed(view, title);
         ASSERT_TRUE(recording) << title.toStdString();
@@ -98,9 +98,9 @@ protected:
         }
     }
 
-    MacRecordingDetailView* shownPage(MacMainView& view)
+    RecordingDetailView* shownPage(MainView& view)
     {
-        auto* page = qobject_cast<MacRecordingDetailView*>(view.detailContent());
+        auto* page = qobject_cast<RecordingDetailView*>(view.detailContent());
         if (!page || !waitFor([page] { return shownChild<QWidget>(page, "recording-detail-root") != nullptr; }))
             return nullptr;
         return page;
@@ -109,7 +109,7 @@ protected:
 
 TEST_F(PluggedDetailPageTest, PickedRecordingShowsAndItsPageChangesTheList)
 {
-    MacMainView& view = signedInOnTheDevService();
+    MainView& view = signedInOnTheDevService();
     APIClient& client = state->apiClient();
     const Folder calls = run(client.createFolder(QStringLiteral("Calls")));
     run(view.refreshLibrary());
@@ -119,9 +119,9 @@ TEST_F(PluggedDetailPageTest, PickedRecordingShowsAndItsPageChangesTheList)
 
     pickInList(view, QStringLiteral("Weekly planning"));
     ASSERT_EQ(view.detailContentKind(), QStringLiteral("detail"));
-    MacRecordingDetailView* page = shownPage(view);
+    RecordingDetailView* page = shownPage(view);
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->mode(), MacRecordingDetailView::Mode::active);
+    EXPECT_EQ(page->mode(), RecordingDetailView::Mode::active);
     EXPECT_EQ(page->folders().size(), 1U);
 
     // Renamed on the page: the list shows the new title, the page stays.
@@ -164,7 +164,7 @@ TEST_F(PluggedDetailPageTest, PickedRecordingShowsAndItsPageChangesTheList)
     pickInList(view, QStringLiteral("Planning, week 12"));
     page = shownPage(view);
     ASSERT_TRUE(page);
-    EXPECT_EQ(page->mode(), MacRecordingDetailView::Mode::trash);
+    EXPECT_EQ(page->mode(), RecordingDetailView::Mode::trash);
     auto* restore = shownChild<QPushButton>(page, "recording-detail-restore-button");
     ASSERT_TRUE(restore);
     restore->click();
@@ -174,7 +174,7 @@ TEST_F(PluggedDetailPageTest, PickedRecordingShowsAndItsPageChangesTheList)
 
 TEST_F(PluggedDetailPageTest, RenameFromTheListOpensTheTitleEditorOnceTheRecordingShows)
 {
-    MacMainView& view = signedInOnTheDevService();
+    MainView& view = signedInOnTheDevService();
     view.setSelectedSection(std::nullopt);
     ASSERT_TRUE(waitFor([&] { return listed(view, QStringLiteral("Customer call")).has_value(); }));
     const QString id = QString::fromStdString(listed(view, QStringLiteral("Customer call"))->id);
@@ -183,7 +183,7 @@ TEST_F(PluggedDetailPageTest, RenameFromTheListOpensTheTitleEditorOnceTheRecordi
     ASSERT_TRUE(menu);
     ASSERT_EQ(menu->actions().at(0)->text(), QStringLiteral("Rename…"));
     menu->actions().at(0)->trigger();
-    MacRecordingDetailView* page = shownPage(view);
+    RecordingDetailView* page = shownPage(view);
     ASSERT_TRUE(page);
     ASSERT_TRUE(waitFor([&] { return page->isEditingTitle(); }));
     EXPECT_EQ(page->titleDraft(), QStringLiteral("Customer call"));

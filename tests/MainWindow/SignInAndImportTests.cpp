@@ -1,7 +1,7 @@
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
-#include "MainWindow/MacAuthView.h"
-#include "MainWindow/MacImportViewModel.h"
+#include "MainWindow/AuthView.h"
+#include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
@@ -21,7 +21,7 @@ class SignInViewTest : public ShellFixture {
 protected:
     DevService service;
     FakeMainWindowPresenter dialogs;
-    std::unique_ptr<MacAuthView> view;
+    std::unique_ptr<AuthView> view;
 
     void SetUp() override
     {
@@ -32,8 +32,7 @@ protected:
         backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
         make();
         settle();
-        view = std::make_unique<MacAuthView>(
-            *state, *language, dialogs, QUrl(QStringLiteral("https://velldesk.example")));
+        view = std::make_unique<AuthView>(*state, *language, dialogs, QUrl(QStringLiteral("https://velldesk.example")));
         view->show();
     }
     void TearDown() override
@@ -46,7 +45,7 @@ protected:
 
 TEST_F(SignInViewTest, StartsInLoginModeAndSignsInOnTheService)
 {
-    EXPECT_EQ(view->authMode(), MacAuthView::AuthMode::login);
+    EXPECT_EQ(view->authMode(), AuthView::AuthMode::login);
     EXPECT_FALSE(view->consentToggle()->isVisible());
     EXPECT_FALSE(view->submitButton()->isEnabled());
     const auto account = service.seededAccount();
@@ -70,7 +69,7 @@ TEST_F(SignInViewTest, StartsInLoginModeAndSignsInOnTheService)
 
 TEST_F(SignInViewTest, RegistrationValidation)
 {
-    view->setAuthMode(MacAuthView::AuthMode::registerAccount);
+    view->setAuthMode(AuthView::AuthMode::registerAccount);
     type(view->emailField(), QStringLiteral(" a@b.c "));
     struct Case {
         QString password;
@@ -97,11 +96,11 @@ TEST_F(SignInViewTest, RegistrationValidation)
         EXPECT_EQ(view->canSubmit(), c.canSubmit) << c.password.toStdString();
         EXPECT_EQ(!view->mismatchHint()->isHidden(), c.mismatchShown) << c.confirm.toStdString();
     }
-    EXPECT_EQ(MacAuthView::characterCount(family), 1);
+    EXPECT_EQ(AuthView::characterCount(family), 1);
     // Switching modes unticks the consent and clears the error, keeping the typing.
     state->reportAuthError(APIError::unauthorized());
-    view->setAuthMode(MacAuthView::AuthMode::login);
-    view->setAuthMode(MacAuthView::AuthMode::registerAccount);
+    view->setAuthMode(AuthView::AuthMode::login);
+    view->setAuthMode(AuthView::AuthMode::registerAccount);
     EXPECT_FALSE(view->consentToggle()->isChecked());
     EXPECT_FALSE(state->error());
     EXPECT_EQ(view->emailField()->text(), QStringLiteral(" a@b.c "));
@@ -130,14 +129,14 @@ TEST_F(SignInViewTest, LegalPagesFollowTheInterfaceLanguage)
     EXPECT_EQ(view->languageCode(), QStringLiteral("ru"));
     EXPECT_EQ(view->termsURL().toString(), QStringLiteral("https://velldesk.example/ru/terms"));
     EXPECT_EQ(view->privacyURL().toString(), QStringLiteral("https://velldesk.example/ru/privacy"));
-    view->setAuthMode(MacAuthView::AuthMode::magicLink);
+    view->setAuthMode(AuthView::AuthMode::magicLink);
     view->findChild<QPushButton*>(QStringLiteral("auth-privacy-link"))->click();
     EXPECT_EQ(dialogs.links, QList<QUrl> { QUrl(QStringLiteral("https://velldesk.example/ru/privacy")) });
 }
 
 TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)
 {
-    view->setAuthMode(MacAuthView::AuthMode::magicLink);
+    view->setAuthMode(AuthView::AuthMode::magicLink);
     type(view->emailField(), QStringLiteral("new@example.com"));
     EXPECT_FALSE(view->canSubmit()) << "consent first";
     view->consentToggle()->setChecked(true);
@@ -182,7 +181,7 @@ protected:
 TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
 {
     auto gate = heldUpload("imp-1");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     dialogs.files.push_back(audioFile(QStringLiteral("talk.final.mp3")));
     const auto lists = service.requests("GET", "/api/recordings").size();
     Q_EMIT events.importAudioFileRequested();
@@ -194,7 +193,7 @@ TEST_F(ImportTest, ImportsANoteTitledWithoutTheLastExtension)
     settle();
     EXPECT_EQ(dialogs.panels, 1);
     gate->open();
-    ASSERT_TRUE(waitFor([&] { return view.importViewModel().importState() == MacImportViewModel::ImportState::done; }));
+    ASSERT_TRUE(waitFor([&] { return view.importViewModel().importState() == ImportViewModel::ImportState::done; }));
     const auto created = service.requests("POST", "/api/recordings");
     ASSERT_EQ(created.size(), 1);
     EXPECT_TRUE(created.first().body.contains(R"("title":"talk.final")"));
@@ -212,12 +211,11 @@ TEST_F(ImportTest, FailedUploadDeletesItsRecording)
         .reply(200, R"({"id":"imp-2","type":"note","status":"pending_upload","created_at":"2025-01-31T09:30:00Z"})");
     service.on("POST", "/api/recordings/imp-2/upload").reply(500, R"({"detail":"Upload storage unavailable"})");
     service.on("DELETE", "/api/recordings/imp-2").reply(204, "");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     dialogs.files.push_back(audioFile(QStringLiteral("call.m4a")));
     dialogs.answers.push_back(0);
     startDetached(view.runAudioFileImport());
-    ASSERT_TRUE(
-        waitFor([&] { return view.importViewModel().importState() == MacImportViewModel::ImportState::error; }));
+    ASSERT_TRUE(waitFor([&] { return view.importViewModel().importState() == ImportViewModel::ImportState::error; }));
     const auto deleted = service.requests("DELETE", "/api/recordings/imp-2");
     ASSERT_EQ(deleted.size(), 1);
     EXPECT_EQ(deleted.first().rawQuery(), "permanent=true");
@@ -229,7 +227,7 @@ TEST_F(ImportTest, FailedUploadDeletesItsRecording)
     const QString message = view.importViewModel().errorMessage();
     startDetached(view.runAudioFileImport());
     settle();
-    EXPECT_EQ(view.importViewModel().importState(), MacImportViewModel::ImportState::error);
+    EXPECT_EQ(view.importViewModel().importState(), ImportViewModel::ImportState::error);
     EXPECT_EQ(view.importViewModel().errorMessage(), message);
 }
 
@@ -240,12 +238,11 @@ TEST_F(ImportTest, AFailedReplyShowsTheFallbackInTheLanguageReadAtTheStart)
     service.on("POST", "/api/recordings/imp-3/upload")
         .reply(
             200, R"({"id":"imp-3","type":"note","status":"failed","created_at":"2025-01-31T09:30:00Z","segments":[]})");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     language->setLanguage(SupportedLanguage::russian);
     dialogs.files.push_back(audioFile(QStringLiteral("note.wav")));
     startDetached(view.runAudioFileImport());
-    ASSERT_TRUE(
-        waitFor([&] { return view.importViewModel().importState() == MacImportViewModel::ImportState::error; }));
+    ASSERT_TRUE(waitFor([&] { return view.importViewModel().importState() == ImportViewModel::ImportState::error; }));
     EXPECT_EQ(view.importViewModel().errorMessage(),
         QStringLiteral("Не удалось расшифровать этот аудиофайл сейчас. Попробуй еще раз через минуту."));
     EXPECT_TRUE(service.requests("DELETE", "/api/recordings/imp-3").isEmpty()) << "the recording stays";
@@ -260,10 +257,10 @@ namespace vell::test {
 TEST_F(ImportTest, BannerShowsTheBytesOfTheUploadSent)
 {
     auto gate = heldUpload("imp-3");
-    MacMainView& view = mainView();
+    MainView& view = mainView();
     dialogs.files.push_back(audioFile(QStringLiteral("long talk.wav"), 3'000'000));
-    std::vector<MacImportViewModel::UploadProgress> reports;
-    QObject::connect(&view.importViewModel(), &MacImportViewModel::uploadProgressChanged,
+    std::vector<ImportViewModel::UploadProgress> reports;
+    QObject::connect(&view.importViewModel(), &ImportViewModel::uploadProgressChanged,
         [&] { reports.push_back(*view.importViewModel().uploadProgress()); });
     Q_EMIT events.importAudioFileRequested();
     ASSERT_TRUE(waitFor([&] { return !service.requests("POST", "/api/recordings/imp-3/upload").isEmpty(); }));

@@ -17,7 +17,7 @@ using Policy = OnboardingPermissionPrimaryActionPolicy;
 using Mic = Policy::MicrophoneStatus;
 using Action = Policy::PrimaryAction;
 using Readiness = SystemAudioReadinessPolicy::Status;
-using Status = MacInputPermission::Status;
+using Status = InputPermission::Status;
 using Authorization = PermissionProbe::MicrophoneStatus;
 
 TEST(PermissionPolicyTest, TheMicrophoneAuthorizationMapsOntoThreeStatusesAndAnUnknownValueNeedsSettings)

@@ -1,11 +1,11 @@
-#include "Foundation/KeychainHelper.h"
+#include "Foundation/LegacyTokenStore.h"
 #include "Foundation/SessionStore.h"
 #include "Platform/LinuxSecretStore.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using vell::KeychainHelper;
+using vell::LegacyTokenStore;
 using vell::LinuxSecretStore;
 using vell::SessionStore;
 
@@ -14,8 +14,8 @@ using vell::SessionStore;
 TEST(LinuxSecretStore, HoldsNothingAndSessionStoreWorksOverIt)
 {
     auto secrets = std::make_shared<LinuxSecretStore>();
-    const KeychainHelper keychain(*secrets);
-    const QString account = QString::fromLatin1(KeychainHelper::accessTokenAccount);
+    const LegacyTokenStore keychain(*secrets);
+    const QString account = QString::fromLatin1(LegacyTokenStore::accessTokenAccount);
     EXPECT_EQ(keychain.read(account), std::nullopt);
     EXPECT_FALSE(keychain.save(account, QStringLiteral("token")));
     EXPECT_EQ(keychain.read(account), std::nullopt);

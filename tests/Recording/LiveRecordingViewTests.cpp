@@ -1,6 +1,6 @@
 #include "Recording/LiveRecordingView.h"
-#include "Recording/MacRecordingViewModel.h"
 #include "Recording/PulseModifier.h"
+#include "Recording/RecorderState.h"
 #include "Recording/RecordingViewFakes.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/ShellFixture.h"
@@ -34,8 +34,8 @@ protected:
     void recording(const char* id = "rec-1")
     {
         recorder->setCurrentRecordingId(QString::fromLatin1(id));
-        recorder->setPhase(MacRecordingPhase::preparing);
-        recorder->setPhase(MacRecordingPhase::recording);
+        recorder->setPhase(RecordingPhase::preparing);
+        recorder->setPhase(RecordingPhase::recording);
     }
 
     QPushButton* button(const char* name) const { return view->findChild<QPushButton*>(QLatin1String(name)); }
@@ -69,7 +69,7 @@ TEST_F(LiveRecordingViewTest, ReconnectionShowsTheBannerInEveryPhaseAndTheOrange
     EXPECT_TRUE(texts.contains(QStringLiteral("Reconnecting… (3/5)"))) << texts.join('|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Audio is being buffered")));
 
-    recorder->setPhase(MacRecordingPhase::finalizing);
+    recorder->setPhase(RecordingPhase::finalizing);
     EXPECT_TRUE(shown("reconnection-banner"));
     EXPECT_EQ(v.statusDot(), LiveRecordingView::Dot::spinner);
     EXPECT_EQ(v.dotPulse(), nullptr);
@@ -79,14 +79,14 @@ TEST_F(LiveRecordingViewTest, OfflineBannerOnlyWhileRecording)
 {
     show();
     recorder->setLiveTranscriptionOffline(true);
-    recorder->setPhase(MacRecordingPhase::preparing);
+    recorder->setPhase(RecordingPhase::preparing);
     EXPECT_FALSE(shown("live-transcription-offline-banner"));
     recording();
     EXPECT_TRUE(shown("live-transcription-offline-banner"));
     // Both banners: reconnection above offline.
     recorder->setConnectionState(RecordingConnectionState::reconnecting(1, 5));
     EXPECT_LT(widget("reconnection-banner")->y(), widget("live-transcription-offline-banner")->y());
-    recorder->setPhase(MacRecordingPhase::finalizing);
+    recorder->setPhase(RecordingPhase::finalizing);
     EXPECT_FALSE(shown("live-transcription-offline-banner"));
 }
 
@@ -146,7 +146,7 @@ TEST_F(LiveRecordingViewTest, ALongTranscriptOnlyGetsItsNewEndAndFollowsIt)
 TEST_F(LiveRecordingViewTest, ButtonsFollowThePhaseAndThePause)
 {
     show();
-    recorder->setPhase(MacRecordingPhase::preparing);
+    recorder->setPhase(RecordingPhase::preparing);
     for (const char* name : { "discard-recording-button", "pause-recording-button", "stop-recording-button" })
         EXPECT_FALSE(button(name)->isEnabled()) << name;
     EXPECT_EQ(button("stop-recording-button")->text(), QStringLiteral("Preparing recording"));
@@ -185,7 +185,7 @@ TEST_F(LiveRecordingViewTest, BadgeTellsTheSourceAndTheSystemAudioState)
     LiveRecordingView& v = show();
     recording();
     struct Case {
-        MacRecordingInputSource source;
+        RecordingInputSource source;
         bool hasSystemAudio;
         std::optional<QString> warning;
         const char* symbol;
@@ -193,12 +193,12 @@ TEST_F(LiveRecordingViewTest, BadgeTellsTheSourceAndTheSystemAudioState)
         bool hasHelp;
     };
     const Case cases[] = {
-        { MacRecordingInputSource::dual, true, QStringLiteral("stalled"), "exclamationmark.triangle.fill",
+        { RecordingInputSource::dual, true, QStringLiteral("stalled"), "exclamationmark.triangle.fill",
             "System Audio Issue", true },
-        { MacRecordingInputSource::dual, false, std::nullopt, "waveform", "Starting System Audio", true },
-        { MacRecordingInputSource::dual, true, std::nullopt, "checkmark.circle.fill", "Mic + System", true },
-        { MacRecordingInputSource::microphone, false, std::nullopt, "mic", "Microphone", false },
-        { MacRecordingInputSource::systemAudio, false, std::nullopt, "speaker.wave.2", "System Audio", false },
+        { RecordingInputSource::dual, false, std::nullopt, "waveform", "Starting System Audio", true },
+        { RecordingInputSource::dual, true, std::nullopt, "checkmark.circle.fill", "Mic + System", true },
+        { RecordingInputSource::microphone, false, std::nullopt, "mic", "Microphone", false },
+        { RecordingInputSource::systemAudio, false, std::nullopt, "speaker.wave.2", "System Audio", false },
     };
     for (const Case& c : cases) {
         recorder->setRecordingInputSource(c.source);
@@ -229,8 +229,8 @@ TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbou
     // Asked during one recording, answered after it ended and another began.
     operations->calls.clear();
     button("discard-recording-button")->click();
-    recorder->setPhase(MacRecordingPhase::finalizing);
-    recorder->setPhase(MacRecordingPhase::idle);
+    recorder->setPhase(RecordingPhase::finalizing);
+    recorder->setPhase(RecordingPhase::idle);
     recording("rec-2");
     views.confirm(true);
     settle();
@@ -239,7 +239,7 @@ TEST_F(LiveRecordingViewTest, DiscardAsksAndActsOnlyOnTheRecordingItWasAskedAbou
 
     // Or after it ended.
     button("discard-recording-button")->click();
-    recorder->setPhase(MacRecordingPhase::finalizing);
+    recorder->setPhase(RecordingPhase::finalizing);
     views.confirm(true);
     QTest::qWait(20);
     EXPECT_FALSE(operations->calls.contains(QStringLiteral("discard")));

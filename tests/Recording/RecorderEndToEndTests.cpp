@@ -39,9 +39,9 @@ TEST_F(RecorderEndToEndTest, ADualRecordingOnTheSoundServerWritesWhatItStreams)
     realAudio = std::make_shared<PulseDeviceBackend>();
     realClock = true;
     make();
-    test::awaitTask(recorder->startRecording(client, RecordingType::meeting, MacRecordingInputSource::dual, {}));
-    ASSERT_EQ(state.phase(), MacRecordingPhase::recording) << state.error().value_or(QString()).toStdString();
-    EXPECT_EQ(state.recordingInputSource(), MacRecordingInputSource::dual);
+    test::awaitTask(recorder->startRecording(client, RecordingType::meeting, RecordingInputSource::dual, {}));
+    ASSERT_EQ(state.phase(), RecordingPhase::recording) << state.error().value_or(QString()).toStdString();
+    EXPECT_EQ(state.recordingInputSource(), RecordingInputSource::dual);
     EXPECT_TRUE(state.hasSystemAudio());
     EXPECT_EQ(state.transcriptionChannelCount(), 1);
     ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return provider.connections().size() == 1; }));
@@ -52,7 +52,7 @@ TEST_F(RecorderEndToEndTest, ADualRecordingOnTheSoundServerWritesWhatItStreams)
     ASSERT_TRUE(test::FakeService::waitUntil(
         [&] { return state.currentTranscript().contains(QStringLiteral("the quick brown fox")); }));
     test::awaitTask(recorder->stopRecording(), 20000);
-    ASSERT_EQ(state.phase(), MacRecordingPhase::idle);
+    ASSERT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_FALSE(state.error());
 
     const QString folder = backupFolder(QStringLiteral("rec-1"));

@@ -3,7 +3,7 @@
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/SessionStore.h"
 #include "Recording/RecorderFixture.h"
-#include "Shell/MacAppState.h"
+#include "Shell/AppState.h"
 #include "Shell/ShellFakes.h"
 #include "support/LogCapture.h"
 
@@ -92,19 +92,19 @@ private:
 class RecorderFaultTest : public test::RecorderFixture {
 protected:
     // The shell's state over the same recorder, talking to the fake service.
-    MacAppState& makeShell()
+    AppState& makeShell()
     {
         sessions = std::make_unique<SessionStore>(dir.path(), QStringLiteral("VellDesk"), nullptr);
         QProcessEnvironment env;
         env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
-        MacAppState::Services services;
+        AppState::Services services;
         services.defaults = defaults.get();
         services.sessionStore = sessions.get();
         services.languageManager = language.get();
         services.clock = &clock;
         services.environment = ProcessEnvironment(env, { QStringLiteral("velldesk") });
         services.makeBackend = [](APIClient&) { return std::make_unique<test::FakeShellBackend>(); };
-        shell = std::make_unique<MacAppState>(state, std::move(services));
+        shell = std::make_unique<AppState>(state, std::move(services));
         recorder->setStopHandler([this] { return shell->stopRecording(); });
         return *shell;
     }
@@ -116,7 +116,7 @@ protected:
     }
 
     std::unique_ptr<SessionStore> sessions;
-    std::unique_ptr<MacAppState> shell;
+    std::unique_ptr<AppState> shell;
 };
 
 } // namespace
@@ -125,9 +125,9 @@ TEST_F(RecorderFaultTest, AFullDiskStopsTheRecordingAsStopDoesAndKeepsWhatWasWri
 {
     test::LogCapture logs;
     make();
-    MacAppState& app = makeShell();
-    run(app.startRecording(RecordingType::meeting, MacRecordingInputSource::microphone, std::nullopt));
-    ASSERT_EQ(state.phase(), MacRecordingPhase::recording);
+    AppState& app = makeShell();
+    run(app.startRecording(RecordingType::meeting, RecordingInputSource::microphone, std::nullopt));
+    ASSERT_EQ(state.phase(), RecordingPhase::recording);
     ASSERT_TRUE(test::FakeRealtimeProvider::spinUntil([&] { return provider.connections().size() == 1; }));
     provider.sendResult(QStringLiteral("before the disk filled"), true);
     ASSERT_TRUE(FakeService::waitUntil([&] { return !state.currentTranscript().isEmpty(); }));
@@ -143,7 +143,7 @@ TEST_F(RecorderFaultTest, AFullDiskStopsTheRecordingAsStopDoesAndKeepsWhatWasWri
         ASSERT_TRUE(FakeService::waitUntil(
             [&] {
                 clock.advance(100ms);
-                return state.phase() == MacRecordingPhase::idle;
+                return state.phase() == RecordingPhase::idle;
             },
             10000));
     }
@@ -172,14 +172,14 @@ TEST_F(RecorderFaultTest, AFullDiskStopsTheRecordingAsStopDoesAndKeepsWhatWasWri
 TEST_F(RecorderFaultTest, ALostInputStopsAndSavesTheRecording)
 {
     make();
-    MacAppState& app = makeShell();
-    run(app.startRecording(RecordingType::note, MacRecordingInputSource::microphone, std::nullopt));
+    AppState& app = makeShell();
+    run(app.startRecording(RecordingType::note, RecordingInputSource::microphone, std::nullopt));
     capture->push(4000);
     ASSERT_TRUE(waitForFile(QStringLiteral("rec-1"), 8000));
     capture->loseInput();
     ASSERT_TRUE(FakeService::waitUntil([&] {
         clock.advance(100ms);
-        return state.phase() == MacRecordingPhase::idle;
+        return state.phase() == RecordingPhase::idle;
     }));
     EXPECT_EQ(
         state.error(), QStringLiteral("The audio input stopped. Recording stopped to preserve what was captured."));
@@ -189,7 +189,7 @@ TEST_F(RecorderFaultTest, ALostInputStopsAndSavesTheRecording)
     EXPECT_EQ(syncRequests, 1);
 
     // The next start clears the sentence and the context.
-    run(app.startRecording(RecordingType::meeting, MacRecordingInputSource::microphone, std::nullopt));
+    run(app.startRecording(RecordingType::meeting, RecordingInputSource::microphone, std::nullopt));
     EXPECT_FALSE(state.error());
     EXPECT_FALSE(app.completedRecordingContext());
     run(app.stopRecording());
@@ -204,7 +204,7 @@ TEST_F(RecorderFaultTest, ASystemAudioStallWarnsEachTimeWithOneBreadcrumb)
 {
     FakeSource* mic = nullptr;
     FakeSource* system = nullptr;
-    makeCapture = [&](MacRecordingInputSource) -> std::unique_ptr<AudioCaptureProtocol> {
+    makeCapture = [&](RecordingInputSource) -> std::unique_ptr<AudioCaptureProtocol> {
         auto m = std::make_unique<FakeSource>(clock);
         auto s = std::make_unique<FakeSource>(clock);
         mic = m.get();
@@ -213,8 +213,8 @@ TEST_F(RecorderFaultTest, ASystemAudioStallWarnsEachTimeWithOneBreadcrumb)
             std::move(m), std::move(s), AudioCaptureConfig::defaultConfig(), true, clock);
     };
     make();
-    start(MacRecordingInputSource::dual);
-    ASSERT_EQ(state.phase(), MacRecordingPhase::recording);
+    start(RecordingInputSource::dual);
+    ASSERT_EQ(state.phase(), RecordingPhase::recording);
     EXPECT_EQ(state.transcriptionChannelCount(), 1); // mixed to mono
     const QString warning
         = QStringLiteral("System audio is not reaching VellDesk. Microphone audio is still being recorded.");
@@ -239,5 +239,5 @@ TEST_F(RecorderFaultTest, ASystemAudioStallWarnsEachTimeWithOneBreadcrumb)
     auto stopping = recorder->stopRecording();
     EXPECT_FALSE(state.systemAudioWarning());
     run(std::move(stopping));
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
 }

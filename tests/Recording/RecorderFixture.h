@@ -9,8 +9,8 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Realtime/RealtimeTestSupport.h"
-#include "Recording/MacRecorder.h"
-#include "Recording/MacRecordingViewModel.h"
+#include "Recording/Recorder.h"
+#include "Recording/RecorderState.h"
 #include "Shell/PermissionProbe.h"
 #include "support/AwaitTask.h"
 #include "support/FakeRealtimeProvider.h"
@@ -198,9 +198,9 @@ protected:
         VirtualClock::drainEvents();
     }
 
-    MacRecorder& make()
+    Recorder& make()
     {
-        MacRecorder::Services services;
+        Recorder::Services services;
         services.clock = realClock ? &Clock::system() : &clock;
         services.defaults = defaults.get();
         services.language = language.get();
@@ -211,7 +211,7 @@ protected:
             services.realtime = RealtimeEnvironment { &Clock::system(), {}, {} };
         }
         if (!realAudio)
-            services.makeCapture = [this](MacRecordingInputSource source) -> std::unique_ptr<AudioCaptureProtocol> {
+            services.makeCapture = [this](RecordingInputSource source) -> std::unique_ptr<AudioCaptureProtocol> {
                 sources << rawValue(source);
                 if (makeCapture)
                     return makeCapture(source);
@@ -225,14 +225,14 @@ protected:
             services.realtime = RealtimeEnvironment { &clock, {}, [](std::uint64_t) { return std::uint64_t(0); } };
         }
         services.requestSync = [this](APIClient&) { ++syncRequests; };
-        recorder = std::make_unique<MacRecorder>(state, std::move(services));
+        recorder = std::make_unique<Recorder>(state, std::move(services));
         VirtualClock::drainEvents();
         return *recorder;
     }
 
     // Runs an operation to its end on virtual time.
     void run(QCoro::Task<void> task) { drive(std::move(task), clock, std::chrono::milliseconds(50)); }
-    void start(MacRecordingInputSource source = MacRecordingInputSource::microphone,
+    void start(RecordingInputSource source = RecordingInputSource::microphone,
         RecordingType type = RecordingType::meeting, std::optional<QString> folder = std::nullopt)
     {
         run(recorder->startRecording(client, type, source, std::move(folder)));
@@ -264,9 +264,9 @@ protected:
     std::unique_ptr<LanguageManager> language;
     FakePermissions permissions;
     FakeActivity activity;
-    MacRecordingViewModel state;
-    std::unique_ptr<MacRecorder> recorder;
-    std::function<std::unique_ptr<AudioCaptureProtocol>(MacRecordingInputSource)> makeCapture;
+    RecorderState state;
+    std::unique_ptr<Recorder> recorder;
+    std::function<std::unique_ptr<AudioCaptureProtocol>(RecordingInputSource)> makeCapture;
     FakeCapture* capture = nullptr; // the last one made; gone once the recorder lets go of it
     std::shared_ptr<int> captureStops;
     QStringList sources;

@@ -117,7 +117,7 @@ TEST(RecorderRules, PersistedDurationAndTheUploadMinimum)
     };
     for (const auto& row : durations) {
         crash->clear();
-        EXPECT_EQ(MacRecorder::persistedDuration(row.audio, row.timer), row.stored) << row.timer;
+        EXPECT_EQ(Recorder::persistedDuration(row.audio, row.timer), row.stored) << row.timer;
         EXPECT_EQ(crash->breadcrumbs(QStringLiteral("recording")).size(), row.mismatch ? 1 : 0) << row.timer;
     }
 
@@ -134,19 +134,19 @@ TEST(RecorderRules, PersistedDurationAndTheUploadMinimum)
         AudioFileWriter writer(RecordingBackupStore::audioFileURL(id), 16000, 1);
         ASSERT_TRUE(writer.append(QByteArray(int(row.bytes), '\1')));
         writer.finalize();
-        const auto kept = MacRecorder::uploadableAudioFile(id, &writer, writer.durationSeconds(), row.bytes);
+        const auto kept = Recorder::uploadableAudioFile(id, &writer, writer.durationSeconds(), row.bytes);
         EXPECT_EQ(kept.has_value(), row.kept) << row.bytes;
         EXPECT_EQ(QFileInfo::exists(writer.filePath()), row.kept) << row.bytes;
         EXPECT_EQ(RecordingBackupStore::loadManifest(id)->hasAudioFile, row.kept) << row.bytes;
     }
-    EXPECT_FALSE(MacRecorder::uploadableAudioFile(QStringLiteral("x"), nullptr, 3.0, 96000));
+    EXPECT_FALSE(Recorder::uploadableAudioFile(QStringLiteral("x"), nullptr, 3.0, 96000));
 }
 
 TEST(RecorderRules, TranscriptTextSkipsBlankSegmentsAndNamesSpeakers)
 {
     const std::vector<LiveTranscriptSegment> segments { segment("  Hello ", std::string("Speaker 1")), segment("   "),
         segment("Bye"), segment("x", std::string()) };
-    EXPECT_EQ(MacRecorder::transcriptText(segments), QStringLiteral("Speaker 1: Hello\n\nBye\n\nx"));
+    EXPECT_EQ(Recorder::transcriptText(segments), QStringLiteral("Speaker 1: Hello\n\nBye\n\nx"));
 }
 
 class RecorderStateTest : public test::RecorderFixture { };
@@ -191,7 +191,7 @@ TEST_F(RecorderStateTest, SocketEventsByPhase)
     const auto lost = WebSocketConnectionError::disconnected();
 
     // Preparing: sentences, no local-only mode.
-    state.setPhase(MacRecordingPhase::preparing);
+    state.setPhase(RecordingPhase::preparing);
     event(WebSocketEvent::disconnected(lost));
     EXPECT_EQ(state.error(), UserFacingErrorFormatter::message(lost, UserFacingErrorContext::recording));
     state.setError(std::nullopt);
@@ -202,7 +202,7 @@ TEST_F(RecorderStateTest, SocketEventsByPhase)
     EXPECT_FALSE(state.liveTranscriptionOffline());
 
     // Recording: reconnecting, reconnected, then given up.
-    state.setPhase(MacRecordingPhase::recording);
+    state.setPhase(RecordingPhase::recording);
     event(WebSocketEvent::reconnecting(3, 10));
     EXPECT_EQ(state.connectionState(), RecordingConnectionState::reconnecting(3, 10));
     event(WebSocketEvent::connected());
@@ -210,7 +210,7 @@ TEST_F(RecorderStateTest, SocketEventsByPhase)
     event(WebSocketEvent::reconnected());
     EXPECT_EQ(state.connectionState(), RecordingConnectionState::connected());
     EXPECT_FALSE(state.error());
-    QSignalSpy changes(&state, &MacRecordingViewModel::changed);
+    QSignalSpy changes(&state, &RecorderState::changed);
     event(WebSocketEvent::disconnected(std::nullopt));
     EXPECT_EQ(changes.count(), 0);
     event(WebSocketEvent::reconnecting(9, 10));
@@ -226,7 +226,7 @@ TEST_F(RecorderStateTest, SocketEventsByPhase)
         CrashReporting::scrub(QStringLiteral("WebSocketConnectionError"), QStringLiteral("errorType")));
 
     // Finalizing and idle: only the connection state moves.
-    state.setPhase(MacRecordingPhase::finalizing);
+    state.setPhase(RecordingPhase::finalizing);
     state.setLiveTranscriptionOffline(false);
     event(WebSocketEvent::reconnecting(1, 10));
     event(WebSocketEvent::reconnectionFailed(lost));
@@ -234,15 +234,15 @@ TEST_F(RecorderStateTest, SocketEventsByPhase)
     EXPECT_EQ(state.connectionState(), RecordingConnectionState::connected());
     EXPECT_FALSE(state.liveTranscriptionOffline());
     EXPECT_FALSE(state.error());
-    state.setPhase(MacRecordingPhase::idle);
+    state.setPhase(RecordingPhase::idle);
 }
 
 TEST_F(RecorderStateTest, TranscriptEventsPublishOnlyWhatTheyAppend)
 {
     make();
     std::vector<TranscriptChange> changes;
-    QObject::connect(&state, &MacRecordingViewModel::transcriptChanged,
-        [&](const TranscriptChange& change) { changes.push_back(change); });
+    QObject::connect(
+        &state, &RecorderState::transcriptChanged, [&](const TranscriptChange& change) { changes.push_back(change); });
     auto send = [&](const char* text, bool isFinal, std::optional<std::string> speaker = std::nullopt) {
         LiveTranscriptSegment s = segment(text, std::move(speaker));
         s.isFinal = isFinal;
@@ -299,7 +299,7 @@ TEST_F(RecorderStateTest, CaptureStartSentences)
     auto formatter = [](const std::exception_ptr& e) {
         return UserFacingErrorFormatter::message(e, UserFacingErrorContext::recording);
     };
-    using S = MacRecordingInputSource;
+    using S = RecordingInputSource;
     EXPECT_EQ(recorder->captureStartErrorMessage(system, S::dual), permission);
     EXPECT_EQ(recorder->captureStartErrorMessage(dual, S::systemAudio), permission);
     EXPECT_EQ(recorder->captureStartErrorMessage(system, S::microphone), formatter(system));
@@ -322,7 +322,7 @@ TEST_F(RecorderStateTest, CaptureStartSentences)
     try {
         std::rethrow_exception(unavailable);
     } catch (const Error& e) {
-        EXPECT_EQ(e.typeName(), QStringLiteral("MacRecordingViewModel"));
+        EXPECT_EQ(e.typeName(), QStringLiteral("RecorderState"));
         EXPECT_EQ(e.code(), 1);
     }
     EXPECT_EQ(recorder->captureStartErrorMessage(unavailable, S::systemAudio), formatter(unavailable));

@@ -58,7 +58,7 @@ TEST_F(RecorderTest, AMicrophoneRecordingWritesStreamsTranscribesAndIsSavedForTh
     test::LogCapture logs;
     make();
     start();
-    ASSERT_EQ(state.phase(), MacRecordingPhase::recording);
+    ASSERT_EQ(state.phase(), RecordingPhase::recording);
     EXPECT_TRUE(state.isRecording());
     EXPECT_EQ(state.currentRecordingId(), QStringLiteral("rec-1"));
     EXPECT_EQ(activity.live, 1);
@@ -76,7 +76,7 @@ TEST_F(RecorderTest, AMicrophoneRecordingWritesStreamsTranscribesAndIsSavedForTh
     ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return provider.allAudio().size() >= 16000; }));
     EXPECT_EQ(provider.allAudio(), test::rampPCM(0, 8000));
 
-    QSignalSpy transcriptChanges(&state, &MacRecordingViewModel::transcriptChanged);
+    QSignalSpy transcriptChanges(&state, &RecorderState::transcriptChanged);
     provider.sendResult(QStringLiteral("hello"), false, false, 0, 0.4);
     ASSERT_TRUE(FakeService::waitUntil([&] { return state.interimTranscript().endsWith(QStringLiteral("hello")); }));
     EXPECT_EQ(state.interimTranscript(), QStringLiteral("Speaker 1: hello")); // the provider names speaker 1
@@ -88,7 +88,7 @@ TEST_F(RecorderTest, AMicrophoneRecordingWritesStreamsTranscribesAndIsSavedForTh
     EXPECT_EQ(state.duration(), 3);
 
     stop();
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_FALSE(state.currentRecordingId());
     EXPECT_FALSE(state.error());
     EXPECT_EQ(activity.live, 0);
@@ -161,17 +161,17 @@ TEST_F(RecorderTest, ASecondStartWhilePreparingIsRefusedAndChangesNothing)
     auto gate = std::make_shared<test::FakeGate>();
     createGate = gate;
     make();
-    auto first = recorder->startRecording(client, RecordingType::meeting, MacRecordingInputSource::microphone, {});
+    auto first = recorder->startRecording(client, RecordingType::meeting, RecordingInputSource::microphone, {});
     ASSERT_TRUE(FakeService::waitUntil([&] { return service.requests().size() == 1; }));
-    ASSERT_EQ(state.phase(), MacRecordingPhase::preparing);
-    QSignalSpy changes(&state, &MacRecordingViewModel::changed);
-    run(recorder->startRecording(client, RecordingType::note, MacRecordingInputSource::dual, {}));
+    ASSERT_EQ(state.phase(), RecordingPhase::preparing);
+    QSignalSpy changes(&state, &RecorderState::changed);
+    run(recorder->startRecording(client, RecordingType::note, RecordingInputSource::dual, {}));
     EXPECT_EQ(changes.count(), 0);
     EXPECT_EQ(state.recordingType(), RecordingType::meeting);
     EXPECT_TRUE(logs.contains(u"Ignoring recording start while preparation is in progress"));
     gate->open();
     run(std::move(first));
-    EXPECT_EQ(state.phase(), MacRecordingPhase::recording);
+    EXPECT_EQ(state.phase(), RecordingPhase::recording);
     EXPECT_EQ(service.requests("POST", QStringLiteral("/api/recordings")).size(), 1);
     stop();
 }
@@ -188,7 +188,7 @@ TEST_F(RecorderTest, AStartDuringARecordingSavesThatOneFirstAndAStartDuringAClea
     ASSERT_TRUE(FakeService::waitUntil([&] { return !state.committedTranscript().isEmpty(); }));
     const std::shared_ptr<int> firstStops = capture->stops;
 
-    start(MacRecordingInputSource::microphone, RecordingType::note);
+    start(RecordingInputSource::microphone, RecordingType::note);
     EXPECT_TRUE(logs.contains(u"Stopping previous recording before starting a new one"));
     EXPECT_EQ(*firstStops, 1);
     EXPECT_TRUE(RecordingBackupStore::loadManifest(QStringLiteral("rec-1"))->hasAudioFile);
@@ -201,11 +201,11 @@ TEST_F(RecorderTest, AStartDuringARecordingSavesThatOneFirstAndAStartDuringAClea
     // A start issued while the stop's clean-up runs waits for it, then starts from idle.
     provider.setFinalizeTranscript({});
     auto stopping = recorder->stopRecording();
-    ASSERT_EQ(state.phase(), MacRecordingPhase::finalizing);
+    ASSERT_EQ(state.phase(), RecordingPhase::finalizing);
     ASSERT_TRUE(recorder->isCleaningUp());
-    run(recorder->startRecording(client, RecordingType::meeting, MacRecordingInputSource::microphone, {}));
+    run(recorder->startRecording(client, RecordingType::meeting, RecordingInputSource::microphone, {}));
     EXPECT_TRUE(logs.contains(u"Waiting for previous recording cleanup to complete"));
-    EXPECT_EQ(state.phase(), MacRecordingPhase::recording);
+    EXPECT_EQ(state.phase(), RecordingPhase::recording);
     EXPECT_EQ(state.currentRecordingId(), QStringLiteral("rec-3"));
     EXPECT_TRUE(RecordingBackupStore::loadManifest(QStringLiteral("rec-2")));
     run(std::move(stopping));
@@ -220,14 +220,14 @@ TEST_F(RecorderTest, TwoStopsPersistOnceAndTheSecondReturnsAfterTheFirst)
     ASSERT_TRUE(waitForFile(QStringLiteral("rec-1"), 3200));
     auto first = recorder->stopRecording();
     auto second = recorder->stopRecording();
-    EXPECT_EQ(state.phase(), MacRecordingPhase::finalizing);
+    EXPECT_EQ(state.phase(), RecordingPhase::finalizing);
     run(std::move(second));
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
     run(std::move(first));
     EXPECT_EQ(syncRequests, 1);
     EXPECT_EQ(crumbs(QStringLiteral("recording queued for background sync")).size(), 1);
     // A stop while idle changes nothing.
-    QSignalSpy changes(&state, &MacRecordingViewModel::changed);
+    QSignalSpy changes(&state, &RecorderState::changed);
     stop();
     EXPECT_EQ(changes.count(), 0);
 }
@@ -237,7 +237,7 @@ TEST_F(RecorderTest, ALocalOnlyStartStillWritesAndSavesItsAudio)
     refuseSessions = true;
     make();
     start();
-    EXPECT_EQ(state.phase(), MacRecordingPhase::recording);
+    EXPECT_EQ(state.phase(), RecordingPhase::recording);
     EXPECT_TRUE(state.liveTranscriptionOffline());
     EXPECT_FALSE(state.error());
     const auto unavailable = crumbs(QStringLiteral("live transcription unavailable at recording start"));
@@ -277,7 +277,7 @@ TEST_F(RecorderTest, AFailedSendTurnsStreamingOffWhileTheFileGoesOn)
     ASSERT_TRUE(waitForFile(QStringLiteral("rec-1"), qint64(pushed + 1600) * 2));
     stop();
     EXPECT_EQ(wavBytes(QStringLiteral("rec-1")).mid(44), test::rampPCM(0, pushed + 1600));
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
 }
 
 TEST_F(RecorderTest, AMissingBackupFolderDeletesTheServerRecordingAndSaysWhy)
@@ -289,7 +289,7 @@ TEST_F(RecorderTest, AMissingBackupFolderDeletesTheServerRecordingAndSaysWhy)
     blocker.close();
     make();
     start();
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_FALSE(state.currentRecordingId());
     EXPECT_EQ(service.requests("DELETE", QStringLiteral("/api/recordings/rec-1")).size(), 1);
     EXPECT_EQ(service.requests("DELETE", QStringLiteral("/api/recordings/rec-1"))[0].rawQuery(), "permanent=true");
@@ -299,7 +299,7 @@ TEST_F(RecorderTest, AMissingBackupFolderDeletesTheServerRecordingAndSaysWhy)
     EXPECT_EQ(*captureStops, 1);
     EXPECT_EQ(activity.live, 0);
     EXPECT_EQ(actions(), QStringList { QStringLiteral("startRecording") });
-    EXPECT_EQ(state.recordingInputSource(), MacRecordingInputSource::dual);
+    EXPECT_EQ(state.recordingInputSource(), RecordingInputSource::dual);
 }
 
 TEST_F(RecorderTest, RefusedMicrophoneAndFailedCreationEndInIdleWithTheirSentences)
@@ -307,7 +307,7 @@ TEST_F(RecorderTest, RefusedMicrophoneAndFailedCreationEndInIdleWithTheirSentenc
     make();
     permissions.mic = PermissionProbe::MicrophoneStatus::denied;
     start();
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_EQ(state.error(),
         QStringLiteral("Microphone permission denied. Open system settings -> Privacy & Security "
                        "-> Microphone and enable VellDesk."));
@@ -320,9 +320,9 @@ TEST_F(RecorderTest, RefusedMicrophoneAndFailedCreationEndInIdleWithTheirSentenc
     // A system-audio recording never asks for the microphone.
     const int reads = permissions.statusReads;
     failCreate = true;
-    run(recorder->startRecording(client, RecordingType::meeting, MacRecordingInputSource::systemAudio, {}));
+    run(recorder->startRecording(client, RecordingType::meeting, RecordingInputSource::systemAudio, {}));
     EXPECT_EQ(permissions.statusReads, reads);
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_TRUE(state.error());
     EXPECT_TRUE(sources.isEmpty()); // no capture was made
 }
@@ -331,13 +331,13 @@ TEST_F(RecorderTest, WithoutARecordableOutputEveryStartRecordsTheMicrophone)
 {
     systemAudioSupported = false;
     make();
-    EXPECT_EQ(state.recordingInputSource(), MacRecordingInputSource::microphone);
+    EXPECT_EQ(state.recordingInputSource(), RecordingInputSource::microphone);
     permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
     permissions.grant = true;
-    start(MacRecordingInputSource::systemAudio);
+    start(RecordingInputSource::systemAudio);
     EXPECT_EQ(permissions.requests, 1);
     EXPECT_EQ(sources, QStringList { QStringLiteral("microphone") });
-    EXPECT_EQ(state.recordingInputSource(), MacRecordingInputSource::microphone);
+    EXPECT_EQ(state.recordingInputSource(), RecordingInputSource::microphone);
     EXPECT_EQ(crumbs(QStringLiteral("recording started"))[0].data->value(QStringLiteral("inputSource")),
         QStringLiteral("microphone"));
     stop();
@@ -385,7 +385,7 @@ TEST_F(RecorderTest, ADiscardRemovesEverythingEvenWhenTheServerDeleteFails)
     ASSERT_TRUE(FakeService::waitUntil([&] { return !state.currentTranscript().isEmpty(); }));
     clock.advance(2s);
     run(recorder->discardRecording());
-    EXPECT_EQ(state.phase(), MacRecordingPhase::idle);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_TRUE(state.currentTranscript().isEmpty());
     EXPECT_TRUE(state.committedTranscript().isEmpty());
     EXPECT_FALSE(state.currentRecordingId());
@@ -404,7 +404,7 @@ TEST_F(RecorderTest, ADiscardWhileAStopIsFinalizingDoesNothing)
     capture->push(1600);
     ASSERT_TRUE(waitForFile(QStringLiteral("rec-1"), 3200));
     auto stopping = recorder->stopRecording();
-    ASSERT_EQ(state.phase(), MacRecordingPhase::finalizing);
+    ASSERT_EQ(state.phase(), RecordingPhase::finalizing);
     run(recorder->discardRecording());
     run(std::move(stopping));
     EXPECT_TRUE(QFileInfo::exists(backupFolder(QStringLiteral("rec-1"))));
@@ -424,7 +424,7 @@ TEST_F(RecorderTest, ResetSessionClearsTheFinishedSessionWithoutStoppingAnything
     EXPECT_TRUE(state.currentTranscript().isEmpty());
     EXPECT_EQ(state.duration(), 0);
     EXPECT_FALSE(state.currentRecordingId());
-    EXPECT_EQ(state.phase(), MacRecordingPhase::recording);
+    EXPECT_EQ(state.phase(), RecordingPhase::recording);
     clock.advance(1s);
     EXPECT_EQ(state.duration(), 1);
     stop();

@@ -57,7 +57,8 @@ TEST_F(ServerDataSectionTest, HostingLabelFollowsTheServiceAddress)
     APIClient cloud(QUrl(QStringLiteral("https://api.velldesk.app")));
     SettingsContext cloudContext = context();
     cloudContext.client = &cloud;
-    EXPECT_EQ(MacSettingsWorkspace(cloudContext).serverHostingLabel(), QStringLiteral("Vell Cloud (api.velldesk.app)"));
+    EXPECT_EQ(
+        ServiceSettingsWorkspace(cloudContext).serverHostingLabel(), QStringLiteral("Vell Cloud (api.velldesk.app)"));
 }
 
 TEST_F(ServerDataSectionTest, CheckSendsTrimmedFieldsThePasswordAsTypedAndWipesIt)

@@ -4,7 +4,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/MacSettingsWorkspace.h"
+#include "Settings/ServiceSettingsWorkspace.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 
@@ -81,9 +81,9 @@ protected:
 
     SettingsContext context() { return { nullptr, client.get(), language.get(), &clock, &presenter }; }
 
-    std::unique_ptr<MacSettingsWorkspace> makeWorkspace()
+    std::unique_ptr<ServiceSettingsWorkspace> makeWorkspace()
     {
-        return std::make_unique<MacSettingsWorkspace>(context(), [this] { return wallNow; });
+        return std::make_unique<ServiceSettingsWorkspace>(context(), [this] { return wallNow; });
     }
 
     template <class T> T run(QCoro::Task<T> task) { return awaitTask(std::move(task)); }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Foundation/APIError.h"
-#include "Recording/MacRecordingViewModel.h"
 #include "Recording/RecorderOperations.h"
+#include "Recording/RecorderState.h"
 #include "Shell/AppRelauncher.h"
 #include "Shell/DictationEngine.h"
 #include "Shell/DictationStore.h"
@@ -262,28 +262,28 @@ public:
 // Moves the recorder through its phases as the real operations would.
 class FakeRecorderOperations final : public RecorderOperations {
 public:
-    explicit FakeRecorderOperations(MacRecordingViewModel& recorder)
+    explicit FakeRecorderOperations(RecorderState& recorder)
         : m_recorder(recorder)
     {
     }
     QStringList calls;
     QCoro::Task<void> startRecording(
-        APIClient&, RecordingType type, MacRecordingInputSource source, std::optional<QString> folderId) override
+        APIClient&, RecordingType type, RecordingInputSource source, std::optional<QString> folderId) override
     {
         calls << QStringLiteral("start %1 %2 %3")
                      .arg(type == RecordingType::meeting ? QStringLiteral("meeting") : QStringLiteral("other"),
                          rawValue(source), folderId.value_or(QStringLiteral("-")));
-        m_recorder.setPhase(MacRecordingPhase::preparing);
+        m_recorder.setPhase(RecordingPhase::preparing);
         m_recorder.setCurrentRecordingId(QStringLiteral("rec-1"));
         m_recorder.setRecordingType(type);
-        m_recorder.setPhase(MacRecordingPhase::recording);
+        m_recorder.setPhase(RecordingPhase::recording);
         co_return;
     }
     QCoro::Task<void> stopRecording() override
     {
         calls << QStringLiteral("stop");
-        m_recorder.setPhase(MacRecordingPhase::finalizing);
-        m_recorder.setPhase(MacRecordingPhase::idle);
+        m_recorder.setPhase(RecordingPhase::finalizing);
+        m_recorder.setPhase(RecordingPhase::idle);
         co_return;
     }
     QCoro::Task<void> pauseRecording() override
@@ -310,7 +310,7 @@ public:
     }
 
 private:
-    MacRecordingViewModel& m_recorder;
+    RecorderState& m_recorder;
 };
 
 } // namespace vell::test

@@ -4,7 +4,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/MacAppState.h"
+#include "Shell/AppState.h"
 #include "Shell/ShellFakes.h"
 #include "support/AwaitTask.h"
 
@@ -18,7 +18,7 @@
 
 namespace vell::test {
 
-// A MacAppState over private folders, a private settings file, the fakes and
+// A AppState over private folders, a private settings file, the fakes and
 // virtual time. Set `variables`, `arguments` and defaults before make().
 class ShellFixture : public ::testing::Test {
 protected:
@@ -41,9 +41,9 @@ protected:
     FakeRelauncher relauncher;
     FakePresenter presenter;
     QString buildRegion = QStringLiteral("global");
-    std::unique_ptr<MacRecordingViewModel> recorder;
+    std::unique_ptr<RecorderState> recorder;
     std::unique_ptr<FakeRecorderOperations> operations;
-    std::unique_ptr<MacAppState> state;
+    std::unique_ptr<AppState> state;
 
     void SetUp() override
     {
@@ -51,7 +51,7 @@ protected:
         openDefaults();
         sessions = std::make_unique<SessionStore>(dir.path(), QStringLiteral("VellDesk"), nullptr);
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
-        recorder = std::make_unique<MacRecordingViewModel>();
+        recorder = std::make_unique<RecorderState>();
         operations = std::make_unique<FakeRecorderOperations>(*recorder);
         recorder->setOperations(operations.get());
         history.name = QStringLiteral("history");
@@ -62,12 +62,12 @@ protected:
     QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
     QString dataFolder() const { return dir.filePath(QStringLiteral("VellDesk")); }
 
-    MacAppState& make()
+    AppState& make()
     {
         QProcessEnvironment env;
         for (const auto& [name, value] : variables)
             env.insert(name, value);
-        MacAppState::Services services;
+        AppState::Services services;
         services.defaults = defaults.get();
         services.sessionStore = sessions.get();
         services.languageManager = language.get();
@@ -90,7 +90,7 @@ protected:
         services.presenter = &presenter;
         services.wipeFolders = { dataFolder(), dir.filePath(QStringLiteral("cache/VellDesk")) };
         services.wallClock = [this] { return wallNow; };
-        state = std::make_unique<MacAppState>(*recorder, std::move(services));
+        state = std::make_unique<AppState>(*recorder, std::move(services));
         return *state;
     }
 

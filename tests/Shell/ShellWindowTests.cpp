@@ -3,14 +3,14 @@
 #include "Shell/AppVersionInfo.h"
 #include "Shell/ClipboardWriter.h"
 #include "Shell/DesignSystem.h"
-#include "Shell/MacPresentationCoordinator.h"
-#include "Shell/MainWindow.h"
-#include "Shell/MenuBarView.h"
+#include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/SoftwareUpdater.h"
+#include "Shell/TrayPanel.h"
 #include "Shell/UpdateCoordinator.h"
 #include "Shell/VellTabBar.h"
+#include "Shell/WindowFrame.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -55,13 +55,13 @@ protected:
     FakeUpdater updater;
     AppEvents events;
     std::unique_ptr<UpdateCoordinator> updates;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<WindowFrame> window;
     int quits = 0;
 
     void build()
     {
         updates = std::make_unique<UpdateCoordinator>(updater, [this] { return state->isRecordingActive(); });
-        window = std::make_unique<MainWindow>(*state, *language, events, *updates, [this] { ++quits; });
+        window = std::make_unique<WindowFrame>(*state, *language, events, *updates, [this] { ++quits; });
     }
     QAction* item(const char* name) { return window->action(QString::fromLatin1(name)); }
 };
@@ -87,9 +87,9 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
         EXPECT_TRUE(item("menu-view-all-recordings")->isEnabled());
     };
     check({ "idle, signed in", false, false, false, true, true, true, true });
-    recorder->setPhase(MacRecordingPhase::preparing);
+    recorder->setPhase(RecordingPhase::preparing);
     check({ "preparing", true, false, false, false, false, false, false });
-    recorder->setPhase(MacRecordingPhase::recording);
+    recorder->setPhase(RecordingPhase::recording);
     check({ "recording", true, true, true, false, false, false, false });
     EXPECT_EQ(item("menu-pause-resume")->text(), QStringLiteral("Pause Recording"));
     recorder->setPaused(true);
@@ -97,10 +97,10 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     item("menu-pause-resume")->trigger();
     settle();
     EXPECT_EQ(operations->calls.last(), QStringLiteral("resume"));
-    recorder->setPhase(MacRecordingPhase::finalizing);
+    recorder->setPhase(RecordingPhase::finalizing);
     check({ "finalizing", true, false, false, false, false, false, false });
     recorder->setCurrentRecordingId(QStringLiteral("rec-9"));
-    recorder->setPhase(MacRecordingPhase::recording);
+    recorder->setPhase(RecordingPhase::recording);
     item("menu-stop-recording")->trigger();
     settle();
     check({ "after stop, context held", false, false, false, false, false, false, false });
@@ -130,7 +130,7 @@ TEST_F(WindowTest, UpdateChecksWaitForTheRecordingAndRunOnce)
     EXPECT_EQ(updater.checks, 1) << "idle: at once";
 
     recorder->setCurrentRecordingId(QStringLiteral("rec-2"));
-    recorder->setPhase(MacRecordingPhase::recording);
+    recorder->setPhase(RecordingPhase::recording);
     updates->checkForUpdatesRequested();
     EXPECT_EQ(updater.checks, 1);
     EXPECT_TRUE(updates->userDriverDelegate().hasDeferredUpdateCheck);
@@ -154,10 +154,10 @@ TEST_F(WindowTest, UpdateChecksWaitForTheRecordingAndRunOnce)
 TEST(PresentationTest, OnlyAWindowInTheTopBandIsCentred)
 {
     const QRect screen(0, 24, 1280, 776);
-    EXPECT_TRUE(MacPresentationCoordinator::reachesTopBand(QRect(100, 0, 800, 600), screen));
-    EXPECT_TRUE(MacPresentationCoordinator::reachesTopBand(QRect(100, 24, 800, 600), screen));
-    EXPECT_TRUE(MacPresentationCoordinator::reachesTopBand(QRect(100, 28, 800, 600), screen)) << "exactly 4 px";
-    EXPECT_FALSE(MacPresentationCoordinator::reachesTopBand(QRect(100, 29, 800, 600), screen));
+    EXPECT_TRUE(PresentationCoordinator::reachesTopBand(QRect(100, 0, 800, 600), screen));
+    EXPECT_TRUE(PresentationCoordinator::reachesTopBand(QRect(100, 24, 800, 600), screen));
+    EXPECT_TRUE(PresentationCoordinator::reachesTopBand(QRect(100, 28, 800, 600), screen)) << "exactly 4 px";
+    EXPECT_FALSE(PresentationCoordinator::reachesTopBand(QRect(100, 29, 800, 600), screen));
 }
 
 TEST_F(WindowTest, ClosingHidesWithATrayAndMinimisesWithout)
@@ -165,35 +165,35 @@ TEST_F(WindowTest, ClosingHidesWithATrayAndMinimisesWithout)
     make();
     build();
     bool tray = true;
-    MacPresentationCoordinator coordinator(*defaults, [&tray] { return tray; });
+    PresentationCoordinator coordinator(*defaults, [&tray] { return tray; });
     coordinator.setMainWindow(window.get());
     window->show();
     coordinator.prepareMainWindow();
     EXPECT_TRUE(coordinator.didPlaceMainWindowThisLaunch());
     window->close();
     EXPECT_FALSE(window->isVisible());
-    EXPECT_EQ(coordinator.activationPolicy(), MacPresentationCoordinator::ActivationPolicy::accessory);
+    EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::accessory);
     coordinator.showMainWindow();
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(coordinator.activationPolicy(), MacPresentationCoordinator::ActivationPolicy::regular);
+    EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
 
     tray = false;
     window->close();
     EXPECT_TRUE(window->isVisible() || window->isMinimized()) << "without a tray the window stays reachable";
-    EXPECT_EQ(coordinator.activationPolicy(), MacPresentationCoordinator::ActivationPolicy::regular);
+    EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
 }
 
 class PanelTest : public ShellFixture {
 protected:
     KeptClipboard clipboard;
-    std::unique_ptr<MenuBarView> panel;
+    std::unique_ptr<TrayPanel> panel;
     int opened = 0;
     void build()
     {
-        MenuBarView::Actions actions;
+        TrayPanel::Actions actions;
         actions.showMainWindow = [this] { ++opened; };
         actions.quit = [] {};
-        panel = std::make_unique<MenuBarView>(*state, *language, &dictation, &history, clipboard, clock, actions);
+        panel = std::make_unique<TrayPanel>(*state, *language, &dictation, &history, clipboard, clock, actions);
     }
     QString labelText(const char* name)
     {
@@ -246,7 +246,7 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
 
     EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Ready"));
     recorder->setCurrentRecordingId(QStringLiteral("r"));
-    recorder->setPhase(MacRecordingPhase::recording);
+    recorder->setPhase(RecordingPhase::recording);
     recorder->setDuration(125.9);
     run(state->stopRecording());
     panel->rebuild();
@@ -351,15 +351,15 @@ TEST(AppVersionInfoTest, ChecksInOrder)
 
 TEST_F(WindowTest, DesignSystemChoicesAndTheDateCache)
 {
-    EXPECT_EQ(design::accentFromRawValue(QStringLiteral("rose")), MacAccentChoice::rose);
+    EXPECT_EQ(design::accentFromRawValue(QStringLiteral("rose")), AccentChoice::rose);
     EXPECT_FALSE(design::accentFromRawValue(QStringLiteral("Amber")));
-    EXPECT_EQ(design::currentAccent(*defaults), MacAccentChoice::amber);
+    EXPECT_EQ(design::currentAccent(*defaults), AccentChoice::amber);
     defaults->setValue(QStringLiteral("vellAccentChoice"), QStringLiteral("Amber"));
-    EXPECT_EQ(design::currentAccent(*defaults), MacAccentChoice::amber);
-    EXPECT_FALSE(design::tint(MacAccentChoice::system, ColorScheme::light, QPalette()));
+    EXPECT_EQ(design::currentAccent(*defaults), AccentChoice::amber);
+    EXPECT_FALSE(design::tint(AccentChoice::system, ColorScheme::light, QPalette()));
     defaults->setValue(QStringLiteral("vellAppearanceMode"), QStringLiteral("sepia"));
-    EXPECT_EQ(design::currentAppearance(*defaults), MacAppearanceMode::system);
-    EXPECT_FALSE(design::colorScheme(MacAppearanceMode::system));
+    EXPECT_EQ(design::currentAppearance(*defaults), AppearanceMode::system);
+    EXPECT_FALSE(design::colorScheme(AppearanceMode::system));
     EXPECT_EQ(design::escapeMnemonic(QStringLiteral("R&D")), QStringLiteral("R&&D"));
     EXPECT_EQ(VellTabBar::identifierFor(QStringLiteral("All Recordings")), QStringLiteral("tab-all-recordings"));
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Foundation/Reporting/Signpost.h"
+#include "Foundation/Reporting/IntervalTracer.h"
 
 #include <QString>
 #include <mutex>
@@ -9,7 +9,7 @@
 namespace vell::test {
 
 // Records every interval begun and ended, in order.
-class RecordingSignposter final : public Signposter {
+class RecordingSignposter final : public IntervalTracer {
 public:
     struct Event {
         enum class Kind { begin, end };

@@ -1,0 +1,121 @@
+#pragma once
+
+#include "Brain/BrainViewModel.h"
+#include "Models/InboxRow.h"
+
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QVBoxLayout;
+
+namespace vell {
+
+class APIClient;
+class BrainFolderPicker;
+class ClipboardWriter;
+class ContentUnavailableViewCompat;
+class DialogFolderPicker;
+class BrainGraphView;
+
+// The Brain screen: header, the Home / Knowledge / Map tabs and the wiki page
+// of an opened entity, over one BrainViewModel that it owns. Each time the
+// screen is shown it loads everything again; choosing another space (when not
+// loading) reloads that space. Built by the main window with the shared client
+// and three callbacks (open a source in the inbox, open the inbox, open the
+// assistant); the last two may be empty.
+class BrainView final : public QWidget {
+    Q_OBJECT
+public:
+    using OpenSource = std::function<void(const InboxDetailRef&)>;
+    using Callback = std::function<void()>;
+
+    BrainView(APIClient* client, OpenSource onOpenSource, Callback onOpenInbox = {}, Callback onOpenVell = {},
+        QWidget* parent = nullptr);
+    ~BrainView() override;
+
+    BrainViewModel& model() { return *m_model; }
+    // Replace the system clipboard and the folder dialog (tests); not owned.
+    void setClipboard(ClipboardWriter* clipboard) { m_clipboard = clipboard; }
+    void setFolderPicker(BrainFolderPicker* picker);
+
+    // "Copy context": the preview onto the clipboard, and "Context copied.".
+    void copyContext();
+    // Opens a listed or cited source: recordings and items only.
+    void openSource(const std::string& kind, const std::string& id);
+    BrainGraphView* graphView() const { return m_graphView; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void render();
+    void renderTabBar();
+    void buildHome();
+    void buildKnowledgeIndex();
+    void buildWiki();
+    void updateShareCard();
+    void submitShare();
+    QWidget* contextCard();
+    QWidget* spacesSection();
+    QWidget* suggestionsSection();
+    QWidget* knowledgeSection();
+    QWidget* sourcesSection();
+    QWidget* advancedSection();
+    QWidget* emptyBrainNotice();
+    QWidget* figureCard(const QString& symbol, const QString& title, const QString& figure, const QString& caption,
+        const QString& name);
+    QWidget* reviewPackTile(const BrainReviewPack& pack);
+    QWidget* proposalTile(const MemoryProposal& proposal);
+    QWidget* recentSourcesList(const std::vector<BrainOverviewSource>& sources);
+    QWidget* entityPageSections(const EntityPage& page);
+
+    APIClient* m_client;
+    OpenSource m_onOpenSource;
+    Callback m_onOpenInbox;
+    Callback m_onOpenVell;
+    BrainViewModel* m_model;
+    std::unique_ptr<ClipboardWriter> m_systemClipboard;
+    std::unique_ptr<DialogFolderPicker> m_dialogPicker;
+    ClipboardWriter* m_clipboard = nullptr;
+
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_tabHome = nullptr;
+    QPushButton* m_tabKnowledge = nullptr;
+    QPushButton* m_tabMap = nullptr;
+    QStackedWidget* m_content = nullptr;
+    QWidget* m_spinnerPage = nullptr;
+    QWidget* m_errorPage = nullptr;
+    ContentUnavailableViewCompat* m_error = nullptr;
+    QPushButton* m_retry = nullptr;
+    ContentUnavailableViewCompat* m_emptyBrain = nullptr;
+    ContentUnavailableViewCompat* m_wikiPlaceholder = nullptr;
+    QScrollArea* m_homeScroll = nullptr;
+    QVBoxLayout* m_homeLayout = nullptr;
+    QScrollArea* m_indexScroll = nullptr;
+    QVBoxLayout* m_indexLayout = nullptr;
+    QScrollArea* m_wikiScroll = nullptr;
+    QVBoxLayout* m_wikiLayout = nullptr;
+    QWidget* m_graphPage = nullptr;
+    BrainGraphView* m_graphView = nullptr;
+    quint64 m_shownGraphRevision = 0;
+
+    // The share card keeps what is typed across redraws.
+    QWidget* m_shareCard = nullptr;
+    QLineEdit* m_shareEmail = nullptr;
+    QComboBox* m_shareRole = nullptr;
+    QPushButton* m_shareButton = nullptr;
+    QLabel* m_shareMessage = nullptr;
+    bool m_advancedExpanded = false;
+    bool m_previewExpanded = false;
+};
+
+} // namespace vell

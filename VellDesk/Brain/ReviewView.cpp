@@ -1,0 +1,177 @@
+#include "Brain/ReviewView.h"
+
+#include "Brain/BrainText.h"
+#include "Brain/BrainWidgets.h"
+#include "Shell/Detached.h"
+#include "UI/ContentUnavailableViewCompat.h"
+
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace vell {
+
+using brainui::Tone;
+
+ReviewView::ReviewView(APIClient* client, QWidget* parent)
+    : QWidget(parent)
+    , m_model(new ReviewViewModel(client, this))
+{
+    setObjectName(QStringLiteral("review-view"));
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    m_stack = new QStackedWidget;
+    root->addWidget(m_stack);
+    m_spinner = new QWidget;
+    auto* spinnerLayout = new QVBoxLayout(m_spinner);
+    spinnerLayout->addWidget(brainui::spinner(QStringLiteral("review-loading")), 0, Qt::AlignCenter);
+    m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("emblem-default"), QString());
+    m_empty->setObjectName(QStringLiteral("review-empty"));
+    m_list = new QScrollArea;
+    m_list->setObjectName(QStringLiteral("review-list"));
+    m_list->setWidgetResizable(true);
+    m_list->setFrameShape(QFrame::NoFrame);
+    auto* inner = new QWidget;
+    auto* outer = new QHBoxLayout(inner);
+    auto* column = new QWidget;
+    column->setMaximumWidth(760);
+    m_listLayout = new QVBoxLayout(column);
+    m_listLayout->setContentsMargins(24, 24, 24, 24);
+    m_listLayout->setSpacing(24);
+    outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
+    m_list->setWidget(inner);
+    m_stack->addWidget(m_spinner);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_list);
+    connect(m_model, &ReviewViewModel::changed, this, [this] { render(); });
+    render();
+}
+
+void ReviewView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        startDetached(m_model->load());
+}
+
+void ReviewView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (brainui::isRetranslation(event))
+        render();
+}
+
+QWidget* ReviewView::card(const MemoryProposal& proposal)
+{
+    const bool acting = m_model->actingIds().count(proposal.id) != 0;
+    QBoxLayout* layout = nullptr;
+    QFrame* frame = brainui::card(layout, 12, 10, true);
+    frame->setObjectName(QStringLiteral("review-card-") + QString::fromStdString(proposal.id));
+    layout->setSpacing(12);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto* badges = new QHBoxLayout;
+    badges->setSpacing(4);
+    badges->addWidget(brainui::badge(riskBadge(proposal.risk)));
+    const QFont caption = brainui::font(11, QFont::Medium);
+    badges->addWidget(brainui::label(blockLabelText(proposal.blockLabel), caption, Tone::tertiary));
+    auto* confidence
+        = brainui::label(QStringLiteral("· ") + confidenceText(proposal.confidence), caption, Tone::tertiary);
+    confidence->setObjectName(QStringLiteral("review-confidence"));
+    badges->addWidget(confidence);
+    badges->addStretch(1);
+    texts->addLayout(badges);
+    auto* content = brainui::paragraph(QString::fromStdString(proposal.content), brainui::font(15));
+    content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts->addWidget(content);
+    if (proposal.operation == "replace_line" && proposal.targetLine && !proposal.targetLine->empty()) {
+        auto* replaces = brainui::paragraph(
+            brainText("review.replaces", QString::fromStdString(*proposal.targetLine)), caption, Tone::tertiary);
+        replaces->setObjectName(QStringLiteral("review-replaces"));
+        texts->addWidget(replaces);
+    }
+    layout->addLayout(texts, 1);
+    layout->addSpacing(8);
+    auto* buttons = new QWidget;
+    auto* row = new QHBoxLayout(buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    const QString id = QString::fromStdString(proposal.id);
+    const auto circle = [&](const char* symbol, const char* tip, const QString& name, bool accent) {
+        auto* button = new QPushButton(brainIcon(QLatin1String(symbol)), QString());
+        button->setObjectName(name + id);
+        button->setFixedSize(30, 30);
+        button->setToolTip(brainText(tip));
+        button->setAccessibleName(brainText(tip));
+        button->setEnabled(!acting);
+        const QColor fill = accent ? brainui::toneColor(Tone::accent, this) : QColor(0, 0, 0, 13);
+        button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 15px; background: %1; }")
+                                  .arg(fill.name(QColor::HexArgb)));
+        row->addWidget(button);
+        return button;
+    };
+    auto* reject = circle("xmark", "review.reject", QStringLiteral("review-reject-"), false);
+    auto* accept = circle("checkmark", "review.accept", QStringLiteral("review-accept-"), true);
+    connect(reject, &QPushButton::clicked, this, [this, id] { startDetached(m_model->reject(id)); });
+    connect(accept, &QPushButton::clicked, this, [this, id] { startDetached(m_model->accept(id)); });
+    if (acting) {
+        auto* effect = new QGraphicsOpacityEffect(buttons);
+        effect->setOpacity(0.5);
+        buttons->setGraphicsEffect(effect);
+    }
+    layout->addWidget(buttons, 0, Qt::AlignTop);
+    return frame;
+}
+
+void ReviewView::render()
+{
+    m_empty->setTitle(brainText("review.empty.title"));
+    m_empty->setDescription(brainText("review.empty.description"));
+    m_empty->setIconName(QStringLiteral("emblem-default"));
+    if (m_model->loading()) {
+        m_stack->setCurrentWidget(m_spinner);
+        return;
+    }
+    if (m_model->proposals().empty()) {
+        // A queue that failed to load is not a clean slate.
+        if (m_model->error() == ReviewViewModel::ReviewError::load) {
+            m_empty->setTitle(brainText("review.loadError"));
+            m_empty->setDescription(std::nullopt);
+            m_empty->setIconName(QStringLiteral("dialog-warning"));
+        }
+        m_stack->setCurrentWidget(m_empty);
+        return;
+    }
+    const int scroll = m_list->verticalScrollBar()->value();
+    brainui::clear(m_listLayout);
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(brainui::pageTitle(brainText("review.title")));
+    header->addWidget(brainui::label(brainText("review.subtitle"), brainui::font(13), Tone::secondary));
+    m_listLayout->addLayout(header);
+    if (const auto& error = m_model->error()) {
+        auto* line = brainui::paragraph(
+            brainText(*error == ReviewViewModel::ReviewError::load ? "review.loadError" : "review.actionError"),
+            brainui::font(13), Tone::error);
+        line->setObjectName(QStringLiteral("review-error"));
+        m_listLayout->addWidget(line);
+    }
+    auto* cards = new QVBoxLayout;
+    cards->setSpacing(8);
+    for (const auto& proposal : m_model->proposals())
+        cards->addWidget(card(proposal));
+    m_listLayout->addLayout(cards);
+    m_listLayout->addStretch(1);
+    m_stack->setCurrentWidget(m_list);
+    m_list->verticalScrollBar()->setValue(scroll);
+}
+
+} // namespace vell

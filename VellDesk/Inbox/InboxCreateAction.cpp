@@ -1,0 +1,99 @@
+#include "Inbox/InboxCreateAction.h"
+
+#include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
+#include "Shell/DesignSystem.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace vell {
+
+InboxCreateAction::InboxCreateAction(
+    const QString& systemImage, const QColor& accent, std::function<void()> action, QWidget* parent)
+    : QPushButton(parent)
+    , m_systemImage(systemImage)
+{
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    setMinimumHeight(76);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    m_icon = new QLabel(this);
+    m_icon->setFixedSize(32, 32);
+    m_icon->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_icon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_title = new QLabel(this);
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(design::headline());
+    texts->addWidget(m_title);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setTextFormat(Qt::PlainText);
+    m_subtitle->setFont(design::label());
+    m_subtitle->setWordWrap(true);
+    m_subtitle->setMaximumHeight(QFontMetrics(design::label()).lineSpacing() * 2 + 2);
+    QPalette secondary = m_subtitle->palette();
+    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
+    m_subtitle->setPalette(secondary);
+    texts->addWidget(m_subtitle);
+    texts->addStretch(1);
+    layout->addLayout(texts, 1);
+    for (QLabel* label : { m_icon, m_title, m_subtitle })
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAccent(accent);
+    connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
+        if (action)
+            action();
+    });
+}
+
+void InboxCreateAction::setTexts(const QString& title, const QString& subtitle)
+{
+    m_title->setText(title);
+    m_subtitle->setText(subtitle);
+    setAccessibleName(title);
+    setAccessibleDescription(subtitle);
+}
+
+void InboxCreateAction::setAccent(const QColor& accent)
+{
+    m_accent = accent;
+    m_icon->setPixmap(tintedInboxIcon(m_systemImage, accent, 17));
+    QPushButton::update();
+}
+
+QString InboxCreateAction::title() const
+{
+    return m_title->text();
+}
+
+QString InboxCreateAction::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+QSize InboxCreateAction::sizeHint() const
+{
+    return layout() ? layout()->sizeHint().expandedTo(QSize(0, 76)) : QSize(160, 76);
+}
+
+void InboxCreateAction::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintInboxPanel(this, painter, QColor(), isDown() ? 0.10F : 0.05F);
+    QPainterPath square;
+    const QRect iconRect = m_icon->geometry();
+    square.addRoundedRect(QRectF(iconRect), 8, 8);
+    QColor tile = m_accent;
+    tile.setAlphaF(0.12F);
+    painter.fillPath(square, tile);
+}
+
+} // namespace vell

@@ -1,0 +1,123 @@
+#include "Inbox/InboxDisplayRow.h"
+
+#include "Inbox/InboxText.h"
+#include "Shell/DesignSystem.h"
+
+#include <QDateTime>
+#include <QStringList>
+
+namespace vell {
+
+InboxDisplayRow::InboxDisplayRow(const InboxRow& row, SupportedLanguage language)
+    : id(QString::fromStdString(row.id))
+    , detail(row.detail)
+    , sourceKind(row.sourceKind)
+    , title(displayTitle(row, language))
+    , metadata(metadataText(row, language))
+    , statusLabel(statusText(row, language))
+    , statusTone(tone(row.status))
+{
+    switch (row.sourceKind) {
+    case InboxSourceKind::recording:
+        iconSystemName = QStringLiteral("waveform");
+        break;
+    case InboxSourceKind::item:
+        iconSystemName = QStringLiteral("doc.text");
+        break;
+    case InboxSourceKind::chat:
+        iconSystemName = QStringLiteral("sparkles");
+        break;
+    }
+    QStringList spoken { title, metadata };
+    if (statusLabel)
+        spoken.push_back(*statusLabel);
+    accessibilityLabel = spoken.join(QStringLiteral(", "));
+}
+
+QString InboxDisplayRow::displayTitle(const InboxRow& row, SupportedLanguage language)
+{
+    const QString trimmed = QString::fromStdString(row.title.value_or(std::string())).trimmed();
+    if (!trimmed.isEmpty())
+        return trimmed;
+    switch (row.sourceKind) {
+    case InboxSourceKind::recording:
+        return inboxText("row.untitled.recording", language);
+    case InboxSourceKind::item:
+        return inboxText("row.untitled.item", language);
+    case InboxSourceKind::chat:
+        return inboxText("row.untitled.chat", language);
+    }
+    return {};
+}
+
+std::optional<QString> InboxDisplayRow::localizedSublabel(const InboxRow& row, SupportedLanguage language)
+{
+    if (!row.sublabel)
+        return std::nullopt;
+    if (row.sourceKind == InboxSourceKind::chat && *row.sublabel == "Agent thread")
+        return inboxText("row.agentThread", language);
+    return QString::fromStdString(*row.sublabel);
+}
+
+QString InboxDisplayRow::durationText(std::int64_t seconds)
+{
+    return QString::asprintf("%lld:%02lld", static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+}
+
+QString InboxDisplayRow::metadataText(const InboxRow& row, SupportedLanguage language)
+{
+    QStringList pieces;
+    switch (row.sourceKind) {
+    case InboxSourceKind::recording:
+        pieces.push_back(inboxText("row.source.recording", language));
+        break;
+    case InboxSourceKind::item:
+        pieces.push_back(inboxText("row.source.item", language));
+        break;
+    case InboxSourceKind::chat:
+        pieces.push_back(inboxText("row.source.chat", language));
+        break;
+    }
+    if (auto sublabel = localizedSublabel(row, language))
+        pieces.push_back(*sublabel);
+    const auto msecs = std::chrono::duration_cast<std::chrono::milliseconds>(row.activityAt.time_since_epoch());
+    const QDateTime activity = QDateTime::fromMSecsSinceEpoch(msecs.count(), Qt::UTC).toLocalTime();
+    pieces.push_back(design::formatDate(activity, design::DateStyle::medium, design::DateStyle::shortStyle, language));
+    if (row.durationSeconds)
+        pieces.push_back(durationText(*row.durationSeconds));
+    return pieces.join(QStringLiteral(" / "));
+}
+
+std::optional<QString> InboxDisplayRow::statusText(const InboxRow& row, SupportedLanguage language)
+{
+    switch (row.status) {
+    case InboxStatus::ready:
+        return std::nullopt;
+    case InboxStatus::processing:
+        return inboxText("row.status.processing", language);
+    case InboxStatus::needsInput:
+        return inboxText("row.status.needsInput", language);
+    case InboxStatus::failed:
+        return inboxText("row.status.failed", language);
+    case InboxStatus::archived:
+        return inboxText("row.status.archived", language);
+    }
+    return std::nullopt;
+}
+
+InboxDisplayRow::StatusTone InboxDisplayRow::tone(InboxStatus status)
+{
+    switch (status) {
+    case InboxStatus::processing:
+        return StatusTone::warning;
+    case InboxStatus::needsInput:
+    case InboxStatus::failed:
+        return StatusTone::error;
+    case InboxStatus::ready:
+    case InboxStatus::archived:
+        return StatusTone::neutral;
+    }
+    return StatusTone::neutral;
+}
+
+} // namespace vell

@@ -1,0 +1,164 @@
+#include "Inbox/InboxEmptyState.h"
+
+#include "Inbox/InboxText.h"
+#include "Shell/DesignSystem.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+struct EmptyWording {
+    const char* symbol;
+    const char* title;
+    const char* subtitle;
+};
+
+EmptyWording wordingFor(const std::optional<InboxSourceKind>& kind)
+{
+    if (!kind)
+        return { "tray.full", "empty.all.title", "empty.all.subtitle" };
+    switch (*kind) {
+    case InboxSourceKind::recording:
+        return { "waveform", "empty.recording.title", "empty.recording.subtitle" };
+    case InboxSourceKind::item:
+        return { "doc.text", "empty.item.title", "empty.item.subtitle" };
+    case InboxSourceKind::chat:
+        return { "sparkles", "empty.chat.title", "empty.chat.subtitle" };
+    }
+    return { "tray.full", "empty.all.title", "empty.all.subtitle" };
+}
+
+void call(const std::function<void()>& action)
+{
+    if (action)
+        action();
+}
+
+} // namespace
+
+InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, Actions actions, QWidget* parent)
+    : QWidget(parent)
+    , m_sourceKind(sourceKind)
+    , m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("mac-inbox-empty-state"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(24, 24, 24, 24);
+    outer->setSpacing(16);
+    outer->addStretch(1);
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("mac-inbox-empty-icon"));
+    m_icon->setFixedSize(62, 62);
+    m_icon->setAlignment(Qt::AlignCenter);
+    outer->addWidget(m_icon, 0, Qt::AlignHCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    m_title = new QLabel(this);
+    m_title->setObjectName(QStringLiteral("mac-inbox-empty-title"));
+    m_title->setFont(design::title2());
+    m_title->setAlignment(Qt::AlignCenter);
+    texts->addWidget(m_title);
+    m_subtitle = new QLabel(this);
+    m_subtitle->setObjectName(QStringLiteral("mac-inbox-empty-subtitle"));
+    m_subtitle->setFont(design::callout());
+    m_subtitle->setAlignment(Qt::AlignCenter);
+    m_subtitle->setWordWrap(true);
+    texts->addWidget(m_subtitle);
+    outer->addLayout(texts);
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    m_record = new QPushButton(this);
+    m_record->setObjectName(QStringLiteral("mac-inbox-empty-record"));
+    m_record->setDefault(true);
+    m_upload = new QPushButton(this);
+    m_upload->setObjectName(QStringLiteral("mac-inbox-empty-upload"));
+    m_ask = new QPushButton(this);
+    m_ask->setObjectName(QStringLiteral("mac-inbox-empty-ask"));
+    m_more = new QToolButton(this);
+    m_more->setObjectName(QStringLiteral("mac-inbox-empty-more"));
+    m_more->setPopupMode(QToolButton::InstantPopup);
+    m_more->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    auto* menu = new QMenu(m_more);
+    m_paste = menu->addAction(QString());
+    m_paste->setObjectName(QStringLiteral("mac-inbox-empty-paste"));
+    m_more->setMenu(menu);
+    for (QWidget* button : { static_cast<QWidget*>(m_record), static_cast<QWidget*>(m_upload),
+             static_cast<QWidget*>(m_ask), static_cast<QWidget*>(m_more) })
+        buttons->addWidget(button);
+    buttons->addStretch(1);
+    outer->addLayout(buttons);
+    outer->addStretch(1);
+    m_record->setIcon(inboxIcon(QStringLiteral("waveform")));
+    m_upload->setIcon(inboxIcon(QStringLiteral("square.and.arrow.down")));
+    m_ask->setIcon(inboxIcon(QStringLiteral("sparkles")));
+    m_more->setIcon(inboxIcon(QStringLiteral("ellipsis")));
+    m_paste->setIcon(inboxIcon(QStringLiteral("link")));
+    connect(m_record, &QPushButton::clicked, this, [this] { call(m_actions.onRecord); });
+    connect(m_upload, &QPushButton::clicked, this, [this] { call(m_actions.onUpload); });
+    connect(m_ask, &QPushButton::clicked, this, [this] { call(m_actions.onChat); });
+    connect(m_paste, &QAction::triggered, this, [this] { call(m_actions.onPaste); });
+    retranslate();
+}
+
+void InboxEmptyState::setSourceKind(std::optional<InboxSourceKind> sourceKind)
+{
+    m_sourceKind = sourceKind;
+    retranslate();
+}
+
+void InboxEmptyState::retranslate()
+{
+    const EmptyWording wording = wordingFor(m_sourceKind);
+    m_accent = inboxAccentColor(palette());
+    m_icon->setPixmap(tintedInboxIcon(QString::fromLatin1(wording.symbol), m_accent, 30));
+    m_icon->setAccessibleName(QString::fromLatin1(wording.symbol));
+    m_title->setText(inboxText(wording.title));
+    m_subtitle->setText(inboxText(wording.subtitle));
+    QPalette secondary = m_subtitle->palette();
+    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
+    m_subtitle->setPalette(secondary);
+    m_record->setText(inboxText("empty.record"));
+    m_upload->setText(inboxText("empty.upload"));
+    m_ask->setText(inboxText("empty.ask"));
+    m_more->setText(inboxText("empty.more"));
+    m_paste->setText(inboxText("empty.paste"));
+    QWidget::update();
+}
+
+QString InboxEmptyState::title() const
+{
+    return m_title->text();
+}
+
+QString InboxEmptyState::subtitle() const
+{
+    return m_subtitle->text();
+}
+
+QString InboxEmptyState::symbol() const
+{
+    return QString::fromLatin1(wordingFor(m_sourceKind).symbol);
+}
+
+void InboxEmptyState::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath square;
+    square.addRoundedRect(QRectF(m_icon->geometry()), 8, 8);
+    QColor tile = m_accent;
+    tile.setAlphaF(0.10F);
+    painter.fillPath(square, tile);
+}
+
+} // namespace vell

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "Models/InboxRow.h"
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+
+namespace vell {
+
+// What the inbox shows when its list is empty, worded by the source filter,
+// with buttons to record, upload, ask and (under "More") paste.
+class InboxEmptyState final : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Actions {
+        std::function<void()> onRecord;
+        std::function<void()> onUpload;
+        std::function<void()> onPaste;
+        std::function<void()> onChat;
+    };
+
+    InboxEmptyState(std::optional<InboxSourceKind> sourceKind, Actions actions, QWidget* parent = nullptr);
+
+    void setSourceKind(std::optional<InboxSourceKind> sourceKind);
+    void retranslate();
+    QString title() const;
+    QString subtitle() const;
+    QString symbol() const;
+    QColor accentColor() const { return m_accent; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::optional<InboxSourceKind> m_sourceKind;
+    Actions m_actions;
+    QColor m_accent;
+    QLabel* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QPushButton* m_record = nullptr;
+    QPushButton* m_upload = nullptr;
+    QPushButton* m_ask = nullptr;
+    QToolButton* m_more = nullptr;
+    QAction* m_paste = nullptr;
+};
+
+} // namespace vell

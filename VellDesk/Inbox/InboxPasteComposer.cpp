@@ -1,0 +1,135 @@
+#include "Inbox/InboxPasteComposer.h"
+
+#include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
+#include "Shell/DesignSystem.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+namespace vell {
+
+InboxPasteField::InboxPasteField(QWidget* parent)
+    : QPlainTextEdit(parent)
+{
+}
+
+void InboxPasteField::keyPressEvent(QKeyEvent* event)
+{
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !(event->modifiers() & Qt::ShiftModifier)) {
+        Q_EMIT submitted();
+        event->accept();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
+}
+
+InboxPasteComposer::InboxPasteComposer(
+    std::function<void(const QString&)> onDraftChanged, std::function<void()> onSubmit, QWidget* parent)
+    : QWidget(parent)
+    , m_onDraftChanged(std::move(onDraftChanged))
+    , m_onSubmit(std::move(onSubmit))
+{
+    setObjectName(QStringLiteral("mac-inbox-paste-composer"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(8);
+    m_heading = new QLabel(this);
+    m_heading->setFont(design::headline());
+    layout->addWidget(m_heading);
+    m_field = new InboxPasteField(this);
+    m_field->setObjectName(QStringLiteral("mac-inbox-paste-field"));
+    m_field->setFont(design::callout());
+    m_field->setTabChangesFocus(true);
+    layout->addWidget(m_field);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(8);
+    m_save = new QPushButton(this);
+    m_save->setObjectName(QStringLiteral("mac-inbox-paste-primary-button"));
+    m_save->setDefault(true);
+    auto* inside = new QHBoxLayout(m_save);
+    inside->setContentsMargins(8, 0, 8, 0);
+    m_busy = makeInboxSpinner(m_save);
+    m_busy->setObjectName(QStringLiteral("mac-inbox-paste-busy"));
+    m_busy->hide();
+    inside->addWidget(m_busy, 0, Qt::AlignCenter);
+    row->addWidget(m_save);
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("mac-inbox-paste-hint"));
+    m_hint->setFont(design::label());
+    row->addWidget(m_hint);
+    row->addStretch(1);
+    layout->addLayout(row);
+
+    connect(m_field, &InboxPasteField::submitted, this, [this] {
+        if (m_onSubmit)
+            m_onSubmit();
+    });
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (m_onSubmit && m_save->isEnabled())
+            m_onSubmit();
+    });
+    connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
+        fitHeight();
+        if (!m_settingDraft && m_onDraftChanged)
+            m_onDraftChanged(m_field->toPlainText());
+    });
+    retranslate();
+    fitHeight();
+}
+
+void InboxPasteComposer::retranslate()
+{
+    m_heading->setText(inboxText("paste.heading"));
+    m_field->setPlaceholderText(inboxText("paste.placeholder"));
+    m_hint->setText(inboxText("paste.hint"));
+    QPalette secondary = m_hint->palette();
+    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
+    m_hint->setPalette(secondary);
+}
+
+void InboxPasteComposer::setInputs(const QString& draft, bool isAdding, const QString& submitTitle)
+{
+    if (m_field->toPlainText() != draft) {
+        m_settingDraft = true;
+        m_field->setPlainText(draft);
+        m_settingDraft = false;
+    }
+    m_isAdding = isAdding;
+    m_submitTitle = submitTitle;
+    const bool blank = trimmedDraft(draft).isEmpty();
+    m_save->setText(isAdding ? QString() : design::escapeMnemonic(submitTitle));
+    m_save->setAccessibleName(submitTitle);
+    m_busy->setVisible(isAdding);
+    if (isAdding)
+        m_save->setMinimumWidth(std::max(m_save->minimumWidth(), 64));
+    m_save->setEnabled(!blank && !isAdding);
+    m_hint->setVisible(blank);
+}
+
+void InboxPasteComposer::fitHeight()
+{
+    const QFontMetrics metrics(m_field->font());
+    int lines = 0;
+    for (QTextBlock block = m_field->document()->begin(); block.isValid(); block = block.next())
+        lines += std::max(1, block.layout() ? block.layout()->lineCount() : 1);
+    lines = std::clamp(lines, 4, 8);
+    const int frame = m_field->frameWidth() * 2 + static_cast<int>(m_field->document()->documentMargin() * 2);
+    m_field->setFixedHeight(metrics.lineSpacing() * lines + frame + 4);
+}
+
+void InboxPasteComposer::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    paintInboxPanel(this, painter);
+}
+
+} // namespace vell

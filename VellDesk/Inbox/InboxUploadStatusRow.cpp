@@ -1,0 +1,107 @@
+#include "Inbox/InboxUploadStatusRow.h"
+
+#include "Inbox/InboxText.h"
+#include "Inbox/InboxWidgets.h"
+#include "Shell/DesignSystem.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QVBoxLayout>
+
+namespace vell {
+
+InboxUploadStatusRow::InboxUploadStatusRow(QWidget* parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("mac-inbox-upload-status"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+    m_busy = makeInboxSpinner(this);
+    m_busy->setObjectName(QStringLiteral("mac-inbox-upload-status-busy"));
+    layout->addWidget(m_busy, 0, Qt::AlignVCenter);
+    m_mark = new QLabel(this);
+    m_mark->setObjectName(QStringLiteral("mac-inbox-upload-status-mark"));
+    layout->addWidget(m_mark, 0, Qt::AlignVCenter);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("mac-inbox-upload-status-message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setWordWrap(true);
+    m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_message->setFont(design::callout());
+    m_message->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
+    texts->addWidget(m_message);
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("mac-inbox-upload-status-progress"));
+    m_progress->setTextFormat(Qt::PlainText);
+    m_progress->setFont(design::label());
+    m_progress->hide();
+    texts->addWidget(m_progress);
+    layout->addLayout(texts, 1);
+    setAccessibleName(inboxText("status.label"));
+    restyle();
+}
+
+void InboxUploadStatusRow::setState(const QString& message, bool isWorking, bool isError)
+{
+    m_message->setText(message);
+    m_isWorking = isWorking;
+    m_isError = isError;
+    setAccessibleName(inboxText("status.label"));
+    setAccessibleDescription(message);
+    restyle();
+}
+
+void InboxUploadStatusRow::setProgress(const std::optional<QString>& progress)
+{
+    m_progress->setText(progress.value_or(QString()));
+    m_progress->setVisible(progress.has_value());
+}
+
+QString InboxUploadStatusRow::message() const
+{
+    return m_message->text();
+}
+
+void InboxUploadStatusRow::restyle()
+{
+    m_busy->setVisible(m_isWorking);
+    m_mark->setVisible(!m_isWorking);
+    const QColor green(52, 199, 89);
+    if (!m_isWorking) {
+        m_mark->setPixmap(m_isError
+                ? tintedInboxIcon(QStringLiteral("exclamationmark.triangle.fill"), design::red(), 14)
+                : tintedInboxIcon(QStringLiteral("checkmark.circle.fill"), green, 14));
+    }
+    QPalette text = m_message->palette();
+    text.setColor(QPalette::WindowText, m_isError ? design::red() : design::textSecondary(palette()));
+    m_message->setPalette(text);
+    m_progress->setPalette(text);
+    QWidget::update();
+}
+
+void InboxUploadStatusRow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        restyle();
+}
+
+void InboxUploadStatusRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    QColor border;
+    if (m_isError) {
+        border = design::red();
+        border.setAlphaF(0.45F);
+    }
+    paintInboxPanel(this, painter, border);
+}
+
+} // namespace vell

@@ -1,0 +1,692 @@
+#include "Inbox/InboxView.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxCreateAction.h"
+#include "Inbox/InboxEmptyState.h"
+#include "Inbox/InboxPasteComposer.h"
+#include "Inbox/InboxPresenter.h"
+#include "Inbox/InboxRowsTable.h"
+#include "Inbox/InboxText.h"
+#include "Inbox/InboxUploadStatusRow.h"
+#include "Inbox/InboxViewModel.h"
+#include "Inbox/InboxWidgets.h"
+#include "Inbox/InlineMessageRow.h"
+#include "Shell/Detached.h"
+#include "Shell/VellComponents.h"
+
+#include <QButtonGroup>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+QString kindRaw(InboxSourceKind kind)
+{
+    switch (kind) {
+    case InboxSourceKind::recording:
+        return QStringLiteral("recording");
+    case InboxSourceKind::item:
+        return QStringLiteral("item");
+    case InboxSourceKind::chat:
+        return QStringLiteral("chat");
+    }
+    return {};
+}
+
+const QColor kGreen(52, 199, 89);
+const QColor kBlue(0, 122, 255);
+const QColor kOrange(255, 149, 0);
+
+// The create panel's icon tile: the symbol on the accent at 10 %.
+class IconTile final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QColor fill;
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+        painter.end();
+        QLabel::paintEvent(event);
+    }
+};
+
+} // namespace
+
+InboxView::InboxView(Inputs inputs, Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_inputs(std::move(inputs))
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("mac-inbox-view"));
+    setAcceptDrops(true);
+    if (!m_services.item.client)
+        m_services.item.client = m_services.client;
+    if (!m_services.item.presenter)
+        m_services.item.presenter = m_services.presenter;
+    m_model = new InboxViewModel(m_services.client, m_inputs.initialSourceKind, m_inputs.folderId, this);
+    buildWidgets();
+    connect(m_model, &InboxViewModel::changed, this, [this] {
+        render();
+        if (m_model->rows() != m_lastRows) {
+            m_lastRows = m_model->rows();
+            applyPendingDetail();
+        }
+    });
+    connect(&LanguageManager::shared(), &LanguageManager::currentChanged, this, [this] {
+        retranslate();
+        render();
+    });
+    retranslate();
+    render();
+}
+
+InboxView::~InboxView() = default;
+
+std::optional<QString> InboxView::selectionKey() const
+{
+    if (!m_selectedDetail)
+        return std::nullopt;
+    return kindRaw(m_selectedDetail->kind) + u':' + QString::fromStdString(m_selectedDetail->id);
+}
+
+bool InboxView::canStartInboxAction() const
+{
+    return !m_model->isAdding() && !m_model->uploadPhase().isRunning();
+}
+
+void InboxView::buildWidgets()
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    auto* list = new QWidget(this);
+    list->setObjectName(QStringLiteral("mac-inbox-list-column"));
+    list->setMinimumWidth(340);
+    list->setMaximumWidth(520);
+    list->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* column = new QVBoxLayout(list);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 16, 16, 16);
+    header->setSpacing(8);
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    m_title = new QLabel(list);
+    m_title->setObjectName(QStringLiteral("mac-inbox-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    m_title->setFont(design::title2());
+    titles->addWidget(m_title);
+    m_subtitle = new QLabel(list);
+    m_subtitle->setObjectName(QStringLiteral("mac-inbox-subtitle"));
+    m_subtitle->setFont(design::label());
+    m_subtitle->setWordWrap(true);
+    titles->addWidget(m_subtitle);
+    header->addLayout(titles, 1);
+    m_createMenu = new QToolButton(list);
+    m_createMenu->setObjectName(QStringLiteral("mac-inbox-create-menu"));
+    m_createMenu->setAutoRaise(true);
+    m_createMenu->setFixedSize(30, 30);
+    m_createMenu->setPopupMode(QToolButton::InstantPopup);
+    m_createMenu->setIcon(inboxIcon(QStringLiteral("plus")));
+    if (m_createMenu->icon().isNull())
+        m_createMenu->setText(QStringLiteral("+"));
+    auto* menu = new QMenu(m_createMenu);
+    const std::pair<const char*, const char*> items[] = { { "menu-record", "waveform" },
+        { "menu-upload", "square.and.arrow.down" }, { "menu-paste", "link" }, { "menu-ask", "sparkles" } };
+    for (const auto& [name, symbol] : items) {
+        QAction* action = menu->addAction(inboxIcon(QString::fromLatin1(symbol)), QString());
+        action->setObjectName(QStringLiteral("mac-inbox-") + QLatin1String(name));
+    }
+    const QList<QAction*> actions = menu->actions();
+    connect(actions[0], &QAction::triggered, this, [this] {
+        setSelectedDetail(std::nullopt);
+        m_activeCreateMode.reset();
+        if (m_inputs.onStartRecording)
+            m_inputs.onStartRecording();
+        render();
+    });
+    connect(actions[1], &QAction::triggered, this, [this] { uploadAction(); });
+    connect(actions[2], &QAction::triggered, this, [this] { openPasteComposer(); });
+    connect(actions[3], &QAction::triggered, this, [this] { startDetached(askAction()); });
+    m_createMenu->setMenu(menu);
+    header->addWidget(m_createMenu, 0, Qt::AlignVCenter);
+    column->addLayout(header);
+    column->addWidget(new VellDivider(list));
+
+    // The segments stand in one group, which carries the filter's label.
+    auto* filter = new QWidget(list);
+    filter->setObjectName(QStringLiteral("mac-inbox-source-filter"));
+    auto* filterRow = new QHBoxLayout(filter);
+    filterRow->setContentsMargins(16, 12, 16, 12);
+    filterRow->setSpacing(0);
+    m_filter = new QButtonGroup(this);
+    m_filter->setExclusive(true);
+    const std::optional<InboxSourceKind> kinds[]
+        = { std::nullopt, InboxSourceKind::recording, InboxSourceKind::item, InboxSourceKind::chat };
+    const char* names[] = { "all", "recording", "item", "chat" };
+    for (int i = 0; i < 4; ++i) {
+        auto* segment = new QPushButton(filter);
+        segment->setObjectName(QStringLiteral("mac-inbox-source-") + QLatin1String(names[i]));
+        segment->setCheckable(true);
+        m_filter->addButton(segment, i);
+        filterRow->addWidget(segment, 1);
+        m_segments.push_back(segment);
+        const std::optional<InboxSourceKind> kind = kinds[i];
+        connect(segment, &QPushButton::clicked, this, [this, kind] { startDetached(selectSourceKind(kind)); });
+    }
+    column->addWidget(filter);
+    column->addWidget(new VellDivider(list));
+
+    m_errorRow = new InlineMessageRow(
+        QStringLiteral("exclamationmark.triangle.fill"), QString(), design::red(),
+        [this] { m_model->setErrorMessage(std::nullopt); }, list);
+    m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
+    column->addWidget(m_errorRow);
+    m_statusRow = new InlineMessageRow(
+        QStringLiteral("checkmark.circle.fill"), QString(), kGreen, [this] { m_model->setStatusMessage(std::nullopt); },
+        list);
+    m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
+    column->addWidget(m_statusRow);
+
+    m_listArea = new QStackedWidget(list);
+    m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-loading"), m_listArea);
+    m_listArea->addWidget(m_loading);
+    InboxEmptyState::Actions emptyActions;
+    emptyActions.onRecord = [this] {
+        if (m_inputs.onStartRecording)
+            m_inputs.onStartRecording();
+    };
+    emptyActions.onUpload = [this] { uploadAction(); };
+    emptyActions.onPaste = [this] { openPasteComposer(); };
+    emptyActions.onChat = [this] { startDetached(askAction()); };
+    m_empty = new InboxEmptyState(m_model->sourceKind(), std::move(emptyActions), m_listArea);
+    m_listArea->addWidget(m_empty);
+    m_table = new InboxRowsTable([this](const InboxRow& picked) { selectRow(picked); },
+        [this] { startDetached(m_model->loadMore()); }, m_listArea);
+    m_listArea->addWidget(m_table);
+    column->addWidget(m_listArea, 1);
+    row->addWidget(list);
+
+    auto* rule = new QFrame(this);
+    rule->setFrameShape(QFrame::VLine);
+    rule->setFrameShadow(QFrame::Plain);
+    row->addWidget(rule);
+
+    auto* pane = new QWidget(this);
+    pane->setObjectName(QStringLiteral("mac-inbox-detail-pane"));
+    m_detailLayout = new QVBoxLayout(pane);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(pane, 1);
+}
+
+QWidget* InboxView::buildCreatePanel()
+{
+    auto* scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("mac-inbox-create-panel"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* frame = new QWidget;
+    auto* centring = new QHBoxLayout(frame);
+    auto* content = new QWidget(frame);
+    content->setMaximumWidth(720);
+    centring->addStretch(1);
+    centring->addWidget(content, 100, Qt::AlignVCenter);
+    centring->addStretch(1);
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    auto* tile = new IconTile(content);
+    tile->setFixedSize(42, 42);
+    tile->setAlignment(Qt::AlignCenter);
+    m_createIcon = tile;
+    top->addWidget(tile, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    m_createTitle = new QLabel(content);
+    m_createTitle->setFont(design::title2());
+    texts->addWidget(m_createTitle);
+    m_createSubtitle = new QLabel(content);
+    m_createSubtitle->setFont(design::callout());
+    m_createSubtitle->setWordWrap(true);
+    texts->addWidget(m_createSubtitle);
+    top->addLayout(texts, 1);
+    column->addLayout(top);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(8);
+    grid->setVerticalSpacing(8);
+    m_tiles.clear();
+    const std::pair<const char*, std::function<void()>> tiles[] = {
+        { "waveform",
+            [this] {
+                m_activeCreateMode.reset();
+                if (m_inputs.onStartRecording)
+                    m_inputs.onStartRecording();
+                render();
+            } },
+        { "square.and.arrow.down", [this] { uploadAction(); } },
+        { "link",
+            [this] {
+                m_activeCreateMode = InboxCreateMode::paste;
+                render();
+            } },
+        { "sparkles", [this] { startDetached(askAction()); } },
+    };
+    const char* names[] = { "record", "upload", "paste", "ask" };
+    const QColor colours[] = { QColor(), kGreen, kBlue, kOrange };
+    for (int i = 0; i < 4; ++i) {
+        auto* action = new InboxCreateAction(QString::fromLatin1(tiles[i].first),
+            i == 0 ? inboxAccentColor(palette()) : colours[i], tiles[i].second, content);
+        action->setObjectName(QStringLiteral("mac-inbox-tile-") + QLatin1String(names[i]));
+        grid->addWidget(action, i / 2, i % 2);
+        m_tiles.push_back(action);
+    }
+    column->addLayout(grid);
+    m_uploadStatus = new InboxUploadStatusRow(content);
+    column->addWidget(m_uploadStatus);
+    m_composer = new InboxPasteComposer(
+        [this](const QString& draft) { m_model->setDraft(draft); }, [this] { startDetached(submitPaste()); }, content);
+    column->addWidget(m_composer);
+    column->addStretch(1);
+    scroll->setWidget(frame);
+    return scroll;
+}
+
+void InboxView::retranslate()
+{
+    m_createMenu->setToolTip(inboxText("add"));
+    m_createMenu->setAccessibleName(inboxText("newItem"));
+    const char* menuKeys[] = { "menu.record", "menu.upload", "menu.paste", "menu.ask" };
+    const QList<QAction*> actions = m_createMenu->menu()->actions();
+    for (int i = 0; i < 4; ++i)
+        actions[i]->setText(inboxText(menuKeys[i]));
+    const char* segmentKeys[] = { "filter.all", "filter.recordings", "filter.materials", "filter.chats" };
+    for (int i = 0; i < 4; ++i)
+        m_segments[static_cast<std::size_t>(i)]->setText(inboxText(segmentKeys[i]));
+    m_segments.front()->parentWidget()->setAccessibleName(inboxText("filter.label"));
+    m_empty->retranslate();
+    if (m_composer)
+        m_composer->retranslate();
+}
+
+void InboxView::render()
+{
+    // Header.
+    const Folder* folder = nullptr;
+    if (m_inputs.folderId) {
+        for (const Folder& candidate : m_inputs.folders) {
+            if (QString::fromStdString(candidate.id) == *m_inputs.folderId) {
+                folder = &candidate;
+                break;
+            }
+        }
+    }
+    m_title->setText(folder ? QString::fromStdString(folder->name) : inboxText("title"));
+    m_subtitle->setText(inboxText(folder ? "subtitle.folder" : "subtitle.all"));
+    QPalette secondary = m_subtitle->palette();
+    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
+    m_subtitle->setPalette(secondary);
+
+    // Filter.
+    const std::optional<InboxSourceKind>& kind = m_model->sourceKind();
+    const int segment
+        = !kind ? 0 : (*kind == InboxSourceKind::recording ? 1 : (*kind == InboxSourceKind::item ? 2 : 3));
+    m_filter->button(segment)->setChecked(true);
+
+    // Messages.
+    m_errorRow->setVisible(m_model->errorMessage().has_value());
+    m_errorRow->setMessage(m_model->errorMessage().value_or(QString()));
+    m_statusRow->setVisible(m_model->statusMessage().has_value());
+    m_statusRow->setMessage(m_model->statusMessage().value_or(QString()));
+
+    // List.
+    const AccentChoice accent = inboxAccentChoice();
+    if (m_model->isLoading()) {
+        m_listArea->setCurrentWidget(m_loading);
+    } else if (m_model->rows().empty()) {
+        m_empty->setSourceKind(kind);
+        m_listArea->setCurrentWidget(m_empty);
+    } else {
+        InboxRowsTable::Inputs table { m_model->rows(), LanguageManager::shared().current(), selectionKey(), accent,
+            m_model->nextCursor().has_value(), m_model->isLoadingMore() };
+        m_listArea->setCurrentWidget(m_table);
+        m_table->update(std::move(table));
+    }
+    renderDetail();
+    Q_EMIT rendered();
+}
+
+void InboxView::renderDetail()
+{
+    const std::optional<QString> key = selectionKey();
+    if (key != m_detailKey || (!key && !m_createPanel)) {
+        if (m_detailWidget) {
+            m_detailLayout->removeWidget(m_detailWidget);
+            m_detailWidget->hide();
+            m_detailWidget->deleteLater();
+        }
+        m_detailWidget = nullptr;
+        m_detailKey = key;
+        if (!key) {
+            if (!m_createPanel) {
+                m_createPanel = buildCreatePanel();
+                m_createPanel->setParent(m_detailLayout->parentWidget());
+                retranslate();
+            }
+            m_detailLayout->addWidget(m_createPanel);
+            m_createPanel->show();
+        } else {
+            if (m_createPanel)
+                m_createPanel->hide();
+            QWidget* parent = m_detailLayout->parentWidget();
+            const QString id = QString::fromStdString(m_selectedDetail->id);
+            QWidget* detail = nullptr;
+            switch (m_selectedDetail->kind) {
+            case InboxSourceKind::recording: {
+                RecordingPageCallbacks callbacks;
+                const auto alive = m_lifetime.alive();
+                callbacks.onDelete = [this, alive] {
+                    if (!alive)
+                        return;
+                    setSelectedDetail(std::nullopt);
+                    startDetached(reloadAndNotify());
+                };
+                callbacks.onRestore = callbacks.onDelete;
+                callbacks.onMoveToFolder = [this, alive] {
+                    if (alive)
+                        startDetached(reloadAndNotify());
+                };
+                callbacks.onDidRename = callbacks.onMoveToFolder;
+                if (m_services.makeRecordingPage)
+                    detail = m_services.makeRecordingPage(id, m_inputs.folders, std::move(callbacks), parent);
+                break;
+            }
+            case InboxSourceKind::item:
+                detail = new InboxItemDetail(
+                    id, m_services.item,
+                    [this] {
+                        setSelectedDetail(std::nullopt);
+                        startDetached(reloadAndNotify());
+                    },
+                    [] {}, parent);
+                break;
+            case InboxSourceKind::chat:
+                if (m_services.makeChatPage)
+                    detail = m_services.makeChatPage(id, m_inputs.recordings, parent);
+                break;
+            }
+            if (!detail)
+                detail = new QWidget(parent);
+            detail->setProperty("inboxSelectionKey", *key);
+            m_detailWidget = detail;
+            m_detailLayout->addWidget(detail);
+            detail->show();
+        }
+    }
+    if (!key && m_createPanel) {
+        const QColor accent = inboxAccentColor(palette());
+        m_createTitle->setText(inboxText("add"));
+        m_createSubtitle->setText(inboxText("create.subtitle"));
+        QPalette secondary = m_createSubtitle->palette();
+        secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
+        m_createSubtitle->setPalette(secondary);
+        static_cast<IconTile*>(m_createIcon)->fill = QColor(accent.red(), accent.green(), accent.blue(), 26);
+        m_createIcon->setPixmap(tintedInboxIcon(QStringLiteral("tray.full"), accent, 24));
+        const char* tileKeys[][2]
+            = { { "tile.record", "tile.record.subtitle" }, { "tile.upload", "tile.upload.subtitle" },
+                  { "tile.paste", "tile.paste.subtitle" }, { "tile.ask", "tile.ask.subtitle" } };
+        for (std::size_t i = 0; i < m_tiles.size(); ++i)
+            m_tiles[i]->setTexts(inboxText(tileKeys[i][0]), inboxText(tileKeys[i][1]));
+        m_tiles.front()->setAccent(accent);
+        const InboxUploadPhase& phase = m_model->uploadPhase();
+        if (const auto message = phase.message()) {
+            m_uploadStatus->setState(*message, phase.isRunning(), phase.kind() == InboxUploadPhase::Kind::failed);
+            std::optional<QString> progress;
+            if (const auto& sent = m_model->uploadProgress(); sent && sent->total > 0) {
+                const QLocale locale = LanguageManager::shared().locale();
+                progress = inboxText("upload.progress")
+                               .arg(locale.formattedDataSize(sent->sent), locale.formattedDataSize(sent->total));
+            }
+            m_uploadStatus->setProgress(progress);
+            m_uploadStatus->show();
+        } else {
+            m_uploadStatus->hide();
+        }
+        const bool pasting = m_activeCreateMode == InboxCreateMode::paste;
+        m_composer->setVisible(pasting);
+        if (pasting) {
+            const QString& draft = m_model->draft();
+            m_composer->setInputs(
+                draft, m_model->isAdding(), inboxText(looksLikeLink(draft) ? "save.link" : "save.text"));
+        }
+    }
+}
+
+void InboxView::setSelectedDetail(std::optional<InboxDetailRef> detail)
+{
+    m_selectedDetail = std::move(detail);
+    render();
+}
+
+void InboxView::applyPendingDetail()
+{
+    if (!m_inputs.pendingDetail)
+        return;
+    const InboxDetailRef& pending = *m_inputs.pendingDetail;
+    std::optional<InboxDetailRef> chosen = pending;
+    for (const InboxRow& row : m_model->rows()) {
+        if (row.detail == pending) {
+            chosen = row.detail;
+            break;
+        }
+    }
+    setSelectedDetail(std::move(chosen));
+    if (m_inputs.onPendingDetailConsumed)
+        m_inputs.onPendingDetailConsumed();
+}
+
+void InboxView::setInputs(Inputs inputs)
+{
+    const bool kindChanged = inputs.initialSourceKind != m_inputs.initialSourceKind;
+    const bool folderChanged = inputs.folderId != m_inputs.folderId;
+    const bool pendingChanged = inputs.pendingDetail != m_inputs.pendingDetail;
+    m_inputs = std::move(inputs);
+    if (kindChanged || folderChanged)
+        startDetached(m_model->configure(m_inputs.initialSourceKind, m_inputs.folderId));
+    if (pendingChanged)
+        applyPendingDetail();
+    render();
+}
+
+void InboxView::startRecording()
+{
+    if (m_inputs.onStartRecording)
+        m_inputs.onStartRecording();
+}
+
+void InboxView::uploadAction()
+{
+    if (!canStartInboxAction()) {
+        m_model->setErrorMessage(inboxText("busy"));
+        return;
+    }
+    m_selectedDetail.reset();
+    m_activeCreateMode.reset();
+    render();
+    startDetached(openPicker());
+}
+
+QCoro::Task<void> InboxView::openPicker()
+{
+    if (!m_services.presenter || m_showingImporter)
+        co_return;
+    auto alive = m_lifetime.alive();
+    m_showingImporter = true;
+    const std::optional<QString> path = co_await m_services.presenter->chooseUploadFile(this);
+    if (!alive)
+        co_return;
+    m_showingImporter = false;
+    if (path)
+        co_await handlePickedFile(*path);
+}
+
+void InboxView::openPasteComposer()
+{
+    m_selectedDetail.reset();
+    m_activeCreateMode = InboxCreateMode::paste;
+    render();
+}
+
+QCoro::Task<void> InboxView::askAction()
+{
+    auto alive = m_lifetime.alive();
+    m_activeCreateMode.reset();
+    render();
+    const std::optional<InboxDetailRef> detail = co_await m_model->startChat();
+    if (!alive)
+        co_return;
+    if (detail)
+        setSelectedDetail(detail);
+}
+
+QCoro::Task<void> InboxView::submitPaste()
+{
+    auto alive = m_lifetime.alive();
+    const std::optional<InboxDetailRef> detail = co_await m_model->submitPaste();
+    if (!alive)
+        co_return;
+    if (detail)
+        setSelectedDetail(detail);
+    co_await notifyLibraryChanged();
+}
+
+QCoro::Task<void> InboxView::handlePickedFile(QString path)
+{
+    if (!canStartInboxAction()) {
+        m_model->setErrorMessage(inboxText("busy"));
+        co_return;
+    }
+    auto alive = m_lifetime.alive();
+    m_selectedDetail.reset();
+    m_activeCreateMode.reset();
+    m_model->selectUploadFile(path);
+    const std::optional<InboxDetailRef> detail = co_await m_model->uploadSelectedFile();
+    if (!alive)
+        co_return;
+    if (detail)
+        setSelectedDetail(detail);
+    co_await notifyLibraryChanged();
+}
+
+bool InboxView::handleDrop(const QStringList& paths)
+{
+    if (paths.size() >= 2) {
+        m_model->setErrorMessage(inboxText("dropOne"));
+        return false;
+    }
+    if (paths.isEmpty())
+        return false;
+    startDetached(handlePickedFile(paths.constFirst()));
+    return true;
+}
+
+QCoro::Task<void> InboxView::selectSourceKind(std::optional<InboxSourceKind> kind)
+{
+    co_await m_model->selectSourceKind(kind);
+}
+
+void InboxView::selectRow(const InboxRow& row)
+{
+    setSelectedDetail(row.detail);
+}
+
+QCoro::Task<void> InboxView::reloadAndNotify()
+{
+    auto alive = m_lifetime.alive();
+    co_await m_model->reload();
+    if (!alive)
+        co_return;
+    co_await notifyLibraryChanged();
+}
+
+QCoro::Task<void> InboxView::notifyLibraryChanged()
+{
+    if (m_inputs.onLibraryChanged) {
+        std::function<QCoro::Task<void>()> notify = m_inputs.onLibraryChanged;
+        co_await notify();
+    }
+}
+
+QCoro::Task<void> InboxView::appear()
+{
+    auto alive = m_lifetime.alive();
+    const std::optional<InboxSourceKind> kind = m_inputs.initialSourceKind;
+    const std::optional<QString> folder = m_inputs.folderId;
+    co_await m_model->configure(kind, folder);
+    if (!alive)
+        co_return;
+    co_await m_model->reload();
+    if (!alive)
+        co_return;
+    applyPendingDetail();
+}
+
+void InboxView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    startDetached(appear());
+}
+
+void InboxView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void InboxView::dropEvent(QDropEvent* event)
+{
+    const QList<QUrl> urls = event->mimeData()->urls();
+    QStringList paths;
+    for (const QUrl& url : urls)
+        paths.push_back(url.isLocalFile() ? url.toLocalFile() : QString());
+    // Only files on this machine can be uploaded.
+    if (urls.size() == 1 && paths.constFirst().isEmpty()) {
+        event->ignore();
+        return;
+    }
+    if (handleDrop(paths))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+} // namespace vell

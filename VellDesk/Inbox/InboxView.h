@@ -1,0 +1,167 @@
+#pragma once
+
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Inbox/InboxItemDetail.h"
+#include "Models/Folder.h"
+#include "Models/InboxRow.h"
+#include "Models/Recording.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QButtonGroup;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+class QVBoxLayout;
+
+namespace vell {
+
+class APIClient;
+class InboxPresenter;
+class InlineMessageRow;
+class InboxCreateAction;
+class InboxEmptyState;
+class InboxPasteComposer;
+class InboxRowsTable;
+class InboxUploadStatusRow;
+class InboxViewModel;
+
+// Which composer the create panel shows.
+enum class InboxCreateMode { paste };
+
+// The inbox screen: the list of recordings, materials and assistant threads
+// (of the whole inbox or one folder) with its source filter, the actions
+// that create something, file drop and the file picker, and beside the list
+// the detail of the selected row: the recording page, the item panel or the
+// assistant chat.
+class InboxView final : public QWidget {
+    Q_OBJECT
+
+public:
+    // What the host hands in; a new value for a shown screen goes through setInputs().
+    struct Inputs {
+        std::vector<Recording> recordings;
+        std::vector<Folder> folders;
+        std::optional<InboxSourceKind> initialSourceKind;
+        std::optional<QString> folderId;
+        std::optional<InboxDetailRef> pendingDetail;
+        std::function<void()> onStartRecording;
+        std::function<QCoro::Task<void>()> onLibraryChanged;
+        std::function<void()> onPendingDetailConsumed;
+    };
+    // What a recording page reports back to the screen.
+    struct RecordingPageCallbacks {
+        std::function<void()> onDelete;
+        std::function<void()> onRestore;
+        std::function<void()> onMoveToFolder;
+        std::function<void()> onDidRename;
+    };
+    struct Services {
+        APIClient* client = nullptr;
+        InboxPresenter* presenter = nullptr;
+        // The item panel's clock and player (defaults: the system's).
+        InboxItemDetail::Services item;
+        // The recording page of the library for a recording id.
+        std::function<QWidget*(const QString& recordingId, const std::vector<Folder>& folders,
+            RecordingPageCallbacks callbacks, QWidget* parent)>
+            makeRecordingPage;
+        // The assistant chat opened on a thread, with the locale and accent of the screen.
+        std::function<QWidget*(const QString& chatId, const std::vector<Recording>& recordings, QWidget* parent)>
+            makeChatPage;
+        // Whatever the builders above rely on; held as long as the screen.
+        std::shared_ptr<void> keepAlive;
+    };
+
+    InboxView(Inputs inputs, Services services, QWidget* parent = nullptr);
+    ~InboxView() override;
+
+    void setInputs(Inputs inputs);
+
+    InboxViewModel& model() { return *m_model; }
+    const std::optional<InboxDetailRef>& selectedDetail() const { return m_selectedDetail; }
+    const std::optional<InboxCreateMode>& activeCreateMode() const { return m_activeCreateMode; }
+    // "item:" and the id of the selected detail, and so on.
+    std::optional<QString> selectionKey() const;
+    QWidget* detailWidget() const { return m_detailWidget; }
+    InboxRowsTable* rowsTable() const { return m_table; }
+    bool canStartInboxAction() const;
+
+    // The screen's actions (the controls call them; tests too). Each task
+    // returns when its work, and the host's library-changed reaction, ended.
+    void startRecording();
+    void uploadAction();
+    void openPasteComposer();
+    QCoro::Task<void> askAction();
+    QCoro::Task<void> submitPaste();
+    QCoro::Task<void> handlePickedFile(QString path);
+    // The drop of `paths` (local files), as a drop of that many items.
+    bool handleDrop(const QStringList& paths);
+    QCoro::Task<void> selectSourceKind(std::optional<InboxSourceKind> kind);
+    void selectRow(const InboxRow& row);
+    // Runs once each time the screen comes on screen.
+    QCoro::Task<void> appear();
+
+Q_SIGNALS:
+    // After every render (tests wait on it).
+    void rendered();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildWidgets();
+    QWidget* buildCreatePanel();
+    void retranslate();
+    void render();
+    void renderDetail();
+    void applyPendingDetail();
+    void setSelectedDetail(std::optional<InboxDetailRef> detail);
+    QCoro::Task<void> reloadAndNotify();
+    QCoro::Task<void> notifyLibraryChanged();
+    QCoro::Task<void> openPicker();
+
+    Inputs m_inputs;
+    Services m_services;
+    InboxViewModel* m_model = nullptr;
+    std::optional<InboxDetailRef> m_selectedDetail;
+    std::optional<InboxCreateMode> m_activeCreateMode;
+    bool m_showingImporter = false;
+    std::vector<InboxRow> m_lastRows;
+    LifetimeGuard m_lifetime;
+
+    QLabel* m_title = nullptr;
+    QLabel* m_subtitle = nullptr;
+    QToolButton* m_createMenu = nullptr;
+    QButtonGroup* m_filter = nullptr;
+    std::vector<QPushButton*> m_segments;
+    InlineMessageRow* m_errorRow = nullptr;
+    InlineMessageRow* m_statusRow = nullptr;
+    QStackedWidget* m_listArea = nullptr;
+    QWidget* m_loading = nullptr;
+    InboxEmptyState* m_empty = nullptr;
+    InboxRowsTable* m_table = nullptr;
+    QVBoxLayout* m_detailLayout = nullptr;
+    QPointer<QWidget> m_detailWidget;
+    std::optional<QString> m_detailKey;
+    // The create panel's parts (they live while the create panel shows).
+    QPointer<QWidget> m_createPanel;
+    QLabel* m_createTitle = nullptr;
+    QLabel* m_createSubtitle = nullptr;
+    QLabel* m_createIcon = nullptr;
+    std::vector<InboxCreateAction*> m_tiles;
+    InboxUploadStatusRow* m_uploadStatus = nullptr;
+    InboxPasteComposer* m_composer = nullptr;
+};
+
+} // namespace vell

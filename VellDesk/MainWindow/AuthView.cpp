@@ -1,0 +1,370 @@
+#include "MainWindow/AuthView.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "MainWindow/MainWindowPresenter.h"
+#include "MainWindow/MainWindowText.h"
+#include "Shell/AppState.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+#include "Shell/VellComponents.h"
+#include "Shell/VellTabBar.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QTextBoundaryFinder>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+constexpr int kFieldWidth = 380;
+
+QLabel* smallLabel(QWidget* parent, const QString& name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(design::caption());
+    label->setWordWrap(true);
+    label->setMaximumWidth(kFieldWidth);
+    return label;
+}
+
+void setColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+AuthView::AuthView(
+    AppState& appState, LanguageManager& language, MainWindowPresenter& presenter, QUrl website, QWidget* parent)
+    : QWidget(parent)
+    , m_appState(appState)
+    , m_language(language)
+    , m_presenter(presenter)
+    , m_website(std::move(website))
+{
+    setObjectName(QStringLiteral("auth-view"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(64, 64, 64, 64);
+    m_layout->setSpacing(32);
+    m_layout->addStretch(1);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(16);
+    auto* icon = new QLabel(this);
+    icon->setPixmap(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")).pixmap(64, 64));
+    header->addWidget(icon, 0, Qt::AlignHCenter);
+    auto* name = new QLabel(QStringLiteral("VellDesk"), this);
+    name->setFont(design::largeTitle());
+    header->addWidget(name, 0, Qt::AlignHCenter);
+    m_tagline = new VellSectionHeader(QString(), this);
+    header->addWidget(m_tagline, 0, Qt::AlignHCenter);
+    m_layout->addLayout(header);
+
+    // The tab bar is rebuilt on a change of language; it sits in this slot.
+    m_layout->addSpacing(0);
+
+    m_form = new QWidget(this);
+    auto* form = new QVBoxLayout(m_form);
+    form->setContentsMargins(0, 0, 0, 0);
+    form->setSpacing(12);
+    auto field = [&](const QString& objectName, bool secret) {
+        auto* edit = new VellTextField(m_form);
+        edit->setObjectName(objectName);
+        edit->setMaximumWidth(kFieldWidth);
+        edit->setMinimumWidth(kFieldWidth);
+        if (secret)
+            edit->setEchoMode(QLineEdit::Password);
+        form->addWidget(edit, 0, Qt::AlignHCenter);
+        connect(edit, &QLineEdit::textChanged, this, &AuthView::refresh);
+        return edit;
+    };
+    m_email = field(QStringLiteral("auth-email-field"), false);
+    m_password = field(QStringLiteral("auth-password-field"), true);
+    m_confirm = field(QStringLiteral("auth-confirm-password-field"), true);
+    m_lengthHint = smallLabel(m_form, QStringLiteral("auth-password-length-hint"));
+    form->addWidget(m_lengthHint, 0, Qt::AlignHCenter);
+    m_mismatch = smallLabel(m_form, QStringLiteral("auth-password-mismatch"));
+    setColor(m_mismatch, design::red());
+    form->addWidget(m_mismatch, 0, Qt::AlignHCenter);
+    m_consentRow = new QWidget(m_form);
+    m_consentRow->setMaximumWidth(kFieldWidth);
+    auto* consent = new QHBoxLayout(m_consentRow);
+    consent->setContentsMargins(0, 0, 0, 0);
+    consent->setSpacing(8);
+    m_consent = new QCheckBox(m_consentRow);
+    m_consent->setObjectName(QStringLiteral("auth-legal-consent-toggle"));
+    consent->addWidget(m_consent, 0, Qt::AlignTop);
+    auto* consentText = new QVBoxLayout;
+    consentText->setSpacing(4);
+    m_consentText = smallLabel(m_consentRow, QStringLiteral("auth-legal-consent-text"));
+    consentText->addWidget(m_consentText);
+    auto* links = new QHBoxLayout;
+    links->setSpacing(6);
+    auto link = [&](const QString& objectName) {
+        auto* button = new QPushButton(m_consentRow);
+        button->setObjectName(objectName);
+        button->setFlat(true);
+        button->setFont(design::caption());
+        button->setCursor(Qt::PointingHandCursor);
+        links->addWidget(button);
+        return button;
+    };
+    m_terms = link(QStringLiteral("auth-terms-link"));
+    auto* separator = new QLabel(QStringLiteral("·"), m_consentRow);
+    links->addWidget(separator);
+    m_privacy = link(QStringLiteral("auth-privacy-link"));
+    links->addStretch(1);
+    consentText->addLayout(links);
+    consent->addLayout(consentText, 1);
+    form->addWidget(m_consentRow, 0, Qt::AlignHCenter);
+    m_forgot = new VellGhostButton(QString(), m_form);
+    m_forgot->setObjectName(QStringLiteral("auth-forgot-password-button"));
+    form->addWidget(m_forgot, 0, Qt::AlignHCenter);
+    m_layout->addWidget(m_form);
+
+    m_sentPanel = new QWidget(this);
+    m_sentPanel->setObjectName(QStringLiteral("auth-magic-link-sent"));
+    auto* sent = new QVBoxLayout(m_sentPanel);
+    sent->setSpacing(16);
+    auto* envelope = new QLabel(m_sentPanel);
+    envelope->setPixmap(QIcon::fromTheme(QStringLiteral("mail-unread")).pixmap(48, 48));
+    sent->addWidget(envelope, 0, Qt::AlignHCenter);
+    m_sentTitle = new QLabel(m_sentPanel);
+    m_sentTitle->setFont(design::title());
+    sent->addWidget(m_sentTitle, 0, Qt::AlignHCenter);
+    m_sentText = new QLabel(m_sentPanel);
+    m_sentText->setObjectName(QStringLiteral("auth-magic-link-sent-text"));
+    m_sentText->setTextFormat(Qt::PlainText);
+    m_sentText->setFont(design::body());
+    sent->addWidget(m_sentText, 0, Qt::AlignHCenter);
+    m_sendAgain = new VellGhostButton(QString(), m_sentPanel);
+    m_sendAgain->setObjectName(QStringLiteral("auth-send-again-button"));
+    sent->addWidget(m_sendAgain, 0, Qt::AlignHCenter);
+    m_layout->addWidget(m_sentPanel);
+
+    m_resetNotice = smallLabel(this, QStringLiteral("auth-password-reset-sent-text"));
+    m_resetNotice->setAlignment(Qt::AlignHCenter);
+    m_layout->addWidget(m_resetNotice, 0, Qt::AlignHCenter);
+    m_error = smallLabel(this, QStringLiteral("auth-error-text"));
+    setColor(m_error, design::red());
+    m_layout->addWidget(m_error, 0, Qt::AlignHCenter);
+    m_submit = new VellPrimaryButton(QString(), this);
+    m_submit->setObjectName(QStringLiteral("auth-submit-button"));
+    m_submit->setAutoDefault(false);
+    m_layout->addWidget(m_submit, 0, Qt::AlignHCenter);
+    m_layout->addStretch(1);
+
+    connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
+    connect(m_email, &QLineEdit::textEdited, this, [this] {
+        // A keystroke in the e-mail ends the reset notice.
+        if (m_appState.passwordResetSent())
+            m_appState.setPasswordResetSent(false);
+    });
+    connect(m_submit, &QPushButton::clicked, this, [this] {
+        if (canSubmit() && !m_appState.isLoading())
+            submit();
+    });
+    connect(m_forgot, &QPushButton::clicked, this, [this] {
+        if (isEmailValid() && !m_appState.isLoading())
+            forgotPassword();
+    });
+    connect(m_sendAgain, &QPushButton::clicked, this, [this] { m_appState.setMagicLinkSent(false); });
+    connect(m_terms, &QPushButton::clicked, this, [this] { m_presenter.openLink(termsURL()); });
+    connect(m_privacy, &QPushButton::clicked, this, [this] { m_presenter.openLink(privacyURL()); });
+    connect(&m_appState, &AppState::changed, this, &AuthView::refresh);
+    connect(&m_language, &LanguageManager::currentChanged, this, &AuthView::retranslate);
+    retranslate();
+}
+
+QString AuthView::rawValue(AuthMode mode)
+{
+    switch (mode) {
+    case AuthMode::login:
+        return QStringLiteral("Login");
+    case AuthMode::registerAccount:
+        return QStringLiteral("Register");
+    case AuthMode::magicLink:
+        return QStringLiteral("Magic Link");
+    }
+    return {};
+}
+
+void AuthView::rebuildTabs()
+{
+    const int index = m_layout->indexOf(m_form) - 1;
+    if (m_tabs) {
+        m_layout->removeWidget(m_tabs);
+        m_tabs->deleteLater();
+    } else {
+        delete m_layout->takeAt(index);
+    }
+    m_tabs = new VellTabBar({ { mainWindowText("auth.tab.login"), rawValue(AuthMode::login) },
+                                { mainWindowText("auth.tab.register"), rawValue(AuthMode::registerAccount) },
+                                { mainWindowText("auth.tab.magicLink"), rawValue(AuthMode::magicLink) } },
+        rawValue(m_mode), this);
+    m_tabs->setObjectName(QStringLiteral("auth-mode-picker"));
+    m_layout->insertWidget(index, m_tabs, 0, Qt::AlignHCenter);
+    connect(m_tabs, &VellTabBar::selectionChanged, this, [this](const QVariant& value) {
+        for (AuthMode mode : { AuthMode::login, AuthMode::registerAccount, AuthMode::magicLink }) {
+            if (value.toString() == rawValue(mode))
+                setAuthMode(mode);
+        }
+    });
+}
+
+void AuthView::setAuthMode(AuthMode mode)
+{
+    if (mode == m_mode)
+        return;
+    m_mode = mode;
+    m_appState.setMagicLinkSent(false);
+    m_appState.setPasswordResetSent(false);
+    m_appState.clearError();
+    m_consent->setChecked(false);
+    if (m_tabs && m_tabs->selection().toString() != rawValue(mode))
+        m_tabs->setSelection(rawValue(mode));
+    refresh();
+}
+
+int AuthView::characterCount(const QString& text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    int count = 0;
+    while (finder.toNextBoundary() != -1)
+        ++count;
+    return count;
+}
+
+bool AuthView::isEmailValid() const
+{
+    const QString email = m_email->text();
+    return email.contains(QLatin1Char('@')) && email.contains(QLatin1Char('.'));
+}
+
+bool AuthView::canSubmit() const
+{
+    if (m_mode == AuthMode::magicLink && m_appState.magicLinkSent())
+        return false;
+    if (!isEmailValid())
+        return false;
+    switch (m_mode) {
+    case AuthMode::login:
+        return !m_password->text().isEmpty();
+    case AuthMode::registerAccount:
+        return characterCount(m_password->text()) >= kMinimumPasswordLength && m_password->text() == m_confirm->text()
+            && m_consent->isChecked();
+    case AuthMode::magicLink:
+        return m_consent->isChecked();
+    }
+    return false;
+}
+
+QString AuthView::languageCode() const
+{
+    return m_language.locale().language() == QLocale::Russian ? QStringLiteral("ru") : QStringLiteral("en");
+}
+
+QUrl AuthView::legalURL(const QString& page) const
+{
+    // The site's own path prefix stays; a Russian interface reads the "/ru" pages.
+    QUrl url = m_website;
+    QString path = url.path();
+    while (path.endsWith(u'/'))
+        path.chop(1);
+    url.setPath(path + (languageCode() == QLatin1String("ru") ? QStringLiteral("/ru/") : QStringLiteral("/")) + page);
+    return url;
+}
+
+QUrl AuthView::termsURL() const
+{
+    return legalURL(QStringLiteral("terms"));
+}
+
+QUrl AuthView::privacyURL() const
+{
+    return legalURL(QStringLiteral("privacy"));
+}
+
+void AuthView::submit()
+{
+    const QString email = m_email->text();
+    const QString password = m_password->text();
+    const bool accepted = m_consent->isChecked();
+    switch (m_mode) {
+    case AuthMode::login:
+        startDetached(m_appState.signIn(email, password));
+        break;
+    case AuthMode::registerAccount:
+        startDetached(m_appState.registerAccount(email, password, accepted));
+        break;
+    case AuthMode::magicLink:
+        startDetached(m_appState.sendMagicLink(email, accepted));
+        break;
+    }
+}
+
+void AuthView::forgotPassword()
+{
+    startDetached(m_appState.requestPasswordReset(m_email->text(), languageCode()));
+}
+
+void AuthView::retranslate()
+{
+    rebuildTabs();
+    m_tagline->setText(mainWindowText("auth.tagline"));
+    m_email->setPlaceholderText(mainWindowText("auth.email"));
+    m_password->setPlaceholderText(mainWindowText("auth.password"));
+    m_confirm->setPlaceholderText(mainWindowText("auth.confirmPassword"));
+    m_lengthHint->setText(mainWindowText("auth.lengthHint").arg(kMinimumPasswordLength));
+    m_mismatch->setText(mainWindowText("auth.mismatch"));
+    m_consentText->setText(mainWindowText("auth.consent"));
+    m_terms->setText(mainWindowText("auth.terms"));
+    m_privacy->setText(mainWindowText("auth.privacy"));
+    m_forgot->setText(mainWindowText("auth.forgot"));
+    m_sentTitle->setText(mainWindowText("auth.checkEmail"));
+    m_sendAgain->setText(mainWindowText("auth.sendAgain"));
+    m_resetNotice->setText(mainWindowText("auth.resetSent"));
+    refresh();
+}
+
+void AuthView::refresh()
+{
+    const bool loading = m_appState.isLoading();
+    const bool sent = m_mode == AuthMode::magicLink && m_appState.magicLinkSent();
+    m_form->setVisible(!sent);
+    m_sentPanel->setVisible(sent);
+    if (sent)
+        m_sentText->setText(mainWindowText("auth.linkSent").arg(m_email->text()));
+    const bool registering = m_mode == AuthMode::registerAccount;
+    m_password->setVisible(m_mode != AuthMode::magicLink);
+    m_confirm->setVisible(registering);
+    m_lengthHint->setVisible(registering);
+    const QString password = m_password->text();
+    const bool tooShort = !password.isEmpty() && characterCount(password) < kMinimumPasswordLength;
+    setColor(m_lengthHint, tooShort ? design::red() : design::textSecondary(palette()));
+    m_mismatch->setVisible(registering && !m_confirm->text().isEmpty() && m_confirm->text() != password);
+    m_consentRow->setVisible(m_mode != AuthMode::login);
+    m_forgot->setVisible(m_mode == AuthMode::login);
+    m_forgot->setEnabled(isEmailValid() && !loading);
+    m_resetNotice->setVisible(m_mode == AuthMode::login && m_appState.passwordResetSent());
+    m_error->setVisible(m_appState.error().has_value());
+    m_error->setText(m_appState.error().value_or(QString()));
+    const char* submitKey = m_mode == AuthMode::login ? "auth.submit.login"
+        : registering                                 ? "auth.submit.register"
+                                                      : "auth.submit.magicLink";
+    m_submit->setText(loading ? QStringLiteral("…") : mainWindowText(submitKey));
+    const bool disabled = !canSubmit() || loading;
+    m_submit->setEnabled(!disabled);
+    m_submit->setDisabledLook(disabled);
+}
+
+} // namespace vell

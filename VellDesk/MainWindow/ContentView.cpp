@@ -1,0 +1,194 @@
+#include "MainWindow/ContentView.h"
+
+#include "MainWindow/AuthView.h"
+#include "MainWindow/MainWindowMotion.h"
+#include "MainWindow/MainWindowPages.h"
+#include "MainWindow/MainWindowPresenter.h"
+#include "MainWindow/MainWindowText.h"
+#include "Recording/RecorderState.h"
+#include "Shell/AppState.h"
+#include "Shell/Detached.h"
+#include "Shell/DictationEngine.h"
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace vell {
+
+namespace {
+
+QWidget* loadingScreen(QWidget* parent)
+{
+    auto* screen = new QWidget(parent);
+    screen->setObjectName(QStringLiteral("root-loading"));
+    auto* column = new QVBoxLayout(screen);
+    column->addStretch(1);
+    auto* spinner = new QProgressBar(screen);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedWidth(160);
+    column->addWidget(spinner, 0, Qt::AlignHCenter);
+    auto* label = new QLabel(mainWindowText("root.loading"), screen);
+    column->addWidget(label, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+    return screen;
+}
+
+} // namespace
+
+ContentView::ContentView(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_appState(*m_services.main.appState)
+{
+    setObjectName(QStringLiteral("main-window-root"));
+    m_stack = new QStackedLayout(this);
+    m_stack->setContentsMargins(0, 0, 0, 0);
+    connect(&m_appState, &AppState::changed, this, &ContentView::update);
+    connect(&m_appState.recordingViewModel(), &RecorderState::changed, this, &ContentView::update);
+    if (m_services.dictation)
+        connect(m_services.dictation, &DictationEngine::changed, this, &ContentView::update);
+    update();
+}
+
+ContentView::Screen ContentView::screenFor(const AppState& state)
+{
+    // The first onboarding pages come before everything, even the check of the saved sign-in.
+    if (!state.hasCompletedPreAuthOnboarding())
+        return Screen::preAuthOnboarding;
+    if (state.isCheckingAuth())
+        return Screen::loading;
+    if (!state.isAuthenticated())
+        return Screen::signIn;
+    if (!state.hasCompletedPostAuthOnboarding())
+        return Screen::postAuthOnboarding;
+    return Screen::main;
+}
+
+MainView* ContentView::mainView() const
+{
+    return m_screen == Screen::main ? qobject_cast<MainView*>(m_screenWidget.data()) : nullptr;
+}
+
+void ContentView::update()
+{
+    m_screen = screenFor(m_appState);
+    if (m_screen != m_shown) {
+        m_shown = m_screen;
+        if (m_banner)
+            m_banner->deleteLater();
+        m_banner = nullptr;
+        m_bannerKind.reset();
+        if (m_screenWidget) {
+            m_stack->removeWidget(m_screenWidget);
+            m_screenWidget->hide();
+            m_screenWidget->deleteLater();
+        }
+        const MainWindowPages& pages = *m_services.main.pages;
+        switch (m_screen) {
+        case Screen::preAuthOnboarding:
+            m_screenWidget = pages.makeOnboardingPage(OnboardingPagePhase::preAuth, this);
+            break;
+        case Screen::loading:
+            m_screenWidget = loadingScreen(this);
+            break;
+        case Screen::signIn:
+            m_screenWidget = new AuthView(
+                m_appState, *m_services.main.language, *m_services.main.presenter, m_services.website, this);
+            break;
+        case Screen::postAuthOnboarding:
+            m_screenWidget = pages.makeOnboardingPage(OnboardingPagePhase::postAuth, this);
+            break;
+        case Screen::main:
+            m_screenWidget = new MainView(m_services.main, this);
+            break;
+        }
+        m_stack->addWidget(m_screenWidget);
+        m_stack->setCurrentWidget(m_screenWidget);
+    }
+    updateBanner();
+    if (m_services.dictationError && m_services.dictationError() && !m_dictationAlertShown)
+        startDetached(showDictationAlert());
+}
+
+void ContentView::updateBanner()
+{
+    std::optional<MissingPermission> kind;
+    if (m_screen == Screen::main && !m_appState.isRecordingActive())
+        kind = m_appState.visiblePermissionBanner();
+    if (kind == m_bannerKind && (m_banner || !kind))
+        return;
+    // The shown banner leaves through the bottom edge as the next one comes in.
+    if (m_banner)
+        mainwindowmotion::slideOutAndDelete(m_banner, height(), mainwindowmotion::kBannerMs);
+    m_banner = nullptr;
+    m_bannerKind = kind;
+    if (!kind)
+        return;
+    const MissingPermission shown = *kind;
+    AppState* state = &m_appState;
+    m_banner = m_services.main.pages->makePermissionBanner(
+        shown, [state, shown] { state->openPermissionSettings(shown); },
+        [state, shown] { state->dismissPermissionBanner(shown); }, this);
+    if (!m_banner)
+        return;
+    m_banner->setMaximumWidth(540);
+    m_banner->show();
+    m_banner->raise();
+    mainwindowmotion::slideIn(m_banner, bannerGeometry(), height(), mainwindowmotion::kBannerMs);
+}
+
+QRect ContentView::bannerGeometry() const
+{
+    const int bannerWidth = std::min(540, width() - 32);
+    const int bannerHeight = m_banner->heightForWidth(bannerWidth) > 0 ? m_banner->heightForWidth(bannerWidth)
+                                                                       : m_banner->sizeHint().height();
+    return QRect((width() - bannerWidth) / 2, height() - 24 - bannerHeight, bannerWidth, bannerHeight);
+}
+
+void ContentView::layoutBanner()
+{
+    if (!m_banner)
+        return;
+    // A resize ends the entrance where the banner now belongs.
+    mainwindowmotion::finishAll(m_banner);
+    m_banner->setGeometry(bannerGeometry());
+    m_banner->raise();
+}
+
+void ContentView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutBanner();
+}
+
+QCoro::Task<void> ContentView::showDictationAlert()
+{
+    auto alive = m_lifetime.alive();
+    m_dictationAlertShown = true;
+    const QString error = m_services.dictationError().value_or(QString());
+    PrivacyPaneOpener* panes = m_services.main.panes;
+    const bool offersSettings = panes && panes->isAvailable() && error.contains(QLatin1String("Microphone permission"));
+    MainWindowAlert alert;
+    alert.identifier = QStringLiteral("dictation-error-alert");
+    alert.title = mainWindowText("alert.dictationError");
+    alert.message = error.isEmpty() ? mainWindowText("alert.dictationErrorFallback") : error;
+    if (offersSettings) {
+        alert.buttons = { { mainWindowText("alert.openMicrophoneSettings"), MainWindowAlert::Role::normal },
+            { mainWindowText("action.cancel"), MainWindowAlert::Role::cancel } };
+    } else {
+        alert.buttons = { { mainWindowText("action.ok"), MainWindowAlert::Role::normal } };
+    }
+    const std::optional<int> answer = co_await m_services.main.presenter->showAlert(this, alert);
+    if (!alive)
+        co_return;
+    m_dictationAlertShown = false;
+    if (offersSettings && answer == 0)
+        panes->open(QStringLiteral("settings:privacy/microphone"));
+    if (m_services.clearDictationError)
+        m_services.clearDictationError();
+}
+
+} // namespace vell

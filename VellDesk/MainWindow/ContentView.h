@@ -1,0 +1,70 @@
+#pragma once
+
+#include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/MainView.h"
+
+#include <QPointer>
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QStackedLayout;
+
+namespace vell {
+
+class DictationEngine;
+
+// The content of the application's window: the onboarding before sign-in,
+// the loading state while the saved sign-in is checked, the sign-in view, the
+// onboarding after sign-in, or the main window with the permission banner over
+// it; and, over whichever shows, the alert of a failed dictation. It follows
+// the application state alone.
+class ContentView final : public QWidget {
+    Q_OBJECT
+public:
+    enum class Screen { preAuthOnboarding, loading, signIn, postAuthOnboarding, main };
+
+    struct Services {
+        // What the main window is made with.
+        MainView::Services main;
+        QUrl website;
+        // The dictation engine's last failure, and clearing it; absent in a
+        // build without dictation.
+        DictationEngine* dictation = nullptr;
+        std::function<std::optional<QString>()> dictationError;
+        std::function<void()> clearDictationError;
+    };
+
+    explicit ContentView(Services services, QWidget* parent = nullptr);
+
+    Screen screen() const { return m_screen; }
+    static Screen screenFor(const AppState& state);
+    QWidget* screenWidget() const { return m_screenWidget; }
+    MainView* mainView() const;
+    QWidget* permissionBanner() const { return m_banner; }
+    std::optional<MissingPermission> shownBannerKind() const { return m_bannerKind; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void update();
+    void updateBanner();
+    void layoutBanner();
+    QRect bannerGeometry() const;
+    QCoro::Task<void> showDictationAlert();
+
+    Services m_services;
+    AppState& m_appState;
+    std::optional<Screen> m_shown;
+    Screen m_screen = Screen::loading;
+    QStackedLayout* m_stack = nullptr;
+    QPointer<QWidget> m_screenWidget;
+    QPointer<QWidget> m_banner;
+    std::optional<MissingPermission> m_bannerKind;
+    bool m_dictationAlertShown = false;
+    LifetimeGuard m_lifetime;
+};
+
+} // namespace vell

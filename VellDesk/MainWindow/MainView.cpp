@@ -1,0 +1,1176 @@
+#include "MainWindow/MainView.h"
+
+#include "Agent/DesktopAgentRunner.h"
+#include "Backup/PendingRecordingNotifier.h"
+#include "Client/APIClient.h"
+#include "Foundation/APIError.h"
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
+#include "Library/LibraryViewModel.h"
+#include "MainWindow/BulkSelectionDetailView.h"
+#include "MainWindow/CompletedRecordingTransitionView.h"
+#include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/ImportViewModel.h"
+#include "MainWindow/MainSidebar.h"
+#include "MainWindow/MainWindowBanners.h"
+#include "MainWindow/MainWindowMotion.h"
+#include "MainWindow/MainWindowPages.h"
+#include "MainWindow/MainWindowPresenter.h"
+#include "MainWindow/MainWindowText.h"
+#include "MainWindow/RecordingListColumn.h"
+#include "Recording/LiveRecordingView.h"
+#include "Recording/NewRecordingView.h"
+#include "Recording/RecorderState.h"
+#include "Recording/RecordingViewPresenter.h"
+#include "Shell/AppEvents.h"
+#include "Shell/AppState.h"
+#include "Shell/Detached.h"
+#include "UI/ContentUnavailableViewCompat.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include <map>
+
+namespace vell {
+
+namespace {
+
+using Kind = SidebarSection::Kind;
+
+bool isTrash(const OptionalSection& section)
+{
+    return section && section->is(Kind::trash);
+}
+
+QStringList idList(const QSet<QString>& ids)
+{
+    return QStringList(ids.begin(), ids.end());
+}
+
+QString moveSelectionText(int count)
+{
+    const QString number = QString::number(count);
+    return count == 1 ? mainWindowText("folder.moveSelection.one").arg(number)
+                      : mainWindowText("folder.moveSelection.many").arg(number);
+}
+
+} // namespace
+
+MainView::MainView(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+    , m_appState(*m_services.appState)
+    , m_recorder(m_appState.recordingViewModel())
+    , m_language(*m_services.language)
+    , m_clock(m_services.clock ? *m_services.clock : Clock::system())
+{
+    setObjectName(QStringLiteral("main-window-content"));
+    m_library = m_services.makeLibrary ? m_services.makeLibrary() : std::make_unique<LibraryViewModel>();
+    m_import = new ImportViewModel(*m_services.presenter, m_language, this);
+    if (m_services.makeDesktopAgent)
+        m_desktopAgent = m_services.makeDesktopAgent();
+    m_computerUseEnabled = m_services.defaults && m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    m_splitter->setObjectName(QStringLiteral("main-split-view"));
+    m_splitter->setChildrenCollapsible(false);
+    layout->addWidget(m_splitter);
+
+    MainSidebar::Actions sidebarActions;
+    sidebarActions.onSelect = [this](const SidebarSection& section) { setSelectedSection(section); };
+    sidebarActions.onNewFolder = [this] { openNewFolderSheet(); };
+    sidebarActions.onRenameFolder = [this](const Folder& folder) { openRenameFolderSheet(folder); };
+    sidebarActions.onDeleteFolder = [this](const Folder& folder) { startDetached(requestFolderDeletion(folder)); };
+    m_sidebar = new MainSidebar(std::move(sidebarActions), *m_services.defaults, m_splitter);
+    m_sidebar->setMinimumWidth(236);
+    m_sidebar->setMaximumWidth(320);
+
+    RecordingListView::Actions listActions;
+    listActions.onTrash = [this](const QStringList& ids) {
+        if (!ids.isEmpty())
+            startDetached(performMoveToTrash(ids));
+    };
+    listActions.onRestore = [this](const QStringList& ids) {
+        if (!ids.isEmpty())
+            startDetached(performRestore(ids));
+    };
+    // The list has asked already.
+    listActions.onPermanentDelete = [this](const QStringList& ids) {
+        if (!ids.isEmpty())
+            startDetached(performPermanentDelete(ids));
+    };
+    listActions.onMoveToFolder = [this](const QStringList& ids, const std::optional<QString>& folderId) {
+        if (!ids.isEmpty())
+            startDetached(performMove(ids, folderId));
+    };
+    listActions.onRequestRename = [this](const QString& id) {
+        m_pendingTitleEditId = id;
+        setSelectedRecordingIds({ id });
+    };
+    RecordingListColumn::HeaderActions headerActions;
+    headerActions.onNewRecording = [this] { startNewRecording(); };
+    headerActions.onMoveToTrash = [this] { runSelectionAction(QStringLiteral("trash")); };
+    headerActions.onRestore = [this] { runSelectionAction(QStringLiteral("restore")); };
+    headerActions.onPermanentDelete = [this] { runSelectionAction(QStringLiteral("delete")); };
+    m_listColumn = new RecordingListColumn(
+        std::move(listActions), std::move(headerActions), m_language, *m_services.recordingPresenter, m_splitter);
+    m_listColumn->setMinimumWidth(360);
+    m_listColumn->setMaximumWidth(560);
+    connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
+        [this](const QSet<QString>& ids) { setSelectedRecordingIds(ids); });
+
+    m_detail = new QWidget(m_splitter);
+    m_detail->setObjectName(QStringLiteral("main-detail-column"));
+    m_detailLayout = new QVBoxLayout(m_detail);
+    m_detailLayout->setContentsMargins(0, 0, 0, 0);
+    m_splitter->addWidget(m_sidebar);
+    m_splitter->addWidget(m_listColumn);
+    m_splitter->addWidget(m_detail);
+    m_splitter->setStretchFactor(2, 1);
+    m_splitter->setSizes({ 264, 420, 800 });
+
+    m_bannerHost = new QWidget(this);
+    m_bannerHost->setObjectName(QStringLiteral("main-window-top-banners"));
+    auto* banners = new QVBoxLayout(m_bannerHost);
+    // Room below for the banners' shadow.
+    banners->setContentsMargins(16, 0, 16, 14);
+    banners->setSpacing(8);
+    m_errorBanner = new MainWindowBanner(
+        MainWindowBanner::Kind::libraryError, [this] { m_library->setError(std::nullopt); }, m_bannerHost);
+    m_recoveryBanner = new MainWindowBanner(
+        MainWindowBanner::Kind::recoveryNotice, [this] { dismissRecoveryNotice(); }, m_bannerHost);
+    banners->addWidget(m_errorBanner);
+    banners->addWidget(m_recoveryBanner);
+    m_importBanner = new ImportProgressBanner(this);
+
+    connect(&m_appState, &AppState::changed, this, &MainView::onAppStateChanged);
+    connect(&m_recorder, &RecorderState::changed, this, [this] {
+        render();
+        if (m_onScreen && m_recorder.error() && !m_recordingAlertShown)
+            startDetached(showRecordingAlert());
+    });
+    connect(m_library.get(), &LibraryViewModel::stateChanged, this, &MainView::onLibraryChanged);
+    connect(m_import, &ImportViewModel::changed, this, [this] {
+        render();
+        if (m_onScreen && m_import->showError() && !m_importAlertShown)
+            startDetached(showImportAlert());
+    });
+    connect(m_import, &ImportViewModel::uploadProgressChanged, this, [this] {
+        showImportProgress();
+        layoutOverlays();
+    });
+    connect(&m_language, &LanguageManager::currentChanged, this, &MainView::onLanguageChanged);
+    if (AppEvents* events = m_services.events) {
+        connect(events, &AppEvents::importAudioFileRequested, this, [this] {
+            if (m_onScreen)
+                startDetached(runAudioFileImport());
+        });
+        connect(events, &AppEvents::navigateToSettings, this, [this] {
+            if (m_onScreen)
+                setSelectedSection(SidebarSection::of(Kind::settings));
+        });
+        connect(events, &AppEvents::navigateTo, this, [this](const QString& name) {
+            if (!m_onScreen)
+                return;
+            if (OptionalSection section = sectionForNavigationName(name))
+                setSelectedSection(section);
+        });
+        connect(events, &AppEvents::showNewRecordingRequested, this, [this] {
+            if (m_onScreen)
+                showNewRecordingPage();
+        });
+    }
+    if (PendingRecordingNotifier* notifier = m_services.notifier) {
+        connect(notifier, &PendingRecordingNotifier::pendingRecordingSyncDidFinish, this, [this] {
+            if (m_onScreen)
+                startDetached(refreshLibrary());
+        });
+        connect(
+            notifier, &PendingRecordingNotifier::pendingRecordingRecoveryNotice, this, [this](const QString& message) {
+                if (m_onScreen)
+                    showRecoveryNotice(message);
+            });
+    }
+    m_lastShowsListColumn = showsListColumn();
+    m_lastContextId = m_appState.completedRecordingContext()
+        ? std::optional<QString>(m_appState.completedRecordingContext()->recordingId)
+        : std::nullopt;
+    m_lastLibraryError = m_library->error();
+    render();
+}
+
+MainView::~MainView()
+{
+    onDisappear();
+}
+
+APIClient* MainView::client() const
+{
+    return &m_appState.apiClient();
+}
+
+// --- state
+
+void MainView::setSelectedSection(OptionalSection section)
+{
+    if (section == m_selectedSection)
+        return;
+    m_selectedSection = std::move(section);
+    // The change of section.
+    m_selectedRecordingIds.clear();
+    m_prefetchedRecordingDetail.reset();
+    if (m_pendingRecordingSelection && m_selectedSection
+        && m_pendingRecordingSelection->section == *m_selectedSection) {
+        m_selectedRecordingIds = { m_pendingRecordingSelection->recordingId };
+        m_pendingRecordingSelection.reset();
+    }
+    updateDesktopAgentRunner();
+    const bool shows = showsListColumn();
+    if (shows != m_lastShowsListColumn) {
+        m_lastShowsListColumn = shows;
+        applyColumnVisibility(m_lastMeasuredLayoutWidth);
+    }
+    render();
+}
+
+void MainView::setSelectedRecordingIds(QSet<QString> ids)
+{
+    if (ids == m_selectedRecordingIds)
+        return;
+    m_selectedRecordingIds = std::move(ids);
+    render();
+}
+
+void MainView::setPrefetchedRecordingDetail(std::optional<RecordingDetail> detail)
+{
+    m_prefetchedRecordingDetail = std::move(detail);
+    render();
+}
+
+bool MainView::showsListColumn() const
+{
+    return vell::showsListColumn(m_selectedSection);
+}
+
+QString MainView::sectionTitle() const
+{
+    return vell::sectionTitle(m_selectedSection, m_library->folders(), m_language);
+}
+
+std::vector<Recording> MainView::sectionRecordings() const
+{
+    std::optional<QString> folderId;
+    if (m_selectedSection && m_selectedSection->is(Kind::folder))
+        folderId = m_selectedSection->folderId;
+    return m_library->filteredRecordings(std::nullopt, folderId, isTrash(m_selectedSection));
+}
+
+std::optional<QString> MainView::singleSelectedRecordingId() const
+{
+    if (m_selectedRecordingIds.size() != 1)
+        return std::nullopt;
+    return *m_selectedRecordingIds.begin();
+}
+
+QString MainView::detailTransitionKey() const
+{
+    if (m_recorder.phase() != RecordingPhase::idle)
+        return QStringLiteral("live");
+    return m_appState.completedRecordingContext() ? QStringLiteral("transition") : QStringLiteral("content");
+}
+
+bool MainView::isRecordingFlowActive() const
+{
+    return m_recorder.phase() != RecordingPhase::idle || m_appState.completedRecordingContext().has_value();
+}
+
+bool MainView::isShowingCreateFolderSheet() const
+{
+    return m_folderSheet && m_folderSheet->isVisible() && !m_folderSheetIsRename;
+}
+
+bool MainView::isShowingRenameFolderSheet() const
+{
+    return m_folderSheet && m_folderSheet->isVisible() && m_folderSheetIsRename;
+}
+
+// --- layout and the desktop agent
+
+void MainView::applyColumnVisibility(double width)
+{
+    if (width <= 0)
+        return;
+    m_lastMeasuredLayoutWidth = width;
+    const ColumnVisibility target = showsListColumn() && width < kThreeColumnMinimumWidth
+        ? ColumnVisibility::doubleColumn
+        : ColumnVisibility::all;
+    if (target == m_columnVisibility)
+        return;
+    m_columnVisibility = target;
+    render();
+}
+
+void MainView::updateDesktopAgentRunner()
+{
+    if (!m_desktopAgent)
+        return;
+    if (m_onScreen && m_computerUseEnabled && m_selectedSection && m_selectedSection->is(Kind::inbox))
+        m_desktopAgent->start(m_appState.apiClient());
+    else
+        m_desktopAgent->stop();
+}
+
+void MainView::computerUseSettingChanged()
+{
+    const bool enabled = m_services.defaults && m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey));
+    if (enabled == m_computerUseEnabled)
+        return;
+    m_computerUseEnabled = enabled;
+    updateDesktopAgentRunner();
+}
+
+// --- on screen
+
+void MainView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (!m_onScreen)
+        onAppear();
+}
+
+void MainView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (m_onScreen && !isVisible())
+        onDisappear();
+}
+
+void MainView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyColumnVisibility(event->size().width());
+    layoutOverlays();
+}
+
+void MainView::onAppear()
+{
+    m_onScreen = true;
+    if (m_appearTask)
+        m_appearTask->cancel();
+    m_appearTask.emplace();
+    auto refreshThenAgent = [](MainView* view, CancellationToken token) -> QCoro::Task<void> {
+        auto alive = view->m_lifetime.alive();
+        co_await view->m_library->refresh(view->client());
+        if (!alive || token.isCancelled())
+            co_return;
+        view->updateDesktopAgentRunner();
+    };
+    startDetached(refreshThenAgent(this, m_appearTask->token()));
+    handleCompletedRecordingContext();
+    if (const std::optional<QString> menuPick = m_appState.selectedRecordingFromMenu()) {
+        selectRecording(*menuPick, SidebarSection::of(Kind::inbox));
+        m_appState.setSelectedRecordingFromMenu(std::nullopt);
+    }
+    handlePendingMainWindowAction(m_appState.pendingMainWindowAction());
+    if (m_recorder.error() && !m_recordingAlertShown)
+        startDetached(showRecordingAlert());
+}
+
+void MainView::onDisappear()
+{
+    m_onScreen = false;
+    if (m_desktopAgent)
+        m_desktopAgent->stop();
+    if (m_appearTask)
+        m_appearTask->cancel();
+    if (m_completionTask)
+        m_completionTask->cancel();
+    m_completionTask.reset();
+    cancelTimer(m_libraryErrorTimer);
+    cancelTimer(m_recoveryNoticeTimer);
+}
+
+void MainView::cancelTimer(Clock::TimerId& timer)
+{
+    if (timer)
+        m_clock.cancel(timer);
+    timer = 0;
+}
+
+void MainView::onAppStateChanged()
+{
+    const auto& context = m_appState.completedRecordingContext();
+    const std::optional<QString> contextId = context ? std::optional<QString>(context->recordingId) : std::nullopt;
+    if (contextId != m_lastContextId) {
+        m_lastContextId = contextId;
+        if (m_onScreen)
+            handleCompletedRecordingContext();
+    }
+    if (m_onScreen) {
+        if (const std::optional<QString> menuPick = m_appState.selectedRecordingFromMenu()) {
+            selectRecording(*menuPick, SidebarSection::of(Kind::inbox));
+            m_appState.setSelectedRecordingFromMenu(std::nullopt);
+        }
+        if (m_appState.pendingMainWindowAction())
+            handlePendingMainWindowAction(m_appState.pendingMainWindowAction());
+    }
+    render();
+}
+
+void MainView::onLibraryChanged()
+{
+    if (m_library->error() != m_lastLibraryError) {
+        m_lastLibraryError = m_library->error();
+        // Each new error is shown a full 6 s; clearing it ends the timer.
+        cancelTimer(m_libraryErrorTimer);
+        if (m_lastLibraryError && m_onScreen) {
+            QPointer<MainView> self(this);
+            m_libraryErrorTimer = m_clock.scheduleAfter(kLibraryErrorLifetime, [self] {
+                if (!self)
+                    return;
+                self->m_libraryErrorTimer = 0;
+                self->m_library->setError(std::nullopt);
+            });
+        }
+    }
+    render();
+}
+
+void MainView::onLanguageChanged()
+{
+    m_sidebar->retranslate();
+    m_listColumn->retranslate();
+    render();
+}
+
+// --- requests
+
+QCoro::Task<void> MainView::runAudioFileImport()
+{
+    auto alive = m_lifetime.alive();
+    co_await m_import->importAudioFile(client(), this);
+    if (!alive || m_import->importState() != ImportViewModel::ImportState::done)
+        co_return;
+    co_await m_library->refresh(client());
+}
+
+void MainView::showNewRecordingPage()
+{
+    m_selectedRecordingIds.clear();
+    m_prefetchedRecordingDetail.reset();
+    if (!showsListColumn())
+        setSelectedSection(SidebarSection::of(Kind::inbox));
+    render();
+}
+
+void MainView::handlePendingMainWindowAction(std::optional<MainWindowAction> action)
+{
+    if (!action)
+        return;
+    m_appState.setPendingMainWindowAction(std::nullopt);
+    if (*action == MainWindowAction::settings)
+        setSelectedSection(SidebarSection::of(Kind::settings));
+    else
+        startDetached(runAudioFileImport());
+}
+
+void MainView::showRecoveryNotice(const QString& message)
+{
+    if (message.trimmed().isEmpty())
+        return;
+    m_recoveryNotice = message;
+    cancelTimer(m_recoveryNoticeTimer);
+    QPointer<MainView> self(this);
+    m_recoveryNoticeTimer = m_clock.scheduleAfter(kRecoveryNoticeLifetime, [self] {
+        if (!self)
+            return;
+        self->m_recoveryNoticeTimer = 0;
+        self->m_recoveryNotice.reset();
+        self->render();
+    });
+    render();
+}
+
+void MainView::dismissRecoveryNotice()
+{
+    cancelTimer(m_recoveryNoticeTimer);
+    m_recoveryNotice.reset();
+    render();
+}
+
+void MainView::runSelectionAction(const QString& action)
+{
+    const QStringList ids = idList(m_selectedRecordingIds);
+    if (ids.isEmpty())
+        return;
+    if (action == QLatin1String("trash"))
+        startDetached(performMoveToTrash(ids));
+    else if (action == QLatin1String("restore"))
+        startDetached(performRestore(ids));
+    else
+        startDetached(confirmPermanentDelete(ids));
+}
+
+QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
+{
+    // Deleting for good is asked first, with the count, on every road.
+    auto alive = m_lifetime.alive();
+    const int count = static_cast<int>(ids.size());
+    const bool confirmed = co_await m_services.recordingPresenter->confirmPermanentDelete(this, count);
+    if (!alive || !confirmed)
+        co_return;
+    co_await performPermanentDelete(ids);
+}
+
+// --- folders
+
+void MainView::openNewFolderSheet()
+{
+    if (m_library->bulkOperation())
+        return;
+    m_shouldAssignNewFolderToSelection = !m_selectedRecordingIds.isEmpty();
+    openFolderSheet(false);
+}
+
+void MainView::openRenameFolderSheet(const Folder& folder)
+{
+    m_folderBeingEdited = folder;
+    m_editedFolderName = QString::fromStdString(folder.name);
+    openFolderSheet(true);
+}
+
+void MainView::openFolderSheet(bool rename)
+{
+    if (m_folderSheet)
+        m_folderSheet->deleteLater();
+    m_folderSheetIsRename = rename;
+    const int count = static_cast<int>(m_selectedRecordingIds.size());
+    const bool canMove = !rename && count > 0 && !isTrash(m_selectedSection);
+    FolderNameSheet::Texts texts;
+    texts.title = mainWindowText(rename ? "folder.renameTitle" : "folder.newTitle");
+    texts.placeholder = mainWindowText("folder.placeholder");
+    texts.primaryTitle = mainWindowText(rename ? "folder.rename" : "folder.create");
+    texts.cancelTitle = mainWindowText("action.cancel");
+    texts.moveSelectionText = moveSelectionText(count);
+    auto* sheet = new FolderNameSheet(texts, canMove, this);
+    m_folderSheet = sheet;
+    sheet->setWindowModality(Qt::WindowModal);
+    sheet->nameField()->setText(rename ? m_editedFolderName : m_newFolderName);
+    connect(sheet->nameField(), &QLineEdit::textChanged, this,
+        [this, rename](const QString& text) { (rename ? m_editedFolderName : m_newFolderName) = text; });
+    if (QCheckBox* move = sheet->moveCheckbox()) {
+        move->setChecked(m_shouldAssignNewFolderToSelection);
+        connect(move, &QCheckBox::toggled, this, [this](bool on) { m_shouldAssignNewFolderToSelection = on; });
+    }
+    connect(sheet, &FolderNameSheet::submitRequested, this,
+        [this, rename] { startDetached(rename ? submitFolderRename() : submitNewFolder()); });
+    connect(sheet, &FolderNameSheet::cancelRequested, this, [this, rename] {
+        if (rename)
+            cancelFolderRename();
+        else
+            cancelNewFolder();
+    });
+    sheet->open();
+}
+
+void MainView::closeFolderSheet()
+{
+    if (!m_folderSheet)
+        return;
+    m_folderSheet->hide();
+    m_folderSheet->deleteLater();
+    m_folderSheet = nullptr;
+}
+
+void MainView::cancelNewFolder()
+{
+    m_newFolderName.clear();
+    closeFolderSheet();
+}
+
+void MainView::cancelFolderRename()
+{
+    m_editedFolderName.clear();
+    m_folderBeingEdited.reset();
+    closeFolderSheet();
+}
+
+QCoro::Task<void> MainView::submitNewFolder()
+{
+    const QString name = m_newFolderName.trimmed();
+    if (name.isEmpty() || (m_folderSheet && m_folderSheet->isBusy()))
+        co_return;
+    auto alive = m_lifetime.alive();
+    const QStringList ids = idList(m_selectedRecordingIds);
+    QPointer<FolderNameSheet> sheet = m_folderSheet;
+    if (sheet)
+        sheet->setBusy(true);
+    const std::optional<Folder> folder = co_await m_library->createFolder(name, client());
+    if (!alive)
+        co_return;
+    if (sheet)
+        sheet->setBusy(false);
+    if (!folder)
+        co_return;
+    const QString folderId = QString::fromStdString(folder->id);
+    if (m_shouldAssignNewFolderToSelection && !ids.isEmpty() && !isTrash(m_selectedSection)) {
+        co_await m_library->moveRecordings(ids, folderId, client());
+        if (!alive)
+            co_return;
+        m_selectedRecordingIds.clear();
+    }
+    setSelectedSection(SidebarSection::folder(folderId));
+    m_newFolderName.clear();
+    m_shouldAssignNewFolderToSelection = true;
+    if (sheet == m_folderSheet)
+        closeFolderSheet();
+    render();
+}
+
+QCoro::Task<void> MainView::submitFolderRename()
+{
+    if (!m_folderBeingEdited || (m_folderSheet && m_folderSheet->isBusy()))
+        co_return;
+    const Folder folder = *m_folderBeingEdited;
+    const QString name = m_editedFolderName.trimmed();
+    if (name.isEmpty())
+        co_return;
+    auto alive = m_lifetime.alive();
+    m_library->setError(std::nullopt);
+    QPointer<FolderNameSheet> sheet = m_folderSheet;
+    if (sheet)
+        sheet->setBusy(true);
+    const QString folderId = QString::fromStdString(folder.id);
+    auto updated = co_await captured(client()->updateFolder(folderId, name));
+    if (!alive)
+        co_return;
+    if (sheet)
+        sheet->setBusy(false);
+    if (updated.failed()) {
+        m_library->setError(UserFacingErrorFormatter::message(updated.error(), UserFacingErrorContext::library));
+        co_return;
+    }
+    co_await m_library->refresh(client());
+    if (!alive)
+        co_return;
+    if (m_selectedSection == SidebarSection::folder(folderId))
+        setSelectedSection(SidebarSection::folder(QString::fromStdString(updated.value().id)));
+    m_editedFolderName.clear();
+    m_folderBeingEdited.reset();
+    if (sheet == m_folderSheet)
+        closeFolderSheet();
+}
+
+QCoro::Task<void> MainView::requestFolderDeletion(Folder folder)
+{
+    auto alive = m_lifetime.alive();
+    MainWindowAlert alert;
+    alert.identifier = QStringLiteral("folder-delete-confirmation");
+    alert.title = mainWindowText("folder.deleteTitle").arg(QString::fromStdString(folder.name));
+    alert.message = mainWindowText("folder.deleteMessage");
+    alert.buttons = { { mainWindowText("folder.deleteMenu"), MainWindowAlert::Role::destructive },
+        { mainWindowText("action.cancel"), MainWindowAlert::Role::cancel } };
+    const std::optional<int> answer = co_await m_services.presenter->showAlert(this, alert);
+    if (!alive || answer != 0)
+        co_return;
+    const QString folderId = QString::fromStdString(folder.id);
+    const bool deleted = co_await m_library->deleteFolder(folderId, client());
+    if (!alive || !deleted)
+        co_return;
+    if (m_selectedSection == SidebarSection::folder(folderId))
+        setSelectedSection(SidebarSection::of(Kind::inbox));
+    m_selectedRecordingIds.clear();
+    m_prefetchedRecordingDetail.reset();
+    render();
+}
+
+// --- sets of recordings
+
+QCoro::Task<void> MainView::refreshLibrary()
+{
+    co_await m_library->refresh(client());
+}
+
+QCoro::Task<void> MainView::performSetOperation(SelectionOperation operation, QStringList ids)
+{
+    auto alive = m_lifetime.alive();
+    co_await (m_library.get()->*operation)(ids, client());
+    if (!alive)
+        co_return;
+    // Ids selected meanwhile stay selected.
+    for (const QString& id : ids)
+        m_selectedRecordingIds.remove(id);
+    m_prefetchedRecordingDetail.reset();
+    render();
+}
+
+QCoro::Task<void> MainView::performMoveToTrash(QStringList ids)
+{
+    return performSetOperation(&LibraryViewModel::moveRecordingsToTrash, std::move(ids));
+}
+
+QCoro::Task<void> MainView::performRestore(QStringList ids)
+{
+    return performSetOperation(&LibraryViewModel::restoreRecordings, std::move(ids));
+}
+
+QCoro::Task<void> MainView::performPermanentDelete(QStringList ids)
+{
+    return performSetOperation(&LibraryViewModel::deleteRecordingsPermanently, std::move(ids));
+}
+
+QCoro::Task<void> MainView::performMove(QStringList ids, std::optional<QString> folderId)
+{
+    auto alive = m_lifetime.alive();
+    co_await m_library->moveRecordings(ids, folderId, client());
+    if (!alive)
+        co_return;
+    m_selectedRecordingIds.clear();
+    render();
+}
+
+// --- the recording flow
+
+void MainView::startNewRecording()
+{
+    std::optional<QString> folderId;
+    if (m_selectedSection && m_selectedSection->is(Kind::folder))
+        folderId = m_selectedSection->folderId;
+    beginRecording(RecordingType::meeting, RecordingInputSource::dual, folderId);
+}
+
+void MainView::beginRecording(RecordingType type, RecordingInputSource source, std::optional<QString> folderId)
+{
+    m_recordingStartFolderId = folderId;
+    startDetached(m_appState.startRecording(type, source, std::move(folderId)));
+}
+
+void MainView::handleCompletedRecordingContext()
+{
+    if (m_completionTask)
+        m_completionTask->cancel();
+    m_completionTask.reset();
+    const auto& context = m_appState.completedRecordingContext();
+    if (!context)
+        return;
+    const CompletedRecordingContext current = *context;
+    selectRecording(current.recordingId,
+        m_recordingStartFolderId ? SidebarSection::folder(*m_recordingStartFolderId) : SidebarSection::of(Kind::inbox));
+    m_completionTask.emplace();
+    startDetached(finishCompletedRecording(current, m_completionTask->token()));
+}
+
+void MainView::selectRecording(const QString& recordingId, const SidebarSection& section)
+{
+    m_prefetchedRecordingDetail.reset();
+    if (section.is(Kind::inbox) || section.is(Kind::folder)) {
+        m_pendingRecordingSelection.reset();
+        m_selectedRecordingIds.clear();
+        m_pendingInboxDetail = InboxDetailRef { InboxSourceKind::recording, recordingId.toStdString() };
+        setSelectedSection(section);
+        render();
+        return;
+    }
+    if (m_selectedSection == section) {
+        m_pendingRecordingSelection.reset();
+        setSelectedRecordingIds({ recordingId });
+        render();
+        return;
+    }
+    m_pendingRecordingSelection = PendingRecordingSelection { section, recordingId };
+    setSelectedSection(section);
+}
+
+bool MainView::contextHolds(const QString& recordingId) const
+{
+    const auto& context = m_appState.completedRecordingContext();
+    return context && context->recordingId == recordingId;
+}
+
+QCoro::Task<bool> MainView::waitForUploadToFinish(CancellationToken token)
+{
+    auto alive = m_lifetime.alive();
+    for (int attempt = 0; attempt < kUploadPollAttempts; ++attempt) {
+        if (m_recorder.phase() == RecordingPhase::idle)
+            co_return true;
+        // A cancelled pause returns at once; the remaining checks still run.
+        co_await sleepFor(kUploadPollInterval, token, m_clock);
+        if (!alive)
+            co_return false;
+    }
+    qWarning("[Recording] waitForUploadToFinish timed out after 30s — phase is still %s",
+        qUtf8Printable(phaseName(m_recorder.phase())));
+    co_return false;
+}
+
+QCoro::Task<std::optional<RecordingDetail>> MainView::fetchCompletedRecording(QString recordingId)
+{
+    auto alive = m_lifetime.alive();
+    co_await refreshLibrary();
+    if (!alive)
+        co_return std::nullopt;
+    auto fetched = co_await captured(client()->getRecording(recordingId));
+    if (fetched.failed()) {
+        qWarning("[Recording] Failed to fetch completed recording %s: %s", qUtf8Printable(recordingId),
+            qUtf8Printable(describeExceptionPtr(fetched.error())));
+        co_return std::nullopt;
+    }
+    co_return std::move(fetched).value();
+}
+
+QCoro::Task<void> MainView::finishCompletedRecording(CompletedRecordingContext context, CancellationToken token)
+{
+    auto alive = m_lifetime.alive();
+    const QString recordingId = context.recordingId;
+    co_await waitForUploadToFinish(token);
+    if (!alive || token.isCancelled() || !contextHolds(recordingId))
+        co_return;
+    const bool serverComplete = m_services.isServerComplete && m_services.isServerComplete();
+    if (!serverComplete) {
+        // Saved as a local backup: the background sync takes it from here.
+        co_await refreshLibrary();
+        if (!alive || token.isCancelled() || !contextHolds(recordingId))
+            co_return;
+        m_appState.dismissCompletedRecording(recordingId);
+        m_recordingStartFolderId.reset();
+        co_return;
+    }
+    std::optional<RecordingDetail> detail = co_await fetchCompletedRecording(recordingId);
+    if (!alive || token.isCancelled() || !contextHolds(recordingId))
+        co_return;
+    const std::optional<QString> single = singleSelectedRecordingId();
+    if (single && *single != recordingId) {
+        // The user picked another recording meanwhile: theirs stays.
+        m_appState.dismissCompletedRecording(recordingId);
+        m_recordingStartFolderId.reset();
+        co_return;
+    }
+    m_prefetchedRecordingDetail = std::move(detail);
+    m_appState.dismissCompletedRecording(recordingId);
+    co_await sleepFor(kShowFetchedPause, token, m_clock);
+    if (!alive || token.isCancelled())
+        co_return;
+    co_await refreshLibrary();
+    if (!alive)
+        co_return;
+    m_recordingStartFolderId.reset();
+}
+
+// --- alerts
+
+std::vector<QString> MainView::recordingAlertButtons(const QString& error, bool panesAvailable)
+{
+    if (panesAvailable && error.contains(QLatin1String("Microphone permission")))
+        return { mainWindowText("alert.openMicrophoneSettings"), mainWindowText("action.cancel") };
+    if (panesAvailable
+        && (error.contains(QLatin1String("Audio Capture")) || error.contains(QLatin1String("System audio"))))
+        return { mainWindowText("alert.openSystemSettings"), mainWindowText("action.cancel") };
+    return { mainWindowText("action.ok") };
+}
+
+QCoro::Task<void> MainView::showRecordingAlert()
+{
+    auto alive = m_lifetime.alive();
+    m_recordingAlertShown = true;
+    const QString error = m_recorder.error().value_or(QString());
+    const bool panes = m_services.panes && m_services.panes->isAvailable();
+    MainWindowAlert alert;
+    alert.identifier = QStringLiteral("recording-error-alert");
+    alert.title = mainWindowText("alert.recordingError");
+    alert.message = error.isEmpty() ? mainWindowText("alert.recordingErrorFallback") : error;
+    const std::vector<QString> titles = recordingAlertButtons(error, panes);
+    for (std::size_t index = 0; index < titles.size(); ++index) {
+        const bool cancel = titles.size() == 2 && index == 1;
+        alert.buttons.push_back(
+            { titles[index], cancel ? MainWindowAlert::Role::cancel : MainWindowAlert::Role::normal });
+    }
+    const std::optional<int> answer = co_await m_services.presenter->showAlert(this, alert);
+    if (!alive)
+        co_return;
+    m_recordingAlertShown = false;
+    if (titles.size() == 2 && answer == 0) {
+        m_services.panes->open(error.contains(QLatin1String("Microphone permission"))
+                ? QStringLiteral("settings:privacy/microphone")
+                : QStringLiteral("settings:privacy/audio-capture"));
+    }
+    m_recorder.setError(std::nullopt);
+}
+
+QCoro::Task<void> MainView::showImportAlert()
+{
+    auto alive = m_lifetime.alive();
+    m_importAlertShown = true;
+    MainWindowAlert alert;
+    alert.identifier = QStringLiteral("import-error-alert");
+    alert.title = mainWindowText("alert.importError");
+    alert.message = m_import->errorMessage();
+    alert.buttons = { { mainWindowText("action.ok"), MainWindowAlert::Role::normal } };
+    co_await m_services.presenter->showAlert(this, alert);
+    if (!alive)
+        co_return;
+    m_importAlertShown = false;
+    m_import->setShowError(false);
+}
+
+// --- drawing
+
+void MainView::render()
+{
+    if (m_rendering) {
+        m_renderAgain = true;
+        return;
+    }
+    m_rendering = true;
+    do {
+        m_renderAgain = false;
+        const bool bulk = m_library->bulkOperation().has_value();
+        m_sidebar->update(m_selectedSection, m_library->folders(), bulk);
+        const bool list = showsListColumn();
+        m_listColumn->setVisible(list);
+        m_sidebar->setVisible(!(list && m_columnVisibility == ColumnVisibility::doubleColumn));
+        if (list) {
+            RecordingListColumn::State state;
+            state.title = sectionTitle();
+            state.isTrash = isTrash(m_selectedSection);
+            state.isLoading = m_library->isLoading();
+            state.isRefreshing = m_library->isRefreshing();
+            state.bulkOperation = m_library->bulkOperation();
+            state.content.recordings = sectionRecordings();
+            state.content.folders = m_library->folders();
+            state.content.localRecoveryRecordingIDs = m_library->localRecoveryRecordingIDs();
+            state.content.permanentLocalFailureRecordingIDs = m_library->permanentLocalFailureRecordingIDs();
+            state.content.isTrash = state.isTrash;
+            state.content.isOperationInProgress = bulk;
+            state.selection = m_selectedRecordingIds;
+            state.canStartRecording = !isRecordingFlowActive() && !bulk && m_appState.isAuthenticated();
+            m_listColumn->update(state);
+        }
+        m_errorBanner->setVisible(m_library->error().has_value());
+        if (m_library->error())
+            m_errorBanner->setMessage(*m_library->error());
+        m_recoveryBanner->setVisible(m_recoveryNotice.has_value());
+        if (m_recoveryNotice)
+            m_recoveryBanner->setMessage(*m_recoveryNotice);
+        m_importBanner->setVisible(m_import->isImporting());
+        if (m_import->isImporting()) {
+            m_importBanner->setFilename(m_import->currentFilename());
+            showImportProgress();
+        }
+        renderDetail();
+        layoutOverlays();
+    } while (m_renderAgain);
+    m_rendering = false;
+}
+
+void MainView::showImportProgress()
+{
+    const auto& progress = m_import->uploadProgress();
+    m_importBanner->setProgress(
+        progress ? std::optional<qint64>(progress->sent) : std::nullopt, progress ? progress->total : 0, m_language);
+}
+
+void MainView::layoutOverlays()
+{
+    m_bannerHost->adjustSize();
+    const int hostWidth = std::min(width(), 752);
+    m_bannerHost->setGeometry((width() - hostWidth) / 2, 16, hostWidth, m_bannerHost->sizeHint().height());
+    m_bannerHost->setVisible(m_errorBanner->isVisibleTo(m_bannerHost) || m_recoveryBanner->isVisibleTo(m_bannerHost));
+    m_bannerHost->raise();
+    m_importBanner->adjustSize();
+    const QSize banner = m_importBanner->sizeHint();
+    m_importBanner->setGeometry(
+        (width() - banner.width()) / 2, height() - 24 - banner.height(), banner.width(), banner.height());
+    m_importBanner->raise();
+}
+
+void MainView::fillSectionRequest(SectionPageRequest& request) const
+{
+    auto* self = const_cast<MainView*>(this);
+    request.appState = &m_appState;
+    request.client = client();
+    request.language = &m_language;
+    request.events = m_services.events;
+    request.recordings = m_library->recordings();
+    request.folders = m_library->folders();
+    if (m_selectedSection) {
+        request.initialSourceKind = m_selectedSection->inboxSourceKind();
+        if (m_selectedSection->is(Kind::folder))
+            request.folderId = m_selectedSection->folderId;
+    }
+    request.pendingDetail = m_pendingInboxDetail;
+    request.onStartRecording = [self] { self->startNewRecording(); };
+    request.onLibraryChanged = [self]() -> QCoro::Task<void> { return self->refreshLibrary(); };
+    request.onPendingDetailConsumed = [self] { self->m_pendingInboxDetail.reset(); };
+    request.onOpenSource = [self](const InboxDetailRef& ref) {
+        self->m_prefetchedRecordingDetail.reset();
+        self->m_selectedRecordingIds.clear();
+        self->m_pendingInboxDetail = ref;
+        self->setSelectedSection(SidebarSection::of(Kind::inbox));
+        self->render();
+    };
+    request.onOpenInbox = [self] { self->setSelectedSection(SidebarSection::of(Kind::inbox)); };
+    request.onOpenVell = [self] { self->setSelectedSection(SidebarSection::of(Kind::vell)); };
+    request.onOpenRecording = [self](const QString& id) { self->selectRecording(id, SidebarSection::of(Kind::inbox)); };
+}
+
+void MainView::fillDetailRequest(RecordingDetailPageRequest& request) const
+{
+    auto* self = const_cast<MainView*>(this);
+    request.recordingId = singleSelectedRecordingId().value_or(QString());
+    request.mode = isTrash(m_selectedSection) ? RecordingDetailPageRequest::Mode::trash
+                                              : RecordingDetailPageRequest::Mode::active;
+    request.folders = m_library->folders();
+    if (m_prefetchedRecordingDetail && QString::fromStdString(m_prefetchedRecordingDetail->id) == request.recordingId)
+        request.initialDetail = m_prefetchedRecordingDetail;
+    request.appState = &m_appState;
+    request.client = client();
+    request.language = &m_language;
+    request.pendingTitleEditId = [self] { return self->m_pendingTitleEditId; };
+    request.setPendingTitleEditId = [self](std::optional<QString> id) { self->m_pendingTitleEditId = std::move(id); };
+    auto clearAndRefresh = [self] {
+        self->m_selectedRecordingIds.clear();
+        self->m_prefetchedRecordingDetail.reset();
+        startDetached(self->refreshLibrary());
+        self->render();
+    };
+    request.onDelete = clearAndRefresh;
+    request.onRestore = clearAndRefresh;
+    request.onMoveToFolder = [self](const std::optional<QString>& folderId) {
+        const OptionalSection& section = self->m_selectedSection;
+        if (section && section->is(Kind::folder) && (!folderId || *folderId != section->folderId))
+            self->m_selectedRecordingIds.clear();
+        self->m_prefetchedRecordingDetail.reset();
+        startDetached(self->refreshLibrary());
+        self->render();
+    };
+    request.onDidRename = [self] {
+        self->m_prefetchedRecordingDetail.reset();
+        startDetached(self->refreshLibrary());
+        self->render();
+    };
+}
+
+void MainView::renderDetail()
+{
+    QString kind;
+    QString identity;
+    const QString language = m_language.current().rawValue();
+    SectionPageRequest sectionRequest;
+    if (m_recorder.phase() != RecordingPhase::idle) {
+        kind = QStringLiteral("live");
+        identity = kind;
+    } else if (const auto& context = m_appState.completedRecordingContext()) {
+        kind = QStringLiteral("transition");
+        identity = kind + context->recordingId + language;
+    } else if (showsListColumn()) {
+        const auto count = m_selectedRecordingIds.size();
+        if (count >= 2) {
+            kind = QStringLiteral("bulk");
+            identity = kind + QString::number(count) + (isTrash(m_selectedSection) ? u't' : u'a')
+                + (m_library->bulkOperation() ? u'b' : u'i') + language;
+        } else if (count == 1) {
+            RecordingDetailPageRequest request;
+            fillDetailRequest(request);
+            kind = QStringLiteral("detail");
+            identity = kind + request.identity();
+        } else if (isTrash(m_selectedSection)) {
+            kind = QStringLiteral("empty");
+            identity = kind + language;
+        } else {
+            kind = QStringLiteral("new");
+            identity = kind;
+        }
+    } else {
+        static const std::map<Kind, const char*> pageNames { { Kind::brain, "brain" }, { Kind::review, "review" },
+            { Kind::search, "search" }, { Kind::history, "history" }, { Kind::dictionary, "dictionary" },
+            { Kind::settings, "settings" } };
+        auto found = pageNames.find(m_selectedSection->kind);
+        kind = m_selectedSection->showsInboxPage() || found == pageNames.end() ? QStringLiteral("inbox")
+                                                                               : QString::fromLatin1(found->second);
+        identity = kind;
+    }
+    if (identity == m_shownContentIdentity && m_shownContent) {
+        // The same page stays; it gets the new inputs.
+        if (kind == QLatin1String("new")) {
+            if (auto* page = qobject_cast<NewRecordingView*>(m_shownContent.data()))
+                page->setImporting(m_import->isImporting());
+        } else if (kind == QLatin1String("inbox")) {
+            fillSectionRequest(sectionRequest);
+            sectionRequest.kind = SectionPageKind::inbox;
+            m_services.pages->updateSectionPage(m_shownContent, sectionRequest);
+        } else if (kind == QLatin1String("detail")) {
+            RecordingDetailPageRequest request;
+            fillDetailRequest(request);
+            m_services.pages->updateRecordingDetailPage(m_shownContent, request);
+        }
+        return;
+    }
+    if (m_shownContent) {
+        // A change of layer (live, transition, content) cross-fades.
+        auto layerOf = [](const QString& shown) {
+            return shown == QLatin1String("live") || shown == QLatin1String("transition") ? shown : QString();
+        };
+        if (layerOf(m_shownContentKind) != layerOf(kind))
+            mainwindowmotion::fadeOutSnapshot(m_shownContent, mainwindowmotion::kLayerFadeMs);
+        m_detailLayout->removeWidget(m_shownContent);
+        m_shownContent->hide();
+        m_shownContent->deleteLater();
+    }
+    m_shownContentKind = kind;
+    m_shownContentIdentity = identity;
+    m_shownContent = buildDetailContent(kind);
+    m_detailLayout->addWidget(m_shownContent);
+    m_shownContent->show();
+    Q_EMIT detailContentChanged();
+}
+
+QWidget* MainView::buildDetailContent(const QString& kind)
+{
+    if (kind == QLatin1String("live"))
+        return new LiveRecordingView(m_appState, m_language, *m_services.recordingPresenter, m_detail);
+    if (kind == QLatin1String("transition"))
+        return new CompletedRecordingTransitionView(
+            *m_appState.completedRecordingContext(), *m_services.defaults, m_detail);
+    if (kind == QLatin1String("bulk")) {
+        BulkSelectionDetailView::Actions actions;
+        actions.onTrash = [this] { startDetached(performMoveToTrash(idList(m_selectedRecordingIds))); };
+        actions.onRestore = [this] { startDetached(performRestore(idList(m_selectedRecordingIds))); };
+        actions.onPermanentDelete = [this] { startDetached(confirmPermanentDelete(idList(m_selectedRecordingIds))); };
+        return new BulkSelectionDetailView(static_cast<int>(m_selectedRecordingIds.size()), isTrash(m_selectedSection),
+            m_library->bulkOperation().has_value(), std::move(actions), m_detail);
+    }
+    if (kind == QLatin1String("detail")) {
+        RecordingDetailPageRequest request;
+        fillDetailRequest(request);
+        return m_services.pages->makeRecordingDetailPage(request, m_detail);
+    }
+    if (kind == QLatin1String("empty")) {
+        auto* empty = new ContentUnavailableViewCompat(mainWindowText("empty.select.title"),
+            QStringLiteral("user-trash"), mainWindowText("empty.select.description"), m_detail);
+        empty->setObjectName(QStringLiteral("detail-empty-state"));
+        return empty;
+    }
+    if (kind == QLatin1String("new")) {
+        return new NewRecordingView([this] { startNewRecording(); }, [this] { startDetached(runAudioFileImport()); },
+            m_import->isImporting(), m_language, m_detail);
+    }
+    static const std::map<QString, SectionPageKind> kinds { { QStringLiteral("inbox"), SectionPageKind::inbox },
+        { QStringLiteral("brain"), SectionPageKind::brain }, { QStringLiteral("review"), SectionPageKind::review },
+        { QStringLiteral("search"), SectionPageKind::search }, { QStringLiteral("history"), SectionPageKind::history },
+        { QStringLiteral("dictionary"), SectionPageKind::dictionary },
+        { QStringLiteral("settings"), SectionPageKind::settings } };
+    SectionPageRequest request;
+    fillSectionRequest(request);
+    request.kind = kinds.at(kind);
+    return m_services.pages->makeSectionPage(request, m_detail);
+}
+
+} // namespace vell

@@ -1,0 +1,520 @@
+#include "Settings/ServiceSettingsWorkspace.h"
+
+#include "Client/APIClient.h"
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Error.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Settings/IdentityAndVoiceSection.h"
+#include "Settings/McpIngestionSection.h"
+#include "Settings/SettingsText.h"
+#include "Settings/WorkspaceSections.h"
+#include "Shell/Detached.h"
+#include "Shell/ServiceAddress.h"
+
+#include <QUrl>
+#include <chrono>
+
+namespace vell {
+
+namespace {
+
+QString qt(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+using settingstext::wipe;
+
+} // namespace
+
+ServiceSettingsWorkspace::ServiceSettingsWorkspace(const SettingsContext& context, WallClock now, QObject* parent)
+    : QObject(parent)
+    , m_context(context)
+    , m_now(std::move(now))
+{
+    if (!m_now) {
+        m_now
+            = [] { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); };
+    }
+}
+
+ServiceSettingsWorkspace::~ServiceSettingsWorkspace()
+{
+    stopTelegramLinkPolling();
+    // A "Copied" acknowledgement still showing ends with the workspace.
+    m_copyAcknowledgements.cancel();
+    wipeSSHPassword();
+}
+
+QString ServiceSettingsWorkspace::pick(const QString& en, const QString& ru) const
+{
+    return settingstext::pick(m_context, en, ru);
+}
+
+QString ServiceSettingsWorkspace::failure(const QString& en, const QString& ru, const std::exception_ptr& error) const
+{
+    return pick(en, ru) + settingstext::describe(error);
+}
+
+// MARK: - Telegram
+
+void ServiceSettingsWorkspace::setTelegramLinkCode(const QString& code)
+{
+    if (m_telegramLinkCode == code)
+        return;
+    m_telegramLinkCode = code;
+    Q_EMIT changed();
+}
+
+void ServiceSettingsWorkspace::setTelegramShowCodeEntry(bool open)
+{
+    if (m_telegramShowCodeEntry == open)
+        return;
+    m_telegramShowCodeEntry = open;
+    Q_EMIT changed();
+}
+
+bool ServiceSettingsWorkspace::canClaimTelegramCode() const
+{
+    return !m_telegramLoading && !m_telegramLinkCode.trimmed().isEmpty();
+}
+
+QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
+{
+    auto alive = m_lifetime.alive();
+    if (!silent) {
+        if (m_telegramLoading)
+            co_return;
+        m_telegramLoading = true;
+        Q_EMIT changed();
+    }
+    auto reply = co_await captured(m_context.client->getTelegramLink());
+    if (!alive)
+        co_return;
+    if (reply.failed()) {
+        if (silent)
+            co_return;
+        m_telegramError = failure(QStringLiteral("Couldn't load Telegram status: "),
+            QStringLiteral("Не удалось загрузить статус Telegram: "), reply.error());
+        m_telegramLoading = false;
+        Q_EMIT changed();
+        co_return;
+    }
+    m_telegramStatus = std::move(reply).value();
+    if (m_telegramStatus->linked) {
+        m_telegramPairing.reset();
+        m_telegramLinkCode.clear();
+        stopTelegramLinkPolling();
+    }
+    m_telegramError.reset();
+    if (!silent)
+        m_telegramLoading = false;
+    Q_EMIT changed();
+}
+
+void ServiceSettingsWorkspace::stopTelegramLinkPolling()
+{
+    if (!m_telegramPoll)
+        return;
+    m_telegramPoll->cancel();
+    m_telegramPoll.reset();
+}
+
+void ServiceSettingsWorkspace::startTelegramLinkPolling(Timestamp until)
+{
+    stopTelegramLinkPolling();
+    Clock& clock = *m_context.clock;
+    const auto left = std::chrono::duration_cast<Clock::Duration>(until - m_now());
+    m_telegramPoll = std::make_unique<CancellationSource>();
+    startDetached(pollTelegramLink(clock.now() + left, m_telegramPoll->token()));
+}
+
+QCoro::Task<void> ServiceSettingsWorkspace::pollTelegramLink(Clock::Duration deadline, CancellationToken token)
+{
+    auto alive = m_lifetime.alive();
+    Clock& clock = *m_context.clock;
+    while (!token.isCancelled() && clock.now() < deadline) {
+        const Clock::Duration interval = kTelegramPollInterval;
+        auto slept = co_await captured(sleepFor(interval, token, clock));
+        if (!alive || slept.failed() || token.isCancelled())
+            co_return;
+        co_await loadTelegramStatus(true);
+        if (!alive || (m_telegramStatus && m_telegramStatus->linked))
+            co_return;
+    }
+}
+
+QCoro::Task<void> ServiceSettingsWorkspace::connectTelegram()
+{
+    auto alive = m_lifetime.alive();
+    if (m_telegramLoading)
+        co_return;
+    stopTelegramLinkPolling();
+    m_telegramLoading = true;
+    Q_EMIT changed();
+    auto reply = co_await captured(m_context.client->startTelegramLink());
+    if (!alive)
+        co_return;
+    if (reply.failed()) {
+        m_telegramError = failure(QStringLiteral("Couldn't start Telegram pairing: "),
+            QStringLiteral("Не удалось начать привязку Telegram: "), reply.error());
+    } else {
+        m_telegramPairing = std::move(reply).value();
+        m_telegramError.reset();
+        startTelegramLinkPolling(m_telegramPairing->expiresAt);
+    }
+    m_telegramLoading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ServiceSettingsWorkspace::claimTelegramCode()
+{
+    auto alive = m_lifetime.alive();
+    if (m_telegramLoading)
+        co_return;
+    const QString code = m_telegramLinkCode.trimmed();
+    if (code.isEmpty())
+        co_return;
+    m_telegramLoading = true;
+    Q_EMIT changed();
+    auto reply = co_await captured(m_context.client->claimTelegramLink(code));
+    if (!alive)
+        co_return;
+    if (reply.failed()) {
+        m_telegramError = failure(QStringLiteral("Couldn't link Telegram with this code: "),
+            QStringLiteral("Не удалось привязать Telegram по коду: "), reply.error());
+    } else {
+        m_telegramStatus = std::move(reply).value();
+        m_telegramPairing.reset();
+        m_telegramLinkCode.clear();
+        stopTelegramLinkPolling();
+        m_telegramError.reset();
+    }
+    m_telegramLoading = false;
+    Q_EMIT changed();
+}
+
+QCoro::Task<void> ServiceSettingsWorkspace::disconnectTelegram()
+{
+    auto alive = m_lifetime.alive();
+    if (m_telegramLoading)
+        co_return;
+    m_telegramLoading = true;
+    Q_EMIT changed();
+    auto unlinked = co_await captured(m_context.client->deleteTelegramLink());
+    if (!alive)
+        co_return;
+    std::exception_ptr error = unlinked.error();
+    if (!error) {
+        m_telegramPairing.reset();
+        m_telegramLinkCode.clear();
+        stopTelegramLinkPolling();
+        Q_EMIT changed();
+        auto status = co_await captured(m_context.client->getTelegramLink());
+        if (!alive)
+            co_return;
+        if (status.failed()) {
+            error = status.error();
+        } else {
+            m_telegramStatus = std::move(status).value();
+            m_telegramError.reset();
+        }
+    }
+    if (error) {
+        m_telegramError = failure(
+            QStringLiteral("Couldn't disconnect Telegram: "), QStringLiteral("Не удалось отключить Telegram: "), error);
+    }
+    m_telegramLoading = false;
+    Q_EMIT changed();
+}
+
+bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
+{
+    // The link comes from the service: only Telegram's own scheme is opened,
+    // never a web page, a file or another application's handler.
+    const QUrl url(qt(pairing.deepLink), QUrl::StrictMode);
+    const bool opened = url.isValid() && url.scheme().compare(QLatin1String("tg"), Qt::CaseInsensitive) == 0
+        && m_context.presenter && m_context.presenter->openUrl(url);
+    if (!opened) {
+        m_telegramError
+            = pick(QStringLiteral("Couldn't open Telegram."), QStringLiteral("Не удалось открыть Telegram."));
+        Q_EMIT changed();
+    }
+    return opened;
+}
+
+QString ServiceSettingsWorkspace::telegramAccountLabel() const
+{
+    const QString connected = pick(QStringLiteral("Connected"), QStringLiteral("Подключено"));
+    if (!m_telegramStatus)
+        return connected;
+    if (m_telegramStatus->username && !m_telegramStatus->username->empty())
+        return QLatin1Char('@') + qt(*m_telegramStatus->username);
+    QStringList names;
+    for (const auto& name : { m_telegramStatus->firstName, m_telegramStatus->lastName }) {
+        const QString trimmed = name ? qt(*name).trimmed() : QString();
+        if (!trimmed.isEmpty())
+            names << trimmed;
+    }
+    return names.isEmpty() ? connected : names.join(QLatin1Char(' '));
+}
+
+QString ServiceSettingsWorkspace::telegramIntroduction() const
+{
+    const QString handle = QString::fromLatin1(kTelegramBotHandle);
+    return pick(QStringLiteral("Connect @") + handle
+            + QStringLiteral(" to send voice messages, videos, and text questions to Vell. You can start from VellDesk "
+                             "or enter a code from the bot."),
+        QStringLiteral("Подключи @") + handle
+            + QStringLiteral(", чтобы отправлять голосовые, видео и вопросы Vell. Можно начать здесь или ввести код из "
+                             "бота."));
+}
+
+QString ServiceSettingsWorkspace::telegramFooter() const
+{
+    return pick(
+        QStringLiteral("Media sent to the bot is transcribed, summarized, and saved to your Inbox. Text messages "
+                       "are handled as Vell questions."),
+        QStringLiteral("Медиа из бота расшифровываются, суммаризируются и сохраняются в Инбокс. Текстовые сообщения "
+                       "обрабатываются как вопросы Vell."));
+}
+
+// MARK: - Server and data
+
+QCoro::Task<void> ServiceSettingsWorkspace::loadServerData(bool silent)
+{
+    auto alive = m_lifetime.alive();
+    if (!silent) {
+        if (m_serverDataLoading)
+            co_return;
+        m_serverDataLoading = true;
+        Q_EMIT changed();
+    }
+    // Both requests start before either is awaited.
+    auto infoTask = m_context.client->getSystemInfo();
+    auto mapTask = m_context.client->getSystemDataMap();
+    auto info = co_await captured(std::move(infoTask));
+    if (!alive)
+        co_return;
+    std::exception_ptr error = info.error();
+    if (!error) {
+        m_serverDataInfo = std::move(info).value();
+        Q_EMIT changed();
+        auto map = co_await captured(std::move(mapTask));
+        if (!alive)
+            co_return;
+        error = map.error();
+        if (!error) {
+            m_serverDataMap = std::move(map).value();
+            if (!silent)
+                m_serverDataError.reset();
+        }
+    }
+    if (error && !silent) {
+        m_serverDataError = failure(QStringLiteral("Couldn't load server data: "),
+            QStringLiteral("Не удалось загрузить данные сервера: "), error);
+    }
+    if (!silent)
+        m_serverDataLoading = false;
+    Q_EMIT changed();
+}
+
+#define VELL_SERVER_SETTER(name, member)                                                                               \
+    void ServiceSettingsWorkspace::name(const QString& text)                                                           \
+    {                                                                                                                  \
+        if (member == text)                                                                                            \
+            return;                                                                                                    \
+        member = text;                                                                                                 \
+        Q_EMIT changed();                                                                                              \
+    }
+VELL_SERVER_SETTER(setServerDataVPSAddress, m_serverDataVPSAddress)
+VELL_SERVER_SETTER(setServerDataSSHUser, m_serverDataSSHUser)
+VELL_SERVER_SETTER(setServerDataPublicDomain, m_serverDataPublicDomain)
+VELL_SERVER_SETTER(setServerDataSSHPublicKey, m_serverDataSSHPublicKey)
+#undef VELL_SERVER_SETTER
+
+void ServiceSettingsWorkspace::setServerDataSSHPassword(const QString& text)
+{
+    if (m_serverDataSSHPassword == text)
+        return;
+    wipe(m_serverDataSSHPassword);
+    m_serverDataSSHPassword = text;
+    Q_EMIT changed();
+}
+
+void ServiceSettingsWorkspace::setServerDataAuthMethod(SelfHostAuthMethod method)
+{
+    if (m_serverDataAuthMethod == method)
+        return;
+    m_serverDataAuthMethod = method;
+    Q_EMIT changed();
+}
+
+void ServiceSettingsWorkspace::setServerDataShowAdvancedDomain(bool open)
+{
+    if (m_serverDataShowAdvancedDomain == open)
+        return;
+    m_serverDataShowAdvancedDomain = open;
+    Q_EMIT changed();
+}
+
+QString ServiceSettingsWorkspace::serverHostingLabel() const
+{
+    if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::selfHost)
+        return pick(QStringLiteral("My server"), QStringLiteral("Мой сервер"));
+    if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::provisioning)
+        return pick(QStringLiteral("Provisioning"), QStringLiteral("Настройка"));
+    const QUrl base = m_context.client->baseURL();
+    const QString host = base.host();
+    if (host.isEmpty())
+        return base.toString();
+    const QString ownDomain = ServiceAddress::builtIn().host();
+    if (host == ownDomain)
+        return QStringLiteral("Vell Cloud (") + ownDomain + QLatin1Char(')');
+    return host;
+}
+
+int ServiceSettingsWorkspace::ownershipEntryCount(OwnershipClassification classification) const
+{
+    if (!m_serverDataMap)
+        return 0;
+    int count = 0;
+    for (const auto* list : { &m_serverDataMap->tables, &m_serverDataMap->artifacts }) {
+        for (const OwnershipEntry& entry : *list)
+            count += entry.classification == classification ? 1 : 0;
+    }
+    return count;
+}
+
+bool ServiceSettingsWorkspace::canCheckServerSetup() const
+{
+    const QString& credential
+        = m_serverDataAuthMethod == SelfHostAuthMethod::sshKey ? m_serverDataSSHPublicKey : m_serverDataSSHPassword;
+    return !m_serverDataVPSAddress.trimmed().isEmpty() && !m_serverDataSSHUser.trimmed().isEmpty()
+        && !credential.trimmed().isEmpty();
+}
+
+SelfHostProvisionRequest ServiceSettingsWorkspace::serverProvisionRequest() const
+{
+    SelfHostProvisionRequest request;
+    const QString domain = m_serverDataPublicDomain.trimmed();
+    if (!domain.isEmpty())
+        request.hostname = domain.toStdString();
+    request.vpsIP = m_serverDataVPSAddress.trimmed().toStdString();
+    request.sshUsername = m_serverDataSSHUser.trimmed().toStdString();
+    request.authMethod = m_serverDataAuthMethod;
+    if (m_serverDataAuthMethod == SelfHostAuthMethod::sshKey)
+        request.sshPublicKey = m_serverDataSSHPublicKey.trimmed().toStdString();
+    else
+        request.sshPassword = m_serverDataSSHPassword.toStdString(); // as typed: spaces may belong to it
+    return request;
+}
+
+QCoro::Task<void> ServiceSettingsWorkspace::checkServerSetup()
+{
+    auto alive = m_lifetime.alive();
+    if (!canCheckServerSetup() || m_serverDataSubmitting)
+        co_return;
+    SelfHostProvisionRequest request = serverProvisionRequest();
+    m_serverDataSubmitting = true;
+    m_serverDataError.reset();
+    m_serverDataResult.reset();
+    Q_EMIT changed();
+    auto reply = co_await captured(m_context.client->provisionSelfHost(std::move(request)));
+    if (!alive)
+        co_return;
+    if (reply.failed()) {
+        m_serverDataError = failure(QStringLiteral("Couldn't check this server: "),
+            QStringLiteral("Не удалось проверить сервер: "), reply.error());
+    } else {
+        m_serverDataResult = std::move(reply).value();
+    }
+    finishServerProvisioning();
+    Q_EMIT changed();
+}
+
+void ServiceSettingsWorkspace::finishServerProvisioning()
+{
+    if (m_serverDataAuthMethod == SelfHostAuthMethod::password)
+        wipeSSHPassword();
+    m_serverDataSubmitting = false;
+}
+
+void ServiceSettingsWorkspace::wipeSSHPassword()
+{
+    wipe(m_serverDataSSHPassword);
+}
+
+QString ServiceSettingsWorkspace::provisionStepStatusLabel(const QString& status) const
+{
+    if (status == QLatin1String("manual_review_required"))
+        return pick(QStringLiteral("review"), QStringLiteral("проверка"));
+    if (status == QLatin1String("pending"))
+        return pick(QStringLiteral("pending"), QStringLiteral("ожидает"));
+    if (status == QLatin1String("blocked"))
+        return pick(QStringLiteral("blocked"), QStringLiteral("блок"));
+    return status;
+}
+
+// MARK: - MCP setup
+
+void ServiceSettingsWorkspace::setMcpClient(McpClient client)
+{
+    if (m_mcpClient == client)
+        return;
+    m_mcpClient = client;
+    Q_EMIT changed();
+}
+
+QString ServiceSettingsWorkspace::mcpEndpoint() const
+{
+    return mcpEndpointAddress(m_context.client->baseURL());
+}
+
+McpClientGuide ServiceSettingsWorkspace::mcpGuide() const
+{
+    return mcpClientGuide(m_mcpClient, mcpEndpoint());
+}
+
+void ServiceSettingsWorkspace::copyToPasteboard(const QString& text, const QString& field)
+{
+    if (m_context.presenter)
+        m_context.presenter->copyText(text);
+    m_mcpCopiedField = field;
+    Q_EMIT changed();
+    startDetached(clearCopiedField(field));
+}
+
+QCoro::Task<void> ServiceSettingsWorkspace::clearCopiedField(QString field)
+{
+    auto alive = m_lifetime.alive();
+    const Clock::Duration wait = kCopyAcknowledgement;
+    const CancellationToken token = m_copyAcknowledgements.token();
+    auto slept = co_await captured(sleepFor(wait, token, *m_context.clock));
+    if (!alive || slept.failed() || m_mcpCopiedField != field)
+        co_return;
+    m_mcpCopiedField.reset();
+    Q_EMIT changed();
+}
+
+// MARK: - Sections
+
+std::vector<QWidget*> ServiceSettingsWorkspace::makeWorkspaceSections(QWidget* parent)
+{
+    return { new ServerDataSectionView(*this, parent), new TelegramSectionView(*this, parent),
+        new McpSetupSectionView(*this, parent), new McpIngestionSection(m_context, parent) };
+}
+
+QWidget* ServiceSettingsWorkspace::makeIdentityAndVoiceSection(QWidget* parent)
+{
+    return new IdentityAndVoiceSection(m_context, parent);
+}
+
+std::unique_ptr<SettingsWorkspace> makeSettingsWorkspace(const SettingsContext& context)
+{
+    return std::make_unique<ServiceSettingsWorkspace>(context);
+}
+
+} // namespace vell

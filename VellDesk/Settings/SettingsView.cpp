@@ -1,0 +1,1172 @@
+#include "Settings/SettingsView.h"
+
+#include "Client/APIClient.h"
+#include "Dictation/DictationHotkey.h"
+#include "Dictation/DictationOverlayView.h"
+#include "Dictation/TranslationLanguageStore.h"
+#include "Foundation/APIError.h"
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/MainView.h"
+#include "Models/User.h"
+#include "Onboarding/LanguagePickerView.h"
+#include "Settings/SettingsDictation.h"
+#include "Settings/SettingsForm.h"
+#include "Settings/SettingsPermissions.h"
+#include "Shell/AppEvents.h"
+#include "Shell/AppLanguagePicker.h"
+#include "Shell/AppState.h"
+#include "Shell/AppVersionInfo.h"
+#include "Shell/DesignSystem.h"
+#include "Shell/Detached.h"
+#include "Shell/KeyedTextTable.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTime>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHideEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+
+namespace vell {
+
+using namespace settingsform;
+
+namespace {
+
+constexpr std::array<SettingsCategory, 3> kCategories { SettingsCategory::workspace, SettingsCategory::voice,
+    SettingsCategory::account };
+
+StringOptions toOptions(const std::vector<std::pair<QString, QString>>& pairs)
+{
+    StringOptions options;
+    for (const auto& [label, value] : pairs)
+        options.push_back({ label, value });
+    return options;
+}
+
+// One swatch of the accent grid: a dot, the name and a check mark when chosen.
+class AccentChip final : public QAbstractButton {
+public:
+    AccentChip(AccentChoice accent, QString name, QWidget* parent)
+        : QAbstractButton(parent)
+        , m_accent(accent)
+    {
+        setText(std::move(name));
+        setCheckable(true);
+        setMinimumWidth(132);
+        setFixedHeight(32);
+        setCursor(Qt::PointingHandCursor);
+    }
+    QSize sizeHint() const override { return { 132, 32 }; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPalette& pal = palette();
+        const ColorScheme scheme = design::schemeOf(pal);
+        const QColor swatch = design::swatchColor(m_accent, scheme, pal);
+        QColor primary = design::textPrimary(pal);
+        const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
+        QColor fill = isChecked() ? swatch : primary;
+        fill.setAlphaF(isChecked() ? 0.12F : 0.05F);
+        QColor line = primary;
+        line.setAlphaF(0.1F);
+        painter.setPen(isChecked() ? QPen(swatch, 1.5) : QPen(line, 1.0));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(box, 8, 8);
+        const QRectF dot(8, (height() - 14) / 2.0, 14, 14);
+        painter.setPen(QPen(line, 1.0));
+        painter.setBrush(swatch);
+        painter.drawEllipse(dot);
+        painter.setPen(primary);
+        painter.setFont(systemFont(13));
+        painter.drawText(QRectF(30, 0, width() - 52, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+        if (isChecked()) {
+            painter.setFont(systemFont(11, QFont::DemiBold));
+            painter.setPen(swatch);
+            painter.drawText(QRectF(width() - 22, 0, 14, height()), Qt::AlignCenter, QStringLiteral("✓"));
+        }
+    }
+
+private:
+    AccentChoice m_accent;
+};
+
+} // namespace
+
+SettingsView::SettingsView(Services services, QWidget* parent)
+    : QWidget(parent)
+    , m_services(std::move(services))
+{
+    setObjectName(QStringLiteral("settings-view"));
+    if (!m_services.context.language)
+        m_services.context.language = &LanguageManager::shared();
+    if (!m_services.context.clock)
+        m_services.context.clock = &Clock::system();
+    if (!m_services.defaults)
+        m_services.defaults = &Defaults::standard();
+    if (!m_services.context.client && m_services.context.appState)
+        m_services.context.client = &m_services.context.appState->apiClient();
+
+    AccountSettingsSync::Operations operations;
+    operations.fetch = m_services.fetchSettings;
+    operations.update = m_services.updateSettings;
+    if (!operations.fetch && m_services.context.client) {
+        operations.fetch = [client = m_services.context.client] { return client->getSettings(); };
+        operations.update = [client = m_services.context.client](
+                                UpdateSettingsRequest request) { return client->updateSettings(std::move(request)); };
+    }
+    operations.ingest = [dictation = m_services.dictation](const UserSettings& settings) {
+        if (dictation)
+            dictation->ingestSettings(settings);
+    };
+    m_sync = new AccountSettingsSync(std::move(operations), this);
+
+    SettingsPermissions::Services permissionServices;
+    permissionServices.probe = m_services.permissions;
+    permissionServices.input = m_services.inputPermission;
+    permissionServices.dictation = m_services.dictation;
+    permissionServices.clock = m_services.context.clock;
+    permissionServices.preflight = m_services.systemAudioPreflight;
+    permissionServices.systemAudioSupported = static_cast<bool>(m_services.systemAudioPreflight);
+    m_permissions = new SettingsPermissions(std::move(permissionServices), this);
+
+    if (m_services.versionText.isEmpty()) {
+        try {
+            const AppVersionInfo info(AppVersionInfo::bundleInfoDictionary());
+            m_services.versionText = info.marketingVersion + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
+        } catch (const AppVersionInfo::Error&) {
+            m_services.versionText = QStringLiteral("—");
+        }
+    }
+    if (m_services.makeWorkspace)
+        m_workspace = m_services.makeWorkspace(m_services.context);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_page = new SettingsFormPage(this);
+    layout->addWidget(m_page);
+    rebuild();
+
+    connect(m_sync, &AccountSettingsSync::changed, this, &SettingsView::refreshAll);
+    connect(m_permissions, &SettingsPermissions::changed, this, &SettingsView::refreshAll);
+    if (m_services.dictation)
+        connect(m_services.dictation, &SettingsDictation::changed, this, &SettingsView::refreshAll);
+    if (m_services.context.appState)
+        connect(m_services.context.appState, &AppState::changed, this, &SettingsView::refreshAll);
+    // A switch of the interface language rebuilds every text.
+    connect(m_services.context.language, &LanguageManager::currentChanged, this, [this] { rebuild(true); });
+    // Coming back to the front, not the first activation of a window just shown.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive) {
+            m_leftTheFront = true;
+            return;
+        }
+        if (std::exchange(m_leftTheFront, false))
+            handleBecameActive();
+    });
+    if (m_services.systemAudioSupported) {
+        auto check = [](SettingsView* view, LifetimeGuard::Alive alive,
+                         std::function<QCoro::Task<bool>()> supported) -> QCoro::Task<void> {
+            const bool answer = co_await supported();
+            if (alive)
+                view->m_permissions->setSystemAudioSupported(answer);
+        };
+        startDetached(check(this, m_lifetime.alive(), m_services.systemAudioSupported));
+    }
+}
+
+SettingsView::~SettingsView()
+{
+    if (m_workspace)
+        m_workspace->stopTelegramLinkPolling();
+}
+
+QString SettingsView::pick(const QString& en, const QString& ru) const
+{
+    return m_services.context.language->pick(en, ru);
+}
+
+QString SettingsView::key(const QString& name) const
+{
+    return KeyedTextTable::text(name, m_services.context.language->current());
+}
+
+QString SettingsView::rawValue(SettingsCategory category)
+{
+    switch (category) {
+    case SettingsCategory::workspace:
+        return QStringLiteral("workspace");
+    case SettingsCategory::voice:
+        return QStringLiteral("voice");
+    case SettingsCategory::account:
+        return QStringLiteral("account");
+    }
+    return {};
+}
+
+std::optional<SettingsCategory> SettingsView::categoryFromRawValue(const QString& raw)
+{
+    for (SettingsCategory category : kCategories) {
+        if (rawValue(category) == raw)
+            return category;
+    }
+    return std::nullopt;
+}
+
+QString SettingsView::categoryTitle(SettingsCategory category) const
+{
+    switch (category) {
+    case SettingsCategory::workspace:
+        return pick(QStringLiteral("Inbox & Sources"), QStringLiteral("Инбокс и источники"));
+    case SettingsCategory::voice:
+        return pick(QStringLiteral("Voice & AI"), QStringLiteral("Голос и AI"));
+    case SettingsCategory::account:
+        return pick(QStringLiteral("App & Account"), QStringLiteral("Приложение и аккаунт"));
+    }
+    return {};
+}
+
+QString SettingsView::categoryCaption(SettingsCategory category) const
+{
+    switch (category) {
+    case SettingsCategory::workspace:
+        return pick(QStringLiteral("Server, Telegram, MCP, and source connections that feed Inbox."),
+            QStringLiteral("Сервер, Telegram, MCP и источники, которые наполняют Инбокс."));
+    case SettingsCategory::voice:
+        return pick(QStringLiteral("Language, voice identity, summaries, dictation, and permissions."),
+            QStringLiteral("Язык, голосовой профиль, саммари, диктовка и разрешения."));
+    case SettingsCategory::account:
+        return pick(QStringLiteral("Theme, updates, account status, sign-out, and account deletion."),
+            QStringLiteral("Тема, обновления, статус аккаунта, выход и удаление аккаунта."));
+    }
+    return {};
+}
+
+std::vector<std::pair<QString, QString>> SettingsView::summaryLanguageOptions() const
+{
+    return { { pick(QStringLiteral("Auto (match transcript)"), QStringLiteral("Авто (как в расшифровке)")),
+                 QStringLiteral("auto") },
+        { pick(QStringLiteral("English"), QStringLiteral("Английский")), QStringLiteral("en") },
+        { pick(QStringLiteral("Russian"), QStringLiteral("Русский")), QStringLiteral("ru") },
+        { pick(QStringLiteral("Spanish"), QStringLiteral("Испанский")), QStringLiteral("es") },
+        { pick(QStringLiteral("German"), QStringLiteral("Немецкий")), QStringLiteral("de") },
+        { pick(QStringLiteral("French"), QStringLiteral("Французский")), QStringLiteral("fr") },
+        { pick(QStringLiteral("Japanese"), QStringLiteral("Японский")), QStringLiteral("ja") },
+        { pick(QStringLiteral("Chinese"), QStringLiteral("Китайский")), QStringLiteral("zh") } };
+}
+
+std::vector<std::pair<QString, QString>> SettingsView::summaryStyleOptions() const
+{
+    return { { pick(QStringLiteral("Brief"), QStringLiteral("Кратко")), QStringLiteral("brief") },
+        { pick(QStringLiteral("Medium"), QStringLiteral("Средне")), QStringLiteral("medium") },
+        { pick(QStringLiteral("Detailed"), QStringLiteral("Подробно")), QStringLiteral("detailed") } };
+}
+
+std::vector<std::pair<QString, QString>> SettingsView::cleanupLevelOptions() const
+{
+    return { { pick(QStringLiteral("None"), QStringLiteral("Нет")), QStringLiteral("none") },
+        { pick(QStringLiteral("Light"), QStringLiteral("Лёгкая")), QStringLiteral("light") },
+        { pick(QStringLiteral("Medium"), QStringLiteral("Средняя")), QStringLiteral("medium") },
+        { pick(QStringLiteral("High"), QStringLiteral("Сильная")), QStringLiteral("high") } };
+}
+
+QString SettingsView::cleanupLevelDescription(const QString& level) const
+{
+    if (level == QLatin1String("light"))
+        return pick(QStringLiteral("Removes filler words and fixes grammar."),
+            QStringLiteral("Убирает слова-паразиты и правит грамматику."));
+    if (level == QLatin1String("medium"))
+        return pick(
+            QStringLiteral("Edits for clarity and conciseness."), QStringLiteral("Делает текст яснее и короче."));
+    if (level == QLatin1String("high"))
+        return pick(
+            QStringLiteral("Rewrites for brevity and polish."), QStringLiteral("Переписывает текст кратко и гладко."));
+    return pick(QStringLiteral("Inserts the dictated text after dictionary replacements."),
+        QStringLiteral("Вставляет текст после замен из словаря."));
+}
+
+QString SettingsView::dictationStatusText() const
+{
+    SettingsDictation* dictation = m_services.dictation;
+    if (!dictation || !dictation->isFeatureEnabled())
+        return pick(QStringLiteral("Enable Dictation to use a global hold-to-talk hotkey."),
+            QStringLiteral("Включи диктовку, чтобы использовать глобальную клавишу «зажми и говори»."));
+    if (!m_permissions->hasMicrophonePermission())
+        return pick(QStringLiteral("Grant Microphone permission to capture your voice."),
+            QStringLiteral("Дай доступ к микрофону, чтобы записывать голос."));
+    if (m_permissions->accessibilityStatus() == InputPermission::Status::staleNeedsRestart)
+        return pick(QStringLiteral("Restart VellDesk so the system applies Accessibility to this running app."),
+            QStringLiteral("Перезапусти VellDesk, чтобы система применила разрешение Универсального доступа к "
+                           "запущенному приложению."));
+    if (m_permissions->accessibilityStatus() != InputPermission::Status::granted)
+        return pick(QStringLiteral("Grant Accessibility for the global hotkey and automatic paste."),
+            QStringLiteral("Дай доступ к Универсальному доступу для глобальной клавиши и автоматической вставки."));
+    const DictationHotkey hotkey
+        = DictationHotkey::fromRawValue(dictation->hotkeyChoice()).value_or(DictationHotkey::rightCommand);
+    const QString shortLabel = hotkeyShortLabel(hotkey.rawValue(), m_services.context.language->current());
+    return pick(QStringLiteral("Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to "
+                               "stop.")
+                    .arg(shortLabel),
+        QStringLiteral("Зажми %1, чтобы диктовать. Отпусти, чтобы вставить. Двойное нажатие включает режим без рук; "
+                       "одно нажатие останавливает.")
+            .arg(shortLabel));
+}
+
+QString SettingsView::cleanupStatusText() const
+{
+    if (m_sync->value(AccountSettingsSync::Field::dictationCleanupLevel) == QLatin1String("none"))
+        return pick(QStringLiteral("Cleanup is off; dictated text is inserted after dictionary replacements."),
+            QStringLiteral("Очистка выключена; текст вставляется после замен из словаря."));
+    if (m_services.dictation && m_services.dictation->contextAwareFormattingEnabled())
+        return pick(QStringLiteral("Dictated text is cleaned up with app and textbox context before insertion."),
+            QStringLiteral("Перед вставкой текст очищается с учётом приложения и текста рядом с курсором."));
+    return pick(QStringLiteral("Dictated text is cleaned up before insertion."),
+        QStringLiteral("Перед вставкой текст проходит очистку."));
+}
+
+void SettingsView::selectCategory(SettingsCategory category)
+{
+    if (m_category == category)
+        return;
+    m_category = category;
+    rebuild();
+}
+
+void SettingsView::onRefresh(std::function<void()> refresher)
+{
+    refresher();
+    m_refreshers.push_back(std::move(refresher));
+}
+
+void SettingsView::refreshAll()
+{
+    // A refresher may rebuild part of the form, which registers new ones.
+    const auto refreshers = m_refreshers;
+    for (const auto& refresher : refreshers)
+        refresher();
+}
+
+void SettingsView::rebuild(bool keepWorkspaceSections)
+{
+    m_refreshers.clear();
+    std::vector<QPointer<QWidget>> kept = m_workspaceSections;
+    kept.push_back(m_identitySection);
+    for (const QPointer<QWidget>& section : kept) {
+        if (section && keepWorkspaceSections)
+            m_page->takeSection(section);
+    }
+    m_page->clearSections();
+
+    // The category picker and its caption, in a section without a header.
+    auto* pickerSection = new SettingsSection(nullptr);
+    StringOptions categories;
+    for (SettingsCategory category : kCategories)
+        categories.push_back({ categoryTitle(category), rawValue(category) });
+    auto* pickerRow = new QWidget;
+    auto* pickerLayout = new QHBoxLayout(pickerRow);
+    pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->addWidget(
+        plainLabel(pick(QStringLiteral("Settings area"), QStringLiteral("Раздел настроек")), pickerRow));
+    m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
+    m_categoryPicker->setValue(rawValue(m_category));
+    pickerLayout->addWidget(m_categoryPicker, 1);
+    pickerSection->addRow(pickerRow);
+    m_categoryCaption
+        = caption(categoryCaption(m_category), pickerSection, QStringLiteral("settings-category-caption"));
+    pickerSection->addRow(m_categoryCaption);
+    connect(m_categoryPicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
+        if (auto category = categoryFromRawValue(raw)) {
+            // Rebuilding deletes the picker whose signal this is.
+            QMetaObject::invokeMethod(
+                this, [this, chosen = *category] { selectCategory(chosen); }, Qt::QueuedConnection);
+        }
+    });
+    m_page->addSection(pickerSection);
+
+    std::vector<QWidget*> sections;
+    switch (m_category) {
+    case SettingsCategory::workspace:
+        if (!m_workspaceSections.empty()
+            && std::all_of(m_workspaceSections.begin(), m_workspaceSections.end(),
+                [](const QPointer<QWidget>& section) { return !section.isNull(); })) {
+            sections.assign(m_workspaceSections.begin(), m_workspaceSections.end());
+        } else if (m_workspace) {
+            sections = m_workspace->makeWorkspaceSections(m_page->body());
+            m_workspaceSections.assign(sections.begin(), sections.end());
+        }
+        break;
+    case SettingsCategory::voice:
+        sections = voiceSections(m_page->body());
+        break;
+    case SettingsCategory::account:
+        sections = accountSections(m_page->body());
+        break;
+    }
+    for (QWidget* section : sections) {
+        m_page->addSection(section);
+        section->show();
+    }
+}
+
+std::vector<QWidget*> SettingsView::voiceSections(QWidget* parent)
+{
+    std::vector<QWidget*> sections { appLanguageSection(parent) };
+    if (!m_identitySection && m_workspace)
+        m_identitySection = m_workspace->makeIdentityAndVoiceSection(parent);
+    if (m_identitySection)
+        sections.push_back(m_identitySection);
+    sections.push_back(transcriptionSection(parent));
+    sections.push_back(summarySection(parent));
+    sections.push_back(dictationSection(parent));
+    return sections;
+}
+
+std::vector<QWidget*> SettingsView::accountSections(QWidget* parent)
+{
+    return { accountSection(parent), appearanceSection(parent), appBehaviorSection(parent), computerUseSection(parent),
+        aboutSection(parent), signOutSection(parent), dangerZoneSection(parent) };
+}
+
+QWidget* SettingsView::appLanguageSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(
+        sectionHeader(key(QStringLiteral("settings.language.title")), QStringLiteral("app-language"), parent), parent);
+    auto* picker = new AppLanguagePicker(
+        *m_services.context.language, *m_services.defaults, { SupportedLanguage::english, SupportedLanguage::russian });
+    picker->setObjectName(QStringLiteral("settings-app-language-picker"));
+    section->addRow(picker);
+    return section;
+}
+
+QWidget* SettingsView::transcriptionSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(sectionHeader(key(QStringLiteral("settings.dictationLanguages.title")),
+                                            QStringLiteral("transcription"), parent),
+        parent);
+    if (m_services.languageStore) {
+        auto* picker = new LanguagePickerView(*m_services.context.language, *m_services.languageStore,
+            *m_services.defaults, std::nullopt, [dictation = m_services.dictation] {
+                if (dictation)
+                    dictation->scheduleSessionConfigPrefetch(QStringLiteral("settings_language_changed"));
+            });
+        picker->setContentsMargins(0, 4, 0, 4);
+        section->addRow(picker);
+    }
+    section->setFooter(key(QStringLiteral("settings.dictationLanguages.footer")));
+    return section;
+}
+
+QWidget* SettingsView::summarySection(QWidget* parent)
+{
+    using Field = AccountSettingsSync::Field;
+    auto* section = new SettingsSection(
+        sectionHeader(key(QStringLiteral("settings.summary.title")), QStringLiteral("summary"), parent), parent);
+    QComboBox* language
+        = menuPicker(toOptions(summaryLanguageOptions()), QStringLiteral("settings-summary-language-picker"), section);
+    QComboBox* style
+        = menuPicker(toOptions(summaryStyleOptions()), QStringLiteral("settings-summary-style-picker"), section);
+    section->addRow(labelledRow(key(QStringLiteral("settings.summary.language")), language, section));
+    section->addRow(labelledRow(key(QStringLiteral("settings.summary.detailLevel")), style, section));
+    auto* instructions
+        = new TextEditorBlock(TextEditorBlock::Kind::prose, key(QStringLiteral("settings.summary.customInstructions")),
+            QStringLiteral("settings-summary-instructions-field"), section,
+            key(QStringLiteral("settings.summary.customExample")));
+    section->addRow(instructions);
+    QLabel* error = errorLine(QStringLiteral("settings-summary-error"), section);
+    error->setFont(systemFont(11));
+    section->addRow(error);
+
+    connect(language, &QComboBox::activated, this,
+        [this, language](int) { m_sync->change(Field::summaryLanguage, selectedValue(language)); });
+    connect(style, &QComboBox::activated, this,
+        [this, style](int) { m_sync->change(Field::summaryStyle, selectedValue(style)); });
+    connect(instructions, &TextEditorBlock::edited, this,
+        [this](const QString& text) { m_sync->change(Field::summaryInstructions, text); });
+    onRefresh([this, language, style, instructions, error] {
+        selectValue(language, m_sync->value(Field::summaryLanguage));
+        selectValue(style, m_sync->value(Field::summaryStyle));
+        instructions->setText(m_sync->value(Field::summaryInstructions));
+        setErrorText(error, m_sync->error().value_or(QString()));
+    });
+    return section;
+}
+
+QWidget* SettingsView::dictationSection(QWidget* parent)
+{
+    using Field = AccountSettingsSync::Field;
+    auto* section
+        = new SettingsSection(sectionHeader(key(QStringLiteral("settings.dictation.title")), {}, parent), parent);
+    SettingsDictation* dictation = m_services.dictation;
+    const SupportedLanguage language = m_services.context.language->current();
+
+    QCheckBox* enable = labelledToggle(
+        key(QStringLiteral("settings.dictation.enable")), QStringLiteral("settings-dictation-enable-toggle"), section);
+    section->addRow(enable);
+
+    StringOptions hotkeys;
+    for (DictationHotkey::Value value : DictationHotkey::allCases()) {
+        const QString raw = DictationHotkey(value).rawValue();
+        hotkeys.push_back({ hotkeyDisplayName(raw, language), raw });
+    }
+    QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
+    section->addRow(labelledRow(key(QStringLiteral("settings.dictation.pushToTalk")), pushToTalk, section));
+    StringOptions handsFreeOptions { { key(QStringLiteral("settings.dictation.handsFreeDoubleTap")), QString() } };
+    handsFreeOptions.insert(handsFreeOptions.end(), hotkeys.begin(), hotkeys.end());
+    QComboBox* handsFree = menuPicker(handsFreeOptions, QStringLiteral("settings-hands-free-picker"), section);
+    section->addRow(labelledRow(key(QStringLiteral("settings.dictation.handsFree")), handsFree, section));
+    StringOptions targets;
+    for (const TranslationLanguageCatalog::Entry& entry : TranslationLanguageCatalog::all())
+        targets.push_back({ entry.displayName(), entry.code });
+    QComboBox* translation
+        = menuPicker(targets, QStringLiteral("settings-dictation-translation-target-picker"), section);
+    section->addRow(
+        labelledRow(pick(QStringLiteral("Translation target"), QStringLiteral("Язык перевода")), translation, section));
+
+    auto* cleanup = new SegmentedPicker(
+        toOptions(cleanupLevelOptions()), QStringLiteral("settings-dictation-cleanup-level-picker"), section);
+    section->addRow(
+        labelledRow(pick(QStringLiteral("Cleanup level"), QStringLiteral("Уровень очистки")), cleanup, section));
+    QLabel* cleanupDescription = caption({}, section, QStringLiteral("settings-dictation-cleanup-description"));
+    section->addRow(cleanupDescription);
+    QCheckBox* contextAware
+        = labelledToggle(pick(QStringLiteral("Context-aware formatting"), QStringLiteral("Контекстное форматирование")),
+            QStringLiteral("settings-dictation-context-aware-toggle"), section);
+    section->addRow(contextAware);
+    section->addRow(
+        caption(pick(QStringLiteral("Uses the active app and nearby textbox text to format dictation for email, "
+                                    "chat, code, and notes."),
+                    QStringLiteral("Учитывает активное приложение и текст рядом с курсором, чтобы форматировать "
+                                   "диктовку для почты, чатов, кода и заметок.")),
+            section));
+
+    // The permission rows are made again whenever a state they show changes.
+    auto* permissionsHost = new QWidget(section);
+    auto* permissionsLayout = new QVBoxLayout(permissionsHost);
+    permissionsLayout->setContentsMargins(0, 0, 0, 0);
+    section->addRow(permissionsHost);
+
+    auto* howTo = new QWidget(section);
+    auto* howToLayout = new QVBoxLayout(howTo);
+    howToLayout->setContentsMargins(0, 0, 0, 0);
+    howToLayout->setSpacing(4);
+    QLabel* howToHeader = plainLabel(key(QStringLiteral("settings.dictation.howToUse")), howTo);
+    howToHeader->setFont(systemFont(12, QFont::Medium));
+    howToLayout->addWidget(howToHeader);
+    QLabel* status = caption({}, howTo, QStringLiteral("settings-dictation-status"));
+    QLabel* cleanupLine = caption({}, howTo, QStringLiteral("settings-dictation-cleanup-status"));
+    howToLayout->addWidget(status);
+    howToLayout->addWidget(cleanupLine);
+    section->addRow(howTo);
+    section->addRow(repairToolsRow(section));
+
+    if (dictation) {
+        connect(enable, &QCheckBox::clicked, this, [this, dictation](bool on) {
+            dictation->setFeatureEnabled(on);
+            m_permissions->refresh();
+            if (on && !m_permissions->hasRequiredDictationPermissions())
+                m_permissions->startPolling();
+        });
+        connect(pushToTalk, &QComboBox::activated, this, [dictation, pushToTalk](int) {
+            if (auto hotkey = DictationHotkey::fromRawValue(selectedValue(pushToTalk)))
+                dictation->setHotkey(*hotkey);
+        });
+        connect(handsFree, &QComboBox::activated, this, [dictation, handsFree](int) {
+            dictation->setHandsFreeHotkey(DictationHotkey::fromRawValue(selectedValue(handsFree)));
+        });
+        connect(translation, &QComboBox::activated, this,
+            [dictation, translation](int) { dictation->selectTranslationTarget(selectedValue(translation)); });
+        connect(contextAware, &QCheckBox::clicked, this,
+            [dictation](bool on) { dictation->setContextAwareFormattingEnabled(on); });
+    }
+    connect(cleanup, &SegmentedPicker::activated, this,
+        [this](const QString& level) { m_sync->change(Field::dictationCleanupLevel, level); });
+
+    auto shownPermissions = std::make_shared<std::tuple<bool, int, int, bool, bool>>(false, -1, -1, false, false);
+    onRefresh([=, this] {
+        const bool on = dictation && dictation->isFeatureEnabled();
+        enable->setChecked(on);
+        enable->setEnabled(dictation != nullptr);
+        if (dictation) {
+            selectValue(pushToTalk,
+                DictationHotkey::fromRawValue(dictation->hotkeyChoice())
+                    .value_or(DictationHotkey::rightCommand)
+                    .rawValue());
+            const auto handsFreeKey = dictation->resolvedHandsFreeHotkey();
+            selectValue(handsFree, handsFreeKey ? handsFreeKey->rawValue() : QString());
+            selectValue(translation, dictation->translationTarget());
+            contextAware->setChecked(dictation->contextAwareFormattingEnabled());
+        }
+        const QString level = m_sync->value(Field::dictationCleanupLevel);
+        cleanup->setValue(level);
+        for (QWidget* control : std::initializer_list<QWidget*> { pushToTalk, handsFree, translation, cleanup })
+            control->setEnabled(on);
+        contextAware->setEnabled(on && level != QLatin1String("none"));
+        cleanupDescription->setText(cleanupLevelDescription(level));
+        status->setText(dictationStatusText());
+        cleanupLine->setText(cleanupStatusText());
+        const std::tuple<bool, int, int, bool, bool> now { m_permissions->hasMicrophonePermission(),
+            static_cast<int>(m_permissions->accessibilityStatus()),
+            static_cast<int>(m_permissions->systemAudioReadiness()), m_permissions->isRequestingSystemAudioPermission(),
+            m_permissions->isSystemAudioSupported() };
+        if (now != *shownPermissions || permissionsLayout->count() == 0) {
+            *shownPermissions = now;
+            while (QLayoutItem* item = permissionsLayout->takeAt(0)) {
+                delete item->widget();
+                delete item;
+            }
+            permissionsLayout->addWidget(permissionRows(permissionsHost));
+        }
+    });
+    return section;
+}
+
+namespace {
+
+// One permission: its title and, by its status, a green "Granted", the grant
+// button (and a "Settings" button where one is given), or a "Restart
+// Required" label in the accent colour.
+QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
+    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
+    const LanguageManager& language, const Defaults& defaults, QWidget* parent)
+{
+    auto* statusArea = new QWidget;
+    auto* layout = new QHBoxLayout(statusArea);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch(1);
+    QWidget* row = labelledRow(title, statusArea, parent);
+    row->setObjectName(identifier);
+    switch (status) {
+    case InputPermission::Status::granted: {
+        QLabel* granted = plainLabel(
+            QStringLiteral("✓ ") + language.pick(QStringLiteral("Granted"), QStringLiteral("Разрешено")), row);
+        granted->setFont(systemFont(13));
+        granted->setStyleSheet(QStringLiteral("color: #34c759;"));
+        layout->addWidget(granted);
+        break;
+    }
+    case InputPermission::Status::denied: {
+        QPushButton* grant = textButton(
+            grantLabel.isEmpty() ? language.pick(QStringLiteral("Grant"), QStringLiteral("Разрешить")) : grantLabel,
+            identifier + QStringLiteral("-grant"), 13, row);
+        QObject::connect(grant, &QPushButton::clicked, row, [grantAction] { grantAction(); });
+        layout->addWidget(grant);
+        if (settingsAction) {
+            QPushButton* settings = textButton(language.pick(QStringLiteral("Settings"), QStringLiteral("Настройки")),
+                identifier + QStringLiteral("-settings"), 13, row);
+            QObject::connect(settings, &QPushButton::clicked, row, [settingsAction] { settingsAction(); });
+            layout->addWidget(settings);
+        }
+        break;
+    }
+    case InputPermission::Status::staleNeedsRestart: {
+        QLabel* restart = plainLabel(QStringLiteral("↻ ")
+                + language.pick(QStringLiteral("Restart Required"), QStringLiteral("Нужен перезапуск")),
+            row, identifier + QStringLiteral("-restart-required"));
+        restart->setFont(systemFont(13));
+        const QColor accent
+            = design::accentColor(design::currentAccent(defaults), design::schemeOf(row->palette()), row->palette());
+        restart->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+        layout->addWidget(restart);
+        break;
+    }
+    }
+    return row;
+}
+
+} // namespace
+
+QWidget* SettingsView::permissionRows(QWidget* parent)
+{
+    const LanguageManager& language = *m_services.context.language;
+    auto* rows = new QWidget(parent);
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    SettingsPermissions* permissions = m_permissions;
+    layout->addWidget(permissionRow(
+        key(QStringLiteral("settings.dictation.permission.microphone")),
+        permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
+        [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
+        language, *m_services.defaults, rows));
+    layout->addWidget(permissionRow(
+        key(QStringLiteral("settings.dictation.permission.accessibility")), permissions->accessibilityStatus(), {},
+        [permissions] { permissions->requestAccessibility(); }, QStringLiteral("settings-permission-accessibility"),
+        [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language,
+        *m_services.defaults, rows));
+    const QString systemAudioTitle = pick(QStringLiteral("System Audio"), QStringLiteral("Системный звук"));
+    if (!permissions->isSystemAudioSupported()) {
+        auto* notice = new QWidget(rows);
+        notice->setObjectName(QStringLiteral("settings-permission-system-audio-unsupported"));
+        auto* noticeLayout = new QHBoxLayout(notice);
+        noticeLayout->setContentsMargins(0, 0, 0, 0);
+        noticeLayout->addWidget(plainLabel(systemAudioTitle, notice));
+        noticeLayout->addWidget(caption(pick(QStringLiteral("Requires an audio output with a monitor source"),
+                                            QStringLiteral("Нужен аудиовыход с источником-монитором")),
+            notice));
+        noticeLayout->addStretch(1);
+        layout->addWidget(notice);
+        return rows;
+    }
+    const auto readiness = permissions->systemAudioReadiness();
+    layout->addWidget(permissionRow(
+        systemAudioTitle, SystemAudioReadinessPolicy::permissionStatus(readiness),
+        permissions->isRequestingSystemAudioPermission()
+            ? pick(QStringLiteral("Testing..."), QStringLiteral("Проверяем..."))
+            : pick(QStringLiteral("Test System Audio"), QStringLiteral("Проверить системный звук")),
+        [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
+        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, language,
+        *m_services.defaults, rows));
+    if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
+        layout->addWidget(caption(accessibilityRestartHint(language.current()), rows));
+        auto* restartRow = new QWidget(rows);
+        auto* restartLayout = new QHBoxLayout(restartRow);
+        restartLayout->setContentsMargins(0, 0, 0, 0);
+        restartLayout->setSpacing(8);
+        QPushButton* settings = textButton(pick(QStringLiteral("Settings"), QStringLiteral("Настройки")),
+            QStringLiteral("settings-permission-system-audio-settings"), 13, restartRow);
+        connect(settings, &QPushButton::clicked, this,
+            [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); });
+        QPushButton* restart
+            = textButton(pick(QStringLiteral("Restart VellDesk"), QStringLiteral("Перезапустить VellDesk")),
+                QStringLiteral("settings-permission-system-audio-restart"), 13, restartRow);
+        connect(restart, &QPushButton::clicked, this, [this] { startDetached(restartApplication()); });
+        restartLayout->addWidget(settings);
+        restartLayout->addWidget(restart);
+        restartLayout->addStretch(1);
+        layout->addWidget(restartRow);
+    }
+    return rows;
+}
+
+QWidget* SettingsView::repairToolsRow(QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    QPushButton* rerun = textButton(
+        key(QStringLiteral("settings.dictation.rerunSetup")), QStringLiteral("settings-rerun-setup-button"), 13, row);
+    QPushButton* reveal = textButton(key(QStringLiteral("settings.dictation.revealInFinder")),
+        QStringLiteral("settings-reveal-app-button"), 13, row);
+    QPushButton* reset = textButton(key(QStringLiteral("settings.dictation.resetPermissions")),
+        QStringLiteral("settings-reset-permissions-button"), 13, row);
+    connect(rerun, &QPushButton::clicked, this, [this] {
+        if (m_services.context.appState)
+            m_services.context.appState->resetOnboarding();
+    });
+    connect(reveal, &QPushButton::clicked, this, [this] { m_permissions->revealApplication(); });
+    connect(reset, &QPushButton::clicked, this, [this] { startDetached(resetPermissionsAndRelaunch()); });
+    layout->addWidget(rerun);
+    layout->addWidget(reveal);
+    layout->addWidget(reset);
+    layout->addStretch(1);
+    return row;
+}
+
+QWidget* SettingsView::accountSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(
+        sectionHeader(key(QStringLiteral("settings.account.title")), QStringLiteral("account"), parent), parent);
+    auto* rows = new QWidget(section);
+    auto* rowsLayout = new QVBoxLayout(rows);
+    rowsLayout->setContentsMargins(0, 0, 0, 0);
+    QLabel* email = plainLabel({}, rows, QStringLiteral("settings-account-email"));
+    QLabel* since = plainLabel({}, rows, QStringLiteral("settings-account-member-since"));
+    email->setFont(systemFont(14));
+    since->setFont(systemFont(14));
+    rowsLayout->addWidget(labelledRow(key(QStringLiteral("settings.account.email")), email, rows));
+    rowsLayout->addWidget(labelledRow(key(QStringLiteral("settings.account.memberSince")), since, rows));
+    section->addRow(rows);
+    onRefresh([this, rows, email, since] {
+        const AppState* state = m_services.context.appState;
+        const std::optional<User>* user = state ? &state->currentUser() : nullptr;
+        rows->setVisible(user && user->has_value());
+        if (!user || !user->has_value())
+            return;
+        email->setText(QString::fromStdString((*user)->email));
+        const auto micros = (*user)->createdAt.time_since_epoch().count();
+        const QDateTime created = QDateTime::fromMSecsSinceEpoch(micros / 1000, Qt::UTC);
+        since->setText(design::formatDate(
+            created, design::DateStyle::longStyle, design::DateStyle::none, m_services.context.language->current()));
+    });
+    return section;
+}
+
+QWidget* SettingsView::appearanceSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(sectionHeader(pick(QStringLiteral("Appearance"), QStringLiteral("Внешний вид")),
+                                            QStringLiteral("appearance"), parent),
+        parent);
+    Defaults& defaults = *m_services.defaults;
+    auto modeLabel = [this](AppearanceMode mode) {
+        switch (mode) {
+        case AppearanceMode::system:
+            return pick(QStringLiteral("System"), QStringLiteral("Системная"));
+        case AppearanceMode::light:
+            return pick(QStringLiteral("Light"), QStringLiteral("Светлая"));
+        case AppearanceMode::dark:
+            return pick(QStringLiteral("Dark"), QStringLiteral("Тёмная"));
+        }
+        return QString();
+    };
+    auto accentLabel = [this](AccentChoice accent) {
+        switch (accent) {
+        case AccentChoice::system:
+            return pick(QStringLiteral("System"), QStringLiteral("Системный"));
+        case AccentChoice::amber:
+            return pick(QStringLiteral("Amber"), QStringLiteral("Янтарный"));
+        case AccentChoice::blue:
+            return pick(QStringLiteral("Blue"), QStringLiteral("Синий"));
+        case AccentChoice::green:
+            return pick(QStringLiteral("Green"), QStringLiteral("Зелёный"));
+        case AccentChoice::violet:
+            return pick(QStringLiteral("Violet"), QStringLiteral("Фиолетовый"));
+        case AccentChoice::rose:
+            return pick(QStringLiteral("Rose"), QStringLiteral("Розовый"));
+        case AccentChoice::graphite:
+            return pick(QStringLiteral("Graphite"), QStringLiteral("Графит"));
+        }
+        return QString();
+    };
+    StringOptions modes;
+    for (AppearanceMode mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark })
+        modes.push_back({ modeLabel(mode), design::rawValue(mode) });
+    auto* modePicker = new SegmentedPicker(modes, QStringLiteral("settings-appearance-mode-picker"), section);
+    section->addRow(labelledRow(pick(QStringLiteral("Theme"), QStringLiteral("Тема")), modePicker, section));
+
+    auto* grid = new QWidget(section);
+    auto* gridOuter = new QVBoxLayout(grid);
+    gridOuter->setContentsMargins(0, 0, 0, 0);
+    gridOuter->setSpacing(8);
+    QLabel* gridCaption = plainLabel(pick(QStringLiteral("Accent color"), QStringLiteral("Акцентный цвет")), grid);
+    gridCaption->setFont(systemFont(12, QFont::Medium));
+    gridOuter->addWidget(gridCaption);
+    auto* chips = new QGridLayout;
+    chips->setSpacing(8);
+    std::vector<AccentChip*> accentButtons;
+    int index = 0;
+    for (AccentChoice accent : design::allAccentChoices) {
+        auto* chip = new AccentChip(accent, accentLabel(accent), grid);
+        chip->setObjectName(QStringLiteral("settings-accent-") + design::rawValue(accent));
+        chip->setAccessibleName(accentLabel(accent));
+        chips->addWidget(chip, index / 3, index % 3);
+        ++index;
+        connect(chip, &QAbstractButton::clicked, this, [this, accent] {
+            m_services.defaults->setValue(QString::fromLatin1(design::kAccentChoiceKey), design::rawValue(accent));
+            if (m_services.appearanceChanged)
+                m_services.appearanceChanged();
+            refreshAll();
+        });
+        accentButtons.push_back(chip);
+    }
+    gridOuter->addLayout(chips);
+    section->addRow(grid);
+
+    auto* preview = new QFrame(section);
+    preview->setObjectName(QStringLiteral("settings-appearance-preview"));
+    auto* previewLayout = new QHBoxLayout(preview);
+    previewLayout->setContentsMargins(12, 12, 12, 12);
+    previewLayout->setSpacing(12);
+    auto* tile = new QLabel(preview);
+    tile->setFixedSize(34, 34);
+    tile->setAlignment(Qt::AlignCenter);
+    tile->setText(QStringLiteral("🎨"));
+    previewLayout->addWidget(tile);
+    auto* previewText = new QWidget(preview);
+    auto* previewTextLayout = new QVBoxLayout(previewText);
+    previewTextLayout->setContentsMargins(0, 0, 0, 0);
+    previewTextLayout->setSpacing(4);
+    QLabel* previewTitle = plainLabel(pick(QStringLiteral("Preview"), QStringLiteral("Предпросмотр")), previewText);
+    previewTitle->setFont(systemFont(13, QFont::DemiBold));
+    QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
+    previewTextLayout->addWidget(previewTitle);
+    previewTextLayout->addWidget(previewLine);
+    previewLayout->addWidget(previewText);
+    previewLayout->addStretch(1);
+    auto* primary = new QPushButton(pick(QStringLiteral("Primary"), QStringLiteral("Основная")), preview);
+    primary->setObjectName(QStringLiteral("settings-appearance-preview-button"));
+    primary->setEnabled(false);
+    previewLayout->addWidget(primary);
+    section->addRow(preview);
+    section->addRow(
+        caption(pick(QStringLiteral("Uses the system's adaptive colors so the accent works in Light, Dark, and "
+                                    "increased contrast modes."),
+                    QStringLiteral("Использует адаптивные системные цвета, чтобы акцент работал в светлой, "
+                                   "тёмной и контрастной темах.")),
+            section));
+
+    connect(modePicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
+        m_services.defaults->setValue(QString::fromLatin1(design::kAppearanceModeKey), raw);
+        if (m_services.appearanceChanged)
+            m_services.appearanceChanged();
+        refreshAll();
+    });
+    onRefresh([this, &defaults, modePicker, accentButtons, tile, previewLine, primary, modeLabel, accentLabel] {
+        const AppearanceMode mode = design::currentAppearance(defaults);
+        const AccentChoice accent = design::currentAccent(defaults);
+        modePicker->setValue(design::rawValue(mode));
+        for (AccentChip* chip : accentButtons) {
+            const bool selected = chip->objectName() == QStringLiteral("settings-accent-") + design::rawValue(accent);
+            chip->setChecked(selected);
+            chip->setAccessibleDescription(selected
+                    ? pick(QStringLiteral("Selected"), QStringLiteral("Выбрано"))
+                    : pick(QStringLiteral("Not selected"), QStringLiteral("Не выбрано")));
+        }
+        const QColor swatch = design::swatchColor(accent, design::schemeOf(palette()), palette());
+        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: white;").arg(swatch.name()));
+        primary->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 4px 12px; }")
+                .arg(swatch.name()));
+        previewLine->setText(modeLabel(mode) + QStringLiteral(" · ") + accentLabel(accent));
+    });
+    return section;
+}
+
+QWidget* SettingsView::appBehaviorSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(
+        sectionHeader(key(QStringLiteral("settings.appBehavior.title")), QStringLiteral("app-behavior"), parent),
+        parent);
+    QCheckBox* dock = labelledToggle(key(QStringLiteral("settings.appBehavior.showDockIcon")),
+        QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
+    dock->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kShowDockIconKey)));
+    section->addRow(dock);
+    section->addRow(caption(key(QStringLiteral("settings.appBehavior.dockHint")), section));
+    connect(dock, &QCheckBox::clicked, this, [this](bool on) {
+        m_services.defaults->setValue(QString::fromLatin1(kShowDockIconKey), on);
+        if (m_services.refreshDockIconPolicy)
+            m_services.refreshDockIconPolicy();
+    });
+    return section;
+}
+
+QWidget* SettingsView::computerUseSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(
+        sectionHeader(pick(QStringLiteral("Computer Use"), QStringLiteral("Управление компьютером")),
+            QStringLiteral("computer-use"), parent),
+        parent);
+    QCheckBox* toggle = nullptr;
+    section->addRow(twoLineToggle(pick(QStringLiteral("Let Vell control this computer"),
+                                      QStringLiteral("Разрешить Vell управлять этим компьютером")),
+        pick(QStringLiteral(
+                 "Experimental. While the assistant is open, Vell can open the apps and links you approve. Off "
+                 "by default."),
+            QStringLiteral(
+                "Экспериментально. Пока ассистент открыт, Vell может открывать приложения и ссылки, которые вы "
+                "одобрили. По умолчанию выключено.")),
+        QStringLiteral("settings-computer-use-toggle"), section, &toggle));
+    toggle->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey)));
+    connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
+        m_services.defaults->setValue(QString::fromLatin1(kComputerUseKey), on);
+        notifyComputerUseChanged();
+    });
+    return section;
+}
+
+void SettingsView::notifyComputerUseChanged()
+{
+    if (m_services.computerUseChanged) {
+        m_services.computerUseChanged();
+        return;
+    }
+    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
+        if (auto* main = qobject_cast<MainView*>(ancestor)) {
+            main->computerUseSettingChanged();
+            return;
+        }
+    }
+}
+
+QWidget* SettingsView::aboutSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(
+        sectionHeader(key(QStringLiteral("settings.about.title")), QStringLiteral("about"), parent), parent);
+    QLabel* version = plainLabel(m_services.versionText, section, QStringLiteral("settings-about-version"));
+    QFont mono = design::mono();
+    mono.setPointSize(13);
+    version->setFont(mono);
+    section->addRow(labelledRow(key(QStringLiteral("settings.about.version")), version, section));
+    QCheckBox* beta = labelledToggle(key(QStringLiteral("settings.about.receiveBeta")),
+        QStringLiteral("settings-receive-beta-updates-toggle"), section);
+    beta->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kReceiveBetaUpdatesKey)));
+    section->addRow(beta);
+    section->addRow(caption(key(QStringLiteral("settings.about.betaHint")), section));
+    QPushButton* check = textButton(key(QStringLiteral("settings.about.checkUpdates")),
+        QStringLiteral("settings-check-for-updates-button"), 14, section);
+    section->addRow(check);
+    connect(beta, &QCheckBox::clicked, this,
+        [this](bool on) { m_services.defaults->setValue(QString::fromLatin1(kReceiveBetaUpdatesKey), on); });
+    connect(check, &QPushButton::clicked, this, [this] {
+        if (m_services.events)
+            Q_EMIT m_services.events->checkForUpdatesRequested();
+    });
+    return section;
+}
+
+QWidget* SettingsView::signOutSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(nullptr, parent);
+    QPushButton* signOut = textButton(key(QStringLiteral("settings.signOut")),
+        QStringLiteral("settings-sign-out-button"), 14, section, TextButtonTone::secondary);
+    section->addRow(signOut);
+    connect(signOut, &QPushButton::clicked, this, [this] { startDetached(confirmSignOut()); });
+    return section;
+}
+
+QWidget* SettingsView::dangerZoneSection(QWidget* parent)
+{
+    auto* section = new SettingsSection(
+        sectionHeader(key(QStringLiteral("settings.dangerZone.title")), QStringLiteral("danger-zone"), parent), parent);
+    auto* remove = new BusyActionButton(key(QStringLiteral("settings.dangerZone.deleteAccount")),
+        QStringLiteral("settings-delete-account-button"), true, section);
+    remove->setDestructive(true);
+    section->addRow(remove);
+    QLabel* hint = caption(key(QStringLiteral("settings.dangerZone.deleteHint")), section);
+    hint->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(hint->palette()).name()));
+    section->addRow(hint);
+    connect(remove, &BusyActionButton::triggered, this, [this] { startDetached(confirmDeleteAccount()); });
+    onRefresh([this, remove] { remove->setBusy(m_isDeletingAccount); });
+    return section;
+}
+
+QCoro::Task<void> SettingsView::confirmSignOut()
+{
+    SettingsPresenter* presenter = m_services.context.presenter;
+    AppState* state = m_services.context.appState;
+    if (!presenter || !state)
+        co_return;
+    auto alive = m_lifetime.alive();
+    const bool confirmed = co_await presenter->confirmIdentified(key(QStringLiteral("settings.signOutConfirm.title")),
+        key(QStringLiteral("settings.signOutConfirm.body")), key(QStringLiteral("settings.signOutConfirm.confirm")),
+        key(QStringLiteral("settings.cancel")), true, QStringLiteral("settings-sign-out-confirm-button"));
+    if (!alive || !confirmed)
+        co_return;
+    co_await state->signOut();
+}
+
+QCoro::Task<void> SettingsView::confirmDeleteAccount()
+{
+    SettingsPresenter* presenter = m_services.context.presenter;
+    AppState* state = m_services.context.appState;
+    if (!presenter || !state || m_isDeletingAccount)
+        co_return;
+    auto alive = m_lifetime.alive();
+    const bool confirmed = co_await presenter->confirm(key(QStringLiteral("settings.deleteAccount.confirmTitle")),
+        key(QStringLiteral("settings.deleteAccount.confirmBody")), key(QStringLiteral("settings.delete")),
+        key(QStringLiteral("settings.cancel")), true);
+    if (!alive || !confirmed || m_isDeletingAccount)
+        co_return;
+    m_isDeletingAccount = true;
+    refreshAll();
+    const std::optional<QString> error = co_await state->deleteAccount();
+    if (!alive)
+        co_return;
+    m_isDeletingAccount = false;
+    refreshAll();
+    if (error) {
+        co_await presenter->alert(
+            key(QStringLiteral("settings.deleteAccount.errorTitle")), *error, key(QStringLiteral("settings.ok")));
+    }
+}
+
+QCoro::Task<void> SettingsView::resetPermissionsAndRelaunch()
+{
+    auto alive = m_lifetime.alive();
+    if (m_permissions->resetAllPermissions()) {
+        co_await restartApplication();
+        co_return;
+    }
+    // Nothing was reset, so a relaunch would change nothing.
+    if (SettingsPresenter* presenter = m_services.context.presenter) {
+        co_await presenter->alert(key(QStringLiteral("settings.dictation.resetPermissions")),
+            pick(QStringLiteral("Resetting privacy permissions is not available on this system."),
+                QStringLiteral("Сброс разрешений конфиденциальности недоступен в этой системе.")),
+            key(QStringLiteral("settings.ok")));
+    }
+}
+
+QCoro::Task<void> SettingsView::restartApplication()
+{
+    auto alive = m_lifetime.alive();
+    AppState* state = m_services.context.appState;
+    SettingsPresenter* presenter = m_services.context.presenter;
+    if (state && state->isRecordingActive()) {
+        // Quitting ends a running recording without saving it.
+        if (!presenter)
+            co_return;
+        const bool confirmed = co_await presenter->confirm(
+            pick(QStringLiteral("Restart VellDesk?"), QStringLiteral("Перезапустить VellDesk?")),
+            pick(QStringLiteral("A recording is running. Restarting now ends it without saving it."),
+                QStringLiteral("Идёт запись. Перезапуск сейчас прервёт её без сохранения.")),
+            pick(QStringLiteral("Restart"), QStringLiteral("Перезапустить")), key(QStringLiteral("settings.cancel")),
+            true);
+        if (!alive || !confirmed)
+            co_return;
+    }
+    m_permissions->relaunch();
+}
+
+QCoro::Task<void> SettingsView::runLoads()
+{
+    auto alive = m_lifetime.alive();
+    co_await m_sync->load();
+    if (!alive || !m_onScreen)
+        co_return;
+    if (!m_workspace)
+        co_return;
+    co_await m_workspace->loadTelegramStatus(false);
+    if (!alive || !m_onScreen || !m_workspace)
+        co_return;
+    co_await m_workspace->loadServerData(false);
+}
+
+void SettingsView::handleBecameActive()
+{
+    if (!m_onScreen)
+        return;
+    m_permissions->refresh();
+    if (m_workspace) {
+        startDetached(m_workspace->loadTelegramStatus(false));
+        startDetached(m_workspace->loadServerData(true));
+    }
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_onScreen)
+        return;
+    m_onScreen = true;
+    m_leftTheFront = false;
+    m_permissions->refresh();
+    startDetached(runLoads());
+}
+
+void SettingsView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_onScreen || event->spontaneous())
+        return;
+    m_onScreen = false;
+    m_permissions->stopPolling();
+    if (m_workspace)
+        m_workspace->stopTelegramLinkPolling();
+}
+
+} // namespace vell

@@ -1,0 +1,185 @@
+#pragma once
+
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Settings/AccountSettingsSync.h"
+#include "Settings/SettingsWorkspace.h"
+
+#include <QCoroTask>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace vell {
+
+class AppEvents;
+class AppRelauncher;
+class DictationManager;
+class AudioDeviceBackend;
+class Defaults;
+class DictationLanguageStore;
+class InputPermission;
+class PermissionProbe;
+class SettingsDictation;
+class SettingsPermissions;
+
+namespace settingsform {
+class SegmentedPicker;
+class SettingsFormPage;
+} // namespace settingsform
+
+// The three parts of the settings screen, in the picker's order.
+enum class SettingsCategory { workspace, voice, account };
+
+// The settings screen of the main window: a category picker and the sections
+// of the chosen category. Made each time the settings destination is opened,
+// so every value starts afresh with each opening. While on screen it loads
+// the account settings, then the Telegram status, then the server data; when
+// the application comes back to the front it reloads the Telegram status
+// visibly and the server data silently; when it leaves the screen the
+// permission poll and the Telegram link poll stop.
+class SettingsView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Services {
+        SettingsContext context;
+        SettingsDictation* dictation = nullptr;
+        DictationLanguageStore* languageStore = nullptr;
+        Defaults* defaults = nullptr;
+        PermissionProbe* permissions = nullptr;
+        InputPermission* inputPermission = nullptr;
+        AppEvents* events = nullptr;
+        // The short system-audio capture, and whether the output can be recorded at all.
+        std::function<QCoro::Task<bool>(double timeoutSeconds)> systemAudioPreflight;
+        std::function<QCoro::Task<bool>()> systemAudioSupported;
+        // The shell's reactions to stored settings changing here.
+        std::function<void()> refreshDockIconPolicy;
+        std::function<void()> appearanceChanged;
+        // The desktop agent's switch changed; by default the main window that
+        // holds this screen is told.
+        std::function<void()> computerUseChanged;
+        // The account settings on the service; by default through the app state's client.
+        std::function<QCoro::Task<UserSettings>()> fetchSettings;
+        std::function<QCoro::Task<UserSettings>(UpdateSettingsRequest)> updateSettings;
+        // Makes the state and sections of the workspace category and the
+        // identity section; none leaves them out.
+        SettingsWorkspaceFactory makeWorkspace;
+        // "1.0 (1)"; by default from this build's info dictionary.
+        QString versionText;
+        // Objects made for this screen alone, kept as long as it lives.
+        std::vector<std::shared_ptr<void>> owned;
+    };
+
+    // The application's objects the screen is made from.
+    struct ApplicationParts {
+        AppState* appState = nullptr;
+        DictationManager* dictation = nullptr;
+        LanguageManager* language = nullptr;
+        DictationLanguageStore* languageStore = nullptr;
+        PermissionProbe* permissions = nullptr;
+        AppRelauncher* relauncher = nullptr;
+        std::shared_ptr<AudioDeviceBackend> audio;
+        AppEvents* events = nullptr;
+        std::function<void()> refreshDockIconPolicy;
+        std::function<void()> appearanceChanged;
+        SettingsWorkspaceFactory makeWorkspace;
+    };
+    // The screen over the application's objects, with the message-box
+    // presenter, the standard defaults and the system clock.
+    static SettingsView* forApplication(const ApplicationParts& parts, QWidget* parent);
+
+    static constexpr const char* kComputerUseKey = "desktopComputerUseEnabled";
+    static constexpr const char* kShowDockIconKey = "showDockIconWhenMainWindowClosed";
+    static constexpr const char* kReceiveBetaUpdatesKey = "receiveBetaUpdates";
+
+    explicit SettingsView(Services services, QWidget* parent = nullptr);
+    ~SettingsView() override;
+
+    static QString rawValue(SettingsCategory category);
+    // Exactly one of the three raw values (case-sensitive), else none.
+    static std::optional<SettingsCategory> categoryFromRawValue(const QString& raw);
+    QString categoryTitle(SettingsCategory category) const;
+    QString categoryCaption(SettingsCategory category) const;
+
+    // Option lists, labels in the interface language.
+    std::vector<std::pair<QString, QString>> summaryLanguageOptions() const;
+    std::vector<std::pair<QString, QString>> summaryStyleOptions() const;
+    std::vector<std::pair<QString, QString>> cleanupLevelOptions() const;
+    QString cleanupLevelDescription(const QString& level) const;
+    QString dictationStatusText() const;
+    QString cleanupStatusText() const;
+
+    SettingsCategory selectedCategory() const { return m_category; }
+    void selectCategory(SettingsCategory category);
+    AccountSettingsSync& accountSettings() const { return *m_sync; }
+    SettingsPermissions& permissions() const { return *m_permissions; }
+    SettingsWorkspace* workspace() const { return m_workspace.get(); }
+    bool isDeletingAccount() const { return m_isDeletingAccount; }
+    // The load of a screen opening: account settings, Telegram, server data.
+    QCoro::Task<void> runLoads();
+    // The application came back to the front.
+    void handleBecameActive();
+
+    // Dialog flows started by the buttons.
+    QCoro::Task<void> confirmSignOut();
+    QCoro::Task<void> confirmDeleteAccount();
+    QCoro::Task<void> resetPermissionsAndRelaunch();
+    QCoro::Task<void> restartApplication();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QString pick(const QString& en, const QString& ru) const;
+    QString key(const QString& name) const;
+    // Builds the picker and the sections of the chosen category afresh. With
+    // `keepWorkspaceSections` the sections made by the workspace stay as they
+    // are: they follow the interface language themselves and hold what the
+    // user typed and what they loaded.
+    void rebuild(bool keepWorkspaceSections = false);
+    void refreshAll();
+    void onRefresh(std::function<void()> refresher);
+
+    std::vector<QWidget*> voiceSections(QWidget* parent);
+    std::vector<QWidget*> accountSections(QWidget* parent);
+    QWidget* appLanguageSection(QWidget* parent);
+    QWidget* transcriptionSection(QWidget* parent);
+    QWidget* summarySection(QWidget* parent);
+    QWidget* dictationSection(QWidget* parent);
+    QWidget* permissionRows(QWidget* parent);
+    QWidget* repairToolsRow(QWidget* parent);
+    QWidget* accountSection(QWidget* parent);
+    QWidget* appearanceSection(QWidget* parent);
+    QWidget* appBehaviorSection(QWidget* parent);
+    QWidget* computerUseSection(QWidget* parent);
+    QWidget* aboutSection(QWidget* parent);
+    QWidget* signOutSection(QWidget* parent);
+    QWidget* dangerZoneSection(QWidget* parent);
+    void notifyComputerUseChanged();
+
+    Services m_services;
+    SettingsCategory m_category = SettingsCategory::workspace;
+    std::unique_ptr<SettingsWorkspace> m_workspace;
+    AccountSettingsSync* m_sync = nullptr;
+    SettingsPermissions* m_permissions = nullptr;
+    bool m_isDeletingAccount = false;
+    bool m_onScreen = false;
+    bool m_leftTheFront = false;
+
+    settingsform::SegmentedPicker* m_categoryPicker = nullptr;
+    QLabel* m_categoryCaption = nullptr;
+    settingsform::SettingsFormPage* m_page = nullptr;
+    std::vector<QPointer<QWidget>> m_workspaceSections;
+    QPointer<QWidget> m_identitySection;
+    std::vector<std::function<void()>> m_refreshers;
+    LifetimeGuard m_lifetime;
+};
+
+} // namespace vell

@@ -1,0 +1,155 @@
+#include "Shell/PresentationCoordinator.h"
+
+#include "Foundation/Defaults.h"
+#include "Shell/ShellLog.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QScreen>
+
+namespace vell {
+
+PresentationCoordinator::PresentationCoordinator(
+    Defaults& defaults, std::function<bool()> isTrayAvailable, QObject* parent)
+    : QObject(parent)
+    , m_defaults(defaults)
+    , m_isTrayAvailable(std::move(isTrayAvailable))
+{
+}
+
+void PresentationCoordinator::setMainWindow(QMainWindow* window)
+{
+    if (m_window == window)
+        return;
+    if (m_window)
+        m_window->removeEventFilter(this);
+    m_window = window;
+    if (m_window)
+        m_window->installEventFilter(this);
+}
+
+QList<QWidget*> PresentationCoordinator::mainWindows() const
+{
+    QList<QWidget*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->isVisible() || !qobject_cast<QMainWindow*>(widget))
+            continue;
+        if (widget->windowType() != Qt::Window || widget->windowTitle() != QLatin1String(kMainWindowTitle))
+            continue;
+        windows << widget;
+    }
+    return windows;
+}
+
+void PresentationCoordinator::setPolicy(ActivationPolicy policy)
+{
+    if (m_policy == policy)
+        return;
+    m_policy = policy;
+    Q_EMIT activationPolicyChanged(policy);
+}
+
+bool PresentationCoordinator::keepsWindowOnClose() const
+{
+    return m_defaults.boolValue(QString::fromLatin1(kShowDockIconKey)) || !m_isTrayAvailable();
+}
+
+void PresentationCoordinator::ensureRegularActivationPolicy()
+{
+    setPolicy(ActivationPolicy::regular);
+}
+
+void PresentationCoordinator::prepareMainWindow()
+{
+    ensureRegularActivationPolicy();
+    placeMainWindowIfNeeded();
+}
+
+bool PresentationCoordinator::reachesTopBand(const QRect& frame, const QRect& available)
+{
+    // Screen y grows downwards here: "reaches the band" is a top edge at most 4 px below the top.
+    return frame.top() <= available.top() + 4;
+}
+
+void PresentationCoordinator::placeMainWindowIfNeeded()
+{
+    if (m_didPlace)
+        return;
+    const auto windows = mainWindows();
+    if (windows.isEmpty())
+        return;
+    QWidget* window = windows.first();
+    QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    if (reachesTopBand(window->frameGeometry(), available)) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(available.center());
+        window->move(frame.topLeft());
+    }
+    m_didPlace = true;
+}
+
+void PresentationCoordinator::showMainWindow(const std::function<void()>& fallback)
+{
+    ensureRegularActivationPolicy();
+    if (m_window) {
+        if (m_window->isMinimized())
+            m_window->showNormal();
+        else
+            m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+        prepareMainWindow();
+    } else if (fallback) {
+        fallback();
+    }
+}
+
+void PresentationCoordinator::handleReopen()
+{
+    showMainWindow();
+}
+
+void PresentationCoordinator::refreshDockIconPolicy()
+{
+    if (mainWindows().isEmpty() && !keepsWindowOnClose())
+        setPolicy(ActivationPolicy::accessory);
+    else
+        ensureRegularActivationPolicy();
+}
+
+void PresentationCoordinator::applyLastWindowClosedPolicy()
+{
+    if (keepsWindowOnClose())
+        ensureRegularActivationPolicy();
+    else
+        setPolicy(ActivationPolicy::accessory);
+}
+
+bool PresentationCoordinator::eventFilter(QObject* watched, QEvent* event)
+{
+    // The type first: while the window is being destroyed it still sends
+    // events here (a child removed), and reading m_window then would cast a
+    // half-destroyed QWidget to QMainWindow.
+    if (event->type() == QEvent::Close && watched == m_window) {
+        auto* close = static_cast<QCloseEvent*>(event);
+        if (keepsWindowOnClose()) {
+            // The window stays, out of the way: the only way back without a tray.
+            close->ignore();
+            m_window->showMinimized();
+            ensureRegularActivationPolicy();
+            return true;
+        }
+        // Closing only hides it (the application never quits for it); the tray brings it back.
+        close->ignore();
+        m_window->hide();
+        applyLastWindowClosedPolicy();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace vell

@@ -1,0 +1,160 @@
+#include "Shell/WindowFrame.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Recording/RecorderOperations.h"
+#include "Recording/RecorderState.h"
+#include "Shell/AppEvents.h"
+#include "Shell/AppState.h"
+#include "Shell/Detached.h"
+#include "Shell/UpdateCoordinator.h"
+#include "UI/LanguageManagedRoot.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace vell {
+
+WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, UpdateCoordinator& updates,
+    std::function<void()> requestQuit, QWidget* parent)
+    : QMainWindow(parent)
+    , m_state(state)
+    , m_language(language)
+    , m_events(events)
+    , m_updates(updates)
+    , m_requestQuit(std::move(requestQuit))
+{
+    setObjectName(QStringLiteral("main"));
+    setWindowTitle(QStringLiteral("VellDesk"));
+    resize(1200, 800);
+
+    m_fileMenu = menuBar()->addMenu(QString());
+    m_fileMenu->setObjectName(QStringLiteral("menu-file"));
+    RecorderState& recorder = m_state.recordingViewModel();
+    addItem(m_fileMenu, QStringLiteral("menu-pause-resume"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P), [this] {
+        RecorderState& rec = m_state.recordingViewModel();
+        if (RecorderOperations* ops = rec.operations())
+            startDetached(rec.canResume() ? ops->resumeRecording() : ops->pauseRecording());
+    });
+    addItem(m_fileMenu, QStringLiteral("menu-stop-recording"), QKeySequence(Qt::CTRL | Qt::Key_R),
+        [this] { startDetached(m_state.stopRecording()); });
+    m_recordingDivider = m_fileMenu->addSeparator();
+    addItem(m_fileMenu, QStringLiteral("menu-new-recording"), QKeySequence(Qt::CTRL | Qt::Key_N), [this] {
+        startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
+    });
+    m_fileMenu->addSeparator();
+    addItem(m_fileMenu, QStringLiteral("menu-import-audio"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        [this] { Q_EMIT m_events.importAudioFileRequested(); });
+    m_fileMenu->addSeparator();
+    addItem(m_fileMenu, QStringLiteral("menu-settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
+        [this] { Q_EMIT m_events.navigateToSettings(); });
+    m_updatesDivider = m_fileMenu->addSeparator();
+    addItem(m_fileMenu, QStringLiteral("menu-check-updates"), QKeySequence(),
+        [this] { m_updates.checkForUpdatesFromMenu(); });
+    m_fileMenu->addSeparator();
+    addItem(m_fileMenu, QStringLiteral("menu-quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
+        if (m_requestQuit)
+            m_requestQuit();
+    });
+
+    m_viewMenu = menuBar()->addMenu(QString());
+    m_viewMenu->setObjectName(QStringLiteral("menu-view"));
+    const struct {
+        const char* name;
+        QKeySequence shortcut;
+        const char* section;
+    } views[] = {
+        { "menu-view-all-recordings", QKeySequence(Qt::CTRL | Qt::Key_1), "allRecordings" },
+        { "menu-view-search", QKeySequence(Qt::CTRL | Qt::Key_F), "search" },
+        { "menu-view-history", QKeySequence(Qt::CTRL | Qt::Key_2), "history" },
+        { "menu-view-dictionary", QKeySequence(Qt::CTRL | Qt::Key_3), "dictionary" },
+        { "menu-view-settings", QKeySequence(Qt::CTRL | Qt::Key_4), nullptr },
+        { "menu-view-trash", QKeySequence(Qt::CTRL | Qt::Key_5), "trash" },
+    };
+    for (const auto& view : views) {
+        if (QLatin1String(view.name) == QLatin1String("menu-view-trash"))
+            m_viewMenu->addSeparator();
+        const QString section = view.section ? QString::fromLatin1(view.section) : QString();
+        addItem(m_viewMenu, QString::fromLatin1(view.name), view.shortcut, [this, section] {
+            if (section.isEmpty())
+                Q_EMIT m_events.navigateToSettings();
+            else
+                Q_EMIT m_events.navigateTo(section);
+        });
+    }
+
+    connect(&m_state, &AppState::changed, this, &WindowFrame::refreshMenus);
+    connect(&recorder, &RecorderState::changed, this, &WindowFrame::refreshMenus);
+    connect(&m_language, &LanguageManager::currentChanged, this, &WindowFrame::refreshMenus);
+    refreshMenus();
+}
+
+QAction* WindowFrame::addItem(
+    QMenu* menu, const QString& name, const QKeySequence& shortcut, std::function<void()> onTrigger)
+{
+    auto* item = menu->addAction(QString());
+    item->setObjectName(name);
+    if (!shortcut.isEmpty())
+        item->setShortcut(shortcut);
+    connect(item, &QAction::triggered, this, [onTrigger = std::move(onTrigger)] { onTrigger(); });
+    m_actions.insert(name, item);
+    return item;
+}
+
+void WindowFrame::setContent(QWidget* content)
+{
+    setCentralWidget(new LanguageManagedRoot(content, &m_language));
+}
+
+void WindowFrame::retitle()
+{
+    const auto t = [this](const char* en, const char* ru) {
+        return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
+    };
+    const RecorderState& recorder = m_state.recordingViewModel();
+    m_fileMenu->setTitle(t("&File", "&Файл"));
+    m_viewMenu->setTitle(t("&View", "&Вид"));
+    action(QStringLiteral("menu-pause-resume"))
+        ->setText(recorder.canResume() ? t("Resume Recording", "Продолжить запись") : t("Pause Recording", "Пауза"));
+    action(QStringLiteral("menu-stop-recording"))->setText(t("Stop Recording", "Остановить запись"));
+    action(QStringLiteral("menu-new-recording"))->setText(t("New Recording", "Новая запись"));
+    action(QStringLiteral("menu-import-audio"))->setText(t("Import Audio File", "Импорт аудиофайла"));
+    action(QStringLiteral("menu-settings"))->setText(t("Settings…", "Настройки…"));
+    action(QStringLiteral("menu-check-updates"))->setText(t("Check for Updates…", "Проверить обновления…"));
+    action(QStringLiteral("menu-quit"))->setText(t("Quit", "Выйти"));
+    action(QStringLiteral("menu-view-all-recordings"))->setText(t("All Recordings", "Все записи"));
+    action(QStringLiteral("menu-view-search"))->setText(t("Search", "Поиск"));
+    action(QStringLiteral("menu-view-history"))->setText(t("History", "История"));
+    action(QStringLiteral("menu-view-dictionary"))->setText(t("Dictionary", "Словарь"));
+    action(QStringLiteral("menu-view-settings"))->setText(t("Settings", "Настройки"));
+    action(QStringLiteral("menu-view-trash"))->setText(t("Trash", "Корзина"));
+}
+
+void WindowFrame::refreshMenus()
+{
+    retitle();
+    const RecorderState& recorder = m_state.recordingViewModel();
+    const bool running = recorder.phase() != RecordingPhase::idle;
+    const bool active = m_state.isRecordingActive();
+    action(QStringLiteral("menu-pause-resume"))->setVisible(running);
+    action(QStringLiteral("menu-pause-resume"))->setEnabled(recorder.canPause() || recorder.canResume());
+    action(QStringLiteral("menu-stop-recording"))->setVisible(running);
+    action(QStringLiteral("menu-stop-recording"))->setEnabled(recorder.phase() == RecordingPhase::recording);
+    m_recordingDivider->setVisible(running);
+    const bool canStart = !active && m_state.isAuthenticated() && recorder.canRecord();
+    action(QStringLiteral("menu-new-recording"))->setEnabled(canStart);
+    action(QStringLiteral("menu-import-audio"))->setEnabled(!active && m_state.isAuthenticated());
+    action(QStringLiteral("menu-settings"))->setEnabled(!active);
+    const bool updater = m_updates.isUpdaterAvailable();
+    action(QStringLiteral("menu-check-updates"))->setVisible(updater);
+    action(QStringLiteral("menu-check-updates"))->setEnabled(!active);
+    m_updatesDivider->setVisible(updater);
+}
+
+void WindowFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    Q_EMIT shown();
+}
+
+} // namespace vell

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QMenu;
+
+namespace vell {
+
+class AppEvents;
+class LanguageManager;
+class AppState;
+class UpdateCoordinator;
+
+// The main window ("VellDesk", object name "main", 1200 × 800) with its
+// menus: a File menu with the recording commands, import, settings, the
+// update check and Quit, and a View menu for navigation. Item titles follow
+// the interface language at once; presence and enabling follow the state.
+class WindowFrame final : public QMainWindow {
+    Q_OBJECT
+public:
+    WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, UpdateCoordinator& updates,
+        std::function<void()> requestQuit, QWidget* parent = nullptr);
+
+    // The action with that object name ("menu-new-recording", ...).
+    QAction* action(const QString& name) const { return m_actions.value(name); }
+    void setContent(QWidget* content);
+    void refreshMenus();
+
+Q_SIGNALS:
+    void shown();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAction* addItem(QMenu* menu, const QString& name, const QKeySequence& shortcut, std::function<void()> onTrigger);
+    void retitle();
+
+    AppState& m_state;
+    LanguageManager& m_language;
+    AppEvents& m_events;
+    UpdateCoordinator& m_updates;
+    std::function<void()> m_requestQuit;
+    QMenu* m_fileMenu = nullptr;
+    QMenu* m_viewMenu = nullptr;
+    QAction* m_recordingDivider = nullptr;
+    QAction* m_updatesDivider = nullptr;
+    QHash<QString, QAction*> m_actions;
+};
+
+} // namespace vell

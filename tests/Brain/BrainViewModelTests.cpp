@@ -1,0 +1,311 @@
+#include "Brain/BrainExportWriter.h"
+#include "Brain/BrainTestSupport.h"
+#include "Brain/BrainViewModel.h"
+#include "Client/APIClient.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "support/AwaitTask.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QUrlQuery>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+class BrainViewModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        LanguageManager::shared().setLanguage(SupportedLanguage::english);
+        client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
+        model = std::make_unique<BrainViewModel>(client.get());
+    }
+    int hits(const char* method, const char* path) const
+    {
+        return static_cast<int>(fake.requests(method, QString::fromLatin1(path)).size());
+    }
+    FakeService fake;
+    std::unique_ptr<APIClient> client;
+    std::unique_ptr<BrainViewModel> model;
+};
+
+} // namespace
+
+TEST_F(BrainViewModelTest, LoadAsksForGraphSpacesSelectedSpaceAndProposals)
+{
+    scriptBrain(fake);
+    EXPECT_TRUE(model->loading());
+    awaitTask(model->load());
+    EXPECT_FALSE(model->loading());
+    ASSERT_TRUE(model->graph());
+    EXPECT_EQ(model->selectedSpaceId(), "s1");
+    ASSERT_TRUE(model->spaceHome());
+    EXPECT_EQ(model->spaceReviewPacks().size(), 2u);
+    EXPECT_EQ(model->proposals().size(), 3u);
+    EXPECT_EQ(model->pendingReviewCount(), 5);
+    EXPECT_EQ(model->suggestionsTotal(), 7);
+    EXPECT_EQ(BrainViewModel::approvedClaimTotal(model->spaceHome()), 10);
+    EXPECT_EQ(model->sourceCount(), 7);
+
+    const auto& requests = fake.requests();
+    ASSERT_EQ(requests.size(), 5);
+    EXPECT_EQ(requests[0].target, "/api/brain/graph?include_sources=true&limit=200");
+    EXPECT_EQ(requests[1].path, "/api/brain/spaces");
+    EXPECT_EQ(requests.last().path, "/api/memory/proposals");
+    EXPECT_EQ(
+        QUrlQuery(QString::fromUtf8(requests.last().rawQuery())).queryItemValue(QStringLiteral("status")), "pending");
+    EXPECT_EQ(QUrlQuery(QString::fromUtf8(requests.last().rawQuery())).queryItemValue(QStringLiteral("limit")), "50");
+    EXPECT_EQ(hits("GET", "/api/brain/spaces/s1/review-packs"), 1);
+}
+
+TEST_F(BrainViewModelTest, FailuresEndInTheirFields)
+{
+    scriptBrain(fake);
+    answer(fake, "GET", "/api/brain/graph", 500, R"({"detail":"down"})");
+    awaitTask(model->load());
+    ASSERT_TRUE(model->errorMessage());
+    EXPECT_FALSE(model->loading());
+    EXPECT_EQ(fake.requests().size(), 1); // nothing else asked
+
+    answer(fake, "GET", "/api/brain/graph", 200, graphJson());
+    answer(fake, "GET", "/api/memory/proposals", 500, R"({"detail":"no"})");
+    awaitTask(model->load());
+    EXPECT_FALSE(model->errorMessage());
+    EXPECT_EQ(model->reviewError(), BrainViewModel::ReviewError::load);
+    EXPECT_FALSE(model->loading());
+
+    // A failing home keeps the previous one and its packs.
+    answer(fake, "GET", "/api/brain/spaces/s1/home", 503, R"({"detail":"busy"})");
+    awaitTask(model->loadSelectedSpace());
+    EXPECT_TRUE(model->spaceError());
+    EXPECT_EQ(model->spaceHome()->sourceCount, 7);
+    EXPECT_EQ(model->spaceReviewPacks().size(), 2u);
+
+    // A reply that does not decode is an error too.
+    answer(fake, "GET", "/api/brain/spaces", 200, R"({"spaces":[{"id":1}]})");
+    awaitTask(model->loadSpaces());
+    EXPECT_TRUE(model->spaceError());
+    EXPECT_EQ(model->spaces().size(), 2u);
+}
+
+TEST_F(BrainViewModelTest, NoSpacesMeansNoSpaceRequests)
+{
+    scriptBrain(fake);
+    answer(fake, "GET", "/api/brain/spaces", 200, R"({"spaces":[]})");
+    awaitTask(model->load());
+    EXPECT_EQ(model->selectedSpaceId(), "");
+    EXPECT_FALSE(model->spaceHome());
+    EXPECT_EQ(hits("GET", "/api/brain/spaces/s1/home"), 0);
+    awaitTask(model->acceptReviewPack(QStringLiteral("k1")));
+    EXPECT_EQ(fake.requests().size(), 3);
+}
+
+TEST_F(BrainViewModelTest, ASlowLoadForASpaceNoLongerSelectedIsDropped)
+{
+    scriptBrain(fake);
+    awaitTask(model->load());
+    auto gate = std::make_shared<FakeGate>();
+    answer(fake, "GET", "/api/brain/spaces/s2/home", FakeResponse::json(200, homeJson("s2", 9)).after(gate));
+    model->setSelectedSpaceId(QStringLiteral("s2"));
+    auto slow = model->loadSelectedSpace();
+    model->setSelectedSpaceId(QStringLiteral("s1"));
+    answer(fake, "GET", "/api/brain/spaces/s1/home", 200, homeJson("s1", 11));
+    awaitTask(model->loadSelectedSpace());
+    EXPECT_EQ(model->spaceHome()->sourceCount, 11);
+    gate->open();
+    awaitTask(std::move(slow));
+    EXPECT_EQ(model->spaceHome()->sourceCount, 11);
+    EXPECT_EQ(model->spaceReviewPacks().size(), 2u);
+}
+
+TEST_F(BrainViewModelTest, AChoiceMadeWhileLoadingIsFetchedOnceAtTheEnd)
+{
+    scriptBrain(fake);
+    auto gate = std::make_shared<FakeGate>();
+    answer(fake, "GET", "/api/memory/proposals", FakeResponse::json(200, proposalsJson({}, 0)).after(gate));
+    auto running = model->load();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return hits("GET", "/api/memory/proposals") == 1; }));
+    model->setSelectedSpaceId(QStringLiteral("s2"));
+    gate->open();
+    awaitTask(std::move(running));
+    EXPECT_EQ(model->spaceHome()->sourceCount, 9);
+    EXPECT_EQ(hits("GET", "/api/brain/spaces/s2/home"), 1);
+}
+
+TEST_F(BrainViewModelTest, DecisionsAreGuardedAndNameTheShownSpace)
+{
+    scriptBrain(fake);
+    awaitTask(model->load());
+    answer(fake, "POST", "/api/brain/spaces/s1/review-packs/k1/accept", 200, packJson("k1"));
+    answer(fake, "GET", "/api/brain/spaces/s1/review-packs", 200, packsJson({ "k2" }));
+    auto first = model->acceptReviewPack(QStringLiteral("k1"));
+    awaitTask(model->acceptReviewPack(QStringLiteral("k1"))); // the double click
+    EXPECT_EQ(model->actingSpaceReviewPackIds().count("k1"), 1u);
+    awaitTask(std::move(first));
+    EXPECT_EQ(hits("POST", "/api/brain/spaces/s1/review-packs/k1/accept"), 1);
+    EXPECT_TRUE(model->actingSpaceReviewPackIds().empty());
+    ASSERT_EQ(model->spaceReviewPacks().size(), 1u);
+
+    // The picker moved on but the list still shows s1's packs.
+    auto gate = std::make_shared<FakeGate>();
+    answer(fake, "GET", "/api/brain/spaces/s2/home", FakeResponse::json(200, homeJson("s2", 9)).after(gate));
+    model->setSelectedSpaceId(QStringLiteral("s2"));
+    auto pending = model->loadSelectedSpace();
+    answer(fake, "POST", "/api/brain/spaces/s1/review-packs/k2/reject", 500, R"({"detail":"x"})");
+    awaitTask(model->rejectReviewPack(QStringLiteral("k2")));
+    EXPECT_EQ(hits("POST", "/api/brain/spaces/s1/review-packs/k2/reject"), 1);
+    EXPECT_TRUE(model->spaceError());
+    EXPECT_EQ(model->spaceReviewPacks().size(), 1u);
+    gate->open();
+    awaitTask(std::move(pending));
+
+    // Memory proposals.
+    answer(fake, "POST", "/api/memory/proposals/m1/accept", 200, proposalJson("m1"));
+    auto accept = model->acceptProposal(QStringLiteral("m1"));
+    awaitTask(model->acceptProposal(QStringLiteral("m1")));
+    awaitTask(std::move(accept));
+    EXPECT_EQ(hits("POST", "/api/memory/proposals/m1/accept"), 1);
+    EXPECT_EQ(model->proposals().size(), 2u);
+    EXPECT_EQ(model->pendingReviewCount(), 4);
+    answer(fake, "POST", "/api/memory/proposals/m2/reject", 500, R"({"detail":"x"})");
+    awaitTask(model->rejectProposal(QStringLiteral("m2")));
+    EXPECT_EQ(model->reviewError(), BrainViewModel::ReviewError::action);
+    EXPECT_EQ(model->proposals().size(), 2u);
+    EXPECT_TRUE(model->actingProposalIds().empty());
+}
+
+TEST_F(BrainViewModelTest, AnEntityPageNeverShowsUnderAnotherName)
+{
+    auto gate = std::make_shared<FakeGate>();
+    answer(fake, "GET", "/api/entities/a/page", FakeResponse::json(200, entityPageJson("a", "Ann")).after(gate));
+    auto secondGate = std::make_shared<FakeGate>();
+    answer(fake, "GET", "/api/entities/b/page", FakeResponse::json(200, entityPageJson("b", "Bo")).after(secondGate));
+    model->openEntity(QStringLiteral("a"), QStringLiteral("Ann"));
+    EXPECT_EQ(model->tab(), BrainTab::wiki);
+    ASSERT_TRUE(fake.waitForRequests(1));
+    model->openEntity(QStringLiteral("b"), QStringLiteral("Bo"));
+    ASSERT_TRUE(fake.waitForRequests(2));
+    gate->open();
+    FakeService::waitUntil([] { return false; }, 200);
+    EXPECT_FALSE(model->entityPage());
+    EXPECT_TRUE(model->pageLoading());
+    secondGate->open();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return model->entityPage().has_value(); }));
+    EXPECT_EQ(model->entityPage()->id, "b");
+    EXPECT_FALSE(model->pageLoading());
+
+    model->openGraphEntity(BrainGraphNode { "o", "Org", "organization", 1 });
+    EXPECT_EQ(model->selectedEntity()->id, "b");
+}
+
+TEST_F(BrainViewModelTest, ContextShareAndTheirGuards)
+{
+    scriptBrain(fake);
+    awaitTask(model->load());
+    fake.on("POST", "/api/brain/spaces/s1/context")
+        .reply(200, QByteArray(R"({"space":)") + spaceJson("s1", "Work") + R"(,"markdown":"# Work","claim_count":3})");
+    awaitTask(model->prepareAssistantContext());
+    EXPECT_EQ(model->contextPreview(), QStringLiteral("# Work"));
+    EXPECT_EQ(model->contextMessage(), QStringLiteral("3 approved items ready for Vell."));
+    EXPECT_EQ(fake.requests("POST", "/api/brain/spaces/s1/context")[0].body,
+        R"({"task":"Use this Brain as the source of truth.","limit":80})");
+    answer(fake, "POST", "/api/brain/spaces/s1/context", 500, R"({"detail":"x"})");
+    awaitTask(model->prepareAssistantContext());
+    EXPECT_EQ(model->contextPreview(), QStringLiteral("# Work"));
+    EXPECT_FALSE(model->contextMessage());
+    EXPECT_TRUE(model->spaceError());
+
+    answer(fake, "POST", "/api/brain/spaces/s1/members", 200, memberJson());
+    auto share = model->addMember(QStringLiteral("  a@b.c  "), QStringLiteral("editor"));
+    awaitTask(model->addMember(QStringLiteral("x@y.z"), QStringLiteral("viewer"))); // refused while sharing
+    awaitTask(std::move(share));
+    const auto members = fake.requests("POST", "/api/brain/spaces/s1/members");
+    ASSERT_EQ(members.size(), 1);
+    EXPECT_EQ(members[0].body, R"({"email":"a@b.c","role":"editor"})");
+    EXPECT_EQ(model->shareMessage(), QStringLiteral("Shared with a@b.c as editor."));
+    EXPECT_FALSE(model->spaceError());
+}
+
+TEST_F(BrainViewModelTest, ExportWritesTheFilesItCanUnderTheChosenFolder)
+{
+    scriptBrain(fake);
+    awaitTask(model->load());
+    QTemporaryDir outside;
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::link(outside.path(), folder.path() + QStringLiteral("/linked")));
+    fake.on("GET", "/api/brain/spaces/s1/export")
+        .reply(200,
+            QByteArray(R"({"space":)") + spaceJson("s1", "Work")
+                + R"(,"profile":"obsidian","files":[{"path":"People/Ann.md","markdown":"# Ann"},)"
+                  R"({"path":"../escape.md","markdown":"x"},{"path":"/etc/abs.md","markdown":"x"},)"
+                  R"({"path":"linked/in.md","markdown":"x"},{"path":"Tea.md","markdown":"# Tea"}]})");
+    ScriptedFolderPicker picker;
+    model->setFolderPicker(&picker);
+
+    awaitTask(model->exportSpace(QStringLiteral("obsidian"))); // cancelled
+    EXPECT_EQ(picker.asked, 1);
+    EXPECT_FALSE(model->exportMessage());
+    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/Tea.md")));
+
+    picker.answer = folder.path();
+    awaitTask(model->exportSpace(QStringLiteral("obsidian")));
+    EXPECT_EQ(fake.requests("GET", "/api/brain/spaces/s1/export").last().target,
+        "/api/brain/spaces/s1/export?profile=obsidian");
+    QFile ann(folder.path() + QStringLiteral("/People/Ann.md"));
+    ASSERT_TRUE(ann.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ann.readAll(), "# Ann");
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(ann.fileName()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/Tea.md")));
+    EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/in.md")));
+    EXPECT_FALSE(QFile::exists(QDir(folder.path()).absoluteFilePath(QStringLiteral("../escape.md"))));
+    EXPECT_EQ(model->exportMessage(), QStringLiteral("2 Markdown files are ready."));
+    ASSERT_TRUE(model->spaceError());
+    EXPECT_TRUE(model->spaceError()->contains(QStringLiteral("../escape.md")));
+
+    answer(fake, "GET", "/api/brain/spaces/s1/export", 200,
+        QByteArray(R"({"space":)") + spaceJson("s1", "Work") + R"(,"profile":"x","files":[]})");
+    awaitTask(model->exportSpace(QStringLiteral("x")));
+    EXPECT_EQ(picker.asked, 2);
+    EXPECT_EQ(
+        model->exportMessage(), QStringLiteral("Nothing to export yet. Approved knowledge notes will appear here."));
+    EXPECT_FALSE(model->spaceError());
+}
+
+TEST(BrainExportPaths, TraversalAndOddPathsAreRefused)
+{
+    for (const char* bad : { "", "/abs.md", "../x.md", "a/../b.md", "a//b.md", "./a.md", "dir/" })
+        EXPECT_FALSE(isSafeExportPath(QString::fromLatin1(bad))) << bad;
+    EXPECT_FALSE(isSafeExportPath(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")));
+    EXPECT_TRUE(isSafeExportPath(QStringLiteral("People/Ann..md")));
+    const auto outcome = writeBrainExport(QStringLiteral("relative"), { BrainExportFile { "a.md", "x" } });
+    EXPECT_EQ(outcome.written, 0);
+    EXPECT_TRUE(outcome.failure);
+}
+
+TEST(BrainViewModelTables, GroupsCitationsAndActionLines)
+{
+    BrainGraph graph;
+    BrainViewModel empty(nullptr);
+    EXPECT_TRUE(empty.entityGroups().empty());
+
+    EntityPage page;
+    page.citations = { { "c1", "recording", "1", "One", {}, {} }, { "c2", "item", "2", "Two", {}, {} },
+        { "c3", "item", "3", "Three", {}, {} }, { "c4", "item", "4", "Four", {}, {} } };
+    EXPECT_EQ(
+        BrainViewModel::citationTitles({ "c1", "zz", "c2", "c3", "c4" }, page), QStringLiteral("One, Two, Three"));
+    EXPECT_FALSE(BrainViewModel::citationTitles({ "zz" }, page));
+    EntityPageAction action { "a", "Do", std::string("Ann"), {}, std::string("open"), {} };
+    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral("Ann · open"));
+    action.owner = std::string();
+    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral(" · open"));
+    EXPECT_FALSE(BrainViewModel::actionDetailLine(EntityPageAction { "a", "Do", {}, {}, {}, {} }, page));
+    EXPECT_EQ(brainTabFromRawValue(QStringLiteral("wiki")), BrainTab::wiki);
+    EXPECT_FALSE(brainTabFromRawValue(QStringLiteral("Wiki")));
+}

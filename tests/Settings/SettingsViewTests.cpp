@@ -1,0 +1,407 @@
+#include "Audio/SystemAudioGate.h"
+#include "Dictation/InputPermission.h"
+#include "Dictation/PermissionResetter.h"
+#include "Foundation/APIError.h"
+#include "Onboarding/SystemAudioPreflight.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/SettingsPermissions.h"
+#include "Settings/SettingsTestSupport.h"
+#include "Settings/SettingsView.h"
+#include "Shell/ShellFixture.h"
+#include "support/FakeService.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+class SettingsWindowTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        variables[QStringLiteral("VELL_API_BASE_URL")] = fake.baseUrl().toString();
+        fake.on("GET", QStringLiteral("/api/settings")).reply(200, settingsJson("auto", "medium", "", "light"));
+        fake.on("PATCH", QStringLiteral("/api/settings")).handle([this](const RecordedRequest&) {
+            if (failSaves)
+                return FakeResponse::json(500, R"({"detail":"down"})");
+            return FakeResponse::json(200, settingsJson("auto", "medium", "", "light"));
+        });
+        signedIn();
+        defaults->setValue(QStringLiteral("vellUserLanguage"), QStringLiteral("en"));
+        input = std::make_unique<InputPermission>(InputPermission::Services { defaults.get(), &resetter, &relauncher,
+            [this] { return permissions.trusted; }, QString::fromLatin1(InputPermission::kBundleIdentifier),
+            [this](const QString&) {
+                ++reveals;
+                return true;
+            },
+            QStringLiteral("/usr/bin/velldesk") });
+    }
+
+    std::unique_ptr<SettingsView> makeView(bool withWorkspace = true, bool realWorkspace = false)
+    {
+        SettingsView::Services services;
+        services.context = { state.get(), &state->apiClient(), language.get(), &clock, &presenterScript };
+        services.dictation = &settingsDictation;
+        services.defaults = defaults.get();
+        services.permissions = &permissions;
+        services.inputPermission = input.get();
+        services.systemAudioPreflight = [this](double) -> QCoro::Task<bool> {
+            ++preflights;
+            co_return preflightAnswer;
+        };
+        services.computerUseChanged = [this] { ++computerUseChanges; };
+        services.versionText = QStringLiteral("1.0 (1)");
+        if (realWorkspace) {
+            services.makeWorkspace = makeSettingsWorkspace;
+        } else if (withWorkspace) {
+            services.makeWorkspace = [this](const SettingsContext& context) {
+                EXPECT_EQ(context.appState, state.get());
+                log << QStringLiteral("workspace made");
+                return std::make_unique<FakeWorkspace>(&log);
+            };
+        }
+        return std::make_unique<SettingsView>(std::move(services));
+    }
+
+    template <class T> T* find(QWidget& root, const char* name)
+    {
+        return root.findChild<T*>(QString::fromLatin1(name));
+    }
+    void choose(SettingsView& view, const char* category)
+    {
+        auto* button = find<QAbstractButton>(view, (std::string("settings-category-picker-") + category).c_str());
+        ASSERT_NE(button, nullptr);
+        button->click();
+        settle();
+        QCoreApplication::processEvents();
+    }
+    int settingsRequests(const char* method) const
+    {
+        return static_cast<int>(fake.requests(method, QStringLiteral("/api/settings")).size());
+    }
+
+    FakeService fake;
+    QStringList log;
+    ScriptedPresenter presenterScript;
+    FakeSettingsDictation settingsDictation;
+    UnavailablePermissionResetter resetter;
+    std::unique_ptr<InputPermission> input;
+    int reveals = 0;
+    int preflights = 0;
+    bool preflightAnswer = true;
+    int computerUseChanges = 0;
+    bool failSaves = false;
+};
+
+} // namespace
+
+TEST_F(SettingsWindowTest, LoadsInOrderOnOpeningReloadsOnActivationAndStopsThePollWhenLeft)
+{
+    auto view = makeView();
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return log.size() == 3; }));
+    EXPECT_EQ(log, (QStringList { "workspace made", "telegram visible", "server visible" }));
+    EXPECT_EQ(settingsRequests("GET"), 1);
+    EXPECT_TRUE(view->accountSettings().isLoaded());
+    EXPECT_EQ(view->selectedCategory(), SettingsCategory::workspace);
+    EXPECT_NE(find<QWidget>(*view, "fake-workspace-section"), nullptr);
+
+    choose(*view, "voice");
+    EXPECT_EQ(view->selectedCategory(), SettingsCategory::voice);
+    EXPECT_EQ(find<QWidget>(*view, "fake-workspace-section"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings-identity-header"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings-summary-header"), nullptr);
+
+    log.clear();
+    view->handleBecameActive();
+    settle();
+    EXPECT_EQ(log, (QStringList { "telegram visible", "server silent" }));
+    EXPECT_EQ(settingsRequests("GET"), 1) << "activation does not reload the account settings";
+
+    view->hide();
+    EXPECT_TRUE(log.contains("stop-poll"));
+
+    // A new opening starts afresh: the workspace category and a new load.
+    view.reset();
+    log.clear();
+    auto reopened = makeView();
+    reopened->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return log.size() == 3; }));
+    EXPECT_EQ(reopened->selectedCategory(), SettingsCategory::workspace);
+    EXPECT_EQ(settingsRequests("GET"), 2);
+}
+
+TEST_F(SettingsWindowTest, WithoutAWorkspaceTheWindowSkipsItsLoadsAndShowsItsOwnSections)
+{
+    auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    EXPECT_TRUE(log.isEmpty());
+    EXPECT_EQ(view->workspace(), nullptr);
+    choose(*view, "account");
+    for (const char* name : { "settings-account-header", "settings-appearance-header", "settings-app-behavior-header",
+             "settings-computer-use-header", "settings-about-header", "settings-sign-out-button",
+             "settings-danger-zone-header" })
+        EXPECT_NE(find<QWidget>(*view, name), nullptr) << name;
+    EXPECT_EQ(find<QLabel>(*view, "settings-about-version")->text(), "1.0 (1)");
+    EXPECT_EQ(find<QLabel>(*view, "settings-account-email")->text(), "someone@example.com");
+    EXPECT_FALSE(SettingsView::categoryFromRawValue(QStringLiteral("Workspace")));
+    EXPECT_EQ(SettingsView::categoryFromRawValue(QStringLiteral("voice")), SettingsCategory::voice);
+}
+
+TEST_F(SettingsWindowTest, DictationControlsFollowTheSwitchAndTheCleanupLevel)
+{
+    settingsDictation.hotkey = QStringLiteral("not-a-key");
+    auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    choose(*view, "voice");
+    auto* pushToTalk = find<QComboBox>(*view, "settings-push-to-talk-picker");
+    auto* contextAware = find<QCheckBox>(*view, "settings-dictation-context-aware-toggle");
+    auto* cleanup = find<QWidget>(*view, "settings-dictation-cleanup-level-picker");
+    ASSERT_TRUE(pushToTalk && contextAware && cleanup);
+    EXPECT_EQ(pushToTalk->currentData().toString(), "right_command") << "an unknown key shows as Right Command";
+    EXPECT_TRUE(pushToTalk->isEnabled());
+
+    find<QAbstractButton>(*view, "settings-dictation-cleanup-level-picker-none")->click();
+    EXPECT_FALSE(contextAware->isEnabled());
+    EXPECT_TRUE(contextAware->isChecked()) << "a disabled toggle keeps showing its value";
+    EXPECT_TRUE(find<QLabel>(*view, "settings-dictation-cleanup-status")->text().startsWith("Cleanup is off"));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return settingsRequests("PATCH") == 1; }));
+    EXPECT_EQ(
+        fake.requests("PATCH", QStringLiteral("/api/settings")).first().body, R"({"dictation_cleanup_level":"none"})");
+
+    settingsDictation.setFeatureEnabled(false);
+    for (const char* name :
+        { "settings-push-to-talk-picker", "settings-hands-free-picker", "settings-dictation-translation-target-picker",
+            "settings-dictation-cleanup-level-picker", "settings-dictation-context-aware-toggle" })
+        EXPECT_FALSE(find<QWidget>(*view, name)->isEnabled()) << name;
+    EXPECT_TRUE(find<QWidget>(*view, "settings-reset-permissions-button")->isEnabled());
+    EXPECT_TRUE(find<QLabel>(*view, "settings-dictation-status")->text().startsWith("Enable Dictation"));
+
+    settingsDictation.setFeatureEnabled(true);
+    auto* handsFree = find<QComboBox>(*view, "settings-hands-free-picker");
+    handsFree->setCurrentIndex(handsFree->findData(QStringLiteral("left_option")));
+    Q_EMIT handsFree->activated(handsFree->currentIndex());
+    EXPECT_EQ(settingsDictation.handsFree, DictationHotkey(DictationHotkey::leftOption));
+    handsFree->setCurrentIndex(0);
+    Q_EMIT handsFree->activated(0);
+    EXPECT_FALSE(settingsDictation.handsFree) << "the first entry is the double tap, no key";
+}
+
+TEST_F(SettingsWindowTest, SummaryEditsSaveEachChangeAndAFailedSaveShowsItsLine)
+{
+    auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    choose(*view, "voice");
+    failSaves = true;
+    auto* editor = find<QPlainTextEdit>(*view, "settings-summary-instructions-field");
+    ASSERT_NE(editor, nullptr);
+    editor->insertPlainText(QStringLiteral("<b>"));
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return !view->accountSettings().hasOutstandingSave(AccountSettingsSync::Field::summaryInstructions); }));
+    auto* error = find<QLabel>(*view, "settings-summary-error");
+    ASSERT_TRUE(FakeService::waitUntil([&] { return error->isVisible(); }));
+    EXPECT_TRUE(error->text().startsWith("Couldn't save account settings: "));
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_EQ(editor->toPlainText(), "<b>") << "the typed text stays";
+}
+
+TEST_F(SettingsWindowTest, PermissionRowsShowEveryStateAndThePollStopsOnceBothAreGranted)
+{
+    permissions.mic = PermissionProbe::MicrophoneStatus::denied;
+    permissions.trusted = false;
+    auto view = makeView(false);
+    view->show();
+    choose(*view, "voice");
+    EXPECT_NE(find<QWidget>(*view, "settings-permission-microphone-grant"), nullptr);
+    EXPECT_EQ(find<QWidget>(*view, "settings-permission-microphone-settings"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings-permission-accessibility-settings"), nullptr);
+
+    find<QPushButton>(*view, "settings-permission-microphone-grant")->click();
+    EXPECT_TRUE(view->permissions().isPolling());
+    EXPECT_EQ(reveals, 1) << "a denied microphone shows the application";
+    permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
+    permissions.trusted = true;
+    clock.advance(SettingsPermissions::kPollInterval);
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->permissions().isPolling());
+    EXPECT_EQ(find<QWidget>(*view, "settings-permission-microphone-grant"), nullptr);
+    EXPECT_EQ(find<QWidget>(*view, "settings-permission-accessibility-grant"), nullptr);
+
+    // A system-audio test without audio asks for a restart; one with audio grants it.
+    preflightAnswer = false;
+    find<QPushButton>(*view, "settings-permission-system-audio-grant")->click();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preflights, 1);
+    EXPECT_NE(find<QWidget>(*view, "settings-permission-system-audio-restart-required"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings-permission-system-audio-restart"), nullptr);
+    EXPECT_NE(find<QWidget>(*view, "settings-permission-system-audio-settings"), nullptr);
+    preflightAnswer = true;
+    view->permissions().testSystemAudio();
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->permissions().systemAudioReadiness(), SystemAudioReadinessPolicy::Status::ready);
+    EXPECT_EQ(find<QWidget>(*view, "settings-permission-system-audio-grant"), nullptr);
+
+    // The privacy reset is not available here: it says so and relaunches nothing.
+    find<QPushButton>(*view, "settings-reset-permissions-button")->click();
+    settle();
+    ASSERT_EQ(presenterScript.asked.size(), 1);
+    EXPECT_TRUE(presenterScript.asked.front().contains("not available"));
+    EXPECT_EQ(relauncher.relaunches, 0);
+}
+
+TEST_F(SettingsWindowTest, AppearanceAccountAndDangerZone)
+{
+    defaults->setValue(QStringLiteral("vellAppearanceMode"), QStringLiteral("sepia"));
+    auto view = makeView(false);
+    view->show();
+    choose(*view, "account");
+    EXPECT_TRUE(find<QAbstractButton>(*view, "settings-appearance-mode-picker-system")->isChecked());
+    EXPECT_TRUE(find<QAbstractButton>(*view, "settings-accent-amber")->isChecked());
+    find<QAbstractButton>(*view, "settings-accent-graphite")->click();
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("vellAccentChoice")), "graphite");
+    EXPECT_FALSE(find<QAbstractButton>(*view, "settings-accent-amber")->isChecked());
+    find<QAbstractButton>(*view, "settings-appearance-mode-picker-dark")->click();
+    EXPECT_EQ(find<QLabel>(*view, "settings-appearance-preview-line")->text(), "Dark · Graphite");
+
+    find<QCheckBox>(*view, "settings-computer-use-toggle")->click();
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("desktopComputerUseEnabled")));
+    EXPECT_EQ(computerUseChanges, 1);
+
+    // Deleting asks first; a refusal sends nothing, a failure shows its text.
+    presenterScript.answers = { false };
+    find<QPushButton>(*view, "settings-delete-account-button")->click();
+    settle();
+    EXPECT_FALSE(backend->calls.contains("delete-account"));
+    presenterScript.answers = { true };
+    backend->onDeleteAccount = [] { throw APIError::httpError(500, QStringLiteral("<i>boom</i>")); };
+    find<QPushButton>(*view, "settings-delete-account-button")->click();
+    settle();
+    EXPECT_TRUE(backend->calls.contains("delete-account"));
+    EXPECT_FALSE(view->isDeletingAccount());
+    ASSERT_EQ(presenterScript.asked.size(), 3);
+    EXPECT_TRUE(presenterScript.asked.back().startsWith("alert ")) << presenterScript.asked.back().toStdString();
+    EXPECT_TRUE(state->isAuthenticated());
+}
+
+TEST_F(SettingsWindowTest, RestartingAsksFirstWhileARecordingIsBeingSaved)
+{
+    auto view = makeView(false);
+    run(view->restartApplication());
+    EXPECT_EQ(relauncher.relaunches, 1) << "nothing records: no question";
+    EXPECT_TRUE(presenterScript.asked.isEmpty());
+
+    run(state->startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
+    run(state->stopRecording());
+    ASSERT_TRUE(state->isRecordingActive());
+    presenterScript.answers = { false, true };
+    run(view->restartApplication());
+    EXPECT_EQ(relauncher.relaunches, 1);
+    run(view->restartApplication());
+    EXPECT_EQ(relauncher.relaunches, 2);
+    EXPECT_EQ(presenterScript.asked.size(), 2);
+}
+
+TEST(SettingsSystemAudioTest, TheTestHearsTheNullSinksMonitorAndTheRowTurnsGranted)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
+        GTEST_SKIP() << "needs the test sound server";
+    using namespace std::chrono_literals;
+    auto audio = std::make_shared<PulseDeviceBackend>(2s);
+    SettingsPermissions::Services services;
+    services.preflight = [audio](double seconds) { return runSystemAudioPreflight(audio, seconds); };
+    services.systemAudioSupported = awaitTask(SystemAudioGate::isSupported(*audio));
+    ASSERT_TRUE(services.systemAudioSupported);
+    SettingsPermissions permissions(std::move(services));
+    EXPECT_EQ(permissions.systemAudioReadiness(), SystemAudioReadinessPolicy::Status::setupNeeded);
+    permissions.testSystemAudio();
+    EXPECT_TRUE(permissions.isRequestingSystemAudioPermission());
+    permissions.testSystemAudio(); // a second press starts nothing
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !permissions.isRequestingSystemAudioPermission(); }, 8000));
+    EXPECT_EQ(permissions.systemAudioReadiness(), SystemAudioReadinessPolicy::Status::ready);
+    permissions.stopPolling();
+}
+
+// The application's own workspace in the window: its sections stand in the
+// "Inbox & Sources" category and the identity section in "Voice & AI", and
+// the window's first loads reach the service through it.
+TEST_F(SettingsWindowTest, TheApplicationsWorkspaceSectionsStandInTheirCategories)
+{
+    auto view = makeView(true, true);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] {
+        return !fake.requests("GET", QStringLiteral("/api/system/info")).empty()
+            || !fake.requests("GET", QStringLiteral("/api/system/data-map")).empty();
+    })) << "the server data was never loaded";
+    EXPECT_FALSE(fake.requests("GET", QStringLiteral("/api/telegram/link")).empty());
+    for (const char* name : { "settings-server-data-header", "settings-telegram-header", "settings-mcp-header",
+             "settings-mcp-ingestion-header" })
+        EXPECT_NE(find<QWidget>(*view, name), nullptr) << name;
+    choose(*view, "voice");
+    EXPECT_NE(find<QWidget>(*view, "settings-identity-header"), nullptr);
+    EXPECT_EQ(find<QWidget>(*view, "settings-telegram-header"), nullptr);
+}
+
+TEST_F(SettingsWindowTest, AChangeOfLanguageKeepsWhatTheWorkspaceSectionsHold)
+{
+    fake.on("GET", "/api/settings/identity").reply(200, R"({"first_name":"Ann","has_voiceprint":true})");
+    fake.on("GET", "/api/settings/voice-sharing")
+        .reply(200,
+            R"({"enabled":false,"can_enable":true,"has_first_name":true,"has_last_name":true,"has_voiceprint":true})");
+    auto view = makeView(true, true);
+    view->show();
+    choose(*view, "voice");
+    auto* first = find<QLineEdit>(*view, "settings-identity-first-name");
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return first->text() == QStringLiteral("Ann"); }));
+    QTest::keyClicks(first, QStringLiteral("a"));
+    language->setLanguage(SupportedLanguage::russian);
+    settle();
+    // The section is the same one, with the unsaved name, and loads nothing again.
+    EXPECT_EQ(find<QLineEdit>(*view, "settings-identity-first-name"), first);
+    EXPECT_EQ(first->text(), QStringLiteral("Anna"));
+    EXPECT_EQ(fake.requests("GET", QStringLiteral("/api/settings/identity")).size(), 1);
+    auto* header = find<QLabel>(*view, "settings-identity-header");
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->text(), QStringLiteral("Удостоверение и голос"));
+    auto* voice = find<QAbstractButton>(*view, "settings-category-picker-voice");
+    ASSERT_NE(voice, nullptr);
+    EXPECT_EQ(voice->text(), QStringLiteral("Голос и AI"));
+    // Another category still starts its sections afresh.
+    choose(*view, "account");
+    choose(*view, "voice");
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return fake.requests("GET", QStringLiteral("/api/settings/identity")).size() == 2; }));
+    language->setLanguage(SupportedLanguage::english);
+}
+
+TEST_F(SettingsWindowTest, SigningOutAsksFirstWithTheConfirmButtonsIdentifier)
+{
+    auto view = makeView(false);
+    view->show();
+    choose(*view, "account");
+    auto* signOut = find<QAbstractButton>(*view, "settings-sign-out-button");
+    ASSERT_NE(signOut, nullptr);
+    presenterScript.answers = { false };
+    signOut->click();
+    settle();
+    EXPECT_EQ(presenterScript.confirmIdentifiers, QStringList { QStringLiteral("settings-sign-out-confirm-button") });
+    EXPECT_TRUE(state->currentUser().has_value());
+}
