@@ -202,6 +202,7 @@ void SnapshotOf300ElementWindow(benchmark::State& state)
     bench::reportFigure(state, bench::median(ours), bench::median(reference), "ms",
         "bare libatspi walk (role, name, children) of the same elements", bench::Better::lower,
         bench::spreadOf(ratios));
+    bench::setGoal(state, 1.3);
     state.counters["elements_in_window"] = treeSize;
 }
 BENCHMARK(SnapshotOf300ElementWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -116,6 +116,7 @@ void BM_Pcm16VersusMemcpy(benchmark::State& state)
     }
     const auto n = double(state.iterations());
     bench::reportFigure(state, convert / n * 1e6, copy / n * 1e6, "us", "allocate + memcpy", bench::Better::lower);
+    bench::setGoal(state, 2.0);
 }
 BENCHMARK(BM_Pcm16VersusMemcpy);
 

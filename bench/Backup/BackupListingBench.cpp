@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include "support/BenchFigure.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <string>
@@ -58,9 +60,8 @@ void BM_ListBackupsBesideReadingTheirManifests(benchmark::State& state)
         readSeconds += std::chrono::duration<double>(end - middle).count();
     }
     const double iterations = double(state.iterations());
-    state.counters["list_ms"] = listSeconds / iterations * 1e3;
-    state.counters["read_manifests_ms"] = readSeconds / iterations * 1e3;
-    state.counters["list_over_read"] = listSeconds / readSeconds;
+    vell::bench::reportFigure(state, listSeconds / iterations * 1e3, readSeconds / iterations * 1e3, "ms",
+        "reading and decoding the same manifests", vell::bench::Better::lower);
     qputenv("XDG_DATA_HOME", savedDataHome);
 }
 

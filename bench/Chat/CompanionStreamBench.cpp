@@ -1,9 +1,9 @@
 // A 1 MB answer streamed through the chat panel as 50,000 token events, from
 // the fake service over HTTP through the client's event-stream reader into
 // the panel, which follows the end as the text grows; beside it, the same
-// pieces appended to a bare QPlainTextEdit that follows its end, in the same
-// groups as the fake sends them (about 16 KiB of frames each) with one turn
-// of the event loop after each group. Both offscreen, same size. The figure
+// text appended to a bare QPlainTextEdit that follows its end, one insert for
+// each group the fake sends (about 16 KiB of frames each) with one turn of
+// the event loop after each group. Both offscreen, same size. The figure
 // is the thread's CPU time; the longest turn of the event loop during the
 // panel's stream is reported beside it (what Stop and the composer wait for
 // at most), in CPU time too.
@@ -168,11 +168,14 @@ double appendToPlainTextEdit()
     QCoreApplication::processEvents();
     const auto start = Clock::now();
     for (const auto& group : a.groups) {
-        for (const QByteArray& piece : group) {
-            // With the cursor at the end, the edit follows it.
-            edit.moveCursor(QTextCursor::End);
-            edit.insertPlainText(QString::fromUtf8(piece));
-        }
+        // What a lean panel would do with one network chunk: its pieces
+        // appended as one text, then one turn of the event loop.
+        QByteArray joined;
+        for (const QByteArray& piece : group)
+            joined += piece;
+        // With the cursor at the end, the edit follows it.
+        edit.moveCursor(QTextCursor::End);
+        edit.insertPlainText(QString::fromUtf8(joined));
         QCoreApplication::processEvents();
     }
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -192,7 +195,7 @@ void BM_CompanionStream_1MBIn50000Tokens(benchmark::State& state)
     const double n = double(state.iterations());
     state.counters["longest_turn_ms"] = longest;
     vell::bench::reportFigure(state, ours / n * 1e3, reference / n * 1e3, "ms CPU",
-        "bare QPlainTextEdit appending the same pieces", vell::bench::Better::lower);
+        "bare QPlainTextEdit appending each 16 KiB group", vell::bench::Better::lower);
 }
 BENCHMARK(BM_CompanionStream_1MBIn50000Tokens)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -151,6 +151,7 @@ void roadAgainstReference(benchmark::State& state, const QByteArray& bytes)
     // Throughput as a share of the reference's: at least 0.5 is the goal.
     vell::bench::reportFigure(state, megabytes / ours, megabytes / reference, "MB/s",
         "memchr framing + bare simdjson parse", vell::bench::Better::higher);
+    vell::bench::setGoal(state, 0.5);
 }
 
 void BM_EventStream_10000Frames(benchmark::State& state)

@@ -129,6 +129,8 @@ void BM_Late401sAfterARefresh(benchmark::State& state)
 {
     constexpr int kLate = 5;
     std::vector<double> lateMs;
+    std::vector<double> referenceMs;
+    std::vector<double> ratios;
     double extraRefreshes = 0;
     for (auto _ : state) {
         FakeService fake;
@@ -159,12 +161,35 @@ void BM_Late401sAfterARefresh(benchmark::State& state)
         });
         if (ok < 0)
             loop.exec();
-        lateMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        const auto middle = std::chrono::steady_clock::now();
+        lateMs.push_back(std::chrono::duration<double, std::milli>(middle - start).count());
         // Less the one refresh the first 401 rightly started.
         extraRefreshes += fake.refreshCount() - 1;
         if (ok != kLate + 1)
             state.SkipWithError("a request failed");
+
+        // The reference: the same requests, the late ones held by the same
+        // gate, with the token already good, so no 401 and no refresh.
+        auto referenceGate = std::make_shared<vell::test::FakeGate>();
+        fake.on("GET", QStringLiteral("/api/notes/late")).handle([referenceGate](const vell::test::RecordedRequest&) {
+            return FakeResponse::json(200, R"({"message":"ok"})").after(referenceGate);
+        });
+        ok = -1;
+        const auto referenceStart = std::chrono::steady_clock::now();
+        auto reference = sendLate(&client, referenceGate, kLate).then([&](int count) {
+            ok = count;
+            loop.quit();
+        });
+        if (ok < 0)
+            loop.exec();
+        referenceMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - referenceStart).count());
+        ratios.push_back(lateMs.back() / referenceMs.back());
+        if (ok != kLate + 1)
+            state.SkipWithError("a reference request failed");
     }
+    vell::bench::reportFigure(state, vell::bench::median(lateMs), vell::bench::median(referenceMs), "ms",
+        "the same requests with a good token", vell::bench::Better::lower, vell::bench::spreadOf(ratios));
     state.counters["round_ms"] = vell::bench::median(lateMs);
     state.counters["late_401s"] = kLate;
     state.counters["extra_refreshes_per_round"] = extraRefreshes / static_cast<double>(state.iterations());

@@ -77,6 +77,7 @@ void BM_LoadHistoryBesideBareParse(benchmark::State& state)
     state.counters["bytes"] = double(QFile(path).size());
     vell::bench::reportFigure(state, loadSeconds / n * 1e3, parseSeconds / n * 1e3, "ms", "read + bare simdjson parse",
         vell::bench::Better::lower);
+    vell::bench::setGoal(state, 2.0);
 }
 
 void BM_SaveHistoryBesideBareAtomicWrite(benchmark::State& state)
@@ -107,6 +108,7 @@ void BM_SaveHistoryBesideBareAtomicWrite(benchmark::State& state)
     const double n = double(state.iterations());
     vell::bench::reportFigure(state, saveSeconds / n * 1e3, writeSeconds / n * 1e3, "ms",
         "bare atomic write of the same bytes", vell::bench::Better::lower);
+    vell::bench::setGoal(state, 2.0);
 }
 
 } // namespace

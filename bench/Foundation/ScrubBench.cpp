@@ -6,6 +6,8 @@
 
 #include <QRegularExpression>
 #include <QVariantMap>
+#include "support/BenchFigure.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -81,10 +83,8 @@ void BM_ScrubBreadcrumb(benchmark::State& state)
     benchmark::DoNotOptimize(sink);
     const double breadcrumbs = static_cast<double>(state.iterations()) * kBreadcrumbs;
     state.SetItemsProcessed(static_cast<int64_t>(breadcrumbs));
-    state.counters["scrub_ns_per_breadcrumb"] = scrubSeconds / breadcrumbs * 1e9;
-    state.counters["reference_ns_per_breadcrumb"] = referenceSeconds / breadcrumbs * 1e9;
-    // How many times the reference's cost one scrubbed breadcrumb takes.
-    state.counters["ratio_to_reference"] = scrubSeconds / referenceSeconds;
+    vell::bench::reportFigure(state, scrubSeconds / breadcrumbs * 1e9, referenceSeconds / breadcrumbs * 1e9,
+        "ns/breadcrumb", "one e-mail match and a copy of the breadcrumb's data", vell::bench::Better::lower);
 }
 
 BENCHMARK(BM_ScrubBreadcrumb)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -1,16 +1,20 @@
 // 5,000 inbox rows through the rows table: each update maps every row to its
 // display row (title, metadata with the formatted date and duration, status,
 // spoken label), compares the list with the one shown and, when it changed,
-// reloads the table's model and applies the selection (offscreen). Beside it,
-// a bare copy of the same 5,000 rows, the least any update has to do. Both
-// figures are the thread's CPU time per update: one where every update shows
-// new titles (the table reloads), one where nothing shown changed (no reload).
+// reloads the table's model and applies the selection, then the table is
+// painted (offscreen). Beside it, a bare QTableView over a QStandardItemModel
+// of the same 5,000 rows (title, source, status), whose items take the
+// update's texts, painted the same way. Both figures are the thread's CPU time
+// per update: one where every update shows new titles (the table reloads), one
+// where nothing shown changed (no reload).
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxRowsTable.h"
 #include "support/BenchFigure.h"
 
 #include <QCoreApplication>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
@@ -41,6 +45,44 @@ std::vector<vell::InboxRow> makeRows(const char* titlePrefix)
     return rows;
 }
 
+// The reference: a bare table of three text columns that takes each update's
+// texts into its items (only those that differ) and is painted once.
+class BareTable {
+public:
+    BareTable()
+        : m_model(kRows, 3)
+    {
+        m_view.setModel(&m_model);
+        m_view.resize(480, 800);
+        m_view.show();
+        QCoreApplication::processEvents();
+    }
+
+    void update(const std::vector<vell::InboxRow>& rows)
+    {
+        for (int i = 0; i < int(rows.size()); ++i) {
+            const vell::InboxRow& row = rows[std::size_t(i)];
+            setText(i, 0, QString::fromStdString(row.title.value_or(std::string())));
+            setText(i, 1, QString::fromStdString(row.sourceLabel));
+            setText(i, 2, QString::fromStdString(row.sourceStatus.value_or(std::string())));
+        }
+        m_view.repaint();
+    }
+
+private:
+    void setText(int row, int column, const QString& text)
+    {
+        QStandardItem* item = m_model.item(row, column);
+        if (!item)
+            m_model.setItem(row, column, new QStandardItem(text));
+        else if (item->text() != text)
+            item->setText(text);
+    }
+
+    QStandardItemModel m_model;
+    QTableView m_view;
+};
+
 double seconds(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -66,6 +108,8 @@ void runTable(benchmark::State& state, bool changeEachUpdate)
         return in;
     };
     table.update(inputs(second));
+    BareTable bare;
+    bare.update(second);
     std::vector<double> ours;
     std::vector<double> reference;
     for (auto _ : state) {
@@ -73,10 +117,10 @@ void runTable(benchmark::State& state, bool changeEachUpdate)
             const auto& rows = changeEachUpdate && round % 2 == 0 ? first : second;
             auto start = Clock::now();
             table.update(inputs(rows));
+            table.repaint();
             ours.push_back(seconds(start));
             start = Clock::now();
-            std::vector<vell::InboxRow> copy = rows;
-            benchmark::DoNotOptimize(copy.data());
+            bare.update(rows);
             reference.push_back(seconds(start));
         }
     }
@@ -85,7 +129,8 @@ void runTable(benchmark::State& state, bool changeEachUpdate)
         ratios.push_back(reference[i] > 0 ? ours[i] / reference[i] : 0);
     state.counters["table_reloads"] = table.reloadCount();
     vell::bench::reportFigure(state, vell::bench::median(ours) * 1e3, vell::bench::median(reference) * 1e3, "ms CPU",
-        "a bare copy of the same 5,000 rows", vell::bench::Better::lower, vell::bench::spreadOf(ratios));
+        "bare QTableView of the same 5,000 rows, painted", vell::bench::Better::lower, vell::bench::spreadOf(ratios));
+    vell::bench::setGoal(state, 3.0);
 }
 
 void BM_InboxRows_5000MappedAndTableReloaded(benchmark::State& state)

@@ -2,7 +2,9 @@
 // offscreen: the detail copied into a new view model, the page built from it,
 // shown and painted once (the header, the summary and the first rows of the
 // transcript, which the page builds 40 at a time as it scrolls). Beside it,
-// a bare copy of the same 5,000 segments. The page's own reload from the
+// what a lean page needs at the least: a bare QListView over a
+// QStringListModel of the same 5,000 texts, made from the segments, shown and
+// painted at the same size. The page's own reload from the
 // service is held back by the fake service, so no request is measured. A
 // second figure decodes the detail's JSON beside a bare simdjson parse of it.
 #include "Backup/PendingRecordingNotifier.h"
@@ -19,6 +21,8 @@
 #include "support/FakeService.h"
 
 #include <QCoreApplication>
+#include <QListView>
+#include <QStringListModel>
 #include <benchmark/benchmark.h>
 #include <chrono>
 
@@ -75,6 +79,27 @@ public:
     void hidePopover(QWidget*) override { }
 };
 
+// The reference: the segments' speakers and texts into a string list model,
+// shown by a bare list view, painted once; in milliseconds of
+// this thread's CPU time.
+double bareListOf(const std::vector<vell::Segment>& segments)
+{
+    const auto start = Clock::now();
+    QStringList texts;
+    texts.reserve(qsizetype(segments.size()));
+    for (const vell::Segment& segment : segments)
+        texts.push_back(QString::fromStdString(segment.speaker.value_or(std::string())) + QStringLiteral(": ")
+            + QString::fromStdString(segment.content));
+    QStringListModel model(std::move(texts));
+    QListView list;
+    list.setModel(&model);
+    list.resize(1000, 700);
+    list.show();
+    QCoreApplication::sendPostedEvents();
+    list.repaint();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
 void BM_RecordingDetail_Open5000Segments(benchmark::State& state)
 {
     const vell::RecordingDetail source = vell::json::decode<vell::RecordingDetail>(detailJson());
@@ -115,16 +140,14 @@ void BM_RecordingDetail_Open5000Segments(benchmark::State& state)
         QCoreApplication::sendPostedEvents();
         page.repaint();
         const auto painted = Clock::now();
-        std::vector<vell::Segment> copy = source.segments;
-        benchmark::DoNotOptimize(copy.data());
-        benchmark::ClobberMemory();
-        const auto copied = Clock::now();
         ours.push_back(std::chrono::duration<double, std::milli>(painted - start).count());
-        reference.push_back(std::chrono::duration<double, std::milli>(copied - painted).count());
+        reference.push_back(bareListOf(source.segments));
         state.counters["segments"] = double(page.viewModel().recordingDetail()->segments.size());
     }
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms CPU",
-        "bare copy of the same 5,000 segments", vell::bench::Better::lower, vell::bench::spreadOf(ours));
+        "bare QListView of the same 5,000 texts, shown and painted", vell::bench::Better::lower,
+        vell::bench::spreadOf(ours));
+    vell::bench::setGoal(state, 3.0);
 }
 BENCHMARK(BM_RecordingDetail_Open5000Segments)->Unit(benchmark::kMillisecond)->Iterations(10);
 

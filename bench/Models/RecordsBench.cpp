@@ -104,6 +104,7 @@ template <class T> void decodeBesideReferences(benchmark::State& state, const st
     const double n = static_cast<double>(state.iterations());
     vell::bench::reportFigure(state, codecSeconds / n * 1e3, simdjsonSeconds / n * 1e3, "ms", "bare simdjson parse",
         vell::bench::Better::lower);
+    vell::bench::setGoal(state, 2.0);
 }
 
 void BM_DecodeRecordingDetail20kSegments(benchmark::State& state)

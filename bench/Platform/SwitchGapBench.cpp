@@ -20,6 +20,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
+#include "support/BenchFigure.h"
+
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <functional>
@@ -157,7 +159,8 @@ void BM_DefaultSinkSwitchGapVersusParecord(benchmark::State& state)
             sum += value;
         return sum / double(values.size());
     };
-    state.SetLabel(SoundServer::name().toStdString());
+    vell::bench::reportFigure(state, mean(ours), mean(reference), "ms gap", "parecord across the same switch",
+        vell::bench::Better::lower);
     state.counters["ours_gap_ms"] = mean(ours);
     state.counters["ours_worst_ms"] = *std::max_element(ours.begin(), ours.end());
     state.counters["parecord_gap_ms"] = mean(reference);

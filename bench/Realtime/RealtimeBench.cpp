@@ -141,6 +141,7 @@ void BM_ProviderResultsHandled(benchmark::State& state)
     const double handled = double(count) * double(state.iterations());
     bench::reportFigure(
         state, handled / ours, handled / reference, "messages/s", "bare simdjson parse", bench::Better::higher);
+    bench::setGoal(state, 0.5);
 }
 BENCHMARK(BM_ProviderResultsHandled)->Unit(benchmark::kMillisecond);
 

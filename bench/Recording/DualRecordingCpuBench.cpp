@@ -274,6 +274,7 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
         const double reference = (*micAfter - *micBefore) + (*systemAfter - *systemBefore);
         bench::reportFigure(
             state, ours, reference, "CPU s per 60 s", "two parecords writing the same sources", bench::Better::lower);
+        bench::setGoal(state, 1.2);
         state.counters["ours_core_share"] = ours / kSeconds;
         state.counters["reference_core_share"] = reference / kSeconds;
         state.counters["streamed_seconds"] = streamed / kBytesPerSecond;

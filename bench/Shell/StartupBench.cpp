@@ -1,6 +1,8 @@
-// Start-up of the application: the time from launch until its main window is
-// mapped on the display, and the resident memory once it sits idle, each
-// beside a bare Qt window (bench/reference/BareQtWindow.cpp) measured in the
+// Start-up of the application, as a user sees it: the time from launch until
+// its main window is mapped on the display, until its first paint reaches the
+// window, and until the window has settled (the last paint before half a
+// second without any), and the resident memory once it sits idle, each beside
+// a bare Qt window (bench/reference/BareQtWindow.cpp) measured in the
 // same run. Needs an X display (scripts/bench runs it under Xvfb). The
 // application runs in private folders against an address where nothing
 // listens, signed out, as on a first launch.
@@ -14,6 +16,7 @@
 #include <QThread>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xdamage.h>
 #include <chrono>
 #include <csignal>
 #include <optional>
@@ -26,41 +29,80 @@ using Clock = std::chrono::steady_clock;
 constexpr int kRounds = 5;
 constexpr auto kMapTimeout = std::chrono::seconds(20);
 constexpr auto kIdleSettle = std::chrono::milliseconds(1500);
+// A window has settled once it has gone this long without a paint.
+constexpr auto kSettledQuiet = std::chrono::milliseconds(500);
+constexpr auto kSettleTimeout = std::chrono::seconds(15);
 
-// Watches the display for top-level windows being mapped.
-class MapWatcher {
+// What the display saw of one window: when it was mapped, when its first
+// paint arrived and when its last paint before a quiet spell arrived.
+struct WindowTimes {
+    Clock::time_point mapped;
+    std::optional<Clock::time_point> firstPaint;
+    std::optional<Clock::time_point> settled;
+};
+
+// Watches the display for top-level windows being mapped, then the paints of
+// the one it waits for through the DAMAGE extension.
+class WindowWatcher {
 public:
-    MapWatcher()
+    WindowWatcher()
         : m_display(XOpenDisplay(nullptr))
     {
         if (!m_display)
             return;
+        int errorBase = 0;
+        if (!XDamageQueryExtension(m_display, &m_damageEventBase, &errorBase)) {
+            XCloseDisplay(m_display);
+            m_display = nullptr;
+            return;
+        }
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
         m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
         XSync(m_display, False);
     }
-    ~MapWatcher()
+    ~WindowWatcher()
     {
         if (m_display)
             XCloseDisplay(m_display);
     }
     bool isOpen() const { return m_display != nullptr; }
 
-    // Waits until a window of process `pid` is mapped; the moment, or nothing at the deadline.
-    std::optional<Clock::time_point> waitForMap(qint64 pid)
+    // Waits until a window of process `pid` is mapped, then for its paints
+    // until it has settled; nothing when no window was mapped in time.
+    std::optional<WindowTimes> watch(qint64 pid)
     {
-        const auto deadline = Clock::now() + kMapTimeout;
+        std::optional<WindowTimes> times;
+        Damage damage = 0;
+        Window window = 0;
+        const auto mapDeadline = Clock::now() + kMapTimeout;
+        auto deadline = mapDeadline;
         while (Clock::now() < deadline) {
             while (XPending(m_display) > 0) {
                 XEvent event;
                 XNextEvent(m_display, &event);
-                if (event.type == MapNotify && pidOf(event.xmap.window) == pid)
-                    return Clock::now();
+                const auto now = Clock::now();
+                if (!times && event.type == MapNotify && pidOf(event.xmap.window) == pid) {
+                    window = event.xmap.window;
+                    times = WindowTimes { now, std::nullopt, std::nullopt };
+                    // Raw rectangles: one event for every paint, none to
+                    // acknowledge.
+                    damage = XDamageCreate(m_display, window, XDamageReportRawRectangles);
+                    deadline = now + kSettleTimeout;
+                } else if (times && event.type == m_damageEventBase + XDamageNotify
+                    && reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable == window) {
+                    if (!times->firstPaint)
+                        times->firstPaint = now;
+                    times->settled = now;
+                }
             }
+            if (times && times->settled && Clock::now() - *times->settled >= kSettledQuiet)
+                break;
             pollfd descriptor { ConnectionNumber(m_display), POLLIN, 0 };
-            ::poll(&descriptor, 1, 50);
+            ::poll(&descriptor, 1, 10);
         }
-        return std::nullopt;
+        if (damage)
+            XDamageDestroy(m_display, damage);
+        return times;
     }
 
 private:
@@ -100,16 +142,18 @@ double residentMegabytes(qint64 pid)
 
 struct Launch {
     double millisecondsToWindow = -1;
+    double millisecondsToFirstPaint = -1;
+    double millisecondsToSettled = -1;
     double idleMegabytes = -1;
 };
 
 // One fresh run of `program` in private folders: the time until its window
-// maps and, after it has settled, its resident memory.
+// maps, is first painted and has settled, and then its resident memory.
 Launch launchOnce(const QString& program, bool measureMemory)
 {
     Launch result;
     QTemporaryDir home;
-    MapWatcher watcher;
+    WindowWatcher watcher;
     if (!home.isValid() || !watcher.isOpen())
         return result;
     QProcessEnvironment env
@@ -123,8 +167,15 @@ Launch launchOnce(const QString& program, bool measureMemory)
     const auto start = Clock::now();
     process.start(program, {});
     if (process.waitForStarted(10000)) {
-        if (const auto mapped = watcher.waitForMap(process.processId())) {
-            result.millisecondsToWindow = std::chrono::duration<double, std::milli>(*mapped - start).count();
+        if (const auto times = watcher.watch(process.processId())) {
+            const auto since = [start](Clock::time_point moment) {
+                return std::chrono::duration<double, std::milli>(moment - start).count();
+            };
+            result.millisecondsToWindow = since(times->mapped);
+            if (times->firstPaint)
+                result.millisecondsToFirstPaint = since(*times->firstPaint);
+            if (times->settled)
+                result.millisecondsToSettled = since(*times->settled);
             if (measureMemory) {
                 QThread::msleep(static_cast<unsigned long>(kIdleSettle.count()));
                 result.idleMegabytes = residentMegabytes(process.processId());
@@ -144,8 +195,8 @@ const QString kBareWindow = QStringLiteral(VELLDESK_BARE_WINDOW);
 
 // Runs `rounds` pairs of launches, the bare window first, and reports the
 // medians of `figure` with the spread of the ratios.
-void measurePairs(
-    benchmark::State& state, int rounds, bool measureMemory, double Launch::*figure, const std::string& unit)
+void measurePairs(benchmark::State& state, int rounds, bool measureMemory, double Launch::*figure,
+    const std::string& unit, std::optional<double> goal = std::nullopt)
 {
     std::vector<double> ours;
     std::vector<double> reference;
@@ -155,7 +206,7 @@ void measurePairs(
             const double bare = launchOnce(kBareWindow, measureMemory).*figure;
             const double app = launchOnce(kApplication, measureMemory).*figure;
             if (bare <= 0 || app <= 0) {
-                state.SkipWithError("no window was mapped (is there an X display?)");
+                state.SkipWithError("no window was mapped or painted (is there an X display with DAMAGE?)");
                 return;
             }
             reference.push_back(bare);
@@ -165,17 +216,31 @@ void measurePairs(
     }
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), unit, "bare Qt window",
         vell::bench::Better::lower, vell::bench::spreadOf(ratios));
+    if (goal)
+        vell::bench::setGoal(state, *goal);
 }
 
 void TimeToFirstWindow(benchmark::State& state)
 {
-    measurePairs(state, kRounds, false, &Launch::millisecondsToWindow, "ms");
+    measurePairs(state, kRounds, false, &Launch::millisecondsToWindow, "ms to map");
 }
 BENCHMARK(TimeToFirstWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void TimeToFirstPaint(benchmark::State& state)
+{
+    measurePairs(state, kRounds, false, &Launch::millisecondsToFirstPaint, "ms to first paint", 1.5);
+}
+BENCHMARK(TimeToFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void TimeToSettledWindow(benchmark::State& state)
+{
+    measurePairs(state, kRounds, false, &Launch::millisecondsToSettled, "ms to settled", 2.0);
+}
+BENCHMARK(TimeToSettledWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void IdleMemory(benchmark::State& state)
 {
-    measurePairs(state, 3, true, &Launch::idleMegabytes, "MiB resident");
+    measurePairs(state, 3, true, &Launch::idleMegabytes, "MiB resident", 1.6);
 }
 BENCHMARK(IdleMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -45,6 +45,14 @@ inline void reportFigure(benchmark::State& state, double ours, double reference,
     state.SetLabel(unit + "|" + referenceName + "|" + (better == Better::lower ? "lower" : "higher"));
 }
 
+// The goal a figure's ratio must meet, read as its `better` says: at most
+// `ratio` for a lower-is-better figure, at least `ratio` for a higher one. The
+// summary marks the figure met or missed; a figure without one has no goal.
+inline void setGoal(benchmark::State& state, double ratio)
+{
+    state.counters["goal"] = ratio;
+}
+
 // The median of a few rounds.
 inline double median(std::vector<double> values)
 {
