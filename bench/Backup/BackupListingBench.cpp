@@ -4,13 +4,12 @@
 // and the sort cost on top of reading the manifests.
 #include "Backup/RecordingBackupManifest.h"
 #include "Backup/RecordingBackupStore.h"
+#include "support/BenchFigure.h"
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include "support/BenchFigure.h"
-
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <string>

@@ -3,11 +3,10 @@
 // reference: one e-mail regular-expression pass over the same message and a
 // deep copy of the same data, the least any scrubbing has to do.
 #include "Foundation/Reporting/Scrubber.h"
+#include "support/BenchFigure.h"
 
 #include <QRegularExpression>
 #include <QVariantMap>
-#include "support/BenchFigure.h"
-
 #include <benchmark/benchmark.h>
 #include <chrono>
 

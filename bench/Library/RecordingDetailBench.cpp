@@ -80,7 +80,7 @@ public:
 };
 
 // The reference: the segments' speakers and texts into a string list model,
-// shown by a bare list view, painted once; in milliseconds of
+// shown by a bare word-wrapping list view in batched layout, painted once; in milliseconds of
 // this thread's CPU time.
 double bareListOf(const std::vector<vell::Segment>& segments)
 {
@@ -92,6 +92,10 @@ double bareListOf(const std::vector<vell::Segment>& segments)
             + QString::fromStdString(segment.content));
     QStringListModel model(std::move(texts));
     QListView list;
+    // Rows of their own height, laid out a batch at a time as Qt does for
+    // long lists: the first paint waits for the first batch only.
+    list.setWordWrap(true);
+    list.setLayoutMode(QListView::Batched);
     list.setModel(&model);
     list.resize(1000, 700);
     list.show();

@@ -12,6 +12,7 @@
 #include "Audio/SystemAudioCapture.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "support/AwaitTask.h"
+#include "support/BenchFigure.h"
 #include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
@@ -20,8 +21,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
-#include "support/BenchFigure.h"
-
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <functional>
@@ -159,8 +158,8 @@ void BM_DefaultSinkSwitchGapVersusParecord(benchmark::State& state)
             sum += value;
         return sum / double(values.size());
     };
-    vell::bench::reportFigure(state, mean(ours), mean(reference), "ms gap", "parecord across the same switch",
-        vell::bench::Better::lower);
+    vell::bench::reportFigure(
+        state, mean(ours), mean(reference), "ms gap", "parecord across the same switch", vell::bench::Better::lower);
     state.counters["ours_gap_ms"] = mean(ours);
     state.counters["ours_worst_ms"] = *std::max_element(ours.begin(), ours.end());
     state.counters["parecord_gap_ms"] = mean(reference);

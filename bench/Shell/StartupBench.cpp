@@ -56,6 +56,9 @@ public:
             m_display = nullptr;
             return;
         }
+        // A window may go between its map and our request about it: such
+        // errors are expected and ignored.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XSelectInput(m_display, DefaultRootWindow(m_display), SubstructureNotifyMask);
         m_pidAtom = XInternAtom(m_display, "_NET_WM_PID", False);
         XSync(m_display, False);
@@ -72,7 +75,6 @@ public:
     std::optional<WindowTimes> watch(qint64 pid)
     {
         std::optional<WindowTimes> times;
-        Damage damage = 0;
         Window window = 0;
         const auto mapDeadline = Clock::now() + kMapTimeout;
         auto deadline = mapDeadline;
@@ -81,14 +83,20 @@ public:
                 XEvent event;
                 XNextEvent(m_display, &event);
                 const auto now = Clock::now();
-                if (!times && event.type == MapNotify && pidOf(event.xmap.window) == pid) {
+                if (event.type == MapNotify && !window && pidOf(event.xmap.window) == pid) {
+                    // The first map counts; a window made again (Qt may
+                    // recreate its top level) is followed the same way.
                     window = event.xmap.window;
-                    times = WindowTimes { now, std::nullopt, std::nullopt };
+                    if (!times) {
+                        times = WindowTimes { now, std::nullopt, std::nullopt };
+                        deadline = now + kSettleTimeout;
+                    }
                     // Raw rectangles: one event for every paint, none to
-                    // acknowledge.
-                    damage = XDamageCreate(m_display, window, XDamageReportRawRectangles);
-                    deadline = now + kSettleTimeout;
-                } else if (times && event.type == m_damageEventBase + XDamageNotify
+                    // acknowledge. The display frees it with the window.
+                    XDamageCreate(m_display, window, XDamageReportRawRectangles);
+                } else if (event.type == DestroyNotify && window && event.xdestroywindow.window == window) {
+                    window = 0;
+                } else if (window && event.type == m_damageEventBase + XDamageNotify
                     && reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable == window) {
                     if (!times->firstPaint)
                         times->firstPaint = now;
@@ -100,8 +108,6 @@ public:
             pollfd descriptor { ConnectionNumber(m_display), POLLIN, 0 };
             ::poll(&descriptor, 1, 10);
         }
-        if (damage)
-            XDamageDestroy(m_display, damage);
         return times;
     }
 
@@ -126,6 +132,7 @@ private:
 
     Display* m_display = nullptr;
     Atom m_pidAtom = 0;
+    int m_damageEventBase = 0;
 };
 
 double residentMegabytes(qint64 pid)
