@@ -2,12 +2,12 @@
 // private Xvfb, the test sound server's microphone, the fake provider and
 // the development service on loopback, the paste into the tests' text-field
 // program. Run under scripts/with-test-services.
-//  - Release to text: from the key's release to the text in the field, less
-//    the parts that are not the application's: the tail wait the engine
-//    sleeps by design and the provider's finish (from its Finalize to its
-//    close, with the session's drain). Clean-up is off, so no service call
-//    lies on the road. Beside a bare XTest Ctrl+V of the same text into the
-//    same field. p50 and p95.
+//  - Release to text: from the key's release to the text in the field, what
+//    the user waits for; and the application's own part of it, less the
+//    tail wait the engine sleeps by design and the provider's finish (from
+//    its Finalize to its close, with the session's drain). Clean-up is off,
+//    so no service call lies on the road. Each beside a bare XTest Ctrl+V of
+//    the same text into the same field. p50 and p95.
 //  - Press to first audio: from the key going down to the first captured
 //    buffer in the dictation's lease, with the engine pre-warmed, beside the
 //    first buffer of a bare libpulse record stream opened in the same run.
@@ -271,9 +271,16 @@ bool hasText(const vell::test::FakeRealtimeProvider::Connection& connection, con
     return connection.textFrames().contains(text);
 }
 
+int finalizeCount(const vell::test::FakeRealtimeProvider::Connection& connection)
+{
+    return int(connection.textFrames().count(QByteArrayLiteral(R"({"type":"Finalize"})")));
+}
+
+// Arg 0: the whole wait from the release; arg 1: the application's own part.
 void ReleaseToTextInTheField(benchmark::State& state)
 {
     quietInfoLogs();
+    const bool wholeWait = state.range(0) == 0;
     const QString transcript = QStringLiteral("dictated words for the bench");
     Rig rig;
     if (!rig.start(transcript)) {
@@ -282,10 +289,15 @@ void ReleaseToTextInTheField(benchmark::State& state)
     }
     Keys keys(rig.display.name());
     auto& provider = rig.service.realtime();
-    std::vector<double> ours, reference;
+    std::vector<double> ours, reference, tails, finishes, owns;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const auto connectionsBefore = provider.connections().size();
+            // The dictation's connection is the one that gets a Finalize it
+            // did not have before: the engine may open the next session's
+            // connection before this one finishes, so the newest is not it.
+            std::vector<int> finalizesBefore;
+            for (std::size_t i = 0; i < provider.connections().size(); ++i)
+                finalizesBefore.push_back(finalizeCount(provider.connection(int(i))));
             keys.key(XK_Super_R, true);
             if (!vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; })) {
                 state.SkipWithError("the dictation did not start listening");
@@ -295,21 +307,33 @@ void ReleaseToTextInTheField(benchmark::State& state)
             const QString before = rig.field.text();
             const auto released = Clock::now();
             keys.key(XK_Super_R, false);
-            if (provider.connections().size() <= connectionsBefore) {
-                state.SkipWithError("no provider connection");
+            int index = -1;
+            const auto finalize = vell::test::spinUntilTrue([&] {
+                for (std::size_t i = 0; i < provider.connections().size(); ++i) {
+                    const int had = i < finalizesBefore.size() ? finalizesBefore[i] : 0;
+                    if (finalizeCount(provider.connection(int(i))) > had) {
+                        index = int(i);
+                        return true;
+                    }
+                }
+                return false;
+            });
+            if (!finalize) {
+                // A dictation that sent no audio closes without a Finalize.
+                const int audio = provider.connections().empty() ? 0 : provider.connections().back().audioFrameCount();
+                const std::string why = "no provider connection was finalized (the newest got " + std::to_string(audio)
+                    + " audio frames)";
+                state.SkipWithError(why.c_str());
                 return;
             }
-            const int index = int(provider.connections().size()) - 1;
-            const auto finalize = vell::test::spinUntilTrue(
-                [&] { return hasText(provider.connection(index), R"({"type":"Finalize"})"); });
             const auto closed = vell::test::spinUntilTrue(
                 [&] { return hasText(provider.connection(index), R"({"type":"CloseStream"})"); });
             const auto shown = vell::test::spinUntilTrue([&] {
                 rig.field.waitForText([](const QString&) { return true; }, 0);
                 return rig.field.text().size() > before.size() && rig.field.text().endsWith(transcript);
             });
-            if (!finalize || !closed) {
-                state.SkipWithError("the provider was not finished");
+            if (!closed) {
+                state.SkipWithError("the dictation's provider connection was not closed");
                 return;
             }
             if (!shown) {
@@ -324,7 +348,11 @@ void ReleaseToTextInTheField(benchmark::State& state)
                 vell::DictationManager::dictationTailWait(vell::DictationManager::kTailFrames, rig.timed->nativeRate));
             const double total = millisecondsBetween(released, *shown);
             const double providerFinish = millisecondsBetween(*finalize, *closed);
-            ours.push_back(std::max(0.0, total - providerFinish - tail));
+            const double own = std::max(0.0, total - providerFinish - tail);
+            ours.push_back(wholeWait ? total : own);
+            tails.push_back(tail);
+            finishes.push_back(providerFinish);
+            owns.push_back(own);
 
             // The same text by a bare paste.
             if (!vell::test::awaitTask(rig.desktop->setClipboardText(transcript))) {
@@ -345,12 +373,16 @@ void ReleaseToTextInTheField(benchmark::State& state)
             reference.push_back(millisecondsBetween(start, *pasted));
         }
     }
-    vell::bench::reportFigure(
-        state, percentile(ours, 0.5), percentile(reference, 0.5), "ms p50", "bare XTest Ctrl+V", Better::lower);
+    vell::bench::reportFigure(state, percentile(ours, 0.5), percentile(reference, 0.5),
+        wholeWait ? "ms p50 release to text" : "ms p50 own part", "bare XTest Ctrl+V", Better::lower);
     state.counters["ours_p95"] = percentile(ours, 0.95);
     state.counters["reference_p95"] = percentile(reference, 0.95);
+    // Where the whole wait goes (medians).
+    state.counters["tail_wait_ms"] = percentile(tails, 0.5);
+    state.counters["provider_finish_ms"] = percentile(finishes, 0.5);
+    state.counters["own_part_ms"] = percentile(owns, 0.5);
 }
-BENCHMARK(ReleaseToTextInTheField)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ReleaseToTextInTheField)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first buffer of a bare libpulse record stream from the default source, from opening it.
 std::optional<double> bareFirstBuffer()
