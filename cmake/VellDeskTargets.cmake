@@ -4,7 +4,7 @@
 add_library(velldesk_warnings INTERFACE)
 target_compile_options(velldesk_warnings INTERFACE
   -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Wold-style-cast
-  $<$<BOOL:$ENV{CI}>:-Werror>)
+  $<$<BOOL:${VELLDESK_WERROR}>:-Werror>)
 # Q_SIGNALS / Q_SLOTS / Q_EMIT only: glib's headers (AT-SPI) use "signals" as a name.
 target_compile_definitions(velldesk_warnings INTERFACE QT_NO_KEYWORDS)
 if(VELLDESK_ASAN)

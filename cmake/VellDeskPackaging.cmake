@@ -1,0 +1,26 @@
+# The Debian package (cpack -G DEB, or scripts/package), made from the
+# install rules. Its dependencies on shared libraries are read from the
+# executable by dpkg-shlibdeps; the plugins Qt loads at run time are named
+# here, as nothing links them.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME velldesk)
+set(CPACK_PACKAGE_VENDOR "VellDesk")
+set(CPACK_PACKAGE_CONTACT "VellDesk <support@velldesk.app>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Record, transcribe and keep what was said")
+set(CPACK_PACKAGE_DESCRIPTION
+  "VellDesk records meetings, calls and spoken notes from the microphone, the system's audio output or both, shows the transcript live, keeps a local backup of every recording and dictates into any application while a key is held.")
+set(CPACK_PACKAGE_HOMEPAGE_URL "${VELLDESK_WEBSITE_URL}")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The SVG icon engine (the interface's icons) comes with libqt6svg6, which the
+# executable does not link.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
+# Read-aloud speaks through speech-dispatcher; dictation reads the focused
+# field over the accessibility bus; capture needs a PulseAudio-compatible
+# sound server.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+  "qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng, at-spi2-core, pulseaudio | pipewire-pulse")
+include(CPack)
