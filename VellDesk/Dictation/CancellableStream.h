@@ -2,20 +2,87 @@
 
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/Clock.h"
 
 #include <QCoroTask>
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace vell {
 
+// A stream (or an operation) that went quiet for longer than its deadline.
+class DeadlineExceededError final : public std::runtime_error {
+public:
+    DeadlineExceededError()
+        : std::runtime_error("no answer before the deadline")
+    {
+    }
+};
+
+// How long a stream may take for its first element and between two elements.
+struct StreamDeadline {
+    Clock* clock = nullptr;
+    Clock::Duration firstElement {};
+    Clock::Duration betweenElements {};
+};
+
 namespace detail {
+// One re-armable timer on a clock; disarmed when dropped.
+class DeadlineTimer final : public std::enable_shared_from_this<DeadlineTimer> {
+public:
+    DeadlineTimer(Clock& clock, std::function<void()> expired)
+        : m_clock(clock)
+        , m_expired(std::move(expired))
+    {
+    }
+    ~DeadlineTimer() { disarm(); }
+    DeadlineTimer(const DeadlineTimer&) = delete;
+    DeadlineTimer& operator=(const DeadlineTimer&) = delete;
+
+    void arm(Clock::Duration delay)
+    {
+        disarm();
+        m_id = m_clock.scheduleAfter(delay, [weak = weak_from_this()] {
+            if (const auto self = weak.lock()) {
+                self->m_id = 0;
+                self->m_expired();
+            }
+        });
+    }
+    void disarm()
+    {
+        if (m_id)
+            m_clock.cancel(std::exchange(m_id, 0));
+    }
+
+private:
+    Clock& m_clock;
+    std::function<void()> m_expired;
+    Clock::TimerId m_id = 0;
+};
+
+// Hands a task's result on as the one element of `out`.
+template <class T> QCoro::Task<void> relayTask(QCoro::Task<T> task, AsyncStreamContinuation<T> out)
+{
+    try {
+        T value = co_await std::move(task);
+        out.yield(std::move(value));
+        out.finish();
+    } catch (...) {
+        out.finish(std::current_exception());
+    }
+}
+
 // Hands the elements of `source` on to `out` until either ends. Once `out`
 // has ended (cancelled, or let go of by its reader), `source` is let go of at
 // once: its producer stops (a transfer is aborted) and this relay, waiting for
 // an element nobody would read, ends instead of waiting for the source's end.
 // Streams are read, dropped and cancelled on the main thread.
-template <class T> QCoro::Task<void> relayStream(AsyncStream<T> source, AsyncStreamContinuation<T> out)
+template <class T>
+QCoro::Task<void> relayStream(AsyncStream<T> source, AsyncStreamContinuation<T> out,
+    std::shared_ptr<DeadlineTimer> timer = {}, Clock::Duration between = {})
 {
     const auto held = std::make_shared<AsyncStream<T>>(std::move(source));
     out.onTermination([weak = std::weak_ptr<AsyncStream<T>>(held)] {
@@ -26,6 +93,8 @@ template <class T> QCoro::Task<void> relayStream(AsyncStream<T> source, AsyncStr
         while (auto value = co_await held->next()) {
             if (out.yield(std::move(*value)) == YieldResult::terminated)
                 co_return;
+            if (timer)
+                timer->arm(between);
         }
         out.finish();
     } catch (...) {
@@ -45,6 +114,46 @@ std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(AsyncStrea
         = token.onCancel([continuation] { continuation.finish(std::make_exception_ptr(CancelledError())); });
     detail::relayStream<T>(std::move(source), continuation);
     return { std::move(stream), std::move(registration) };
+}
+
+// The same, also ending with DeadlineExceededError when `source` gives no
+// element within the deadline's first wait, or none within its wait between
+// two elements. The source is let go of then, as on a cancel.
+template <class T>
+std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(
+    AsyncStream<T> source, CancellationToken token, StreamDeadline deadline)
+{
+    auto [stream, continuation] = makeStream<T>();
+    auto registration
+        = token.onCancel([continuation] { continuation.finish(std::make_exception_ptr(CancelledError())); });
+    auto timer = std::make_shared<detail::DeadlineTimer>(
+        *deadline.clock, [continuation] { continuation.finish(std::make_exception_ptr(DeadlineExceededError())); });
+    timer->arm(deadline.firstElement);
+    detail::relayStream<T>(std::move(source), continuation, std::move(timer), deadline.betweenElements);
+    return { std::move(stream), std::move(registration) };
+}
+
+// An operation's result as a stream of one element, so that a deadline can
+// be put on it. A late result is dropped.
+template <class T> AsyncStream<T> streamOfResult(QCoro::Task<T> task)
+{
+    auto [stream, continuation] = makeStream<T>();
+    detail::relayTask<T>(std::move(task), continuation);
+    return std::move(stream);
+}
+
+// The operation's result, or DeadlineExceededError once `timeout` passes on
+// `clock` without one, or CancelledError once `token` is cancelled.
+template <class T>
+QCoro::Task<T> withDeadline(QCoro::Task<T> task, Clock& clock, Clock::Duration timeout, CancellationToken token = {})
+{
+    const StreamDeadline deadline { &clock, timeout, timeout };
+    auto [results, registration] = cancellableStream(streamOfResult<T>(std::move(task)), token, deadline);
+    auto result = co_await results.next();
+    if (!result)
+        throw DeadlineExceededError();
+    T value = std::move(*result);
+    co_return value;
 }
 
 } // namespace vell

@@ -8,6 +8,7 @@
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
+#include "Platform/FreedesktopNotifier.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
 #include "Shell/PermissionProbe.h"
@@ -37,12 +38,15 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
 
     m_manager = std::make_unique<DictationManager>(*m_platform, *m_hotkeys, *parts.defaults, *parts.language, clock);
     m_panels = std::make_unique<DictationPanels>(*m_manager, *parts.language, *parts.defaults, *parts.clipboard);
+    m_notifier = std::make_unique<FreedesktopNotifier>();
+    m_panels->setNotifier(m_notifier.get());
 }
 
 DesktopDictation::~DesktopDictation()
 {
     // The windows and the manager go before the parts they use.
     m_panels.reset();
+    m_notifier.reset();
     m_manager.reset();
     m_hotkeys.reset();
 }

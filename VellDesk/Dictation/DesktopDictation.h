@@ -11,6 +11,7 @@ class Defaults;
 class DesktopDictationPlatform;
 class DesktopSession;
 class DictationManager;
+class DesktopNotifier;
 class DictationPanels;
 class DictationSounds;
 class GlobalHotkeyManager;
@@ -50,6 +51,7 @@ private:
     std::unique_ptr<GlobalHotkeyManager> m_hotkeys;
     std::unique_ptr<DesktopDictationPlatform> m_platform;
     std::unique_ptr<DictationManager> m_manager;
+    std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<DictationPanels> m_panels;
 };
 

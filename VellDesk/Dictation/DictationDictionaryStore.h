@@ -40,6 +40,8 @@ public:
     const std::set<Uuid>& tombstones() const { return m_tombstones; }
     const QString& fileURL() const { return m_files.fileURL(); }
     const QString& tombstonesURL() const { return m_files.tombstonesURL(); }
+    // Where the dictionary file that could not be read at the start was kept.
+    const std::optional<QString>& unreadableFile() const { return m_files.unreadableListCopy(); }
     APIClient* apiClient() const;
 
     // Adds a word (trimmed) unless it is blank or already there in any letter

@@ -130,6 +130,13 @@ DictationDictionaryView::DictationDictionaryView(
     searchLayout->addLayout(searchInner);
     searchLayout->addWidget(divider(m_searchRow));
     page->addWidget(m_searchRow);
+    m_unreadableNotice = plainLabel(QStringLiteral("dictionary-unreadable-notice"), this);
+    m_unreadableNotice->setWordWrap(true);
+    m_unreadableNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_unreadableNotice->setContentsMargins(24, 10, 24, 10);
+    m_unreadableNotice->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(design::red().name()));
+    m_unreadableNotice->setVisible(false);
+    page->addWidget(m_unreadableNotice);
 
     m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);
     m_emptyState->setObjectName(QStringLiteral("dictionary-empty-state"));
@@ -272,6 +279,9 @@ void DictationDictionaryView::rebuild()
     m_warning->setVisible(count >= kWarnAboveCount);
     m_warningText->setText(QString::number(count) + text("dictation.dictionary.warning"));
     m_searchRow->setVisible(count > 0);
+    if (const auto& kept = m_store.unreadableFile())
+        m_unreadableNotice->setText(text("dictation.dictionary.unreadable").arg(*kept));
+    m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
     while (m_listLayout->count() > 1) {
         QLayoutItem* item = m_listLayout->takeAt(0);

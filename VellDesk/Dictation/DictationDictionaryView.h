@@ -58,6 +58,7 @@ private:
     QWidget* m_searchRow = nullptr;
     QLineEdit* m_searchField = nullptr;
     ContentUnavailableViewCompat* m_emptyState = nullptr;
+    QLabel* m_unreadableNotice = nullptr;
     QWidget* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

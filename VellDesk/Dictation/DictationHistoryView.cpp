@@ -113,6 +113,13 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     searchRow->addWidget(m_searchField, 1);
     page->addLayout(searchRow);
     page->addWidget(divider(this));
+    m_unreadableNotice = plainLabel(QStringLiteral("history-unreadable-notice"), this);
+    m_unreadableNotice->setWordWrap(true);
+    m_unreadableNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_unreadableNotice->setContentsMargins(24, 10, 24, 10);
+    m_unreadableNotice->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(design::red().name()));
+    m_unreadableNotice->setVisible(false);
+    page->addWidget(m_unreadableNotice);
 
     m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);
     m_emptyState->setObjectName(QStringLiteral("history-empty-state"));
@@ -218,6 +225,10 @@ void DictationHistoryView::rebuild()
     m_statValues[1]->setText(QString::number(m_store.wordsPerMinute()));
     m_statValues[2]->setText(QString::number(m_store.dayStreak()));
     m_clearAll->setVisible(!m_store.entries().empty());
+    // A history that could not be read is not an empty one: say where it is.
+    if (const auto& kept = m_store.unreadableFile())
+        m_unreadableNotice->setText(text("dictation.history.unreadable").arg(*kept));
+    m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
     while (m_listLayout->count() > 1) {
         QLayoutItem* item = m_listLayout->takeAt(0);

@@ -73,6 +73,7 @@ private:
     QPushButton* m_clearAll = nullptr;
     QLineEdit* m_searchField = nullptr;
     ContentUnavailableViewCompat* m_emptyState = nullptr;
+    QLabel* m_unreadableNotice = nullptr;
     QScrollArea* m_scroll = nullptr;
     QWidget* m_list = nullptr;
     QVBoxLayout* m_listLayout = nullptr;

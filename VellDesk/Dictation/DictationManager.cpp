@@ -7,6 +7,7 @@
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Dictation/DictationManagerLog.h"
+#include "Dictation/DictationPendingRecord.h"
 #include "Dictation/DictationRecoveryFile.h"
 #include "Dictation/DictationStartupAudioBuffer.h"
 #include "Dictation/DictationTexts.h"
@@ -94,6 +95,17 @@ bool survivableHandsFree(ProviderError::Kind kind)
     using K = ProviderError::Kind;
     return kind == K::rateLimited || kind == K::transcriberInternal || kind == K::malformedFrame
         || kind == K::insufficientAudioActivity || kind == K::chunkSizeExceeded || kind == K::commitThrottled;
+}
+
+bool isDeadline(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DeadlineExceededError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
 }
 
 bool isCancellation(const std::exception_ptr& error)
@@ -184,6 +196,7 @@ DictationManager::~DictationManager()
     m_hotkeys.onHandsFreeToggle = nullptr;
     m_hotkeys.onSingleTap = nullptr;
     m_hotkeys.onCancelled = nullptr;
+    m_hotkeys.onInterrupted = nullptr;
 }
 
 QString DictationManager::stateName(State state)
@@ -238,6 +251,7 @@ void DictationManager::wireHotkeyCallbacks()
     m_hotkeys.onHandsFreeToggle = bind([](DictationManager& manager) { manager.handsFreeToggle(); });
     m_hotkeys.onSingleTap = [] {};
     m_hotkeys.onCancelled = bind([](DictationManager& manager) { manager.hotkeyCancelled(); });
+    m_hotkeys.onInterrupted = bind([](DictationManager& manager) { manager.hotkeyInterrupted(); });
 }
 
 // ---- Settings ----
@@ -589,6 +603,13 @@ void DictationManager::hotkeyCancelled()
         cancelByUser();
 }
 
+void DictationManager::hotkeyInterrupted()
+{
+    // Not the user's cancel: what was said so far is kept.
+    if (m_state != State::idle)
+        cancelDictation();
+}
+
 bool DictationManager::checkExternalGate()
 {
     if (!m_canStart) {
@@ -740,17 +761,11 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
         { { QStringLiteral("sampleRate"), 16000 }, { QStringLiteral("startupBuffered"), true },
             { QStringLiteral("preRollBuffers"), preRollCount }, { QStringLiteral("engineHost"), true } });
 
-    // The front application and its text context, while the audio collects.
-    auto target = co_await m_platform.frontApplication();
-    if (!current())
-        co_return;
-    m_targetApp = target;
-    const bool textboxWanted
-        = m_contextAwareFormatting && (m_cleanupLevel != QStringLiteral("none") || mode == Mode::translation);
-    auto context = co_await m_platform.captureContext(target, textboxWanted);
-    if (!current())
-        co_return;
-    m_dictationContext = std::move(context);
+    // The front application and its text context are read beside the mint and
+    // the connection, never before them: an accessibility read of a busy
+    // application can take a second. The clean-up takes the context that has
+    // arrived by then; a later one is left out.
+    readTargetAndContext(mode, generation);
 
     fetchSettingsIfStale(QStringLiteral("start"));
     const QString dictationLanguage = currentDictationLanguage();
@@ -824,6 +839,21 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     setState(State::listening);
     if (applyDeferredStop())
         stopAndInsert();
+}
+
+QCoro::Task<void> DictationManager::readTargetAndContext(Mode mode, std::uint64_t generation)
+{
+    const auto alive = m_lifetime.alive();
+    auto target = co_await m_platform.frontApplication();
+    if (!alive || generation != m_generation)
+        co_return;
+    m_targetApp = target;
+    const bool textboxWanted
+        = m_contextAwareFormatting && (m_cleanupLevel != QStringLiteral("none") || mode == Mode::translation);
+    auto context = co_await m_platform.captureContext(target, textboxWanted);
+    if (!alive || generation != m_generation)
+        co_return;
+    m_dictationContext = std::move(context);
 }
 
 void DictationManager::recordFailure(
@@ -981,14 +1011,14 @@ void DictationManager::handleStartupAudioFailure(const std::exception_ptr& error
 {
     if (generation != m_generation || m_state == State::idle)
         return;
-    setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
+    const QString sentence = UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
     recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("startup_audio") } });
     QPointer<DictationManager> self(this);
     QMetaObject::invokeMethod(
         this,
-        [self] {
+        [self, sentence] {
             if (self)
-                self->cancel(true);
+                self->cancel(true, sentence);
         },
         Qt::QueuedConnection);
 }
@@ -1054,8 +1084,8 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
         if (m_state != State::listening)
             break;
         const QString message = providerErrorMessage(warning, m_language.current());
-        setError(message);
         if (m_isHandsFree && survivableHandsFree(warning.kind())) {
+            setError(message);
             qCInfo(dictationlog::manager()).noquote()
                 << QStringLiteral("Hands-free: provider warning '%1' surfaced, session kept alive")
                        .arg(warning.fingerprint());
@@ -1071,7 +1101,7 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
             QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.providerWarning.fatal") },
                 { QStringLiteral("fingerprint"), warning.fingerprint() },
                 { QStringLiteral("isHandsFree"), m_isHandsFree }, { QStringLiteral("userFacing"), message } });
-        co_await cancel(true);
+        co_await cancel(true, message);
         break;
     }
     case Kind::usage:
@@ -1088,7 +1118,7 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
             break;
         if (m_state != State::listening && m_state != State::connecting)
             break;
-        setError(QStringLiteral("Connection to the transcription service was lost. Try again."));
+        const QString lost = QStringLiteral("Connection to the transcription service was lost. Try again.");
         qCInfo(dictationlog::manager()).noquote()
             << QStringLiteral("Cancelling dictation — provider closed state=%1 reason=%2")
                    .arg(stateName(m_state), reason);
@@ -1097,7 +1127,7 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
             QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.provider.closed") },
                 { QStringLiteral("state"), stateName(m_state) }, { QStringLiteral("reason"), reason },
                 { QStringLiteral("isHandsFree"), m_isHandsFree } });
-        co_await cancel(true);
+        co_await cancel(true, lost);
         break;
     }
     }
@@ -1305,6 +1335,13 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
                 entries.emplace_back(fromStd(word.word), fromStd(*word.replacement));
         text = applyReplacements(text, entries);
     }
+    // From here until the paste the words exist only in memory: a record on
+    // disk lets the next start keep them if this process does not live that long.
+    if (m_activeMode != Mode::askAnything) {
+        settlePendingRecord();
+        m_pendingRecord = dictationpending::write(text, m_dictationDuration, m_platform.dataFolder());
+        m_pendingText = text;
+    }
     switch (m_activeMode) {
     case Mode::dictation:
         co_await finishWithCleanup(text, generation);
@@ -1333,25 +1370,36 @@ std::optional<DictationCleanupContext> DictationManager::requestContext() const
     return m_contextAwareFormatting ? m_dictationContext : std::nullopt;
 }
 
-void DictationManager::keepDictatedText(const QString& text)
+void DictationManager::keepDictatedText(const QString& text, std::optional<QString> failure)
 {
-    if (m_textHandedOver)
+    if (m_textHandedOver) {
+        if (failure)
+            setError(*failure);
         return;
+    }
     m_textHandedOver = true;
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty()) {
+        settlePendingRecord();
+        if (failure)
+            setError(*failure);
         return;
+    }
     if (m_stores.history)
         m_stores.history->addEntry(text, std::nullopt, m_dictationDuration);
     std::optional<QString> file;
     try {
         file = writeRecoveryFile(text, m_platform.dataFolder());
-    } catch (const std::exception& failure) {
-        qCWarning(dictationlog::manager()).noquote() << "Recovery copy not written:" << describeException(failure);
+    } catch (const std::exception& notWritten) {
+        qCWarning(dictationlog::manager()).noquote() << "Recovery copy not written:" << describeException(notWritten);
     }
+    settlePendingRecord();
+    // One message, published once: what went wrong and where the words are.
     if (file) {
-        const QString failure
-            = m_error.value_or(UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation));
-        setError(insertionFailureMessage(failure, m_language.current()));
+        const QString sentence = failure.value_or(
+            m_error.value_or(UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation)));
+        setError(insertionFailureMessage(sentence, m_language.current()));
+    } else if (failure) {
+        setError(*failure);
     }
 }
 
@@ -1365,13 +1413,12 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
     }
     const auto fail = [this, &text](const std::exception_ptr& error) {
         qCCritical(dictationlog::manager()) << "AI cleanup failed";
-        setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         const auto rawChars = qint64(characterCount(text));
         recordFailure(error,
             { { QStringLiteral("stage"), QStringLiteral("cleanup") }, { QStringLiteral("rawChars"), rawChars } },
             QStringLiteral("dictation.cleanup"));
         // The dictated words are not lost with the clean-up.
-        keepDictatedText(text);
+        keepDictatedText(text, UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
     };
     auto backend = m_backend;
     if (!backend) {
@@ -1395,14 +1442,20 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
     const auto stillWanted = [this, &alive, &token, generation] {
         return alive && !token.isCancelled() && !m_dictationCancellationRequested && generation == m_generation;
     };
-    auto opened = co_await captured(backend->streamDictationCleanup(text, vocab, context));
+    const auto timedOut = [] {
+        return std::make_exception_ptr(cleanupError(5, QStringLiteral("Dictation cleanup did not answer in time.")));
+    };
+    auto request = withDeadline(
+        backend->streamDictationCleanup(text, vocab, context), m_clock, kServiceFirstAnswerTimeout, token);
+    auto opened = co_await captured(std::move(request));
     if (!stillWanted())
         co_return;
     if (opened.failed()) {
-        fail(opened.error());
+        fail(isDeadline(opened.error()) ? timedOut() : opened.error());
         co_return;
     }
-    auto [events, registration] = cancellableStream(std::move(opened).value(), token);
+    const StreamDeadline deadline { &m_clock, kServiceFirstAnswerTimeout, kServiceAnswerGapTimeout };
+    auto [events, registration] = cancellableStream(std::move(opened).value(), token, deadline);
     std::optional<QString> result;
     std::exception_ptr failure;
     while (true) {
@@ -1454,7 +1507,7 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
     if (failure) {
         if (isCancellation(failure))
             co_return;
-        fail(failure);
+        fail(isDeadline(failure) ? timedOut() : failure);
         co_return;
     }
     if (m_state == State::idle || m_state == State::connecting || m_state == State::listening)
@@ -1481,22 +1534,26 @@ QCoro::Task<void> DictationManager::finishWithTranslation(QString text, std::uin
     if (!backend) {
         const DictationDomainError error(QStringLiteral("is.dumari.velldesk.dictation.translation"), 1,
             QStringLiteral("AI translation is unavailable because the API client is not configured."));
-        setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         if (m_instrumentation)
             m_instrumentation->fail(error, { { QStringLiteral("stage"), QStringLiteral("translation") } });
         m_instrumentation.reset();
-        keepDictatedText(text);
+        keepDictatedText(text, UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         co_return;
     }
     const auto target = TranslationLanguageCatalog::entry(m_translationStore->selectedLanguageCode())
                             .value_or(*TranslationLanguageCatalog::entry(QStringLiteral("en")));
     const QStringList vocab = vocabulary();
     const auto context = requestContext();
-    auto translated
-        = co_await captured(backend->translateDictation(text, target.code, target.englishName, vocab, context));
+    auto request = withDeadline(backend->translateDictation(text, target.code, target.englishName, vocab, context),
+        m_clock, kTranslationTimeout);
+    auto translated = co_await captured(std::move(request));
     if (!alive || generation != m_generation || m_dictationCancellationRequested)
         co_return;
     std::exception_ptr failure = translated.failed() ? translated.error() : nullptr;
+    if (failure && isDeadline(failure))
+        failure
+            = std::make_exception_ptr(DictationDomainError(QStringLiteral("is.dumari.velldesk.dictation.translation"),
+                3, QStringLiteral("Dictation translation did not answer in time.")));
     // A blank translation would paste nothing of what was said.
     if (!failure && translated.value().trimmed().isEmpty())
         failure
@@ -1504,13 +1561,13 @@ QCoro::Task<void> DictationManager::finishWithTranslation(QString text, std::uin
                 2, QStringLiteral("Dictation translation did not return text.")));
     if (failure) {
         qCCritical(dictationlog::manager()) << "AI translation failed";
-        setError(UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation));
+        const QString sentence = UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
         const auto rawChars = qint64(characterCount(text));
         recordFailure(failure,
             { { QStringLiteral("stage"), QStringLiteral("translation") }, { QStringLiteral("rawChars"), rawChars },
                 { QStringLiteral("target"), target.code } },
             QStringLiteral("dictation.translation"));
-        keepDictatedText(text);
+        keepDictatedText(text, sentence);
         co_return;
     }
     const QString result = translated.value();
@@ -1535,11 +1592,10 @@ QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uin
     if (!backend) {
         const auto error
             = askError(1, QStringLiteral("Ask Anything is unavailable because the API client is not configured."));
-        setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         if (m_instrumentation)
             m_instrumentation->fail(error, { { QStringLiteral("stage"), QStringLiteral("ask_anything") } });
         m_instrumentation.reset();
-        keepDictatedText(text);
+        keepDictatedText(text, UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         co_return;
     }
     m_textHandedOver = true;
@@ -1565,30 +1621,39 @@ QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uin
     const auto stillWanted = [this, &alive, generation] {
         return alive && generation == m_generation && !m_dictationCancellationRequested;
     };
-    auto chat = co_await captured(backend->createCompanionChat());
+    const auto timedOut = [&askError](const std::exception_ptr& error) {
+        return isDeadline(error)
+            ? std::make_exception_ptr(askError(3, QStringLiteral("The assistant did not answer in time.")))
+            : error;
+    };
+    auto chatRequest = withDeadline(backend->createCompanionChat(), m_clock, kServiceFirstAnswerTimeout);
+    auto chat = co_await captured(std::move(chatRequest));
     if (!stillWanted())
         co_return;
     if (chat.failed()) {
-        failWith(chat.error());
+        failWith(timedOut(chat.error()));
         co_return;
     }
-    auto opened = co_await captured(backend->sendCompanionMessage(chat.value(), text));
+    auto sendRequest
+        = withDeadline(backend->sendCompanionMessage(chat.value(), text), m_clock, kServiceFirstAnswerTimeout);
+    auto opened = co_await captured(std::move(sendRequest));
     if (!stillWanted())
         co_return;
     if (opened.failed()) {
-        failWith(opened.error());
+        failWith(timedOut(opened.error()));
         co_return;
     }
     if (!m_stopAndInsertTask)
         co_return;
-    auto [events, registration] = cancellableStream(std::move(opened).value(), m_stopAndInsertTask->token());
+    const StreamDeadline deadline { &m_clock, kAskAnythingFirstAnswerTimeout, kAskAnythingAnswerGapTimeout };
+    auto [events, registration] = cancellableStream(std::move(opened).value(), m_stopAndInsertTask->token(), deadline);
     while (true) {
         auto pulled = co_await captured(events.next());
         if (!stillWanted())
             co_return;
         if (pulled.failed()) {
             if (!isCancellation(pulled.error()))
-                failWith(pulled.error());
+                failWith(timedOut(pulled.error()));
             co_return;
         }
         if (!pulled.value()) {
@@ -1641,6 +1706,7 @@ QCoro::Task<void> DictationManager::insertFinalText(
         m_platform.playSound(QStringLiteral("Pop"));
         if (m_stores.history)
             m_stores.history->addEntry(rawText, cleanedText, duration);
+        settlePendingRecord();
         co_return;
     }
     if (instrumentation)
@@ -1674,6 +1740,7 @@ QCoro::Task<void> DictationManager::insertFinalText(
     setError(message);
     if (m_stores.history)
         m_stores.history->addEntry(rawText, cleanedText, duration);
+    settlePendingRecord();
 }
 
 // ---- Cancel and reset ----
@@ -1692,7 +1759,10 @@ void DictationManager::preserveForQuit()
 {
     if (m_state == State::idle || m_textHandedOver)
         return;
-    keepDictatedText(m_lastFinalTranscript && m_state == State::inserting ? *m_lastFinalTranscript : liveTranscript());
+    if (m_lastFinalTranscript && m_state == State::inserting)
+        keepDictatedText(*m_lastFinalTranscript);
+    else
+        keepDictatedText(m_pendingRecord.isEmpty() ? liveTranscript() : m_pendingText);
 }
 
 void DictationManager::cancelCleanupStream()
@@ -1705,12 +1775,53 @@ void DictationManager::cancelCleanupStream()
     m_cleanupStreamSnapshots.clear();
 }
 
-QCoro::Task<void> DictationManager::cancel(bool keepText)
+void DictationManager::settlePendingRecord()
 {
-    if (m_state == State::idle)
+    dictationpending::remove(std::exchange(m_pendingRecord, QString()));
+    m_pendingText.clear();
+}
+
+void DictationManager::attachStores(Stores stores)
+{
+    m_stores = stores;
+    if (!m_stores.history)
+        return;
+    // Words a crash or a kill caught between the transcript and the paste.
+    const auto records = dictationpending::leftBehind(m_platform.dataFolder());
+    int kept = 0;
+    for (const auto& record : records) {
+        const QString text = fromStd(record.entry.rawText);
+        m_stores.history->addEntry(text, std::nullopt, record.entry.durationSeconds);
+        try {
+            writeRecoveryFile(text, m_platform.dataFolder());
+        } catch (const std::exception& failure) {
+            qCWarning(dictationlog::manager()).noquote() << "Recovery copy not written:" << describeException(failure);
+        }
+        dictationpending::remove(record.path);
+        ++kept;
+    }
+    if (kept == 0)
+        return;
+    qCInfo(dictationlog::manager()).noquote()
+        << QStringLiteral("Kept %1 dictation(s) left unfinished by the last session").arg(kept);
+    setError(localizedText(QStringLiteral("The last dictation was not finished when VellDesk closed. Its words are in "
+                                          "the dictation history and in a recovery copy on this computer."),
+        QStringLiteral("Последняя диктовка не завершилась до закрытия VellDesk. Её текст есть в истории диктовок и в "
+                       "резервной копии на этом компьютере."),
+        m_language.current()));
+}
+
+QCoro::Task<void> DictationManager::cancel(bool keepText, std::optional<QString> failure)
+{
+    if (m_state == State::idle) {
+        if (failure)
+            setError(*failure);
         co_return;
+    }
     if (keepText)
-        keepDictatedText(liveTranscript());
+        keepDictatedText(m_pendingRecord.isEmpty() ? liveTranscript() : m_pendingText, failure);
+    else
+        settlePendingRecord();
     ++m_generation;
     m_dictationCancellationRequested = true;
     if (m_stopAndInsertTask) {
@@ -1745,6 +1856,9 @@ QCoro::Task<void> DictationManager::cancel(bool keepText)
 QCoro::Task<void> DictationManager::resetToIdle()
 {
     const auto alive = m_lifetime.alive();
+    if (!m_pendingRecord.isEmpty())
+        keepDictatedText(m_pendingText);
+    settlePendingRecord();
     ++m_generation;
     if (m_sessionEventTask) {
         m_sessionEventTask->cancel();

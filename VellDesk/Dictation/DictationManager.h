@@ -60,6 +60,14 @@ public:
     static constexpr int kPrefetchMaxIdleRefreshes = 15;
     static constexpr Clock::Duration kFinishTimeout = std::chrono::seconds(4);
     static constexpr std::int64_t kTailFrames = 2048;
+    // How long the service may take for the first answer of a clean-up or an
+    // Ask Anything request, and between two pieces of a clean-up; a
+    // translation comes whole. Past them the words are kept as on a failure.
+    static constexpr Clock::Duration kServiceFirstAnswerTimeout = std::chrono::seconds(15);
+    static constexpr Clock::Duration kServiceAnswerGapTimeout = std::chrono::seconds(10);
+    static constexpr Clock::Duration kTranslationTimeout = std::chrono::seconds(30);
+    static constexpr Clock::Duration kAskAnythingFirstAnswerTimeout = std::chrono::seconds(30);
+    static constexpr Clock::Duration kAskAnythingAnswerGapTimeout = std::chrono::seconds(30);
 
     struct Stores {
         DictationHistoryStore* history = nullptr;
@@ -71,7 +79,9 @@ public:
         LanguageManager& language, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~DictationManager() override;
 
-    void attachStores(Stores stores) { m_stores = stores; }
+    // Also keeps the words of a dictation that the last session left between
+    // its transcript and its paste (history entry, recovery file, one notice).
+    void attachStores(Stores stores);
     TranslationLanguageStore& translationLanguageStore() { return *m_translationStore; }
 
     // DictationEngine
@@ -135,6 +145,7 @@ public:
     void hotkeyStop();
     void handsFreeToggle();
     void hotkeyCancelled();
+    void hotkeyInterrupted();
     bool checkExternalGate();
     void stopAndInsert();
 
@@ -153,6 +164,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> startDictation(Mode mode, std::uint64_t generation);
+    QCoro::Task<void> readTargetAndContext(Mode mode, std::uint64_t generation);
     // Ends the measured session as failed with `metadata`; with a `reportContext`, also reports the failure
     // under it with the same details but the stage.
     void recordFailure(const std::exception_ptr& error, const QVariantMap& metadata, const QString& reportContext = {});
@@ -179,12 +191,15 @@ private:
     QCoro::Task<void> finishWithAskAnything(QString text, std::uint64_t generation);
     QCoro::Task<void> insertFinalText(
         QString text, QString rawText, std::optional<QString> cleanedText, std::uint64_t generation);
-    QCoro::Task<void> cancel(bool keepText);
+    // `failure`: what went wrong, published once with where the words are.
+    QCoro::Task<void> cancel(bool keepText, std::optional<QString> failure = std::nullopt);
     QCoro::Task<void> resetToIdle();
 
     // The text of a dictation that ends without reaching the paste: a
     // history entry and a recovery file; `error` then says a copy was kept.
-    void keepDictatedText(const QString& text);
+    void keepDictatedText(const QString& text, std::optional<QString> failure = std::nullopt);
+    // Removes the on-disk record of the words in flight, if any.
+    void settlePendingRecord();
     void setError(std::optional<QString> text);
     void setState(State state);
     QStringList vocabulary() const;
@@ -256,6 +271,9 @@ private:
     std::uint64_t m_generation = 0;
     // The dictation's text reached the paste (or was asked); nothing to keep.
     bool m_textHandedOver = false;
+    // The on-disk record of the words between the transcript and the paste.
+    QString m_pendingRecord;
+    QString m_pendingText;
     bool m_overlayVisible = false;
     LifetimeGuard m_lifetime;
 };

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 #include <QTextBoundaryFinder>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -58,6 +59,23 @@ private:
     const qreal& m_halo;
 };
 
+// One line of plain text that ends in "…" where it does not fit, instead of
+// being cut mid-letter.
+class ElidingLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    QString shownText() const { return fontMetrics().elidedText(text(), Qt::ElideRight, contentsRect().width()); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        style()->drawItemText(&painter, contentsRect(), static_cast<int>(alignment()), palette(), isEnabled(),
+            shownText(), foregroundRole());
+    }
+};
+
 } // namespace
 
 QString accessibilityRestartHint(SupportedLanguage language)
@@ -84,7 +102,9 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     setAttribute(Qt::WA_TranslucentBackground);
 
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
+    // The two lines of text need the whole height: every item is centred, so
+    // the row keeps its 12 points above and below the smaller ones.
+    row->setContentsMargins(16, 0, 16, 0);
     row->setSpacing(12);
 
     m_dot = new StatusDot(*this, m_halo, this);
@@ -99,7 +119,7 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     m_stateLabel->setTextFormat(Qt::PlainText);
     m_stateLabel->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
     m_stateLabel->setStyleSheet(QStringLiteral("color: white;"));
-    m_interim = new QLabel(this);
+    m_interim = new ElidingLabel(this);
     m_interim->setObjectName(QStringLiteral("dictation-overlay-interim"));
     m_interim->setTextFormat(Qt::PlainText);
     m_interim->setFont(FloatingPanel::systemFont(11, QFont::Normal));
@@ -171,6 +191,11 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     });
     connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();
+}
+
+QString DictationOverlayView::shownInterimText() const
+{
+    return static_cast<const ElidingLabel*>(m_interim)->shownText();
 }
 
 QString DictationOverlayView::interimText(const QString& text)

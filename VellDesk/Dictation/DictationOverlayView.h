@@ -53,6 +53,8 @@ public:
 
     // A text longer than 60 user-perceived characters: its first 57 and "...".
     static QString interimText(const QString& text);
+    // The interim line as drawn: cut with "…" where the pill is too narrow.
+    QString shownInterimText() const;
     // Whole seconds as "m:ss"; minutes are not capped.
     static QString elapsedText(double seconds);
 

@@ -2,10 +2,15 @@
 
 #include "Dictation/AskAnythingAnswerView.h"
 #include "Dictation/AskAnythingPanel.h"
+#include "Dictation/DesktopNotifier.h"
 #include "Dictation/DictationManager.h"
 #include "Dictation/DictationOverlayPanel.h"
 #include "Dictation/DictationOverlayView.h"
+#include "Dictation/DictationTexts.h"
+#include "Foundation/Text/LanguageManager.h"
 #include "Shell/Detached.h"
+
+#include <QApplication>
 
 namespace vell {
 
@@ -78,8 +83,26 @@ void DictationPanels::closeAskAnything()
     m_askAnything.clear();
 }
 
+void DictationPanels::noticeError()
+{
+    const std::optional<QString> error = m_manager.error();
+    if (!error || !m_notifier || m_manager.state() != DictationEngine::State::idle)
+        return;
+    // Our own window is in front (the pills never take the focus, whatever
+    // the platform reports): it shows the error itself. Otherwise the user
+    // works in another application and nothing of ours is raised over it.
+    const QWidget* active = QApplication::activeWindow();
+    if (active && !active->testAttribute(Qt::WA_ShowWithoutActivating))
+        return;
+    const QString title
+        = localizedText(QStringLiteral("Dictation Error"), QStringLiteral("Ошибка диктовки"), m_language.current());
+    if (m_notifier->notify(title, *error))
+        m_manager.clearError();
+}
+
 void DictationPanels::refresh()
 {
+    noticeError();
     if (m_overlay)
         m_overlay->view().setContent({ m_manager.state(), m_manager.interimTranscript(), m_manager.dictationDuration(),
             m_manager.isHandsFree() });

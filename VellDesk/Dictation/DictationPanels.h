@@ -10,6 +10,7 @@ class ClipboardWriter;
 class Defaults;
 class DictationManager;
 class DictationOverlayPanel;
+class DesktopNotifier;
 class LanguageManager;
 
 // The manager's two floating windows: the pill of the running dictation,
@@ -24,6 +25,10 @@ public:
     ~DictationPanels() override;
 
     DictationOverlayPanel* overlayPanel() const;
+    // A dictation's error that comes while no window of ours is active goes
+    // to the desktop's notifications, where they answer, so that the window
+    // being typed into keeps the focus; otherwise it waits for our window.
+    void setNotifier(DesktopNotifier* notifier) { m_notifier = notifier; }
     AskAnythingPanel* askAnythingPanel() const;
 
 private:
@@ -32,6 +37,7 @@ private:
     void presentAskAnything();
     void closeAskAnything();
     void refresh();
+    void noticeError();
 
     DictationManager& m_manager;
     LanguageManager& m_language;
@@ -39,6 +45,7 @@ private:
     ClipboardWriter& m_clipboard;
     QPointer<DictationOverlayPanel> m_overlay;
     QPointer<AskAnythingPanel> m_askAnything;
+    DesktopNotifier* m_notifier = nullptr;
 };
 
 } // namespace vell

@@ -34,13 +34,18 @@ public:
     DictationFileWriter& writer() const { return m_writer; }
 
     // None when there is no file or it could not be read (logged, set aside).
-    template <class T> std::optional<std::vector<T>> loadList() const
+    template <class T> std::optional<std::vector<T>> loadList()
     {
         auto result = dictationfiles::load<std::vector<T>>(m_fileURL);
-        if (result.failure)
+        if (result.failure) {
             logFailure(m_messages.loadFailed, *result.failure);
+            m_unreadableListCopy = result.setAsidePath.isEmpty() ? m_fileURL : result.setAsidePath;
+        }
         return std::move(result.value);
     }
+    // Where the list file that could not be read was kept (set aside, or
+    // left in place when it could not be moved); none when it was read.
+    const std::optional<QString>& unreadableListCopy() const { return m_unreadableListCopy; }
     std::set<Uuid> loadTombstones() const;
 
     template <class T> void saveList(std::vector<T> snapshot) const
@@ -61,6 +66,7 @@ private:
     QString m_tombstonesURL;
     Logger m_logger;
     Messages m_messages;
+    std::optional<QString> m_unreadableListCopy;
 };
 
 } // namespace vell

@@ -283,7 +283,7 @@ void GlobalHotkeyManager::hotkeyReleased()
         m_lastTapTime.reset();
         qCInfo(dictationlog::hotkey(), "Push-to-talk cancelled (wasInPTT=%d, otherKeyPressed=%d)",
             wasInPushToTalk ? 1 : 0, 1);
-        call(onCancelled);
+        call(onInterrupted);
     } else if (wasInPushToTalk) {
         m_lastTapTime.reset();
         qCInfo(dictationlog::hotkey(), "Push-to-talk stopped (held %.2fs, threshold %.2fs)", seconds(held),

@@ -42,7 +42,11 @@ public:
     Callback onAskAnythingStop;
     Callback onHandsFreeToggle;
     Callback onSingleTap;
+    // Escape: the user's own cancel, the dictated words are dropped.
     Callback onCancelled;
+    // Another key went down during the hold: the dictation ends, but what was
+    // already said is kept.
+    Callback onInterrupted;
 
     bool isHotkeyHeld() const { return m_isHotkeyHeld; }
     DictationHotkey hotkey() const { return m_hotkey; }

@@ -10,6 +10,7 @@
 #include "Shell/Detached.h"
 #include "Shell/DictationEngine.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedLayout>
@@ -109,8 +110,20 @@ void ContentView::update()
         m_stack->setCurrentWidget(m_screenWidget);
     }
     updateBanner();
-    if (m_services.dictationError && m_services.dictationError() && !m_dictationAlertShown)
+    showDictationAlertIfActive();
+}
+
+void ContentView::showDictationAlertIfActive()
+{
+    if (m_services.dictationError && m_services.dictationError() && !m_dictationAlertShown && isActiveWindow())
         startDetached(showDictationAlert());
+}
+
+void ContentView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange)
+        showDictationAlertIfActive();
 }
 
 void ContentView::updateBanner()

@@ -47,6 +47,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void update();
@@ -54,6 +55,10 @@ private:
     void layoutBanner();
     QRect bannerGeometry() const;
     QCoro::Task<void> showDictationAlert();
+    // Only over our own active window: a dictation's error never takes the
+    // focus from the application being typed into; it waits until the user
+    // comes to the window (or reaches them as a desktop notification).
+    void showDictationAlertIfActive();
 
     Services m_services;
     AppState& m_appState;

@@ -137,8 +137,13 @@ void X11Connection::run()
             if (handler)
                 handler(m_display, event);
         }
-        if (stopping && jobs.empty())
-            return;
+        // Stopping: the jobs taken with the flag have run; one more turn
+        // without waiting picks up any posted meanwhile, then the thread ends.
+        if (stopping) {
+            if (jobs.empty())
+                return;
+            continue;
+        }
         if (!ioError)
             XFlush(m_display);
         // Flushing may have read events into the library's queue: the socket

@@ -5,14 +5,15 @@
 #include "Platform/X11Connection.h"
 #include "Platform/X11Keyboard.h"
 
-#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <chrono>
 #include <cstring>
+#include <poll.h>
 #include <vector>
 
 namespace vell {
@@ -20,12 +21,15 @@ namespace vell {
 // Lives on the connection's thread once the connection is made.
 struct X11DesktopSession::State {
     Window owner = 0;
-    Atom clipboard = 0, targets = 0, utf8 = 0, textPlain = 0, timestampProperty = 0;
+    Atom clipboard = 0, primary = XA_PRIMARY, targets = 0, utf8 = 0, textPlain = 0, text = 0, timestampProperty = 0;
     Atom activeWindow = 0, wmPid = 0, gtkApplicationId = 0, kdeDesktopFile = 0, supportingWmCheck = 0, supported = 0;
     X11Keyboard keyboard;
     QByteArray clipboardText;
     bool ownsClipboard = false;
     Time ownedSince = CurrentTime;
+    // PRIMARY too, with the same text, while pasting into the xterm family.
+    bool ownsPrimary = false;
+    Time primarySince = CurrentTime;
     std::size_t maxPropertyBytes = 0;
 };
 
@@ -105,8 +109,9 @@ bool hasEwmhActivation(Display* display, const X11DesktopSession::State& state)
     return false;
 }
 
-// The key that carries V in any group of the layout; the key in V's place on
-// the keyboard when no group has it.
+// The key that carries a Latin V in any group of the layout; none when no
+// group has one (a Cyrillic-only layout): the toolkits then see no Ctrl+V in
+// whatever is pressed, so the paste is reported as failed and the words kept.
 KeyCode pasteKeycode(Display* display)
 {
     int minCode = 8, maxCode = 255, perCode = 0;
@@ -125,19 +130,6 @@ KeyCode pasteKeycode(Display* display)
     }
     if (syms)
         XFree(syms);
-    if (found)
-        return found;
-    XkbDescPtr desc = XkbGetMap(display, 0, XkbUseCoreKbd);
-    if (desc && XkbGetNames(display, XkbKeyNamesMask, desc) == Success && desc->names && desc->names->keys) {
-        for (int code = desc->min_key_code; code <= desc->max_key_code; ++code) {
-            if (std::strncmp(desc->names->keys[code].name, "AB04", XkbKeyNameLength) == 0) {
-                found = static_cast<KeyCode>(code);
-                break;
-            }
-        }
-    }
-    if (desc)
-        XkbFreeKeyboard(desc, 0, True);
     return found;
 }
 
@@ -166,15 +158,28 @@ void serveSelectionRequest(
     reply.property = None;
     reply.time = request.time;
     const Atom property = request.property == None ? request.target : request.property;
-    const bool owned = state.ownsClipboard && request.selection == state.clipboard
-        && (request.time == CurrentTime || state.ownedSince == CurrentTime || request.time >= state.ownedSince);
+    const auto since = [&request](Time owned) {
+        return request.time == CurrentTime || owned == CurrentTime || request.time >= owned;
+    };
+    const bool owned = (state.ownsClipboard && request.selection == state.clipboard && since(state.ownedSince))
+        || (state.ownsPrimary && request.selection == state.primary && since(state.primarySince));
     if (owned && request.target == state.targets) {
-        const Atom offered[] = { state.targets, state.utf8, state.textPlain };
+        const Atom offered[] = { state.targets, state.utf8, state.textPlain, XA_STRING, state.text };
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(offered), 3);
+            reinterpret_cast<const unsigned char*>(offered), 5);
         reply.property = property;
-    } else if (owned && (request.target == state.utf8 || request.target == state.textPlain)) {
-        XChangeProperty(display, request.requestor, property, request.target, 8, PropModeReplace,
+    } else if (owned && request.target == XA_STRING) {
+        // STRING is Latin-1 by definition: what it cannot carry becomes "?".
+        const QByteArray latin1 = QString::fromUtf8(state.clipboardText).toLatin1();
+        XChangeProperty(display, request.requestor, property, XA_STRING, 8, PropModeReplace,
+            reinterpret_cast<const unsigned char*>(latin1.constData()), static_cast<int>(latin1.size()));
+        reply.property = property;
+        ++reads;
+    } else if (owned
+        && (request.target == state.utf8 || request.target == state.textPlain || request.target == state.text)) {
+        // TEXT lets the owner choose the encoding: UTF-8.
+        const Atom type = request.target == state.text ? state.utf8 : request.target;
+        XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(state.clipboardText.constData()),
             static_cast<int>(state.clipboardText.size()));
         reply.property = property;
@@ -183,6 +188,41 @@ void serveSelectionRequest(
     }
     XSendEvent(display, request.requestor, False, NoEventMask, &event);
     XFlush(display);
+}
+
+// Asks the clipboard manager (the owner of CLIPBOARD_MANAGER) to take a copy
+// of the clipboard we own (SAVE_TARGETS), serving its reads until it says it
+// is done or a second has passed.
+void handClipboardToManager(Display* display, X11DesktopSession::State& state, std::atomic<int>& reads)
+{
+    if (!display || !state.ownsClipboard || state.owner == 0)
+        return;
+    const Atom manager = XInternAtom(display, "CLIPBOARD_MANAGER", False);
+    if (XGetSelectionOwner(display, manager) == 0)
+        return;
+    const Atom saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
+    const Atom property = XInternAtom(display, "VELL_SAVE_TARGETS", False);
+    const Atom saved[] = { state.utf8, state.textPlain, XA_STRING, state.text };
+    XChangeProperty(
+        display, state.owner, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(saved), 4);
+    XConvertSelection(display, manager, saveTargets, property, state.owner, state.ownedSince);
+    XFlush(display);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(display) > 0) {
+            XEvent event {};
+            XNextEvent(display, &event);
+            if (event.type == SelectionRequest)
+                serveSelectionRequest(display, state, event.xselectionrequest, reads);
+            else if (event.type == SelectionNotify && event.xselection.selection == manager) {
+                qCInfo(loggers::x11, "Clipboard: handed to the clipboard manager");
+                return;
+            }
+        }
+        pollfd wait { ConnectionNumber(display), POLLIN, 0 };
+        ::poll(&wait, 1, 20);
+    }
+    qCInfo(loggers::x11, "Clipboard: the clipboard manager did not answer");
 }
 
 } // namespace
@@ -201,7 +241,12 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
         case SelectionClear:
             if (event.xselectionclear.selection == s.clipboard) {
                 s.ownsClipboard = false;
-                s.clipboardText.clear();
+                if (!s.ownsPrimary)
+                    s.clipboardText.clear();
+            } else if (event.xselectionclear.selection == s.primary) {
+                s.ownsPrimary = false;
+                if (!s.ownsClipboard)
+                    s.clipboardText.clear();
             }
             break;
         case MappingNotify:
@@ -226,6 +271,7 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
             state.targets = atom("TARGETS");
             state.utf8 = atom("UTF8_STRING");
             state.textPlain = atom("text/plain;charset=utf-8");
+            state.text = atom("TEXT");
             state.timestampProperty = atom("VELL_CLIPBOARD_TIME");
             state.activeWindow = atom("_NET_ACTIVE_WINDOW");
             state.wmPid = atom("_NET_WM_PID");
@@ -245,6 +291,11 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
 
 X11DesktopSession::~X11DesktopSession()
 {
+    // The dictated text outlives us where a clipboard manager runs: it is
+    // handed over before the connection (and with it the selection) goes.
+    State* state = m_state.get();
+    std::atomic<int>* reads = &m_clipboardReads;
+    m_connection->post([state, reads](Display* display) { handClipboardToManager(display, *state, *reads); });
     m_connection.reset();
 }
 
@@ -333,6 +384,10 @@ QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
         const Time now = notify.xproperty.time;
         state->clipboardText = QByteArray(bytes.constData(), bytes.size());
         state->ownedSince = now;
+        // A new text: PRIMARY is taken again only for an xterm's paste.
+        if (state->ownsPrimary && XGetSelectionOwner(display, state->primary) == state->owner)
+            XSetSelectionOwner(display, state->primary, 0, now);
+        state->ownsPrimary = false;
         XSetSelectionOwner(display, state->clipboard, state->owner, now);
         state->ownsClipboard = XGetSelectionOwner(display, state->clipboard) == state->owner;
         if (!state->ownsClipboard)
@@ -371,13 +426,32 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
         const KeyCode v = pasteKeycode(display);
         const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
         const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-        if (v == 0 || control == 0)
-            return PasteResult::failed;
         bool terminal = false;
+        bool xterm = false;
         if (const Window active = activeWindowOf(display, *state)) {
             const auto [instance, className] = classOf(display, active);
-            terminal = isTerminalClass(instance, className);
+            xterm = isXtermClass(instance, className);
+            terminal = !xterm && isTerminalClass(instance, className);
         }
+        if (xterm) {
+            // Shift+Insert pastes PRIMARY there: offer the same text on it.
+            const KeyCode insert = XKeysymToKeycode(display, XK_Insert);
+            if (insert == 0 || shift == 0 || !state->ownsClipboard)
+                return PasteResult::failed;
+            XSetSelectionOwner(display, state->primary, state->owner, state->ownedSince);
+            state->ownsPrimary = XGetSelectionOwner(display, state->primary) == state->owner;
+            if (!state->ownsPrimary)
+                return PasteResult::failed;
+            state->primarySince = state->ownedSince;
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+            XTestFakeKeyEvent(display, insert, True, CurrentTime);
+            XTestFakeKeyEvent(display, insert, False, CurrentTime);
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+            XSync(display, False);
+            return PasteResult::posted;
+        }
+        if (v == 0 || control == 0)
+            return PasteResult::failed;
         if (terminal && shift == 0)
             return PasteResult::failed;
         XTestFakeKeyEvent(display, control, True, CurrentTime);
@@ -394,8 +468,22 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
     co_return co_await onConnection<PasteResult>(*m_connection, std::move(job));
 }
 
+bool X11DesktopSession::isXtermClass(const QString& instance, const QString& className)
+{
+    static const char* const xterms[] = { "xterm", "uxterm", "urxvt", "rxvt", "urxvt-unicode", "rxvt-unicode" };
+    for (const QString& name : { instance.toLower(), className.toLower() }) {
+        for (const char* xterm : xterms) {
+            if (!name.isEmpty() && name == QLatin1String(xterm))
+                return true;
+        }
+    }
+    return false;
+}
+
 bool X11DesktopSession::isTerminalClass(const QString& instance, const QString& className)
 {
+    if (isXtermClass(instance, className))
+        return true;
     static const char* const terminals[] = { "gnome-terminal", "gnome-terminal-server", "org.gnome.terminal",
         "org.gnome.console", "kgx", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal", "qterminal",
         "terminator", "tilix", "com.gexperts.tilix", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm",

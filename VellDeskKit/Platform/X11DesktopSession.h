@@ -32,8 +32,12 @@ public:
     // How often another client has read the clipboard text we serve.
     int clipboardReads() const { return m_clipboardReads; }
 
-    // Whether the WM_CLASS names a terminal emulator (which pastes with Ctrl+Shift+V).
+    // Whether the WM_CLASS names a terminal emulator (which pastes with
+    // Ctrl+Shift+V, or with Shift+Insert in the xterm family).
     static bool isTerminalClass(const QString& instance, const QString& className);
+    // The xterm family (xterm, uxterm, urxvt and rxvt), which binds no
+    // Ctrl+Shift+V: it pastes PRIMARY with Shift+Insert.
+    static bool isXtermClass(const QString& instance, const QString& className);
 
     struct State;
 

@@ -265,6 +265,7 @@ public:
         QString text, QString code, QString name, QStringList, std::optional<DictationCleanupContext>) override
     {
         translations << (text + QLatin1Char('|') + code + QLatin1Char('|') + name);
+        co_await translateGate.pass();
         if (translateError)
             std::rethrow_exception(translateError);
         co_return translated;
@@ -289,6 +290,7 @@ public:
     bool finishCleanup = true;
     AsyncStreamContinuation<DictationCleanupStreamEvent> cleanup;
     QStringList translations;
+    Gate translateGate;
     std::exception_ptr translateError;
     QString translated = QStringLiteral("translated");
     QStringList questions;

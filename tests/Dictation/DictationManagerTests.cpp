@@ -140,7 +140,6 @@ TEST_F(DictationEngineTest, EscapeAtEachAwaitOfTheStartReturnsTheLeaseAndClosesT
     const std::vector<std::pair<const char*, std::function<Gate*()>>> waits {
         { "prewarm", [this] { return &platform.preWarmGate; } },
         { "lease", [this] { return &platform.leaseGate; } },
-        { "text context", [this] { return &platform.contextGate; } },
     };
     for (const auto& [name, gate] : waits) {
         SCOPED_TRACE(name);

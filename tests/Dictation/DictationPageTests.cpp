@@ -11,6 +11,7 @@
 #include "UI/ContentUnavailableViewCompat.h"
 #include "support/AwaitTask.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -251,6 +252,58 @@ TEST_F(HistoryPageTest, SearchLooksAtTheShownTextOnlyWhileTheFiguresDescribeTheW
     search->setText(QStringLiteral("cleaned"));
     ASSERT_EQ(visibleChildren<QLabel>(*page, "history-row-text").size(), 1);
     EXPECT_EQ(visibleChildren<QLabel>(*page, "history-row-text")[0]->text(), QStringLiteral("Cleaned version"));
+}
+
+TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty)
+{
+    setLanguage(SupportedLanguage::english);
+    {
+        // Files that read well: no notice.
+        DictationHistoryStore history(writer, folder);
+        DictationDictionaryStore dictionary(writer, folder);
+        KeptClipboard clipboard;
+        AnsweringPresenter presenter;
+        VirtualClock clock;
+        DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
+        DictationDictionaryView dictionaryPage(dictionary, language, defaults);
+        historyPage.show();
+        dictionaryPage.show();
+        EXPECT_FALSE(child<QLabel>(historyPage, "history-unreadable-notice")->isVisible());
+        EXPECT_FALSE(child<QLabel>(dictionaryPage, "dictionary-unreadable-notice")->isVisible());
+    }
+    writeFile(DictationHistoryStore::kFileName, "[{\"id\":");
+    writeFile(DictationDictionaryStore::kFileName, "not json");
+    DictationHistoryStore history(writer, folder);
+    DictationDictionaryStore dictionary(writer, folder);
+    ASSERT_TRUE(history.unreadableFile());
+    ASSERT_TRUE(dictionary.unreadableFile());
+    EXPECT_TRUE(QFileInfo(*history.unreadableFile())
+                    .fileName()
+                    .startsWith(QStringLiteral("dictation_history.json.unreadable-")));
+    EXPECT_TRUE(QFileInfo::exists(*dictionary.unreadableFile()));
+
+    KeptClipboard clipboard;
+    AnsweringPresenter presenter;
+    VirtualClock clock;
+    DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
+    DictationDictionaryView dictionaryPage(dictionary, language, defaults);
+    historyPage.show();
+    dictionaryPage.show();
+    auto* historyNotice = child<QLabel>(historyPage, "history-unreadable-notice");
+    auto* dictionaryNotice = child<QLabel>(dictionaryPage, "dictionary-unreadable-notice");
+    EXPECT_TRUE(historyNotice->isVisible());
+    EXPECT_EQ(historyNotice->text(),
+        QStringLiteral("The dictation history file could not be read. It was kept as %1.")
+            .arg(*history.unreadableFile()));
+    EXPECT_TRUE(dictionaryNotice->isVisible());
+    EXPECT_TRUE(dictionaryNotice->text().contains(*dictionary.unreadableFile()));
+    setLanguage(SupportedLanguage::russian);
+    EXPECT_TRUE(historyNotice->text().startsWith(QStringLiteral("Не удалось прочитать файл истории диктовок.")))
+        << historyNotice->text().toStdString();
+    // A new dictation still lands beside the kept file, and the notice stays.
+    history.addEntry(QStringLiteral("after"), std::nullopt, 1);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(historyNotice->isVisible());
 }
 
 TEST(HistoryPageFormat, TotalWords)

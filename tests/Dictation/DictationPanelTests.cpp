@@ -1,5 +1,6 @@
 #include "Dictation/AskAnythingAnswerView.h"
 #include "Dictation/AskAnythingPanel.h"
+#include "Dictation/DesktopNotifier.h"
 #include "Dictation/DictationOverlayPanel.h"
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/DictationPanels.h"
@@ -83,6 +84,29 @@ protected:
     Defaults defaults { dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") } };
     LanguageManager language { defaults, QStringLiteral("global") };
 };
+
+TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis)
+{
+    language.setLanguage(SupportedLanguage::english);
+    DictationOverlayView view(language, defaults);
+    view.show();
+    auto* label = child<QLabel>(view, "dictation-overlay-state");
+    auto* interim = child<QLabel>(view, "dictation-overlay-interim");
+    ASSERT_TRUE(label && interim);
+    const QString said = QStringLiteral("this is a rather long sentence that goes past the pill");
+    view.setContent({ State::listening, said, 3, false });
+    QCoreApplication::processEvents();
+    for (QLabel* line : { label, interim }) {
+        SCOPED_TRACE(line->objectName().toStdString());
+        EXPECT_TRUE(view.rect().contains(line->geometry())) << "not cut at the top or bottom";
+        EXPECT_GE(line->height(), line->fontMetrics().height());
+    }
+    EXPECT_EQ(interim->text(), said) << "under 61 characters: given whole";
+    EXPECT_TRUE(view.shownInterimText().endsWith(QStringLiteral("…"))) << view.shownInterimText().toStdString();
+    EXPECT_TRUE(said.startsWith(view.shownInterimText().chopped(1)));
+    view.setContent({ State::listening, QStringLiteral("short"), 3, false });
+    EXPECT_EQ(view.shownInterimText(), QStringLiteral("short"));
+}
 
 TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 {
@@ -232,11 +256,52 @@ TEST_F(DictationOverlayViewTest, AnswerViewProgressThinkingAndCopies)
     EXPECT_EQ(answer->text(), QStringLiteral("Думаю..."));
 }
 
+class CollectingNotifier final : public DesktopNotifier {
+public:
+    bool notify(const QString& title, const QString& body) override
+    {
+        if (answers)
+            shown << title + QStringLiteral(": ") + body;
+        return answers;
+    }
+    bool answers = true;
+    QStringList shown;
+};
+
 class DictationPanelsTest : public DictationEngineTest {
 protected:
     KeptClipboard clipboard;
     DictationPanels panels { manager, language, defaults, clipboard };
 };
+
+TEST_F(DictationPanelsTest, AnErrorWhileTheUserIsElsewhereIsOneNotificationThatSaysWhereTheWordsAre)
+{
+    CollectingNotifier notifier;
+    panels.setNotifier(&notifier);
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    startListening();
+    speak(QStringLiteral("words to keep"));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    ASSERT_EQ(notifier.shown.size(), 1) << notifier.shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(notifier.shown[0],
+        QStringLiteral("Dictation Error: Connection to the transcription service was lost. Try again. A recovery copy "
+                       "was kept on this computer."));
+    EXPECT_FALSE(manager.error()) << "handed over: no window of ours shows it again";
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words to keep") });
+
+    // With no notification server the error stays for our window.
+    notifier.answers = false;
+    startListening();
+    speak(QStringLiteral("more words"));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    ASSERT_TRUE(manager.error());
+    EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")));
+    panels.setNotifier(nullptr);
+}
 
 TEST_F(DictationPanelsTest, ThePillFollowsTheDictationAndItsCancelButtonDropsTheText)
 {

@@ -116,6 +116,38 @@ TEST_F(DictionaryStoreTest, DeletingWithoutAClientLeavesNoTombstoneAndTheNextPas
         EXPECT_NE(request.method, "DELETE");
 }
 
+TEST_F(DictionaryStoreTest, AWordDeletedDuringAPassIsNotUploaded)
+{
+    auto store = makeStore();
+    for (const char* word : { "alpha", "beta", "gamma" })
+        store->addWord(QString::fromLatin1(word), std::nullopt);
+    store->setApiClient(&client);
+    const QString path = QStringLiteral("/api/dictation/dictionary");
+    const auto gate = service.hold("POST", path);
+    bool finished = false;
+    auto pass = [](DictationDictionaryStore* s, bool* done) -> QCoro::Task<void> {
+        co_await s->hydrateFromServer();
+        *done = true;
+    };
+    auto running = pass(store.get(), &finished);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !fake.requests("POST", path).empty(); }));
+    const QByteArray first = fake.requests("POST", path)[0].body;
+    // A word not uploaded yet goes while the first upload waits.
+    std::optional<DictionaryWord> doomed;
+    for (const DictionaryWord& word : store->words())
+        if (!first.contains("\"" + QByteArray::fromStdString(word.word) + "\""))
+            doomed = word;
+    ASSERT_TRUE(doomed);
+    store->deleteWord(*doomed);
+    gate->open();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return finished; }));
+    const auto posts = fake.requests("POST", path);
+    EXPECT_EQ(posts.size(), 2u);
+    for (const auto& post : posts)
+        EXPECT_FALSE(post.body.contains("\"" + QByteArray::fromStdString(doomed->word) + "\""))
+            << post.body.toStdString();
+}
+
 TEST_F(DictionaryStoreTest, DeletingWithAClientKeepsATombstoneUntilTheServiceConfirms)
 {
     auto store = makeStore();

@@ -264,6 +264,35 @@ TEST_F(HistoryStoreTest, AnEmptyServiceListUploadsEveryEntryNewestFirst)
     EXPECT_EQ(bodies, (QStringList { "entry 2", "entry 1", "entry 0" }));
 }
 
+TEST_F(HistoryStoreTest, AnEntryDeletedDuringAPassIsNotUploaded)
+{
+    auto store = makeStore();
+    for (int i = 0; i < 3; ++i) {
+        now = fixedTime(i);
+        store->addEntry(QStringLiteral("entry %1").arg(i), std::nullopt, 1);
+    }
+    writer.flush();
+    store->setApiClient(&client);
+    const auto gate = service.hold("POST", QStringLiteral("/api/dictation/entries"));
+    bool finished = false;
+    auto pass = [](DictationHistoryStore* s, bool* done) -> QCoro::Task<void> {
+        co_await s->hydrateFromServer();
+        *done = true;
+    };
+    auto running = pass(store.get(), &finished);
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return !fake.requests("POST", QStringLiteral("/api/dictation/entries")).empty(); }));
+    // "entry 1" goes while the upload of "entry 2" waits.
+    const DictationHistoryEntry doomed = store->entries()[1];
+    store->deleteEntry(doomed.id);
+    gate->open();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return finished; }));
+    QStringList bodies;
+    for (const auto& request : fake.requests("POST", QStringLiteral("/api/dictation/entries")))
+        bodies << QString::fromUtf8(request.body).section(QStringLiteral("\"raw_text\":\""), 1).section('"', 0, 0);
+    EXPECT_EQ(bodies, (QStringList { "entry 2", "entry 0" }));
+}
+
 TEST_F(HistoryStoreTest, AFailedFetchChangesNoFile)
 {
     writeFile(kHistory, "[" + entryJson(kIdA, "a", 1) + "]");

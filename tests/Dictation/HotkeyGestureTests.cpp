@@ -111,10 +111,10 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
             { "pttStart", "pttStop" } },
         { "letter before the hold", "right_command", {}, false,
             { press("Super_R"), wait(50ms), press("a"), release("a"), wait(300ms), release("Super_R") },
-            { "cancelled" } },
+            { "interrupted" } },
         { "letter after the hold", "right_command", {}, false,
             { press("Super_R"), wait(300ms), press("a"), release("a"), release("Super_R") },
-            { "pttStart", "cancelled" } },
+            { "pttStart", "interrupted" } },
         { "Shift joins", "right_option", {}, false,
             { press("Alt_R"), wait(100ms), press("Shift_L"), wait(300ms), release("Shift_L"), release("Alt_R") },
             { "translationStart", "translationStop" } },
@@ -126,7 +126,7 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
             { "askStart", "askStop" } },
         { "Space after the hold", "right_option", {}, false,
             { press("Alt_R"), wait(300ms), press("space"), release("space"), release("Alt_R") },
-            { "pttStart", "cancelled" } },
+            { "pttStart", "interrupted" } },
         { "the other Alt holds on", "right_option", {}, false,
             { press("Alt_R"), wait(300ms), press("Alt_L"), release("Alt_R"), wait(100ms), release("Alt_L") },
             { "pttStart", "pttStop" } },
@@ -161,6 +161,7 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
         manager.onHandsFreeToggle = [&] { seen.push_back("handsFree"); };
         manager.onSingleTap = [&] { seen.push_back("tap"); };
         manager.onCancelled = [&] { seen.push_back("cancelled"); };
+        manager.onInterrupted = [&] { seen.push_back("interrupted"); };
         manager.setHotkey(*DictationHotkey::fromRawValue(QString::fromLatin1(gesture.hotkey)));
         if (gesture.handsFree)
             manager.setHandsFreeHotkey(DictationHotkey::fromRawValue(QString::fromLatin1(*gesture.handsFree)));

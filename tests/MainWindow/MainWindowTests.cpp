@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 using namespace std::chrono_literals;
@@ -130,6 +131,24 @@ TEST_F(RootTest, DictationErrorAlertOverEveryScreen)
     make();
     makeRoot();
     ASSERT_EQ(root->screen(), Screen::preAuthOnboarding);
+    // While the user types into another window, the alert waits: nothing of
+    // ours takes the focus. It shows once the window is active again.
+    QWidget elsewhere;
+    elsewhere.show();
+    elsewhere.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    dictationError = QStringLiteral("Connection lost");
+    Q_EMIT dictation.changed();
+    settle();
+    EXPECT_TRUE(dialogs.alerts.empty());
+    EXPECT_TRUE(dictationError);
+    dialogs.answers.push_back(0);
+    root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(root.get()));
+    settle();
+    ASSERT_EQ(dialogs.alerts.size(), 1u);
+    EXPECT_EQ(dialogs.alerts.back().message, QStringLiteral("Connection lost"));
+    EXPECT_FALSE(dictationError);
     for (const Case& c : cases) {
         panes.available = c.panes;
         dialogs.answers.push_back(0);

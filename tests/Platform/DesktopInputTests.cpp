@@ -3,11 +3,17 @@
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
 #include "support/AwaitTask.h"
+#include "support/MiniClipboardManager.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -114,6 +120,78 @@ TEST_F(DesktopInputTest, PastesIntoTheFocusedFieldInLatinAndRussianLayouts)
     }
 }
 
+TEST_F(DesktopInputTest, PastesIntoARealXtermWithShiftInsertFromPrimary)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xterm")).isEmpty())
+        GTEST_SKIP() << "xterm is not installed (scripts/setup)";
+    ASSERT_TRUE(display().startWindowManager());
+    QTemporaryDir dir;
+    const QString typed = dir.filePath(QStringLiteral("typed.txt"));
+    QProcess xterm;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display().name()));
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    xterm.setProcessEnvironment(environment);
+    xterm.start(QStringLiteral("xterm"),
+        { QStringLiteral("-u8"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
+            // Raw: the pasted bytes reach the file as they come, no Return needed.
+            QStringLiteral("stty raw -echo; touch \"$0\"; exec head -c 19 > \"$0\""), typed });
+    ASSERT_TRUE(xterm.waitForStarted(5000));
+    X11DesktopSession session(display().name());
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto active = test::awaitTask(session.activeWindow());
+            return active && active->className == QStringLiteral("XTerm");
+        },
+        10000));
+    ASSERT_TRUE(waitUntil([&] { return QFileInfo::exists(typed); }, 10000));
+
+    const QString dictated = QStringLiteral("Привет, xterm");
+    EXPECT_TRUE(test::awaitTask(session.setClipboardText(dictated)));
+    EXPECT_EQ(test::awaitTask(session.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+    QByteArray contents;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            QFile file(typed);
+            contents = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            return contents == dictated.toUtf8();
+        },
+        5000))
+        << "typed: " << contents.toStdString();
+    EXPECT_GE(session.clipboardReads(), 1);
+    xterm.kill();
+    xterm.waitForFinished(5000);
+}
+
+TEST_F(DesktopInputTest, TheDictatedTextOutlivesTheSessionWhereAClipboardManagerRuns)
+{
+    test::MiniClipboardManager manager(display().name());
+    ASSERT_TRUE(manager.isRunning());
+    const QString dictated = QStringLiteral("Привет, clipboard");
+    {
+        X11DesktopSession session(display().name());
+        ASSERT_TRUE(test::awaitTask(session.setClipboardText(dictated)));
+    }
+    // Handed over before the session's connection closed.
+    EXPECT_EQ(QString::fromUtf8(manager.savedText()), dictated);
+    for (const char* target : { "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT" })
+        EXPECT_TRUE(manager.offeredTargets().contains(QString::fromLatin1(target))) << target;
+}
+
+TEST_F(DesktopInputTest, ACyrillicOnlyLayoutReportsThePasteAsFailed)
+{
+    // No group carries a Latin V: no toolkit would see Ctrl+V, so the paste
+    // must not count as done (the words are then kept as on any failure).
+    ASSERT_TRUE(display().setLayout(QStringLiteral("ru")));
+    X11DesktopSession session(display().name());
+    TextFieldClient client;
+    ASSERT_TRUE(client.start(display().name(), {}));
+    client.focus();
+    ASSERT_TRUE(client.waitUntilActive());
+    EXPECT_TRUE(test::awaitTask(session.setClipboardText(QStringLiteral("Привет"))));
+    EXPECT_EQ(test::awaitTask(session.postPasteKeystroke()), DesktopSession::PasteResult::failed);
+}
+
 TEST_F(DesktopInputTest, ModifierStateFollowsTheKeyboard)
 {
     X11DesktopSession session(display().name());
@@ -161,6 +239,15 @@ TEST(DesktopSessionTerminals, TerminalEmulatorsAreKnownByTheirWindowClass)
     EXPECT_TRUE(X11DesktopSession::isTerminalClass({}, QStringLiteral("Alacritty")));
     EXPECT_FALSE(X11DesktopSession::isTerminalClass(QStringLiteral("firefox"), QStringLiteral("firefox")));
     EXPECT_FALSE(X11DesktopSession::isTerminalClass({}, {}));
+    // The xterm family pastes with Shift+Insert.
+    for (const auto& [instance, className] :
+        { std::pair { "xterm", "XTerm" }, { "uxterm", "UXTerm" }, { "urxvt", "URxvt" } }) {
+        EXPECT_TRUE(X11DesktopSession::isXtermClass(QString::fromLatin1(instance), QString::fromLatin1(className)))
+            << instance;
+        EXPECT_TRUE(X11DesktopSession::isTerminalClass(QString::fromLatin1(instance), QString::fromLatin1(className)));
+    }
+    EXPECT_FALSE(
+        X11DesktopSession::isXtermClass(QStringLiteral("gnome-terminal-server"), QStringLiteral("Gnome-terminal")));
 }
 
 TEST_F(DesktopInputTest, AccessibilityReadsTheCaretSelectionAndABoundedWindow)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/FakeDictationService.h"
 #include "support/FakeRealtimeProvider.h"
 #include "support/FakeService.h"
 
@@ -50,6 +51,7 @@ private:
     struct Account;
     struct Grant;
     struct LibraryState;
+    struct ChatState;
 
     void installRoutes();
     void installOnboardingRoutes();
@@ -78,6 +80,9 @@ private:
     std::map<int, qint64> m_audioBytes; // per provider connection
     int m_nextRecording = 1;
     std::shared_ptr<LibraryState> m_library;
+    std::shared_ptr<ChatState> m_chats;
+    // The dictation history and dictionary sync routes, with their records.
+    std::unique_ptr<FakeDictationService> m_dictationSync;
     struct MainWindowState;
     std::shared_ptr<MainWindowState> m_mainWindow;
     struct BrainState;

@@ -1,0 +1,32 @@
+#include "Platform/FreedesktopNotifier.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QVariantMap>
+
+namespace vell {
+
+namespace {
+const QString kService = QStringLiteral("org.freedesktop.Notifications");
+const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+// Shown for ten seconds, or as long as the server decides.
+constexpr int kExpireMs = 10000;
+} // namespace
+
+bool FreedesktopNotifier::notify(const QString& title, const QString& body)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService).value())
+        return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    // Bodies may carry markup on some servers: the text goes as plain text.
+    QString plain = body.toHtmlEscaped();
+    call << QStringLiteral("VellDesk") << 0U << QStringLiteral("velldesk") << title << plain << QStringList()
+         << QVariantMap { { QStringLiteral("desktop-entry"), QStringLiteral("velldesk") },
+                { QStringLiteral("urgency"), QVariant::fromValue<uchar>(1) } }
+         << kExpireMs;
+    return bus.send(call);
+}
+
+} // namespace vell

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "Dictation/DesktopNotifier.h"
+
+namespace vell {
+
+// Desktop notifications through org.freedesktop.Notifications on the session
+// bus, where a notification server holds that name. The call is sent without
+// waiting for its answer.
+class FreedesktopNotifier final : public DesktopNotifier {
+public:
+    bool notify(const QString& title, const QString& body) override;
+};
+
+} // namespace vell
