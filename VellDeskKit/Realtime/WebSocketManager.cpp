@@ -300,7 +300,6 @@ QCoro::Task<bool> WebSocketManager::sendCloseStream()
     co_return true;
 }
 
-
 void WebSocketManager::startKeepAlive(std::uint64_t connectionId, std::optional<std::int64_t> intervalSeconds)
 {
     stopKeepAlive();
