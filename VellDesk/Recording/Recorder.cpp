@@ -449,7 +449,7 @@ QCoro::Task<void> Recorder::runStart(
         const QString path = RecordingBackupStore::audioFileURL(recordingId);
         writer = std::make_shared<AudioFileWriter>(path, 16000, channels);
         m_audioFileWriter = writer;
-        RecordingBackupStore::ensureManifest(recordingId);
+        RecordingBackupStore::ensureManifest(recordingId, m_state.recordingType());
     } catch (...) {
         fileFailure = std::current_exception();
     }
@@ -771,7 +771,21 @@ QCoro::Task<void> Recorder::runStopCleanup(Detached values, std::shared_ptr<Comp
     // Whatever happens below, whoever waits for the clean-up is let go.
     const std::shared_ptr<void> release(nullptr, [done](void*) { done->complete(); });
 
-    if (!co_await drainCapture(values) || !alive)
+    // The file never waits for the network, but the last sends do: a socket
+    // that stops taking audio gets as long as the stream's finalisation
+    // would, then streaming ends and the pipeline finishes with the file.
+    Clock& timing = clock();
+    const std::weak_ptr<WebSocketManager> socket = values.socket;
+    const Clock::TimerId sendLimit
+        = timing.scheduleAfter(std::chrono::duration_cast<Clock::Duration>(finalizeTimeout), [socket] {
+              if (const auto manager = socket.lock()) {
+                  qCWarning(recorderlog::audio(), "Realtime audio still sending at stop; ending live streaming");
+                  manager->stopStreaming(QStringLiteral("stop_send_timeout"));
+              }
+          });
+    const bool drained = co_await drainCapture(values);
+    timing.cancel(sendLimit);
+    if (!drained || !alive)
         co_return;
 
     std::optional<double> audioSeconds;

@@ -771,7 +771,10 @@ MissingPermissions AppState::computeMissingPermissions() const
     MissingPermissions missing;
     if (!m_services.permissions)
         return missing;
-    if (m_services.permissions->microphoneStatus() != PermissionProbe::MicrophoneStatus::authorized)
+    // A status still being asked is no refusal: the notice waits for the answer.
+    const auto microphone = m_services.permissions->microphoneStatus();
+    if (microphone != PermissionProbe::MicrophoneStatus::authorized
+        && microphone != PermissionProbe::MicrophoneStatus::notDetermined)
         missing.insert(MissingPermission::microphone);
     if (!m_services.permissions->isAccessibilityTrusted())
         missing.insert(MissingPermission::accessibility);
@@ -788,7 +791,11 @@ void AppState::refreshMissingPermissions(bool clearDismissed)
 void AppState::applyMissingPermissions(const MissingPermissions& missing)
 {
     assign(m_missingPermissions, missing);
-    if (!visiblePermissionBanner()) {
+    // While the microphone's status is still being asked, the polling goes on
+    // so that the answer is seen.
+    const bool undetermined = m_services.permissions
+        && m_services.permissions->microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined;
+    if (!visiblePermissionBanner() && !undetermined) {
         if (m_pollTimer)
             m_services.clock->cancel(*m_pollTimer);
         m_pollTimer.reset();

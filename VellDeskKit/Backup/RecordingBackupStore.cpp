@@ -288,11 +288,14 @@ void RecordingBackupStore::prepareBackupDirectory(const QString& recordingId)
     makeFolder(paths.directoryURL);
 }
 
-void RecordingBackupStore::ensureManifest(const QString& recordingId)
+void RecordingBackupStore::ensureManifest(const QString& recordingId, std::optional<RecordingType> type)
 {
     prepareBackupDirectory(recordingId);
     const RecordingBackup paths = backup(recordingId);
     Manifest manifest = readManifest(paths).value_or(Manifest::placeholder(recordingId.toStdString(), now()));
+    // A recording cut off before its save is recovered as what it was.
+    if (type)
+        manifest.recordingType = std::string(json::enumToString(*type));
     manifest.hasAudioFile = true;
     manifest.syncState = State::localRecording;
     manifest.serverJobId.reset();

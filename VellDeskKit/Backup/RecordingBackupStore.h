@@ -52,7 +52,9 @@ public:
     // ensureManifest until its save, the id counts as recorded into by this
     // process (isRecordingInThisProcess).
     static void prepareBackupDirectory(const QString& recordingId);
-    static void ensureManifest(const QString& recordingId);
+    // `type`, when given, is written at once, so that a recording cut off
+    // before its save keeps its type.
+    static void ensureManifest(const QString& recordingId, std::optional<RecordingType> type = std::nullopt);
 
     // Recording stop: the manifest (keeping createdAt, the audio flag, the
     // sync progress, and serverProcessing), then the segments, or no

@@ -9,6 +9,7 @@
 #include "Realtime/DeepgramMessage.h"
 #include "Realtime/RealtimeLog.h"
 #include "Realtime/RealtimeNetworkError.h"
+#include "Realtime/WebSocketHandshakeCoordinator.h"
 
 #include <algorithm>
 
@@ -35,6 +36,7 @@ WebSocketManager::WebSocketManager(APIClient* apiClient, QString language, int c
     , m_clock(&environment.clockOrSystem())
     , m_transports(environment.transportsOrDefault())
     , m_random(environment.randomOrSystem())
+    , m_handshakes(new WebSocketHandshakeCoordinator(this))
 {
 }
 
@@ -113,6 +115,7 @@ QCoro::Task<RealtimeTranscriptionSessionConfig> WebSocketManager::mintSession()
 void WebSocketManager::openSocket(const Request& request)
 {
     m_webSocket = m_transports();
+    m_handshakes->observe(m_webSocket.get());
     ++m_connectionId;
     m_sendCount = 0;
     m_webSocket->open(request.url, request.authorization, handshakeTimeout, *m_clock);
@@ -283,16 +286,18 @@ QCoro::Task<void> WebSocketManager::sendFinalizeIfRequested(bool fromReconnectLo
     qCDebug(m_log, "Sent Deepgram Finalize");
 }
 
-QCoro::Task<void> WebSocketManager::sendCloseStream()
+QCoro::Task<bool> WebSocketManager::sendCloseStream()
 {
     if (!m_webSocket)
-        co_return;
+        co_return false;
     const auto socket = m_webSocket;
     try {
         co_await socket->sendText(QByteArray(deepgram::kCloseStream));
     } catch (...) {
         // A failed CloseStream changes nothing: the socket closes next.
+        co_return false;
     }
+    co_return true;
 }
 
 void WebSocketManager::startKeepAlive(std::uint64_t connectionId, std::optional<std::int64_t> intervalSeconds)

@@ -30,6 +30,7 @@ class QLoggingCategory;
 namespace vell {
 
 class APIClient;
+class WebSocketHandshakeCoordinator;
 struct DeepgramMessage;
 
 // The live-transcription connection of one recording. Speaks the provider's
@@ -48,7 +49,9 @@ public:
     static constexpr std::uint64_t maxReconnectDelayMs = 30000;
     static constexpr std::size_t maxBufferChunks = 300;
     static constexpr std::size_t eventBufferSize = 256;
-    static constexpr Clock::Duration handshakeTimeout = std::chrono::seconds(300);
+    // How long the provider has to answer the opening handshake; a socket
+    // that has not opened by then fails (and a reconnection tries again).
+    static constexpr Clock::Duration handshakeTimeout = std::chrono::seconds(5);
 
     // The request a minted session connects with.
     struct Request {
@@ -122,13 +125,18 @@ private:
 
     QCoro::Task<RealtimeTranscriptionSessionConfig> mintSession();
     void openSocket(const Request& request);
+    // Returns once `socket` has opened; throws HandshakeError when its
+    // handshake fails or does not finish within handshakeTimeout.
+    QCoro::Task<void> waitForHandshake(std::shared_ptr<WebSocketTransport> socket);
 
     // Outgoing frames. `unsent`, when given, receives the chunks of a failed
     // send that did not go out (the failed one and those after it).
     QCoro::Task<void> sendAudioChunk(QByteArray chunk, std::vector<QByteArray>* unsent);
     QCoro::Task<void> flushPendingAudio(QByteArray bytes, bool flush, std::vector<QByteArray>* unsent);
     QCoro::Task<void> sendFinalizeIfRequested(bool fromReconnectLoop = false);
-    QCoro::Task<void> sendCloseStream();
+    // True when the CloseStream frame went out.
+    QCoro::Task<bool> sendCloseStream();
+
     void startKeepAlive(std::uint64_t connectionId, std::optional<std::int64_t> intervalSeconds);
     QCoro::Task<void> keepAliveLoop(std::uint64_t connectionId, std::int64_t seconds, CancellationToken token);
     QCoro::Task<void> sendKeepAlive(std::uint64_t connectionId);
@@ -162,6 +170,7 @@ private:
     Clock* m_clock;
     WebSocketTransportFactory m_transports;
     RandomSource m_random;
+    WebSocketHandshakeCoordinator* m_handshakes; // a child: reconnections wait on it
 
     std::shared_ptr<WebSocketTransport> m_webSocket;
     std::optional<AsyncStream<WebSocketEvent>> m_eventStream;
@@ -186,6 +195,8 @@ private:
     bool m_endOfStreamRequested = false;
     bool m_endOfStreamSent = false;
     bool m_providerFinalizationReceived = false;
+    // finalize() waits for the provider to close after CloseStream.
+    bool m_awaitingProviderClose = false;
     std::vector<LiveTranscriptSegment> m_collectedSegments;
     LifetimeGuard m_lifetime;
 };

@@ -12,6 +12,9 @@ constexpr Clock::Duration kPollInterval = std::chrono::milliseconds(100);
 constexpr Clock::Duration kConfirmedFloor = std::chrono::milliseconds(650);
 constexpr Clock::Duration kQuietTime = std::chrono::milliseconds(900);
 constexpr Clock::Duration kNothingHeard = std::chrono::milliseconds(2500);
+constexpr Clock::Duration kCloseWaitStep = std::chrono::milliseconds(20);
+// How far past the limit a hung send on the way out is given.
+constexpr Clock::Duration kSendGrace = std::chrono::milliseconds(250);
 
 } // namespace
 
@@ -63,7 +66,8 @@ QCoro::Task<void> WebSocketManager::receiveMessages(
             if (m_reconnectEnabled)
                 startReconnection(failure);
             else
-                teardownConnection(connectionId, WebSocketConnectionError::disconnected(failure), true);
+                teardownConnection(
+                    connectionId, WebSocketConnectionError::disconnected(failure), !m_awaitingProviderClose);
             co_return;
         }
         if (connectionId == m_connectionId)
@@ -155,12 +159,21 @@ QCoro::Task<void> WebSocketManager::requestEndOfStream()
 QCoro::Task<bool> WebSocketManager::finalize(Clock::Duration timeout, CancellationToken token)
 {
     const auto alive = m_lifetime.alive();
+    Clock& clock = *m_clock;
+    const Clock::Duration deadline = clock.now() + timeout;
+    // Nothing on the way out outlasts the limit: a send still waiting on a
+    // stalled socket just after it passes fails with the socket.
+    const Clock::TimerId guard = clock.schedule(deadline + kSendGrace, [this, alive] {
+        if (alive && m_webSocket)
+            m_webSocket->cancel(1001);
+    });
+    // The clock outlives the manager; the guard goes whichever way finalize ends.
+    const std::shared_ptr<void> release(nullptr, [timing = &clock, guard](void*) { timing->cancel(guard); });
+
     co_await requestEndOfStream();
     if (!alive)
         co_return false;
-    Clock& clock = *m_clock;
     const Clock::Duration start = clock.now();
-    const Clock::Duration deadline = start + timeout;
     while (clock.now() < deadline && !token.isCancelled()) {
         if (m_endOfStreamRequested && !m_endOfStreamSent) {
             if (!reconnectionInProgress()) {
@@ -191,9 +204,27 @@ QCoro::Task<bool> WebSocketManager::finalize(Clock::Duration timeout, Cancellati
             co_return false;
     }
     const bool confirmed = m_endOfStreamSent && m_providerFinalizationReceived;
-    co_await sendCloseStream();
+    const bool finalizeSent = m_endOfStreamSent;
+    const std::uint64_t connection = m_connectionId;
+    const bool closeSent = co_await sendCloseStream();
     if (!alive)
         co_return confirmed;
+    // The provider answers CloseStream with its last results and Metadata,
+    // then closes: wait for that close (reconnection is off by now) rather
+    // than cutting its last words off. Its close is the expected end here,
+    // and the disconnect below reports it.
+    if (closeSent && finalizeSent && !token.isCancelled()) {
+        m_awaitingProviderClose = true;
+        while (connection == m_connectionId && m_webSocket && clock.now() < deadline && !token.isCancelled()) {
+            try {
+                co_await sleepFor(kCloseWaitStep, token, clock);
+            } catch (const CancelledError&) {
+            }
+            if (!alive)
+                co_return confirmed;
+        }
+        m_awaitingProviderClose = false;
+    }
     disconnect();
     co_return confirmed;
 }

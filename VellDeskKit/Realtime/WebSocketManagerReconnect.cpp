@@ -1,8 +1,10 @@
 // The recording socket: reconnection and replay.
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
+#include "Realtime/HandshakeError.h"
 #include "Realtime/RealtimeLog.h"
 #include "Realtime/RealtimeNetworkError.h"
+#include "Realtime/WebSocketHandshakeCoordinator.h"
 #include "Realtime/WebSocketManager.h"
 
 #include <algorithm>
@@ -74,6 +76,36 @@ void WebSocketManager::endReconnectLoop(std::uint64_t generation)
     m_reconnectTask.reset();
 }
 
+QCoro::Task<void> WebSocketManager::waitForHandshake(std::shared_ptr<WebSocketTransport> socket)
+{
+    const auto alive = m_lifetime.alive();
+    if (!socket)
+        throw notConnectedToInternetError();
+    auto timedOut = std::make_shared<bool>(false);
+    auto* coordinator = m_handshakes;
+    WebSocketTransport* key = socket.get();
+    const Clock::TimerId deadline = m_clock->scheduleAfter(handshakeTimeout, [alive, timedOut, coordinator, key] {
+        if (!alive)
+            return;
+        *timedOut = true;
+        coordinator->cancelWaiting(key);
+    });
+    std::exception_ptr failure;
+    try {
+        co_await coordinator->waitForOpen(key);
+    } catch (...) {
+        failure = *timedOut ? std::make_exception_ptr(HandshakeError::timedOut()) : std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    m_clock->cancel(deadline);
+    coordinator->cancelWaiting(key);
+    if (failure) {
+        qCWarning(m_log, "Realtime provider handshake failed: %s", qUtf8Printable(describeExceptionPtr(failure)));
+        std::rethrow_exception(failure);
+    }
+}
+
 QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, CancellationToken token)
 {
     const auto alive = m_lifetime.alive();
@@ -130,6 +162,17 @@ QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, C
             const Request request = makeWebSocketRequest(session);
             openSocket(request);
             const std::uint64_t connection = m_connectionId;
+            // The attempt counts once the provider has answered the
+            // handshake; one that fails or never answers fails the attempt,
+            // and meanwhile audio still goes to the replay buffer.
+            co_await waitForHandshake(m_webSocket);
+            if (!current()) {
+                if (alive)
+                    endReconnectLoop(generation);
+                co_return;
+            }
+            if (connection != m_connectionId || !m_webSocket)
+                throw notConnectedToInternetError();
             startReceiving(connection);
             startKeepAlive(connection, session.keepAliveIntervalSeconds);
 

@@ -354,6 +354,35 @@ TEST_F(WebSocketManagerTest, ACancelledFinalizeStopsWaitingAtOnceAndCloses)
     EXPECT_EQ(provider.connection(0).textFrames().back(), R"({"type":"CloseStream"})");
 }
 
+// The provider answers CloseStream with Metadata and then closes: the
+// stream waits for that close instead of going away at once.
+TEST_F(WebSocketManagerTest, AfterCloseStreamTheProvidersMetadataAndCloseAreAwaited)
+{
+    FakeRealtimeProvider::Script quiet;
+    quiet.answerFinalize = false;
+    provider.pushScript(quiet);
+    connect();
+    ASSERT_TRUE(spin([&] { return provider.connections().size() == 1; }));
+    send(test::pcmSweep(1600, 0));
+    ASSERT_TRUE(spin([&] { return provider.audioFrameCount() == 1; }));
+
+    test::LogCapture logs;
+    const auto start = clock.now();
+    // Unconfirmed before CloseStream (nothing answered the Finalize).
+    EXPECT_FALSE(test::drive(manager.finalize(5s), clock));
+    EXPECT_LT(clock.now() - start, 3s);
+    EXPECT_EQ(provider.connection(0).textFrames().back(), R"({"type":"CloseStream"})");
+    // The provider closed first (normal closure), not the client going away,
+    // and the Metadata it sent before was read, not cut off.
+    ASSERT_TRUE(spin([&] { return !provider.connection(0).open; }));
+    EXPECT_EQ(provider.connection(0).clientCloseCode, std::optional<int>(1000));
+    EXPECT_TRUE(logs.contains(u"receiveMessages error for connection"));
+    EXPECT_FALSE(manager.hasSocket());
+    // One end for the owner, as for any disconnect.
+    EXPECT_EQ(count(Kind::disconnected), 1);
+    EXPECT_FALSE(events->items.back().error.has_value());
+}
+
 TEST(WebSocketManagerRelease, ReadersOfItsEventsSeeThemEndWithTheManager)
 {
     VirtualClock clock;

@@ -14,6 +14,7 @@
 
 using namespace vell;
 using namespace std::chrono_literals;
+using test::FakeRealtimeProvider;
 using test::FakeService;
 
 namespace {
@@ -240,4 +241,75 @@ TEST_F(RecorderFaultTest, ASystemAudioStallWarnsEachTimeWithOneBreadcrumb)
     EXPECT_FALSE(state.systemAudioWarning());
     run(std::move(stopping));
     EXPECT_EQ(state.phase(), RecordingPhase::idle);
+}
+
+// After a drop, a reconnection whose handshake the provider never answers
+// fails after a few seconds and is tried again on the schedule; the audio
+// meanwhile is kept and replayed once a handshake succeeds.
+TEST_F(RecorderFaultTest, AnUnansweredReconnectHandshakeIsRetriedAndTheAudioReplayed)
+{
+    test::LogCapture logs;
+    make();
+    start();
+    ASSERT_EQ(state.phase(), RecordingPhase::recording);
+    ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return provider.connections().size() == 1; }));
+    capture->push(1600);
+    ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return provider.audioFrameCount() >= 1; }));
+
+    provider.setHandshake(FakeRealtimeProvider::Handshake::stall);
+    provider.drop();
+    // Attempt 1 after 0.5 s, its handshake limit, then attempt 2 after 1 s.
+    for (int i = 0; i < 200 && state.connectionState() != RecordingConnectionState::reconnecting(2, 10); ++i) {
+        clock.advance(100ms);
+        FakeRealtimeProvider::spinUntil([] { return false; }, 5);
+    }
+    EXPECT_EQ(state.connectionState(), RecordingConnectionState::reconnecting(2, 10));
+    EXPECT_FALSE(logs.contains(u"Reconnected after 1 attempt(s)"));
+    EXPECT_TRUE(logs.contains(u"Reconnect attempt 1 failed"));
+    EXPECT_GE(provider.upgradeRequests(), 2);
+    capture->push(1600);
+
+    provider.setHandshake(FakeRealtimeProvider::Handshake::accept);
+    for (int i = 0; i < 300 && state.connectionState() != RecordingConnectionState::connected(); ++i) {
+        clock.advance(100ms);
+        FakeRealtimeProvider::spinUntil([] { return false; }, 20);
+    }
+    ASSERT_EQ(state.connectionState(), RecordingConnectionState::connected());
+    EXPECT_FALSE(state.liveTranscriptionOffline());
+    ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return provider.allAudio().size() >= 6400; }));
+    EXPECT_EQ(provider.allAudio(), test::rampPCM(0, 3200));
+    stop();
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
+}
+
+// Stop while the reconnection's handshake hangs: the stop keeps the 5-s
+// limit instead of waiting out the socket, and nothing is lost.
+TEST_F(RecorderFaultTest, StopDuringAHungReconnectHandshakeKeepsItsLimitAndTheTranscript)
+{
+    make();
+    start();
+    ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return provider.connections().size() == 1; }));
+    capture->push(1600);
+    provider.sendResult(QStringLiteral("kept words"), true, false, 0, 0.1);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return state.committedTranscript().contains(u"kept words"); }));
+
+    provider.setHandshake(FakeRealtimeProvider::Handshake::stall);
+    provider.drop();
+    // Into attempt 1's handshake, which never ends.
+    for (int i = 0; i < 50 && provider.upgradeRequests() < 2; ++i) {
+        clock.advance(100ms);
+        FakeRealtimeProvider::spinUntil([&] { return provider.upgradeRequests() >= 2; }, 20);
+    }
+    ASSERT_GE(provider.upgradeRequests(), 2);
+    capture->push(1600);
+    ASSERT_TRUE(waitForFile(QStringLiteral("rec-1"), 6400));
+
+    const auto before = clock.now();
+    stop();
+    EXPECT_LE(clock.now() - before, 6s);
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
+    EXPECT_EQ(recordingWav(QStringLiteral("rec-1")).mid(44), test::rampPCM(0, 3200));
+    const auto segments = RecordingBackupStore::loadSegments(QStringLiteral("rec-1"));
+    ASSERT_FALSE(segments.empty());
+    EXPECT_EQ(segments.front().text, "kept words");
 }

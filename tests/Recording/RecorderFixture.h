@@ -252,6 +252,12 @@ protected:
                 out << crumb;
         return out;
     }
+    // The recording's WAV file as it stands.
+    static QByteArray recordingWav(const QString& id)
+    {
+        QFile file(RecordingBackupStore::audioFileURL(id));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     QString backupFolder(const QString& id) const { return QDir(RecordingBackupStore::baseDirectory()).filePath(id); }
 
     QTemporaryDir dir;

@@ -124,6 +124,25 @@ TEST_F(RecorderTest, AMicrophoneRecordingWritesStreamsTranscribesAndIsSavedForTh
     EXPECT_FALSE(logs.contains(u"tok-secret-1"));
 }
 
+// A recording cut off before its stop is recovered from a manifest that
+// already names its type.
+TEST_F(RecorderTest, TheBackupNamesTheRecordingsTypeFromItsStart)
+{
+    for (const auto type : { RecordingType::meeting, RecordingType::reflection }) {
+        SCOPED_TRACE(json::enumToString(type));
+        make();
+        run(recorder->startRecording(client, type, RecordingInputSource::microphone, std::nullopt));
+        ASSERT_EQ(state.phase(), RecordingPhase::recording);
+        const QString id = *state.currentRecordingId();
+        const auto manifest = RecordingBackupStore::loadManifest(id);
+        ASSERT_TRUE(manifest);
+        EXPECT_EQ(manifest->recordingType, std::string(json::enumToString(type)));
+        EXPECT_EQ(manifest->syncState, RecordingBackupSyncState::localRecording);
+        stop();
+        EXPECT_EQ(RecordingBackupStore::loadManifest(id)->recordingType, std::string(json::enumToString(type)));
+    }
+}
+
 TEST_F(RecorderTest, TheLanguageComesFromTheStoredTranscriptionLanguage)
 {
     make();

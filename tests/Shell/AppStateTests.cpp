@@ -419,6 +419,29 @@ TEST_F(StateTest, PermissionBannersInPriorityOrderAndThePollStops)
     EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::accessibility) << "shown again when active again";
 }
 
+// After a restart the sound server may not have answered yet: no notice
+// while the status is unknown, and the answer is picked up when it comes.
+TEST_F(StateTest, NoMicrophoneNoticeWhileItsStatusIsStillBeingAsked)
+{
+    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
+    make();
+    state->refreshMissingPermissions(true);
+    EXPECT_FALSE(state->visiblePermissionBanner());
+    EXPECT_TRUE(state->missingPermissions().empty());
+    EXPECT_TRUE(state->isPermissionPolling());
+
+    permissions.mic = PermissionProbe::MicrophoneStatus::authorized;
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_FALSE(state->visiblePermissionBanner());
+    EXPECT_FALSE(state->isPermissionPolling());
+
+    permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
+    state->refreshMissingPermissions(true);
+    permissions.mic = PermissionProbe::MicrophoneStatus::denied;
+    clock.advance(std::chrono::seconds(2));
+    EXPECT_EQ(state->visiblePermissionBanner(), MissingPermission::microphone);
+}
+
 TEST_F(StateTest, MicrophoneBannerPromptsFirstThenOpensSettings)
 {
     permissions.mic = PermissionProbe::MicrophoneStatus::notDetermined;
