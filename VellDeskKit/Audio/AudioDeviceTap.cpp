@@ -23,10 +23,6 @@ std::optional<PCMBuffer> AudioDeviceTap::process(const PCMBuffer& buffer)
     auto converted = processor->process(buffer);
     if (!converted)
         return std::nullopt;
-    // The converter's delay is the same for every source; the capture time
-    // stays that of the block it came from.
-    if (!converted->captureTime())
-        converted->setCaptureTime(buffer.captureTime());
     m_slot.yield(*converted);
     return converted;
 }

@@ -17,11 +17,6 @@ namespace vell {
 namespace {
 
 constexpr float kAudibleThreshold = 1e-6F;
-// Recent capture-time estimates kept per source, and how many are needed.
-constexpr std::size_t kTimingWindow = 64;
-constexpr std::size_t kTimingMinimum = 3;
-// Misalignment below this is left alone, so timing jitter causes no clicks.
-constexpr double kAlignmentTolerance = 0.008;
 
 // The first n samples of `queue`, removed from it.
 std::vector<float> takeFront(std::vector<float>& queue, std::size_t n)
@@ -178,35 +173,11 @@ void DualAudioCapture::startTasks()
     m_flushTask.emplace(runFlushLoop(m_flushCancel->token()));
 }
 
-std::optional<double> DualAudioCapture::SourceTiming::origin() const
-{
-    if (origins.size() < kTimingMinimum)
-        return std::nullopt;
-    std::vector<double> sorted(origins.begin(), origins.end());
-    const auto middle = sorted.begin() + std::ptrdiff_t(sorted.size() / 2);
-    std::nth_element(sorted.begin(), middle, sorted.end());
-    return *middle;
-}
-
-void DualAudioCapture::SourceTiming::note(const PCMBuffer& buffer)
-{
-    const double rate = buffer.format().sampleRate;
-    if (const auto time = buffer.captureTime(); time && rate > 0) {
-        // Each block says when the source's first frame was captured.
-        origins.push_back(std::chrono::duration<double>(*time).count() - double(received) / rate);
-        if (origins.size() > kTimingWindow)
-            origins.pop_front();
-    }
-    received += std::int64_t(buffer.frameLength());
-}
-
 void DualAudioCapture::queueMicrophone(const PCMBuffer& buffer)
 {
     std::lock_guard lock(m_lock);
-    if (m_isPaused)
-        return;
-    m_micTiming.note(buffer);
-    appendFirstChannel(m_micBuffer, buffer);
+    if (!m_isPaused)
+        appendFirstChannel(m_micBuffer, buffer);
 }
 
 void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
@@ -216,7 +187,6 @@ void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
         std::lock_guard lock(m_lock);
         if (m_isPaused)
             return;
-        m_systemTiming.note(buffer);
         appendFirstChannel(m_systemBuffer, buffer);
         m_systemAudioStreamActive = true;
         m_lastSystemBufferAt = m_clock.now();
@@ -297,57 +267,9 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
     }
 }
 
-void DualAudioCapture::alignSystemQueue()
-{
-    const auto micOrigin = m_micTiming.origin();
-    const auto systemOrigin = m_systemTiming.origin();
-    const double rate = m_config.sampleRate;
-    if (!micOrigin || !systemOrigin || rate <= 0 || m_systemBuffer.size() <= m_systemLeadingZeros)
-        return;
-    // When the next microphone sample and the next real system sample were
-    // captured; the system one is mixed `m_systemLeadingZeros` later.
-    const double micFront = *micOrigin + double(m_micTiming.taken) / rate;
-    const double systemFront = *systemOrigin + double(m_systemTiming.taken) / rate;
-    const double error = (systemFront - micFront) - double(m_systemLeadingZeros) / rate;
-    if (std::abs(error) < kAlignmentTolerance)
-        return;
-    const auto frames = std::size_t(std::llround(std::abs(error) * rate));
-    if (error > 0) {
-        // The system sample belongs later: silence goes before it.
-        m_systemBuffer.insert(m_systemBuffer.begin(), frames, 0.0F);
-        m_systemLeadingZeros += frames;
-        return;
-    }
-    // It belongs earlier, where the mix has moved on: fewer zeros first,
-    // then the samples whose moment has passed.
-    const std::size_t fewerZeros = std::min(frames, m_systemLeadingZeros);
-    m_systemBuffer.erase(m_systemBuffer.begin(), m_systemBuffer.begin() + std::ptrdiff_t(fewerZeros));
-    m_systemLeadingZeros -= fewerZeros;
-    const std::size_t late = std::min(frames - fewerZeros, m_systemBuffer.size());
-    m_systemBuffer.erase(m_systemBuffer.begin(), m_systemBuffer.begin() + std::ptrdiff_t(late));
-    m_systemTiming.taken += std::int64_t(late);
-}
-
-std::vector<float> DualAudioCapture::takeSystem(std::size_t n)
-{
-    n = std::min(n, m_systemBuffer.size());
-    const std::size_t zeros = std::min(n, m_systemLeadingZeros);
-    m_systemLeadingZeros -= zeros;
-    m_systemTiming.taken += std::int64_t(n - zeros);
-    return takeFront(m_systemBuffer, n);
-}
-
-void DualAudioCapture::resetAlignment()
-{
-    m_micTiming = {};
-    m_systemTiming = {};
-    m_systemLeadingZeros = 0;
-}
-
 void DualAudioCapture::flush()
 {
     std::unique_lock lock(m_lock);
-    alignSystemQueue();
     const std::size_t mic = m_micBuffer.size();
     const std::size_t sys = m_systemBuffer.size();
     const bool systemActive = m_systemAudioReceivedAny && !m_systemAudioStalled;
@@ -367,9 +289,13 @@ void DualAudioCapture::flush()
         return;
 
     const std::vector<float> micChunk = takeFront(m_micBuffer, n);
-    m_micTiming.taken += std::int64_t(n);
-    std::vector<float> systemChunk = takeSystem(n);
-    systemChunk.resize(n, 0.0F);
+    std::vector<float> systemChunk;
+    if (sys >= n) {
+        systemChunk = takeFront(m_systemBuffer, n);
+    } else {
+        systemChunk = std::exchange(m_systemBuffer, {});
+        systemChunk.resize(n, 0.0F);
+    }
     lock.unlock();
 
     if (n < 100 || n % 16000 == 0 || (sys == 0 && mic > 0)) {
@@ -460,7 +386,6 @@ void DualAudioCapture::resetBuffers()
         std::lock_guard lock(m_lock);
         m_micBuffer.clear();
         m_systemBuffer.clear();
-        resetAlignment();
         m_systemAudioStreamActive = false;
         m_systemAudioReceivedAny = false;
         m_lastSystemBufferAt.reset();
@@ -477,11 +402,6 @@ QCoro::Task<void> DualAudioCapture::pause()
     {
         std::lock_guard lock(m_lock);
         m_isPaused = true;
-        // Both sources start over on resume; so does their timing, counted
-        // from what is still queued.
-        resetAlignment();
-        m_micTiming.taken = -std::int64_t(m_micBuffer.size());
-        m_systemTiming.taken = -std::int64_t(m_systemBuffer.size());
     }
     const auto undo = [this] {
         std::lock_guard lock(m_lock);

@@ -14,7 +14,6 @@
 #include <QCoroTask>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,10 +27,7 @@ namespace vell {
 //
 // The microphone is the clock: every 0.16 s the queued samples are cut into
 // aligned chunks, and a late, silent or missing system side is padded with
-// zeros instead of holding the microphone back. Where the audio server times
-// its buffers, the system side is lined up with the microphone by capture
-// time before each cut, so that a sound reaching both sources at once is
-// mixed at one moment. A system side that stops
+// zeros instead of holding the microphone back. A system side that stops
 // delivering (or whose stream the server ends) is reported through
 // `systemAudioStalledChanged`, never as a failure; a lost microphone ends the
 // recording with `inputLost`.
@@ -98,14 +94,6 @@ private:
     void queueMicrophone(const PCMBuffer& buffer);
     void queueSystem(const PCMBuffer& buffer);
     void resetBuffers();
-    // Forgets how the two sources line up (a new run, a pause).
-    void resetAlignment();
-    // Moves the system queue so that its next sample is mixed beside the
-    // microphone sample captured at the same moment, by the server's timing
-    // of both. Under m_lock.
-    void alignSystemQueue();
-    // Takes n samples from the system queue's front, counting the real ones.
-    std::vector<float> takeSystem(std::size_t n);
     void markSystemActivity();
     void abandonRun();
 
@@ -132,21 +120,6 @@ private:
     std::optional<Clock::Duration> m_lastSystemBufferAt;
     std::atomic<bool> m_systemAudioReceivedAny { false };
     std::atomic<bool> m_systemAudioStalled { false };
-
-    // Alignment by capture time (under m_lock). For each source: the frames
-    // received in this run, and recent estimates of when its first frame
-    // was captured (seconds on the monotonic clock); the frames taken off
-    // the front of each queue; the zeros put at the system queue's front.
-    struct SourceTiming {
-        std::int64_t received = 0;
-        std::int64_t taken = 0;
-        std::deque<double> origins;
-        std::optional<double> origin() const;
-        void note(const PCMBuffer& buffer);
-    };
-    SourceTiming m_micTiming;
-    SourceTiming m_systemTiming;
-    std::size_t m_systemLeadingZeros = 0;
 
     LifetimeGuard m_lifetime;
 };

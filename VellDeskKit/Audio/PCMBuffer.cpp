@@ -20,7 +20,6 @@ struct PCMBuffer::Storage {
     std::uint32_t frameLength = 0;
     std::size_t planeBytes = 0;
     std::unique_ptr<std::byte[]> bytes;
-    std::optional<std::chrono::nanoseconds> captureTime;
 };
 
 PCMBuffer::PCMBuffer(std::shared_ptr<Storage> storage)
@@ -70,17 +69,6 @@ void PCMBuffer::setFrameLength(std::uint32_t frames) const
         m_storage->frameLength = std::min(frames, m_storage->capacity);
 }
 
-std::optional<std::chrono::nanoseconds> PCMBuffer::captureTime() const
-{
-    return m_storage ? m_storage->captureTime : std::nullopt;
-}
-
-void PCMBuffer::setCaptureTime(std::optional<std::chrono::nanoseconds> time) const
-{
-    if (m_storage)
-        m_storage->captureTime = time;
-}
-
 std::byte* PCMBuffer::planeData(std::uint32_t plane) const
 {
     if (!m_storage || plane >= m_storage->format.planeCount())
@@ -110,7 +98,6 @@ std::optional<PCMBuffer> copyPCMBuffer(const PCMBuffer& source)
     if (!copy)
         return std::nullopt;
     copy->setFrameLength(source.frameLength());
-    copy->setCaptureTime(source.captureTime());
     const auto& format = source.format();
     const std::size_t bytes
         = std::size_t(source.frameLength()) * format.samplesPerFrameInPlane() * format.bytesPerSample();

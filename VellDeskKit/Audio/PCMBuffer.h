@@ -2,7 +2,6 @@
 
 #include "Audio/AudioFormat.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,11 +36,6 @@ public:
     std::uint32_t frameLength() const;
     // Clamped to the capacity.
     void setFrameLength(std::uint32_t frames) const;
-
-    // When the first frame was captured, on the monotonic clock
-    // (CLOCK_MONOTONIC), as the audio server timed it; none when unknown.
-    std::optional<std::chrono::nanoseconds> captureTime() const;
-    void setCaptureTime(std::optional<std::chrono::nanoseconds> time) const;
 
     std::uint32_t planeCount() const { return isNull() ? 0 : format().planeCount(); }
 

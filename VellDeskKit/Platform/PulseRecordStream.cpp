@@ -5,11 +5,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <pulse/error.h>
-#include <pulse/rtclock.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
@@ -122,16 +120,6 @@ void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
     auto* shared = static_cast<Shared*>(userdata);
     const std::uint32_t channels = shared->format.channelCount;
     while (pa_stream_readable_size(stream) > 0) {
-        // The next byte to read was captured `latency` ago: the server's
-        // timing of this block, so that two streams can be put side by side.
-        std::optional<std::chrono::nanoseconds> captured;
-        pa_usec_t latency = 0;
-        int negative = 0;
-        if (pa_stream_get_latency(stream, &latency, &negative) == 0) {
-            const auto now = std::chrono::microseconds(pa_rtclock_now());
-            const auto behind = std::chrono::microseconds(latency);
-            captured = std::chrono::nanoseconds(negative ? now + behind : now - behind);
-        }
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
@@ -148,8 +136,6 @@ void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
                 buffer->setFrameLength(frames);
         }
         pa_stream_drop(stream);
-        if (buffer)
-            buffer->setCaptureTime(captured);
         if (buffer && shared->onBuffer)
             shared->onBuffer(*buffer);
     }
@@ -193,8 +179,7 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
             pa_stream_set_read_callback(self->m_stream, &PulseRecordStream::onRead, self->m_shared.get());
             pa_stream_set_moved_callback(self->m_stream, &PulseRecordStream::onMoved, self->m_shared.get());
             const char* device = request.sourceName.empty() ? nullptr : request.sourceName.c_str();
-            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED
-                | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
+            const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED);
             if (pa_stream_connect_record(self->m_stream, device, &attributes, flags) < 0) {
                 self->m_shared->openSink.reset();
                 return false;

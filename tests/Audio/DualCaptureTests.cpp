@@ -79,17 +79,6 @@ public:
         VirtualClock::drainEvents();
     }
 
-    // A block as the server times it: `click` is the frame holding 1.0 (or none).
-    void pushTimed(std::uint32_t frames, std::chrono::nanoseconds captured, std::optional<std::uint32_t> click)
-    {
-        *delivered = true;
-        auto buffer = test::makeBuffer(
-            16000, 1, frames, [&](std::uint32_t, std::uint32_t f) { return click && f == *click ? 1.0F : 0.0F; });
-        buffer.setCaptureTime(captured);
-        m_slot.yield(buffer);
-        VirtualClock::drainEvents();
-    }
-
     bool recording = false;
     bool paused = false;
     bool failStart = false;
@@ -184,50 +173,6 @@ TEST_F(DualCaptureTest, ChunkLengthFollowsTheMicrophone)
         }
         test::awaitTask(m_capture->stop());
     }
-}
-
-// A click that reaches both sources at one moment: the system side started
-// 0.1 s after the microphone and its first blocks came late, so the cutter
-// first padded it; by the server's capture times it is still mixed beside
-// the microphone's click.
-TEST_F(DualCaptureTest, TheSystemSideIsLinedUpWithTheMicrophoneByCaptureTime)
-{
-    startCapture(false);
-    constexpr std::uint32_t block = 320; // 20 ms
-    const auto t0 = std::chrono::nanoseconds(std::chrono::seconds(1000));
-    const auto at
-        = [&](int blocks, int offsetMs = 0) { return t0 + std::chrono::milliseconds(20 * blocks + offsetMs); };
-    std::vector<float> mic;
-    std::vector<float> sys;
-    int systemBlocks = 0;
-    for (int k = 0; k < 100; ++k) {
-        // The click is captured at t0 + 0.5 s: microphone block 25, system block 20.
-        m_mic->pushTimed(block, at(k), k == 25 ? std::optional<std::uint32_t>(0) : std::nullopt);
-        if (k >= 9) {
-            // The system side delivers from 0.18 s on, catching up two blocks at a time.
-            for (int n = 0; n < 2 && systemBlocks <= k - 5; ++n, ++systemBlocks) {
-                m_system->pushTimed(
-                    block, at(systemBlocks, 100), systemBlocks == 20 ? std::optional<std::uint32_t>(0) : std::nullopt);
-            }
-        }
-        if (k % 8 == 7) {
-            m_capture->flush();
-            for (const auto& chunk : drainOutput()) {
-                const auto a = test::channelSamples(chunk, 0);
-                const auto b = test::channelSamples(chunk, 1);
-                mic.insert(mic.end(), a.begin(), a.end());
-                sys.insert(sys.end(), b.begin(), b.end());
-            }
-        }
-    }
-    const auto micClick = std::max_element(mic.begin(), mic.end()) - mic.begin();
-    const auto sysClick = std::max_element(sys.begin(), sys.end()) - sys.begin();
-    EXPECT_EQ(mic[std::size_t(micClick)], 1.0F);
-    ASSERT_EQ(sys[std::size_t(sysClick)], 1.0F);
-    EXPECT_EQ(micClick, 8000);
-    EXPECT_LE(std::abs(sysClick - micClick), 128) << "system click at " << sysClick; // within 8 ms
-    EXPECT_EQ(mic.size(), sys.size());
-    test::awaitTask(m_capture->stop());
 }
 
 TEST_F(DualCaptureTest, MonoMixHalvesOnlyOnceSystemAudioIsAudible)
