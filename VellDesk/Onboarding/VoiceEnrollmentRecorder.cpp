@@ -199,6 +199,15 @@ void VoiceEnrollmentRecorder::releaseMicrophone()
 
 void VoiceEnrollmentRecorder::stop()
 {
+    if (m_starting) {
+        // Stop pressed while the microphone opens: the take never starts.
+        // The lease the start gets is handed back as soon as it arrives.
+        releaseMicrophone();
+        deleteFile();
+        m_state = State::idle;
+        Q_EMIT changed();
+        return;
+    }
     if (m_state != State::recording)
         return;
     releaseMicrophone();

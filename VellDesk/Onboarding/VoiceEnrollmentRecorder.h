@@ -59,6 +59,8 @@ public:
     // Begins a new take from idle or recorded; the previous take and error
     // are cleared at once. The microphone opens asynchronously.
     void start();
+    // Ends the take; while the microphone is still opening, the start is
+    // called off and no take is made.
     void stop();
     void reset();
     // Uploads the take (at least 5 seconds) as "enrollment.wav"; on success

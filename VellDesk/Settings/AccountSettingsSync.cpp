@@ -52,6 +52,22 @@ UpdateSettingsRequest AccountSettingsSync::request(Field field, const QString& v
     return request;
 }
 
+QStringList AccountSettingsSync::pickerValues(Field field)
+{
+    switch (field) {
+    case Field::summaryLanguage:
+        return { QStringLiteral("auto"), QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("es"),
+            QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("ja"), QStringLiteral("zh") };
+    case Field::summaryStyle:
+        return { QStringLiteral("brief"), QStringLiteral("medium"), QStringLiteral("detailed") };
+    case Field::dictationCleanupLevel:
+        return { QStringLiteral("none"), QStringLiteral("light"), QStringLiteral("medium"), QStringLiteral("high") };
+    case Field::summaryInstructions:
+        break;
+    }
+    return {};
+}
+
 QCoro::Task<void> AccountSettingsSync::load()
 {
     if (m_loaded || !m_operations.fetch)
@@ -103,7 +119,10 @@ void AccountSettingsSync::apply(const UserSettings& settings, std::optional<Fiel
             continue;
         m_values.at(i) = incoming.at(i);
         any = true;
-        if (field != Field::dictationCleanupLevel)
+        // A picker whose list has no row for the value shows none chosen,
+        // and an unchosen picker changes nothing on the service.
+        const QStringList offered = pickerValues(field);
+        if (field != Field::dictationCleanupLevel && (offered.isEmpty() || offered.contains(incoming.at(i))))
             echoes.push_back(field);
     }
     if (m_operations.ingest)

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <deque>
 #include <functional>
@@ -51,10 +52,15 @@ public:
     void change(Field field, const QString& value);
     // Copies a reply into the shown values (not over a field with a save
     // outstanding) and hands it to the dictation engine. A summary field
-    // whose shown value changes is saved again, as every change of it is.
+    // whose shown value changes is saved again, as every change of it is,
+    // unless its picker has no row for the new value: that one stays shown,
+    // unchosen, and is saved only when the user picks a row.
     void applyLoadedSettings(const UserSettings& settings);
 
     static UpdateSettingsRequest request(Field field, const QString& value);
+    // The values the field's picker offers (those of the settings window's
+    // option lists); empty for a field without a picker.
+    static QStringList pickerValues(Field field);
 
 Q_SIGNALS:
     void changed();

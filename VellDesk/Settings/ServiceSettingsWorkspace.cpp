@@ -90,9 +90,19 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
         m_telegramLoading = true;
         Q_EMIT changed();
     }
+    const quint64 generation = m_telegramStatusGeneration;
     auto reply = co_await captured(m_context.client->getTelegramLink());
     if (!alive)
         co_return;
+    if (!reply.failed() && generation != m_telegramStatusGeneration) {
+        // A claim, an unlink or another load stored a newer status while
+        // this one was on the way: the older answer is dropped.
+        if (!silent) {
+            m_telegramLoading = false;
+            Q_EMIT changed();
+        }
+        co_return;
+    }
     if (reply.failed()) {
         if (silent)
             co_return;
@@ -102,7 +112,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
         Q_EMIT changed();
         co_return;
     }
-    m_telegramStatus = std::move(reply).value();
+    storeTelegramStatus(std::move(reply).value());
     if (m_telegramStatus->linked) {
         m_telegramPairing.reset();
         m_telegramLinkCode.clear();
@@ -112,6 +122,12 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
     if (!silent)
         m_telegramLoading = false;
     Q_EMIT changed();
+}
+
+void ServiceSettingsWorkspace::storeTelegramStatus(TelegramLinkStatus status)
+{
+    m_telegramStatus = std::move(status);
+    ++m_telegramStatusGeneration;
 }
 
 void ServiceSettingsWorkspace::stopTelegramLinkPolling()
@@ -186,7 +202,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::claimTelegramCode()
         m_telegramError = failure(QStringLiteral("Couldn't link Telegram with this code: "),
             QStringLiteral("Не удалось привязать Telegram по коду: "), reply.error());
     } else {
-        m_telegramStatus = std::move(reply).value();
+        storeTelegramStatus(std::move(reply).value());
         m_telegramPairing.reset();
         m_telegramLinkCode.clear();
         stopTelegramLinkPolling();
@@ -218,7 +234,7 @@ QCoro::Task<void> ServiceSettingsWorkspace::disconnectTelegram()
         if (status.failed()) {
             error = status.error();
         } else {
-            m_telegramStatus = std::move(status).value();
+            storeTelegramStatus(std::move(status).value());
             m_telegramError.reset();
         }
     }

@@ -119,6 +119,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<void> pollTelegramLink(Clock::Duration deadline, CancellationToken token);
+    void storeTelegramStatus(TelegramLinkStatus status);
     QCoro::Task<void> clearCopiedField(QString field);
     void finishServerProvisioning();
     void wipeSSHPassword();
@@ -129,6 +130,9 @@ private:
     LifetimeGuard m_lifetime;
 
     std::optional<TelegramLinkStatus> m_telegramStatus;
+    // Counts the statuses stored; a status reply to a request sent before
+    // the latest one was stored is stale and dropped.
+    quint64 m_telegramStatusGeneration = 0;
     std::optional<TelegramPairing> m_telegramPairing;
     QString m_telegramLinkCode;
     bool m_telegramLoading = false;

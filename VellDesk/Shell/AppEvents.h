@@ -15,8 +15,9 @@ public:
     using QObject::QObject;
 
 Q_SIGNALS:
-    // A URL the system (or a second launch) asked the application to open.
-    void incomingURL(const QUrl& url);
+    // A URL the system (or a second launch) asked the application to open,
+    // as it was written.
+    void incomingURL(const QString& url);
     // The settings' update button.
     void checkForUpdatesRequested();
     void importAudioFileRequested();

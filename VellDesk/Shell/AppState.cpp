@@ -458,9 +458,20 @@ QCoro::Task<void> AppState::requestPasswordReset(QString email, QString localeCo
     assign(m_isLoading, false);
 }
 
-std::optional<QString> AppState::magicLinkToken(const QUrl& url)
+std::optional<QString> AppState::magicLinkToken(const QString& link)
 {
-    if (url.scheme() != QLatin1String("velldesk") || url.host() != QLatin1String("auth"))
+    // QUrl lower-cases the scheme and the host, so both are checked on the
+    // text as it came: "velldesk://auth" exactly, then a path, query or end.
+    static const QString prefix = QStringLiteral("velldesk://auth");
+    if (!link.startsWith(prefix))
+        return std::nullopt;
+    if (link.size() > prefix.size()) {
+        const QChar next = link.at(prefix.size());
+        if (next != QLatin1Char('/') && next != QLatin1Char('?') && next != QLatin1Char('#'))
+            return std::nullopt;
+    }
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid() || url.scheme() != QLatin1String("velldesk") || url.host() != QLatin1String("auth"))
         return std::nullopt;
     if (url.path() != QLatin1String("/verify") && url.path() != QLatin1String("verify"))
         return std::nullopt;
@@ -493,9 +504,9 @@ void AppState::clearPendingMagicLinkRequest()
     m_defaults.remove(QString::fromLatin1(kPendingMagicLinkKey));
 }
 
-QCoro::Task<void> AppState::handleIncomingURL(QUrl url)
+QCoro::Task<void> AppState::handleIncomingURL(QString link)
 {
-    const auto token = magicLinkToken(url);
+    const auto token = magicLinkToken(link);
     if (!token)
         co_return;
     // A link that this application did not ask for (or someone is signed in)

@@ -131,14 +131,17 @@ public:
     QCoro::Task<void> registerAccount(QString email, QString password, bool acceptedLegalTerms);
     QCoro::Task<void> sendMagicLink(QString email, bool acceptedLegalTerms);
     QCoro::Task<void> requestPasswordReset(QString email, QString localeCode);
-    QCoro::Task<void> handleIncomingURL(QUrl url);
+    // `link` is the text the system handed over, before any parsing: the
+    // scheme and host are compared as written, and a parsed URL has both
+    // lower-cased already.
+    QCoro::Task<void> handleIncomingURL(QString link);
     QCoro::Task<void> loadCurrentUser();
     void reportAuthError(const APIError& error);
     void invalidateSession();
     // Whether this application has an unanswered sign-in link request of its own.
     bool hasPendingMagicLinkRequest() const;
     // The token of a usable sign-in link, else none.
-    static std::optional<QString> magicLinkToken(const QUrl& url);
+    static std::optional<QString> magicLinkToken(const QString& link);
 
     // Sign-out and account deletion. Both end with a relaunch.
     QCoro::Task<void> signOut();

@@ -195,11 +195,11 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         m_state->refreshMissingPermissions(true);
     });
     connect(m_events, &AppEvents::incomingURL, this,
-        [this](const QUrl& url) { startDetached(m_state->handleIncomingURL(url)); });
+        [this](const QString& url) { startDetached(m_state->handleIncomingURL(url)); });
     connect(m_events, &AppEvents::checkForUpdatesRequested, m_updates, &UpdateCoordinator::checkForUpdatesRequested);
     connect(m_events, &AppEvents::reopenRequested, m_presentation.get(), &PresentationCoordinator::handleReopen);
-    connect(&m_instance, &SingleInstance::urlsReceived, this, [this](const QList<QUrl>& urls) {
-        for (const QUrl& url : urls)
+    connect(&m_instance, &SingleInstance::urlsReceived, this, [this](const QStringList& urls) {
+        for (const QString& url : urls)
             Q_EMIT m_events->incomingURL(url);
     });
     connect(&m_instance, &SingleInstance::reopenRequested, m_events, &AppEvents::reopenRequested);
@@ -220,7 +220,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     });
 
     // URLs passed to this first launch.
-    for (const QUrl& url : SingleInstance::acceptedUrls(arguments.mid(1)))
+    for (const QString& url : SingleInstance::acceptedUrls(arguments.mid(1)))
         QMetaObject::invokeMethod(
             this, [this, url] { Q_EMIT m_events->incomingURL(url); }, Qt::QueuedConnection);
 }

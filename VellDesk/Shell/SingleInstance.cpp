@@ -42,13 +42,16 @@ bool SingleInstance::isListening() const
     return m_server && m_server->isListening();
 }
 
-QList<QUrl> SingleInstance::acceptedUrls(const QStringList& texts)
+QStringList SingleInstance::acceptedUrls(const QStringList& texts)
 {
-    QList<QUrl> urls;
+    QStringList urls;
     for (const QString& text : texts) {
+        // One URL is one line of the hand-over message.
+        if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
+            continue;
         const QUrl url(text, QUrl::StrictMode);
         if (url.isValid() && url.scheme() == QLatin1String("velldesk"))
-            urls << url;
+            urls << text;
     }
     return urls;
 }
@@ -56,8 +59,8 @@ QList<QUrl> SingleInstance::acceptedUrls(const QStringList& texts)
 QByteArray SingleInstance::encodeMessage(const QStringList& urls)
 {
     QByteArray message;
-    for (const QUrl& url : acceptedUrls(urls))
-        message += "open " + url.toEncoded() + '\n';
+    for (const QString& url : acceptedUrls(urls))
+        message += "open " + url.toUtf8() + '\n';
     if (message.isEmpty())
         message = "reopen\n";
     return message;
@@ -155,7 +158,7 @@ void SingleInstance::onConnection()
 
 void SingleInstance::handleMessage(const QByteArray& message)
 {
-    QList<QUrl> urls;
+    QStringList urls;
     bool reopen = false;
     for (const QByteArray& line : message.split('\n')) {
         if (line == "reopen") {

@@ -33,13 +33,14 @@ public:
     void stop();
     bool isListening() const;
 
-    // The URLs this instance accepts from a launch.
-    static QList<QUrl> acceptedUrls(const QStringList& texts);
+    // The URLs this instance accepts from a launch, as the launch wrote them
+    // (the sign-in link check compares the text, not a parsed URL).
+    static QStringList acceptedUrls(const QStringList& texts);
     // The message a launch sends: one "open <url>" line per URL, else "reopen".
     static QByteArray encodeMessage(const QStringList& urls);
 
 Q_SIGNALS:
-    void urlsReceived(const QList<QUrl>& urls);
+    void urlsReceived(const QStringList& urls);
     void reopenRequested();
 
 private:

@@ -4,6 +4,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecorderOperations.h"
 #include "Recording/RecorderState.h"
+#include "Recording/RecordingViewText.h"
 #include "Shell/AppState.h"
 #include "Shell/ClipboardWriter.h"
 #include "Shell/DesignSystem.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -37,10 +39,12 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
     setFixedWidth(260);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
-    connect(&m_state, &AppState::changed, this, &TrayPanel::rebuild);
-    connect(&m_language, &LanguageManager::currentChanged, this, &TrayPanel::rebuild);
+    // The dictation engine signals every interim transcript and streamed
+    // token: a change that leaves what the panel shows alone rebuilds nothing.
+    connect(&m_state, &AppState::changed, this, &TrayPanel::refresh);
+    connect(&m_language, &LanguageManager::currentChanged, this, &TrayPanel::refresh);
     if (m_dictation)
-        connect(m_dictation, &DictationEngine::changed, this, &TrayPanel::rebuild);
+        connect(m_dictation, &DictationEngine::changed, this, &TrayPanel::refresh);
     rebuild();
 }
 
@@ -140,10 +144,72 @@ void TrayPanel::copyLastDictation()
     });
 }
 
-QPushButton* TrayPanel::commandRow(const QString& name, const QString& title, const QString& hint, bool enabled,
-    std::function<void()> onClick, bool red)
+void TrayPanel::refresh()
 {
-    auto* button = new QPushButton(m_body);
+    if (!isVisible()) {
+        m_stale = true;
+        return;
+    }
+    rebuild();
+}
+
+void TrayPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_stale)
+        rebuild();
+}
+
+QString TrayPanel::elidedLines(const QString& text, const QFont& font, int width, int lines)
+{
+    QString source = text;
+    source.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(source, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (shown.size() == lines - 1) {
+            // The last line allowed takes the rest of the text, cut to fit.
+            QString rest = source.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            const QFontMetrics metrics(font);
+            shown << metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        shown << source.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    return shown.join(QLatin1Char('\n'));
+}
+
+QWidget* TrayPanel::freshContent(QWidget* container)
+{
+    QLayout* layout = container->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            // A button of the old content may be the one calling: it goes after this turn.
+            old->hide();
+            old->setParent(nullptr);
+            old->deleteLater();
+        }
+        delete item;
+    }
+    auto* content = new QWidget(container);
+    layout->addWidget(content);
+    return content;
+}
+
+QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const QString& title, const QString& hint,
+    bool enabled, std::function<void()> onClick, bool red)
+{
+    auto* button = new QPushButton(parent);
     button->setObjectName(name);
     button->setFlat(true);
     button->setEnabled(enabled);
@@ -165,7 +231,133 @@ QPushButton* TrayPanel::commandRow(const QString& name, const QString& title, co
     return button;
 }
 
+QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, const QDateTime& timestamp)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QStringLiteral("menu-bar-last-dictation"));
+    button->setFlat(true);
+    button->setToolTip(t("Copy last dictation to clipboard", "Скопировать последнюю диктовку"));
+    button->setProperty("copied", m_lastDictationCopied);
+    auto* row = new QHBoxLayout(button);
+    row->setContentsMargins(16, 4, 16, 4);
+    row->setSpacing(8);
+    auto* icon = new QLabel(button);
+    icon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
+    recordingview::setSymbol(
+        icon, m_lastDictationCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 14);
+    recordingview::setTextColor(icon, m_lastDictationCopied ? QColor(52, 199, 89) : design::textSecondary(palette()));
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout();
+    column->setSpacing(2);
+    const QFont textFont = design::callout();
+    auto* words = new QLabel(elidedLines(text, textFont, kLastDictationTextWidth, kLastDictationLines), button);
+    words->setObjectName(QStringLiteral("menu-bar-last-dictation-text"));
+    words->setTextFormat(Qt::PlainText);
+    words->setFont(textFont);
+    words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    column->addWidget(words);
+    auto* when = new QLabel(
+        design::formatDate(timestamp, design::DateStyle::medium, design::DateStyle::shortStyle, m_language.current()),
+        button);
+    when->setObjectName(QStringLiteral("menu-bar-last-dictation-time"));
+    when->setTextFormat(Qt::PlainText);
+    when->setFont(design::caption());
+    recordingview::setTextColor(when, design::textTertiary(palette()));
+    column->addWidget(when);
+    row->addLayout(column, 1);
+    button->setMinimumHeight(row->sizeHint().height());
+    connect(button, &QPushButton::clicked, this, [this] { copyLastDictation(); });
+    return button;
+}
+
+QString TrayPanel::bodyKey() const
+{
+    return QString::number(int(m_state.isAuthenticated())) + QLatin1Char('|')
+        + QString::number(int(m_language.current().value()));
+}
+
+QString TrayPanel::headerKey() const
+{
+    return QString::number(int(m_state.isRecordingActive())) + QLatin1Char('|') + headerStatusText() + QLatin1Char('|')
+        + headerDurationText().value_or(QStringLiteral("-"));
+}
+
+QString TrayPanel::controlsKey() const
+{
+    const RecorderState& recorder = m_state.recordingViewModel();
+    QString key = QString::number(int(recorder.phase()));
+    if (recorder.phase() != RecordingPhase::idle) {
+        key += QLatin1Char('|') + QString::number(int(recorder.canPause())) + QString::number(int(recorder.canResume()))
+            + QLatin1Char('|') + recorder.statusTitle(m_language.current());
+    } else if (m_state.completedRecordingContext()) {
+        key += QStringLiteral("|saving");
+    }
+    return key;
+}
+
+QString TrayPanel::recentKey() const
+{
+    QString key = QString::number(m_recent.size());
+    for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
+        const Recording& recording = m_recent[i];
+        key += QLatin1Char('|') + QString::fromStdString(recording.id) + QLatin1Char('/')
+            + (recording.title ? QStringLiteral("t") + QString::fromStdString(*recording.title) : QStringLiteral("-"))
+            + QLatin1Char('/')
+            + QString::number(
+                std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count());
+    }
+    return key;
+}
+
+QString TrayPanel::dictationKey() const
+{
+    QString key = dictationHintText() + QLatin1Char('|') + QString::number(int(m_lastDictationCopied));
+    if (m_history) {
+        if (const auto entry = m_history->lastEntry()) {
+            key += QLatin1Char('|') + entry->cleanedText.value_or(entry->rawText) + QLatin1Char('|')
+                + QString::number(entry->timestamp.toMSecsSinceEpoch());
+        }
+    }
+    return key;
+}
+
 void TrayPanel::rebuild()
+{
+    m_stale = false;
+    const QString body = bodyKey();
+    if (body != m_bodyKey) {
+        m_bodyKey = body;
+        buildBody();
+        adjustSize();
+        return;
+    }
+    if (!m_state.isAuthenticated())
+        return;
+    bool resized = false;
+    if (QString key = headerKey(); key != m_headerKey) {
+        m_headerKey = std::move(key);
+        buildHeader();
+    }
+    if (QString key = controlsKey(); key != m_controlsKey) {
+        m_controlsKey = std::move(key);
+        buildControls();
+        resized = true;
+    }
+    if (QString key = recentKey(); key != m_recentKey) {
+        m_recentKey = std::move(key);
+        buildRecent();
+        resized = true;
+    }
+    if (QString key = dictationKey(); key != m_dictationKey) {
+        m_dictationKey = std::move(key);
+        buildDictation();
+        resized = true;
+    }
+    if (resized)
+        adjustSize();
+}
+
+void TrayPanel::buildBody()
 {
     if (m_body) {
         // A button of the old body may be the one calling: it goes after this turn.
@@ -173,18 +365,12 @@ void TrayPanel::rebuild()
         m_body->setParent(nullptr);
         m_body->deleteLater();
     }
+    m_header = m_controls = m_recentSection = m_dictationSection = nullptr;
     m_body = new QWidget(this);
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     m_layout->addWidget(m_body);
-    auto plain = [this](const QString& text, const char* name, const QFont& font) {
-        auto* label = new QLabel(text, m_body);
-        label->setObjectName(QString::fromLatin1(name));
-        label->setTextFormat(Qt::PlainText);
-        label->setFont(font);
-        return label;
-    };
     auto footerButton = [this](const QString& text, const char* name, std::function<void()> onClick) {
         auto* button = new QPushButton(design::escapeMnemonic(text), m_body);
         button->setObjectName(QString::fromLatin1(name));
@@ -199,9 +385,11 @@ void TrayPanel::rebuild()
 
     if (!m_state.isAuthenticated()) {
         column->setContentsMargins(16, 16, 16, 16);
-        column->addWidget(
-            plain(t("Not signed in", "Вход не выполнен"), "menu-bar-not-signed-in", design::subheadline()), 0,
-            Qt::AlignHCenter);
+        auto* notice = new QLabel(t("Not signed in", "Вход не выполнен"), m_body);
+        notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
+        notice->setTextFormat(Qt::PlainText);
+        notice->setFont(design::subheadline());
+        column->addWidget(notice, 0, Qt::AlignHCenter);
         auto* open = new VellPrimaryButton(t("Open App", "Открыть приложение"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
         connect(open, &QPushButton::clicked, this, [this] { m_actions.showMainWindow(); });
@@ -211,11 +399,46 @@ void TrayPanel::rebuild()
         return;
     }
 
-    const RecorderState& recorder = m_state.recordingViewModel();
-    RecorderOperations* operations = recorder.operations();
-    const bool active = m_state.isRecordingActive();
+    auto section = [this, column] {
+        auto* container = new QWidget(m_body);
+        auto* layout = new QVBoxLayout(container);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        column->addWidget(container);
+        return container;
+    };
+    m_header = section();
+    m_controls = section();
+    column->addWidget(new VellDivider(m_body));
+    m_recentSection = section();
+    m_dictationSection = section();
+    column->addWidget(new VellDivider(m_body));
 
-    auto* header = new QWidget(m_body);
+    auto* footer = new QHBoxLayout();
+    footer->setContentsMargins(16, 0, 16, 16);
+    footer->addWidget(footerButton(t("Open App", "Открыть приложение"), "menu-bar-open-app", m_actions.showMainWindow));
+    footer->addWidget(footerButton(t("Settings", "Настройки"), "menu-bar-settings", [this] {
+        m_state.setPendingMainWindowAction(MainWindowAction::settings);
+        m_actions.showMainWindow();
+    }));
+    footer->addStretch(1);
+    footer->addWidget(footerButton(t("Quit", "Выйти"), "menu-bar-quit", m_actions.quit));
+    column->addLayout(footer);
+
+    m_headerKey = headerKey();
+    m_controlsKey = controlsKey();
+    m_recentKey = recentKey();
+    m_dictationKey = dictationKey();
+    buildHeader();
+    buildControls();
+    buildRecent();
+    buildDictation();
+}
+
+void TrayPanel::buildHeader()
+{
+    QWidget* header = freshContent(m_header);
+    const bool active = m_state.isRecordingActive();
     auto* headerRow = new QHBoxLayout(header);
     headerRow->setContentsMargins(16, 16, 16, 0);
     headerRow->setSpacing(8);
@@ -235,16 +458,22 @@ void TrayPanel::rebuild()
     if (const auto duration = headerDurationText()) {
         auto* durationLabel = new QLabel(*duration, header);
         durationLabel->setObjectName(QStringLiteral("menu-bar-duration"));
+        durationLabel->setTextFormat(Qt::PlainText);
         durationLabel->setFont(design::mono());
         headerRow->addWidget(durationLabel);
     }
-    column->addWidget(header);
+}
 
-    auto* controls = new QVBoxLayout();
+void TrayPanel::buildControls()
+{
+    QWidget* box = freshContent(m_controls);
+    auto* controls = new QVBoxLayout(box);
+    controls->setContentsMargins(0, 0, 0, 0);
     controls->setSpacing(4);
+    const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle) {
         const bool paused = recorder.canResume();
-        controls->addWidget(commandRow(QStringLiteral("menu-bar-pause-resume"),
+        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-pause-resume"),
             paused ? t("Resume Recording", "Продолжить запись") : t("Pause Recording", "Пауза"),
             QStringLiteral("Shift+Ctrl+P"), recorder.canPause() || recorder.canResume(), [this] {
                 RecorderState& rec = m_state.recordingViewModel();
@@ -254,7 +483,7 @@ void TrayPanel::rebuild()
         const bool recording = recorder.phase() == RecordingPhase::recording;
         QPointer<TrayPanel> self(this);
         controls->addWidget(commandRow(
-            QStringLiteral("menu-bar-stop"),
+            box, QStringLiteral("menu-bar-stop"),
             recording ? t("Stop Recording", "Остановить запись") : recorder.statusTitle(m_language.current()),
             QStringLiteral("Ctrl+R"), recording,
             [this, self] {
@@ -267,28 +496,40 @@ void TrayPanel::rebuild()
             },
             recording));
     } else if (m_state.completedRecordingContext()) {
-        auto* saving = plain(t("Saving Transcript", "Сохраняем расшифровку"), "menu-bar-saving", design::body());
+        auto* saving = new QLabel(t("Saving Transcript", "Сохраняем расшифровку"), box);
+        saving->setObjectName(QStringLiteral("menu-bar-saving"));
+        saving->setTextFormat(Qt::PlainText);
+        saving->setFont(design::body());
         saving->setContentsMargins(16, 8, 16, 8);
         controls->addWidget(saving);
     } else {
-        controls->addWidget(commandRow(QStringLiteral("menu-bar-record"), t("Record", "Записать"),
-            QStringLiteral("Ctrl+N"), operations != nullptr, [this] {
+        // Always enabled: without a recorder the start does nothing.
+        controls->addWidget(commandRow(
+            box, QStringLiteral("menu-bar-record"), t("Record", "Записать"), QStringLiteral("Ctrl+N"), true, [this] {
                 startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
             }));
-        controls->addWidget(commandRow(QStringLiteral("menu-bar-import"), t("Import Audio File", "Импорт аудиофайла"),
-            QStringLiteral("Ctrl+I"), true, [this] {
+        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"),
+            t("Import Audio File", "Импорт аудиофайла"), QStringLiteral("Ctrl+I"), true, [this] {
                 m_state.setPendingMainWindowAction(MainWindowAction::importAudioFile);
                 m_actions.showMainWindow();
             }));
     }
-    column->addLayout(controls);
-    column->addWidget(new VellDivider(m_body));
+}
 
-    auto* recentHeader = new VellSectionHeader(t("Recent", "Недавние"), m_body);
+void TrayPanel::buildRecent()
+{
+    QWidget* box = freshContent(m_recentSection);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* recentHeader = new VellSectionHeader(t("Recent", "Недавние"), box);
     recentHeader->setContentsMargins(16, 0, 16, 0);
     column->addWidget(recentHeader);
     if (m_recent.empty()) {
-        auto* none = plain(t("No recordings yet", "Записей пока нет"), "menu-bar-no-recordings", design::caption());
+        auto* none = new QLabel(t("No recordings yet", "Записей пока нет"), box);
+        none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
+        none->setTextFormat(Qt::PlainText);
+        none->setFont(design::caption());
         none->setContentsMargins(16, 4, 16, 4);
         column->addWidget(none);
     }
@@ -300,7 +541,7 @@ void TrayPanel::rebuild()
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
             Qt::UTC);
-        auto* row = commandRow(QStringLiteral("menu-bar-recent-") + QString::number(i), title,
+        auto* row = commandRow(box, QStringLiteral("menu-bar-recent-") + QString::number(i), title,
             design::formatDate(created, design::DateStyle::medium, design::DateStyle::none, m_language.current()), true,
             [this, id] {
                 m_state.setSelectedRecordingFromMenu(id);
@@ -308,36 +549,27 @@ void TrayPanel::rebuild()
             });
         column->addWidget(row);
     }
+}
 
-    auto* dictationHeader = new VellSectionHeader(t("Dictation", "Диктовка"), m_body);
+void TrayPanel::buildDictation()
+{
+    QWidget* box = freshContent(m_dictationSection);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    auto* dictationHeader = new VellSectionHeader(t("Dictation", "Диктовка"), box);
     dictationHeader->setContentsMargins(16, 0, 16, 0);
     column->addWidget(dictationHeader);
     if (m_history) {
-        if (const auto entry = m_history->lastEntry()) {
-            auto* copy
-                = commandRow(QStringLiteral("menu-bar-last-dictation"), entry->cleanedText.value_or(entry->rawText),
-                    m_lastDictationCopied ? QStringLiteral("✓") : QString(), true, [this] { copyLastDictation(); });
-            copy->setToolTip(t("Copy last dictation to clipboard", "Скопировать последнюю диктовку"));
-            copy->setProperty("copied", m_lastDictationCopied);
-            column->addWidget(copy);
-        }
+        if (const auto entry = m_history->lastEntry())
+            column->addWidget(lastDictationRow(box, entry->cleanedText.value_or(entry->rawText), entry->timestamp));
     }
-    auto* hint = plain(dictationHintText(), "menu-bar-dictation-hint", design::caption());
+    auto* hint = new QLabel(dictationHintText(), box);
+    hint->setObjectName(QStringLiteral("menu-bar-dictation-hint"));
+    hint->setTextFormat(Qt::PlainText);
+    hint->setFont(design::caption());
     hint->setContentsMargins(16, 4, 16, 4);
     column->addWidget(hint);
-    column->addWidget(new VellDivider(m_body));
-
-    auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(16, 0, 16, 16);
-    footer->addWidget(footerButton(t("Open App", "Открыть приложение"), "menu-bar-open-app", m_actions.showMainWindow));
-    footer->addWidget(footerButton(t("Settings", "Настройки"), "menu-bar-settings", [this] {
-        m_state.setPendingMainWindowAction(MainWindowAction::settings);
-        m_actions.showMainWindow();
-    }));
-    footer->addStretch(1);
-    footer->addWidget(footerButton(t("Quit", "Выйти"), "menu-bar-quit", m_actions.quit));
-    column->addLayout(footer);
-    adjustSize();
 }
 
 } // namespace vell

@@ -17,7 +17,9 @@ QCoro::Task<void> runLoop(std::shared_ptr<EdgeCoordinator> coordinator, Clock::D
     while (!token.isCancelled() && runner) {
         std::optional<QString> error;
         try {
-            co_await coordinator->runCycle();
+            co_await coordinator->runCycle(token);
+        } catch (const CancelledError&) {
+            co_return;
         } catch (const std::exception& failure) {
             error = describeException(failure);
         } catch (...) {

@@ -19,18 +19,31 @@ bool hasReportTarget(const DesktopActionItem& item)
 EdgeCoordinator::EdgeCoordinator(EdgeTransport& transport, DesktopActionExecutor executor, std::string platform,
     std::optional<std::string> deviceName)
     : m_transport(transport)
+    , m_transportObject(dynamic_cast<QObject*>(&transport))
+    , m_transportTracked(m_transportObject != nullptr)
     , m_executor(std::move(executor))
     , m_platform(std::move(platform))
     , m_deviceName(std::move(deviceName))
 {
 }
 
-QCoro::Task<std::vector<DesktopActuationOutcome>> EdgeCoordinator::runCycle()
+EdgeTransport& EdgeCoordinator::transport() const
+{
+    // At shut-down the client may go while a cycle is between two requests.
+    if (m_transportTracked && !m_transportObject)
+        throw clientfailures::clientGone();
+    return m_transport;
+}
+
+QCoro::Task<std::vector<DesktopActuationOutcome>> EdgeCoordinator::runCycle(CancellationToken token)
 {
     // A new loop may start while the old one's last cycle still runs: the
     // queue it fetched would be performed twice.
     while (m_inCycle)
         co_await qCoro(this, &EdgeCoordinator::cycleEnded);
+    // Its loop may have been stopped (or its runner and client destroyed)
+    // while it waited: then no cycle begins.
+    token.throwIfCancelled();
     m_inCycle = true;
     std::vector<DesktopActuationOutcome> outcomes;
     std::exception_ptr failure;
@@ -49,11 +62,11 @@ QCoro::Task<std::vector<DesktopActuationOutcome>> EdgeCoordinator::runCycle()
 QCoro::Task<std::vector<DesktopActuationOutcome>> EdgeCoordinator::cycle()
 {
     DeviceHeartbeatRequest heartbeat { m_platform, m_deviceName, m_deviceId };
-    const DeviceHeartbeatResponse reply = co_await m_transport.sendDeviceHeartbeat(std::move(heartbeat));
+    const DeviceHeartbeatResponse reply = co_await transport().sendDeviceHeartbeat(std::move(heartbeat));
     m_deviceId = reply.deviceId;
     const std::string deviceId = reply.deviceId;
     const QString queueOf = QString::fromStdString(deviceId);
-    DesktopActionQueue queue = co_await m_transport.listDesktopActions(queueOf);
+    DesktopActionQueue queue = co_await transport().listDesktopActions(queueOf);
 
     std::vector<DesktopActuationOutcome> outcomes;
     outcomes.reserve(queue.actions.size());
@@ -120,11 +133,11 @@ QCoro::Task<void> EdgeCoordinator::reportOutcome(
     const QString actionId = QString::fromStdString(item.actionId);
     if (item.chatId) {
         const QString chatId = QString::fromStdString(*item.chatId);
-        co_await m_transport.submitChatDesktopResult(chatId, actionId, std::move(request));
+        co_await transport().submitChatDesktopResult(chatId, actionId, std::move(request));
     } else if (item.agentId && item.agentRunId) {
         const QString agentId = QString::fromStdString(*item.agentId);
         const QString runId = QString::fromStdString(*item.agentRunId);
-        co_await m_transport.submitAgentRunDesktopResult(agentId, runId, actionId, std::move(request));
+        co_await transport().submitAgentRunDesktopResult(agentId, runId, actionId, std::move(request));
     } else {
         throw clientfailures::badServerResponse();
     }

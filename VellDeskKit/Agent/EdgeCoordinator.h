@@ -3,8 +3,10 @@
 #include "Agent/DesktopActionExecutor.h"
 #include "Agent/DesktopActuator.h"
 #include "Client/EdgeTransport.h"
+#include "Foundation/Async/CancellationToken.h"
 
 #include <QObject>
+#include <QPointer>
 #include <map>
 #include <optional>
 #include <string>
@@ -25,8 +27,11 @@ public:
         std::optional<std::string> deviceName);
 
     // The outcomes of the cycle, one per queued item, in queue order. Fails
-    // only when the heartbeat or the fetch of the queue fails.
-    QCoro::Task<std::vector<DesktopActuationOutcome>> runCycle();
+    // only when the heartbeat or the fetch of the queue fails, when the
+    // transport is gone, or with CancelledError when `token` was cancelled
+    // while the cycle waited for the one before it (a cycle that has begun
+    // runs to its end).
+    QCoro::Task<std::vector<DesktopActuationOutcome>> runCycle(CancellationToken token = {});
 
     // Sends one result to the item's endpoint; fails with the transport's
     // error, or a bad-server-response TransportError for an item without a
@@ -44,8 +49,13 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<std::vector<DesktopActuationOutcome>> cycle();
+    // The transport, or a client-gone failure once it no longer exists.
+    EdgeTransport& transport() const;
 
     EdgeTransport& m_transport;
+    // Set when the transport is a QObject (the client is): null once it is gone.
+    QPointer<QObject> m_transportObject;
+    bool m_transportTracked = false;
     DesktopActionExecutor m_executor;
     std::string m_platform;
     std::optional<std::string> m_deviceName;

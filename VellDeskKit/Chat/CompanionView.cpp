@@ -240,9 +240,29 @@ bool CompanionView::speakAnswers() const
 void CompanionView::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!m_appeared) {
-        m_appeared = true;
-        startTask(loadInitialChats());
+    // A window coming back from being minimised is no new appearance.
+    if (m_onScreen)
+        return;
+    m_onScreen = true;
+    m_appearance.emplace();
+    startTask(loadInitialChats());
+}
+
+void CompanionView::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    if (!m_onScreen || isVisible())
+        return;
+    m_onScreen = false;
+    if (m_appearance)
+        m_appearance->cancel();
+    // The turn stops as by Stop, but an answer already being read aloud goes on.
+    if (m_turnTask) {
+        m_turnTask->cancel();
+        m_turnTask.reset();
+        clearStreaming();
+        m_stage = TurnStage::idle;
+        markDirty(dirtyStream | dirtyComposer);
     }
 }
 
@@ -257,8 +277,9 @@ QCoro::Task<void> CompanionView::loadInitialChats()
         co_return;
     }
     auto alive = m_lifetime.alive();
+    const CancellationToken appearance = m_appearance ? m_appearance->token() : CancellationToken();
     auto list = co_await captured(m_apiClient->listCompanionChats(std::nullopt, std::nullopt));
-    if (!alive)
+    if (!alive || appearance.isCancelled())
         co_return;
     if (list.failed()) {
         setError(list.error());
@@ -440,6 +461,10 @@ QCoro::Task<void> CompanionView::send()
     m_stage = TurnStage::searching;
     clearStreaming();
     markDirty(dirtyStream | dirtyComposer | dirtyError);
+    // The turn is held from here on, so that Stop (or leaving the screen)
+    // while its thread is being created ends it before anything is sent.
+    auto turn = std::make_shared<Turn>();
+    m_turnTask = turn;
 
     QString chatId;
     if (!m_activeChatId) {
@@ -447,6 +472,25 @@ QCoro::Task<void> CompanionView::send()
         auto created = co_await captured(m_apiClient->createCompanionChat(std::nullopt));
         if (!alive)
             co_return;
+        const bool stopped = turn->cancellation.isCancelled();
+        // A newer send cancelled this one: that send has the composer now.
+        const bool superseded = m_turnTask && m_turnTask != turn;
+        if (m_turnTask == turn && (created.failed() || stopped))
+            m_turnTask.reset();
+        if (stopped) {
+            // Nothing was sent: the thread (when made) is kept and listed,
+            // and the text goes back unless something new was typed.
+            if (!created.failed()) {
+                CompanionConversation chat = std::move(created).value();
+                if (!m_activeChatId)
+                    m_activeChatId = qs(chat.id);
+                m_chats.insert(m_chats.begin(), std::move(chat));
+                markDirty(dirtyChats);
+            }
+            if (!superseded && input().isEmpty())
+                setInput(trimmed);
+            co_return;
+        }
         if (created.failed()) {
             setError(created.error());
             m_stage = TurnStage::idle;
@@ -475,8 +519,6 @@ QCoro::Task<void> CompanionView::send()
     m_messages.push_back(std::move(local));
     markDirty(dirtyMessages);
 
-    auto turn = std::make_shared<Turn>();
-    m_turnTask = turn;
     startTask(runTurn(turn, chatId, trimmed));
 }
 

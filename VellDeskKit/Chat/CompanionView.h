@@ -87,6 +87,7 @@ public:
     bool showChats() const { return m_showChats; }
     const std::optional<CompanionConversation>& renamingChat() const { return m_renamingChat; }
     const std::optional<CompanionConversation>& deletingChat() const { return m_deletingChat; }
+    // A send is under way: its thread being created, or its answer coming.
     bool hasRunningTurn() const { return m_turnTask != nullptr; }
 
     // Operations (the buttons start them; tests await them).
@@ -118,7 +119,10 @@ Q_SIGNALS:
     void turnFinished();
 
 protected:
+    // Each appearance runs the initial load; leaving the screen cancels it
+    // and the running turn.
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Turn;
@@ -183,7 +187,9 @@ private:
     std::optional<CompanionConversation> m_renamingChat;
     bool m_isRenamingChat = false;
     std::optional<CompanionConversation> m_deletingChat;
-    bool m_appeared = false;
+    bool m_onScreen = false;
+    // The running appearance task's; cancelled when the panel leaves the screen.
+    std::optional<CancellationSource> m_appearance;
 
     // Widgets.
     QLabel* m_icon = nullptr;

@@ -9,6 +9,7 @@
 #include "support/FakeService.h"
 #include "support/RetiringClock.h"
 
+#include <QCoroSignal>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -79,6 +80,52 @@ protected:
     }
 
     int heartbeats() const { return fake.requests("POST", QStringLiteral("/api/devices/heartbeat")).size(); }
+};
+
+// A transport whose heartbeat answers when `gate` opens; it keeps the calls
+// it gets in `calls`, which outlives it.
+QCoro::Task<DeviceHeartbeatResponse> answerWhenOpen(std::shared_ptr<test::FakeGate> gate)
+{
+    if (!gate->isOpen())
+        co_await qCoro(gate.get(), &test::FakeGate::opened);
+    DeviceHeartbeatResponse reply;
+    reply.deviceId = "dev-1";
+    reply.online = true;
+    co_return reply;
+}
+
+class GatedTransport final : public QObject, public EdgeTransport {
+public:
+    GatedTransport(std::shared_ptr<test::FakeGate> gate, std::shared_ptr<QStringList> calls)
+        : m_gate(std::move(gate))
+        , m_calls(std::move(calls))
+    {
+    }
+    QCoro::Task<DeviceHeartbeatResponse> sendDeviceHeartbeat(DeviceHeartbeatRequest) override
+    {
+        m_calls->push_back(QStringLiteral("heartbeat"));
+        return answerWhenOpen(m_gate);
+    }
+    QCoro::Task<DesktopActionQueue> listDesktopActions(QString) override
+    {
+        m_calls->push_back(QStringLiteral("list"));
+        co_return DesktopActionQueue {};
+    }
+    QCoro::Task<DesktopResultResponse> submitChatDesktopResult(QString, QString, DesktopResultRequest) override
+    {
+        m_calls->push_back(QStringLiteral("result"));
+        co_return DesktopResultResponse {};
+    }
+    QCoro::Task<DesktopResultResponse> submitAgentRunDesktopResult(
+        QString, QString, QString, DesktopResultRequest) override
+    {
+        m_calls->push_back(QStringLiteral("result"));
+        co_return DesktopResultResponse {};
+    }
+
+private:
+    std::shared_ptr<test::FakeGate> m_gate;
+    std::shared_ptr<QStringList> m_calls;
 };
 
 } // namespace
@@ -306,4 +353,38 @@ TEST_F(AgentServiceTest, ACycleEndingAfterItsRunnerAndClockWentTouchesNeither)
         EXPECT_EQ(ownClock.usesAfterRetiring(), 0);
     }
     gate->open();
+}
+
+TEST_F(AgentServiceTest, ALoopStoppedWhileWaitingForTheOldCycleSendsNoHeartbeatAfterItsRunnerWent)
+{
+    auto gate = std::make_shared<test::FakeGate>();
+    heartbeat()
+        .reply(FakeResponse::json(200, R"({"device_id":"dev-1","online":true})").after(gate))
+        .reply(200, R"({"device_id":"dev-1","online":true})");
+    queue("[]");
+    auto runner = makeRunner();
+    runner->start(client);
+    ASSERT_TRUE(fake.waitForRequests(1));
+    runner->stop();
+    runner->start(client); // waits for the first loop's cycle
+    runner->stop();
+    runner.reset();
+    gate->open();
+    ASSERT_TRUE(fake.waitUntil([&] { return fake.requests().size() >= 2; }));
+    FakeService::waitUntil([] { return false; }, 150);
+    EXPECT_EQ(heartbeats(), 1) << "the waiting loop was stopped: it begins no cycle";
+}
+
+TEST_F(AgentServiceTest, ACycleWhoseTransportWentMidwayCallsItNoMore)
+{
+    auto gate = std::make_shared<test::FakeGate>();
+    auto calls = std::make_shared<QStringList>();
+    auto transport = std::make_unique<GatedTransport>(gate, calls);
+    auto coordinator = makeRunner()->makeCoordinator(*transport, std::string("Desk"));
+    auto cycle = coordinator->runCycle();
+    transport.reset();
+    gate->open();
+    EXPECT_THROW(test::awaitTask(std::move(cycle)), TransportError);
+    EXPECT_EQ(*calls, QStringList { QStringLiteral("heartbeat") });
+    EXPECT_FALSE(coordinator->isInCycle());
 }

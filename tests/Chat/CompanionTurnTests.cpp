@@ -374,4 +374,65 @@ TEST_F(TurnTest, DestroyingThePanelMidTurnEndsTheTurnQuietly)
     ASSERT_TRUE(waitFor([&] { return fake.disconnectCount() > disconnects; }));
 }
 
+TEST_F(TurnTest, StopWhileTheFirstThreadIsBeingCreatedSendsNothing)
+{
+    fake.on("GET", "/api/companion/chats").reply(200, chatListJson({}));
+    auto view = makeView(std::nullopt, true);
+    show(*view, 1);
+    auto gate = std::make_shared<FakeGate>();
+    fake.on("POST", "/api/companion/chats").reply(FakeResponse::json(201, chatJson("c9")).after(gate));
+    view->setInput(QStringLiteral("plan my week"));
+    auto sending = view->send();
+    ASSERT_TRUE(fake.waitForRequests(2));
+    EXPECT_TRUE(view->hasRunningTurn());
+    view->stop();
+    gate->open();
+    awaitTask(std::move(sending));
+    FakeService::waitUntil([] { return false; }, 100);
+    EXPECT_TRUE(fake.requests("POST", "/api/companion/chats/c9/messages").isEmpty()) << "Stop holds";
+    EXPECT_FALSE(view->hasRunningTurn());
+    EXPECT_EQ(view->stage(), Stage::idle);
+    EXPECT_TRUE(view->messages().empty());
+    EXPECT_EQ(view->input(), QStringLiteral("plan my week")) << "the unsent text goes back";
+    ASSERT_EQ(view->chats().size(), 1u);
+    EXPECT_EQ(view->activeChatId(), QStringLiteral("c9"));
+}
+
+TEST_F(TurnTest, LeavingTheScreenEndsTheTurnAndComingBackLoadsAgain)
+{
+    auto view = openView();
+    const QByteArray token = frame("token", R"({"text":"a"})");
+    FakeResponse slow = FakeResponse::eventStream({ token });
+    slow.chunks.push_back({ token, 20000 });
+    fake.on("POST", kMessages).reply(slow);
+    sendText(*view, QStringLiteral("q"));
+    ASSERT_TRUE(waitFor([&] { return view->stage() == Stage::composing; }));
+    const int disconnects = fake.disconnectCount();
+    view->hide();
+    EXPECT_FALSE(view->hasRunningTurn());
+    EXPECT_EQ(view->stage(), Stage::idle);
+    ASSERT_TRUE(waitFor([&] { return fake.disconnectCount() > disconnects; })) << "the reply is aborted";
+    FakeService::waitUntil([] { return false; }, 100);
+    EXPECT_EQ(fake.requests("GET", "/api/companion/chats/c1").size(), 1) << "nothing reloads off screen";
+
+    // Shown again, the appearance task runs again.
+    fake.on("GET", "/api/companion/chats/c1").reply(200, detailJson("c1", messageJson("u", "user", "q")));
+    view->show();
+    ASSERT_TRUE(waitFor([&] { return fake.requests("GET", "/api/companion/chats/c1").size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return view->messages().size() == 1 && view->messages()[0].id == "u"; }));
+
+    // Hidden before its list arrives, an appearance applies nothing.
+    auto listed = makeView(std::nullopt, true);
+    auto gate = std::make_shared<FakeGate>();
+    fake.on("GET", "/api/companion/chats").reply(FakeResponse::json(200, chatListJson({ "c1" })).after(gate));
+    const int before = fake.requests("GET", "/api/companion/chats").size();
+    listed->show();
+    ASSERT_TRUE(waitFor([&] { return fake.requests("GET", "/api/companion/chats").size() == before + 1; }));
+    listed->hide();
+    gate->open();
+    FakeService::waitUntil([] { return false; }, 150);
+    EXPECT_TRUE(listed->chats().empty());
+    EXPECT_FALSE(listed->activeChatId());
+}
+
 } // namespace

@@ -218,6 +218,29 @@ TEST_F(VoiceTest, AShortTakeIsRefusedAndATakeDestroyedMidwayFreesTheMicrophoneAn
     awaitTask(host->releaseLease(lease.id));
 }
 
+TEST_F(VoiceTest, StopWhileTheMicrophoneOpensCallsTheTakeOff)
+{
+    auto take = recorder();
+    take->start();
+    ASSERT_TRUE(take->isStarting());
+    take->stop();
+    EXPECT_FALSE(take->isStarting());
+    EXPECT_EQ(take->state(), State::idle);
+    EXPECT_TRUE(takeFiles().isEmpty());
+    // The microphone's answer comes later and starts nothing.
+    FakeService::waitUntil([] { return false; }, 1500);
+    EXPECT_EQ(take->state(), State::idle);
+    EXPECT_FALSE(take->recordedData());
+    EXPECT_TRUE(takeFiles().isEmpty());
+    settle();
+    auto lease = awaitTask(host->acquireLease());
+    awaitTask(host->releaseLease(lease.id));
+    // A take after that starts as usual.
+    ASSERT_TRUE(startAndWait(*take));
+    take->stop();
+    EXPECT_EQ(take->state(), State::recorded);
+}
+
 TEST_F(VoiceTest, LeftoverTakesAreRemovedAndStartFailuresLeaveTheStateAsItWas)
 {
     QDir().mkpath(folder);

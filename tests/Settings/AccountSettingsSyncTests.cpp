@@ -134,6 +134,22 @@ TEST_F(AccountSettingsSyncTest, LoadAppliesTheReplyOnceAndEchoesChangedSummaryFi
     EXPECT_EQ(patchBodies().last(), R"({"dictation_cleanup_level":"medium"})");
 }
 
+TEST_F(AccountSettingsSyncTest, AValueNoPickerRowOffersIsKeptButNotSavedUntilARowIsPicked)
+{
+    fake.on("GET", QStringLiteral("/api/settings")).reply(200, settingsJson("pt", "verbose", nullptr, "high"));
+    fake.on("PATCH", QStringLiteral("/api/settings")).reply(200, settingsJson("en", "verbose", nullptr, "high"));
+    awaitTask(sync->load());
+    EXPECT_EQ(sync->value(Field::summaryLanguage), "pt");
+    EXPECT_EQ(sync->value(Field::summaryStyle), "verbose");
+    ASSERT_TRUE(idle());
+    QTest::qWait(50);
+    EXPECT_TRUE(patchBodies().isEmpty()) << patchBodies().value(0).toStdString();
+
+    sync->change(Field::summaryLanguage, QStringLiteral("en"));
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(patchBodies(), (QList<QByteArray> { R"({"summary_language":"en"})" }));
+}
+
 TEST_F(AccountSettingsSyncTest, FailedLoadsAndSavesShowTheirSentenceAndKeepTheChosenValue)
 {
     fake.on("GET", QStringLiteral("/api/settings")).reply(FakeResponse::garbage("not json")).reply(200, "{\"oops\":1}");

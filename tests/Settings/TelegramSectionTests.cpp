@@ -142,6 +142,33 @@ TEST_F(TelegramSectionTest, ClaimSendsTheTrimmedCodeAndKeepsItOnFailure)
     EXPECT_EQ(workspace->telegramAccountLabel(), QStringLiteral("Ann Lee"));
 }
 
+TEST_F(TelegramSectionTest, AStatusAskedForBeforeAClaimCannotUndoIt)
+{
+    fake.on("POST", "/api/telegram/link/start").reply(200, pairingJson("2027-01-15T08:05:00Z"));
+    auto gate = std::make_shared<FakeGate>();
+    fake.on("GET", "/api/telegram/link").reply(FakeResponse::json(200, telegramStatusJson(false)).after(gate));
+    fake.on("POST", "/api/telegram/link/claim").reply(200, telegramStatusJson(true, R"(,"username":"ann")"));
+    auto workspace = makeWorkspace();
+    run(workspace->connectTelegram());
+    clock.advance(2s);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return hits("GET", "/api/telegram/link") == 1; }));
+
+    workspace->setTelegramLinkCode(QStringLiteral("ABC-123"));
+    run(workspace->claimTelegramCode());
+    ASSERT_TRUE(workspace->telegramStatus() && workspace->telegramStatus()->linked);
+    gate->open();
+    FakeService::waitUntil([] { return false; }, 150);
+    ASSERT_TRUE(workspace->telegramStatus());
+    EXPECT_TRUE(workspace->telegramStatus()->linked) << "the older \"not linked\" answer is dropped";
+    EXPECT_FALSE(workspace->isTelegramLinkPolling());
+
+    // A status asked for after the claim is stored as usual.
+    fake.on("GET", "/api/telegram/link").reply(200, telegramStatusJson(false));
+    run(workspace->loadTelegramStatus(false));
+    EXPECT_FALSE(workspace->telegramStatus()->linked);
+    EXPECT_FALSE(workspace->telegramLoading());
+}
+
 TEST_F(TelegramSectionTest, AccountLabel)
 {
     struct Case {

@@ -162,8 +162,14 @@ TEST_F(StateTest, SignInLinkTableOnlyAcceptsTheExactForm)
         { "velldesk://auth/verify?token=abc", QStringLiteral("abc") },
         { "velldesk:auth/verify?token=abc", std::nullopt },
         { "velldesk://auth/verify/?token=abc", std::nullopt },
-        { "VELLDESK://auth/verify?token=abc", QStringLiteral("abc") },
-        { "velldesk://Auth/verify?token=abc", QStringLiteral("abc") },
+        { "VELLDESK://auth/verify?token=abc", std::nullopt },
+        { "Velldesk://auth/verify?token=abc", std::nullopt },
+        { "velldesk://Auth/verify?token=abc", std::nullopt },
+        { "velldesk://AUTH/verify?token=abc", std::nullopt },
+        { "velldesk://authx/verify?token=abc", std::nullopt },
+        { "velldesk://user@auth/verify?token=abc", std::nullopt },
+        { "velldesk://auth:80/verify?token=abc", std::nullopt },
+        { "velldesk://auth?token=abc", std::nullopt },
         { "velldesk://auth/Verify?token=abc", std::nullopt },
         { "velldesk://auth/verify?code=abc", std::nullopt },
         { "velldesk://auth/verify", std::nullopt },
@@ -175,7 +181,7 @@ TEST_F(StateTest, SignInLinkTableOnlyAcceptsTheExactForm)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
-        EXPECT_EQ(AppState::magicLinkToken(QUrl(QString::fromLatin1(c.url))), c.token);
+        EXPECT_EQ(AppState::magicLinkToken(QString::fromLatin1(c.url)), c.token);
     }
 }
 
@@ -183,7 +189,7 @@ TEST_F(StateTest, OnlyALinkThisAppRequestedSignsIn)
 {
     make();
     LogCapture logs;
-    const QUrl link(QStringLiteral("velldesk://auth/verify?token=secret-link-token"));
+    const QString link(QStringLiteral("velldesk://auth/verify?token=secret-link-token"));
     run(state->handleIncomingURL(link));
     EXPECT_EQ(backend->count(QStringLiteral("verify")), 0) << "no request of ours";
     EXPECT_FALSE(logs.contains(u"secret-link-token"));

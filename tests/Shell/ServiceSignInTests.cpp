@@ -96,12 +96,12 @@ TEST_F(ServiceSignInTest, OnlyTheLinkOfOurOwnRequestSignsInAndOnlyOnce)
     EXPECT_TRUE(request[0].body.contains(R"("client":"macos")"));
 
     // A link with another token is refused by the service and shown as an error.
-    run(state->handleIncomingURL(QUrl(QStringLiteral("velldesk://auth/verify?token=forged"))));
+    run(state->handleIncomingURL(QStringLiteral("velldesk://auth/verify?token=forged")));
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_TRUE(state->error());
     EXPECT_TRUE(state->hasPendingMagicLinkRequest()) << "a refused link leaves the request open";
 
-    run(state->handleIncomingURL(*link));
+    run(state->handleIncomingURL(QString::fromUtf8(link->toEncoded())));
     ASSERT_TRUE(state->isAuthenticated()) << state->error().value_or(QString()).toStdString();
     EXPECT_FALSE(state->error());
     EXPECT_EQ(state->currentUser()->email, email.toStdString());
@@ -111,7 +111,7 @@ TEST_F(ServiceSignInTest, OnlyTheLinkOfOurOwnRequestSignsInAndOnlyOnce)
 
     // Signed out again, the used link neither reaches the service nor signs in.
     run(state->signOut());
-    run(state->handleIncomingURL(*link));
+    run(state->handleIncomingURL(QString::fromUtf8(link->toEncoded())));
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_EQ(sent("POST", "/api/auth/verify-magic").size(), 2);
 }

@@ -14,8 +14,10 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLocalServer>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -266,6 +268,84 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     EXPECT_FALSE(panel->lastDictationCopied());
 }
 
+TEST_F(PanelTest, ChangesWaitWhileHiddenAndRebuildOnlyTheirSection)
+{
+    signedIn();
+    build();
+    backend->onListRecordings = [] { return std::vector<Recording> { recording("a", std::string("First")) }; };
+    panel->panelShown();
+    settle();
+    panel->show();
+    QPointer<QPushButton> recent = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0"));
+    QPointer<QLabel> status = panel->findChild<QLabel*>(QStringLiteral("menu-bar-status"));
+    QPointer<QLabel> hint = panel->findChild<QLabel*>(QStringLiteral("menu-bar-dictation-hint"));
+    ASSERT_TRUE(recent && status && hint);
+
+    // Interim transcripts and streamed tokens change nothing the panel shows.
+    for (int i = 0; i < 50; ++i)
+        Q_EMIT dictation.changed();
+    settle();
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("menu-bar-status")), status.data());
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("menu-bar-dictation-hint")), hint.data());
+
+    // A recording starts: the header and controls change, the recent rows stay.
+    recorder->setCurrentRecordingId(QStringLiteral("r"));
+    recorder->setPhase(RecordingPhase::recording);
+    Q_EMIT state->changed();
+    EXPECT_EQ(labelText("menu-bar-status"), recorder->statusTitle(language->current()));
+    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-stop")));
+    EXPECT_EQ(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0")), recent.data());
+    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("menu-bar-dictation-hint")), hint.data());
+
+    // Hidden, a change is only noted; showing the panel applies it.
+    panel->hide();
+    recorder->setPhase(RecordingPhase::idle);
+    recorder->setCurrentRecordingId(std::nullopt);
+    Q_EMIT state->changed();
+    EXPECT_TRUE(panel->isStale());
+    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-stop")));
+    panel->show();
+    EXPECT_FALSE(panel->isStale());
+    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Ready"));
+    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-stop")));
+
+    // The Record row is enabled even with no recorder wired.
+    recorder->setOperations(nullptr);
+    panel->rebuild();
+    auto* record = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-record"));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->isEnabled());
+    record->click();
+    settle();
+    EXPECT_EQ(recorder->phase(), RecordingPhase::idle);
+}
+
+TEST_F(PanelTest, LastDictationShowsItsTimeAndAtMostTwoLines)
+{
+    signedIn();
+    build();
+    const QDateTime when(QDate(2025, 1, 31), QTime(9, 30));
+    const QString words = QStringLiteral("one two three four five six seven eight nine ten ").repeated(8).trimmed();
+    history.last = DictationStore::LastEntry { QStringLiteral("raw"), words, when };
+    panel->rebuild();
+    auto* text = panel->findChild<QLabel*>(QStringLiteral("menu-bar-last-dictation-text"));
+    ASSERT_TRUE(text);
+    const QStringList lines = text->text().split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), TrayPanel::kLastDictationLines);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026))) << lines.last().toStdString();
+    const QFontMetrics metrics(text->font());
+    for (const QString& line : lines)
+        EXPECT_LE(metrics.horizontalAdvance(line), TrayPanel::kLastDictationTextWidth) << line.toStdString();
+    EXPECT_TRUE(words.startsWith(lines.first()));
+    EXPECT_EQ(labelText("menu-bar-last-dictation-time"),
+        design::formatDate(when, design::DateStyle::medium, design::DateStyle::shortStyle, language->current()));
+
+    // A short text stands as written, on its lines.
+    EXPECT_EQ(TrayPanel::elidedLines(QStringLiteral("short"), text->font(), 196, 2), QStringLiteral("short"));
+    EXPECT_EQ(TrayPanel::elidedLines(QStringLiteral("a\nb"), text->font(), 196, 2), QStringLiteral("a\nb"));
+    EXPECT_EQ(TrayPanel::elidedLines(QStringLiteral("a\nb\nc"), text->font(), 196, 2), QStringLiteral("a\nb c"));
+}
+
 TEST_F(PanelTest, DictationHint)
 {
     make();
@@ -302,13 +382,13 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
     QSignalSpy urls(&first, &SingleInstance::urlsReceived);
     QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
     SingleInstance second(folder);
-    EXPECT_EQ(
-        second.start({ QStringLiteral("velldesk://auth/verify?token=t"), QStringLiteral("https://evil.example") }),
+    EXPECT_EQ(second.start({ QStringLiteral("VELLDESK://auth/verify?token=t"), QStringLiteral("https://evil.example"),
+                  QStringLiteral("velldesk://auth/verify?token=t\nopen velldesk://x") }),
         SingleInstance::Role::forwarded);
     ASSERT_TRUE(urls.wait(3000));
-    const auto received = urls.at(0).at(0).value<QList<QUrl>>();
-    ASSERT_EQ(received.size(), 1);
-    EXPECT_EQ(received.first().host(), QStringLiteral("auth"));
+    const auto received = urls.at(0).at(0).toStringList();
+    // Handed over as written: the sign-in check sees the upper-case scheme.
+    EXPECT_EQ(received, QStringList { QStringLiteral("VELLDESK://auth/verify?token=t") });
 
     SingleInstance third(folder);
     EXPECT_EQ(third.start({ QStringLiteral("https://evil.example") }), SingleInstance::Role::forwarded);
