@@ -6,6 +6,7 @@
 #include "Dictation/DictationPanels.h"
 #include "Dictation/DictationSounds.h"
 #include "Dictation/GlobalHotkeyManager.h"
+#include "Foundation/RequiredService.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/FreedesktopNotifier.h"
@@ -18,6 +19,10 @@ namespace vell {
 DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     : QObject(parent)
 {
+    requireService(parts.defaults, "DesktopDictation", "defaults");
+    requireService(parts.language, "DesktopDictation", "language");
+    requireService(parts.permissions, "DesktopDictation", "permissions");
+    requireService(parts.clipboard, "DesktopDictation", "clipboard");
     Clock& clock = Clock::system();
     m_keys = std::make_unique<X11KeyMonitor>();
     m_desktop = std::make_unique<X11DesktopSession>();

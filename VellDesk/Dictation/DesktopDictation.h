@@ -26,6 +26,8 @@ class PermissionProbe;
 class DesktopDictation final : public QObject {
     Q_OBJECT
 public:
+    // Every part is required: a dictation made without one ends the process
+    // with its name.
     struct Parts {
         Defaults* defaults = nullptr;
         LanguageManager* language = nullptr;

@@ -8,6 +8,7 @@
 #include "Dictation/DictationManager.h"
 #include "Dictation/DictationMessageBoxPresenter.h"
 #include "Foundation/Async/Clock.h"
+#include "Foundation/RequiredService.h"
 #include "Library/SearchView.h"
 #include "MainWindow/MainWindowDialogPresenter.h"
 #include "Platform/AtspiDesktopActuator.h"
@@ -39,8 +40,22 @@ QString desktopAgentDeviceName()
     return host.isEmpty() ? QStringLiteral("VellDesk Linux") : host;
 }
 
+namespace {
+MainWindowComposition::Parts requiredParts(MainWindowComposition::Parts parts)
+{
+    requireService(parts.appState, "MainWindowComposition", "appState");
+    requireService(parts.language, "MainWindowComposition", "language");
+    requireService(parts.events, "MainWindowComposition", "events");
+    requireService(parts.defaults, "MainWindowComposition", "defaults");
+    requireService(parts.history, "MainWindowComposition", "history");
+    requireService(parts.dictionary, "MainWindowComposition", "dictionary");
+    requireService(parts.clipboard, "MainWindowComposition", "clipboard");
+    return parts;
+}
+} // namespace
+
 MainWindowComposition::MainWindowComposition(Parts parts)
-    : m_parts(std::move(parts))
+    : m_parts(requiredParts(std::move(parts)))
     , m_presenter(std::make_unique<MainWindowDialogPresenter>())
     , m_panes(std::make_unique<UnavailablePrivacyPaneOpener>())
     , m_recordingPresenter(std::make_unique<RecordingDialogPresenter>(*m_parts.language))

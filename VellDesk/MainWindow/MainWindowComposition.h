@@ -23,6 +23,8 @@ QString desktopAgentDeviceName();
 // composition root, which plugs further pages into `pages()`.
 class MainWindowComposition final {
 public:
+    // Every part is required (a composition made without one ends the
+    // process with its name) unless its comment says why it may be absent.
     struct Parts {
         AppState* appState = nullptr;
         LanguageManager* language = nullptr;
@@ -31,7 +33,8 @@ public:
         DictationHistoryStore* history = nullptr;
         DictationDictionaryStore* dictionary = nullptr;
         ClipboardWriter* clipboard = nullptr;
-        // Makes the desktop agent the main window runs; none: the AT-SPI agent of the X session.
+        // May be absent: makes the desktop agent the main window runs; none:
+        // the AT-SPI agent of the X session.
         std::function<std::unique_ptr<DesktopAgentRunner>()> makeDesktopAgent;
     };
 

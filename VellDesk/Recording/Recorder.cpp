@@ -20,6 +20,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Error.h"
 #include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Foundation/WebSocketConnectionError.h"
@@ -172,6 +173,10 @@ Recorder::Recorder(RecorderState& state, Services services, QObject* parent)
     , m_state(state)
     , m_services(std::move(services))
 {
+    requireService(m_services.permissions, "Recorder", "permissions");
+    requireService(m_services.activity, "Recorder", "activity");
+    if (!m_services.makeCapture)
+        requireService(m_services.audio, "Recorder", "audio");
     if (!m_services.clock)
         m_services.clock = &Clock::system();
     if (!m_services.defaults)

@@ -63,14 +63,18 @@ public:
     // process's own (system clock, standard defaults, the shared language
     // manager); without a permission probe the microphone counts as
     // authorised, without an activity nothing keeps the system awake.
+    // Every service is required (a recorder made without one ends the
+    // process with its name) unless its comment says why it may be absent.
     struct Services {
+        // May be absent: the system clock, the standard defaults and the
+        // shared language manager, as the application has them.
         Clock* clock = nullptr;
         Defaults* defaults = nullptr;
         LanguageManager* language = nullptr;
         PermissionProbe* permissions = nullptr;
         ProcessActivity* activity = nullptr;
         // The audio server the captures record from and the system-audio
-        // check asks.
+        // check asks; may be absent only when `makeCapture` is given.
         std::shared_ptr<AudioDeviceBackend> audio;
         // In place of the captures on `audio` (tests).
         std::function<std::unique_ptr<AudioCaptureProtocol>(RecordingInputSource)> makeCapture;
@@ -78,7 +82,8 @@ public:
         std::function<QCoro::Task<bool>()> systemAudioSupported;
         // The live-transcription socket's clock and transports.
         RealtimeEnvironment realtime;
-        // Wakes the background sync; by default the shared coordinator.
+        // May be absent: wakes the background sync; by default the shared
+        // coordinator.
         std::function<void(APIClient&)> requestSync;
     };
 

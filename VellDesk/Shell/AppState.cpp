@@ -5,6 +5,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/RequiredService.h"
 #include "Foundation/ServicePlatform.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -41,15 +42,32 @@ QString fromStd(const std::string& text)
 }
 } // namespace
 
+// Every service the composition root must hand over; the optional ones say
+// why where they are declared.
+AppState::Services AppState::requireServices(Services services)
+{
+    requireService(services.defaults, "AppState", "defaults");
+    requireService(services.sessionStore, "AppState", "sessionStore");
+    requireService(services.languageManager, "AppState", "languageManager");
+    requireService(services.clock, "AppState", "clock");
+    requireService(services.makeBackend, "AppState", "makeBackend");
+    requireService(services.networkMonitor, "AppState", "networkMonitor");
+    requireService(services.permissions, "AppState", "permissions");
+    requireService(services.dictation, "AppState", "dictation");
+    requireService(services.historyStore, "AppState", "historyStore");
+    requireService(services.dictionaryStore, "AppState", "dictionaryStore");
+    requireService(services.backups, "AppState", "backups");
+    requireService(services.relauncher, "AppState", "relauncher");
+    requireService(services.presenter, "AppState", "presenter");
+    return services;
+}
+
 AppState::AppState(RecorderState& recorder, Services services, QObject* parent)
     : QObject(parent)
     , m_recorder(recorder)
-    , m_services(std::move(services))
+    , m_services(requireServices(std::move(services)))
     , m_defaults(*m_services.defaults)
 {
-    Q_ASSERT(m_services.sessionStore && m_services.languageManager && m_services.makeBackend);
-    if (!m_services.clock)
-        m_services.clock = &Clock::system();
     if (!m_services.wallClock)
         m_services.wallClock = [] { return QDateTime::currentDateTimeUtc(); };
 

@@ -45,8 +45,9 @@ class ShellPresenter;
 class AppState final : public QObject {
     Q_OBJECT
 public:
-    // What the state is built on; made once by the composition root. Absent
-    // pointers are parts this build does not have: what needs them is skipped.
+    // What the state is built on; made once by the composition root. Every
+    // pointer is required (a state made without one ends the process with
+    // its name) unless its comment says why it may be absent.
     struct Services {
         Defaults* defaults = nullptr;
         SessionStore* sessionStore = nullptr;
@@ -55,6 +56,8 @@ public:
         ProcessEnvironment environment;
         // The build's "VELLDownloadRegion" as written.
         QString buildRegion;
+        // May be absent: the client then makes a network manager of its own
+        // (tests that run no other network code).
         QNetworkAccessManager* network = nullptr;
         std::function<std::unique_ptr<ShellBackend>(APIClient&)> makeBackend;
         NetworkMonitor* networkMonitor = nullptr;
@@ -62,12 +65,15 @@ public:
         DictationEngine* dictation = nullptr;
         DictationStore* historyStore = nullptr;
         DictationStore* dictionaryStore = nullptr;
+        // Launch, becoming active, connectivity regained and a token refresh
+        // wake their upload; sign-out counts and removes them.
         RecordingBackups* backups = nullptr;
         AppRelauncher* relauncher = nullptr;
         ShellPresenter* presenter = nullptr;
         // The folders the sign-out wipe removes.
         QStringList wipeFolders;
-        // The wall clock the sign-in link request is aged on.
+        // May be absent: the wall clock the sign-in link request is aged on;
+        // the system's when none is given.
         std::function<QDateTime()> wallClock;
     };
 
@@ -176,6 +182,7 @@ Q_SIGNALS:
     void completedRecordingContextChanged();
 
 private:
+    static Services requireServices(Services services);
     template <class T> void assign(T& field, T value);
     void setAuthenticated(bool value);
     void clearCurrentUser();

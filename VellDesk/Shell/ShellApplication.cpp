@@ -2,6 +2,7 @@
 
 #include "Audio/AudioEngineHost.h"
 #include "Backup/PendingRecordingNotifier.h"
+#include "Backup/PendingRecordingSyncCoordinator.h"
 #include "Brain/BrainView.h"
 #include "Brain/ReviewView.h"
 #include "BuildInfo.h"
@@ -48,6 +49,7 @@
 #include "Shell/ShellLog.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/SoftwareUpdater.h"
+#include "Shell/SyncedRecordingBackups.h"
 #include "Shell/TrayController.h"
 #include "Shell/TrayPanel.h"
 #include "Shell/UpdateCoordinator.h"
@@ -106,6 +108,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
+    // The recording backups: launch, becoming active, connectivity and a token refresh wake their upload.
+    m_backups = std::make_unique<SyncedRecordingBackups>(PendingRecordingSyncCoordinator::shared());
+
     AppState::Services services;
     services.defaults = &defaults;
     services.sessionStore = m_sessions.get();
@@ -122,6 +127,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.dictation = &m_dictation->manager();
     services.historyStore = m_dictationHistory.get();
     services.dictionaryStore = m_dictionary.get();
+    services.backups = m_backups.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
     m_state = std::make_unique<AppState>(*m_recorder, std::move(services));
 

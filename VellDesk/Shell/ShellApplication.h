@@ -33,6 +33,7 @@ class ProcessRelauncher;
 class SessionStore;
 class SingleInstance;
 class SoftwareUpdater;
+class SyncedRecordingBackups;
 class TrayController;
 class UpdateCoordinator;
 
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<DialogPresenter> m_presenter;
     std::unique_ptr<ProcessRelauncher> m_relauncher;
     std::unique_ptr<DesktopDictation> m_dictation;
+    std::unique_ptr<SyncedRecordingBackups> m_backups;
     std::unique_ptr<AppState> m_state;
     std::unique_ptr<MainWindowComposition> m_mainWindowParts;
     std::unique_ptr<ProcessActivity> m_activity;

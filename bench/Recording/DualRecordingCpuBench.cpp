@@ -17,6 +17,7 @@
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Platform/LogindActivity.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "Realtime/RealtimeTestSupport.h"
 #include "Recording/Recorder.h"
@@ -26,6 +27,7 @@
 #include "support/BenchFigure.h"
 #include "support/FakeRealtimeProvider.h"
 #include "support/FakeService.h"
+#include "support/GrantedPermissionProbe.h"
 #include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
@@ -102,6 +104,10 @@ int recordChild(const QStringList& arguments)
     services.defaults = &defaults;
     services.language = &language;
     services.audio = std::make_shared<PulseDeviceBackend>();
+    test::GrantedPermissionProbe permissions;
+    LogindActivity activity;
+    services.permissions = &permissions;
+    services.activity = &activity;
     services.realtime = RealtimeEnvironment { &Clock::system(), {}, {} };
     services.requestSync = [](APIClient&) {};
     Recorder recorder(state, std::move(services));

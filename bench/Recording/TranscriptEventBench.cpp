@@ -4,9 +4,11 @@
 // grow at their end, so the ratio should stay near one.
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Platform/LogindActivity.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecorderState.h"
 #include "support/BenchFigure.h"
+#include "support/GrantedPermissionProbe.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -22,6 +24,8 @@ struct Session {
     Defaults defaults { dir.filePath(QStringLiteral("settings.ini")), {} };
     LanguageManager language { defaults, QStringLiteral("global") };
     RecorderState state;
+    test::GrantedPermissionProbe permissions;
+    LogindActivity activity;
     std::unique_ptr<Recorder> recorder;
     int lines = 0;
 
@@ -31,6 +35,8 @@ struct Session {
         Recorder::Services services;
         services.defaults = &defaults;
         services.language = &language;
+        services.permissions = &permissions;
+        services.activity = &activity;
         recorder = std::make_unique<Recorder>(state, std::move(services));
         state.setPhase(RecordingPhase::recording);
         for (int i = 0; i < committedLines; ++i)

@@ -1,6 +1,7 @@
 #include "Audio/DualAudioCapture.h"
 #include "Audio/SystemAudioCaptureProtocol.h"
 #include "Foundation/Async/Sleep.h"
+#include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
 #include "Recording/RecorderFixture.h"
 #include "Shell/AppState.h"
@@ -105,6 +106,14 @@ protected:
         services.clock = &clock;
         services.environment = ProcessEnvironment(env, { QStringLiteral("velldesk") });
         services.makeBackend = [](APIClient&) { return std::make_unique<test::FakeShellBackend>(); };
+        services.networkMonitor = &connectivity;
+        services.permissions = &shellPermissions;
+        services.dictation = &dictation;
+        services.historyStore = &history;
+        services.dictionaryStore = &dictionary;
+        services.backups = &backups;
+        services.relauncher = &relauncher;
+        services.presenter = &presenter;
         shell = std::make_unique<AppState>(state, std::move(services));
         recorder->setStopHandler([this] { return shell->stopRecording(); });
         return *shell;
@@ -117,6 +126,14 @@ protected:
     }
 
     std::unique_ptr<SessionStore> sessions;
+    NetworkMonitor connectivity { std::make_unique<test::FakePathSource>(), [](std::function<void()> job) { job(); } };
+    test::FakePermissionProbe shellPermissions;
+    test::FakeDictationEngine dictation;
+    test::FakeDictationStore history;
+    test::FakeDictationStore dictionary;
+    test::FakeRecordingBackups backups;
+    test::FakeRelauncher relauncher;
+    test::FakePresenter presenter;
     std::unique_ptr<AppState> shell;
 };
 

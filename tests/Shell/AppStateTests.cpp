@@ -595,3 +595,15 @@ TEST(RecorderStateTest, TextsAndPhaseRules)
     EXPECT_FALSE(inputSourceFromRawValue(QString()));
     EXPECT_EQ(inputSourceFromRawValue(QStringLiteral("system_audio")), RecordingInputSource::systemAudio);
 }
+
+// Connectivity coming back wakes the upload of the recording backups while
+// signed in.
+TEST_F(StateTest, ConnectivityRegainedWakesTheBackupUpload)
+{
+    signedIn();
+    const int before = backups.syncs;
+    networkPath->deliver(false);
+    networkPath->deliver(true);
+    settle();
+    EXPECT_EQ(backups.syncs, before + 1);
+}

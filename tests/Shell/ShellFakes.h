@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/APIError.h"
+#include "Foundation/NetworkPathSource.h"
 #include "Recording/RecorderOperations.h"
 #include "Recording/RecorderState.h"
 #include "Shell/AppRelauncher.h"
@@ -13,6 +14,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
@@ -257,6 +259,39 @@ public:
         ++quitQuestions;
         co_return answer;
     }
+};
+
+// A network path the test delivers by hand (from any thread, as the system's does).
+class FakePathSource final : public NetworkPathSource {
+public:
+    void start(Handler handler) override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_handler = std::move(handler);
+    }
+    void cancel() override
+    {
+        const std::lock_guard lock(m_mutex);
+        m_handler = nullptr;
+    }
+    void deliver(bool satisfied)
+    {
+        Handler handler;
+        {
+            const std::lock_guard lock(m_mutex);
+            handler = m_handler;
+        }
+        if (!handler)
+            return;
+        NetworkPath path;
+        path.satisfied = satisfied;
+        path.interfaces = { NetworkInterfaceType::wifi };
+        handler(path);
+    }
+
+private:
+    std::mutex m_mutex;
+    Handler m_handler;
 };
 
 // Moves the recorder through its phases as the real operations would.

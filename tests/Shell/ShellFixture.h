@@ -2,6 +2,7 @@
 
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
+#include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/AppState.h"
@@ -40,6 +41,10 @@ protected:
     FakePermissionProbe permissions;
     FakeRelauncher relauncher;
     FakePresenter presenter;
+    // Owned by `connectivity`; the monitor runs its updates inline.
+    FakePathSource* networkPath = new FakePathSource;
+    NetworkMonitor connectivity { std::unique_ptr<NetworkPathSource>(networkPath),
+        [](std::function<void()> job) { job(); } };
     QString buildRegion = QStringLiteral("global");
     std::unique_ptr<RecorderState> recorder;
     std::unique_ptr<FakeRecorderOperations> operations;
@@ -81,6 +86,7 @@ protected:
             backend = fake.get();
             return fake;
         };
+        services.networkMonitor = &connectivity;
         services.permissions = &permissions;
         services.dictation = &dictation;
         services.historyStore = &history;

@@ -369,6 +369,7 @@ void FakeService::dispatch(QTcpSocket* socket, RecordedRequest request)
         matched = m_otherwise.get();
     const FakeResponse response
         = matched ? matched->next(request) : FakeResponse::json(404, R"({"detail":"Not Found"})");
+    Q_EMIT answered(request, response.raw ? 0 : response.status);
     QPointer<QTcpSocket> guarded(socket);
     auto start = [this, guarded, response] {
         if (response.delayBeforeMs > 0)

@@ -147,6 +147,8 @@ public:
 
 Q_SIGNALS:
     void requestReceived(const vell::test::RecordedRequest& request);
+    // The status a request is about to be answered with (0: not HTTP).
+    void answered(const vell::test::RecordedRequest& request, int status);
 
 private:
     void onNewConnection();

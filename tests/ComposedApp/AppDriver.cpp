@@ -1,0 +1,239 @@
+#include "ComposedApp/AppDriver.h"
+
+#include "Platform/AtspiWorker.h"
+#include "support/FakeService.h"
+
+#include <atspi/atspi.h>
+#include <cstdio>
+#include <functional>
+#include <future>
+#include <memory>
+#include <optional>
+
+namespace vell::test {
+
+namespace {
+
+std::string taken(gchar* text)
+{
+    std::string copy = text ? text : "";
+    g_free(text);
+    return copy;
+}
+
+void forEachChild(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit)
+{
+    GError* error = nullptr;
+    const int children = atspi_accessible_get_child_count(node, &error);
+    g_clear_error(&error);
+    for (int index = 0; index < children; ++index) {
+        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
+        g_clear_error(&error);
+        if (!child)
+            continue;
+        const bool done = visit(child);
+        g_object_unref(child);
+        if (done)
+            return;
+    }
+}
+
+void collect(AtspiAccessible* node, int depth, std::vector<AppElement>& into)
+{
+    if (depth > 40 || into.size() > 6000)
+        return;
+    GError* error = nullptr;
+    AppElement element;
+    element.role = taken(atspi_accessible_get_role_name(node, &error));
+    g_clear_error(&error);
+    element.name = taken(atspi_accessible_get_name(node, &error));
+    g_clear_error(&error);
+    element.identifier = taken(atspi_accessible_get_description(node, &error));
+    g_clear_error(&error);
+    into.push_back(element);
+    forEachChild(node, [&](AtspiAccessible* child) {
+        collect(child, depth + 1, into);
+        return false;
+    });
+}
+
+AtspiAccessible* findNode(AtspiAccessible* node, const std::string& identifier, int depth)
+{
+    GError* error = nullptr;
+    if (taken(atspi_accessible_get_description(node, &error)) == identifier) {
+        g_clear_error(&error);
+        return static_cast<AtspiAccessible*>(g_object_ref(node));
+    }
+    g_clear_error(&error);
+    AtspiAccessible* found = nullptr;
+    if (depth <= 40) {
+        forEachChild(node, [&](AtspiAccessible* child) {
+            found = findNode(child, identifier, depth + 1);
+            return found != nullptr;
+        });
+    }
+    return found;
+}
+
+// Runs `job` on the application of process `pid` on the accessibility worker
+// and waits for its answer.
+template <class T> std::optional<T> onApplication(qint64 pid, std::function<T(AtspiAccessible*)> job)
+{
+    auto answer = std::make_shared<std::promise<std::optional<T>>>();
+    auto future = answer->get_future();
+    AtspiWorker::shared().post([answer, pid, job] {
+        std::optional<T> result;
+        GError* error = nullptr;
+        AtspiAccessible* desktop = atspi_get_desktop(0);
+        const int count = atspi_accessible_get_child_count(desktop, &error);
+        g_clear_error(&error);
+        for (int index = 0; index < count && !result; ++index) {
+            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
+            g_clear_error(&error);
+            if (!application)
+                continue;
+            if (qint64(atspi_accessible_get_process_id(application, &error)) == pid)
+                result = job(application);
+            g_clear_error(&error);
+            g_object_unref(application);
+        }
+        g_object_unref(desktop);
+        answer->set_value(result);
+    });
+    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
+        return std::nullopt;
+    return future.get();
+}
+
+} // namespace
+
+bool AppDriver::servicesAvailable()
+{
+    return !qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11") && !qEnvironmentVariableIsEmpty("VELLDESK_TEST_ATSPI")
+        && !qEnvironmentVariableIsEmpty("DISPLAY") && AtspiWorker::shared().isConnected();
+}
+
+QProcessEnvironment AppDriver::environment(QProcessEnvironment env, const QString& serviceUrl)
+{
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELL_API_BASE_URL"), serviceUrl);
+    env.insert(QStringLiteral("VELL_SKIP_ONBOARDING"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VELL_ENABLE_UI_TEST_MODE"), QStringLiteral("1"));
+    return env;
+}
+
+AppDriver::AppDriver()
+{
+    // Kept for the test to read, and shown in the test's own log as well.
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
+    QObject::connect(&m_process, &QProcess::readyRead, &m_process, [this] {
+        const QByteArray chunk = m_process.readAll();
+        m_output += chunk;
+        std::fwrite(chunk.constData(), 1, std::size_t(chunk.size()), stderr);
+    });
+}
+
+AppDriver::~AppDriver()
+{
+    if (m_process.state() != QProcess::NotRunning)
+        terminate();
+}
+
+bool AppDriver::start(const QProcessEnvironment& env)
+{
+    m_process.setProcessEnvironment(env);
+    m_process.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+    if (!m_process.waitForStarted(10000))
+        return false;
+    m_pid = m_process.processId();
+    return true;
+}
+
+void AppDriver::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(10000);
+}
+
+bool AppDriver::terminate()
+{
+    m_process.terminate();
+    if (!FakeService::waitUntil([this] { return m_process.state() == QProcess::NotRunning; }, 15000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+        return false;
+    }
+    return m_process.exitStatus() == QProcess::NormalExit && m_process.exitCode() == 0;
+}
+
+std::vector<AppElement> AppDriver::elements() const
+{
+    return onApplication<std::vector<AppElement>>(m_pid, [](AtspiAccessible* application) {
+        std::vector<AppElement> found;
+        collect(application, 0, found);
+        return found;
+    }).value_or(std::vector<AppElement> {});
+}
+
+bool AppDriver::waitFor(const std::string& identifier, int timeoutMs) const
+{
+    return FakeService::waitUntil(
+        [&] {
+            return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {
+                AtspiAccessible* node = findNode(application, identifier, 0);
+                if (node)
+                    g_object_unref(node);
+                return node != nullptr;
+            }).value_or(false);
+        },
+        timeoutMs);
+}
+
+bool AppDriver::waitForText(const std::string& text, int timeoutMs) const
+{
+    return FakeService::waitUntil(
+        [&] {
+            for (const AppElement& element : elements())
+                if (element.name.find(text) != std::string::npos)
+                    return true;
+            return false;
+        },
+        timeoutMs);
+}
+
+bool AppDriver::press(const std::string& identifier) const
+{
+    return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {
+        AtspiAccessible* target = findNode(application, identifier, 0);
+        if (!target)
+            return false;
+        GError* error = nullptr;
+        AtspiAction* action = atspi_accessible_get_action_iface(target);
+        const bool done = action && atspi_action_do_action(action, 0, &error);
+        g_clear_error(&error);
+        if (action)
+            g_object_unref(action);
+        g_object_unref(target);
+        return done;
+    }).value_or(false);
+}
+
+bool AppDriver::setText(const std::string& identifier, const std::string& text) const
+{
+    return onApplication<bool>(m_pid, [identifier, text](AtspiAccessible* application) {
+        AtspiAccessible* target = findNode(application, identifier, 0);
+        if (!target)
+            return false;
+        GError* error = nullptr;
+        AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(target);
+        const bool done = editable && atspi_editable_text_set_text_contents(editable, text.c_str(), &error);
+        g_clear_error(&error);
+        if (editable)
+            g_object_unref(editable);
+        g_object_unref(target);
+        return done;
+    }).value_or(false);
+}
+
+} // namespace vell::test

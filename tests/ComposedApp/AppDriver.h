@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <string>
+#include <vector>
+
+namespace vell::test {
+
+// One element of the running application's accessibility tree.
+struct AppElement {
+    std::string role;
+    std::string name;
+    std::string identifier; // the accessible description UI test mode publishes
+};
+
+// The real `velldesk` executable on the test display in UI test mode, read
+// and driven from outside over AT-SPI (on the accessibility worker, never
+// from this thread), as a user's assistive technology would.
+class AppDriver final {
+public:
+    // Whether the X display and the accessibility bus are here.
+    static bool servicesAvailable();
+    // `base` environment plus the test display, UI test mode and the service.
+    static QProcessEnvironment environment(QProcessEnvironment base, const QString& serviceUrl);
+
+    AppDriver();
+    ~AppDriver();
+
+    bool start(const QProcessEnvironment& env);
+    qint64 pid() const { return m_pid; }
+    bool isRunning() const { return m_process.state() == QProcess::Running; }
+    // SIGKILL, as a crash or the out-of-memory killer ends it.
+    void kill();
+    // SIGTERM, then waits for the end; true when it ended on its own with 0.
+    bool terminate();
+
+    std::vector<AppElement> elements() const;
+    // Waits until an element with `identifier` is on the bus.
+    bool waitFor(const std::string& identifier, int timeoutMs = 20000) const;
+    // Waits until an element's name contains `text`.
+    bool waitForText(const std::string& text, int timeoutMs = 20000) const;
+    bool press(const std::string& identifier) const;
+    bool setText(const std::string& identifier, const std::string& text) const;
+    // Everything the application wrote to its standard output and error so far.
+    const QByteArray& output() const { return m_output; }
+
+private:
+    QProcess m_process;
+    qint64 m_pid = 0;
+    QByteArray m_output;
+};
+
+} // namespace vell::test
