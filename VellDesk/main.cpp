@@ -33,8 +33,17 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QApplication::arguments();
     vell::SingleInstance instance;
-    if (instance.start(arguments.mid(1)) == vell::SingleInstance::Role::forwarded)
+    switch (instance.start(arguments.mid(1))) {
+    case vell::SingleInstance::Role::forwarded:
         return 0;
+    case vell::SingleInstance::Role::busy:
+    case vell::SingleInstance::Role::refused:
+        // Said in the log; the link did not reach the running instance.
+        return 1;
+    case vell::SingleInstance::Role::primary:
+    case vell::SingleInstance::Role::failed:
+        break;
+    }
 
     // SIGTERM and SIGINT end the application through the event loop.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {

@@ -1,13 +1,16 @@
 #include "Inbox/InboxViewModel.h"
 
+#include "Audio/AudioFileProbe.h"
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Inbox/InboxText.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QPointer>
+#include <QtConcurrent>
 
 namespace vell {
 
@@ -228,6 +231,27 @@ void InboxViewModel::selectUploadFile(const QString& path)
     Q_EMIT changed();
 }
 
+namespace {
+
+// The sentence that refuses a file before it is sent, if any.
+QCoro::Task<std::optional<QString>> uploadRefusal(PendingInboxUploadFile file)
+{
+    const QFileInfo info(file.url);
+    if (info.isFile() && info.size() == 0)
+        co_return inboxText("upload.empty", file.filename);
+    const QString mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
+    if (!mime.startsWith(QLatin1String("audio/")) && !mime.startsWith(QLatin1String("video/")))
+        co_return std::nullopt;
+    const QString path = file.url;
+    QFuture<bool> probing = QtConcurrent::run([path] { return AudioFileProbe::hasReadableAudio(path); });
+    const bool readable = co_await probing;
+    if (!readable)
+        co_return inboxText("upload.notAudio", file.filename);
+    co_return std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::uploadSelectedFile()
 {
     if (!m_selectedUploadFile)
@@ -255,6 +279,19 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
     };
     const std::optional<QString> folder = m_folderId;
     const std::optional<QString> noTitle;
+    // Refused here with a sentence: an empty file, or one that claims to be
+    // audio or video (by its name) and that FFmpeg cannot read as audio.
+    const std::optional<QString> refusal = co_await uploadRefusal(file);
+    if (!alive)
+        co_return std::nullopt;
+    if (refusal) {
+        m_uploadProgress.reset();
+        m_uploadPhase = InboxUploadPhase::failed(*refusal);
+        m_errorMessage = *refusal;
+        m_isAdding = false;
+        Q_EMIT changed();
+        co_return std::nullopt;
+    }
     auto outcome = co_await captured(m_apiClient->uploadItem(file.url, folder, noTitle, std::move(progress)));
     if (!alive)
         co_return std::nullopt;

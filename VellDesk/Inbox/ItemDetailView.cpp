@@ -1,5 +1,6 @@
 #include "Inbox/ItemDetailView.h"
 
+#include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
@@ -10,11 +11,14 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
@@ -27,6 +31,14 @@ bool isOneOf(const std::string& word, std::initializer_list<const char*> words)
             return true;
     }
     return false;
+}
+
+// The item compared as the service sent it: every field, in one pass.
+bool sameInputs(const ItemDetailView::Inputs& a, const ItemDetailView::Inputs& b)
+{
+    return a.isGeneratingSummaryAudio == b.isGeneratingSummaryAudio
+        && a.isDownloadingSummaryAudio == b.isDownloadingSummaryAudio
+        && a.isPlayingSummaryAudio == b.isPlayingSummaryAudio && json::encode(a.item) == json::encode(b.item);
 }
 
 QString qs(const std::string& text)
@@ -58,6 +70,52 @@ QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, Q
         label->setObjectName(QString::fromLatin1(objectName));
     return label;
 }
+
+// A long text, read-only, put into its document in parts: the next part
+// goes in as the view is scrolled near the end of what it shows.
+class PartedTextView final : public QPlainTextEdit {
+public:
+    PartedTextView(QString text, QWidget* parent)
+        : QPlainTextEdit(parent)
+        , m_text(std::move(text))
+    {
+        setReadOnly(true);
+        setUndoRedoEnabled(false);
+        setFrameShape(QFrame::NoFrame);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        appendPart();
+        connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+            if (m_shown < m_text.size()
+                && value >= verticalScrollBar()->maximum() - 2 * verticalScrollBar()->pageStep())
+                appendPart();
+        });
+    }
+
+    const QString& text() const { return m_text; }
+
+private:
+    void appendPart()
+    {
+        qsizetype end = std::min(m_text.size(), m_shown + ItemDetailView::kLongTextPartCharacters);
+        if (end < m_text.size()) {
+            // At a line break near the end of the part, else never inside a
+            // surrogate pair.
+            const qsizetype newline = m_text.lastIndexOf(QLatin1Char('\n'), end - 1);
+            if (newline > m_shown && end - newline < 4096)
+                end = newline + 1;
+            else if (m_text.at(end - 1).isHighSurrogate())
+                --end;
+        }
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(m_text.mid(m_shown, end - m_shown));
+        m_shown = end;
+    }
+
+    QString m_text;
+    qsizetype m_shown = 0;
+};
 
 // A box painted with one fill and rounded corners, around a layout.
 class FilledBox final : public QWidget {
@@ -110,8 +168,26 @@ ItemDetailView::ItemDetailView(Inputs inputs, Actions actions, QWidget* parent)
 
 void ItemDetailView::setInputs(Inputs inputs)
 {
+    if (sameInputs(inputs, m_inputs) && m_builtLanguage == LanguageManager::shared().current())
+        return;
     m_inputs = std::move(inputs);
     rebuild();
+}
+
+QWidget* ItemDetailView::longTextView(const QString& text, QWidget* parent)
+{
+    if (m_longText && m_longTextShown == text) {
+        // Moved out of the page it was on before that page goes.
+        m_longText->setParent(parent);
+        return m_longText;
+    }
+    auto* view = new PartedTextView(text, parent);
+    view->setObjectName(QStringLiteral("item-material-text"));
+    view->setFont(design::bodyLarge());
+    view->setFixedHeight(QFontMetrics(design::bodyLarge()).lineSpacing() * 24 + 8);
+    m_longText = view;
+    m_longTextShown = text;
+    return view;
 }
 
 void ItemDetailView::retranslate()
@@ -121,6 +197,7 @@ void ItemDetailView::retranslate()
 
 void ItemDetailView::rebuild()
 {
+    m_builtLanguage = LanguageManager::shared().current();
     const int scrolled = m_scroll->verticalScrollBar()->value();
     QWidget* old = m_scroll->takeWidget();
     m_scroll->setWidget(buildContent());
@@ -481,7 +558,14 @@ QWidget* ItemDetailView::buildContent()
     }
     addRow("item.created", valueLabel(qs(item.createdAt)), "item-created-row");
     material->addLayout(rows);
-    if (const auto text = materialText(item)) {
+    if (const auto text = materialText(item); text && text->size() > kLongTextCharacters) {
+        QWidget* body = longTextView(*text, materialSection);
+        QPalette textPalette = body->palette();
+        textPalette.setColor(QPalette::Text, primary);
+        textPalette.setColor(QPalette::Base, Qt::transparent);
+        body->setPalette(textPalette);
+        material->addWidget(body);
+    } else if (text) {
         QLabel* body = textLabel(*text, design::bodyLarge(), primary, materialSection, "item-material-text", true);
         body->setContentsMargins(0, 4, 0, 0);
         material->addWidget(body);

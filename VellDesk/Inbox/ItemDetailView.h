@@ -3,6 +3,7 @@
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Models/Item.h"
 
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QWidget>
@@ -50,8 +51,15 @@ public:
         bool operator==(const AudioControls&) const = default;
     };
 
+    // Material longer than this shows in a scrolling text view of its own,
+    // filled in parts as it is scrolled, instead of one wrapped label.
+    static constexpr qsizetype kLongTextCharacters = 4000;
+    static constexpr qsizetype kLongTextPartCharacters = 64 * 1024;
+
     ItemDetailView(Inputs inputs, Actions actions, QWidget* parent = nullptr);
 
+    // Rebuilds only when something changed, and keeps a long text's view
+    // while the text stays the same.
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return m_inputs; }
     void retranslate();
@@ -75,10 +83,14 @@ public:
 private:
     void rebuild();
     QWidget* buildContent();
+    QWidget* longTextView(const QString& text, QWidget* parent);
 
     Inputs m_inputs;
     Actions m_actions;
     QScrollArea* m_scroll = nullptr;
+    std::optional<SupportedLanguage> m_builtLanguage;
+    QPointer<QWidget> m_longText;
+    QString m_longTextShown;
 };
 
 } // namespace vell

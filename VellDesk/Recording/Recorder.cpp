@@ -957,6 +957,9 @@ Recorder::PersistenceResult Recorder::saveRecordingForBackgroundSync(QString rec
         CrashReporting::captureError(error,
             CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("saveRecordingForBackgroundSync") },
                 { QStringLiteral("recordingId"), recordingId }, { QStringLiteral("hasAudioFile"), hasAudioFile } });
+        // The backup keeps what was captured: the sync saves it once it can.
+        if (client)
+            m_services.requestSync(*client);
         return PersistenceResult { UserFacingErrorFormatter::message(error, UserFacingErrorContext::recording) };
     }
     crumb(QStringLiteral("recording queued for background sync"), CrashReporting::Level::info,

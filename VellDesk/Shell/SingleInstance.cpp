@@ -7,6 +7,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,19 +83,40 @@ bool SingleInstance::prepareFolder()
     return true;
 }
 
-bool SingleInstance::forward(const QStringList& urls)
+bool SingleInstance::takeLock()
+{
+    if (m_lockFd >= 0)
+        return true;
+    const QByteArray path = QFile::encodeName(m_folder + QStringLiteral("/instance.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return false;
+    }
+    m_lockFd = fd;
+    return true;
+}
+
+SingleInstance::Forwarded SingleInstance::forward(const QStringList& urls)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(1000))
-        return false;
-    socket.write(encodeMessage(urls));
+        return Forwarded::noAnswer;
+    const QByteArray message = encodeMessage(urls);
+    if (message.size() > kMaxMessageBytes) {
+        socket.abort();
+        return Forwarded::tooLong;
+    }
+    socket.write(message);
     socket.flush();
     socket.waitForBytesWritten(1000);
     socket.disconnectFromServer();
     if (socket.state() != QLocalSocket::UnconnectedState)
         socket.waitForDisconnected(1000);
-    return true;
+    return Forwarded::delivered;
 }
 
 SingleInstance::Role SingleInstance::start(const QStringList& urls)
@@ -101,9 +125,28 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
         qCWarning(shelllog::lifecycle, "[AppLifecycle] The instance folder is not private to this user; running alone");
         return Role::failed;
     }
-    if (forward(urls))
-        return Role::forwarded;
-    // Nobody answers: a socket left by an instance that ended is stale.
+    for (int attempt = 0;; ++attempt) {
+        switch (forward(urls)) {
+        case Forwarded::delivered:
+            return Role::forwarded;
+        case Forwarded::tooLong:
+            qCWarning(shelllog::lifecycle, "[AppLifecycle] The launch message is over %lld bytes; not handed over",
+                static_cast<long long>(kMaxMessageBytes));
+            return Role::refused;
+        case Forwarded::noAnswer:
+            break;
+        }
+        if (takeLock())
+            break;
+        // The instance that holds the lock is alive: its socket stays, and
+        // it is asked again while it may be catching up.
+        if (attempt >= 2) {
+            qCWarning(shelllog::lifecycle, "[AppLifecycle] The running instance does not answer; not starting another");
+            return Role::busy;
+        }
+    }
+    // Nobody answers and nobody holds the lock: a socket left by an instance
+    // that ended is stale.
     QLocalServer::removeServer(socketPath());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
@@ -121,9 +164,16 @@ void SingleInstance::stop()
     if (!m_server)
         return;
     m_server->close();
+    for (QLocalSocket* socket : std::as_const(m_connections))
+        socket->disconnect(this);
+    m_connections.clear();
     delete m_server;
     m_server = nullptr;
     QLocalServer::removeServer(socketPath());
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
+        m_lockFd = -1;
+    }
 }
 
 void SingleInstance::onConnection()
@@ -138,20 +188,42 @@ void SingleInstance::onConnection()
             socket->deleteLater();
             continue;
         }
+        // Room for the newest: a launch that has not spoken by now is idle.
+        if (m_connections.size() >= kMaxConnections) {
+            QLocalSocket* oldest = m_connections.takeFirst();
+            oldest->disconnect(this);
+            oldest->abort();
+            oldest->deleteLater();
+        }
+        m_connections.append(socket);
         auto buffer = std::make_shared<QByteArray>();
-        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer] {
-            *buffer += socket->readAll();
+        auto* deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        const auto drop = [this, socket] {
+            m_connections.removeOne(socket);
+            socket->disconnect(this);
+            socket->abort();
+            socket->deleteLater();
+        };
+        connect(deadline, &QTimer::timeout, this, [drop] {
+            qCInfo(shelllog::lifecycle, "[AppLifecycle] Dropped a launch connection that did not finish in time");
+            drop();
+        });
+        deadline->start(kConnectionDeadlineMs);
+        connect(socket, &QLocalSocket::readyRead, this, [socket, buffer, drop] {
+            *buffer += socket->read(kMaxMessageBytes + 1 - buffer->size());
             if (buffer->size() > kMaxMessageBytes) {
                 qCWarning(shelllog::lifecycle, "[AppLifecycle] Dropped an oversized launch message");
-                buffer->clear();
-                socket->abort();
+                drop();
             }
         });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket, buffer] {
-            *buffer += socket->readAll();
+            *buffer += socket->read(kMaxMessageBytes + 1 - buffer->size());
+            m_connections.removeOne(socket);
+            socket->disconnect(this);
+            socket->deleteLater();
             if (buffer->size() <= kMaxMessageBytes)
                 handleMessage(*buffer);
-            socket->deleteLater();
         });
     }
 }

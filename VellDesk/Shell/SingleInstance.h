@@ -14,11 +14,19 @@ namespace vell {
 // $XDG_RUNTIME_DIR/VellDesk/ (folder 0700). A second launch hands its
 // "velldesk:" URLs, or a reopen, to the first and exits. The first accepts
 // only peers of its own user, caps each message, and drops any other URL.
+// It holds a few connections at a time, each for a short while: an idle one
+// makes room for a newer one and is cut at its deadline. The running
+// instance holds a lock file beside the socket; a launch that finds the lock
+// held never takes the socket over, even when nobody answers on it.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
-    enum class Role { primary, forwarded, failed };
+    // busy: an instance runs but did not take the message; refused: the
+    // message is over its cap. A launch ends with an error for both.
+    enum class Role { primary, forwarded, failed, busy, refused };
     static constexpr qint64 kMaxMessageBytes = 64 * 1024;
+    static constexpr int kMaxConnections = 8;
+    static constexpr int kConnectionDeadlineMs = 2000;
 
     explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -44,13 +52,18 @@ Q_SIGNALS:
     void reopenRequested();
 
 private:
+    enum class Forwarded { delivered, noAnswer, tooLong };
     bool prepareFolder();
-    bool forward(const QStringList& urls);
+    bool takeLock();
+    Forwarded forward(const QStringList& urls);
     void onConnection();
     void handleMessage(const QByteArray& message);
 
     QString m_folder;
     QLocalServer* m_server = nullptr;
+    int m_lockFd = -1;
+    // The connections being read, oldest first.
+    QList<QLocalSocket*> m_connections;
 };
 
 } // namespace vell

@@ -5,6 +5,7 @@
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Client/RetryAfterHints.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
@@ -83,6 +84,16 @@ std::optional<QString> toQt(const std::optional<std::string>& text)
     return QString::fromStdString(*text);
 }
 
+// What a failed step says: the recording's sentence, except that a lost
+// connection is not the live recording's (the capture has long ended).
+QString syncFailureSentence(const std::exception& error)
+{
+    const QString sentence = UserFacingErrorFormatter::messageForAnyError(error, UserFacingErrorContext::recording);
+    if (sentence == UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::recording))
+        return UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::generic);
+    return sentence;
+}
+
 } // namespace
 
 PendingRecordingSyncCoordinator& PendingRecordingSyncCoordinator::shared()
@@ -130,6 +141,10 @@ void PendingRecordingSyncCoordinator::requestSync(APIClient* apiClient)
             m_retryImmediatelyAfterCurrentPass = true;
             return;
         }
+        if (!mayWakeBackOff()) {
+            qCInfo(loggers::sync(), "Keeping sync backoff delay after a failure (external trigger)");
+            return;
+        }
         qCInfo(loggers::sync(), "Waking sync backoff delay (external trigger)");
         m_retrySleep->cancel();
         m_retrySleep.reset();
@@ -139,6 +154,22 @@ void PendingRecordingSyncCoordinator::requestSync(APIClient* apiClient)
     m_syncing = true;
     reenableAfterSessionRefresh(apiClient);
     runSyncLoop(QPointer<APIClient>(apiClient));
+}
+
+bool PendingRecordingSyncCoordinator::mayWakeBackOff() const
+{
+    if (m_backOffIsServerRequested)
+        return false;
+    if (!m_backOffFollowsFailure)
+        return true;
+    // New work (a recording just saved, one that waited for a sign-in) goes
+    // up without waiting for the failing ones' back-off.
+    for (const RecordingBackup& backup : listOrNone()) {
+        const std::optional<RecordingBackupManifest> manifest = manifestOrNone(backup.recordingId);
+        if (manifest && manifest->syncState == State::localReady)
+            return true;
+    }
+    return false;
 }
 
 void PendingRecordingSyncCoordinator::healOversizedBackupsOnce()
@@ -202,7 +233,14 @@ QCoro::Task<void> PendingRecordingSyncCoordinator::runSyncLoop(QPointer<APIClien
             break;
         }
         attempt += 1;
-        const std::int64_t delay = retryDelaySeconds(attempt);
+        std::int64_t delay = retryDelaySeconds(attempt);
+        m_passRetryAfterSeconds = RetryAfterHints::takeLongest();
+        m_backOffFollowsFailure = m_passFailed;
+        m_backOffIsServerRequested = m_passRetryAfterSeconds > delay;
+        if (m_backOffIsServerRequested) {
+            delay = m_passRetryAfterSeconds;
+            qCInfo(loggers::sync(), "Service asked to retry after %lds", long(delay));
+        }
         qCInfo(loggers::sync(), "Sync pass done, %ld remaining. Retrying in %lds (attempt %ld)", long(remaining),
             long(delay), long(attempt));
         CrashReporting::addBreadcrumb(QStringLiteral("sync"), QStringLiteral("sync retry backoff"),
@@ -220,14 +258,29 @@ QCoro::Task<void> PendingRecordingSyncCoordinator::runSyncLoop(QPointer<APIClien
 QCoro::Task<std::int64_t> PendingRecordingSyncCoordinator::runSyncPass(QPointer<APIClient> apiClient)
 {
     const auto alive = m_lifetime.alive();
-    const bool recoverInterrupted = !m_hasPassed;
-    m_hasPassed = true;
+    m_passFailed = false;
+    RetryAfterHints::takeLongest(); // what came before the pass is not its answer
     std::int64_t remaining = 0;
     for (const RecordingBackup& backup : listOrNone()) {
-        std::optional<RecordingBackupManifest> manifest = manifestOrNone(backup.recordingId);
-        if (recoverInterrupted && manifest && manifest->syncState == State::localRecording) {
+        std::optional<RecordingBackupManifest> manifest;
+        try {
+            manifest = RecordingBackupStore::loadManifest(backup.recordingId);
+        } catch (const std::exception&) {
+            recoverFromUnreadableManifest(backup.recordingId);
+            manifest = manifestOrNone(backup.recordingId);
+        }
+        // In capture but not by this process: cut off by a crash, or by a
+        // save that failed when the capture ended.
+        if (manifest && manifest->syncState == State::localRecording
+            && !RecordingBackupStore::isRecordingInThisProcess(backup.recordingId)) {
             recoverInterruptedRecording(backup.recordingId);
             manifest = manifestOrNone(backup.recordingId);
+            if (manifest && manifest->syncState == State::localRecording) {
+                // Not mended yet (no room on the disk): tried again after the back-off.
+                m_passFailed = true;
+                remaining += 1;
+                continue;
+            }
         }
         if (manifest) {
             switch (manifest->syncState) {
@@ -270,6 +323,8 @@ QCoro::Task<void> PendingRecordingSyncCoordinator::sleepForRetry(std::int64_t se
     if (!alive)
         co_return;
     m_retrySleep.reset();
+    m_backOffFollowsFailure = false;
+    m_backOffIsServerRequested = false;
 }
 
 void PendingRecordingSyncCoordinator::finishSyncLoop()
@@ -310,6 +365,34 @@ void PendingRecordingSyncCoordinator::recoverInterruptedRecording(const QString&
                            "It will be uploaded and processed."),
             QStringLiteral("Запись, прерванная неожиданным закрытием VellDesk, восстановлена. "
                            "Она будет загружена и обработана.")));
+}
+
+void PendingRecordingSyncCoordinator::recoverFromUnreadableManifest(const QString& recordingId)
+{
+    using Outcome = RecordingBackupStore::Recovery::Outcome;
+    std::optional<RecordingBackupStore::Recovery> recovery;
+    try {
+        recovery = RecordingBackupStore::recoverFromUnreadableManifest(recordingId);
+    } catch (const std::exception& error) {
+        qCCritical(loggers::sync(), "Could not recover recording %s with an unreadable manifest: %s",
+            qUtf8Printable(recordingId), qUtf8Printable(describeException(error)));
+        return;
+    }
+    if (!recovery)
+        return;
+    qCWarning(loggers::sync(), "Recovered recording %s from an unreadable manifest: %.1f s of audio",
+        qUtf8Printable(recordingId), recovery->durationSeconds);
+    CrashReporting::addBreadcrumb(QStringLiteral("backup"), QStringLiteral("unreadable manifest recovered"),
+        CrashReporting::Level::warning,
+        CrashReporting::Extras { { QStringLiteral("recordingId"), recordingId },
+            { QStringLiteral("audioBytes"), qlonglong(recovery->audioBytes) } });
+    // Once: the backup has a readable manifest from now on.
+    if (recovery->outcome != Outcome::audioKept)
+        return;
+    m_notifier.postRecoveryNotice(tr2(QStringLiteral("A recording whose saved details could not be read was recovered. "
+                                                     "It will be uploaded and processed."),
+        QStringLiteral("Запись, сведения о которой не удалось прочитать, восстановлена. "
+                       "Она будет загружена и обработана.")));
 }
 
 QCoro::Task<bool> PendingRecordingSyncCoordinator::syncBackup(RecordingBackup backup, QPointer<APIClient> apiClient)
@@ -374,6 +457,7 @@ bool PendingRecordingSyncCoordinator::handleReply(const QString& recordingId, co
         qCCritical(loggers::sync(), "Server returned failed status for recording %s", id);
         const QString message
             = UserFacingErrorFormatter::serverMessageOrFallback(toQt(reply.failureMessage), kServerFailedFallback);
+        m_passFailed = true;
         RecordingBackupStore::markRetryableFailure(recordingId, message, toQt(reply.failureCode));
         return false;
     }
@@ -402,6 +486,7 @@ void PendingRecordingSyncCoordinator::recordStepFailure(const QString& recording
     const auto record = [&](const QString& message) {
         ignoringFailure([&] { RecordingBackupStore::recordSaveFailure(recordingId, message); });
     };
+    m_passFailed = true;
     try {
         std::rethrow_exception(failure);
     } catch (const APIError& error) {
@@ -420,11 +505,11 @@ void PendingRecordingSyncCoordinator::recordStepFailure(const QString& recording
             ignoringFailure([&] { RecordingBackupStore::markAuthenticationRequired(recordingId); });
             qCCritical(loggers::sync(), "Marked %s as authentication-required", id.constData());
         } else {
-            record(UserFacingErrorFormatter::messageForAnyError(error, UserFacingErrorContext::recording));
+            record(syncFailureSentence(error));
         }
     } catch (const std::exception& error) {
         qCCritical(loggers::sync(), "Sync failed for %s", id.constData());
-        record(UserFacingErrorFormatter::message(error, UserFacingErrorContext::recording));
+        record(syncFailureSentence(error));
     } catch (...) {
         qCCritical(loggers::sync(), "Sync failed for %s", id.constData());
         record(UserFacingErrorFormatter::message(std::exception_ptr(), UserFacingErrorContext::recording));

@@ -28,12 +28,16 @@ struct RecordingDetail;
 // (ask about a recording in processing, upload its audio compressed to AAC,
 // or send the transcript of a backup without audio); while some have not
 // reached the service the loop backs off (5, 10, 20 ... 300 s) before the
-// next pass. A request during a pass makes one more pass follow at once; a
-// request during a back-off ends it.
+// next pass, or for as long as the service's Retry-After asked when that is
+// longer. A request during a pass makes one more pass follow at once. A
+// request during a back-off ends it only when the back-off follows no failed
+// step, or when a backup waits for its first step and the service asked for
+// no wait: a failing upload is never sent again sooner than its back-off.
 //
-// The first pass of a coordinator also recovers recordings that a previous
-// process left in capture when it ended: their audio is made whole and they
-// are uploaded like any other.
+// Each pass also recovers recordings left in capture that this process does
+// not record into (a previous process ended, or a save failed as a capture
+// ended) and recordings whose manifest cannot be read: their audio is made
+// whole and they are uploaded like any other, with a notice to the user.
 //
 // Lives on the main thread; its loop and sleeps are coroutines on the
 // injected clock, and compression runs on a worker.
@@ -97,7 +101,10 @@ private:
     QCoro::Task<void> sleepForRetry(std::int64_t seconds);
     void finishSyncLoop();
     void recoverInterruptedRecording(const QString& recordingId);
+    void recoverFromUnreadableManifest(const QString& recordingId);
     bool handleReply(const QString& recordingId, const RecordingDetail& reply);
+    // Whether a request may cut the running back-off short.
+    bool mayWakeBackOff() const;
 
     Clock& m_clock;
     Defaults& m_defaults;
@@ -106,7 +113,13 @@ private:
     // Set while the loop backs off; cancelling it ends the sleep.
     std::optional<CancellationSource> m_retrySleep;
     bool m_retryImmediatelyAfterCurrentPass = false;
-    bool m_hasPassed = false;
+    // What the steps of the current pass met: a failure, and the longest
+    // Retry-After of the service (0 for none).
+    bool m_passFailed = false;
+    std::int64_t m_passRetryAfterSeconds = 0;
+    // What the running back-off follows.
+    bool m_backOffFollowsFailure = false;
+    bool m_backOffIsServerRequested = false;
     LifetimeGuard m_lifetime;
 };
 

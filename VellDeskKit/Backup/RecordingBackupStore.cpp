@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <dirent.h>
 #include <exception>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/stat.h>
@@ -61,6 +63,46 @@ void setRecordingMark(const QString& recordingId, bool recording)
         marks.ids.insert(recordingId);
     else
         marks.ids.erase(recordingId);
+}
+
+// Saves that failed at the end of a capture, kept for the sync to try again.
+struct UnsavedStop {
+    std::optional<QString> title;
+    RecordingType type = RecordingType::note;
+    std::optional<QString> transcript;
+    double durationSeconds = 0;
+    std::vector<LiveTranscriptSegment> segments;
+};
+
+struct UnsavedStops {
+    std::mutex mutex;
+    std::map<QString, UnsavedStop> stops;
+};
+
+UnsavedStops& unsavedStops()
+{
+    static UnsavedStops stops;
+    return stops;
+}
+
+std::optional<UnsavedStop> unsavedStop(const QString& recordingId)
+{
+    UnsavedStops& all = unsavedStops();
+    const std::lock_guard lock(all.mutex);
+    const auto found = all.stops.find(recordingId);
+    if (found == all.stops.end())
+        return std::nullopt;
+    return found->second;
+}
+
+void setUnsavedStop(const QString& recordingId, std::optional<UnsavedStop> stop)
+{
+    UnsavedStops& all = unsavedStops();
+    const std::lock_guard lock(all.mutex);
+    if (stop)
+        all.stops.insert_or_assign(recordingId, std::move(*stop));
+    else
+        all.stops.erase(recordingId);
 }
 
 bool isSinglePathComponent(const QString& recordingId)
@@ -309,6 +351,26 @@ RecordingBackup RecordingBackupStore::save(const QString& recordingId, const std
     RecordingType type, const std::optional<QString>& transcript, double durationSeconds,
     const std::vector<LiveTranscriptSegment>& segments)
 {
+    // The capture has ended whether or not this lands: a backup left in
+    // capture by a failed save is the sync's to recover, with what it was
+    // meant to say.
+    try {
+        RecordingBackup paths = saveNow(recordingId, title, type, transcript, durationSeconds, segments);
+        setUnsavedStop(recordingId, std::nullopt);
+        setRecordingMark(recordingId, false);
+        return paths;
+    } catch (...) {
+        if (isRecordingInThisProcess(recordingId))
+            setUnsavedStop(recordingId, UnsavedStop { title, type, transcript, durationSeconds, segments });
+        setRecordingMark(recordingId, false);
+        throw;
+    }
+}
+
+RecordingBackup RecordingBackupStore::saveNow(const QString& recordingId, const std::optional<QString>& title,
+    RecordingType type, const std::optional<QString>& transcript, double durationSeconds,
+    const std::vector<LiveTranscriptSegment>& segments)
+{
     prepareBackupDirectory(recordingId);
     const RecordingBackup paths = backup(recordingId);
     const std::optional<Manifest> existing = readManifest(paths);
@@ -331,13 +393,13 @@ RecordingBackup RecordingBackupStore::save(const QString& recordingId, const std
         manifest.syncAttemptCount = existing->syncAttemptCount;
         manifest.lastFailureCode = existing->lastFailureCode;
     }
-    writeManifest(paths, manifest);
-
+    // The segments first: the manifest that says the capture ended is the
+    // last thing written.
     if (!segments.empty())
         writeFile(paths.segmentsFileURL, BackupJsonCoding::sortedCompact(json::toJson(segments)));
     else
         QFile::remove(paths.segmentsFileURL);
-    setRecordingMark(recordingId, false);
+    writeManifest(paths, manifest);
 
     qCInfo(loggers::backup(), "Backup saved: %s (%ld segments)", qUtf8Printable(recordingId), long(segments.size()));
     CrashReporting::addBreadcrumb(QStringLiteral("backup"), QStringLiteral("recording backup saved"),
@@ -558,28 +620,54 @@ std::optional<RecordingBackupStore::Recovery> RecordingBackupStore::recoverInter
     std::optional<Manifest> manifest = readManifest(*found);
     if (!manifest || manifest->syncState != State::localRecording)
         return std::nullopt;
+    if (const std::optional<UnsavedStop> stop = unsavedStop(recordingId)) {
+        save(recordingId, stop->title, stop->type, stop->transcript, stop->durationSeconds, stop->segments);
+        qCInfo(loggers::backup(), "Saved the stopped recording %s that could not be saved before",
+            qUtf8Printable(recordingId));
+        return std::nullopt;
+    }
+    return recoverFromFolder(*found, std::move(*manifest));
+}
 
+std::optional<RecordingBackupStore::Recovery> RecordingBackupStore::recoverFromUnreadableManifest(
+    const QString& recordingId)
+{
+    const std::optional<RecordingBackup> found = existingBackup(recordingId);
+    if (!found || isRecordingInThisProcess(recordingId))
+        return std::nullopt;
+    try {
+        if (readManifest(*found))
+            return std::nullopt;
+    } catch (const std::exception&) {
+        setAsideCorruptManifest(recordingId);
+    }
+    return recoverFromFolder(*found, placeholderFor(*found));
+}
+
+RecordingBackupStore::Recovery RecordingBackupStore::recoverFromFolder(
+    const RecordingBackup& found, RecordingBackupManifest manifest)
+{
     Recovery recovery;
-    if (manifest->hasAudioFile && pathExists(found->audioFileURL)) {
-        const WavHeaderRepair::Result audio = WavHeaderRepair::repair(found->audioFileURL);
+    if (manifest.hasAudioFile && pathExists(found.audioFileURL)) {
+        const WavHeaderRepair::Result audio = WavHeaderRepair::repair(found.audioFileURL);
         recovery.durationSeconds = audio.durationSeconds;
         recovery.audioBytes = audio.dataBytes;
-        manifest->durationSeconds = audio.durationSeconds;
+        manifest.durationSeconds = audio.durationSeconds;
         if (RecordingAudioUploadPolicy::shouldUpload(audio.durationSeconds, audio.dataBytes)) {
             recovery.outcome = Recovery::Outcome::audioKept;
         } else {
-            QFile::remove(found->audioFileURL);
-            manifest->hasAudioFile = false;
+            QFile::remove(found.audioFileURL);
+            manifest.hasAudioFile = false;
             recovery.outcome = Recovery::Outcome::audioDiscarded;
         }
     } else {
-        manifest->hasAudioFile = false;
+        manifest.hasAudioFile = false;
     }
-    manifest->syncState = State::localReady;
-    manifest->updatedAt = now();
-    writeManifest(*found, *manifest);
+    manifest.syncState = State::localReady;
+    manifest.updatedAt = now();
+    writeManifest(found, manifest);
     qCInfo(loggers::backup(), "Recovered interrupted recording backup %s (%lld audio bytes)",
-        qUtf8Printable(recordingId), static_cast<long long>(recovery.audioBytes));
+        qUtf8Printable(found.recordingId), static_cast<long long>(recovery.audioBytes));
     return recovery;
 }
 
@@ -590,10 +678,10 @@ QString RecordingBackupStore::setAsideCorruptManifest(const QString& recordingId
     const QString first = paths.directoryURL + QLatin1Char('/') + QLatin1String(kCorruptManifestFileName);
     for (int n = 1;; ++n) {
         const QString target = n == 1 ? first : first + QLatin1Char('.') + QString::number(n);
-        // A hard link never replaces what is there: EEXIST tries the next name.
-        if (::link(source.constData(), QFile::encodeName(target).constData()) == 0) {
-            if (::unlink(source.constData()) != 0)
-                throw RecordingBackupError(Kind::removeFailed, paths.manifestURL, errno);
+        // Never replaces what is there: EEXIST tries the next name. Moves a
+        // file that cannot be read, or a folder in the manifest's place, too.
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+            == 0) {
             qCWarning(loggers::backup(), "Set aside undecodable manifest of %s", qUtf8Printable(recordingId));
             return target;
         }

@@ -111,12 +111,28 @@ public:
     // state, or an id this process records into. Throws the store's errors,
     // and AudioFileError for a WAV file that cannot be mended (the backup is
     // then left as it was).
+    // A save that failed (a full disk) is kept in memory and tried again
+    // here first, so the transcript still goes with the audio once there is
+    // room; it then answers none, as the save itself would have.
     static std::optional<Recovery> recoverInterruptedRecording(const QString& recordingId);
+
+    // For a backup whose manifest cannot be read or decoded: the manifest is
+    // set aside as by setAsideCorruptManifest and the backup recovered like
+    // one cut off by a crash, from what its folder holds. None when the
+    // manifest reads after all, or for an id this process records into.
+    static std::optional<Recovery> recoverFromUnreadableManifest(const QString& recordingId);
 
     // Moves a manifest that does not decode aside, as "manifest.json.corrupt"
     // (or "manifest.json.corrupt.N" when that is taken: one never replaces
     // another), and returns where it went. It goes with its folder.
     static QString setAsideCorruptManifest(const QString& recordingId);
+
+private:
+    static RecordingBackup saveNow(const QString& recordingId, const std::optional<QString>& title, RecordingType type,
+        const std::optional<QString>& transcript, double durationSeconds,
+        const std::vector<LiveTranscriptSegment>& segments);
+    // Mends the audio of a backup left in capture and marks it ready.
+    static Recovery recoverFromFolder(const RecordingBackup& found, RecordingBackupManifest manifest);
 };
 
 } // namespace vell

@@ -3,6 +3,7 @@
 #include "Client/ClientFailures.h"
 #include "Client/HTTPStatusText.h"
 #include "Client/NetworkTransfer.h"
+#include "Client/RetryAfterHints.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Reporting/Log.h"
@@ -312,6 +313,8 @@ QCoro::Task<HTTPReply> APIClient::send(
 
     if (isSuccess(reply->statusCode))
         co_return std::move(*reply);
+    if (const auto wait = RetryAfterHints::parse(reply->headers))
+        RetryAfterHints::record(*wait);
     const APIError error = APIError::httpError(reply->statusCode, serverErrorMessage(reply->body, reply->statusCode));
     CrashReporting::reportRequestFailure(method, path, error, extra);
     throw error;

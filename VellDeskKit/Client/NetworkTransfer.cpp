@@ -171,8 +171,9 @@ bool sameOrigin(const QUrl& a, const QUrl& b)
 }
 
 // The next hop of a redirect, or nullopt when the redirect is not followed
-// (no Location, a scheme we do not speak, or https to http): the 3xx reply
-// then stands as the answer.
+// (no Location, a scheme we do not speak, https to http, or another origin
+// for a request with a body or a token): the 3xx reply then stands as the
+// answer.
 std::optional<BuiltRequest> redirectTarget(QNetworkReply* reply, const BuiltRequest& current)
 {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -197,10 +198,12 @@ std::optional<BuiltRequest> redirectTarget(QNetworkReply* reply, const BuiltRequ
     }
     if (!sameOrigin(from, to)) {
         // A body (a refresh token, an upload) goes only to the origin it was
-        // built for.
+        // built for, and so does a signed-in request: what another origin
+        // answers it (a 401 above all) must not stand as our service's reply.
         if (!next.body.isEmpty() || !next.bodyFilePath.isEmpty())
             return std::nullopt;
-        next.request.setRawHeader("Authorization", QByteArray()); // a null value removes it
+        if (!current.request.rawHeader("Authorization").isEmpty())
+            return std::nullopt;
     }
     return next;
 }

@@ -1,8 +1,20 @@
 #include "Foundation/Defaults.h"
 
+#include "Foundation/PrivateFiles.h"
+
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
 #include <QSettings>
+#include <QStandardPaths>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vell {
 
@@ -41,21 +53,117 @@ std::optional<double> numberOf(const QVariant& value)
     return number;
 }
 
+const QLoggingCategory& defaultsLog()
+{
+    static const QLoggingCategory category("is.dumari.velldesk.defaults");
+    return category;
+}
+
+bool isSymbolicLink(const QByteArray& path)
+{
+    struct stat info { };
+    return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// Moves a settings file that does not read aside, never over an earlier one.
+void setAsideCorrupt(const QString& path)
+{
+    const QByteArray source = QFile::encodeName(path);
+    for (int n = 1; n < 1000; ++n) {
+        QString target = path + QStringLiteral(".corrupt");
+        if (n > 1)
+            target += QLatin1Char('.') + QString::number(n);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+            == 0) {
+            qCWarning(defaultsLog(), "The settings file did not read; set aside as %s",
+                qUtf8Printable(QFileInfo(target).fileName()));
+            return;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    qCWarning(defaultsLog(), "The settings file did not read and could not be set aside");
+}
+
+// Removes a private folder when its owner goes.
+class PrivateFolderRemover final : public QObject {
+public:
+    PrivateFolderRemover(QString folder, QObject* owner)
+        : QObject(owner)
+        , m_folder(std::move(folder))
+    {
+    }
+    ~PrivateFolderRemover() override { PrivateFiles::removeTree(m_folder); }
+
+private:
+    QString m_folder;
+};
+
+// The settings file is created 0600 in a 0700 folder whatever the umask, and
+// never written through a symbolic link: QSettings replaces a file by
+// renaming over the link's target, so a link is left alone and this run's
+// changes stay in a private copy that goes with the settings object.
+std::unique_ptr<QSettings> openSettings(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (const int error = PrivateFiles::makeFolder(QFileInfo(path).path()); error != 0)
+        qCWarning(defaultsLog(), "Could not prepare the settings folder: %s",
+            qUtf8Printable(PrivateFiles::describeErrno(error)));
+
+    if (isSymbolicLink(native)) {
+        qCWarning(defaultsLog(),
+            "The settings file is a symbolic link; it is not written, and changes last for this run only");
+        QByteArray shadow = QFile::encodeName(QDir::tempPath() + QStringLiteral("/velldesk-settings-XXXXXX"));
+        if (!::mkdtemp(shadow.data())) {
+            qCWarning(defaultsLog(), "Could not make a private copy of the settings; starting from none");
+            return std::make_unique<QSettings>(
+                QStringLiteral("/proc/self/velldesk-no-settings.conf"), QSettings::NativeFormat);
+        }
+        const QString folder = QFile::decodeName(shadow);
+        const QString copy = folder + QStringLiteral("/VellDesk.conf");
+        QFile linked(path);
+        if (linked.open(QIODevice::ReadOnly))
+            PrivateFiles::writeAtomically(copy, linked.read(4 * 1024 * 1024));
+        auto settings = std::make_unique<QSettings>(copy, QSettings::NativeFormat);
+        // Goes after the settings' last write, with them.
+        new PrivateFolderRemover(folder, settings.get());
+        return settings;
+    }
+
+    // Created 0600 before QSettings first writes it; QSettings keeps the
+    // mode of the file it replaces. One left more open is closed up.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        struct stat info { };
+        if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600)
+            ::fchmod(fd, 0600);
+        ::close(fd);
+    }
+
+    auto settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+    if (settings->status() == QSettings::FormatError) {
+        settings.reset();
+        setAsideCorrupt(path);
+        settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
+    }
+    return settings;
+}
+
 } // namespace
 
 Defaults& Defaults::standard()
 {
     static Defaults* instance = [] {
         const QStringList arguments = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList();
-        return new Defaults(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
-                                QStringLiteral("VellDesk"), QStringLiteral("VellDesk")),
+        return new Defaults(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+                + QStringLiteral("/VellDesk/VellDesk.conf"),
             arguments);
     }();
     return *instance;
 }
 
 Defaults::Defaults(const QString& settingsFilePath, const QStringList& arguments)
-    : Defaults(std::make_unique<QSettings>(settingsFilePath, QSettings::NativeFormat), arguments)
+    : Defaults(openSettings(settingsFilePath), arguments)
 {
 }
 

@@ -90,7 +90,7 @@ TEST_F(CoordinatorTest, AFailingBackupBacksOffFiveTenTwentyUpToThreeHundredSecon
     EXPECT_EQ(m_finished.size(), 1);
 }
 
-TEST_F(CoordinatorTest, AWakeDuringBackOffPassesAtOnceAndContinuesTheSequence)
+TEST_F(CoordinatorTest, WakesDuringABackOffAfterAFailureKeepItUntilNewWorkWaits)
 {
     const QString id = QStringLiteral("failing");
     putManifest(id, test::manifestJson(id, R"("syncState":"localReady")"));
@@ -98,13 +98,63 @@ TEST_F(CoordinatorTest, AWakeDuringBackOffPassesAtOnceAndContinuesTheSequence)
     test::LogCapture logs;
     m_coordinator->requestSync(m_client.get());
     ASSERT_TRUE(waitUntilSettled());
-    m_coordinator->requestSync(m_client.get());
-    EXPECT_FALSE(m_coordinator->isWaitingForRetry());
+    // The library's refresh wakes the sync every few seconds: the failing
+    // upload is not sent again before its five seconds are up.
+    for (int i = 0; i < 4; ++i) {
+        m_coordinator->requestSync(m_client.get());
+        m_clock.advance(1s);
+        VirtualClock::drainEvents();
+        EXPECT_TRUE(m_coordinator->isWaitingForRetry());
+    }
+    EXPECT_EQ(transcripts(id).size(), 1);
+    EXPECT_TRUE(
+        syncLines(logs).contains(QStringLiteral("Keeping sync backoff delay after a failure (external trigger)")));
+    m_clock.advance(1s);
     ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 2; }));
     ASSERT_TRUE(waitUntilSettled());
-    const QStringList lines = syncLines(logs);
-    EXPECT_TRUE(lines.contains(QStringLiteral("Waking sync backoff delay (external trigger)")));
-    EXPECT_EQ(lines.last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 10s (attempt 2)"));
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 10s (attempt 2)"));
+
+    // A recording saved meanwhile does not wait for the failing one.
+    const QString fresh = QStringLiteral("fresh");
+    putManifest(fresh, test::manifestJson(fresh, R"("syncState":"localReady")"));
+    transcript(fresh).reply(200, test::detailJson(fresh, "ready"));
+    m_coordinator->requestSync(m_client.get());
+    EXPECT_FALSE(m_coordinator->isWaitingForRetry());
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(fresh).size() == 1; }));
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_TRUE(syncLines(logs).contains(QStringLiteral("Waking sync backoff delay (external trigger)")));
+}
+
+TEST_F(CoordinatorTest, AnUnavailableServiceIsAskedAgainOnlyAfterItsRetryAfter)
+{
+    const QString id = QStringLiteral("busy");
+    putManifest(id, test::manifestJson(id, R"("syncState":"localReady")"));
+    test::FakeResponse busy;
+    busy.status = 503;
+    busy.headers = { { "Retry-After", "120" } };
+    busy.body = R"({"detail":"overloaded"})";
+    transcript(id).reply(busy).reply(busy).reply(200, test::detailJson(id, "ready"));
+    test::LogCapture logs;
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 120s (attempt 1)"));
+    // Not even new work cuts a wait the service asked for.
+    const QString fresh = QStringLiteral("fresh");
+    putManifest(fresh, test::manifestJson(fresh, R"("syncState":"localReady")"));
+    transcript(fresh).reply(500, R"({"detail":"down"})");
+    m_coordinator->requestSync(m_client.get());
+    m_clock.advance(119s);
+    VirtualClock::drainEvents();
+    EXPECT_TRUE(m_coordinator->isWaitingForRetry());
+    EXPECT_EQ(transcripts(id).size(), 1);
+    EXPECT_TRUE(transcripts(fresh).isEmpty());
+    m_clock.advance(1s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 2; }));
+    ASSERT_TRUE(waitUntilSettled());
+    // The longest wait any step of the pass was asked for holds.
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 2 remaining. Retrying in 120s (attempt 2)"));
+    m_clock.advance(120s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 3; }));
 }
 
 TEST_F(CoordinatorTest, RequestsDuringAPassMakeOneExtraPassWithTheCounterReset)

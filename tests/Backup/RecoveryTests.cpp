@@ -1,16 +1,21 @@
 #include "Audio/AudioFileError.h"
 #include "Audio/AudioFileWriter.h"
 #include "Audio/WavFileReader.h"
+#include "Backup/RecordingBackupError.h"
 #include "Backup/WavHeaderRepair.h"
 #include "SyncTestSupport.h"
+#include "support/FileSizeLimit.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vell;
 using State = RecordingBackupSyncState;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -89,7 +94,7 @@ TEST_F(RecoveryTest, UnderATenthOfASecondTheAudioIsDiscardedAsTheRecorderWould)
     EXPECT_TRUE(m_notices.isEmpty());
 }
 
-TEST_F(RecoveryTest, OnlyTheFirstPassRecoversAndNeverWhatThisProcessRecords)
+TEST_F(RecoveryTest, EveryPassRecoversWhatThisProcessDoesNotRecordAndNeverWhatItRecords)
 {
     const QString ours = QStringLiteral("ours");
     RecordingBackupStore::prepareBackupDirectory(ours);
@@ -110,7 +115,7 @@ TEST_F(RecoveryTest, OnlyTheFirstPassRecoversAndNeverWhatThisProcessRecords)
     EXPECT_TRUE(logs.contains(u"Could not recover interrupted recording unreadable"));
     EXPECT_TRUE(m_fake.requests().isEmpty());
 
-    // Ended without its save by this process: later passes leave it alone.
+    // Left in capture by no recording of this process: a later pass mends it too.
     RecordingBackupStore::removeBackup(unreadable);
     RecordingBackupStore::save(ours, {}, RecordingType::note, {}, 0.5, {});
     RecordingBackupStore::ensureManifest(ours);
@@ -118,8 +123,89 @@ TEST_F(RecoveryTest, OnlyTheFirstPassRecoversAndNeverWhatThisProcessRecords)
     const QString later = QStringLiteral("later");
     putWav(later, 0.5, false);
     putManifest(later, test::manifestJson(later, kInCapture));
+    upload(later).reply(200, test::detailJson(later, "processing"));
+    // The unmendable one counted as a failure: its back-off runs out first.
+    m_coordinator->requestSync(m_client.get());
+    m_clock.advance(5s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return uploads(later).size() == 1; }));
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(manifest(later).syncState, State::serverProcessing);
+    EXPECT_EQ(u32At(test::readBytes(wavPath(later)), 40), 16000U);
+    EXPECT_EQ(m_notices.size(), 1);
+}
+
+TEST_F(RecoveryTest, ARecordingStoppedByAFullDiskGoesUpWithItsTranscriptOnceThereIsRoom)
+{
+    const QString id = QStringLiteral("full-disk");
+    RecordingBackupStore::prepareBackupDirectory(id);
+    AudioFileWriter writer(wavPath(id), 16000, 1);
+    RecordingBackupStore::ensureManifest(id);
+    ASSERT_TRUE(writer.append(QByteArray(32000, '\x10')));
+    test::LogCapture logs;
     m_coordinator->requestSync(m_client.get());
     ASSERT_TRUE(waitUntilSettled());
-    EXPECT_EQ(manifest(later).syncState, State::localRecording);
-    EXPECT_TRUE(m_notices.isEmpty());
+    EXPECT_TRUE(logs.contains(u"Skipping in-progress recording backup full-disk"));
+
+    LiveTranscriptSegment segment;
+    segment.text = "Said before the disk filled up";
+    segment.isFinal = true;
+    segment.startMs = 0;
+    segment.endMs = 900;
+    {
+        // The disk is full: the audio stops growing and the save fails.
+        test::FileSizeLimit full(120);
+        EXPECT_FALSE(writer.append(QByteArray(3200, '\x10')));
+        writer.finalize();
+        EXPECT_THROW(RecordingBackupStore::save(id, QStringLiteral("Full disk"), RecordingType::note,
+                         QStringLiteral("Said before the disk filled up"), 1.0, { segment }),
+            RecordingBackupError);
+    }
+    EXPECT_EQ(manifest(id).syncState, State::localRecording);
+
+    // Room again: the running sync saves what the recorder meant to and
+    // uploads it, without a restart.
+    upload(id).reply(200, test::detailJson(id, "processing"));
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(waitUntilSettled());
+    ASSERT_EQ(uploads(id).size(), 1);
+    const RecordingBackupManifest saved = manifest(id);
+    EXPECT_EQ(saved.syncState, State::serverProcessing);
+    EXPECT_EQ(saved.transcript, "Said before the disk filled up");
+    EXPECT_EQ(saved.title, "Full disk");
+    ASSERT_EQ(RecordingBackupStore::loadSegments(id).size(), 1U);
+    EXPECT_TRUE(m_notices.isEmpty()) << "the recorder already said why it stopped";
+}
+
+TEST_F(RecoveryTest, AnUnreadableManifestIsSetAsideAndItsAudioGoesUpWithOneNotice)
+{
+    struct Case {
+        const char* id;
+        std::function<void(const QString& manifestPath)> spoil;
+    };
+    const Case cases[] = {
+        { "corrupt", [](const QString& path) { test::writeBytes(path, "{\"recordingId\": tru"); } },
+        { "folder-in-the-way", [](const QString& path) { QDir().mkpath(path); } },
+    };
+    for (const Case& c : cases) {
+        const QString id = QString::fromLatin1(c.id);
+        putWav(id, 1.5, false);
+        c.spoil(manifestPath(id));
+        upload(id).reply(500, R"({"detail":"busy"})").reply(200, test::detailJson(id, "processing"));
+    }
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(waitUntilSettled());
+    m_clock.advance(5s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return uploads(QStringLiteral("corrupt")).size() == 2; }));
+    ASSERT_TRUE(waitUntilSettled());
+    for (const Case& c : cases) {
+        const QString id = QString::fromLatin1(c.id);
+        SCOPED_TRACE(c.id);
+        ASSERT_EQ(uploads(id).size(), 2);
+        EXPECT_EQ(manifest(id).syncState, State::serverProcessing);
+        EXPECT_DOUBLE_EQ(manifest(id).durationSeconds, 1.5);
+        EXPECT_TRUE(QFileInfo::exists(folder(id) + QStringLiteral("/manifest.json.corrupt")));
+    }
+    // Told once for each, not at every pass.
+    ASSERT_EQ(m_notices.size(), 2);
+    EXPECT_TRUE(m_notices.first().first().toString().contains(QStringLiteral("could not be read")));
 }

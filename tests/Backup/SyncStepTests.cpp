@@ -295,8 +295,8 @@ TEST_F(SyncStepTest, FailuresAreSortedIntoPermanentSignInAndRetryable)
     const RecordingBackupManifest kept = manifest(processing);
     EXPECT_EQ(kept.syncState, State::serverProcessing);
     EXPECT_EQ(kept.serverJobId, "j");
-    EXPECT_EQ(kept.lastErrorMessage,
-        UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::recording).toStdString());
+    // Not the live recording's sentence: the capture has long ended.
+    EXPECT_EQ(kept.lastErrorMessage, "We couldn't reach Vell. Check your internet connection and try again.");
 }
 
 TEST_F(SyncStepTest, AFailedRemovalAfterReadyCountsAsAFailureAndPostsNothing)

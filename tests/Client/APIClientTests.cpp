@@ -427,7 +427,7 @@ TEST_F(APIClientTest, CancellingAbortsTheTransfer)
     EXPECT_TRUE(error->isCancellation());
 }
 
-TEST_F(APIClientTest, RedirectsKeepAuthorizationOnlyOnTheirOrigin)
+TEST_F(APIClientTest, ASignedInRequestIsNeverRedirectedToAnotherOrigin)
 {
     FakeService other;
     signIn();
@@ -437,8 +437,15 @@ TEST_F(APIClientTest, RedirectsKeepAuthorizationOnlyOnTheirOrigin)
     fake.on("GET", "/api/local").reply(FakeResponse::json(302, "{}").header("Location", "/api/landing"));
     fake.on("GET", "/api/landing").reply(200, R"({"message":"home"})");
 
-    EXPECT_EQ(
-        runTask(client.request<MessageResponse>(HTTPMethod::GET, QStringLiteral("/api/moved"))).message, "elsewhere");
+    // Signed in, a redirect to another origin is refused: the 307 stands.
+    const auto refused = apiErrorOf(client.request<MessageResponse>(HTTPMethod::GET, QStringLiteral("/api/moved")));
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->statusCode(), 307);
+    EXPECT_TRUE(other.requests().isEmpty());
+    // Without a token it is followed.
+    APIClient signedOut(fake.baseUrl());
+    EXPECT_EQ(runTask(signedOut.request<MessageResponse>(HTTPMethod::GET, QStringLiteral("/api/moved"))).message,
+        "elsewhere");
     ASSERT_EQ(other.requests().size(), 1);
     EXPECT_FALSE(other.requests()[0].hasHeader("Authorization"));
 

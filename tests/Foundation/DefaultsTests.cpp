@@ -1,9 +1,12 @@
 #include "Foundation/Defaults.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +111,65 @@ TEST_F(DefaultsTest, RemoveTakesOnlyTheStoredValue)
     // Storing an invalid value removes the key.
     defaults->setValue(QStringLiteral("other"), QVariant());
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("other")));
+}
+
+TEST_F(DefaultsTest, TheFileIsPrivateAtAnyUmaskNeverWrittenThroughALinkAndSetAsideWhenCorrupt)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("config/VellDesk"));
+    const QString file = folder + QStringLiteral("/VellDesk.conf");
+    const auto modeOf = [](const QString& where) {
+        struct stat info { };
+        ::lstat(QFile::encodeName(where).constData(), &info);
+        return info.st_mode & 0777;
+    };
+    {
+        const mode_t previous = ::umask(0);
+        vell::Defaults defaults(file, { QStringLiteral("velldesk") });
+        defaults.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+        ::umask(previous);
+    }
+    EXPECT_EQ(modeOf(folder), 0700U);
+    EXPECT_EQ(modeOf(file), 0600U);
+
+    // A link in the file's place: its target is read, never written.
+    const QString target = m_dir.filePath(QStringLiteral("elsewhere.conf"));
+    const QByteArray precious = "[General]\nappearance=light\n";
+    {
+        QFile out(target);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(precious);
+    }
+    ASSERT_TRUE(QFile::remove(file));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(file).constData()), 0);
+    {
+        vell::Defaults defaults(file, { QStringLiteral("velldesk") });
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("appearance")), QStringLiteral("light"));
+        defaults.setValue(QStringLiteral("appearance"), QStringLiteral("dark"));
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("appearance")), QStringLiteral("dark"));
+    }
+    QFile kept(target);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), precious);
+    EXPECT_TRUE(QFileInfo(file).isSymLink());
+
+    // A file that does not read is kept aside, whole, and a fresh one begun.
+    ASSERT_TRUE(QFile::remove(file));
+    const QByteArray corrupt = "[General\nappearance=dark\n\x01\x02";
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(corrupt);
+    }
+    {
+        vell::Defaults defaults(file, { QStringLiteral("velldesk") });
+        EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("appearance")));
+        defaults.setValue(QStringLiteral("accent"), QStringLiteral("amber"));
+    }
+    QFile aside(file + QStringLiteral(".corrupt"));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(aside.readAll(), corrupt);
+    EXPECT_EQ(vell::Defaults(file, { QStringLiteral("velldesk") }).stringValue(QStringLiteral("accent")),
+        QStringLiteral("amber"));
 }
 
 TEST(DefaultsArguments, OverlayTakesKeyValuePairsOnly)

@@ -9,8 +9,12 @@
 #include "Inbox/ItemDetailView.h"
 #include "support/AwaitTask.h"
 
+#include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTextDocument>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -147,6 +151,59 @@ TEST_F(InboxItemPanelTest, PollsEveryTwoSecondsWhileFetchingOrSummarizingThenSto
     EXPECT_FALSE(panel->errorMessage());
     advance(10000ms);
     EXPECT_EQ(itemFetches(), 4);
+}
+
+TEST_F(InboxItemPanelTest, ATenMegabyteTextShowsAtOnceAndIsNotRebuiltAtEachPoll)
+{
+    // Pasted in one piece: a single line of ten megabytes.
+    QByteArray body;
+    body.reserve(10 * 1024 * 1024 + 64);
+    while (body.size() < 10 * 1024 * 1024)
+        body += "Pasted text that goes on and on without a break, ";
+    const QByteArray extra = R"(,"body":")" + body + "\"";
+    fake.on("GET", QStringLiteral("/api/items/i1"))
+        .reply(200, itemJson("i1", "summarizing", extra))
+        .reply(200, itemJson("i1", "summarizing", extra))
+        .reply(200, itemJson("i1", "ready", extra));
+    auto panel = makePanel();
+    panel->resize(900, 700);
+    panel->show();
+    CancellationSource appearance;
+    auto poll = panel->loadAndPoll(appearance.token());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !panel->isLoading(); }, 20000));
+
+    QElapsedTimer answered;
+    answered.start();
+    QCoreApplication::processEvents();
+    panel->grab(); // lays out and paints the whole page
+    EXPECT_LT(answered.elapsed(), 1000);
+    auto* view = panel->findChild<QPlainTextEdit*>(QStringLiteral("item-material-text"));
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(view->isReadOnly());
+    EXPECT_TRUE(view->toPlainText().startsWith(QStringLiteral("Pasted text that goes on")));
+    EXPECT_LT(view->document()->characterCount(), 1024 * 1024) << "shown in parts";
+
+    // Scrolled to the end, the next part follows.
+    const int before = view->document()->characterCount();
+    view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+    EXPECT_GT(view->document()->characterCount(), before);
+
+    // The polls bring the same text: nothing is rebuilt.
+    for (int fetches = 2; fetches <= 3; ++fetches) {
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] {
+                clock.advance(500ms);
+                return itemFetches() >= fetches;
+            },
+            20000));
+        FakeService::waitUntil([] { return false; }, 50);
+        answered.restart();
+        panel->grab();
+        EXPECT_LT(answered.elapsed(), 1000);
+        EXPECT_EQ(panel->findChild<QPlainTextEdit*>(QStringLiteral("item-material-text")), view);
+    }
+    awaitTask(std::move(poll));
+    EXPECT_EQ(panel->item()->status, "ready");
 }
 
 TEST_F(InboxItemPanelTest, StatusWordsAreComparedExactly)

@@ -4,6 +4,7 @@
 #include "Inbox/InboxUploadPhase.h"
 #include "Inbox/InboxViewModel.h"
 #include "support/AwaitTask.h"
+#include "support/ToneWav.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -241,13 +242,13 @@ TEST_F(InboxViewModelTest, UploadSendsTheFilePartAndFolderAndBecomesAnItemOrARec
     EXPECT_FALSE(sent.body.contains(R"(name="title")"));
 
     // The service answers that the audio became a recording.
-    const QString audio = writeFile(QStringLiteral("call.ogg"), "OggS....");
+    const QString audio = writeFile(QStringLiteral("call.wav"), test::toneWav(0.5, 0.3));
     model->selectUploadFile(audio);
     const auto recording = awaitTask(model->uploadSelectedFile());
     ASSERT_TRUE(recording);
     EXPECT_EQ(recording->kind, InboxSourceKind::recording);
     EXPECT_EQ(recording->id, "r1");
-    EXPECT_EQ(model->statusMessage(), QStringLiteral("Added call.ogg to Inbox. Transcription has started."));
+    EXPECT_EQ(model->statusMessage(), QStringLiteral("Added call.wav to Inbox. Transcription has started."));
     EXPECT_EQ(model->uploadPhase().kind(), InboxUploadPhase::Kind::processing);
     const RecordedRequest second = fake.requests("POST", QStringLiteral("/api/items/upload")).last();
     EXPECT_FALSE(second.body.contains(R"(name="folder_id")"));
@@ -269,6 +270,31 @@ TEST_F(InboxViewModelTest, AFailedUploadKeepsTheFileAndAFailedPickSelectsNothing
     EXPECT_FALSE(model->selectedUploadFile());
     EXPECT_EQ(model->uploadPhase().kind(), InboxUploadPhase::Kind::failed);
     EXPECT_EQ(model->errorMessage(), QStringLiteral("The file missing.pdf couldn't be read."));
+}
+
+TEST_F(InboxViewModelTest, AnEmptyFileOrAudioThatIsNotAudioIsRefusedBeforeItIsSent)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* message;
+    } cases[] = {
+        { "empty.pdf", {}, "empty.pdf is empty. Choose a file with something in it." },
+        { "song.mp3", "just some words, not audio at all\n",
+            "song.mp3 has no audio that can be played. Choose an audio or video file." },
+        { "clip.mp4", QByteArray(4096, 'z'),
+            "clip.mp4 has no audio that can be played. Choose an audio or video file." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        model->selectUploadFile(writeFile(QString::fromLatin1(c.name), c.bytes));
+        EXPECT_FALSE(awaitTask(model->uploadSelectedFile()));
+        EXPECT_EQ(model->uploadPhase().kind(), InboxUploadPhase::Kind::failed);
+        EXPECT_EQ(model->errorMessage(), QString::fromUtf8(c.message));
+        EXPECT_TRUE(model->selectedUploadFile()) << "kept for another try";
+        EXPECT_FALSE(model->isAdding());
+    }
+    EXPECT_TRUE(fake.requests("POST", QStringLiteral("/api/items/upload")).isEmpty());
 }
 
 TEST_F(InboxViewModelTest, StartChatOpensTheNewThreadsRow)

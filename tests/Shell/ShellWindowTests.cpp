@@ -11,15 +11,29 @@
 #include "Shell/UpdateCoordinator.h"
 #include "Shell/VellTabBar.h"
 #include "Shell/WindowFrame.h"
+#include "support/LogCapture.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLocalServer>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace vell;
 using namespace vell::test;
@@ -396,6 +410,91 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
 
     first.stop();
     EXPECT_FALSE(QFileInfo::exists(first.socketPath()));
+}
+
+TEST(SingleInstanceTest, IdleConnectionsNeverKeepALaunchFromHandingOverItsLink)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("VellDesk"));
+    SingleInstance first(folder);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    QSignalSpy urls(&first, &SingleInstance::urlsReceived);
+
+    // Descriptors for the crowd and little more: an instance that kept every
+    // connection would run out before the crowd is in.
+    rlimit previous {};
+    ::getrlimit(RLIMIT_NOFILE, &previous);
+    const auto open = static_cast<rlim_t>(QDir(QStringLiteral("/proc/self/fd")).count());
+    rlimit tight = previous;
+    tight.rlim_cur = open + 1000 + 150;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> crowd;
+    const QByteArray path = QFile::encodeName(first.socketPath());
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.constData(), std::size_t(path.size()));
+    QElapsedTimer clock;
+    clock.start();
+    while (crowd.size() < 1000 && clock.elapsed() < 20000) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+            crowd.push_back(fd);
+        } else {
+            ::close(fd);
+            QCoreApplication::processEvents(); // the backlog is full: let the instance accept
+        }
+        if (crowd.size() % 50 == 0)
+            QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(crowd.size(), 1000U);
+
+    SingleInstance second(folder);
+    EXPECT_EQ(second.start({ QStringLiteral("velldesk://auth/verify?token=t") }), SingleInstance::Role::forwarded);
+    EXPECT_TRUE(urls.wait(3000));
+    EXPECT_TRUE(QFileInfo::exists(first.socketPath()));
+    for (const int fd : crowd)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &previous);
+}
+
+TEST(SingleInstanceTest, ALaunchNeverTakesOverFromALiveOwnerAndRefusesAnOversizedLink)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("VellDesk"));
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // An owner that holds the lock but does not answer on its socket.
+    {
+        QLocalServer silent;
+        ASSERT_TRUE(silent.listen(folder + QStringLiteral("/instance.sock")));
+        silent.close();
+    }
+    QFile(folder + QStringLiteral("/instance.sock")).open(QIODevice::WriteOnly);
+    const int lock = ::open(
+        QFile::encodeName(folder + QStringLiteral("/instance.lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    {
+        test::LogCapture logs;
+        SingleInstance second(folder);
+        EXPECT_EQ(second.start({}), SingleInstance::Role::busy);
+        EXPECT_FALSE(second.isListening());
+        EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/instance.sock")));
+        EXPECT_TRUE(logs.contains(u"does not answer"));
+    }
+    ::close(lock);
+
+    SingleInstance first(folder);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    QSignalSpy urls(&first, &SingleInstance::urlsReceived);
+    test::LogCapture logs;
+    SingleInstance second(folder);
+    const QString huge = QStringLiteral("velldesk://auth/verify?token=") + QString(70 * 1024, QLatin1Char('a'));
+    EXPECT_EQ(second.start({ huge }), SingleInstance::Role::refused);
+    EXPECT_TRUE(logs.contains(u"not handed over"));
+    EXPECT_FALSE(urls.wait(300));
 }
 
 TEST(AppVersionInfoTest, ChecksInOrder)

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+namespace vell {
+
+// Asks FFmpeg whether a file holds audio it can read: it opens as a known
+// container and has at least one audio stream. Reads the file's head only;
+// safe on any thread.
+class AudioFileProbe final {
+public:
+    AudioFileProbe() = delete;
+
+    static bool hasReadableAudio(const QString& path);
+};
+
+} // namespace vell
