@@ -3,6 +3,7 @@
 #include "Brain/BrainGraphCanvas.h"
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
+#include "Chat/FlowLayout.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
@@ -57,9 +58,12 @@ BrainGraphView::BrainGraphView(BrainGraph graph, OpenEntity onOpenEntity, OpenSo
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    auto* toolbar = new QHBoxLayout;
-    toolbar->setContentsMargins(16, 8, 16, 8);
-    toolbar->setSpacing(12);
+    // The controls wrap onto a second line in a narrow window rather than
+    // widening the window past its size.
+    auto* toolbarRow = new QWidget;
+    toolbarRow->setObjectName(QStringLiteral("brain-graph-toolbar"));
+    toolbarRow->setContentsMargins(16, 8, 16, 8);
+    auto* toolbar = new FlowLayout(toolbarRow, 12);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("brain-graph-search"));
     m_search->setFixedWidth(220);
@@ -105,11 +109,10 @@ BrainGraphView::BrainGraphView(BrainGraph graph, OpenEntity onOpenEntity, OpenSo
         refresh();
     });
     toolbar->addWidget(m_shared);
-    toolbar->addStretch(1);
     m_summary = brainui::label({}, brainui::font(12, QFont::Medium), Tone::tertiary);
     m_summary->setObjectName(QStringLiteral("brain-graph-summary"));
     toolbar->addWidget(m_summary);
-    root->addLayout(toolbar);
+    root->addWidget(toolbarRow);
     root->addWidget(divider());
 
     auto* body = new QHBoxLayout;

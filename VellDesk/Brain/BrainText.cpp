@@ -100,6 +100,17 @@ QString riskBadge(const std::string& risk)
     return brainText(risk == "high" ? "badge.correction" : "badge.newFact");
 }
 
+QString packRiskText(const std::string& risk)
+{
+    if (risk == "low")
+        return brainText("risk.low");
+    if (risk == "medium")
+        return brainText("risk.medium");
+    if (risk == "high")
+        return brainText("risk.high");
+    return QString::fromStdString(risk);
+}
+
 QString blockLabelText(const std::string& blockLabel)
 {
     if (blockLabel == "human")

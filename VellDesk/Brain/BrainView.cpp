@@ -573,7 +573,7 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     auto* badges = new QHBoxLayout;
     badges->setSpacing(4);
     badges->addWidget(brainui::badge(brainText("badge.knowledge")));
-    badges->addWidget(brainui::label(QString::fromStdString(pack.risk), caption(), Tone::tertiary));
+    badges->addWidget(brainui::label(packRiskText(pack.risk), caption(), Tone::tertiary));
     badges->addStretch(1);
     texts->addLayout(badges);
     texts->addWidget(brainui::paragraph(QString::fromStdString(pack.title), brainui::font(13, QFont::Medium)));

@@ -6,6 +6,7 @@
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Shell/Detached.h"
 
 #include <QCoroFuture>
@@ -22,7 +23,7 @@ constexpr const char* kContextTask = "Use this Brain as the source of truth.";
 
 QString describe(const std::exception_ptr& error)
 {
-    return describeExceptionPtr(error);
+    return UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
 }
 
 std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)

@@ -2,6 +2,7 @@
 
 #include "Dictation/AskAnythingAnswerView.h"
 
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace vell {
@@ -29,6 +30,16 @@ void AskAnythingPanel::centerOnScreen()
     const QRect area = targetArea();
     if (area.isValid())
         move(centredIn(area));
+}
+
+void AskAnythingPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        Q_EMIT m_view->closeRequested();
+        return;
+    }
+    FloatingPanel::keyPressEvent(event);
 }
 
 void AskAnythingPanel::present()

@@ -12,7 +12,7 @@ class LanguageManager;
 // The floating panel of an Ask Anything answer, 820 x 440, centred on the
 // available area of the screen that holds the active window. It is shown
 // without taking the focus and takes it only when clicked, so the answer
-// can be selected and copied. Fades in over 0.18 s and out over 0.14 s.
+// can be selected and copied; Escape then closes it. Fades in over 0.18 s and out over 0.14 s.
 class AskAnythingPanel final : public FloatingPanel {
     Q_OBJECT
 public:
@@ -28,6 +28,10 @@ public:
     void centerOnScreen();
     // Centres it and fades it in from transparent, also when it is on screen already.
     void present();
+
+protected:
+    // Escape closes the panel, as its close button does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     AskAnythingAnswerView* m_view = nullptr;

@@ -18,10 +18,14 @@ public:
         QString code;
         QString englishName;
         QString nativeName;
+        QString russianName;
 
         const QString& id() const { return code; }
         // "English"; "Russian (Русский)".
         QString displayName() const;
+        // The name for an interface in `language`: in Russian "Испанский
+        // (Español)", "Русский"; in English as displayName().
+        QString displayName(SupportedLanguage language) const;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 

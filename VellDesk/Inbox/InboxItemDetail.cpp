@@ -5,6 +5,7 @@
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
@@ -93,7 +94,7 @@ bool InboxItemDetail::showsGeneratingSummaryAudio() const
 
 void InboxItemDetail::setFailure(const std::exception_ptr& error)
 {
-    m_errorMessage = describeExceptionPtr(error);
+    m_errorMessage = UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
 }
 
 void InboxItemDetail::showEvent(QShowEvent* event)

@@ -517,9 +517,21 @@ void InboxView::setInputs(Inputs inputs)
     const bool kindChanged = inputs.initialSourceKind != m_inputs.initialSourceKind;
     const bool folderChanged = inputs.folderId != m_inputs.folderId;
     const bool pendingChanged = inputs.pendingDetail != m_inputs.pendingDetail;
+    // The library changed under the page (an imported file, a recording
+    // finished elsewhere): the inbox lists recordings too, so it reloads.
+    const auto ids = [](const std::vector<Recording>& recordings) {
+        std::vector<std::string> all;
+        all.reserve(recordings.size());
+        for (const Recording& recording : recordings)
+            all.push_back(recording.id);
+        return all;
+    };
+    const bool libraryChanged = ids(inputs.recordings) != ids(m_inputs.recordings);
     m_inputs = std::move(inputs);
     if (kindChanged || folderChanged)
         startDetached(m_model->configure(m_inputs.initialSourceKind, m_inputs.folderId));
+    else if (libraryChanged)
+        startDetached(m_model->reload());
     if (pendingChanged)
         applyPendingDetail();
     render();

@@ -4,6 +4,7 @@
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Inbox/InboxText.h"
 
 #include <QCoroFuture>
@@ -102,7 +103,7 @@ QCoro::Task<void> InboxViewModel::reload()
     if (!alive || generation != m_listGeneration)
         co_return;
     if (outcome.failed()) {
-        m_errorMessage = describeExceptionPtr(outcome.error());
+        m_errorMessage = UserFacingErrorFormatter::message(outcome.error(), UserFacingErrorContext::generic);
     } else {
         InboxResponse page = std::move(outcome).value();
         m_errorMessage.reset();
@@ -132,7 +133,7 @@ QCoro::Task<void> InboxViewModel::loadMore()
     // A reload since this page was asked for: the page belongs to a list that is gone.
     if (generation == m_listGeneration) {
         if (outcome.failed()) {
-            m_errorMessage = describeExceptionPtr(outcome.error());
+            m_errorMessage = UserFacingErrorFormatter::message(outcome.error(), UserFacingErrorContext::generic);
         } else {
             InboxResponse page = std::move(outcome).value();
             m_errorMessage.reset();
@@ -146,7 +147,7 @@ QCoro::Task<void> InboxViewModel::loadMore()
 
 void InboxViewModel::failAdding(const std::exception_ptr& error)
 {
-    m_errorMessage = describeExceptionPtr(error);
+    m_errorMessage = UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
     m_isAdding = false;
     Q_EMIT changed();
 }
@@ -297,7 +298,7 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
         co_return std::nullopt;
     m_uploadProgress.reset();
     if (outcome.failed()) {
-        const QString message = describeExceptionPtr(outcome.error());
+        const QString message = UserFacingErrorFormatter::message(outcome.error(), UserFacingErrorContext::generic);
         m_uploadPhase = InboxUploadPhase::failed(message);
         m_errorMessage = message;
         m_isAdding = false;

@@ -37,6 +37,7 @@ public:
 
     QMenu* exportMenu() const { return m_exportMenu; }
     QMenu* moveMenu() const { return m_moveMenu; }
+    QPushButton* shareButton() const { return m_share; }
 
 Q_SIGNALS:
     void exportRequested(const QString& format);

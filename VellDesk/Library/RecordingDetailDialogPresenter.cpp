@@ -3,6 +3,7 @@
 #include "Library/LibraryText.h"
 #include "Platform/DialogAnswer.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -72,7 +73,9 @@ void RecordingDetailDialogPresenter::showShareMenu(QWidget* anchor, QUrl link)
         return;
     QMenu* menu = makeShareMenu(link, anchor);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(anchor->mapToGlobal(anchor->rect().center()));
+    // Under a button, like a button's own menu; from the middle of anything larger.
+    const bool isButton = qobject_cast<QAbstractButton*>(anchor) != nullptr;
+    menu->popup(anchor->mapToGlobal(isButton ? anchor->rect().bottomLeft() : anchor->rect().center()));
 }
 
 void RecordingDetailDialogPresenter::copyText(const QString& text)

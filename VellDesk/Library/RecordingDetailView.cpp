@@ -28,6 +28,7 @@
 #include <QEvent>
 #include <QHideEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -533,15 +534,25 @@ QCoro::Task<void> RecordingDetailView::createShareLink()
     const QUrl link = shared.value().url.toQUrl();
     m_env.presenter.copyText(link.toString(QUrl::FullyEncoded));
     m_pendingSharePayload = SharePickerPayload { QUuid::createUuid(), link };
-    // The menu opens on the next turn, from the middle of the page.
+    // The menu opens on the next turn, at the share button on screen (the
+    // page's middle when neither bar shows one).
     QTimer::singleShot(0, this, [this] {
         if (!m_pendingSharePayload)
             return;
         const QUrl url = m_pendingSharePayload->url;
         m_pendingSharePayload.reset();
-        m_env.presenter.showShareMenu(m_scroll->viewport(), url);
+        m_env.presenter.showShareMenu(shareAnchor(), url);
     });
     markCopied(QStringLiteral("share-link"));
+}
+
+QWidget* RecordingDetailView::shareAnchor() const
+{
+    for (RecordingDetailActionsBar* bar : { m_labelledActions, m_iconActions }) {
+        if (bar && bar->shareButton() && bar->shareButton()->isVisible())
+            return bar->shareButton();
+    }
+    return m_scroll->viewport();
 }
 
 } // namespace vell

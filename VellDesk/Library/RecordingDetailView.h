@@ -155,6 +155,8 @@ private:
     QLabel* m_date = nullptr;
     QLabel* m_duration = nullptr;
     WidthAdaptiveContainer* m_actions = nullptr;
+    // Where the share menu opens: the share button on screen.
+    QWidget* shareAnchor() const;
     RecordingDetailActionsBar* m_labelledActions = nullptr;
     RecordingDetailActionsBar* m_iconActions = nullptr;
     QScrollArea* m_scroll = nullptr;

@@ -3,6 +3,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Shell/Detached.h"
 
 namespace vell {
@@ -11,7 +12,8 @@ namespace {
 
 QString savingFailure(const std::exception_ptr& error)
 {
-    const QString description = describeExceptionPtr(error);
+    // The formatter's sentence, never a status reason or a decoding message.
+    const QString description = UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
     return LanguageManager::shared().pick(QStringLiteral("Couldn't save account settings: ") + description,
         QStringLiteral("Не удалось сохранить настройки аккаунта: ") + description);
 }

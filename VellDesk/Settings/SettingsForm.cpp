@@ -3,6 +3,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "Shell/WheelFocusGuard.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -184,7 +185,8 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
     layout->setSpacing(0);
     for (const StringOption& option : m_options) {
         auto* button = new QToolButton(this);
-        button->setText(option.label);
+        // A label's "&" is a character, not a mnemonic marker.
+        button->setText(QString(option.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setCheckable(true);
         button->setAutoRaise(false);
         button->setFont(systemFont(13));
@@ -473,6 +475,8 @@ QPushButton* textButton(const QString& label, const QString& name, int points, Q
 SettingsFormPage::SettingsFormPage(QWidget* parent)
     : QWidget(parent)
 {
+    // The page scrolls under the pointer: its boxes take the wheel only with the focus.
+    WheelFocusGuard::install();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);

@@ -500,6 +500,10 @@ QWidget* SettingsView::summarySection(QWidget* parent)
     onRefresh([this, language, style, instructions, error] {
         selectValue(language, m_sync->value(Field::summaryLanguage));
         selectValue(style, m_sync->value(Field::summaryStyle));
+        // A style this window does not offer shows the default one rather
+        // than an empty box; nothing is sent until the user picks one.
+        if (style->currentIndex() < 0)
+            selectValue(style, QStringLiteral("medium"));
         instructions->setText(m_sync->value(Field::summaryInstructions));
         setErrorText(error, m_sync->error().value_or(QString()));
     });
@@ -531,7 +535,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     section->addRow(labelledRow(key(QStringLiteral("settings.dictation.handsFree")), handsFree, section));
     StringOptions targets;
     for (const TranslationLanguageCatalog::Entry& entry : TranslationLanguageCatalog::all())
-        targets.push_back({ entry.displayName(), entry.code });
+        targets.push_back({ entry.displayName(language), entry.code });
     QComboBox* translation
         = menuPicker(targets, QStringLiteral("settings-dictation-translation-target-picker"), section);
     section->addRow(
@@ -1002,6 +1006,8 @@ QWidget* SettingsView::aboutSection(QWidget* parent)
     mono.setPointSize(13);
     version->setFont(mono);
     section->addRow(labelledRow(key(QStringLiteral("settings.about.version")), version, section));
+    if (!m_services.softwareUpdatesAvailable)
+        return section;
     QCheckBox* beta = labelledToggle(key(QStringLiteral("settings.about.receiveBeta")),
         QStringLiteral("settings-receive-beta-updates-toggle"), section);
     beta->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kReceiveBetaUpdatesKey)));

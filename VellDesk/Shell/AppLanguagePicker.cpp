@@ -25,9 +25,18 @@ AppLanguagePicker::AppLanguagePicker(
     row->addWidget(m_label);
     row->addWidget(m_combo, 1);
     // `activated` is the user's choice; programmatic changes do not count.
+    // The switch runs from the event loop once the combo box has finished
+    // emitting: a page that rebuilds itself for the new language deletes
+    // this picker, and QComboBox still emits `textActivated` after
+    // `activated` returns.
     connect(m_combo, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0 && index < m_languages.size())
-            m_manager.setLanguage(m_languages.at(index), m_defaults);
+        if (index < 0 || index >= m_languages.size())
+            return;
+        const SupportedLanguage chosen = m_languages.at(index);
+        QMetaObject::invokeMethod(
+            &m_manager,
+            [manager = &m_manager, defaults = &m_defaults, chosen] { manager->setLanguage(chosen, *defaults); },
+            Qt::QueuedConnection);
     });
     connect(&m_manager, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();

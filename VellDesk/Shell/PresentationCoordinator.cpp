@@ -136,15 +136,20 @@ bool PresentationCoordinator::eventFilter(QObject* watched, QEvent* event)
     // half-destroyed QWidget to QMainWindow.
     if (event->type() == QEvent::Close && watched == m_window) {
         auto* close = static_cast<QCloseEvent*>(event);
+        close->ignore();
+        if (!m_isTrayAvailable()) {
+            // Nothing would be left on screen to bring the window back: closing
+            // it quits, the way Quit does (which asks first while recording).
+            Q_EMIT quitRequested();
+            return true;
+        }
         if (keepsWindowOnClose()) {
-            // The window stays, out of the way: the only way back without a tray.
-            close->ignore();
+            // The user keeps the window around: it steps aside.
             m_window->showMinimized();
             ensureRegularActivationPolicy();
             return true;
         }
         // Closing only hides it (the application never quits for it); the tray brings it back.
-        close->ignore();
         m_window->hide();
         applyLastWindowClosedPolicy();
         return true;

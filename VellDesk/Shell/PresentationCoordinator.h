@@ -13,8 +13,9 @@ class Defaults;
 // The one place that finds, places, shows and hides the main window. On this
 // system the "accessory" policy means: main window hidden, the tray icon
 // only. Closing the window hides it (accessory) when a tray is there and the
-// "showDockIconWhenMainWindowClosed" setting is off; otherwise it minimises,
-// so the application stays reachable.
+// "showDockIconWhenMainWindowClosed" setting is off, and minimises it when
+// that setting is on; without a tray (no StatusNotifierWatcher) closing it
+// asks the application to quit.
 class PresentationCoordinator final : public QObject {
     Q_OBJECT
 public:
@@ -49,6 +50,8 @@ public:
 
 Q_SIGNALS:
     void activationPolicyChanged(vell::PresentationCoordinator::ActivationPolicy policy);
+    // The window was closed where no tray can bring it back.
+    void quitRequested();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

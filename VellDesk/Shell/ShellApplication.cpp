@@ -53,6 +53,7 @@
 #include "Shell/TrayController.h"
 #include "Shell/TrayPanel.h"
 #include "Shell/UpdateCoordinator.h"
+#include "Shell/WheelFocusGuard.h"
 #include "Shell/WindowFrame.h"
 #include "UI/AccessibleIdentifiers.h"
 
@@ -74,6 +75,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
 {
     Defaults& defaults = Defaults::standard();
     LanguageManager& language = LanguageManager::shared();
+    WheelFocusGuard::install();
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     // UI tests read the window's identifiers over the accessibility bus.
     if (ProcessEnvironment::current(arguments).isOn(QStringLiteral("VELL_ENABLE_UI_TEST_MODE")))
@@ -187,6 +189,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     });
     m_window->setContent(m_mainWindowParts->makeContentView());
     m_presentation->setMainWindow(m_window.get());
+    connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
 
     TrayPanel::Actions panelActions;

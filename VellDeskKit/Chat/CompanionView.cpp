@@ -11,6 +11,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Defaults.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Foundation/TransportError.h"
 
 #include <QAction>
@@ -692,7 +693,8 @@ void CompanionView::clearStreaming()
 
 void CompanionView::setError(const std::exception_ptr& error)
 {
-    m_errorMessage = describeExceptionPtr(error);
+    // Only the formatter's sentences reach the screen, never a status reason or a socket message.
+    m_errorMessage = UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
     markDirty(dirtyError);
 }
 

@@ -102,6 +102,8 @@ TEST_F(BrainScreenTest, ShowsTheSpinnerThenTheHomePageWithItsFigures)
     view->findChild<QPushButton*>(QStringLiteral("brain-tab-map"))->click();
     ASSERT_TRUE(view->graphView());
     EXPECT_EQ(view->graphView()->presentation().visibleNodes().size(), 3u);
+    // The map's controls wrap: it fits the detail column of the smallest window.
+    EXPECT_LE(view->graphView()->minimumSizeHint().width(), 640);
 }
 
 TEST_F(BrainScreenTest, AFailedGraphShowsTheErrorAndRetryLoadsAgain)

@@ -78,11 +78,16 @@ TEST_F(ChatTest, FailedLoadsShowTheirErrorAndKeepTheOpenThread)
     ASSERT_TRUE(view->errorMessage().has_value());
     EXPECT_TRUE(view->chats().empty());
 
-    fake.on("GET", "/api/companion/chats/c5").reply(404, R"({"detail":"gone"})");
+    // A bare 404: the status's reason never reaches the screen, a sentence does.
+    fake.on("GET", "/api/companion/chats/c5").reply(FakeResponse::text(404, "", "text/plain"));
     awaitTask(view->openChat(QStringLiteral("c5")));
     EXPECT_EQ(view->activeChatId(), QStringLiteral("c5"));
     EXPECT_TRUE(view->messages().empty());
-    EXPECT_TRUE(view->errorMessage().has_value());
+    ASSERT_TRUE(view->errorMessage().has_value());
+    const QString shown = *view->errorMessage();
+    EXPECT_FALSE(shown.isEmpty());
+    for (const char* raw : { "404", "HTTP" })
+        EXPECT_FALSE(shown.contains(QLatin1String(raw))) << shown.toStdString();
 }
 
 TEST_F(ChatTest, AThreadReplyArrivingAfterAnotherWasOpenedIsDropped)

@@ -364,6 +364,18 @@ TEST_F(DictationPanelsTest, AskAnythingPanelOutlivesTheDictationUntilClosed)
     QTest::mouseClick(child<QToolButton>(*panel, "ask-anything-close-button"), Qt::LeftButton);
     EXPECT_EQ(panels.askAnythingPanel(), nullptr);
     ASSERT_TRUE(spinUntilTrue([&] { return panel.isNull(); }));
+
+    // Escape in the panel closes it as its close button does, from any of its parts.
+    startListening(Mode::askAnything);
+    speak(QStringLiteral("one more"));
+    release();
+    backend->answer.yield(CompanionStreamEvent::Done {});
+    settle();
+    panel = panels.askAnythingPanel();
+    ASSERT_TRUE(panel);
+    QTest::keyClick(child<QLabel>(*panel, "ask-anything-answer"), Qt::Key_Escape);
+    EXPECT_EQ(panels.askAnythingPanel(), nullptr);
+    ASSERT_TRUE(spinUntilTrue([&] { return panel.isNull(); }));
 }
 
 TEST(DictationSounds, BothCuesAreShortWavResources)

@@ -264,3 +264,31 @@ TEST_F(InboxScreenTest, SelectingRowsBuildsFreshDetailsAndRecordingsOpenTheLibra
     EXPECT_EQ(screen->detailWidget()->objectName(), QStringLiteral("test-recording-page"));
     EXPECT_EQ(screen->selectionKey(), QStringLiteral("recording:r"));
 }
+
+// A file imported from the main window reaches the library first; the inbox
+// on screen lists it as soon as the library hands the page its new recordings,
+// and inputs with the same recordings load nothing again.
+TEST_F(InboxScreenTest, ANewRecordingInTheLibraryReloadsTheInboxAtOnce)
+{
+    fake.on("GET", QStringLiteral("/api/inbox"))
+        .reply(200, inboxPageJson({}))
+        .reply(200, inboxPageJson({ inboxRowJson("recording", "r1", "imported.m4a") }));
+    auto in = inputs();
+    auto screen = makeScreen(in);
+    awaitTask(screen->appear());
+    EXPECT_TRUE(screen->model().rows().empty());
+    const auto listed = [&] { return fake.requests("GET", QStringLiteral("/api/inbox")).size(); };
+    ASSERT_EQ(listed(), 1);
+
+    screen->setInputs(in);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), 1) << "the same recordings";
+
+    Recording imported;
+    imported.id = "r1";
+    in.recordings = { imported };
+    screen->setInputs(in);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return screen->model().rows().size() == 1; }));
+    EXPECT_EQ(listed(), 2);
+    EXPECT_EQ(libraryChanges, 0) << "the library is not asked to refresh again";
+}

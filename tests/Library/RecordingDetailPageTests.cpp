@@ -52,13 +52,18 @@ public:
         std::optional<QString> answer = exportPath;
         co_return answer;
     }
-    void showShareMenu(QWidget*, QUrl link) override { shared << link; }
+    void showShareMenu(QWidget* anchor, QUrl link) override
+    {
+        shared << link;
+        shareAnchor = anchor ? anchor->objectName() : QString();
+    }
     void copyText(const QString& text) override { clipboard = text; }
 
     QStringList asked;
     bool confirmAnswer = true;
     std::optional<QString> exportPath;
     QList<QUrl> shared;
+    QString shareAnchor;
     std::optional<QString> clipboard;
 };
 
@@ -481,6 +486,7 @@ TEST_F(DetailPageTest, ShareCopiesTheLinkOpensTheMenuOnceAndFailuresLeaveTheClip
     EXPECT_EQ(presenter.clipboard, QStringLiteral("https://vell.example/s/t"));
     EXPECT_EQ(visibleChild<QPushButton>(page.get(), "recording-detail-share-button")->text(), "Copied");
     ASSERT_TRUE(FakeService::waitUntil([&] { return presenter.shared.size() == 1; }));
+    EXPECT_EQ(presenter.shareAnchor, "recording-detail-share-button") << "the menu opens at its button";
     VirtualClock::drainEvents();
     EXPECT_EQ(presenter.shared.size(), 1);
     clock.advance(1500ms);

@@ -18,7 +18,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -404,4 +409,109 @@ TEST_F(SettingsWindowTest, SigningOutAsksFirstWithTheConfirmButtonsIdentifier)
     settle();
     EXPECT_EQ(presenterScript.confirmIdentifiers, QStringList { QStringLiteral("settings-sign-out-confirm-button") });
     EXPECT_TRUE(state->currentUser().has_value());
+}
+
+// Choosing Русский in the app-language box rebuilds the page for the new
+// language; the box is deleted only after it has finished emitting.
+TEST_F(SettingsWindowTest, ChoosingTheAppLanguageRebuildsThePageOnlyAfterTheBoxHasFinished)
+{
+    auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    choose(*view, "voice");
+    auto* combo = view->findChild<QComboBox*>(QStringLiteral("settings-app-language-picker"));
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->currentIndex(), 0);
+    bool emitting = false;
+    bool deletedWhileEmitting = false;
+    QObject::connect(combo, &QObject::destroyed, [&] { deletedWhileEmitting = deletedWhileEmitting || emitting; });
+    combo->setFocus();
+    emitting = true;
+    QTest::keyClick(combo, Qt::Key_Down);
+    emitting = false;
+    ASSERT_FALSE(deletedWhileEmitting) << "the box was deleted inside its own signal";
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(language->current(), SupportedLanguage::russian);
+    EXPECT_EQ(find<QAbstractButton>(*view, "settings-category-picker-voice")->text(), QStringLiteral("Голос и AI"));
+    auto* rebuilt = view->findChild<QComboBox*>(QStringLiteral("settings-app-language-picker"));
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->currentIndex(), 1);
+}
+
+// The category buttons show their "&" as it is written; the update rows are
+// left out where the application has no updater; a summary style this window
+// does not offer shows the default rather than an empty box.
+TEST_F(SettingsWindowTest, CategoryTitlesUpdateRowsAndAnUnknownSummaryStyle)
+{
+    fake.on("GET", QStringLiteral("/api/settings")).handle([](const RecordedRequest&) {
+        return FakeResponse::json(200, settingsJson("auto", "concise", "", "light"));
+    });
+    auto view = makeView(false);
+    view->show();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    for (const char* category : { "workspace", "voice", "account" }) {
+        auto* button = find<QAbstractButton>(*view, (std::string("settings-category-picker-") + category).c_str());
+        ASSERT_NE(button, nullptr) << category;
+        // What a button draws: "&&" is one "&", a lone "&" marks a mnemonic and is not drawn.
+        const QString text = button->text();
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("(^|[^&])&([^&]|$)")))) << text.toStdString();
+    }
+    EXPECT_EQ(find<QAbstractButton>(*view, "settings-category-picker-workspace")->text(), "Inbox && Sources");
+
+    choose(*view, "voice");
+    auto* style = find<QComboBox>(*view, "settings-summary-style-picker");
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->currentText(), "Medium");
+
+    choose(*view, "account");
+    EXPECT_NE(find<QWidget>(*view, "settings-about-version"), nullptr);
+    EXPECT_EQ(find<QWidget>(*view, "settings-check-for-updates-button"), nullptr);
+    EXPECT_EQ(find<QWidget>(*view, "settings-receive-beta-updates-toggle"), nullptr);
+}
+
+// Turning the wheel over a box that has no focus scrolls the page and leaves
+// the setting; once the box has the focus, the wheel changes it.
+TEST_F(SettingsWindowTest, TheWheelChangesABoxOnlyOnceItHasTheFocus)
+{
+    auto view = makeView(false);
+    view->resize(700, 400);
+    view->show();
+    QApplication::setActiveWindow(view.get());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->accountSettings().isLoaded(); }));
+    choose(*view, "voice");
+    auto* style = find<QComboBox>(*view, "settings-summary-style-picker");
+    ASSERT_NE(style, nullptr);
+    EXPECT_NE(style->focusPolicy(), Qt::WheelFocus);
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(scroll->verticalScrollBar()->maximum(), 0);
+    const int before = style->currentIndex();
+    const auto turn = [&](QWidget* target) {
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        // As from the window system: only such a turn travels on to the parents.
+        QSpontaneKeyEvent::setSpontaneous(&wheel);
+        QApplication::sendEvent(target, &wheel);
+    };
+    struct Counter : QObject {
+        int wheels = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            wheels += event->type() == QEvent::Wheel ? 1 : 0;
+            return false;
+        }
+    } counter;
+    scroll->viewport()->installEventFilter(&counter);
+    turn(style);
+    EXPECT_EQ(counter.wheels, 1) << "the turn goes on to the page";
+    EXPECT_EQ(style->currentIndex(), before);
+    EXPECT_GT(scroll->verticalScrollBar()->value(), 0) << "the page scrolls instead";
+    EXPECT_EQ(settingsRequests("PATCH"), 0);
+
+    style->setFocus();
+    ASSERT_TRUE(style->hasFocus());
+    turn(style);
+    EXPECT_NE(style->currentIndex(), before);
 }

@@ -176,7 +176,7 @@ TEST(PresentationTest, OnlyAWindowInTheTopBandIsCentred)
     EXPECT_FALSE(PresentationCoordinator::reachesTopBand(QRect(100, 29, 800, 600), screen));
 }
 
-TEST_F(WindowTest, ClosingHidesWithATrayAndMinimisesWithout)
+TEST_F(WindowTest, ClosingHidesWithATrayMinimisesWhenAskedAndQuitsWithout)
 {
     make();
     build();
@@ -193,10 +193,24 @@ TEST_F(WindowTest, ClosingHidesWithATrayAndMinimisesWithout)
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
 
-    tray = false;
+    QSignalSpy closeQuits(&coordinator, &PresentationCoordinator::quitRequested);
+    defaults->setValue(QString::fromLatin1(PresentationCoordinator::kShowDockIconKey), true);
     window->close();
-    EXPECT_TRUE(window->isVisible() || window->isMinimized()) << "without a tray the window stays reachable";
+    EXPECT_TRUE(window->isMinimized()) << "the setting keeps the window, out of the way";
     EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
+    EXPECT_EQ(closeQuits.count(), 0);
+
+    // No tray host: nothing could bring a hidden or minimised window back.
+    window->showNormal();
+    tray = false;
+    for (const bool keepSetting : { true, false }) {
+        defaults->setValue(QString::fromLatin1(PresentationCoordinator::kShowDockIconKey), keepSetting);
+        closeQuits.clear();
+        window->close();
+        EXPECT_EQ(closeQuits.count(), 1) << keepSetting;
+        EXPECT_TRUE(window->isVisible()) << "the window stays until the quit goes ahead";
+        EXPECT_FALSE(window->isMinimized());
+    }
 }
 
 class PanelTest : public ShellFixture {
@@ -573,6 +587,8 @@ TEST_F(WindowTest, LanguagePickerShowsTheLanguageInEffectAndStoresAChoice)
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->count(), 2);
     Q_EMIT combo->activated(1);
+    EXPECT_EQ(language->current(), SupportedLanguage::followSystem) << "the switch waits for the event loop";
+    QCoreApplication::processEvents();
     EXPECT_EQ(language->current(), SupportedLanguage::russian);
     EXPECT_EQ(defaults->stringValue(QStringLiteral("vellUserLanguage")), QStringLiteral("ru"));
     EXPECT_EQ(combo->currentIndex(), 1);

@@ -32,7 +32,7 @@ UserSettings defaultSettings()
     UserSettings s;
     s.defaultLanguage = "en";
     s.summaryLanguage = "en";
-    s.summaryStyle = "concise";
+    s.summaryStyle = "medium";
     s.dictationLiveSTTProvider = "deepgram";
     s.dictationLiveSTTModel = "nova-3";
     s.recordingLiveSTTProvider = "deepgram";

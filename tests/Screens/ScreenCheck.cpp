@@ -1,0 +1,410 @@
+#include "Screens/ScreenCheck.h"
+
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGridLayout>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRawFont>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTextDocumentFragment>
+#include <QToolButton>
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace vell::test::screens {
+
+namespace {
+
+QString pathOf(const QWidget* widget, const QWidget* window)
+{
+    QStringList parts;
+    for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
+        if (!at->objectName().isEmpty())
+            parts.prepend(at->objectName());
+    }
+    const QString name = parts.isEmpty() ? QString() : parts.join(QLatin1Char('/'));
+    return QStringLiteral("%1 [%2]").arg(
+        name.isEmpty() ? QStringLiteral("(unnamed)") : name, QString::fromLatin1(widget->metaObject()->className()));
+}
+
+// What the user can see of it: shown, inside the window, not scrolled away.
+bool onScreen(const QWidget* widget, const QWidget* window)
+{
+    return widget->isVisibleTo(window) && widget->width() > 1 && widget->height() > 1
+        && !widget->visibleRegion().isEmpty();
+}
+
+// Inside a control Qt draws as one (a combo box's line edit, a spin box's
+// buttons, a scroll bar, a tab bar's scroll buttons).
+bool insideCompositeControl(const QWidget* widget)
+{
+    for (const QWidget* at = widget->parentWidget(); at; at = at->parentWidget()) {
+        if (qobject_cast<const QComboBox*>(at) || qobject_cast<const QAbstractSpinBox*>(at)
+            || qobject_cast<const QTabBar*>(at) || qobject_cast<const QScrollBar*>(at))
+            return true;
+        if (at->isWindow())
+            break;
+    }
+    return false;
+}
+
+QString plainTextOf(const QLabel* label)
+{
+    const QString text = label->text();
+    const bool rich
+        = label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// A button's label as drawn: "&&" is one "&", a lone "&" is not drawn.
+QString drawnButtonText(const QString& text)
+{
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size()) {
+            ++i;
+        }
+        out += text.at(i);
+    }
+    return out;
+}
+
+bool isLarge(const QFont& font)
+{
+    const double points = font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize() * 0.75;
+    return points >= 18.0 || (points >= 14.0 && font.weight() >= QFont::Bold);
+}
+
+// Whether some installed font draws the character (Qt falls back to any of them).
+bool drawable(uint codePoint, const QFont& font)
+{
+    if (QFontMetrics(font).inFontUcs4(codePoint))
+        return true;
+    static std::unordered_map<uint, bool> cache;
+    if (auto found = cache.find(codePoint); found != cache.end())
+        return found->second;
+    bool any = false;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QRawFont::fromFont(QFont(family)).supportsCharacter(codePoint)) {
+            any = true;
+            break;
+        }
+    }
+    cache.emplace(codePoint, any);
+    return any;
+}
+
+void checkGlyphs(const QString& text, const QFont& font, const QString& where, QStringList& faults)
+{
+    for (const uint codePoint : text.toUcs4()) {
+        if (codePoint < 0x80 || QChar::isSpace(codePoint) || QChar::category(codePoint) == QChar::Other_Format
+            || QChar::category(codePoint) == QChar::Other_Control
+            || QChar::category(codePoint) == QChar::Mark_NonSpacing)
+            continue;
+        if (!drawable(codePoint, font))
+            faults << QStringLiteral("%1: no font draws U+%2 in \"%3\"")
+                          .arg(where, QString::number(codePoint, 16).toUpper().rightJustified(4, QLatin1Char('0')),
+                              text);
+    }
+}
+
+void checkRaw(const QString& text, bool isButton, const QString& where, QStringList& faults)
+{
+    const QString reason = rawTextReason(text, isButton);
+    if (!reason.isEmpty())
+        faults << QStringLiteral("%1: %2: \"%3\"").arg(where, reason, text);
+}
+
+// The colour most of the area shows, and the one that stands out most from it.
+std::optional<std::pair<QColor, QColor>> backgroundAndInk(const QImage& image, const QRect& area)
+{
+    const QRect bounded = area.intersected(image.rect());
+    if (bounded.width() < 2 || bounded.height() < 2)
+        return std::nullopt;
+    QHash<QRgb, int> counts;
+    for (int y = bounded.top(); y <= bounded.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = bounded.left(); x <= bounded.right(); ++x)
+            ++counts[line[x] | 0xff000000U];
+    }
+    QRgb background = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > most) {
+            most = it.value();
+            background = it.key();
+        }
+    }
+    QColor ink;
+    double best = 1.0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        const double ratio = contrastRatio(QColor(background), QColor(it.key()));
+        if (ratio > best) {
+            best = ratio;
+            ink = QColor(it.key());
+        }
+    }
+    if (!ink.isValid())
+        return std::nullopt;
+    return std::pair { QColor(background), ink };
+}
+
+void checkContrast(
+    const QWidget* widget, const QWidget* window, const QImage& image, const QString& where, QStringList& faults)
+{
+    if (!widget->isEnabled())
+        return;
+    const double scale = image.devicePixelRatio();
+    const QRect local = widget->visibleRegion().boundingRect();
+    const QRect inWindow(widget->mapTo(window, local.topLeft()) * scale, local.size() * scale);
+    const auto colours = backgroundAndInk(image, inWindow);
+    if (!colours) {
+        faults << QStringLiteral("%1: its text is not drawn (the same colour as behind it)").arg(where);
+        return;
+    }
+    const double ratio = contrastRatio(colours->first, colours->second);
+    const double needed = isLarge(widget->font()) ? 3.0 : 4.5;
+    if (ratio < needed)
+        faults << QStringLiteral("%1: contrast %2:1 (%3 on %4), below %5:1")
+                      .arg(where, QString::number(ratio, 'f', 2), colours->second.name(), colours->first.name(),
+                          QString::number(needed, 'f', 1));
+}
+
+void checkLabel(const QLabel* label, const QWidget* window, const QImage& image, QStringList& faults)
+{
+    const QString text = plainTextOf(label).trimmed();
+    if (text.isEmpty() || label->pixmap().isNull() == false)
+        return;
+    const QString where = pathOf(label, window);
+    const QRect content
+        = label->contentsRect().adjusted(label->margin(), label->margin(), -label->margin(), -label->margin());
+    const QFontMetrics metrics(label->font());
+    if (label->wordWrap()) {
+        const int needed = label->heightForWidth(label->width());
+        if (needed > label->height() + 1)
+            faults << QStringLiteral("%1: wrapped text needs %2 px of height, has %3: \"%4\"")
+                          .arg(where, QString::number(needed), QString::number(label->height()), text);
+    } else {
+        const QStringList lines = text.split(QLatin1Char('\n'));
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, metrics.horizontalAdvance(line));
+        if (widest > content.width() + 1)
+            faults << QStringLiteral("%1: text needs %2 px of width, has %3: \"%4\"")
+                          .arg(where, QString::number(widest), QString::number(content.width()), text);
+        const int tall = metrics.height() * static_cast<int>(lines.size());
+        if (tall > content.height() + 2)
+            faults << QStringLiteral("%1: text needs %2 px of height, has %3: \"%4\"")
+                          .arg(where, QString::number(tall), QString::number(content.height()), text);
+    }
+    checkGlyphs(text, label->font(), where, faults);
+    checkRaw(text, false, where, faults);
+    checkContrast(label, window, image, where, faults);
+}
+
+bool iconDraws(const QAbstractButton* button)
+{
+    const QIcon icon = button->icon();
+    if (icon.isNull())
+        return false;
+    const QImage drawn = icon.pixmap(button->iconSize().isValid() ? button->iconSize() : QSize(16, 16)).toImage();
+    if (drawn.isNull())
+        return false;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (qAlpha(drawn.pixel(x, y)) > 0)
+                return true;
+    return false;
+}
+
+void checkButton(const QAbstractButton* button, const QWidget* window, const QImage& image, QStringList& faults)
+{
+    if (!qobject_cast<const QPushButton*>(button) && !qobject_cast<const QToolButton*>(button))
+        return;
+    const QString where = pathOf(button, window);
+    const QString shown = drawnButtonText(button->text()).trimmed();
+    const auto* tool = qobject_cast<const QToolButton*>(button);
+    const bool textShown = !shown.isEmpty() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonIconOnly);
+    // A class of our own other than the design system's buttons draws itself
+    // (the inbox's create tiles): only its texts are looked at.
+    const QString className = QString::fromLatin1(button->metaObject()->className());
+    const bool drawsItself
+        = className.startsWith(QLatin1String("vell::")) && !className.startsWith(QLatin1String("vell::Vell"));
+    if (!textShown && !drawsItself && !iconDraws(button) && !(tool && tool->arrowType() != Qt::NoArrow)) {
+        faults << QStringLiteral("%1: a button with neither text nor an icon that draws").arg(where);
+        return;
+    }
+    if (!textShown)
+        return;
+    // The label, the icon beside it and a little of the frame must fit
+    // (the style's own minimum width says nothing about the text).
+    const bool withIcon = !button->icon().isNull() && !(tool && tool->toolButtonStyle() == Qt::ToolButtonTextOnly);
+    const int needed
+        = QFontMetrics(button->font()).horizontalAdvance(shown) + (withIcon ? button->iconSize().width() + 4 : 0) + 8;
+    if (needed > button->width())
+        faults << QStringLiteral("%1: its label needs %2 px of width, has %3: \"%4\"")
+                      .arg(where, QString::number(needed), QString::number(button->width()), shown);
+    checkGlyphs(shown, button->font(), where, faults);
+    checkRaw(button->text(), true, where, faults);
+    checkContrast(button, window, image, where, faults);
+}
+
+void checkField(const QLineEdit* field, const QWidget* window, QStringList& faults)
+{
+    const QString placeholder = field->placeholderText();
+    if (placeholder.isEmpty() || !field->text().isEmpty())
+        return;
+    const QString where = pathOf(field, window);
+    // The frame and the text margins take about 8 px.
+    const int room = field->contentsRect().width() - 8;
+    const int needed = QFontMetrics(field->font()).horizontalAdvance(placeholder);
+    if (needed > room)
+        faults << QStringLiteral("%1: placeholder needs %2 px of width, has %3: \"%4\"")
+                      .arg(where, QString::number(needed), QString::number(room), placeholder);
+    checkGlyphs(placeholder, field->font(), where, faults);
+    checkRaw(placeholder, false, where, faults);
+}
+
+// The layout in `root`'s tree that holds `widget` directly, if any.
+QLayout* containingLayout(QLayout* root, const QWidget* widget)
+{
+    for (int i = 0; i < root->count(); ++i) {
+        QLayoutItem* item = root->itemAt(i);
+        if (item->widget() == widget)
+            return root;
+        if (QLayout* inner = item->layout()) {
+            if (QLayout* found = containingLayout(inner, widget))
+                return found;
+        }
+    }
+    return nullptr;
+}
+
+// Two children a layout placed apart that cover each other; overlays (no
+// layout, a stack, one cell of a grid) are meant to.
+void checkOverlaps(const QWidget* parent, const QWidget* window, QStringList& faults)
+{
+    QLayout* layout = parent->layout();
+    if (!layout || qobject_cast<const QStackedWidget*>(parent) || qobject_cast<const QAbstractScrollArea*>(parent))
+        return;
+    std::vector<std::pair<const QWidget*, QLayout*>> placed;
+    for (const QObject* child : parent->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (!widget || widget->isWindow() || !widget->isVisibleTo(window) || widget->width() <= 1
+            || widget->height() <= 1)
+            continue;
+        QLayout* holder = containingLayout(layout, widget);
+        if (!holder || qobject_cast<QStackedLayout*>(holder))
+            continue;
+        placed.emplace_back(widget, holder);
+    }
+    const auto cellOf = [](QGridLayout* grid, const QWidget* widget) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(widget), &row, &column, &rows, &columns);
+        return QRect(column, row, std::max(columns, 1), std::max(rows, 1));
+    };
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        for (std::size_t j = i + 1; j < placed.size(); ++j) {
+            const auto& [a, aHolder] = placed[i];
+            const auto& [b, bHolder] = placed[j];
+            if (aHolder == bHolder) {
+                if (auto* grid = qobject_cast<QGridLayout*>(aHolder);
+                    grid && cellOf(grid, a).intersects(cellOf(grid, b)))
+                    continue;
+            }
+            const QRect common = a->geometry().intersected(b->geometry());
+            if (common.width() > 1 && common.height() > 1)
+                faults << QStringLiteral("%1 and %2 overlap by %3x%4 px")
+                              .arg(pathOf(a, window), pathOf(b, window), QString::number(common.width()),
+                                  QString::number(common.height()));
+        }
+    }
+}
+
+double luminance(const QColor& colour)
+{
+    const auto channel
+        = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) + 0.0722 * channel(colour.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QString rawTextReason(const QString& text, bool isButton)
+{
+    const QString trimmed = text.trimmed();
+    static const QRegularExpression key(QStringLiteral(R"(^[a-z][a-zA-Z0-9]*(\.[a-z][a-zA-Z0-9]*)+$)"));
+    static const QStringList notKeys { QStringLiteral("txt"), QStringLiteral("md"), QStringLiteral("m4a"),
+        QStringLiteral("wav"), QStringLiteral("mp3"), QStringLiteral("pdf"), QStringLiteral("docx"),
+        QStringLiteral("json"), QStringLiteral("com"), QStringLiteral("org"), QStringLiteral("net"),
+        QStringLiteral("io"), QStringLiteral("ru"), QStringLiteral("example"), QStringLiteral("app") };
+    if (key.match(trimmed).hasMatch() && !notKeys.contains(trimmed.section(QLatin1Char('.'), -1)))
+        return QStringLiteral("a text table's key");
+    static const QRegularExpression snake(QStringLiteral(R"(^[a-z]+(_[a-z0-9]+)+$)"));
+    if (snake.match(trimmed).hasMatch())
+        return QStringLiteral("a wire value");
+    static const QStringList wireWords { QStringLiteral("low"), QStringLiteral("medium"), QStringLiteral("high"),
+        QStringLiteral("pending"), QStringLiteral("ready"), QStringLiteral("processing"), QStringLiteral("failed"),
+        QStringLiteral("queued"), QStringLiteral("completed"), QStringLiteral("error"), QStringLiteral("null"),
+        QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("undefined") };
+    if (wireWords.contains(trimmed))
+        return QStringLiteral("a wire value");
+    static const QStringList reasons { QStringLiteral("Not Found"), QStringLiteral("Bad Request"),
+        QStringLiteral("Internal Server Error"), QStringLiteral("Service Unavailable"), QStringLiteral("Bad Gateway"),
+        QStringLiteral("Gateway Timeout"), QStringLiteral("Method Not Allowed"), QStringLiteral("Too Many Requests"),
+        QStringLiteral("Unprocessable Entity"), QStringLiteral("Payload Too Large") };
+    for (const QString& reason : reasons)
+        if (trimmed.contains(reason))
+            return QStringLiteral("an HTTP reason");
+    static const QStringList singleReasons { QStringLiteral("Unauthorized"), QStringLiteral("Forbidden"),
+        QStringLiteral("Conflict"), QStringLiteral("Gone") };
+    if (singleReasons.contains(trimmed))
+        return QStringLiteral("an HTTP reason");
+    static const QRegularExpression mnemonic(QStringLiteral("(^|[^&])&([^&]|$)"));
+    if (isButton && mnemonic.match(text).hasMatch())
+        return QStringLiteral("an \"&\" taken as a mnemonic");
+    return {};
+}
+
+QStringList faultsOf(QWidget& window, const QImage& image)
+{
+    QStringList faults;
+    const QList<QWidget*> all = window.findChildren<QWidget*>();
+    std::vector<QWidget*> widgets { &window };
+    widgets.insert(widgets.end(), all.begin(), all.end());
+    for (QWidget* widget : widgets) {
+        if (widget != &window && (widget->window() != &window || !onScreen(widget, &window)))
+            continue;
+        if (insideCompositeControl(widget))
+            continue;
+        if (const auto* label = qobject_cast<const QLabel*>(widget))
+            checkLabel(label, &window, image, faults);
+        else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            checkButton(button, &window, image, faults);
+        else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
+            checkField(field, &window, faults);
+        checkOverlaps(widget, &window, faults);
+    }
+    faults.removeDuplicates();
+    return faults;
+}
+
+} // namespace vell::test::screens

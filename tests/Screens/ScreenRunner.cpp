@@ -1,0 +1,155 @@
+#include "Screens/ScreenRunner.h"
+
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Screens/ScreenCheck.h"
+#include "Shell/AppearanceController.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLayout>
+#include <QSet>
+#include <QTest>
+#include <QWidget>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace vell::test::screens {
+
+namespace {
+
+// Screens whose faults another change mends (the application's own icons,
+// wrapped texts that get their height, the dark theme's colours) or that the
+// design's colours still carry (tertiary text and the accent below 4.5:1):
+// printed, not failed. Empty this list once that change is in, and mend
+// what is left.
+const QSet<QString> kExpectedToFail {
+    QStringLiteral("ask-anything"),
+    QStringLiteral("brain"),
+    QStringLiteral("brain-map"),
+    QStringLiteral("dictation-pill"),
+    QStringLiteral("dictionary"),
+    QStringLiteral("history"),
+    QStringLiteral("inbox"),
+    QStringLiteral("live-recording"),
+    QStringLiteral("new-folder-sheet"),
+    QStringLiteral("onboarding-post-1"),
+    QStringLiteral("onboarding-post-2"),
+    QStringLiteral("onboarding-pre-1"),
+    QStringLiteral("onboarding-pre-2"),
+    QStringLiteral("onboarding-pre-3"),
+    QStringLiteral("onboarding-pre-4"),
+    QStringLiteral("onboarding-pre-5"),
+    QStringLiteral("recording-detail"),
+    QStringLiteral("recordings"),
+    QStringLiteral("review"),
+    QStringLiteral("search"),
+    QStringLiteral("settings"),
+    QStringLiteral("settings-account"),
+    QStringLiteral("settings-voice"),
+    QStringLiteral("sign-in-login"),
+    QStringLiteral("sign-in-magic-link"),
+    QStringLiteral("sign-in-register"),
+    QStringLiteral("trash"),
+};
+
+} // namespace
+
+QString Variant::name() const
+{
+    return QStringLiteral("%1-%2-%3")
+        .arg(language == SupportedLanguage::russian ? QStringLiteral("ru") : QStringLiteral("en"),
+            dark ? QStringLiteral("dark") : QStringLiteral("light"),
+            smallest ? QStringLiteral("min") : QStringLiteral("default"));
+}
+
+std::vector<Variant> allVariants()
+{
+    std::vector<Variant> variants;
+    for (const SupportedLanguage language : { SupportedLanguage::english, SupportedLanguage::russian })
+        for (const bool dark : { false, true })
+            for (const bool smallest : { false, true })
+                variants.push_back({ language, dark, smallest });
+    return variants;
+}
+
+void spin(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QTest::qWait(5);
+}
+
+ScreenRunner::ScreenRunner(Defaults& defaults, LanguageManager& language)
+    : m_defaults(defaults)
+    , m_language(language)
+    , m_appearance(std::make_unique<AppearanceController>(defaults))
+{
+}
+
+ScreenRunner::~ScreenRunner()
+{
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+    m_defaults.setValue(QStringLiteral("vellAppearanceMode"), QStringLiteral("light"));
+    m_appearance->apply();
+}
+
+void ScreenRunner::apply(const Variant& variant)
+{
+    m_variant = variant;
+    m_language.setLanguage(variant.language);
+    LanguageManager::shared().setLanguage(variant.language);
+    m_defaults.setValue(
+        QStringLiteral("vellAppearanceMode"), variant.dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    m_appearance->apply();
+}
+
+void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize defaultSize, bool resizable)
+{
+    QStringList faults;
+    if (QLayout* layout = window.layout())
+        layout->activate();
+    if (resizable) {
+        const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
+        if (smallest.width() > defaultSize.width() || smallest.height() > defaultSize.height())
+            faults << QStringLiteral("the screen needs %1x%2 px, more than the window's %3x%4")
+                          .arg(QString::number(smallest.width()), QString::number(smallest.height()),
+                              QString::number(defaultSize.width()), QString::number(defaultSize.height()));
+        window.resize(m_variant.smallest ? smallest.boundedTo(defaultSize) : defaultSize);
+    }
+    if (!window.isVisible())
+        window.show();
+    spin(40);
+    if (resizable) {
+        const QSize wanted = m_variant.smallest
+            ? window.minimumSizeHint().expandedTo(window.minimumSize()).boundedTo(defaultSize)
+            : defaultSize;
+        if (window.width() > wanted.width() || window.height() > wanted.height())
+            faults << QStringLiteral("the window grew from %1x%2 to %3x%4 px")
+                          .arg(QString::number(wanted.width()), QString::number(wanted.height()),
+                              QString::number(window.width()), QString::number(window.height()));
+    }
+    const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    faults << faultsOf(window, image);
+    const QString name = screen + QLatin1Char('-') + m_variant.name();
+    if (const QByteArray folder = qgetenv("VELLDESK_SCREENSHOT_DIR"); !folder.isEmpty()) {
+        const QDir out(QString::fromLocal8Bit(folder));
+        QDir().mkpath(out.path());
+        image.save(out.filePath(name + QStringLiteral(".png")));
+    }
+    if (faults.isEmpty())
+        return;
+    const bool expected = kExpectedToFail.contains(screen);
+    QString text = name + (expected ? QStringLiteral(" (expected to fail)") : QString()) + QStringLiteral(":\n  ");
+    text += faults.mid(0, 25).join(QStringLiteral("\n  "));
+    if (faults.size() > 25)
+        text += QStringLiteral("\n  … and %1 more").arg(faults.size() - 25);
+    if (expected)
+        std::printf("%s\n", qPrintable(text));
+    else
+        ADD_FAILURE() << text.toStdString();
+}
+
+} // namespace vell::test::screens

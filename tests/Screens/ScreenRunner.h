@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Foundation/Text/SupportedLanguage.h"
+
+#include <QSize>
+#include <QString>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace vell {
+class AppearanceController;
+class Defaults;
+class LanguageManager;
+} // namespace vell
+
+namespace vell::test::screens {
+
+// One way of seeing a screen: its language, its theme and the window's size.
+struct Variant {
+    SupportedLanguage language;
+    bool dark = false;
+    bool smallest = false;
+    QString name() const;
+};
+
+// English and Russian, light and dark, default and smallest size.
+std::vector<Variant> allVariants();
+
+// Runs the event loop for this long (real time: fades and layouts settle).
+void spin(int milliseconds);
+
+// Puts the application in a variant and looks over screens in it: every
+// fault faultsOf() finds fails the running test, except on a screen named in
+// the expected-to-fail list, whose faults are printed. With
+// VELLDESK_SCREENSHOT_DIR set, each looked-over screen is saved there as
+// "<screen>-<language>-<theme>-<size>.png".
+class ScreenRunner final {
+public:
+    ScreenRunner(Defaults& defaults, LanguageManager& language);
+    ~ScreenRunner();
+
+    void apply(const Variant& variant);
+    // `resizable`: the window takes the variant's size (the default given
+    // here, or its smallest); otherwise it keeps its own.
+    void inspect(const QString& screen, QWidget& window, QSize defaultSize, bool resizable = true);
+
+private:
+    Defaults& m_defaults;
+    LanguageManager& m_language;
+    std::unique_ptr<AppearanceController> m_appearance;
+    Variant m_variant { SupportedLanguage::english };
+};
+
+} // namespace vell::test::screens

@@ -1,0 +1,305 @@
+// Every screen of the application, in English and Russian, light and dark, at
+// the window's default size and at its smallest, looked over by faultsOf().
+// With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
+// (scripts/screenshots).
+
+#include "Brain/BrainView.h"
+#include "Brain/ReviewView.h"
+#include "Dictation/AskAnythingPanel.h"
+#include "Dictation/DictationDictionaryStore.h"
+#include "Dictation/DictationFileWriter.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationOverlayPanel.h"
+#include "Inbox/InboxPage.h"
+#include "Library/RecordingDetailPresenter.h"
+#include "MainWindow/AuthView.h"
+#include "MainWindow/ContentView.h"
+#include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/MainView.h"
+#include "MainWindow/MainWindowComposition.h"
+#include "MainWindow/MainWindowFixture.h"
+#include "MainWindow/MainWindowMotion.h"
+#include "MainWindow/MainWindowPageBuilders.h"
+#include "Recording/LiveRecordingView.h"
+#include "Screens/ScreenCheck.h"
+#include "Screens/ScreenRunner.h"
+#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/SettingsTestSupport.h"
+#include "Settings/SettingsView.h"
+#include "Shell/ClientShellBackend.h"
+#include "Shell/ClipboardWriter.h"
+#include "Shell/ShellFixture.h"
+#include "support/DevService.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+using namespace vell::test::screens;
+
+namespace {
+
+class KeptClipboard final : public ClipboardWriter {
+public:
+    void setText(const QString&) override { }
+};
+
+class QuietDetailPresenter final : public RecordingDetailPresenter {
+public:
+    QCoro::Task<bool> confirmDelete(QWidget*, bool) override { co_return false; }
+    QCoro::Task<std::optional<QString>> chooseExportFile(QWidget*, QString, QString) override
+    {
+        co_return std::nullopt;
+    }
+    void showShareMenu(QWidget*, QUrl) override { }
+    void copyText(const QString&) override { }
+};
+
+class ScreensTest : public ShellFixture {
+protected:
+    DevService dev;
+    std::unique_ptr<ScreenRunner> runner;
+
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        mainwindowmotion::setDurationScale(0);
+        variables[QStringLiteral("VELL_API_BASE_URL")] = dev.baseUrl().toString();
+        variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
+        runner = std::make_unique<ScreenRunner>(*defaults, *language);
+    }
+    void TearDown() override
+    {
+        runner.reset();
+        settle();
+    }
+    void apply(const Variant& variant) { runner->apply(variant); }
+    void inspect(const QString& screen, const Variant&, QWidget& window, QSize size, bool resizable = true)
+    {
+        runner->inspect(screen, window, size, resizable);
+    }
+};
+
+// The main window signed in on the development service, with the pages the
+// application plugs into it.
+class MainWindowScreens : public ScreensTest {
+protected:
+    DictationFileWriter writer;
+    std::unique_ptr<DictationHistoryStore> historyStore;
+    std::unique_ptr<DictationDictionaryStore> dictionaryStore;
+    std::unique_ptr<MainWindowComposition> composition;
+    std::shared_ptr<QuietDetailPresenter> detailDialogs = std::make_shared<QuietDetailPresenter>();
+    ScriptedPresenter settingsDialogs;
+    FakeSettingsDictation settingsDictation;
+    KeptClipboard clipboard;
+    PendingRecordingNotifier notifier;
+    AppEvents events;
+    FakeRecordingPresenter recordingDialogs;
+
+    std::unique_ptr<ContentView> makeWindow()
+    {
+        historyStore = std::make_unique<DictationHistoryStore>(writer, dir.filePath(QStringLiteral("history")));
+        historyStore->addEntry(QStringLiteral("Send the budget to Anna before Friday"), std::nullopt, 3.5);
+        dictionaryStore = std::make_unique<DictationDictionaryStore>(writer, dir.filePath(QStringLiteral("words")));
+        dictionaryStore->addWord(QStringLiteral("Atlas"), std::nullopt);
+        MainWindowComposition::Parts parts { state.get(), language.get(), nullptr, defaults.get(), historyStore.get(),
+            dictionaryStore.get(), &clipboard, {} };
+        parts.events = &events;
+        parts.makeDesktopAgent = [this] {
+            return std::make_unique<DesktopAgentRunner>(
+                QStringLiteral("test-host"), std::chrono::seconds(5),
+                [] {
+                    return std::make_shared<DeterministicDesktopActuator>(
+                        nullptr, QStringList { QStringLiteral("/nonexistent") });
+                },
+                clock);
+        };
+        composition = std::make_unique<MainWindowComposition>(std::move(parts));
+        MainWindowPages& pages = composition->pages();
+        pages.setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
+            return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
+        });
+        pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
+        pages.setSectionPage(SectionPageKind::review,
+            [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
+        pages.setSectionPage(SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
+            SettingsView::Services services;
+            services.context = { state.get(), &state->apiClient(), r.language, &clock, &settingsDialogs };
+            services.dictation = &settingsDictation;
+            services.defaults = defaults.get();
+            services.makeWorkspace = makeSettingsWorkspace;
+            services.versionText = QStringLiteral("1.0 (1)");
+            auto* view = new SettingsView(std::move(services), p);
+            return view;
+        });
+        RecordingDetailPageParts detailParts;
+        detailParts.presenter = detailDialogs;
+        detailParts.recordingPresenter = &recordingDialogs;
+        detailParts.clock = &clock;
+        detailParts.notifier = &notifier;
+        plugRecordingDetailPage(pages, std::move(detailParts));
+        return std::unique_ptr<ContentView>(composition->makeContentView());
+    }
+
+    void signIn()
+    {
+        defaults->setValue(QStringLiteral("nativeOnboardingV5PreAuthCompleted"), true);
+        backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
+        make();
+        settle();
+        const auto account = dev.seededAccount();
+        run(state->signIn(account.email, account.password));
+        ASSERT_TRUE(state->isAuthenticated());
+    }
+
+    static void waitForIdle(int milliseconds = 150) { spin(milliseconds); }
+};
+
+} // namespace
+
+TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet)
+{
+    signIn();
+    using Kind = SidebarSection::Kind;
+    const std::vector<std::pair<QString, Kind>> sections { { "inbox", Kind::inbox },
+        { "recordings", Kind::allRecordings }, { "trash", Kind::trash }, { "brain", Kind::brain },
+        { "review", Kind::review }, { "search", Kind::search }, { "history", Kind::history },
+        { "dictionary", Kind::dictionary }, { "settings", Kind::settings } };
+    for (const Variant& variant : allVariants()) {
+        apply(variant);
+        auto window = makeWindow();
+        window->resize(1200, 800);
+        window->show();
+        waitForIdle(300);
+        MainView* main = window->mainView();
+        ASSERT_NE(main, nullptr);
+        for (const auto& [name, kind] : sections) {
+            main->setSelectedSection(SidebarSection::of(kind));
+            waitForIdle();
+            inspect(name, variant, *window, QSize(1200, 800));
+            if (kind == Kind::brain) {
+                if (auto* map = window->findChild<QAbstractButton*>(QStringLiteral("brain-tab-map"))) {
+                    map->click();
+                    waitForIdle();
+                    inspect(QStringLiteral("brain-map"), variant, *window, QSize(1200, 800));
+                }
+            }
+            if (kind == Kind::settings) {
+                for (const char* category : { "voice", "account" }) {
+                    auto* button = window->findChild<QAbstractButton*>(
+                        QStringLiteral("settings-category-picker-") + QLatin1String(category));
+                    ASSERT_NE(button, nullptr);
+                    button->click();
+                    waitForIdle();
+                    inspect(QStringLiteral("settings-") + QLatin1String(category), variant, *window, QSize(1200, 800));
+                }
+            }
+        }
+        // A recording with its transcript and summary.
+        main->setSelectedSection(SidebarSection::of(Kind::allRecordings));
+        waitForIdle();
+        ASSERT_FALSE(main->sectionRecordings().empty());
+        const Recording first = main->sectionRecordings().front();
+        main->selectRecording(QString::fromStdString(first.id), SidebarSection::of(Kind::allRecordings));
+        waitForIdle(400);
+        inspect(QStringLiteral("recording-detail"), variant, *window, QSize(1200, 800));
+
+        main->openNewFolderSheet();
+        waitForIdle();
+        if (auto* sheet = window->findChild<FolderNameSheet*>()) {
+            inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
+            sheet->close();
+        } else {
+            ADD_FAILURE() << "no new-folder sheet";
+        }
+        window.reset();
+        composition.reset();
+        settle();
+    }
+}
+
+TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
+{
+    make();
+    settle();
+    for (const Variant& variant : allVariants()) {
+        apply(variant);
+        FakeMainWindowPresenter dialogs;
+        AuthView auth(*state, *language, dialogs, QUrl(QStringLiteral("https://velldesk.example")));
+        for (const auto mode :
+            { AuthView::AuthMode::login, AuthView::AuthMode::registerAccount, AuthView::AuthMode::magicLink }) {
+            auth.setAuthMode(mode);
+            inspect(QStringLiteral("sign-in-")
+                    + AuthView::rawValue(mode).toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
+                variant, auth, QSize(1200, 800));
+        }
+        LiveRecordingView live(*state, *language, recordingDialogs);
+        inspect(QStringLiteral("live-recording"), variant, live, QSize(900, 800));
+    }
+}
+
+TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
+{
+    KeptClipboard clipboard;
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest)
+            continue; // Both panels have one size.
+        apply(variant);
+        DictationOverlayPanel pill(*language, *defaults);
+        pill.fadeIn();
+        spin(250);
+        inspect(QStringLiteral("dictation-pill"), variant, pill, pill.size(), false);
+        AskAnythingPanel panel(*language, *defaults, clipboard);
+        panel.present();
+        spin(250);
+        inspect(QStringLiteral("ask-anything"), variant, panel, panel.size(), false);
+    }
+}
+
+// The check itself: a cut label, a bare button, a raw key and pale text are faults.
+TEST(ScreenCheck, FindsTheFaultsItIsFor)
+{
+    EXPECT_NEAR(screens::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
+    EXPECT_NEAR(screens::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.02);
+    for (const auto& [text, raw] : { std::pair { "settings.about.title", true }, std::pair { "in_progress", true },
+             std::pair { "low", true }, std::pair { "Not Found", true }, std::pair { "notes.txt", false },
+             std::pair { "Low risk", false }, std::pair { "Inbox && Sources", false } })
+        EXPECT_EQ(!screens::rawTextReason(QString::fromLatin1(text), true).isEmpty(), raw) << text;
+    EXPECT_FALSE(screens::rawTextReason(QStringLiteral("Inbox & Sources"), true).isEmpty()) << "a mnemonic";
+
+    QWidget window;
+    window.setObjectName(QStringLiteral("w"));
+    window.resize(300, 120);
+    auto* layout = new QVBoxLayout(&window);
+    auto* cut = new QLabel(QStringLiteral("A label far too long for the little room it has"), &window);
+    cut->setObjectName(QStringLiteral("cut"));
+    cut->setMinimumWidth(1);
+    cut->setMaximumWidth(60);
+    layout->addWidget(cut);
+    auto* bare = new QPushButton(&window);
+    bare->setObjectName(QStringLiteral("bare"));
+    layout->addWidget(bare);
+    auto* pale = new QLabel(QStringLiteral("Pale"), &window);
+    pale->setObjectName(QStringLiteral("pale"));
+    pale->setStyleSheet(QStringLiteral("color: #dddddd; background: #ffffff;"));
+    layout->addWidget(pale);
+    window.show();
+    QCoreApplication::processEvents();
+    const QStringList faults
+        = screens::faultsOf(window, window.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+    const auto has = [&](const char* name, const char* what) {
+        return std::any_of(faults.begin(), faults.end(), [&](const QString& fault) {
+            return fault.startsWith(QLatin1String(name)) && fault.contains(QLatin1String(what));
+        });
+    };
+    EXPECT_TRUE(has("cut", "needs")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("bare", "neither text nor an icon")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
+}
