@@ -118,7 +118,7 @@ BrainGraphView::BrainGraphView(BrainGraph graph, OpenEntity onOpenEntity, OpenSo
     auto* body = new QHBoxLayout;
     body->setSpacing(0);
     m_area = new QStackedWidget;
-    m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("network-workgroup"), QString());
+    m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("point.3.connected.trianglepath.dotted"), QString());
     m_empty->setObjectName(QStringLiteral("brain-graph-empty"));
     auto* canvasHolder = new QWidget;
     auto* holderLayout = new QGridLayout(canvasHolder);

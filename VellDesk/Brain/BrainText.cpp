@@ -1,6 +1,7 @@
 #include "Brain/BrainText.h"
 
 #include "Shell/KeyedTextTable.h"
+#include "UI/SymbolIcons.h"
 
 #include <QStringList>
 #include <cmath>
@@ -171,33 +172,7 @@ QString exportResultMessage(std::int64_t files)
 
 QIcon brainIcon(const QString& symbol)
 {
-    static const std::pair<const char*, const char*> kThemeNames[] = {
-        { "person", "avatar-default" },
-        { "folder", "folder" },
-        { "building.2", "go-home" },
-        { "tag", "tag" },
-        { "waveform", "audio-x-generic" },
-        { "doc.text", "text-x-generic" },
-        { "magnifyingglass", "edit-find" },
-        { "xmark.circle.fill", "edit-clear" },
-        { "brain", "applications-science" },
-        { "exclamationmark.triangle", "dialog-warning" },
-        { "doc.text.magnifyingglass", "system-search" },
-        { "point.3.connected.trianglepath.dotted", "network-workgroup" },
-        { "checkmark.seal", "emblem-default" },
-        { "tray.full", "mail-inbox" },
-        { "checklist", "view-list" },
-        { "person.badge.plus", "contact-new" },
-        { "square.and.arrow.up", "document-export" },
-        { "arrow.up.right.square", "window-new" },
-        { "xmark", "window-close" },
-        { "checkmark", "object-select" },
-    };
-    for (const auto& [name, theme] : kThemeNames) {
-        if (symbol == QLatin1String(name))
-            return QIcon::fromTheme(QString::fromLatin1(theme));
-    }
-    return {};
+    return symbols::icon(symbol);
 }
 
 } // namespace vell

@@ -51,8 +51,7 @@ QString exportLabel(const std::string& profile);
 // The English status of an export that produced `files` files.
 QString exportResultMessage(std::int64_t files);
 
-// The icon standing for one of the Brain's symbol names (kinds and actions), from the icon theme
-// (none when the theme lacks it).
+// The application's own icon for one of the Brain's symbol names (kinds and actions).
 QIcon brainIcon(const QString& symbol);
 
 } // namespace vell

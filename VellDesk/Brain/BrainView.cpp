@@ -177,7 +177,7 @@ BrainView::BrainView(
     m_errorPage = new QWidget;
     auto* errorLayout = new QVBoxLayout(m_errorPage);
     errorLayout->setSpacing(12);
-    m_error = new ContentUnavailableViewCompat({}, QStringLiteral("dialog-warning"), QString());
+    m_error = new ContentUnavailableViewCompat({}, QStringLiteral("exclamationmark.triangle.fill"), QString());
     m_error->setObjectName(QStringLiteral("brain-error"));
     m_retry = new QPushButton;
     m_retry->setObjectName(QStringLiteral("brain-retry"));
@@ -187,9 +187,9 @@ BrainView::BrainView(
     errorLayout->addWidget(m_error);
     errorLayout->addWidget(m_retry, 0, Qt::AlignHCenter);
     errorLayout->addStretch(1);
-    m_emptyBrain = new ContentUnavailableViewCompat({}, QStringLiteral("applications-science"), QString());
+    m_emptyBrain = new ContentUnavailableViewCompat({}, QStringLiteral("brain"), QString());
     m_emptyBrain->setObjectName(QStringLiteral("brain-empty"));
-    m_wikiPlaceholder = new ContentUnavailableViewCompat({}, QStringLiteral("system-search"), QString());
+    m_wikiPlaceholder = new ContentUnavailableViewCompat({}, QStringLiteral("doc.text.magnifyingglass"), QString());
     m_wikiPlaceholder->setObjectName(QStringLiteral("brain-wiki-placeholder"));
     m_homeScroll = scrollPage(m_homeLayout, 900, QStringLiteral("brain-home"));
     m_indexScroll = scrollPage(m_indexLayout, 760, QStringLiteral("brain-index"));

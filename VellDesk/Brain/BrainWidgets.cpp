@@ -3,6 +3,7 @@
 #include "Brain/BrainGraphLayout.h"
 #include "Brain/BrainText.h"
 #include "Shell/DesignSystem.h"
+#include "UI/SymbolIcons.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -107,11 +108,10 @@ QLabel* symbol(const QString& name, int size, Tone tone)
     auto* result = new QLabel;
     result->setObjectName(QStringLiteral("symbol-") + name);
     result->setProperty("symbol", name);
-    const QIcon icon = brainIcon(name);
-    if (!icon.isNull())
-        result->setPixmap(icon.pixmap(size, size));
     result->setFixedWidth(size + 4);
     result->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(toneColor(tone))));
+    // In the label's text colour, the tone its sheet gives it.
+    symbols::setLabelSymbol(result, name, size);
     return result;
 }
 

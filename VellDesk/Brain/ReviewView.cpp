@@ -33,7 +33,7 @@ ReviewView::ReviewView(APIClient* client, QWidget* parent)
     m_spinner = new QWidget;
     auto* spinnerLayout = new QVBoxLayout(m_spinner);
     spinnerLayout->addWidget(brainui::spinner(QStringLiteral("review-loading")), 0, Qt::AlignCenter);
-    m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("emblem-default"), QString());
+    m_empty = new ContentUnavailableViewCompat({}, QStringLiteral("checkmark.seal"), QString());
     m_empty->setObjectName(QStringLiteral("review-empty"));
     m_list = new QScrollArea;
     m_list->setObjectName(QStringLiteral("review-list"));
@@ -135,7 +135,7 @@ void ReviewView::render()
 {
     m_empty->setTitle(brainText("review.empty.title"));
     m_empty->setDescription(brainText("review.empty.description"));
-    m_empty->setIconName(QStringLiteral("emblem-default"));
+    m_empty->setIconName(QStringLiteral("checkmark.seal"));
     if (m_model->loading()) {
         m_stack->setCurrentWidget(m_spinner);
         return;
@@ -145,7 +145,7 @@ void ReviewView::render()
         if (m_model->error() == ReviewViewModel::ReviewError::load) {
             m_empty->setTitle(brainText("review.loadError"));
             m_empty->setDescription(std::nullopt);
-            m_empty->setIconName(QStringLiteral("dialog-warning"));
+            m_empty->setIconName(QStringLiteral("exclamationmark.triangle.fill"));
         }
         m_stack->setCurrentWidget(m_empty);
         return;

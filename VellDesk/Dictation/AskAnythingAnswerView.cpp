@@ -5,6 +5,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/ClipboardWriter.h"
 #include "Shell/DesignSystem.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +24,8 @@ QToolButton* iconButton(const QString& name, const QString& symbol, QWidget* par
 {
     auto* button = new QToolButton(parent);
     button->setObjectName(name);
-    button->setText(symbol);
+    button->setIcon(symbols::icon(symbol));
+    button->setIconSize(QSize(16, 16));
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
     button->setFocusPolicy(Qt::NoFocus);
@@ -53,7 +55,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     m_stars = new QLabel(QStringLiteral("✨"), this);
     auto* name = new QLabel(QStringLiteral("Vell"), this);
     name->setFont(FloatingPanel::systemFont(18, QFont::DemiBold));
-    auto* close = iconButton(QStringLiteral("ask-anything-close-button"), QStringLiteral("✕"), this);
+    auto* close = iconButton(QStringLiteral("ask-anything-close-button"), QStringLiteral("xmark"), this);
     connect(close, &QToolButton::clicked, this, &AskAnythingAnswerView::closeRequested);
     header->addWidget(m_stars);
     header->addWidget(name);
@@ -64,15 +66,17 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     auto* questionRow = new QHBoxLayout;
     questionRow->setContentsMargins(24, 0, 24, 16);
     questionRow->setSpacing(12);
-    auto* mic = new QLabel(QStringLiteral("🎙"), this);
+    auto* mic = new QLabel(this);
     mic->setFixedWidth(20);
+    symbols::setLabelSymbol(mic, QStringLiteral("mic.fill"), 16);
     m_question = new QLabel(this);
     m_question->setObjectName(QStringLiteral("ask-anything-question"));
     m_question->setTextFormat(Qt::PlainText);
     m_question->setWordWrap(true);
     m_question->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
     m_question->setMaximumHeight(m_question->fontMetrics().lineSpacing() * 2 + 2);
-    auto* copyQuestion = iconButton(QStringLiteral("ask-anything-copy-question-button"), QStringLiteral("⧉"), this);
+    auto* copyQuestion
+        = iconButton(QStringLiteral("ask-anything-copy-question-button"), QStringLiteral("doc.on.doc"), this);
     connect(copyQuestion, &QToolButton::clicked, this, [this] { copyText(m_clipboard, m_content.question); });
     questionRow->addWidget(mic, 0, Qt::AlignTop);
     questionRow->addWidget(m_question, 1, Qt::AlignTop);
@@ -94,7 +98,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     m_answerStar = new QLabel(QStringLiteral("✦"), card);
     m_answerTitle = new QLabel(card);
     m_answerTitle->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
-    m_copyAnswer = iconButton(QStringLiteral("ask-anything-copy-answer-button"), QStringLiteral("⧉"), card);
+    m_copyAnswer = iconButton(QStringLiteral("ask-anything-copy-answer-button"), QStringLiteral("doc.on.doc"), card);
     connect(m_copyAnswer, &QToolButton::clicked, this, [this] { copyText(m_clipboard, m_content.answer); });
     answerHeader->addWidget(m_answerStar);
     answerHeader->addWidget(m_answerTitle);

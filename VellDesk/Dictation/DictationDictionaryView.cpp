@@ -6,6 +6,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/SymbolIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -74,7 +75,7 @@ DictationDictionaryView::DictationDictionaryView(
     warningLayout->setContentsMargins(10, 10, 10, 10);
     warningLayout->setSpacing(8);
     auto* warningIcon = new QLabel(m_warning);
-    warningIcon->setPixmap(QIcon::fromTheme(QStringLiteral("dialog-warning")).pixmap(12, 12));
+    symbols::setLabelSymbol(warningIcon, QStringLiteral("exclamationmark.triangle.fill"), 12);
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
     m_warningText = plainLabel(QStringLiteral("dictionary-warning-text"), m_warning);
     m_warningText->setWordWrap(true);
@@ -120,7 +121,7 @@ DictationDictionaryView::DictationDictionaryView(
     auto* searchInner = new QHBoxLayout;
     searchInner->setContentsMargins(24, 12, 24, 12);
     auto* magnifier = new QLabel(m_searchRow);
-    magnifier->setPixmap(QIcon::fromTheme(QStringLiteral("edit-find")).pixmap(14, 14));
+    symbols::setLabelSymbol(magnifier, QStringLiteral("magnifyingglass"), 14);
     m_searchField = new QLineEdit(m_searchRow);
     m_searchField->setObjectName(QStringLiteral("dictionary-search-field"));
     m_searchField->setFrame(false);
@@ -248,7 +249,7 @@ QWidget* DictationDictionaryView::makeRow(const DictionaryWord& word)
     auto* remove = new QToolButton(row);
     remove->setObjectName(QStringLiteral("dictionary-row-remove"));
     remove->setAutoRaise(true);
-    remove->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    remove->setIcon(symbols::icon(QStringLiteral("xmark")));
     remove->setText(QStringLiteral("×"));
     remove->setToolTip(text("dictation.dictionary.remove"));
     layout->addWidget(remove);
@@ -294,11 +295,11 @@ void DictationDictionaryView::rebuild()
     m_scroll->setVisible(!empty);
     if (count == 0) {
         m_emptyState->setTitle(text("dictation.dictionary.empty.title"));
-        m_emptyState->setIconName(QStringLiteral("accessories-dictionary"));
+        m_emptyState->setIconName(QStringLiteral("book"));
         m_emptyState->setDescription(text("dictation.dictionary.empty.description"));
     } else if (empty) {
         m_emptyState->setTitle(text("dictation.dictionary.noResults.title"));
-        m_emptyState->setIconName(QStringLiteral("edit-find"));
+        m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
         m_emptyState->setDescription(text("dictation.dictionary.noResults.description"));
     }
     int at = 0;

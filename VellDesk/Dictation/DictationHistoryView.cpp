@@ -10,6 +10,7 @@
 #include "Shell/Detached.h"
 #include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/SymbolIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -40,7 +41,7 @@ QDateTime localTime(Timestamp time)
 void setCopied(QPushButton* button, bool copied)
 {
     button->setProperty("copied", copied);
-    button->setIcon(QIcon::fromTheme(copied ? QStringLiteral("object-select") : QStringLiteral("edit-copy")));
+    button->setIcon(symbols::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc")));
     button->setStyleSheet(copied ? QStringLiteral("QPushButton { color: #34c759; }") : QString());
 }
 
@@ -104,7 +105,7 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(24, 12, 24, 12);
     auto* magnifier = new QLabel(this);
-    magnifier->setPixmap(QIcon::fromTheme(QStringLiteral("edit-find")).pixmap(14, 14));
+    symbols::setLabelSymbol(magnifier, QStringLiteral("magnifyingglass"), 14);
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("history-search-field"));
     m_searchField->setFrame(false);
@@ -243,11 +244,11 @@ void DictationHistoryView::rebuild()
     m_scroll->setVisible(!empty);
     if (m_searchField->text().isEmpty()) {
         m_emptyState->setTitle(text("dictation.history.empty.title"));
-        m_emptyState->setIconName(QStringLiteral("audio-input-microphone"));
+        m_emptyState->setIconName(QStringLiteral("mic"));
         m_emptyState->setDescription(text("dictation.history.empty.description"));
     } else {
         m_emptyState->setTitle(text("dictation.history.noResults.title"));
-        m_emptyState->setIconName(QStringLiteral("edit-find"));
+        m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
         m_emptyState->setDescription(text("dictation.history.noResults.description"));
     }
     appendRows();
@@ -289,7 +290,11 @@ QWidget* DictationHistoryView::makeRow(const DictationHistoryEntry& entry)
     QFont mono = design::mono();
     mono.setPointSize(13);
     time->setFont(mono);
-    time->setFixedWidth(60);
+    // One column for every row, as wide as the longest time the format makes.
+    const QFontMetrics timeMetrics(mono);
+    time->setFixedWidth(
+        std::max(timeMetrics.horizontalAdvance(QStringLiteral("00:00 PM")), timeMetrics.horizontalAdvance(time->text()))
+        + 2);
     layout->addWidget(time, 0, Qt::AlignTop);
     QLabel* body = plainLabel(QStringLiteral("history-row-text"), row);
     const QString shown = QString::fromStdString(entry.displayText());
@@ -307,7 +312,7 @@ QWidget* DictationHistoryView::makeRow(const DictationHistoryEntry& entry)
     auto* deleteButton = new QPushButton(row);
     deleteButton->setObjectName(QStringLiteral("history-row-delete"));
     deleteButton->setFlat(true);
-    deleteButton->setIcon(QIcon::fromTheme(QStringLiteral("user-trash")));
+    deleteButton->setIcon(symbols::icon(QStringLiteral("trash")));
     deleteButton->setToolTip(text("dictation.history.delete"));
     layout->addWidget(copyButton, 0, Qt::AlignTop);
     layout->addWidget(deleteButton, 0, Qt::AlignTop);

@@ -5,6 +5,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/DesignSystem.h"
+#include "UI/SymbolIcons.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -151,7 +152,8 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
 
     m_cancel = new QToolButton(this);
     m_cancel->setObjectName(QStringLiteral("dictation-overlay-cancel-button"));
-    m_cancel->setText(QStringLiteral("✕"));
+    m_cancel->setIcon(symbols::icon(QStringLiteral("xmark"), QColor(255, 255, 255, 153)));
+    m_cancel->setIconSize(QSize(9, 9));
     m_cancel->setFixedSize(20, 20);
     m_cancel->setFocusPolicy(Qt::NoFocus);
     m_cancel->setAutoRaise(true);

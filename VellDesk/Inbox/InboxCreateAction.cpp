@@ -33,6 +33,7 @@ InboxCreateAction::InboxCreateAction(
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(design::headline());
+    m_title->setWordWrap(true);
     texts->addWidget(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setTextFormat(Qt::PlainText);

@@ -58,7 +58,7 @@ InboxItemDetail::InboxItemDetail(QString itemId, Services services, std::functio
     m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-item-loading"), m_states);
     m_states->addWidget(m_loading);
     m_unavailable = new ContentUnavailableViewCompat(
-        inboxText("item.unavailable"), QStringLiteral("dialog-question"), QString(), m_states);
+        inboxText("item.unavailable"), QStringLiteral("doc.questionmark"), QString(), m_states);
     m_unavailable->setObjectName(QStringLiteral("mac-inbox-item-unavailable"));
     m_states->addWidget(m_unavailable);
     m_shown = new QWidget(m_states);

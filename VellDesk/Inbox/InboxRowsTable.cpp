@@ -163,6 +163,11 @@ InboxRowsTable::InboxRowsTable(
     m_table->setAlternatingRowColors(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
+    // The rows paint their own selection (the accent, faint): the style's
+    // solid highlight under them would hide the texts.
+    QPalette rowsPalette = m_table->palette();
+    rowsPalette.setColor(QPalette::Highlight, Qt::transparent);
+    m_table->setPalette(rowsPalette);
     m_table->viewport()->setAutoFillBackground(false);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (m_isApplyingSelection)

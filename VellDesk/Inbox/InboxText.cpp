@@ -2,6 +2,7 @@
 
 #include "Foundation/Defaults.h"
 #include "Shell/KeyedTextTable.h"
+#include "UI/SymbolIcons.h"
 
 #include <QColor>
 #include <QPainter>
@@ -27,45 +28,12 @@ QString inboxText(const char* key, const QString& value)
 
 QIcon inboxIcon(const QString& symbol)
 {
-    static const std::pair<const char*, const char*> kThemeNames[] = {
-        { "waveform", "audio-x-generic" },
-        { "doc.text", "text-x-generic" },
-        { "sparkles", "starred" },
-        { "plus", "list-add" },
-        { "square.and.arrow.down", "document-open" },
-        { "link", "insert-link" },
-        { "tray.full", "mail-inbox" },
-        { "ellipsis", "view-more" },
-        { "exclamationmark.triangle.fill", "dialog-warning" },
-        { "checkmark.circle.fill", "emblem-default" },
-        { "xmark", "window-close" },
-        { "trash", "user-trash" },
-        { "doc.questionmark", "dialog-question" },
-        { "doc.badge.ellipsis", "dialog-information" },
-        { "doc.text.magnifyingglass", "system-search" },
-        { "play.fill", "media-playback-start" },
-        { "stop.fill", "media-playback-stop" },
-        { "arrow.clockwise", "view-refresh" },
-    };
-    for (const auto& [name, theme] : kThemeNames) {
-        if (symbol == QLatin1String(name))
-            return QIcon::fromTheme(QString::fromLatin1(theme));
-    }
-    return {};
+    return symbols::icon(symbol);
 }
 
 QPixmap tintedInboxIcon(const QString& symbol, const QColor& color, int size)
 {
-    const QIcon icon = inboxIcon(symbol);
-    if (icon.isNull())
-        return {};
-    QPixmap pixmap = icon.pixmap(size, size);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
+    return symbols::pixmap(symbol, color, size);
 }
 
 AccentChoice inboxAccentChoice()

@@ -18,8 +18,7 @@ QString inboxText(const char* key);
 QString inboxText(const char* key, SupportedLanguage language);
 QString inboxText(const char* key, const QString& value);
 
-// The icon standing for one of the inbox's symbol names, from the icon
-// theme; none when the theme lacks it.
+// The application's own icon for one of the inbox's symbol names.
 QIcon inboxIcon(const QString& symbol);
 // The same icon drawn in one colour at `size` pixels (for tinted marks).
 QPixmap tintedInboxIcon(const QString& symbol, const QColor& color, int size);

@@ -249,13 +249,20 @@ QWidget* InboxView::buildCreatePanel()
     scroll->setObjectName(QStringLiteral("mac-inbox-create-panel"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The panel wraps its texts to the pane's width: it only ever scrolls down.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* frame = new QWidget;
-    auto* centring = new QHBoxLayout(frame);
+    auto* rows = new QVBoxLayout(frame);
+    rows->setContentsMargins(0, 0, 0, 0);
+    auto* centring = new QHBoxLayout;
     auto* content = new QWidget(frame);
     content->setMaximumWidth(720);
     centring->addStretch(1);
-    centring->addWidget(content, 100, Qt::AlignVCenter);
+    centring->addWidget(content, 100);
     centring->addStretch(1);
+    rows->addStretch(1);
+    rows->addLayout(centring);
+    rows->addStretch(1);
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(16);
@@ -271,6 +278,7 @@ QWidget* InboxView::buildCreatePanel()
     texts->setSpacing(2);
     m_createTitle = new QLabel(content);
     m_createTitle->setFont(design::title2());
+    m_createTitle->setWordWrap(true);
     texts->addWidget(m_createTitle);
     m_createSubtitle = new QLabel(content);
     m_createSubtitle->setFont(design::callout());

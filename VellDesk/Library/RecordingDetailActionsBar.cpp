@@ -5,6 +5,7 @@
 #include "Recording/RecordingViewText.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -122,13 +123,11 @@ void RecordingDetailActionsBar::update(const State& state)
     }
 
     present(m_restore, QString(), QStringLiteral("arrow.uturn.backward"), libraryText("detail.restore.help"));
-    present(m_delete, QString(), active ? QStringLiteral("trash") : QStringLiteral("trash.slash"),
-        libraryText(active ? "detail.trash.help" : "detail.deleteForever.help"));
-    recordingview::setTextColor(m_delete, active ? design::textSecondary(palette()) : design::red());
-    for (QPushButton* iconButton : { m_restore, m_delete }) {
-        if (iconButton->icon().isNull())
-            iconButton->setText(iconButton == m_restore ? QStringLiteral("\u21B6") : QStringLiteral("\u2715"));
-    }
+    const QString deleteSymbol = active ? QStringLiteral("trash") : QStringLiteral("trash.slash");
+    present(m_delete, QString(), deleteSymbol, libraryText(active ? "detail.trash.help" : "detail.deleteForever.help"));
+    const QColor deleteColor = active ? design::textSecondary(palette()) : design::red();
+    recordingview::setTextColor(m_delete, deleteColor);
+    m_delete->setIcon(symbols::icon(deleteSymbol, deleteColor));
     adjustSize();
 }
 

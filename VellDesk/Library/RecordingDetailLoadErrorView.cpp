@@ -14,7 +14,7 @@ RecordingDetailLoadErrorView::RecordingDetailLoadErrorView(QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setSpacing(16);
     column->addStretch(1);
-    m_state = new ContentUnavailableViewCompat(QString(), QStringLiteral("network-offline"), QString(), this);
+    m_state = new ContentUnavailableViewCompat(QString(), QStringLiteral("wifi.exclamationmark"), QString(), this);
     m_state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     column->addWidget(m_state);
     m_retry = new VellPrimaryButton(QString(), this);

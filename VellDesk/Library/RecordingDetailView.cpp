@@ -163,7 +163,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
 
     m_loadError = new RecordingDetailLoadErrorView(m_states);
     m_states->addWidget(m_loadError);
-    m_notFound = new ContentUnavailableViewCompat(QString(), QStringLiteral("dialog-question"), QString(), m_states);
+    m_notFound = new ContentUnavailableViewCompat(QString(), QStringLiteral("doc.questionmark"), QString(), m_states);
     m_notFound->setObjectName(QStringLiteral("recording-detail-not-found"));
     m_states->addWidget(m_notFound);
 
@@ -373,7 +373,7 @@ void RecordingDetailView::render()
     } else {
         m_notFound->setTitle(libraryText("detail.notFound.title"));
         m_notFound->setDescription(libraryText("detail.notFound.description"));
-        m_notFound->setIcon(recordingview::symbolIcon(QStringLiteral("doc.questionmark")));
+        m_notFound->setIconName(QStringLiteral("doc.questionmark"));
         m_states->setCurrentWidget(m_notFound);
     }
     // Every change of the status or the summary job starts the polling anew.

@@ -9,6 +9,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/SymbolIcons.h"
 
 #include <QButtonGroup>
 #include <QEvent>
@@ -101,7 +102,7 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     barLayout->setContentsMargins(12, 12, 12, 12);
     barLayout->setSpacing(8);
     auto* icon = new QLabel(bar);
-    icon->setPixmap(QIcon::fromTheme(QStringLiteral("edit-find")).pixmap(16, 16));
+    symbols::setLabelSymbol(icon, QStringLiteral("magnifyingglass"), 16);
     barLayout->addWidget(icon);
     m_field = new QLineEdit(bar);
     m_field->setObjectName(QStringLiteral("search-field"));
@@ -111,11 +112,11 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     m_clearButton = new QToolButton(bar);
     m_clearButton->setObjectName(QStringLiteral("search-clear-button"));
     m_clearButton->setAutoRaise(true);
-    m_clearButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-clear")));
+    m_clearButton->setIcon(symbols::icon(QStringLiteral("xmark.circle.fill")));
     barLayout->addWidget(m_clearButton);
     m_submitButton = new QPushButton(bar);
     m_submitButton->setObjectName(QStringLiteral("search-submit-button"));
-    m_submitButton->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+    m_submitButton->setIcon(symbols::icon(QStringLiteral("magnifyingglass")));
     m_submitButton->setDefault(true);
     barLayout->addWidget(m_submitButton);
     headerLayout->addWidget(bar);
@@ -142,11 +143,12 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
 
     m_content = new QStackedWidget(this);
     m_loading = new LibraryLoadingView(QStringLiteral("search-loading"), m_content);
-    m_noResults = new ContentUnavailableViewCompat(QString(), QStringLiteral("edit-find"), QString(), m_content);
+    m_noResults = new ContentUnavailableViewCompat(QString(), QStringLiteral("magnifyingglass"), QString(), m_content);
     m_noResults->setObjectName(QStringLiteral("search-no-results"));
-    m_idle = new ContentUnavailableViewCompat(QString(), QStringLiteral("edit-find"), QString(), m_content);
+    m_idle = new ContentUnavailableViewCompat(QString(), QStringLiteral("magnifyingglass"), QString(), m_content);
     m_idle->setObjectName(QStringLiteral("search-empty-state"));
-    m_failure = new ContentUnavailableViewCompat(QString(), QStringLiteral("network-error"), QString(), m_content);
+    m_failure
+        = new ContentUnavailableViewCompat(QString(), QStringLiteral("wifi.exclamationmark"), QString(), m_content);
     m_failure->setObjectName(QStringLiteral("search-error-state"));
     QPushButton* retry = m_failure->addAction(QString());
     retry->setObjectName(QStringLiteral("search-retry-button"));
@@ -215,6 +217,8 @@ void SearchView::changeEvent(QEvent* event)
 void SearchView::retranslate()
 {
     m_field->setPlaceholderText(libraryText("search.placeholder"));
+    // The whole placeholder shows: the field never gets narrower than it.
+    m_field->setMinimumWidth(m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 16);
     m_clearButton->setToolTip(libraryText("search.clear"));
     m_submitButton->setText(libraryText("search.submit"));
     m_recordingsScope->setText(libraryText("search.scope.recordings"));
@@ -281,9 +285,8 @@ void SearchView::rebuildRows()
             auto* top = new QHBoxLayout;
             top->setSpacing(4);
             auto* kindIcon = new QLabel(row);
-            kindIcon->setPixmap(QIcon::fromTheme(
-                hit.sourceKind == "recording" ? QStringLiteral("audio-x-generic") : QStringLiteral("text-x-generic"))
-                                    .pixmap(12, 12));
+            symbols::setLabelSymbol(
+                kindIcon, hit.sourceKind == "recording" ? QStringLiteral("waveform") : QStringLiteral("doc.text"), 12);
             top->addWidget(kindIcon);
             auto* title = plainText(orUntitled(hit.title), design::headline(), row);
             title->setObjectName(QStringLiteral("search-hit-title"));

@@ -8,6 +8,7 @@
 #include "Shell/Detached.h"
 #include "Shell/VellComponents.h"
 #include "Shell/VellTabBar.h"
+#include "UI/SymbolIcons.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -32,6 +33,18 @@ QLabel* smallLabel(QWidget* parent, const QString& name)
     label->setWordWrap(true);
     label->setMaximumWidth(kFieldWidth);
     return label;
+}
+
+// Centres a widget whose wrapped text needs the height for its width: an item
+// aligned in a layout gets only its preferred size.
+void addCentred(QBoxLayout* into, QWidget* widget)
+{
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(widget, 100);
+    centred->addStretch(1);
+    into->addLayout(centred);
 }
 
 void setColor(QLabel* label, const QColor& color)
@@ -66,7 +79,7 @@ AuthView::AuthView(
     name->setFont(design::largeTitle());
     header->addWidget(name, 0, Qt::AlignHCenter);
     m_tagline = new VellSectionHeader(QString(), this);
-    header->addWidget(m_tagline, 0, Qt::AlignHCenter);
+    addCentred(header, m_tagline);
     m_layout->addLayout(header);
 
     // The tab bar is rebuilt on a change of language; it sits in this slot.
@@ -91,10 +104,10 @@ AuthView::AuthView(
     m_password = field(QStringLiteral("auth-password-field"), true);
     m_confirm = field(QStringLiteral("auth-confirm-password-field"), true);
     m_lengthHint = smallLabel(m_form, QStringLiteral("auth-password-length-hint"));
-    form->addWidget(m_lengthHint, 0, Qt::AlignHCenter);
+    addCentred(form, m_lengthHint);
     m_mismatch = smallLabel(m_form, QStringLiteral("auth-password-mismatch"));
     setColor(m_mismatch, design::red());
-    form->addWidget(m_mismatch, 0, Qt::AlignHCenter);
+    addCentred(form, m_mismatch);
     m_consentRow = new QWidget(m_form);
     m_consentRow->setMaximumWidth(kFieldWidth);
     auto* consent = new QHBoxLayout(m_consentRow);
@@ -125,7 +138,7 @@ AuthView::AuthView(
     links->addStretch(1);
     consentText->addLayout(links);
     consent->addLayout(consentText, 1);
-    form->addWidget(m_consentRow, 0, Qt::AlignHCenter);
+    addCentred(form, m_consentRow);
     m_forgot = new VellGhostButton(QString(), m_form);
     m_forgot->setObjectName(QStringLiteral("auth-forgot-password-button"));
     form->addWidget(m_forgot, 0, Qt::AlignHCenter);
@@ -136,7 +149,7 @@ AuthView::AuthView(
     auto* sent = new QVBoxLayout(m_sentPanel);
     sent->setSpacing(16);
     auto* envelope = new QLabel(m_sentPanel);
-    envelope->setPixmap(QIcon::fromTheme(QStringLiteral("mail-unread")).pixmap(48, 48));
+    symbols::setLabelSymbol(envelope, QStringLiteral("envelope"), 48);
     sent->addWidget(envelope, 0, Qt::AlignHCenter);
     m_sentTitle = new QLabel(m_sentPanel);
     m_sentTitle->setFont(design::title());
@@ -145,7 +158,7 @@ AuthView::AuthView(
     m_sentText->setObjectName(QStringLiteral("auth-magic-link-sent-text"));
     m_sentText->setTextFormat(Qt::PlainText);
     m_sentText->setFont(design::body());
-    sent->addWidget(m_sentText, 0, Qt::AlignHCenter);
+    addCentred(sent, m_sentText);
     m_sendAgain = new VellGhostButton(QString(), m_sentPanel);
     m_sendAgain->setObjectName(QStringLiteral("auth-send-again-button"));
     sent->addWidget(m_sendAgain, 0, Qt::AlignHCenter);
@@ -153,10 +166,10 @@ AuthView::AuthView(
 
     m_resetNotice = smallLabel(this, QStringLiteral("auth-password-reset-sent-text"));
     m_resetNotice->setAlignment(Qt::AlignHCenter);
-    m_layout->addWidget(m_resetNotice, 0, Qt::AlignHCenter);
+    addCentred(m_layout, m_resetNotice);
     m_error = smallLabel(this, QStringLiteral("auth-error-text"));
     setColor(m_error, design::red());
-    m_layout->addWidget(m_error, 0, Qt::AlignHCenter);
+    addCentred(m_layout, m_error);
     m_submit = new VellPrimaryButton(QString(), this);
     m_submit->setObjectName(QStringLiteral("auth-submit-button"));
     m_submit->setAutoDefault(false);

@@ -20,7 +20,7 @@ BulkSelectionDetailView::BulkSelectionDetailView(
     column->addStretch(1);
     m_state
         = new ContentUnavailableViewCompat(mainWindowText("bulkSelection.title").arg(QString::number(selectionCount)),
-            isTrash ? QStringLiteral("user-trash") : QStringLiteral("view-list-details"),
+            isTrash ? QStringLiteral("trash") : QStringLiteral("rectangle.stack"),
             mainWindowText(isTrash ? "bulkSelection.trashDescription" : "bulkSelection.description"), this);
     column->addWidget(m_state);
     auto* row = new QHBoxLayout;

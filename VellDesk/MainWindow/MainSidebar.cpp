@@ -4,6 +4,7 @@
 #include "Shell/AppVersionInfo.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/SymbolIcons.h"
 
 #include <QIcon>
 #include <QLabel>
@@ -116,7 +117,7 @@ void MainSidebar::update(const OptionalSection& selected, const std::vector<Fold
 QPushButton* MainSidebar::addRow(
     QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon)
 {
-    auto* button = new QPushButton(QIcon::fromTheme(icon), design::escapeMnemonic(title), m_rows);
+    auto* button = new QPushButton(symbols::icon(icon), design::escapeMnemonic(title), m_rows);
     button->setObjectName(identifier);
     button->setAccessibleName(title);
     button->setFlat(true);
@@ -159,13 +160,12 @@ void MainSidebar::rebuild()
         });
     };
     header("sidebar.workspace");
-    sectionRow(SidebarSection::of(Kind::inbox), mainWindowText("section.inbox"), QStringLiteral("mail-folder-inbox"));
-    sectionRow(
-        SidebarSection::of(Kind::brain), mainWindowText("section.brain"), QStringLiteral("applications-science"));
-    sectionRow(SidebarSection::of(Kind::trash), mainWindowText("section.trash"), QStringLiteral("user-trash"));
+    sectionRow(SidebarSection::of(Kind::inbox), mainWindowText("section.inbox"), QStringLiteral("tray"));
+    sectionRow(SidebarSection::of(Kind::brain), mainWindowText("section.brain"), QStringLiteral("brain"));
+    sectionRow(SidebarSection::of(Kind::trash), mainWindowText("section.trash"), QStringLiteral("trash"));
     header("sidebar.folders");
-    QPushButton* newFolder = addRow(
-        layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"), QStringLiteral("folder-new"));
+    QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"),
+        QStringLiteral("folder.badge.plus"));
     newFolder->setCheckable(false);
     connect(newFolder, &QPushButton::clicked, this, [this] {
         if (m_actions.onNewFolder)
@@ -184,13 +184,11 @@ void MainSidebar::rebuild()
     }
     header("sidebar.dictation");
     sectionRow(
-        SidebarSection::of(Kind::history), mainWindowText("section.history"), QStringLiteral("document-open-recent"));
-    sectionRow(SidebarSection::of(Kind::dictionary), mainWindowText("section.dictionary"),
-        QStringLiteral("accessories-dictionary"));
+        SidebarSection::of(Kind::history), mainWindowText("section.history"), QStringLiteral("clock.arrow.circlepath"));
+    sectionRow(SidebarSection::of(Kind::dictionary), mainWindowText("section.dictionary"), QStringLiteral("book"));
     header("sidebar.tools");
-    sectionRow(SidebarSection::of(Kind::search), mainWindowText("section.search"), QStringLiteral("edit-find"));
-    sectionRow(
-        SidebarSection::of(Kind::settings), mainWindowText("section.settings"), QStringLiteral("preferences-system"));
+    sectionRow(SidebarSection::of(Kind::search), mainWindowText("section.search"), QStringLiteral("magnifyingglass"));
+    sectionRow(SidebarSection::of(Kind::settings), mainWindowText("section.settings"), QStringLiteral("gearshape"));
     layout->addStretch(1);
     // The highlight and the enabling of the new rows.
     const std::vector<Folder> folders = m_folders;

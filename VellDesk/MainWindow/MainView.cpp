@@ -1153,8 +1153,8 @@ QWidget* MainView::buildDetailContent(const QString& kind)
         return m_services.pages->makeRecordingDetailPage(request, m_detail);
     }
     if (kind == QLatin1String("empty")) {
-        auto* empty = new ContentUnavailableViewCompat(mainWindowText("empty.select.title"),
-            QStringLiteral("user-trash"), mainWindowText("empty.select.description"), m_detail);
+        auto* empty = new ContentUnavailableViewCompat(mainWindowText("empty.select.title"), QStringLiteral("trash"),
+            mainWindowText("empty.select.description"), m_detail);
         empty->setObjectName(QStringLiteral("detail-empty-state"));
         return empty;
     }

@@ -4,6 +4,7 @@
 #include "MainWindow/MainWindowText.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/KeyedTextTable.h"
+#include "UI/SymbolIcons.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -64,8 +65,8 @@ MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, Q
     row->setContentsMargins(16, error ? 8 : 12, 16, error ? 8 : 12);
     row->setSpacing(8);
     auto* icon = new QLabel(this);
-    icon->setPixmap(
-        QIcon::fromTheme(error ? QStringLiteral("network-error") : QStringLiteral("emblem-ok")).pixmap(16, 16));
+    symbols::setLabelSymbol(
+        icon, error ? QStringLiteral("wifi.exclamationmark") : QStringLiteral("checkmark.circle.fill"), 16);
     row->addWidget(icon, 0, error ? Qt::AlignVCenter : Qt::AlignTop);
     m_message = new QLabel(this);
     m_message->setObjectName(objectName() + QStringLiteral("-text"));
@@ -76,7 +77,7 @@ MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, Q
     m_dismiss = new QToolButton(this);
     m_dismiss->setObjectName(objectName() + QStringLiteral("-dismiss"));
     m_dismiss->setAutoRaise(true);
-    m_dismiss->setIcon(QIcon::fromTheme(QStringLiteral("window-close")));
+    m_dismiss->setIcon(symbols::icon(QStringLiteral("xmark")));
     m_dismiss->setText(QStringLiteral("×"));
     m_dismiss->setAccessibleName(error ? QStringLiteral("Dismiss library message") : QStringLiteral("Dismiss"));
     row->addWidget(m_dismiss, 0, error ? Qt::AlignVCenter : Qt::AlignTop);

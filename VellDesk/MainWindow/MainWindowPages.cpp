@@ -11,7 +11,7 @@ namespace {
 QWidget* unavailablePage(const QString& objectName, QWidget* parent)
 {
     auto* page = new ContentUnavailableViewCompat(mainWindowText("page.unavailable.title"),
-        QStringLiteral("dialog-information"), mainWindowText("page.unavailable.description"), parent);
+        QStringLiteral("info.circle"), mainWindowText("page.unavailable.description"), parent);
     page->setObjectName(objectName);
     return page;
 }

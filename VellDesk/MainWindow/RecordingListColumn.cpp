@@ -6,6 +6,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -45,14 +46,15 @@ RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions,
     header->addWidget(m_count);
     header->addStretch(1);
     header->addWidget(m_refreshing);
-    m_new = headerButton(QStringLiteral("new-recording-toolbar-button"), QStringLiteral("list-add"),
+    m_new = headerButton(QStringLiteral("new-recording-toolbar-button"), QStringLiteral("plus"),
         std::move(headerActions.onNewRecording));
-    m_trash = headerButton(QStringLiteral("move-to-trash-toolbar-button"), QStringLiteral("user-trash"),
+    m_trash = headerButton(QStringLiteral("move-to-trash-toolbar-button"), QStringLiteral("trash"),
         std::move(headerActions.onMoveToTrash));
-    m_restore = headerButton(
-        QStringLiteral("restore-toolbar-button"), QStringLiteral("edit-undo"), std::move(headerActions.onRestore));
-    m_delete = headerButton(QStringLiteral("delete-permanently-toolbar-button"), QStringLiteral("edit-delete"),
+    m_restore = headerButton(QStringLiteral("restore-toolbar-button"), QStringLiteral("arrow.uturn.backward"),
+        std::move(headerActions.onRestore));
+    m_delete = headerButton(QStringLiteral("delete-permanently-toolbar-button"), QStringLiteral("trash.slash"),
         std::move(headerActions.onPermanentDelete));
+    m_delete->setIcon(symbols::icon(QStringLiteral("trash.slash"), design::red()));
     for (QToolButton* button : { m_new, m_trash, m_restore, m_delete })
         header->addWidget(button);
     column->addLayout(header);
@@ -79,7 +81,7 @@ RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions,
     loadingLayout->addStretch(1);
     m_list = new RecordingListView(std::move(listActions), language, presenter, m_body);
     m_list->setObjectName(QStringLiteral("recording-list"));
-    m_empty = new ContentUnavailableViewCompat(QString(), QStringLiteral("audio-x-generic"), QString(), m_body);
+    m_empty = new ContentUnavailableViewCompat(QString(), QStringLiteral("waveform"), QString(), m_body);
     m_empty->setObjectName(QStringLiteral("library-list-empty"));
     m_body->addWidget(m_loading);
     m_body->addWidget(m_list);
@@ -93,7 +95,7 @@ QToolButton* RecordingListColumn::headerButton(const QString& name, const QStrin
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
-    button->setIcon(QIcon::fromTheme(icon));
+    button->setIcon(symbols::icon(icon));
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
     button->setFont(design::headline());
@@ -137,7 +139,7 @@ void RecordingListColumn::update(const State& state)
         button->setEnabled(canAct);
     m_empty->setTitle(mainWindowText(state.isTrash ? "empty.trash.title" : "empty.none.title"));
     m_empty->setDescription(mainWindowText(state.isTrash ? "empty.trash.description" : "empty.none.description"));
-    m_empty->setIconName(state.isTrash ? QStringLiteral("user-trash") : QStringLiteral("audio-x-generic"));
+    m_empty->setIconName(state.isTrash ? QStringLiteral("trash") : QStringLiteral("waveform"));
     if (state.isLoading) {
         m_body->setCurrentWidget(m_loading);
     } else if (!state.content.recordings.empty()) {

@@ -5,6 +5,7 @@
 #include "Onboarding/SandboxTextMerge.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/SymbolIcons.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -264,30 +265,30 @@ void OnboardingDictationSandboxSlide::retranslate()
     m_stateText->setStyleSheet(secondaryCss);
     m_stateSymbol->setStyleSheet(secondaryCss);
     m_stateSymbol->setVisible(true);
+    const QColor secondary = design::textSecondary(palette());
     switch (state) {
     case State::connecting:
-        m_stateSymbol->setText(QStringLiteral("◌"));
+        symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
         m_stateText->setText(text("sandbox.connecting"));
         break;
     case State::listening:
-        m_stateSymbol->setText(QStringLiteral("〰"));
-        m_stateSymbol->setStyleSheet(accentCss);
+        symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("waveform"), 14, accent());
         m_stateText->setStyleSheet(accentCss);
         m_stateText->setText(text("sandbox.listening"));
         break;
     case State::processing:
-        m_stateSymbol->setText(QStringLiteral("◌"));
+        symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
         m_stateText->setText(text("sandbox.transcribing"));
         break;
     case State::inserting:
-        m_stateSymbol->setText(QStringLiteral("◌"));
+        symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
         m_stateText->setText(text("sandbox.inserting"));
         break;
     case State::idle:
         m_stateText->setFont(onboardingFont(12));
         if (error) {
-            m_stateSymbol->setText(QStringLiteral("⚠"));
-            m_stateSymbol->setStyleSheet(QStringLiteral("color: orange;"));
+            symbols::setLabelSymbol(
+                m_stateSymbol, QStringLiteral("exclamationmark.triangle.fill"), 14, QColor(255, 149, 0));
             m_stateText->setText(*error);
         } else {
             m_stateSymbol->setVisible(false);

@@ -63,8 +63,12 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& langua
         auto* name = onboardingLabel(
             button->objectName() + QStringLiteral("-name"), onboardingFont(12, QFont::Medium), button);
         name->setAlignment(Qt::AlignCenter);
-        column->addWidget(cap, 0, Qt::AlignHCenter);
-        column->addWidget(name, 0, Qt::AlignHCenter);
+        // A long key ("Super (Right)") wraps inside its card rather than
+        // being cut at the card's edges.
+        cap->setWordWrap(true);
+        name->setWordWrap(true);
+        column->addWidget(cap);
+        column->addWidget(name);
         connect(button, &QPushButton::clicked, this, [this, hotkey] { m_dictation.setHotkey(hotkey); });
         m_cards.push_back({ hotkey, button, cap, name });
     }

@@ -3,6 +3,7 @@
 #include "Onboarding/PermissionRow.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,7 +35,9 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Taller than the window allows (a small window, longer Russian texts):
+    // the rows scroll rather than being cut.
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setMaximumSize(500, 510);
     auto* left = new QWidget(scroll);
     auto* leftColumn = new QVBoxLayout(left);
@@ -44,6 +47,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     m_title = onboardingLabel(QStringLiteral("onboarding-permission-title"), onboardingFont(32, QFont::Bold), left);
     m_title->setWordWrap(true);
     m_subtitle = onboardingLabel({}, onboardingFont(32, QFont::Bold), left);
+    m_subtitle->setWordWrap(true);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
     leftColumn->addLayout(titles);
@@ -97,12 +101,12 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     cardColumn->addWidget(new VellDivider(card));
     auto* lines = new QVBoxLayout;
     lines->setSpacing(10);
-    for (const QString& symbol : { QStringLiteral("🎙"), QStringLiteral("⌨"), QStringLiteral("〰") }) {
+    for (const QString& symbol : { QStringLiteral("mic"), QStringLiteral("keyboard"), QStringLiteral("waveform") }) {
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         auto* glyph = onboardingLabel({}, onboardingFont(14, QFont::Medium), card);
         glyph->setFixedSize(18, 18);
-        glyph->setText(symbol);
+        glyph->setProperty("symbol", symbol);
         auto* line = onboardingLabel({}, onboardingFont(13), card);
         line->setWordWrap(true);
         row->addWidget(glyph, 0, Qt::AlignTop);
@@ -112,7 +116,11 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
         m_lines << line;
     }
     cardColumn->addLayout(lines);
-    columns->addWidget(card, 0, Qt::AlignVCenter);
+    auto* cardPlace = new QVBoxLayout;
+    cardPlace->addStretch(1);
+    cardPlace->addWidget(card);
+    cardPlace->addStretch(1);
+    columns->addLayout(cardPlace);
     retranslate();
 }
 
@@ -125,14 +133,14 @@ void OnboardingPermissionSlide::setState(const OnboardingPermissionState& state)
 OnboardingPermissionSlide::Step OnboardingPermissionSlide::nextStep(const OnboardingPermissionState& state)
 {
     if (!state.hasMicrophonePermission())
-        return { "permission.step.microphone", QStringLiteral("🎙") };
+        return { "permission.step.microphone", QStringLiteral("mic") };
     if (state.accessibilityStatus != Status::granted)
-        return { "permission.step.accessibility", QStringLiteral("⌨") };
+        return { "permission.step.accessibility", QStringLiteral("keyboard") };
     if (state.systemAudioReadiness == Readiness::unsupported)
-        return { "permission.step.systemAudioUnavailable", QStringLiteral("⚠") };
+        return { "permission.step.systemAudioUnavailable", QStringLiteral("exclamationmark.triangle.fill") };
     if (state.systemAudioStatus() == Status::granted)
-        return { "permission.step.ready", QStringLiteral("✓") };
-    return { "permission.step.systemAudio", QStringLiteral("〰") };
+        return { "permission.step.ready", QStringLiteral("checkmark.circle.fill") };
+    return { "permission.step.systemAudio", QStringLiteral("waveform") };
 }
 
 const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionState& state)
@@ -200,17 +208,18 @@ void OnboardingPermissionSlide::retranslate()
 
     const Step step = nextStep(m_state);
     m_heading->setText(text(step.headingKey));
-    m_stepSymbol->setText(step.symbol);
     QColor tile = accentColor;
     tile.setAlphaF(0.12f);
     m_stepSymbol->setStyleSheet(
         QStringLiteral("%1 background: %2; border-radius: 16px;").arg(accentCss, tile.name(QColor::HexArgb)));
+    symbols::setLabelSymbol(m_stepSymbol, step.symbol, 30, accentColor);
     m_guidance->setText(text(guidanceKey(m_state)));
     static const char* const lineKeys[]
         = { "permission.line.microphone", "permission.line.keyboard", "permission.line.systemAudio" };
     for (int i = 0; i < m_lines.size(); ++i) {
         m_lines[i]->setText(text(lineKeys[i]));
         m_lineSymbols[i]->setStyleSheet(accentCss);
+        symbols::setLabelSymbol(m_lineSymbols[i], m_lineSymbols[i]->property("symbol").toString(), 18, accentColor);
     }
 }
 

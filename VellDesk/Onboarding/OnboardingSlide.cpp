@@ -8,6 +8,7 @@
 
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <cmath>
@@ -68,12 +69,22 @@ std::pair<QLabel*, QLabel*> OnboardingSlide::addHeader(
     auto* subtitle = onboardingLabel(base + QStringLiteral("-subtitle"), onboardingFont(14), this);
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignHCenter);
+    header->addWidget(title, 0, Qt::AlignHCenter);
     if (subtitleWidth > 0)
         subtitle->setMaximumWidth(subtitleWidth);
-    header->addWidget(title, 0, Qt::AlignHCenter);
-    header->addWidget(subtitle, 0, Qt::AlignHCenter);
+    addCentred(header, subtitle);
     column->addLayout(header);
     return { title, subtitle };
+}
+
+void OnboardingSlide::addCentred(QVBoxLayout* column, QWidget* widget)
+{
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addStretch(1);
+    centred->addWidget(widget, 100);
+    centred->addStretch(1);
+    column->addLayout(centred);
 }
 
 void OnboardingSlide::applyBlock(const Block& block, double visible)

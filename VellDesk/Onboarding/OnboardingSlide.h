@@ -47,6 +47,10 @@ protected:
     // A centred header of a 30-point bold title over a 14-point subtitle
     // (wrapping, at most `subtitleWidth` wide), named "<base>-title" and "<base>-subtitle".
     std::pair<QLabel*, QLabel*> addHeader(QVBoxLayout* column, const QString& base, int spacing, int subtitleWidth);
+    // Adds `widget` centred across the column's width, keeping the height its
+    // wrapped texts need at the width it gets (an item aligned in a layout
+    // gets only its preferred size).
+    static void addCentred(QVBoxLayout* column, QWidget* widget);
 
     virtual void retranslate() = 0;
     virtual void activeChanged(bool /*active*/) { }

@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingValuePropsSlide.h"
 
 #include "Shell/DesignSystem.h"
+#include "UI/SymbolIcons.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -20,7 +21,8 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, 
     auto* row = new QHBoxLayout(cards);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(16);
-    const QString symbols[] = { QStringLiteral("📥"), QStringLiteral("📁"), QStringLiteral("💬") };
+    const QString symbolNames[]
+        = { QStringLiteral("tray.full"), QStringLiteral("folder"), QStringLiteral("bubble.left.and.bubble.right") };
     for (int i = 0; i < 3; ++i) {
         auto* card = new QFrame(cards);
         card->setObjectName(QStringLiteral("onboarding-value-card-%1").arg(i + 1));
@@ -31,7 +33,7 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, 
         auto* symbol = onboardingLabel({}, onboardingFont(24), card);
         symbol->setFixedSize(52, 52);
         symbol->setAlignment(Qt::AlignCenter);
-        symbol->setText(symbols[i]);
+        symbol->setProperty("symbol", symbolNames[i]);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(4);
         auto* tag
@@ -47,10 +49,10 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, 
         column->addLayout(texts);
         column->addWidget(body);
         column->addStretch(1);
-        row->addWidget(card, 1, Qt::AlignTop);
+        row->addWidget(card, 1);
         m_cards.push_back({ symbol, tag, title, body });
     }
-    block->addWidget(cards, 0, Qt::AlignHCenter);
+    addCentred(block, cards);
     block->addStretch(1);
     retranslate();
 }
@@ -75,6 +77,7 @@ void OnboardingValuePropsSlide::retranslate()
         m_cards[i].body->setStyleSheet(secondary);
         m_cards[i].symbol->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
                                              .arg(accentName, tile.name(QColor::HexArgb)));
+        symbols::setLabelSymbol(m_cards[i].symbol, m_cards[i].symbol->property("symbol").toString(), 26, accent());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/VellComponents.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,7 +168,10 @@ void OnboardingVoiceSetupSlide::retranslate()
 
     const State state = m_recorder->state();
     const bool recording = state == State::recording;
-    m_micButton->setText(recording ? QStringLiteral("■") : QStringLiteral("🎙"));
+    m_micButton->setText(QString());
+    m_micButton->setIcon(
+        symbols::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"), Qt::white));
+    m_micButton->setIconSize(QSize(30, 30));
     m_micButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
                                               " border-radius: 36px; } QPushButton:disabled { background: %2; }")
                                    .arg((recording ? design::red() : accent()).name(QColor::HexArgb),

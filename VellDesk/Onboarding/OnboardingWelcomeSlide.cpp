@@ -37,7 +37,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, Defaul
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setMaximumWidth(520);
     titleBlock->addWidget(m_title, 0, Qt::AlignHCenter);
-    titleBlock->addWidget(m_subtitle, 0, Qt::AlignHCenter);
+    addCentred(titleBlock, m_subtitle);
 
     QVBoxLayout* languageBlock = addEntranceBlock(outer, 16, 180);
     languageBlock->setSpacing(10);

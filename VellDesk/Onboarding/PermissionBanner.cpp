@@ -4,6 +4,7 @@
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
 #include "Shell/PermissionProbe.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -52,7 +53,9 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     m_action->setFont(onboardingFont(13, QFont::Medium));
     m_action->setStyleSheet(QStringLiteral("QPushButton { color: black; background: rgba(255,255,255,242);"
                                            " border: none; border-radius: 14px; padding: 8px 16px; }"));
-    m_dismiss = new QPushButton(QStringLiteral("✕"), this);
+    m_dismiss = new QPushButton(this);
+    m_dismiss->setIcon(symbols::icon(QStringLiteral("xmark"), QColor(255, 255, 255, 217)));
+    m_dismiss->setIconSize(QSize(10, 10));
     m_dismiss->setObjectName(base + QStringLiteral("-dismiss"));
     m_dismiss->setFixedSize(22, 22);
     m_dismiss->setFont(onboardingFont(10, QFont::Bold));

@@ -2,6 +2,7 @@
 
 #include "Onboarding/OnboardingSlide.h"
 #include "Shell/DesignSystem.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -37,6 +38,7 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     auto* texts = new QVBoxLayout;
     texts->setSpacing(4);
     m_title = onboardingLabel(m_identifierBase + QStringLiteral("-title"), onboardingFont(15, QFont::DemiBold), this);
+    m_title->setWordWrap(true);
     m_detail = onboardingLabel(m_identifierBase + QStringLiteral("-detail"), onboardingFont(13), this);
     m_detail->setWordWrap(true);
     texts->addWidget(m_title);
@@ -44,8 +46,7 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     line->addLayout(texts, 1);
     line->addSpacing(16);
     m_check = onboardingLabel(m_identifierBase + QStringLiteral("-granted"), onboardingFont(22), this);
-    m_check->setText(QStringLiteral("✓"));
-    m_check->setStyleSheet(QStringLiteral("color: #28A745;"));
+    symbols::setLabelSymbol(m_check, QStringLiteral("checkmark.circle.fill"), 22, QColor(0x28, 0xA7, 0x45));
     m_badge = onboardingLabel(
         m_identifierBase + QStringLiteral("-restart-required"), onboardingFont(11, QFont::Medium), this);
     m_primary = capsuleButton(this);

@@ -1,6 +1,7 @@
 #include "Recording/RecordingViewText.h"
 
 #include "Foundation/Text/LanguageManager.h"
+#include "UI/SymbolIcons.h"
 
 #include <QAbstractButton>
 #include <QIcon>
@@ -14,46 +15,6 @@ namespace {
 bool isBlank(QChar c)
 {
     return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-struct SymbolLook {
-    const char* symbol;
-    const char* themeName;
-    const char* glyph;
-};
-
-constexpr SymbolLook kSymbols[] = {
-    { "trash", "user-trash", "\u2715" },
-    { "play.fill", "media-playback-start", "\u25B6" },
-    { "pause.fill", "media-playback-pause", "\u2016" },
-    { "stop.fill", "media-playback-stop", "\u25A0" },
-    { "mic", "audio-input-microphone", "\u25CF" },
-    { "speaker.wave.2", "audio-volume-high", "\u266A" },
-    { "waveform", "audio-x-generic", "\u223F" },
-    { "checkmark.circle.fill", "object-select", "\u2714" },
-    { "exclamationmark.triangle.fill", "dialog-warning", "\u26A0" },
-    { "wifi.exclamationmark", "network-offline", "\u26A0" },
-    { "plus", "list-add", "+" },
-    { "square.and.arrow.down", "document-import", "\u2913" },
-    { "square.and.arrow.up", "document-send", "\u2912" },
-    { "checkmark", "object-select", "\u2713" },
-    { "arrow.clockwise", "view-refresh", "\u21BB" },
-    { "folder", "folder", "\u25A1" },
-    { "arrow.uturn.backward", "edit-undo", "\u21B6" },
-    { "trash.slash", "edit-delete", "\u2716" },
-    { "xmark", "window-close", "\u2715" },
-    { "doc.on.doc", "edit-copy", "\u2398" },
-    { "doc.questionmark", "dialog-question", "?" },
-    { "doc.text.magnifyingglass", "document-preview", "\u2315" },
-    { "text.alignleft", "format-justify-left", "\u2261" },
-};
-
-const SymbolLook* lookOf(const QString& symbol)
-{
-    for (const SymbolLook& look : kSymbols) {
-        if (symbol == QLatin1String(look.symbol))
-            return &look;
-    }
-    return nullptr;
 }
 } // namespace
 
@@ -114,8 +75,7 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
 
 QIcon symbolIcon(const QString& symbol)
 {
-    const SymbolLook* look = lookOf(symbol);
-    return look ? QIcon::fromTheme(QLatin1String(look->themeName)) : QIcon();
+    return symbols::icon(symbol);
 }
 
 void setSymbol(QAbstractButton* button, const QString& symbol)
@@ -127,14 +87,7 @@ void setSymbol(QAbstractButton* button, const QString& symbol)
 void setSymbol(QLabel* label, const QString& symbol, int size)
 {
     label->setProperty("symbol", symbol);
-    const QIcon icon = symbolIcon(symbol);
-    if (!icon.isNull()) {
-        label->setPixmap(icon.pixmap(size, size));
-        return;
-    }
-    const SymbolLook* look = lookOf(symbol);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(look ? QString::fromUtf8(look->glyph) : QString());
+    symbols::setLabelSymbol(label, symbol, size);
 }
 
 } // namespace vell::recordingview

@@ -38,13 +38,12 @@ void setTextColor(QWidget* widget, const QColor& color);
 // A label that shows its text exactly as given (never as rich text).
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
 
-// The icon-theme picture for one of the symbol names the views use
+// The application's own picture for one of the symbol names the views use
 // ("trash", "mic", "stop.fill", ...); the name is kept in the widget's
 // "symbol" property.
 QIcon symbolIcon(const QString& symbol);
 void setSymbol(QAbstractButton* button, const QString& symbol);
-// A label showing the symbol's picture at `size` points, or a glyph when the
-// theme has none.
+// A label showing the symbol's picture at `size` points in its text colour.
 void setSymbol(QLabel* label, const QString& symbol, int size);
 
 } // namespace recordingview

@@ -7,6 +7,7 @@
 #include "Settings/SettingsForm.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
+#include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,7 +127,7 @@ void McpIngestionSection::refresh()
 
     m_openForm->setVisible(!m.showAddForm());
     m_openForm->setText(pick(u"Connect a source", u"Подключить источник"));
-    m_openForm->setIcon(QIcon::fromTheme(QStringLiteral("list-add")));
+    m_openForm->setIcon(symbols::icon(QStringLiteral("plus")));
     m_form->setVisible(m.showAddForm());
     m_name->setPlaceholderText(pick(u"Name (e.g. My Notes)", u"Название (напр. Мои заметки)"));
     m_token->setPlaceholderText(pick(u"Access token (optional)", u"Токен доступа (опц.)"));
@@ -197,7 +198,7 @@ void McpIngestionSection::rebuildRows()
         sync->setObjectName(QStringLiteral("settings-mcp-ingestion-sync-") + id);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("settings-mcp-ingestion-delete-") + id);
-        remove->setIcon(QIcon::fromTheme(QStringLiteral("user-trash"), style()->standardIcon(QStyle::SP_TrashIcon)));
+        remove->setIcon(symbols::icon(QStringLiteral("trash")));
         remove->setAutoRaise(true);
         remove->setToolTip(m_model->pick(QStringLiteral("Delete"), QStringLiteral("Удалить")));
         layout->addWidget(sync, 0, Qt::AlignTop);

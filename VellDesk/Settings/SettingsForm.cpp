@@ -21,15 +21,6 @@
 
 namespace vell::settingsform {
 
-namespace {
-
-QString colourRule(const QColor& colour)
-{
-    return QStringLiteral("color: %1;").arg(colour.name(QColor::HexArgb));
-}
-
-} // namespace
-
 QString pick(const QString& en, const QString& ru)
 {
     return LanguageManager::shared().pick(en, ru);
@@ -98,7 +89,7 @@ QLabel* caption(const QString& text, QWidget* parent, const QString& name)
     QLabel* label = plainLabel(text, parent, name);
     label->setWordWrap(true);
     label->setFont(systemFont(11));
-    label->setStyleSheet(colourRule(design::textTertiary(label->palette())));
+    design::setTextTone(label, design::TextTone::tertiary);
     return label;
 }
 
@@ -106,7 +97,7 @@ QLabel* errorLine(const QString& name, QWidget* parent)
 {
     QLabel* line = plainLabel({}, parent, name);
     line->setWordWrap(true);
-    line->setStyleSheet(colourRule(design::red()));
+    design::setTextTone(line, design::TextTone::destructive);
     line->setVisible(false);
     return line;
 }
@@ -135,7 +126,7 @@ QWidget* twoLineToggle(
     QCheckBox* box = labelledToggle(title, name, row);
     layout->addWidget(box);
     QLabel* line = caption(captionText, row);
-    line->setStyleSheet(colourRule(design::textSecondary(line->palette())));
+    design::setTextTone(line, design::TextTone::secondary);
     line->setContentsMargins(24, 0, 0, 0);
     layout->addWidget(line);
     if (toggle)
@@ -265,7 +256,7 @@ TextEditorBlock::TextEditorBlock(
                                     .arg(line.name(QColor::HexArgb)));
     } else {
         heading->setFont(systemFont(12, QFont::Medium));
-        heading->setStyleSheet(colourRule(design::textSecondary(heading->palette())));
+        design::setTextTone(heading, design::TextTone::secondary);
         m_editor->setFont(systemFont(14));
         m_editor->setFixedHeight(60);
         QColor fill = design::textPrimary(palette());
@@ -440,7 +431,10 @@ void BusyActionButton::setBusyLabel(const QString& label)
 
 void BusyActionButton::setDestructive(bool destructive)
 {
-    m_button->setStyleSheet(destructive ? colourRule(design::red()) : QString());
+    if (destructive)
+        design::setTextTone(m_button, design::TextTone::destructive);
+    else
+        design::setTextTone(m_button, design::TextTone::primary);
 }
 
 void BusyActionButton::refresh()
@@ -459,13 +453,13 @@ QPushButton* textButton(const QString& label, const QString& name, int points, Q
     button->setCursor(Qt::PointingHandCursor);
     switch (tone) {
     case TextButtonTone::plain:
-        button->setStyleSheet(colourRule(design::accent(button->palette())));
+        design::setTextTone(button, design::TextTone::accent);
         break;
     case TextButtonTone::secondary:
-        button->setStyleSheet(colourRule(design::textSecondary(button->palette())));
+        design::setTextTone(button, design::TextTone::secondary);
         break;
     case TextButtonTone::destructive:
-        button->setStyleSheet(colourRule(design::red()));
+        design::setTextTone(button, design::TextTone::destructive);
         break;
     }
     button->setObjectName(name);

@@ -1044,7 +1044,7 @@ QWidget* SettingsView::dangerZoneSection(QWidget* parent)
     remove->setDestructive(true);
     section->addRow(remove);
     QLabel* hint = caption(key(QStringLiteral("settings.dangerZone.deleteHint")), section);
-    hint->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(hint->palette()).name()));
+    design::setTextTone(hint, design::TextTone::secondary);
     section->addRow(hint);
     connect(remove, &BusyActionButton::triggered, this, [this] { startDetached(confirmDeleteAccount()); });
     onRefresh([this, remove] { remove->setBusy(m_isDeletingAccount); });

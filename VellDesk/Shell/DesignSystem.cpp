@@ -2,11 +2,17 @@
 
 #include "Foundation/Defaults.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
 #include <QPalette>
+#include <QPointer>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
 #include <mutex>
 
 namespace vell::design {
@@ -331,6 +337,76 @@ int formatterCacheSize()
 {
     std::lock_guard lock(formatterLock());
     return static_cast<int>(formatCache().size());
+}
+
+QColor themeColor(TextTone tone)
+{
+    const QPalette palette = QApplication::palette();
+    switch (tone) {
+    case TextTone::primary:
+        return textPrimary(palette);
+    case TextTone::secondary:
+        return textSecondary(palette);
+    case TextTone::tertiary:
+        return textTertiary(palette);
+    case TextTone::accent:
+        return accent(palette);
+    case TextTone::destructive:
+        break;
+    }
+    return red();
+}
+
+namespace {
+
+constexpr const char* kToneProperty = "vellTextTone";
+
+void applyTone(QWidget* widget)
+{
+    const auto tone = static_cast<TextTone>(widget->property(kToneProperty).toInt());
+    const QString sheet = QStringLiteral("color: %1;").arg(themeColor(tone).name(QColor::HexArgb));
+    if (widget->styleSheet() == sheet) {
+        // Polished again against the new palette.
+        widget->setStyleSheet(QString());
+    }
+    widget->setStyleSheet(sheet);
+}
+
+// Colours every toned widget again once a new theme palette is in effect.
+class ToneFollower final : public QObject {
+public:
+    using QObject::QObject;
+
+    static ToneFollower& shared()
+    {
+        static auto* follower = new ToneFollower(QCoreApplication::instance());
+        return *follower;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ApplicationPaletteChange) {
+            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->property(kToneProperty).isValid()) {
+                QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
+                    if (target)
+                        applyTone(target);
+                });
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+void setTextTone(QWidget* widget, TextTone tone)
+{
+    const bool watched = widget->property(kToneProperty).isValid();
+    widget->setProperty(kToneProperty, static_cast<int>(tone));
+    if (!watched)
+        widget->installEventFilter(&ToneFollower::shared());
+    applyTone(widget);
 }
 
 QString escapeMnemonic(const QString& text)

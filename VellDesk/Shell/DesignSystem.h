@@ -10,6 +10,7 @@
 #include <optional>
 
 class QPalette;
+class QWidget;
 
 namespace vell {
 
@@ -86,6 +87,15 @@ enum class DateStyle { none = 0, shortStyle = 1, medium = 2, longStyle = 3, full
 QString formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle, SupportedLanguage language);
 // How many formatters the cache holds (for tests).
 int formatterCacheSize();
+
+// The tones a text takes from the design tokens.
+enum class TextTone { primary, secondary, tertiary, accent, destructive };
+// The tone's colour in the application's theme palette (never a widget's own
+// palette, which a style sheet may have changed).
+QColor themeColor(TextTone tone);
+// Colours the widget's text in the tone, and again whenever the theme changes
+// (light and dark alike). Replaces the widget's style sheet.
+void setTextTone(QWidget* widget, TextTone tone);
 
 // "&" doubled, so a menu or button label shows service or user text as written.
 QString escapeMnemonic(const QString& text);

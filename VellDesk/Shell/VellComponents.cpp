@@ -150,7 +150,9 @@ void VellSectionHeader::changeEvent(QEvent* event)
 
 void VellSectionHeader::restyle()
 {
-    applySheet(this, QStringLiteral("QLabel { color: %1; }").arg(css(design::textTertiary(palette()))));
+    // From the theme palette: the label's own palette carries the colour its
+    // sheet gave it.
+    applySheet(this, QStringLiteral("QLabel { color: %1; }").arg(css(design::themeColor(design::TextTone::tertiary))));
 }
 
 VellDivider::VellDivider(QWidget* parent)

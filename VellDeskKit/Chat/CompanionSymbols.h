@@ -7,9 +7,9 @@ class QColor;
 
 namespace vell::companionsymbols {
 
-// One of the panel's symbols ("sparkles", "paperplane.fill", ...): the icon
-// theme's where it has a matching icon, otherwise the kit's own drawing.
-// Null only for a name the panel does not use.
+// One of the panel's symbols ("sparkles", "paperplane.fill", ...), from the
+// application's own drawings in the palette's text colour. Null for a name
+// without a drawing.
 QIcon symbol(const QString& name);
 
 // The symbol in one flat colour, `size` pixels square.

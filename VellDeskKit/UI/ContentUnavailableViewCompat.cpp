@@ -1,5 +1,7 @@
 #include "UI/ContentUnavailableViewCompat.h"
 
+#include "UI/SymbolIcons.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -111,6 +113,8 @@ void ContentUnavailableViewCompat::setDescription(const std::optional<QString>& 
 
 void ContentUnavailableViewCompat::setIcon(const QIcon& icon)
 {
+    m_iconName.clear();
+    symbols::setLabelSymbol(m_icon, QString(), kIconSize);
     m_iconSource = icon;
     if (icon.isNull()) {
         m_icon->clear();
@@ -123,7 +127,15 @@ void ContentUnavailableViewCompat::setIcon(const QIcon& icon)
 
 void ContentUnavailableViewCompat::setIconName(const QString& iconName)
 {
-    setIcon(iconName.isEmpty() ? QIcon() : QIcon::fromTheme(iconName));
+    if (!symbols::contains(iconName)) {
+        setIcon(QIcon());
+        return;
+    }
+    m_iconSource = QIcon();
+    m_iconName = iconName;
+    // Drawn in the label's (secondary) text colour, again on each palette change.
+    symbols::setLabelSymbol(m_icon, iconName, kIconSize);
+    m_icon->show();
 }
 
 QPushButton* ContentUnavailableViewCompat::addAction(const QString& text)

@@ -21,8 +21,8 @@ class ContentUnavailableViewCompat final : public QWidget {
     Q_OBJECT
 
 public:
-    // `iconName` is an icon-theme name ("folder-open", "edit-find"); a name the
-    // theme lacks shows no icon.
+    // `iconName` is a symbol name of the application's icons ("folder",
+    // "magnifyingglass"); an unknown name shows no icon.
     ContentUnavailableViewCompat(const QString& title, const QString& iconName,
         const std::optional<QString>& description = std::nullopt, QWidget* parent = nullptr);
 
@@ -51,6 +51,7 @@ private:
     QWidget* m_actions;
     QHBoxLayout* m_actionsLayout;
     QIcon m_iconSource;
+    QString m_iconName;
 };
 
 } // namespace vell
