@@ -1,6 +1,7 @@
 #include "ComposedApp/AppDriver.h"
 
 #include "Platform/AtspiWorker.h"
+#include "support/AtspiTree.h"
 #include "support/FakeService.h"
 
 #include <atspi/atspi.h>
@@ -11,101 +12,6 @@
 #include <optional>
 
 namespace vell::test {
-
-namespace {
-
-std::string taken(gchar* text)
-{
-    std::string copy = text ? text : "";
-    g_free(text);
-    return copy;
-}
-
-void forEachChild(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit)
-{
-    GError* error = nullptr;
-    const int children = atspi_accessible_get_child_count(node, &error);
-    g_clear_error(&error);
-    for (int index = 0; index < children; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        g_clear_error(&error);
-        if (!child)
-            continue;
-        const bool done = visit(child);
-        g_object_unref(child);
-        if (done)
-            return;
-    }
-}
-
-void collect(AtspiAccessible* node, int depth, std::vector<AppElement>& into)
-{
-    if (depth > 40 || into.size() > 6000)
-        return;
-    GError* error = nullptr;
-    AppElement element;
-    element.role = taken(atspi_accessible_get_role_name(node, &error));
-    g_clear_error(&error);
-    element.name = taken(atspi_accessible_get_name(node, &error));
-    g_clear_error(&error);
-    element.identifier = taken(atspi_accessible_get_description(node, &error));
-    g_clear_error(&error);
-    into.push_back(element);
-    forEachChild(node, [&](AtspiAccessible* child) {
-        collect(child, depth + 1, into);
-        return false;
-    });
-}
-
-AtspiAccessible* findNode(AtspiAccessible* node, const std::string& identifier, int depth)
-{
-    GError* error = nullptr;
-    if (taken(atspi_accessible_get_description(node, &error)) == identifier) {
-        g_clear_error(&error);
-        return static_cast<AtspiAccessible*>(g_object_ref(node));
-    }
-    g_clear_error(&error);
-    AtspiAccessible* found = nullptr;
-    if (depth <= 40) {
-        forEachChild(node, [&](AtspiAccessible* child) {
-            found = findNode(child, identifier, depth + 1);
-            return found != nullptr;
-        });
-    }
-    return found;
-}
-
-// Runs `job` on the application of process `pid` on the accessibility worker
-// and waits for its answer.
-template <class T> std::optional<T> onApplication(qint64 pid, std::function<T(AtspiAccessible*)> job)
-{
-    auto answer = std::make_shared<std::promise<std::optional<T>>>();
-    auto future = answer->get_future();
-    AtspiWorker::shared().post([answer, pid, job] {
-        std::optional<T> result;
-        GError* error = nullptr;
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int count = atspi_accessible_get_child_count(desktop, &error);
-        g_clear_error(&error);
-        for (int index = 0; index < count && !result; ++index) {
-            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
-            g_clear_error(&error);
-            if (!application)
-                continue;
-            if (qint64(atspi_accessible_get_process_id(application, &error)) == pid)
-                result = job(application);
-            g_clear_error(&error);
-            g_object_unref(application);
-        }
-        g_object_unref(desktop);
-        answer->set_value(result);
-    });
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
-        return std::nullopt;
-    return future.get();
-}
-
-} // namespace
 
 bool AppDriver::servicesAvailable()
 {
@@ -171,7 +77,7 @@ std::vector<AppElement> AppDriver::elements() const
 {
     return onApplication<std::vector<AppElement>>(m_pid, [](AtspiAccessible* application) {
         std::vector<AppElement> found;
-        collect(application, 0, found);
+        collectElements(application, 0, found);
         return found;
     }).value_or(std::vector<AppElement> {});
 }
@@ -181,7 +87,7 @@ bool AppDriver::waitFor(const std::string& identifier, int timeoutMs) const
     return FakeService::waitUntil(
         [&] {
             return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {
-                AtspiAccessible* node = findNode(application, identifier, 0);
+                AtspiAccessible* node = findElement(application, identifier, 0);
                 if (node)
                     g_object_unref(node);
                 return node != nullptr;
@@ -205,7 +111,7 @@ bool AppDriver::waitForText(const std::string& text, int timeoutMs) const
 bool AppDriver::press(const std::string& identifier) const
 {
     return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {
-        AtspiAccessible* target = findNode(application, identifier, 0);
+        AtspiAccessible* target = findElement(application, identifier, 0);
         if (!target)
             return false;
         GError* error = nullptr;
@@ -222,7 +128,7 @@ bool AppDriver::press(const std::string& identifier) const
 bool AppDriver::setText(const std::string& identifier, const std::string& text) const
 {
     return onApplication<bool>(m_pid, [identifier, text](AtspiAccessible* application) {
-        AtspiAccessible* target = findNode(application, identifier, 0);
+        AtspiAccessible* target = findElement(application, identifier, 0);
         if (!target)
             return false;
         GError* error = nullptr;

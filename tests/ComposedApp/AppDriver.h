@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/AtspiTree.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -8,13 +10,6 @@
 #include <vector>
 
 namespace vell::test {
-
-// One element of the running application's accessibility tree.
-struct AppElement {
-    std::string role;
-    std::string name;
-    std::string identifier; // the accessible description UI test mode publishes
-};
 
 // The real `velldesk` executable on the test display in UI test mode, read
 // and driven from outside over AT-SPI (on the accessibility worker, never

@@ -1,6 +1,7 @@
 #include "Client/APIClient.h"
 #include "Platform/AtspiWorker.h"
 #include "support/AccessibilityBus.h"
+#include "support/AtspiTree.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/PrivateFolders.h"
@@ -21,126 +22,28 @@ using namespace vell::test;
 
 namespace {
 
-struct Element {
-    std::string role;
-    std::string name;
-    std::string identifier; // the accessible description the UI test mode publishes
-};
-
-std::string taken(gchar* text)
+std::vector<AppElement> elementsOf(qint64 pid)
 {
-    std::string copy = text ? text : "";
-    g_free(text);
-    return copy;
-}
-
-// Calls `visit` with each child of `node` until it answers true.
-void forEachChild(AtspiAccessible* node, const std::function<bool(AtspiAccessible*)>& visit)
-{
-    GError* error = nullptr;
-    const int children = atspi_accessible_get_child_count(node, &error);
-    g_clear_error(&error);
-    for (int index = 0; index < children; ++index) {
-        AtspiAccessible* child = atspi_accessible_get_child_at_index(node, index, &error);
-        g_clear_error(&error);
-        if (!child)
-            continue;
-        const bool done = visit(child);
-        g_object_unref(child);
-        if (done)
-            return;
-    }
-}
-
-void collect(AtspiAccessible* node, int depth, std::vector<Element>& into)
-{
-    if (depth > 40 || into.size() > 4000)
-        return;
-    GError* error = nullptr;
-    Element element;
-    element.role = taken(atspi_accessible_get_role_name(node, &error));
-    g_clear_error(&error);
-    element.name = taken(atspi_accessible_get_name(node, &error));
-    g_clear_error(&error);
-    element.identifier = taken(atspi_accessible_get_description(node, &error));
-    g_clear_error(&error);
-    into.push_back(element);
-    forEachChild(node, [&](AtspiAccessible* child) {
-        collect(child, depth + 1, into);
-        return false;
-    });
-}
-
-// Runs `job` on the application of process `pid` on the accessibility worker
-// (the bus is never called from this thread) and waits for its answer.
-template <class T> std::optional<T> onApplication(qint64 pid, std::function<T(AtspiAccessible*)> job)
-{
-    auto answer = std::make_shared<std::promise<std::optional<T>>>();
-    auto future = answer->get_future();
-    AtspiWorker::shared().post([answer, pid, job] {
-        std::optional<T> result;
-        GError* error = nullptr;
-        AtspiAccessible* desktop = atspi_get_desktop(0);
-        const int count = atspi_accessible_get_child_count(desktop, &error);
-        g_clear_error(&error);
-        for (int index = 0; index < count && !result; ++index) {
-            AtspiAccessible* application = atspi_accessible_get_child_at_index(desktop, index, &error);
-            g_clear_error(&error);
-            if (!application)
-                continue;
-            if (qint64(atspi_accessible_get_process_id(application, &error)) == pid)
-                result = job(application);
-            g_clear_error(&error);
-            g_object_unref(application);
-        }
-        g_object_unref(desktop);
-        answer->set_value(result);
-    });
-    if (future.wait_for(std::chrono::seconds(20)) != std::future_status::ready)
-        return std::nullopt;
-    return future.get();
-}
-
-std::vector<Element> elementsOf(qint64 pid)
-{
-    return onApplication<std::vector<Element>>(pid, [](AtspiAccessible* application) {
-        std::vector<Element> elements;
-        collect(application, 0, elements);
+    return onApplication<std::vector<AppElement>>(pid, [](AtspiAccessible* application) {
+        std::vector<AppElement> elements;
+        collectElements(application, 0, elements, 4000);
         return elements;
-    }).value_or(std::vector<Element> {});
+    }).value_or(std::vector<AppElement> {});
 }
 
-const Element* find(const std::vector<Element>& elements, const std::string& identifier)
+const AppElement* find(const std::vector<AppElement>& elements, const std::string& identifier)
 {
-    for (const Element& element : elements)
+    for (const AppElement& element : elements)
         if (element.identifier == identifier)
             return &element;
     return nullptr;
-}
-
-AtspiAccessible* findNode(AtspiAccessible* node, const std::string& identifier, int depth)
-{
-    GError* error = nullptr;
-    if (taken(atspi_accessible_get_description(node, &error)) == identifier) {
-        g_clear_error(&error);
-        return static_cast<AtspiAccessible*>(g_object_ref(node));
-    }
-    g_clear_error(&error);
-    AtspiAccessible* found = nullptr;
-    if (depth <= 40) {
-        forEachChild(node, [&](AtspiAccessible* child) {
-            found = findNode(child, identifier, depth + 1);
-            return found != nullptr;
-        });
-    }
-    return found;
 }
 
 // Presses the element named `identifier` through its accessible action.
 bool press(qint64 pid, const std::string& identifier)
 {
     return onApplication<bool>(pid, [identifier](AtspiAccessible* application) {
-        AtspiAccessible* target = findNode(application, identifier, 0);
+        AtspiAccessible* target = findElement(application, identifier, 0);
         if (!target)
             return false;
         GError* error = nullptr;
@@ -202,7 +105,7 @@ TEST(AtspiMainWindowTest, RunningWindowShowsItsIdentifiersOnTheAccessibilityBus)
         setBusEnabled(false);
     });
 
-    std::vector<Element> elements;
+    std::vector<AppElement> elements;
     const bool shown = FakeService::waitUntil(
         [&] {
             elements = elementsOf(pid);
@@ -220,7 +123,7 @@ TEST(AtspiMainWindowTest, RunningWindowShowsItsIdentifiersOnTheAccessibilityBus)
     const bool listed = FakeService::waitUntil(
         [&] {
             elements = elementsOf(pid);
-            const Element* title = find(elements, "library-list-title");
+            const AppElement* title = find(elements, "library-list-title");
             return title && title->name == "Trash" && find(elements, "recording-list");
         },
         10000);
