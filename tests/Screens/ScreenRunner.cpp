@@ -19,20 +19,18 @@ namespace vell::test::screens {
 
 namespace {
 
-// Screens whose faults another change mends (the application's own icons,
-// wrapped texts that get their height, the dark theme's colours) or that the
-// design's colours still carry (tertiary text and the accent below 4.5:1):
-// printed, not failed. Empty this list once that change is in, and mend
-// what is left.
+// Screens with faults still to mend (wrapped texts that do not get their
+// height, colours built from widget palettes, the design's tertiary text and
+// accent below 4.5:1): their faults are printed, not failed. A screen leaves
+// the list once it passes in every variant, and from then on the check
+// guards it.
 const QSet<QString> kExpectedToFail {
     QStringLiteral("ask-anything"),
     QStringLiteral("brain"),
     QStringLiteral("brain-map"),
-    QStringLiteral("dictation-pill"),
     QStringLiteral("dictionary"),
     QStringLiteral("history"),
     QStringLiteral("inbox"),
-    QStringLiteral("live-recording"),
     QStringLiteral("new-folder-sheet"),
     QStringLiteral("onboarding-post-1"),
     QStringLiteral("onboarding-post-2"),
