@@ -131,12 +131,7 @@ DictationDictionaryView::DictationDictionaryView(
     searchLayout->addLayout(searchInner);
     searchLayout->addWidget(divider(m_searchRow));
     page->addWidget(m_searchRow);
-    m_unreadableNotice = plainLabel(QStringLiteral("dictionary-unreadable-notice"), this);
-    m_unreadableNotice->setWordWrap(true);
-    m_unreadableNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_unreadableNotice->setContentsMargins(24, 10, 24, 10);
-    m_unreadableNotice->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(design::red().name()));
-    m_unreadableNotice->setVisible(false);
+    m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("dictionary-unreadable-notice"), this);
     page->addWidget(m_unreadableNotice);
 
     m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);

@@ -114,12 +114,7 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     searchRow->addWidget(m_searchField, 1);
     page->addLayout(searchRow);
     page->addWidget(divider(this));
-    m_unreadableNotice = plainLabel(QStringLiteral("history-unreadable-notice"), this);
-    m_unreadableNotice->setWordWrap(true);
-    m_unreadableNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_unreadableNotice->setContentsMargins(24, 10, 24, 10);
-    m_unreadableNotice->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(design::red().name()));
-    m_unreadableNotice->setVisible(false);
+    m_unreadableNotice = dictationui::unreadableFileNotice(QStringLiteral("history-unreadable-notice"), this);
     page->addWidget(m_unreadableNotice);
 
     m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);

@@ -15,6 +15,17 @@ QLabel* plainLabel(const QString& name, QWidget* parent)
     return label;
 }
 
+QLabel* unreadableFileNotice(const QString& name, QWidget* parent)
+{
+    QLabel* notice = plainLabel(name, parent);
+    notice->setWordWrap(true);
+    notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    notice->setContentsMargins(24, 10, 24, 10);
+    notice->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(design::red().name()));
+    notice->setVisible(false);
+    return notice;
+}
+
 QFrame* divider(QWidget* parent)
 {
     auto* line = new QFrame(parent);

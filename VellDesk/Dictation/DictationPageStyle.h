@@ -11,6 +11,9 @@ namespace vell::dictationui {
 
 // A label that shows its text as plain text, named for tests.
 QLabel* plainLabel(const QString& name, QWidget* parent);
+// The hidden notice that a page's store file could not be read: red,
+// wrapped, selectable (it names the folder where the file was kept).
+QLabel* unreadableFileNotice(const QString& name, QWidget* parent);
 // A thin horizontal line between the parts of a page.
 QFrame* divider(QWidget* parent);
 // The system font at a size and weight.
