@@ -176,7 +176,14 @@ TEST_F(InboxItemPanelTest, ATenMegabyteTextShowsAtOnceAndIsNotRebuiltAtEachPoll)
     answered.start();
     QCoreApplication::processEvents();
     panel->grab(); // lays out and paints the whole page
-    EXPECT_LT(answered.elapsed(), 1000);
+    // A whole 10 MB text in one wrapped block took minutes; shown in parts it
+    // takes milliseconds. The sanitizers slow every paint several times over.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr qint64 kAnswerWithinMs = 10000;
+#else
+    constexpr qint64 kAnswerWithinMs = 1000;
+#endif
+    EXPECT_LT(answered.elapsed(), kAnswerWithinMs);
     auto* view = panel->findChild<QPlainTextEdit*>(QStringLiteral("item-material-text"));
     ASSERT_TRUE(view);
     EXPECT_TRUE(view->isReadOnly());
