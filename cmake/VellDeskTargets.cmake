@@ -42,13 +42,14 @@ function(velldesk_kit_area area)
   add_library(VellDeskKit::${area} ALIAS ${target})
 endfunction()
 
-# velldesk_area_tests(<Area> [DEPS targets...])
+# velldesk_area_tests(<Area> [DEPS targets...] [LOCK resource [SUITES names...]])
 # Builds tests/<Area>/*.cpp (any depth) into <Area>Tests, discovered by ctest.
 # LOCK names a resource the area's tests hold one at a time (e.g. the shared
 # sound server: two tests playing into one sink would hear each other) and
-# becomes a label of the tests.
+# becomes a label of the tests. With SUITES, only the tests of those suites
+# hold it; the rest of the area runs alongside everything else.
 function(velldesk_area_tests area)
-  cmake_parse_arguments(ARG "" "LOCK" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SUITES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h")
   if(NOT sources)
@@ -59,7 +60,7 @@ function(velldesk_area_tests area)
   target_include_directories(${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE ${ARG_DEPS} VellDeskTestSupport velldesk_warnings)
   set(properties LABELS ${area} TIMEOUT 300)
-  if(ARG_LOCK)
+  if(ARG_LOCK AND NOT ARG_SUITES)
     list(APPEND properties RESOURCE_LOCK ${ARG_LOCK})
   endif()
   gtest_discover_tests(${target}
@@ -71,10 +72,20 @@ function(velldesk_area_tests area)
   # after its own one labels the discovered tests.
   if(ARG_LOCK)
     set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_lock_labels.cmake")
-    file(WRITE "${include}"
-      "if(${target}_TESTS)\n"
-      "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${area};${ARG_LOCK}\")\n"
-      "endif()\n")
+    if(ARG_SUITES)
+      list(JOIN ARG_SUITES "|" suites)
+      file(WRITE "${include}"
+        "foreach(test IN LISTS ${target}_TESTS)\n"
+        "  if(test MATCHES \"^(${suites})\\\\.\")\n"
+        "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${ARG_LOCK} LABELS \"${area};${ARG_LOCK}\")\n"
+        "  endif()\n"
+        "endforeach()\n")
+    else()
+      file(WRITE "${include}"
+        "if(${target}_TESTS)\n"
+        "  set_tests_properties(\${${target}_TESTS} PROPERTIES LABELS \"${area};${ARG_LOCK}\")\n"
+        "endif()\n")
+    endif()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
   endif()
 endfunction()

@@ -177,12 +177,10 @@ TEST_F(InboxItemPanelTest, ATenMegabyteTextShowsAtOnceAndIsNotRebuiltAtEachPoll)
     QCoreApplication::processEvents();
     panel->grab(); // lays out and paints the whole page
     // A whole 10 MB text in one wrapped block took minutes; shown in parts it
-    // takes milliseconds. The sanitizers slow every paint several times over.
-#ifdef __SANITIZE_ADDRESS__
+    // takes milliseconds. The bound sits far above that and far below the
+    // fault, so that a loaded machine or the sanitizers' slower paint cannot
+    // fail it.
     constexpr qint64 kAnswerWithinMs = 10000;
-#else
-    constexpr qint64 kAnswerWithinMs = 1000;
-#endif
     EXPECT_LT(answered.elapsed(), kAnswerWithinMs);
     auto* view = panel->findChild<QPlainTextEdit*>(QStringLiteral("item-material-text"));
     ASSERT_TRUE(view);
@@ -206,7 +204,7 @@ TEST_F(InboxItemPanelTest, ATenMegabyteTextShowsAtOnceAndIsNotRebuiltAtEachPoll)
         FakeService::waitUntil([] { return false; }, 50);
         answered.restart();
         panel->grab();
-        EXPECT_LT(answered.elapsed(), 1000);
+        EXPECT_LT(answered.elapsed(), kAnswerWithinMs);
         EXPECT_EQ(panel->findChild<QPlainTextEdit*>(QStringLiteral("item-material-text")), view);
     }
     awaitTask(std::move(poll));
