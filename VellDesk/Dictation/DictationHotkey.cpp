@@ -71,6 +71,22 @@ std::vector<std::uint16_t> DictationHotkey::ownKeyCodes() const
     return {};
 }
 
+std::vector<std::vector<std::uint16_t>> DictationHotkey::heldKeyGroups() const
+{
+    switch (m_value) {
+    case rightOption:
+        return { { keycodes::rightOption } };
+    case leftOption:
+        return { { keycodes::leftOption } };
+    case rightCommand:
+    case fn:
+        return { { keycodes::rightCommand } };
+    case controlOption:
+        return { { keycodes::leftControl, keycodes::rightControl }, { keycodes::leftOption, keycodes::rightOption } };
+    }
+    return {};
+}
+
 std::uint64_t DictationHotkey::keyModifier() const
 {
     switch (m_value) {

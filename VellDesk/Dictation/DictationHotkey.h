@@ -38,6 +38,9 @@ public:
     QString label() const;
     // The key codes of the key itself.
     std::vector<std::uint16_t> ownKeyCodes() const;
+    // The keys that hold the choice down: one key of each group (any Control
+    // and any Alt for the Control+Option pair).
+    std::vector<std::vector<std::uint16_t>> heldKeyGroups() const;
     // The modifier bit that shows the key down (Option for the Control+Option pair).
     std::uint64_t keyModifier() const;
     // Whether a flags-changed event shows the key down.

@@ -20,6 +20,13 @@ DictationOverlayPanel::DictationOverlayPanel(LanguageManager& language, Defaults
         move(positionIn(area));
 }
 
+void DictationOverlayPanel::fitToContent()
+{
+    const QSize size(DictationOverlayView::kWidth, m_view->heightForContent());
+    if (size != this->size())
+        setFixedSize(size);
+}
+
 QPoint DictationOverlayPanel::positionIn(const QRect& area)
 {
     return { area.x() + (area.width() - DictationOverlayView::kWidth) / 2, area.y() + kTopMargin };

@@ -24,6 +24,10 @@ public:
     // Where the pill goes in an available area.
     static QPoint positionIn(const QRect& area);
 
+    // Takes the view's height, which grows for a long error message; the
+    // top edge stays where it is.
+    void fitToContent();
+
     void fadeIn() { FloatingPanel::fadeIn(kFadeInMs); }
     void fadeOut() { FloatingPanel::fadeOut(kFadeOutMs); }
 

@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
+#include <algorithm>
 
 namespace vell {
 
@@ -129,9 +130,17 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     m_interim->setWordWrap(false);
     m_interim->setMinimumWidth(0);
     m_interim->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_message = new QLabel(this);
+    m_message->setObjectName(QStringLiteral("dictation-overlay-message"));
+    m_message->setTextFormat(Qt::PlainText);
+    m_message->setFont(FloatingPanel::systemFont(11, QFont::Normal));
+    m_message->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 217);"));
+    m_message->setWordWrap(true);
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addStretch();
     texts->addWidget(m_stateLabel);
     texts->addWidget(m_interim);
+    texts->addWidget(m_message);
     texts->addStretch();
     row->addLayout(texts, 1);
 
@@ -224,6 +233,8 @@ QString DictationOverlayView::elapsedText(double seconds)
 
 QColor DictationOverlayView::dotColor() const
 {
+    if (m_content.error)
+        return QColor(255, 59, 48);
     switch (m_content.state) {
     case State::idle:
         return QColor(142, 142, 147);
@@ -245,7 +256,27 @@ QColor DictationOverlayView::drawnDotColor() const
 
 bool DictationOverlayView::isHaloPulsing() const
 {
-    return m_content.state == State::listening;
+    return m_content.state == State::listening && !m_content.error;
+}
+
+namespace {
+
+// What the text column has beside the dot and the button, with the row's
+// padding and spacing.
+constexpr int kTextWidthWithoutTime = DictationOverlayView::kWidth - 16 - 18 - 12 - 12 - 20 - 16;
+constexpr int kVerticalPadding = 12;
+
+} // namespace
+
+int DictationOverlayView::heightForContent() const
+{
+    if (!m_content.error)
+        return kHeight;
+    const QRect message = m_message->fontMetrics().boundingRect(
+        QRect(0, 0, kTextWidthWithoutTime, 10000), Qt::TextWordWrap, *m_content.error);
+    const int needed
+        = kVerticalPadding + m_stateLabel->fontMetrics().height() + 1 + message.height() + kVerticalPadding;
+    return std::max(kHeight, needed);
 }
 
 void DictationOverlayView::setContent(Content content)
@@ -267,10 +298,16 @@ void DictationOverlayView::setContent(Content content)
 void DictationOverlayView::refresh()
 {
     const SupportedLanguage language = m_language.current();
-    m_stateLabel->setText(dictationStateLabel(m_content.state, language));
+    const bool failed = m_content.error.has_value();
+    m_stateLabel->setText(failed
+            ? localizedText(QStringLiteral("Dictation Error"), QStringLiteral("Ошибка диктовки"), language)
+            : dictationStateLabel(m_content.state, language));
     m_interim->setText(interimText(m_content.interimTranscript));
-    m_interim->setVisible(!m_content.interimTranscript.isEmpty());
-    const bool listening = m_content.state == State::listening;
+    m_interim->setVisible(!failed && !m_content.interimTranscript.isEmpty());
+    m_message->setText(m_content.error.value_or(QString()));
+    m_message->setVisible(failed);
+    setFixedHeight(heightForContent());
+    const bool listening = m_content.state == State::listening && !failed;
     m_time->setText(elapsedText(m_content.dictationDuration));
     m_time->setVisible(listening);
     m_badge->setText(localizedText(QStringLiteral("Hands-free"), QStringLiteral("Режим без рук"), language));
@@ -278,7 +315,7 @@ void DictationOverlayView::refresh()
     badge.setAlphaF(0.8);
     m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; padding: 2px 6px; border-radius: 7px;")
                                .arg(badge.name(QColor::HexArgb)));
-    m_badge->setVisible(m_content.isHandsFree);
+    m_badge->setVisible(m_content.isHandsFree && !failed);
     if (listening && m_pulse->state() != QAbstractAnimation::Running) {
         m_pulse->setDirection(QAbstractAnimation::Forward);
         m_pulse->start();

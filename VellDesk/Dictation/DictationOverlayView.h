@@ -23,9 +23,11 @@ class LanguageManager;
 
 // The pill's content: the state's dot (its halo pulses while listening), the
 // state's label, the live transcript in one line, the listening time, the
-// hands-free badge and the cancel button. It shows what it is given and
-// redraws at once when the interface language changes. Widgets are named
-// for tests ("dictation-overlay-...").
+// hands-free badge and the cancel button. A dictation that failed shows its
+// error instead: a red dot, "Dictation Error" and the whole message, the
+// pill growing to fit it. It shows what it is given and redraws at once when
+// the interface language changes. Widgets are named for tests
+// ("dictation-overlay-...").
 class DictationOverlayView final : public QWidget {
     Q_OBJECT
 public:
@@ -38,6 +40,8 @@ public:
         QString interimTranscript;
         double dictationDuration = 0;
         bool isHandsFree = false;
+        // The failed dictation's message: shown in place of everything but the button.
+        std::optional<QString> error = {};
     };
 
     DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
@@ -50,6 +54,9 @@ public:
     // to the new one over 0.15 s (ease-in-out).
     QColor drawnDotColor() const;
     bool isHaloPulsing() const;
+    // The height that shows the content whole: the pill's own, or more for a
+    // long error message.
+    int heightForContent() const;
 
     // A text longer than 60 user-perceived characters: its first 57 and "...".
     static QString interimText(const QString& text);
@@ -73,6 +80,7 @@ private:
     QWidget* m_dot = nullptr;
     QLabel* m_stateLabel = nullptr;
     QLabel* m_interim = nullptr;
+    QLabel* m_message = nullptr;
     QLabel* m_time = nullptr;
     QLabel* m_badge = nullptr;
     QToolButton* m_cancel = nullptr;

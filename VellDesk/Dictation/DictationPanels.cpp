@@ -11,6 +11,7 @@
 #include "Shell/Detached.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace vell {
 
@@ -26,6 +27,9 @@ DictationPanels::DictationPanels(DictationManager& manager, LanguageManager& lan
     connect(&m_manager, &DictationManager::overlayHidden, this, &DictationPanels::hideOverlay);
     connect(&m_manager, &DictationManager::askAnythingPresented, this, &DictationPanels::presentAskAnything);
     connect(&m_manager, &DictationManager::changed, this, &DictationPanels::refresh);
+    m_errorTimer = new QTimer(this);
+    m_errorTimer->setSingleShot(true);
+    connect(m_errorTimer, &QTimer::timeout, this, [this] { dropPill(DictationOverlayPanel::kFadeOutMs); });
 }
 
 DictationPanels::~DictationPanels()
@@ -46,10 +50,17 @@ AskAnythingPanel* DictationPanels::askAnythingPanel() const
 
 void DictationPanels::showOverlay()
 {
+    // A new dictation takes the place of the last one's error at once.
+    if (m_pillShowsError)
+        dropPill(0);
     if (!m_overlay) {
         m_overlay = new DictationOverlayPanel(m_language, m_defaults);
-        connect(&m_overlay->view(), &DictationOverlayView::cancelRequested, this,
-            [this] { startDetached(m_manager.cancelByUser()); });
+        connect(&m_overlay->view(), &DictationOverlayView::cancelRequested, this, [this] {
+            if (m_pillShowsError)
+                dropPill(DictationOverlayPanel::kFadeOutMs);
+            else
+                startDetached(m_manager.cancelByUser());
+        });
     }
     refresh();
     m_overlay->fadeIn();
@@ -59,9 +70,35 @@ void DictationPanels::hideOverlay()
 {
     if (!m_overlay)
         return;
+    // An error stays on the pill for its time.
+    if (m_pillShowsError) {
+        m_errorTimer->start(m_errorShownMs);
+        return;
+    }
+    dropPill(DictationOverlayPanel::kFadeOutMs);
+}
+
+void DictationPanels::dropPill(int fadeMs)
+{
+    m_errorTimer->stop();
+    m_pillShowsError = false;
+    if (!m_overlay)
+        return;
     // The next dictation makes a new pill, placed afresh.
-    FloatingPanel::fadeOutAndDelete(m_overlay, DictationOverlayPanel::kFadeOutMs);
+    if (fadeMs > 0)
+        FloatingPanel::fadeOutAndDelete(m_overlay, fadeMs);
+    else
+        delete m_overlay.data();
     m_overlay.clear();
+}
+
+void DictationPanels::showErrorOnPill(const QString& message)
+{
+    m_pillShowsError = true;
+    DictationOverlayView::Content content;
+    content.error = message;
+    m_overlay->view().setContent(std::move(content));
+    m_overlay->fitToContent();
 }
 
 void DictationPanels::presentAskAnything()
@@ -102,8 +139,13 @@ void DictationPanels::noticeError()
 
 void DictationPanels::refresh()
 {
+    // The dictation the pill shows has ended with an error: the pill says
+    // what happened and where the words are, before the message may go on
+    // to a notification.
+    if (m_overlay && !m_pillShowsError && m_manager.state() == DictationEngine::State::idle && m_manager.error())
+        showErrorOnPill(*m_manager.error());
     noticeError();
-    if (m_overlay)
+    if (m_overlay && !m_pillShowsError)
         m_overlay->view().setContent({ m_manager.state(), m_manager.interimTranscript(), m_manager.dictationDuration(),
             m_manager.isHandsFree() });
     if (m_askAnything)

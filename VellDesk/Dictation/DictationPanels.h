@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QPointer>
 
+class QTimer;
+
 namespace vell {
 
 class AskAnythingPanel;
@@ -16,15 +18,24 @@ class LanguageManager;
 // The manager's two floating windows: the pill of the running dictation,
 // made when it starts and dropped when it ends or an Ask Anything answer
 // takes over, and the Ask Anything panel, which stays until the user closes
-// it. Both show what the manager publishes. Main thread.
+// it. Both show what the manager publishes. A dictation that ends with an
+// error leaves its pill showing that message for a few seconds (its button
+// closes it sooner, the next dictation replaces it); like every pill it never
+// takes the focus. Main thread.
 class DictationPanels final : public QObject {
     Q_OBJECT
 public:
+    static constexpr int kErrorShownMs = 6000;
+
     DictationPanels(DictationManager& manager, LanguageManager& language, Defaults& defaults,
         ClipboardWriter& clipboard, QObject* parent = nullptr);
     ~DictationPanels() override;
 
+    // The pill on screen, also while it shows a failed dictation's message.
     DictationOverlayPanel* overlayPanel() const;
+    bool isPillShowingError() const { return m_pillShowsError; }
+    // How long an error stays on the pill (kErrorShownMs unless set).
+    void setErrorShownMs(int milliseconds) { m_errorShownMs = milliseconds; }
     // A dictation's error that comes while no window of ours is active goes
     // to the desktop's notifications, where they answer, so that the window
     // being typed into keeps the focus; otherwise it waits for our window.
@@ -38,6 +49,8 @@ private:
     void closeAskAnything();
     void refresh();
     void noticeError();
+    void showErrorOnPill(const QString& message);
+    void dropPill(int fadeMs);
 
     DictationManager& m_manager;
     LanguageManager& m_language;
@@ -45,6 +58,9 @@ private:
     ClipboardWriter& m_clipboard;
     QPointer<DictationOverlayPanel> m_overlay;
     QPointer<AskAnythingPanel> m_askAnything;
+    bool m_pillShowsError = false;
+    int m_errorShownMs = kErrorShownMs;
+    QTimer* m_errorTimer = nullptr;
     DesktopNotifier* m_notifier = nullptr;
 };
 

@@ -47,6 +47,9 @@ void GlobalHotkeyManager::call(const Callback& callback)
 void GlobalHotkeyManager::setHotkey(DictationHotkey hotkey)
 {
     m_hotkey = hotkey;
+    // The Space that chooses Ask Anything is the watcher's alone: it must not
+    // also type a space into the application being dictated into.
+    m_monitor.claimSpaceWhileHeld(m_hotkey.heldKeyGroups());
     qCInfo(dictationlog::hotkey(), "Hotkey changed to %s", qUtf8Printable(hotkey.label()));
     logFnStandIn(hotkey);
 }
@@ -101,6 +104,7 @@ void GlobalHotkeyManager::installGlobalMonitors()
         return;
     }
     QPointer<GlobalHotkeyManager> self(this);
+    m_monitor.claimSpaceWhileHeld(m_hotkey.heldKeyGroups());
     m_monitorInstalled = m_monitor.start([self](const KeyEvent& event) {
         if (self)
             self->handleEvent(event);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace vell {
 
@@ -45,10 +46,13 @@ struct KeyEvent {
 };
 
 // A system-wide watcher of the keyboard: it sees every key, also those that go
-// to other applications and to this one's own windows, and swallows none.
+// to other applications and to this one's own windows, and swallows none but
+// the Space it was told to claim.
 class KeyEventMonitor {
 public:
     using Handler = std::function<void(const KeyEvent&)>;
+    // Key codes: a chord is held while one key of each group is down.
+    using KeyChord = std::vector<std::vector<std::uint16_t>>;
 
     virtual ~KeyEventMonitor() = default;
 
@@ -60,6 +64,11 @@ public:
     // Stops watching; events still in flight are dropped.
     virtual void stop() = 0;
     virtual bool isRunning() const = 0;
+    // While `chord` is held, Space goes to no application: it is still
+    // reported, and its press is taken from the window that has the focus.
+    // An empty chord claims nothing. Kept across stop and start; a monitor
+    // that cannot take keys from others ignores it.
+    virtual void claimSpaceWhileHeld(KeyChord chord) { (void)chord; }
 };
 
 } // namespace vell

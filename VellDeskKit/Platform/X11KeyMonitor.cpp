@@ -8,6 +8,8 @@
 #include <QMetaObject>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
+#include <X11/keysym.h>
+#include <algorithm>
 #include <bitset>
 
 namespace vell {
@@ -19,13 +21,15 @@ struct X11KeyMonitor::Shared {
     std::atomic<std::uint64_t> generation { 0 };
 };
 
-namespace {
-
 // The connection thread's view of the keyboard.
-struct KeyState {
+struct X11KeyState {
     X11Keyboard keyboard;
     std::bitset<256> held;
     int xiOpcode = -1;
+    KeyEventMonitor::KeyChord spaceChord;
+    bool spaceGrabbed = false;
+    unsigned grabbedKeycode = 0;
+    unsigned grabbedModifiers = 0;
 
     std::uint64_t flags() const
     {
@@ -36,7 +40,97 @@ struct KeyState {
         }
         return result;
     }
+
+    bool isInChord(unsigned code) const
+    {
+        return std::any_of(spaceChord.begin(), spaceChord.end(), [&](const auto& group) {
+            return std::find(group.begin(), group.end(), keyboard.key(code).code) != group.end();
+        });
+    }
+
+    bool isChordHeld() const
+    {
+        if (spaceChord.empty())
+            return false;
+        for (const auto& group : spaceChord) {
+            bool down = false;
+            for (unsigned code = 0; code < held.size() && !down; ++code) {
+                if (held[code] && std::find(group.begin(), group.end(), keyboard.key(code).code) != group.end())
+                    down = true;
+            }
+            if (!down)
+                return false;
+        }
+        return true;
+    }
 };
+
+namespace {
+
+using KeyState = X11KeyState;
+
+// The X modifier bits that the chord's held keys set (Space is grabbed with
+// exactly those), and the bit of Num Lock.
+unsigned heldModifierMask(Display* display, const KeyState& state, unsigned& numLock)
+{
+    numLock = 0;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map)
+        return 0;
+    const KeyCode numLockCode = XKeysymToKeycode(display, XK_Num_Lock);
+    unsigned mask = 0;
+    for (int modifier = 0; modifier < 8; ++modifier) {
+        for (int i = 0; i < map->max_keypermod; ++i) {
+            const KeyCode code = map->modifiermap[modifier * map->max_keypermod + i];
+            if (code == 0)
+                continue;
+            if (code == numLockCode)
+                numLock |= 1u << modifier;
+            if (state.held[code] && state.isInChord(code))
+                mask |= 1u << modifier;
+        }
+    }
+    XFreeModifiermap(map);
+    return mask;
+}
+
+void ungrabSpace(Display* display, KeyState& state)
+{
+    if (!state.spaceGrabbed)
+        return;
+    state.spaceGrabbed = false;
+    const unsigned numLock = state.grabbedModifiers >> 8;
+    const unsigned base = state.grabbedModifiers & 0xff;
+    for (unsigned locks : { 0u, unsigned(LockMask), numLock, unsigned(LockMask) | numLock })
+        XUngrabKey(display, int(state.grabbedKeycode), base | locks, DefaultRootWindow(display));
+    XFlush(display);
+}
+
+// Takes Space from the focused window while the chord is held: a passive grab
+// on the root window, for the chord's modifiers with and without the locks.
+// Another client's grab of the same combination fails that one alone (the
+// error is logged, the Space then goes where it always went).
+void updateSpaceGrab(Display* display, KeyState& state)
+{
+    const bool wanted = state.isChordHeld();
+    if (wanted == state.spaceGrabbed)
+        return;
+    if (!wanted) {
+        ungrabSpace(display, state);
+        return;
+    }
+    const KeyCode space = XKeysymToKeycode(display, XK_space);
+    if (space == 0)
+        return;
+    unsigned numLock = 0;
+    const unsigned base = heldModifierMask(display, state, numLock);
+    for (unsigned locks : { 0u, unsigned(LockMask), numLock, unsigned(LockMask) | numLock })
+        XGrabKey(display, space, base | locks, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
+    XFlush(display);
+    state.spaceGrabbed = true;
+    state.grabbedKeycode = space;
+    state.grabbedModifiers = base | (numLock << 8);
+}
 
 bool selectRawKeys(Display* display, int& opcode)
 {
@@ -83,6 +177,9 @@ bool X11KeyMonitor::start(Handler handler)
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
             state->keyboard.load(display);
+            // Space may sit on another key now, the chord on other modifiers.
+            ungrabSpace(display, *state);
+            updateSpaceGrab(display, *state);
             return;
         }
         if (event.type != GenericEvent || event.xcookie.extension != state->xiOpcode)
@@ -99,6 +196,10 @@ bool X11KeyMonitor::start(Handler handler)
             return;
         state->held[code] = press;
         const X11Keyboard::Key& key = state->keyboard.key(code);
+        // Before anything is handed on: the grab is in place the moment the
+        // chord is down.
+        if (key.isModifier)
+            updateSpaceGrab(display, *state);
         if (!key.isModifier && !press)
             return;
         KeyEvent out;
@@ -127,6 +228,8 @@ bool X11KeyMonitor::start(Handler handler)
                 if (keys[code / 8] & (1 << (code % 8)))
                     state->held[code] = true;
             }
+            state->spaceChord = m_spaceChord;
+            updateSpaceGrab(display, *state);
         },
         std::move(onEvent));
     if (!connection->isOpen() || !selected) {
@@ -134,8 +237,24 @@ bool X11KeyMonitor::start(Handler handler)
         return false;
     }
     m_connection = std::move(connection);
+    m_state = state;
     m_running = true;
     return true;
+}
+
+void X11KeyMonitor::claimSpaceWhileHeld(KeyChord chord)
+{
+    m_spaceChord = chord;
+    if (!m_connection)
+        return;
+    // The state belongs to the connection's thread.
+    m_connection->post([state = m_state, chord = std::move(chord)](Display* display) {
+        if (display)
+            ungrabSpace(display, *state);
+        state->spaceChord = chord;
+        if (display)
+            updateSpaceGrab(display, *state);
+    });
 }
 
 void X11KeyMonitor::stop()
@@ -144,7 +263,9 @@ void X11KeyMonitor::stop()
         return;
     m_running = false;
     ++m_shared->generation;
+    // Closing the connection ends its grabs.
     m_connection.reset();
+    m_state.reset();
 }
 
 } // namespace vell

@@ -14,6 +14,7 @@
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Models/UpdateSettingsRequest.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/PulseDeviceBackend.h"
@@ -28,6 +29,7 @@
 #include "support/TonePlayer.h"
 #include "support/XvfbDisplay.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,6 +170,95 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
     // Signing out stopped the engine; the lease went back to it, so the next one is handed out.
     awaitTask(host.preWarm());
     EXPECT_NO_THROW(awaitTask(host.acquireLease()));
+    awaitTask(host.shutdown());
+}
+
+// The first press after the engine is made, before any pre-roll: the
+// lease's capture starts at the press, and what is captured while the
+// provider connects is sent once it is open, all before the release.
+TEST(DictationEndToEnd, TheFirstPressAfterStartStreamsItsAudioFromThePress)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE") || qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11"))
+        GTEST_SKIP() << "needs the test sound server and X (scripts/with-test-services)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    field.focus();
+    ASSERT_TRUE(field.waitUntilActive());
+
+    DevService service;
+    FakeRealtimeProvider& provider = service.realtime();
+    provider.setKeepsAudio(true);
+    provider.setFinalizeTranscript(QStringLiteral("first words"));
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<std::pair<qint64, qsizetype>> frames; // arrival (ms), bytes
+    provider.onAudio = [&](int, const QByteArray& frame) { frames.emplace_back(clock.elapsed(), frame.size()); };
+    APIClient client(service.baseUrl());
+    const auto account = service.seededAccount();
+    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    client.setAccessToken(QString::fromStdString(tokens.accessToken));
+    UpdateSettingsRequest update;
+    update.dictationCleanupLevel = "none";
+    awaitTask(client.updateSettings(update));
+
+    Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") });
+    LanguageManager language(defaults, QStringLiteral("global"));
+    AudioEngineHost host(std::make_shared<PulseDeviceBackend>());
+    GrantedPermissionProbe permissions;
+    X11DesktopSession desktop(display.name());
+    AtspiAccessibilityReader accessibility(AtspiWorker::shared());
+    X11KeyMonitor keys(display.name());
+    GlobalHotkeyManager hotkeys(
+        keys, [] { return true; }, Clock::system());
+    DesktopDictationPlatform::Parts parts;
+    parts.audio = &host;
+    parts.permissions = &permissions;
+    parts.desktop = &desktop;
+    parts.accessibility = &accessibility;
+    parts.dataFolder = dir.path();
+    DesktopDictationPlatform platform(std::move(parts));
+    DictationFileWriter writer;
+    DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
+    DictationManager manager(platform, hotkeys, defaults, language);
+    manager.attachStores({ &history, nullptr, nullptr });
+    manager.setCleanupLevel(QStringLiteral("none"));
+    manager.configure(
+        client, [] { return true; }, [] { return QString(); });
+    ASSERT_TRUE(spinUntilTrue([&] { return keys.isRunning(); }, 10000));
+
+    // At once, as a user who dictates the moment the application is up.
+    constexpr qint64 kHoldMs = 600;
+    ASSERT_TRUE(display.key("Super_R", true));
+    const qint64 pressed = clock.elapsed();
+    spinUntilTrue([] { return false; }, int(kHoldMs));
+    const qint64 released = clock.elapsed();
+    ASSERT_TRUE(display.key("Super_R", false));
+    ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::idle; }, 15000));
+    manager.disable();
+
+    ASSERT_FALSE(frames.empty()) << "no audio reached the provider";
+    EXPECT_LT(frames.front().first, released)
+        << "first audio " << frames.front().first - pressed << " ms after the press";
+    // 16 kHz 16-bit mono. The whole hold reached the provider, and most of
+    // it while the key was still down, not in one chunk after the release.
+    qsizetype bytes = 0;
+    qsizetype whileHeld = 0;
+    for (const auto& [arrival, size] : frames) {
+        bytes += size;
+        if (arrival < released)
+            whileHeld += size;
+    }
+    const double seconds = double(bytes) / 32000.0;
+    const double heldSeconds = double(whileHeld) / 32000.0;
+    // A source may take a moment to give its first audio after the engine
+    // opens it (about 0.2 s on PipeWire), hence the margin.
+    EXPECT_GE(seconds, double(kHoldMs - 200) / 1000.0) << seconds << " s of audio for a " << kHoldMs << " ms hold";
+    EXPECT_GT(heldSeconds, 0.25) << heldSeconds << " s sent while the key was held";
     awaitTask(host.shutdown());
 }
 

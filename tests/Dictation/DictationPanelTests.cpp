@@ -303,6 +303,81 @@ TEST_F(DictationPanelsTest, AnErrorWhileTheUserIsElsewhereIsOneNotificationThatS
     panels.setNotifier(nullptr);
 }
 
+// A failed dictation's pill turns into its error for a few seconds: one
+// message that says where the words are, whole, without any window of ours
+// taking the focus; its button closes it, the next dictation replaces it.
+TEST_F(DictationPanelsTest, AFailedDictationLeavesItsErrorOnThePillForAFewSeconds)
+{
+    language.setLanguage(SupportedLanguage::english);
+    panels.setErrorShownMs(300);
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    startListening();
+    QPointer<DictationOverlayPanel> pill = panels.overlayPanel();
+    ASSERT_TRUE(pill);
+    speak(QStringLiteral("words to keep"));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    ASSERT_EQ(manager.state(), State::idle);
+    const QString message = QStringLiteral("Connection to the transcription service was lost. Try again. A recovery "
+                                           "copy was kept on this computer.");
+    ASSERT_EQ(panels.overlayPanel(), pill.data());
+    EXPECT_TRUE(panels.isPillShowingError());
+    EXPECT_TRUE(pill->isVisible());
+    EXPECT_EQ(child<QLabel>(*pill, "dictation-overlay-state")->text(), QStringLiteral("Dictation Error"));
+    auto* shown = child<QLabel>(*pill, "dictation-overlay-message");
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->text(), message);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_FALSE(child<QLabel>(*pill, "dictation-overlay-time")->isVisible());
+    EXPECT_FALSE(pill->view().isHaloPulsing());
+    EXPECT_EQ(pill->view().dotColor(), QColor(255, 59, 48));
+    // Grown to show the message whole, top edge in place.
+    EXPECT_GT(pill->height(), DictationOverlayView::kHeight);
+    EXPECT_EQ(pill->height(), pill->view().height());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(pill->rect().contains(shown->geometry().translated(shown->parentWidget()->pos())));
+    EXPECT_GE(shown->height(), shown->heightForWidth(shown->width()));
+    // The same pill, shown without activating anything of ours (the
+    // offscreen platform calls every shown window active: the focus on a real
+    // desktop is FloatingPanelFocusTests' part).
+    EXPECT_TRUE(pill->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_TRUE(pill->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words to keep") });
+
+    // Its time up, it goes.
+    ASSERT_TRUE(spinUntilTrue([&] { return pill.isNull(); }, 3000));
+    EXPECT_EQ(panels.overlayPanel(), nullptr);
+    EXPECT_FALSE(panels.isPillShowingError());
+
+    // Its button closes it at once and cancels nothing.
+    panels.setErrorShownMs(60000);
+    startListening();
+    pill = panels.overlayPanel();
+    speak(QStringLiteral("more words"));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    ASSERT_TRUE(panels.isPillShowingError());
+    QTest::mouseClick(child<QToolButton>(*pill, "dictation-overlay-cancel-button"), Qt::LeftButton);
+    EXPECT_EQ(panels.overlayPanel(), nullptr);
+    ASSERT_TRUE(spinUntilTrue([&] { return pill.isNull(); }));
+    EXPECT_EQ(historyTexts().size(), 2);
+
+    // The next dictation takes the place of a showing error with a fresh pill.
+    startListening();
+    pill = panels.overlayPanel();
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    ASSERT_TRUE(panels.isPillShowingError());
+    startListening();
+    EXPECT_TRUE(pill.isNull());
+    ASSERT_NE(panels.overlayPanel(), nullptr);
+    EXPECT_FALSE(panels.isPillShowingError());
+    EXPECT_EQ(panels.overlayPanel()->height(), DictationOverlayView::kHeight);
+    EXPECT_EQ(child<QLabel>(*panels.overlayPanel(), "dictation-overlay-state")->text(),
+        dictationStateLabel(State::listening, language.current()));
+}
+
 TEST_F(DictationPanelsTest, ThePillFollowsTheDictationAndItsCancelButtonDropsTheText)
 {
     signIn();

@@ -1,6 +1,6 @@
-// The dictation pill and the Ask Anything panel, shown by a program of their
-// own on a private Xvfb, while the text-field program holds the focus:
-// neither takes the focus from it, with and without a window manager, and
+// The dictation pill (also in its error state) and the Ask Anything panel,
+// shown by a program of their own on a private Xvfb, while the text-field
+// program holds the focus: neither takes the focus from it, with and without a window manager, and
 // both carry the hints that keep them above other windows on every desktop.
 #include "support/TextFieldClient.h"
 #include "support/X11WindowProbe.h"
@@ -104,7 +104,7 @@ TEST(FloatingPanelFocus, PillAndAnswerPanelNeverTakeTheFocusAndFloatOnEveryDeskt
         // Each window shown twice: a panel hidden and shown again keeps its hints.
         for (int round = 0; round < 2; ++round) {
             SCOPED_TRACE(round == 0 ? "first showing" : "shown again");
-            for (const QByteArray& which : { QByteArray("pill"), QByteArray("answer") }) {
+            for (const QByteArray& which : { QByteArray("pill"), QByteArray("answer"), QByteArray("pill-error") }) {
                 SCOPED_TRACE(which.constData());
                 const auto window = panels.show(which);
                 ASSERT_TRUE(window);
@@ -126,7 +126,7 @@ TEST(FloatingPanelFocus, PillAndAnswerPanelNeverTakeTheFocusAndFloatOnEveryDeskt
                 const QList<QByteArray> types = probe.atomNames(*window, "_NET_WM_WINDOW_TYPE");
                 EXPECT_TRUE(probe.isOverrideRedirect(*window) || types.contains("_NET_WM_WINDOW_TYPE_UTILITY"))
                     << types.join(' ').constData();
-                if (which == "pill") {
+                if (which.startsWith("pill")) {
                     EXPECT_EQ(probe.inputHint(*window), std::optional<bool>(false));
                 }
             }

@@ -2,6 +2,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Platform/X11KeyMonitor.h"
 #include "support/FakeService.h"
+#include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
 
 #include <QCoreApplication>
@@ -72,6 +73,7 @@ public:
     }
     void stop() override { m_inner.stop(); }
     bool isRunning() const override { return m_inner.isRunning(); }
+    void claimSpaceWhileHeld(KeyChord chord) override { m_inner.claimSpaceWhileHeld(std::move(chord)); }
     int handedOver() const { return m_handedOver; }
 
 private:
@@ -184,6 +186,60 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
                 clock.advance(step.wait);
         }
         EXPECT_EQ(seen, gesture.expected);
+        manager.stop();
+    }
+}
+
+// The Space that picks Ask Anything goes to the watcher alone; a Space typed
+// without the key, and one with a key that is not the chosen one, still
+// reach the field.
+TEST_F(HotkeyGestureTest, TheAskAnythingSpaceNeverReachesTheFocusedField)
+{
+    ASSERT_TRUE(m_display->startWindowManager());
+    test::TextFieldClient field;
+    ASSERT_TRUE(field.start(m_display->name(), {}));
+    field.focus();
+    ASSERT_TRUE(field.waitUntilActive());
+
+    for (const char* hotkey : { "right_command", "control_option" }) {
+        SCOPED_TRACE(hotkey);
+        const bool pair = std::string(hotkey) == "control_option";
+        VirtualClock clock;
+        X11KeyMonitor x11(m_display->name());
+        CountingMonitor monitor(x11);
+        GlobalHotkeyManager manager(
+            monitor, [] { return true; }, clock);
+        std::vector<std::string> seen;
+        manager.onAskAnythingStart = [&] { seen.push_back("askStart"); };
+        manager.onAskAnythingStop = [&] { seen.push_back("askStop"); };
+        manager.setHotkey(*DictationHotkey::fromRawValue(QString::fromLatin1(hotkey)));
+        manager.start();
+        ASSERT_TRUE(manager.isMonitorInstalled());
+        const auto step = [&](const char* key, bool down) {
+            const int before = monitor.handedOver();
+            ASSERT_TRUE(m_display->key(key, down));
+            ASSERT_TRUE(test::FakeService::waitUntil([&] { return monitor.handedOver() > before; }, 10000))
+                << key << (down ? " down" : " up");
+        };
+        const QString before = field.text();
+        if (pair)
+            step("Control_L", true);
+        step(pair ? "Alt_L" : "Super_R", true);
+        step("space", true);
+        ASSERT_TRUE(m_display->key("space", false));
+        step(pair ? "Alt_L" : "Super_R", false);
+        if (pair)
+            step("Control_L", false);
+        EXPECT_EQ(seen, (std::vector<std::string> { "askStart", "askStop" }));
+
+        // Typed after the gesture: the field's next text shows what reached it.
+        ASSERT_TRUE(m_display->tap("x"));
+        ASSERT_TRUE(m_display->tap("space"));
+        ASSERT_TRUE(m_display->tap("y"));
+        EXPECT_TRUE(field.waitForText([&](const QString& text) {
+            return text.size() >= before.size() + 3 && text.endsWith(QStringLiteral("y"));
+        }));
+        EXPECT_EQ(field.text().toStdString(), (before + QStringLiteral("x y")).toStdString());
         manager.stop();
     }
 }

@@ -1,12 +1,14 @@
 // The dictation's floating windows in a program of their own, for the tests
 // that watch them through X (QT_QPA_PLATFORM=xcb). Commands on stdin:
 //   pill     shows a dictation pill (faded in, as a dictation shows it)
+//   pill-error  turns the pill into a failed dictation's error, grown to fit
 //   answer   presents the Ask Anything panel
 //   hide     fades both out
 // Reports "<pill|answer> <window id>" once the window is shown and
 // "hidden" once both are hidden.
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationOverlayPanel.h"
+#include "Dictation/DictationOverlayView.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/ClipboardWriter.h"
@@ -67,6 +69,14 @@ int main(int argc, char** argv)
                 pill.move(vell::DictationOverlayPanel::positionIn(vell::FloatingPanel::targetArea()));
                 pill.fadeIn();
                 reportShown("pill", pill);
+            } else if (command == "pill-error") {
+                vell::DictationOverlayView::Content failed;
+                failed.error = QStringLiteral("Connection to the transcription service was lost. Try again. A "
+                                              "recovery copy was kept on this computer.");
+                pill.view().setContent(std::move(failed));
+                pill.fitToContent();
+                pill.fadeIn();
+                reportShown("pill-error", pill);
             } else if (command == "answer") {
                 answer.present();
                 reportShown("answer", answer);
