@@ -331,6 +331,9 @@ void DevService::installRoutes()
     installBrainRoutes();
     installWorkspaceRoutes();
     installInboxRoutes();
+    installAgentRoutes();
+    installTasksRoutes();
+    installPeopleRoutes();
 
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {
@@ -362,6 +365,7 @@ FakeResponse DevService::recordingsRoute(const RecordedRequest& request)
     const bool trashed = query.queryItemValue(QStringLiteral("trashed")) == QLatin1String("true");
     const QString type = query.queryItemValue(QStringLiteral("type"));
     const QString folder = query.queryItemValue(QStringLiteral("folder_id"));
+    const bool starred = query.queryItemValue(QStringLiteral("starred")) == QLatin1String("true");
     std::vector<Recording> matching;
     for (const Recording& r : account->recordings) {
         if (r.deletedAt.has_value() != trashed)
@@ -369,6 +373,8 @@ FakeResponse DevService::recordingsRoute(const RecordedRequest& request)
         if (!type.isEmpty() && json::enumToString(r.type) != type.toStdString())
             continue;
         if (!folder.isEmpty() && r.folderId != std::optional<std::string>(folder.toStdString()))
+            continue;
+        if (starred && !r.starredAt)
             continue;
         matching.push_back(r);
     }

@@ -339,4 +339,16 @@ void DevService::installInboxRoutes()
     });
 }
 
+const Item* DevService::findItem(const Account& account, const std::string& itemId) const
+{
+    const auto mine = m_inbox->items.find(QString::fromStdString(account.user.id));
+    if (mine == m_inbox->items.end())
+        return nullptr;
+    for (const InboxState::Entry& entry : mine->second) {
+        if (entry.item.id == itemId)
+            return &entry.item;
+    }
+    return nullptr;
+}
+
 } // namespace vell::test

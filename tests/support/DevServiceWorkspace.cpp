@@ -144,6 +144,7 @@ void DevService::installWorkspaceRoutes()
                 now.addSecs(kPairingValiditySeconds) };
             std::fprintf(stderr, "velldesk-dev-service: Telegram pairing started; the bot's code is %s\n",
                 qPrintable(mine.pairing->code));
+            m_lastTelegramCode = mine.pairing->code;
             TelegramPairing pairing;
             pairing.botUsername = kBot;
             pairing.deepLink = "tg://resolve?domain=" + std::string(kBot) + "&start=" + token.toStdString();
@@ -268,6 +269,18 @@ void DevService::installWorkspaceRoutes()
             connections.erase(found);
             return message("Connection removed");
         }
+        if (request.method == "PATCH" && parts.size() == 1) {
+            const auto change = body<UpdateMcpConnectionRequest>(request);
+            if (!change || (change->syncIntervalMinutes && *change->syncIntervalMinutes < 5))
+                return detail(422, "Sync at most every 5 minutes");
+            if (change->enabled) {
+                found->enabled = *change->enabled;
+                found->status = *change->enabled ? "active" : "paused";
+            }
+            if (change->syncIntervalMinutes)
+                found->syncIntervalMinutes = *change->syncIntervalMinutes;
+            return reply(200, *found);
+        }
         if (request.method == "POST" && parts.size() == 2 && parts[1] == QLatin1String("sync")) {
             found->status = "active";
             found->lastSyncAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
@@ -276,6 +289,9 @@ void DevService::installWorkspaceRoutes()
         return std::nullopt;
     };
     m_http.on("DELETE", QStringLiteral("/api/mcp-connections/*")).handle([connectionRoute](const RecordedRequest& r) {
+        return connectionRoute(r).value_or(detail(404, "Not Found"));
+    });
+    m_http.on("PATCH", QStringLiteral("/api/mcp-connections/*")).handle([connectionRoute](const RecordedRequest& r) {
         return connectionRoute(r).value_or(detail(404, "Not Found"));
     });
     m_http.on("POST", QStringLiteral("/api/mcp-connections/*")).handle([connectionRoute](const RecordedRequest& r) {
