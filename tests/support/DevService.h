@@ -18,7 +18,7 @@ struct Recording;
 struct Item;
 struct Segment;
 struct RematchSpeakersResponse;
-}
+} // namespace vell
 
 namespace vell::test {
 

@@ -73,8 +73,8 @@ AgentCapabilitiesResponse capabilities()
             false, { "library:read" }),
         capability("summary.write", "Write summaries", "library", "Summarises what it found.", "low", false,
             { "library:read" }),
-        capability("telegram.send", "Send a Telegram message", "messaging", "Sends a message from your bot.",
-            "medium", true, { "telegram:send" }),
+        capability("telegram.send", "Send a Telegram message", "messaging", "Sends a message from your bot.", "medium",
+            true, { "telegram:send" }),
         capability("desktop.type", "Type on this computer", "desktop", "Types text into the focused application.",
             "high", true, { "desktop:input" }),
     };
@@ -149,8 +149,8 @@ void startRun(DevService::AgentState::PerAccount& mine, AgentDefinition& agent, 
 }
 
 // Runs with the given status (an empty status matches all), at most `limit`.
-AgentRunListResponse runsOf(const std::vector<AgentRun>& runs, const RecordedRequest& request,
-    const std::optional<std::string>& agentId)
+AgentRunListResponse runsOf(
+    const std::vector<AgentRun>& runs, const RecordedRequest& request, const std::optional<std::string>& agentId)
 {
     const QString status = queryValue(request, "status");
     bool limited = false;
@@ -168,8 +168,8 @@ AgentRunListResponse runsOf(const std::vector<AgentRun>& runs, const RecordedReq
     return list;
 }
 
-AgentActionListResponse actionsOf(const std::vector<AgentAction>& actions, const QString& status,
-    const std::optional<std::string>& runId, int limit)
+AgentActionListResponse actionsOf(
+    const std::vector<AgentAction>& actions, const QString& status, const std::optional<std::string>& runId, int limit)
 {
     AgentActionListResponse list;
     for (const AgentAction& action : actions) {

@@ -5,8 +5,8 @@
 #include "Models/BrainGraph.h"
 #include "Models/BrainPage.h"
 #include "Models/BrainProjection.h"
-#include "Models/Entity.h"
 #include "Models/BrainReviewPack.h"
+#include "Models/Entity.h"
 #include "Models/EntityPage.h"
 #include "Models/MemoryProposal.h"
 #include "support/DevServiceShared.h"
@@ -336,7 +336,7 @@ void DevService::installBrainRoutes()
         if (request.method == "POST" && what == QLatin1String("match") && parts.size() == 2) {
             const auto form = body<BrainSpaceMatchRequest>(request);
             const auto other = form ? std::find_if(state.spaces.begin(), state.spaces.end(),
-                                          [&](const BrainSpace& s) { return s.id == form->otherSpaceId; })
+                                   [&](const BrainSpace& s) { return s.id == form->otherSpaceId; })
                                     : state.spaces.end();
             if (other == state.spaces.end())
                 return detail(404, "The other space was not found");
@@ -405,7 +405,8 @@ void DevService::installBrainRoutes()
                 relation.targetName = far.label;
                 relation.targetType = entityOf(far).type;
                 relation.relationType = edge.type;
-                relation.context = "Mentioned together " + std::to_string(static_cast<std::int64_t>(edge.weight)) + " times";
+                relation.context
+                    = "Mentioned together " + std::to_string(static_cast<std::int64_t>(edge.weight)) + " times";
                 detailed.relations.push_back(std::move(relation));
             });
             return reply(200, detailed);

@@ -5,9 +5,9 @@
 // summaries of the recordings not in the trash.
 #include "Client/RequestBodies.h"
 #include "Models/Folder.h"
-#include "Models/RematchSpeakersResponse.h"
 #include "Models/RecordingDetail.h"
 #include "Models/RecordingShareLink.h"
+#include "Models/RematchSpeakersResponse.h"
 #include "Models/SearchResponse.h"
 #include "Models/UnifiedSearchResponse.h"
 #include "support/DevServiceShared.h"
@@ -351,33 +351,36 @@ void DevService::installLibraryRoutes()
             [](const auto& a, const auto& b) { return a.first->createdAt > b.first->createdAt; });
         return found;
     };
-    m_http.on("GET", QStringLiteral("/api/search"))
-        .handle([this, searchQuery, matches](const RecordedRequest& request) {
-            Account* account = bearerAccount(request);
-            if (!account)
-                return detail(401, "Not authenticated");
-            int limit = 0;
-            int offset = 0;
-            const auto text = searchQuery(request, limit, offset);
-            if (!text)
-                return detail(422, "Invalid search");
-            const auto found = matches(*account, *text);
-            SearchResponse response;
-            response.total = static_cast<std::int64_t>(found.size());
-            for (std::size_t i = std::size_t(offset); i < found.size() && response.results.size() < std::size_t(limit);
-                 ++i) {
-                const auto& [recording, match] = found[i];
-                SearchResult hit;
-                hit.recordingId = recording->id;
-                hit.recordingTitle = recording->title;
-                hit.recordingType = recording->type;
-                hit.segmentId = recording->id + "-" + match.where;
-                hit.content = match.text;
-                hit.score = match.where == "title" ? 1.0 : 0.8;
-                response.results.push_back(std::move(hit));
-            }
-            return reply(200, response);
-        });
+    // The plain, the semantic ("threshold" in place of "offset") and the
+    // full-text search answer alike here.
+    const auto searchRoute = [this, searchQuery, matches](const RecordedRequest& request) {
+        Account* account = bearerAccount(request);
+        if (!account)
+            return detail(401, "Not authenticated");
+        int limit = 0;
+        int offset = 0;
+        const auto text = searchQuery(request, limit, offset);
+        if (!text)
+            return detail(422, "Invalid search");
+        const auto found = matches(*account, *text);
+        SearchResponse response;
+        response.total = static_cast<std::int64_t>(found.size());
+        for (std::size_t i = std::size_t(offset); i < found.size() && response.results.size() < std::size_t(limit);
+             ++i) {
+            const auto& [recording, match] = found[i];
+            SearchResult hit;
+            hit.recordingId = recording->id;
+            hit.recordingTitle = recording->title;
+            hit.recordingType = recording->type;
+            hit.segmentId = recording->id + "-" + match.where;
+            hit.content = match.text;
+            hit.score = match.where == "title" ? 1.0 : 0.8;
+            response.results.push_back(std::move(hit));
+        }
+        return reply(200, response);
+    };
+    for (const char* path : { "/api/search", "/api/search/semantic", "/api/search/fts" })
+        m_http.on("GET", QString::fromLatin1(path)).handle(searchRoute);
     m_http.on("GET", QStringLiteral("/api/search/all"))
         .handle([this, searchQuery, matches](const RecordedRequest& request) {
             Account* account = bearerAccount(request);

@@ -140,7 +140,8 @@ void DevService::installMainWindowRoutes()
         if (!account)
             return detail(401, "Not authenticated");
         // Unstarring: "/api/recordings/<id>/star".
-        const std::string starred = pathId(request, QStringLiteral("/api/recordings/"), QStringLiteral("/star")).toStdString();
+        const std::string starred
+            = pathId(request, QStringLiteral("/api/recordings/"), QStringLiteral("/star")).toStdString();
         if (!starred.empty()) {
             for (Recording& recording : account->recordings) {
                 if (recording.id == starred) {

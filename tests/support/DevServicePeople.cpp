@@ -131,13 +131,14 @@ std::optional<FakeResponse> DevService::assignSpeaker(
     auto& people = m_people->people[account.user.id];
     const Person* chosen = nullptr;
     if (form->personId) {
-        const auto found = std::find_if(
-            people.begin(), people.end(), [&](const Person& p) { return p.id == *form->personId; });
+        const auto found
+            = std::find_if(people.begin(), people.end(), [&](const Person& p) { return p.id == *form->personId; });
         if (found == people.end())
             return detail(404, "Person not found");
         chosen = &*found;
     } else {
-        people.push_back(person(QString::fromStdString(*form->newDisplayName).trimmed().toStdString(), std::nullopt, 1));
+        people.push_back(
+            person(QString::fromStdString(*form->newDisplayName).trimmed().toStdString(), std::nullopt, 1));
         chosen = &people.back();
     }
     bool any = false;

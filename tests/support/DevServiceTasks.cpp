@@ -67,9 +67,9 @@ ComparisonRow comparisonRow(const std::string& itemId, const Item* item)
     const std::string text = item && item->body ? *item->body : std::string();
     row.values["Kind"] = item ? std::optional<std::string>(item->kind) : std::nullopt;
     row.values["Length"] = std::to_string(QString::fromStdString(text).split(u' ', Qt::SkipEmptyParts).size());
-    row.values["Main point"] = text.empty() ? std::nullopt
-                                            : std::optional<std::string>(
-                                                QString::fromStdString(text).section(u'.', 0, 0).toStdString());
+    row.values["Main point"] = text.empty()
+        ? std::nullopt
+        : std::optional<std::string>(QString::fromStdString(text).section(u'.', 0, 0).toStdString());
     return row;
 }
 
@@ -85,15 +85,16 @@ void DevService::installTasksRoutes()
         TasksState::PerAccount& mine = state.accounts[account.user.id];
         if (!mine.seeded) {
             mine.seeded = true;
-            const auto first = account.recordings.empty() ? std::nullopt
-                                                          : std::optional<std::string>(account.recordings.front().id);
+            const auto first
+                = account.recordings.empty() ? std::nullopt : std::optional<std::string>(account.recordings.front().id);
             const std::string tomorrow
                 = QDateTime::currentDateTimeUtc().addDays(1).date().toString(Qt::ISODate).toStdString();
             mine.actionItems = {
-                actionItem(first, "Send the planning notes to the team", "Dev User", tomorrow, ActionItemPriority::high),
+                actionItem(
+                    first, "Send the planning notes to the team", "Dev User", tomorrow, ActionItemPriority::high),
                 actionItem(first, "Book a room for the review", "Ann", std::nullopt, ActionItemPriority::medium),
-                actionItem(std::nullopt, "Read the onboarding survey", "Dev User", std::nullopt,
-                    ActionItemPriority::low),
+                actionItem(
+                    std::nullopt, "Read the onboarding survey", "Dev User", std::nullopt, ActionItemPriority::low),
             };
         }
         return mine;
@@ -255,8 +256,8 @@ void DevService::installTasksRoutes()
         if (parts.size() != 2 || parts[1] != QLatin1String("cancel"))
             return detail(404, "Not Found");
         auto& all = mineOf(*account).reminders;
-        const auto found = std::find_if(
-            all.begin(), all.end(), [&](const Reminder& r) { return r.id == parts[0].toStdString(); });
+        const auto found
+            = std::find_if(all.begin(), all.end(), [&](const Reminder& r) { return r.id == parts[0].toStdString(); });
         if (found == all.end())
             return detail(404, "Reminder not found");
         if (found->status == "scheduled") {

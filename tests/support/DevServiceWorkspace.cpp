@@ -5,6 +5,7 @@
 #include "Client/RequestBodies.h"
 #include "Models/DataOwnershipMap.h"
 #include "Models/McpIngestionConnection.h"
+#include "Models/SelfHostMigrationContract.h"
 #include "Models/SelfHostProvision.h"
 #include "Models/SystemInfo.h"
 #include "Models/TelegramLinkStatus.h"
@@ -297,6 +298,32 @@ void DevService::installWorkspaceRoutes()
     m_http.on("POST", QStringLiteral("/api/mcp-connections/*")).handle([connectionRoute](const RecordedRequest& r) {
         return connectionRoute(r).value_or(detail(404, "Not Found"));
     });
+
+    // What a move to a server of one's own carries, what must be connected
+    // again, what stays with the server and what is left out.
+    m_http.on("GET", QStringLiteral("/api/self-host/migration/contract"))
+        .handle([this](const RecordedRequest& request) {
+            if (!bearerAccount(request))
+                return detail(401, "Not authenticated");
+            const auto table = [](const char* name, const char* reason) {
+                return std::map<std::string, JSONValue> { { "name", JSONValue::string(name) },
+                    { "reason", JSONValue::string(reason) } };
+            };
+            SelfHostMigrationContract contract;
+            contract.schemaVersion = "1";
+            contract.archiveFormat = "tar.zst";
+            contract.requiresSameAlembicHead = true;
+            contract.preserveUserIDs = true;
+            contract.collisionPolicy = "refuse";
+            contract.secretPolicy = "reconnect";
+            contract.ownedExportable.tables = { table("recordings", "Your recordings"),
+                table("transcripts", "Your transcripts"), table("memories", "What Vell remembers") };
+            contract.ownedExportable.artifacts = { table("audio", "Recording audio") };
+            contract.reconnectRequired.tables = { table("oauth_connections", "Connect again after the move") };
+            contract.serverLocal.tables = { table("sessions", "Recreated after the move") };
+            contract.excluded.tables = { table("billing", "Stays with the hosted service") };
+            return reply(200, contract);
+        });
 
     m_http.on("GET", QStringLiteral("/api/settings/identity")).handle([this, &state](const RecordedRequest& request) {
         Account* account = bearerAccount(request);
