@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QUrlQuery>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <set>
@@ -168,7 +169,8 @@ std::vector<Call> calls()
             [](APIClient& c, Ids&, DevService&) { EXPECT_FALSE(run(c.listStarredRecordings()).empty()); } },
         { "unstarRecording", [](APIClient& c, Ids& ids, DevService&) { run(c.unstarRecording(ids.recording)); } },
         { "shareRecording", [](APIClient& c, Ids& ids, DevService&) { run(c.shareRecording(ids.recording)); } },
-        { "getTranscript", [](APIClient& c, Ids& ids, DevService&) { run(c.getTranscript(ids.recording)); } },
+        { "getTranscript",
+            [](APIClient& c, Ids& ids, DevService&) { EXPECT_FALSE(run(c.getTranscript(ids.recording)).empty()); } },
         { "getSummary", [](APIClient& c, Ids& ids, DevService&) { run(c.getSummary(ids.recording)); } },
         { "generateSummary", [](APIClient& c, Ids& ids, DevService&) { run(c.generateSummary(ids.recording)); } },
         { "startSummaryGeneration",
@@ -231,7 +233,10 @@ std::vector<Call> calls()
             } },
         { "assignSpeaker",
             [](APIClient& c, Ids& ids, DevService&) {
-                run(c.assignSpeaker(ids.recording, QStringLiteral("Speaker 1"), ids.person, std::nullopt));
+                const RecordingDetail detail
+                    = run(c.assignSpeaker(ids.recording, QStringLiteral("Speaker 1"), ids.person, std::nullopt));
+                EXPECT_TRUE(std::any_of(detail.segments.begin(), detail.segments.end(),
+                    [&](const Segment& s) { return s.personId == ids.person.toStdString(); }));
             } },
         { "rematchSpeakers", [](APIClient& c, Ids& ids, DevService&) { run(c.rematchSpeakers(ids.recording)); } },
         { "mergePerson", [](APIClient& c, Ids& ids, DevService&) { run(c.mergePerson(ids.otherPerson, ids.person)); } },
@@ -279,8 +284,11 @@ std::vector<Call> calls()
         // Comparisons and action items.
         { "createComparison",
             [](APIClient& c, Ids& ids, DevService&) {
-                ids.comparison
-                    = q(run(c.createComparison({ ids.item, ids.otherItem }, QStringLiteral("Plans"), std::nullopt)).id);
+                const ComparisonSet set
+                    = run(c.createComparison({ ids.item, ids.otherItem }, QStringLiteral("Plans"), std::nullopt));
+                ASSERT_TRUE(set.rows);
+                EXPECT_EQ(set.rows->size(), 2U);
+                ids.comparison = q(set.id);
             } },
         { "listComparisons",
             [](APIClient& c, Ids&, DevService&) { EXPECT_FALSE(run(c.listComparisons(20, 0)).empty()); } },
@@ -532,10 +540,13 @@ std::vector<Call> calls()
             [](APIClient& c, Ids& ids, DevService&) {
                 ResolveAgentActionRequest decision;
                 decision.decision = AgentActionDecision::once;
-                run(c.resolveAgentAction(ids.agent, ids.run, ids.action, decision));
+                EXPECT_EQ(run(c.resolveAgentAction(ids.agent, ids.run, ids.action, decision)).runStatus, "succeeded");
             } },
         { "cancelAgentRun",
-            [](APIClient& c, Ids& ids, DevService&) { run(c.cancelAgentRun(ids.agent, ids.run, std::nullopt)); } },
+            [](APIClient& c, Ids& ids, DevService&) {
+                // A finished run stays as it ended.
+                EXPECT_EQ(run(c.cancelAgentRun(ids.agent, ids.run, std::nullopt)).status, "succeeded");
+            } },
 
         // Reminders.
         { "createReminder",
