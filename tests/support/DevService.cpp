@@ -5,6 +5,7 @@
 #include "Models/RealtimeTranscriptionSessionConfig.h"
 #include "Models/Recording.h"
 #include "Models/RefreshTokenRequest.h"
+#include "Models/TranscriptionOptions.h"
 #include "Models/UpdateSettingsRequest.h"
 #include "Models/User.h"
 #include "Models/UserSettings.h"
@@ -276,6 +277,62 @@ void DevService::installRoutes()
         return reply(200, account->settings);
     });
 
+    m_http.on("POST", QStringLiteral("/api/settings/change-password")).handle([this](const RecordedRequest& request) {
+        Account* account = bearerAccount(request);
+        if (!account)
+            return detail(401, "Not authenticated");
+        const auto form = body<ChangePasswordRequest>(request);
+        if (!form)
+            return detail(422, "Malformed request");
+        if (account->password && *account->password != QString::fromStdString(form->currentPassword))
+            return detail(400, "The current password is not right");
+        if (form->newPassword.size() < 8)
+            return detail(400, "The password needs at least 8 characters");
+        account->password = QString::fromStdString(form->newPassword);
+        account->user.hasPassword = true;
+        if (m_seeded.email.compare(QString::fromStdString(account->user.email), Qt::CaseInsensitive) == 0)
+            m_seeded.password = *account->password;
+        return message("Password changed");
+    });
+
+    m_http.on("GET", QStringLiteral("/api/settings/transcription-options"))
+        .handle([this](const RecordedRequest& request) {
+            if (!bearerAccount(request))
+                return detail(401, "Not authenticated");
+            const auto option
+                = [](const char* provider, const char* model, const char* label, const char* description) {
+                      return TranscriptionModelOption { provider, model, label, description };
+                  };
+            TranscriptionOptions options;
+            options.dictationLiveSTT = { option("deepgram", "nova-3", "Nova 3", "Fast and accurate live transcription"),
+                option("deepgram", "nova-2", "Nova 2", "The previous live model") };
+            options.recordingLiveSTT = options.dictationLiveSTT;
+            options.fileSTT = { option("deepgram", "nova-3", "Nova 3", "Transcribes uploaded recordings"),
+                option("deepgram", "whisper-large", "Whisper large", "Slower, for hard audio") };
+            options.dictationPostFilter = { option("none", "none", "Off", "The words as they were heard"),
+                option("openai", "gpt-4o-mini", "Light clean-up", "Removes filler words and fixes punctuation") };
+            return reply(200, options);
+        });
+
+    m_http.on("POST", QStringLiteral("/api/voice/session")).handle([this](const RecordedRequest& request) {
+        if (!bearerAccount(request))
+            return detail(401, "Not authenticated");
+        const auto form = body<CreateRealtimeVoiceSessionRequest>(request);
+        if (!form)
+            return detail(422, "Malformed request");
+        RealtimeVoiceSession session;
+        session.provider = "dev-voice";
+        session.mode = std::string(json::enumToString(form->mode));
+        session.agentId = form->modelId.value_or("dev-voice-agent");
+        QUrl url = m_realtime.url();
+        url.setQuery(QStringLiteral("signature=%1").arg(randomHex(16)));
+        session.signedURL = url.toString().toStdString();
+        session.expiresInSeconds = 300;
+        session.environment = form->environment;
+        session.branchId = form->branchId;
+        return reply(200, session);
+    });
+
     m_http.on("GET", QStringLiteral("/api/recordings")).handle([this](const RecordedRequest& request) {
         return recordingsRoute(request);
     });
@@ -331,6 +388,9 @@ void DevService::installRoutes()
     installBrainRoutes();
     installWorkspaceRoutes();
     installInboxRoutes();
+    installAgentRoutes();
+    installTasksRoutes();
+    installPeopleRoutes();
 
     // Paths with an id in them, and whatever no route knows yet.
     m_http.otherwise().handle([this](const RecordedRequest& request) {
@@ -362,6 +422,7 @@ FakeResponse DevService::recordingsRoute(const RecordedRequest& request)
     const bool trashed = query.queryItemValue(QStringLiteral("trashed")) == QLatin1String("true");
     const QString type = query.queryItemValue(QStringLiteral("type"));
     const QString folder = query.queryItemValue(QStringLiteral("folder_id"));
+    const bool starred = query.queryItemValue(QStringLiteral("starred")) == QLatin1String("true");
     std::vector<Recording> matching;
     for (const Recording& r : account->recordings) {
         if (r.deletedAt.has_value() != trashed)
@@ -369,6 +430,8 @@ FakeResponse DevService::recordingsRoute(const RecordedRequest& request)
         if (!type.isEmpty() && json::enumToString(r.type) != type.toStdString())
             continue;
         if (!folder.isEmpty() && r.folderId != std::optional<std::string>(folder.toStdString()))
+            continue;
+        if (starred && !r.starredAt)
             continue;
         matching.push_back(r);
     }

@@ -13,6 +13,13 @@
 #include <optional>
 #include <vector>
 
+namespace vell {
+struct Recording;
+struct Item;
+struct Segment;
+struct RematchSpeakersResponse;
+} // namespace vell
+
 namespace vell::test {
 
 // A small stateful stand-in for the service, for running the application
@@ -40,6 +47,8 @@ public:
     Credentials seededAccount() const { return m_seeded; }
     // The sign-in link of the newest link request, as the e-mail would carry it.
     std::optional<QUrl> lastSignInLink() const { return m_lastLink; }
+    // The code the Telegram bot would tell the user for the newest pairing.
+    std::optional<QString> lastTelegramCode() const { return m_lastTelegramCode; }
     // How long a sign-in link stays usable (once).
     static constexpr int kLinkValiditySeconds = 15 * 60;
 
@@ -63,6 +72,18 @@ private:
     void installBrainRoutes();
     void installWorkspaceRoutes();
     void installInboxRoutes();
+    // One of the account's inbox items, or nullptr.
+    const Item* findItem(const Account& account, const std::string& itemId) const;
+    void installAgentRoutes();
+    void installTasksRoutes();
+    void installPeopleRoutes();
+    // A transcript's speakers tied to the account's people (DevServicePeople.cpp):
+    // one label given to a person (an error reply, or nothing when done), and
+    // every label matched again by name.
+    std::optional<FakeResponse> assignSpeaker(
+        Account& account, const RecordedRequest& request, std::vector<Segment>& segments);
+    RematchSpeakersResponse rematchSpeakers(
+        const Account& account, const Recording& recording, std::vector<Segment>& segments);
     Account& createAccount(const QString& email, std::optional<QString> password, const QString& region);
     QByteArray issueTokens(const QString& accountId);
     Account* bearerAccount(const RecordedRequest& request);
@@ -77,6 +98,7 @@ private:
     std::map<QString, Grant> m_linkTokens; // token -> e-mail and expiry
     Credentials m_seeded;
     std::optional<QUrl> m_lastLink;
+    std::optional<QString> m_lastTelegramCode;
     std::map<int, qint64> m_audioBytes; // per provider connection
     int m_nextRecording = 1;
     std::shared_ptr<LibraryState> m_library;
@@ -94,6 +116,16 @@ private:
     std::shared_ptr<WorkspaceState> m_workspace; // the workspace routes' state (DevServiceWorkspace.cpp)
     struct InboxState;
     std::shared_ptr<InboxState> m_inbox; // the inbox routes' state (DevServiceInbox.cpp)
+
+public:
+    struct AgentState;
+
+private:
+    std::shared_ptr<AgentState> m_agents; // agents, runs and devices (DevServiceAgents.cpp)
+    struct TasksState;
+    std::shared_ptr<TasksState> m_tasks; // comparisons, action items, reminders (DevServiceTasks.cpp)
+    struct PeopleState;
+    std::shared_ptr<PeopleState> m_people; // people and speakers (DevServicePeople.cpp)
 };
 
 } // namespace vell::test

@@ -3,11 +3,15 @@
 // proposals, all in memory and shared by every account.
 #include "Models/BrainContextResponse.h"
 #include "Models/BrainGraph.h"
+#include "Models/BrainPage.h"
+#include "Models/BrainProjection.h"
 #include "Models/BrainReviewPack.h"
+#include "Models/Entity.h"
 #include "Models/EntityPage.h"
 #include "Models/MemoryProposal.h"
 #include "support/DevServiceShared.h"
 
+#include <QRegularExpression>
 #include <QUrl>
 #include <algorithm>
 
@@ -21,6 +25,7 @@ struct DevService::BrainState {
     std::map<std::string, std::vector<BrainReviewPack>> packs;
     std::vector<MemoryProposal> proposals;
     std::vector<BrainSpaceMember> members;
+    std::map<std::string, std::vector<BrainPage>> pages; // by space id
 };
 
 namespace {
@@ -118,6 +123,79 @@ QStringList partsAfter(const RecordedRequest& request, const QString& prefix)
     return parts;
 }
 
+// The graph's people, topics, projects and organisations (the recordings and
+// items it links are not entities).
+bool isEntity(const BrainGraphNode& node)
+{
+    return node.kind == "person" || node.kind == "topic" || node.kind == "project" || node.kind == "organization";
+}
+
+// The nodes an entity is linked to, with the edge that links them.
+template <class Visit> void neighboursOf(const BrainGraph& graph, const BrainGraphNode& node, Visit visit)
+{
+    for (const auto& edge : graph.edges) {
+        const std::string* other = edge.source == node.id ? &edge.target
+            : edge.target == node.id                      ? &edge.source
+                                                          : nullptr;
+        if (!other)
+            continue;
+        const auto far = std::find_if(
+            graph.nodes.begin(), graph.nodes.end(), [&](const BrainGraphNode& n) { return n.id == *other; });
+        if (far != graph.nodes.end())
+            visit(*far, edge);
+    }
+}
+
+Entity entityOf(const BrainGraphNode& node)
+{
+    Entity entity;
+    entity.id = node.id;
+    entity.type = json::enumFromString<EntityType>(node.kind).value_or(EntityType::topic);
+    entity.name = node.label;
+    entity.metadata = std::map<std::string, std::string> { { "mentions", std::to_string(node.degree) } };
+    return entity;
+}
+
+std::string slugOf(const std::string& title)
+{
+    QString slug = QString::fromStdString(title).toLower();
+    slug.replace(QRegularExpression(QStringLiteral("[^\\p{L}\\p{N}]+")), QStringLiteral("-"));
+    return slug.remove(QRegularExpression(QStringLiteral("^-+|-+$"))).toStdString();
+}
+
+BrainPage pageOf(const BrainSpace& space, const BrainSpacePageCreateRequest& form, std::int64_t number)
+{
+    BrainPage page;
+    page.id = "page-" + std::to_string(number);
+    page.spaceId = space.id;
+    page.title = form.title;
+    page.slug = slugOf(form.title);
+    page.kind = form.kind.value_or("note");
+    page.status = "active";
+    page.markdown = form.markdown.value_or("# " + form.title + "\n");
+    page.version = 1;
+    page.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+    page.updatedAt = page.createdAt;
+    std::int64_t claim = 1;
+    for (const BrainClaimInput& input : form.claims) {
+        BrainClaim c;
+        c.id = page.id + "-claim-" + std::to_string(claim++);
+        c.spaceId = space.id;
+        c.pageId = page.id;
+        c.kind = input.kind;
+        c.status = "active";
+        c.text = input.text;
+        c.confidence = input.confidence.value_or(0.8);
+        c.authority = input.authority.value_or("user");
+        c.salience = input.salience;
+        c.evidence = input.evidence.value_or(std::vector<JSONValue> {});
+        c.sourceRefs = input.sourceRefs.value_or(std::vector<JSONValue> {});
+        c.metadata = input.metadata;
+        page.claims.push_back(std::move(c));
+    }
+    return page;
+}
+
 } // namespace
 
 void DevService::installBrainRoutes()
@@ -125,6 +203,16 @@ void DevService::installBrainRoutes()
     m_brain = std::make_shared<BrainState>();
     m_brain->graph = seededGraph();
     m_brain->spaces = { seededSpace() };
+    {
+        BrainSpacePageCreateRequest plan;
+        plan.title = "Atlas plan";
+        plan.markdown = "# Atlas plan\n\nAnn leads the project; the budget is reviewed every Monday.\n";
+        BrainClaimInput lead;
+        lead.kind = "fact";
+        lead.text = "Ann Lee leads Atlas.";
+        plan.claims = { lead };
+        m_brain->pages[m_brain->spaces.front().id] = { pageOf(m_brain->spaces.front(), plan, 1) };
+    }
     m_brain->packs["personal"]
         = { seededPack("pack-1", "Ann leads the Atlas budget", "Two claims from the weekly sync."),
               seededPack("pack-2", "Hiring is paused", "One claim from Boris.") };
@@ -139,6 +227,60 @@ void DevService::installBrainRoutes()
         if (!authorised(request))
             return detail(401, "Not authenticated");
         return reply(200, state.graph);
+    });
+    m_http.on("GET", QStringLiteral("/api/brain")).handle([&state, authorised](const RecordedRequest& request) {
+        if (!authorised(request))
+            return detail(401, "Not authenticated");
+        BrainProjection projection;
+        projection.memorySections = {
+            { "About you", "Works on the Atlas project with Ann and Boris.", std::nullopt },
+            { "Preferences", "Prefers meetings before noon; writes notes in English and Russian.", std::nullopt },
+        };
+        for (const BrainGraphNode& node : state.graph.nodes) {
+            if (!isEntity(node))
+                continue;
+            ++projection.entityCount;
+            BrainEntityPage page { node.id, node.label, node.kind, {} };
+            neighboursOf(state.graph, node, [&](const BrainGraphNode& far, const BrainGraphEdge& edge) {
+                if (isEntity(far))
+                    page.relations.push_back({ edge.type, far.label, far.kind, std::nullopt });
+            });
+            projection.entityPages.push_back(std::move(page));
+        }
+        return reply(200, projection);
+    });
+    m_http.on("GET", QStringLiteral("/api/entities")).handle([&state, authorised](const RecordedRequest& request) {
+        if (!authorised(request))
+            return detail(401, "Not authenticated");
+        const std::string type = queryValue(request, "type").toStdString();
+        std::vector<Entity> entities;
+        for (const BrainGraphNode& node : state.graph.nodes) {
+            if (isEntity(node) && (type.empty() || node.kind == type))
+                entities.push_back(entityOf(node));
+        }
+        return reply(200, entities);
+    });
+    m_http.on("POST", QStringLiteral("/api/brain/spaces")).handle([this, &state](const RecordedRequest& request) {
+        const Account* account = bearerAccount(request);
+        if (!account)
+            return detail(401, "Not authenticated");
+        const auto form = body<BrainSpaceCreateRequest>(request);
+        if (!form || QString::fromStdString(form->name).trimmed().isEmpty())
+            return detail(422, "A space needs a name");
+        BrainSpace space;
+        space.id = "space-" + randomHex(4).toStdString();
+        space.ownerUserId = account->user.id;
+        space.name = form->name;
+        space.slug = slugOf(form->name);
+        space.kind = form->kind.value_or("team");
+        space.engineProfile = form->engineProfile.value_or("obsidian");
+        space.visibility = form->visibility.value_or("private");
+        space.description = form->description;
+        space.role = "owner";
+        space.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+        space.updatedAt = space.createdAt;
+        state.spaces.push_back(space);
+        return reply(200, space);
     });
     m_http.on("GET", QStringLiteral("/api/brain/spaces")).handle([&state, authorised](const RecordedRequest& request) {
         if (!authorised(request))
@@ -178,6 +320,40 @@ void DevService::installBrainRoutes()
             packs.erase(pack);
             return reply(200, decided);
         }
+        if (what == QLatin1String("pages") && parts.size() == 2) {
+            auto& pages = state.pages[space->id];
+            if (request.method == "GET")
+                return reply(200, BrainPagesResponse { pages });
+            const auto form = body<BrainSpacePageCreateRequest>(request);
+            if (!form || QString::fromStdString(form->title).trimmed().isEmpty())
+                return detail(422, "A page needs a title");
+            std::int64_t number = 1;
+            for (const auto& [id, list] : state.pages)
+                number += static_cast<std::int64_t>(list.size());
+            pages.push_back(pageOf(*space, *form, number));
+            return reply(200, pages.back());
+        }
+        if (request.method == "POST" && what == QLatin1String("match") && parts.size() == 2) {
+            const auto form = body<BrainSpaceMatchRequest>(request);
+            const auto other = form ? std::find_if(state.spaces.begin(), state.spaces.end(),
+                                   [&](const BrainSpace& s) { return s.id == form->otherSpaceId; })
+                                    : state.spaces.end();
+            if (other == state.spaces.end())
+                return detail(404, "The other space was not found");
+            BrainReviewPack pack;
+            pack.id = "pack-" + randomHex(4).toStdString();
+            pack.spaceId = space->id;
+            pack.kind = "match";
+            pack.risk = "low";
+            pack.status = "pending";
+            pack.title = "Shared with " + other->name;
+            pack.summary = "Claims about Atlas that both spaces hold.";
+            pack.proposals = { JSONValue::object({ { "operation", JSONValue::string("link") },
+                { "text", JSONValue::string("Ann Lee leads Atlas.") } }) };
+            pack.createdAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
+            packs.push_back(pack);
+            return reply(200, pack);
+        }
         if (request.method == "POST" && what == QLatin1String("context") && parts.size() == 2) {
             BrainContextResponse context { *space,
                 "# Personal\n\n- Ann Lee leads the Atlas project.\n- The budget is reviewed weekly.\n", 2 };
@@ -211,7 +387,31 @@ void DevService::installBrainRoutes()
         const QStringList parts = partsAfter(request, QStringLiteral("/api/entities/"));
         const auto node = std::find_if(state.graph.nodes.begin(), state.graph.nodes.end(),
             [&](const BrainGraphNode& n) { return !parts.isEmpty() && QString::fromStdString(n.id) == parts[0]; });
-        if (parts.size() != 2 || parts[1] != QLatin1String("page") || node == state.graph.nodes.end())
+        if (node == state.graph.nodes.end() || !isEntity(*node))
+            return detail(404, "Entity not found");
+        if (parts.size() == 1) {
+            const Entity entity = entityOf(*node);
+            EntityDetail detailed;
+            detailed.id = entity.id;
+            detailed.type = entity.type;
+            detailed.name = entity.name;
+            detailed.metadata = entity.metadata;
+            neighboursOf(state.graph, *node, [&](const BrainGraphNode& far, const BrainGraphEdge& edge) {
+                if (!isEntity(far))
+                    return;
+                EntityRelation relation;
+                relation.id = node->id + "->" + far.id;
+                relation.targetId = far.id;
+                relation.targetName = far.label;
+                relation.targetType = entityOf(far).type;
+                relation.relationType = edge.type;
+                relation.context
+                    = "Mentioned together " + std::to_string(static_cast<std::int64_t>(edge.weight)) + " times";
+                detailed.relations.push_back(std::move(relation));
+            });
+            return reply(200, detailed);
+        }
+        if (parts.size() != 2 || parts[1] != QLatin1String("page"))
             return detail(404, "Entity not found");
         EntityPage page;
         page.id = node->id;

@@ -6,6 +6,7 @@
 // stop); the translation marks the text with the target language; the
 // assistant repeats the question. Streams arrive word by word.
 #include "Models/CompanionConversation.h"
+#include "Models/DesktopActionQueue.h"
 #include "support/DevServiceShared.h"
 
 #include <QRegularExpression>
@@ -211,6 +212,23 @@ void DevService::installDictationRoutes()
     m_http.on("POST", QStringLiteral("/api/companion/chats/*"))
         .handle([this, chats, textOf, refused](const RecordedRequest& request) {
             const auto parts = chatPathParts(request);
+            static const QRegularExpression desktopResult(QStringLiteral("^actions/([^/]+)/desktop_result$"));
+            if (const auto result = parts ? desktopResult.match(parts->second) : QRegularExpressionMatch();
+                result.hasMatch()) {
+                // The outcome of a desktop action the chat proposed.
+                const Account* account = bearerAccount(request);
+                if (!account)
+                    return detail(401, "Not authenticated");
+                if (!chats->find(QString::fromStdString(account->user.id), parts->first))
+                    return detail(404, "Chat not found");
+                const auto sent = body<DesktopResultRequest>(request);
+                if (!sent)
+                    return detail(422, "Malformed request");
+                DesktopResultResponse answer;
+                answer.actionId = result.captured(1).toStdString();
+                answer.status = std::string(json::enumToString(sent->status));
+                return reply(200, answer);
+            }
             if (!parts || parts->second != QLatin1String("messages"))
                 return detail(404, "Not Found");
             const auto question = textOf(request, "content");

@@ -5,6 +5,7 @@
 
 #include "Models/InboxResponse.h"
 #include "Models/Item.h"
+#include "Models/ItemListResponse.h"
 #include "support/DevServiceShared.h"
 #include "support/ToneWav.h"
 
@@ -285,6 +286,43 @@ void DevService::installInboxRoutes()
         return reply(201, addItem(*account, std::move(item)));
     });
 
+    m_http.on("GET", QStringLiteral("/api/items")).handle([this, itemsOf](const RecordedRequest& request) {
+        Account* account = bearerAccount(request);
+        if (!account)
+            return detail(401, "Not authenticated");
+        const std::string source = queryValue(request, "source").toStdString();
+        const std::string kind = queryValue(request, "kind").toStdString();
+        const QString folder = queryValue(request, "folder_id");
+        bool limited = false;
+        const int limit = queryValue(request, "limit").toInt(&limited);
+        const int offset = std::max(0, queryValue(request, "offset").toInt());
+        ItemListResponse list;
+        for (InboxState::Entry& entry : itemsOf(*account)) {
+            advance(entry.item);
+            if ((!source.empty() && entry.item.source != source) || (!kind.empty() && entry.item.kind != kind)
+                || (!folder.isEmpty() && entry.item.folderId != folder.toStdString()))
+                continue;
+            if (list.total++ < offset || (limited && limit >= 0 && list.items.size() >= std::size_t(limit)))
+                continue;
+            const Item& item = entry.item;
+            ItemListEntry row;
+            row.id = item.id;
+            row.source = item.source;
+            row.url = item.url;
+            row.kind = item.kind;
+            row.title = item.title;
+            row.state = item.state;
+            row.status = item.status;
+            row.error = item.error;
+            row.folderId = item.folderId;
+            row.occurredAt = item.occurredAt;
+            row.createdAt = item.createdAt;
+            row.hasSummary = item.summary.has_value();
+            list.items.push_back(std::move(row));
+        }
+        return reply(200, list);
+    });
+
     m_http.on("GET", QStringLiteral("/api/items/*")).handle([this, find](const RecordedRequest& request) {
         Account* account = bearerAccount(request);
         if (!account)
@@ -299,8 +337,12 @@ void DevService::installInboxRoutes()
                 entry->item.summaryAudio = audioState(entry->item, "succeeded");
             return reply(200, entry->item);
         }
-        if (rest == QLatin1String("/summary/audio"))
+        if (rest == QLatin1String("/summary/audio")) {
+            // Polled while the audio is made, as the item itself is.
+            if (entry->summaryAudioFetches >= 0 && ++entry->summaryAudioFetches >= 2)
+                entry->item.summaryAudio = audioState(entry->item, "succeeded");
             return entry->item.summaryAudio ? reply(200, *entry->item.summaryAudio) : detail(404, "No summary audio");
+        }
         if (rest == QLatin1String("/summary/audio/file")) {
             if (!entry->item.summaryAudio || entry->item.summaryAudio->status != "succeeded")
                 return detail(404, "No summary audio");
@@ -337,6 +379,18 @@ void DevService::installInboxRoutes()
             return detail(404, "Item not found");
         return message("Item deleted");
     });
+}
+
+const Item* DevService::findItem(const Account& account, const std::string& itemId) const
+{
+    const auto mine = m_inbox->items.find(QString::fromStdString(account.user.id));
+    if (mine == m_inbox->items.end())
+        return nullptr;
+    for (const InboxState::Entry& entry : mine->second) {
+        if (entry.item.id == itemId)
+            return &entry.item;
+    }
+    return nullptr;
 }
 
 } // namespace vell::test

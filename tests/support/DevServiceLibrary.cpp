@@ -3,9 +3,11 @@
 // generation (queued, running on the next look, done on the one after),
 // summary audio (made at once: a short tone) and search over the titles and
 // summaries of the recordings not in the trash.
+#include "Client/RequestBodies.h"
 #include "Models/Folder.h"
 #include "Models/RecordingDetail.h"
 #include "Models/RecordingShareLink.h"
+#include "Models/RematchSpeakersResponse.h"
 #include "Models/SearchResponse.h"
 #include "Models/UnifiedSearchResponse.h"
 #include "support/DevServiceShared.h"
@@ -42,6 +44,35 @@ Summary madeSummary(const Recording& recording)
     return summary;
 }
 
+// The transcript the development service has for a recording it did not
+// record: two speakers talking about its title.
+std::vector<Segment> madeTranscript(const Recording& recording)
+{
+    const std::string title = recording.title.value_or("this recording");
+    const char* lines[][2] = {
+        { "Speaker 1", "Thanks for joining, let's start with the plan." },
+        { "Speaker 2", "Sure. I went through the notes from last week." },
+        { "Speaker 1", "Good. The main thing today is the schedule." },
+        { "Speaker 2", "Then I will send the summary to everyone after the call." },
+    };
+    std::vector<Segment> segments;
+    std::int64_t start = 0;
+    for (const auto& line : lines) {
+        Segment segment;
+        segment.id = recording.id + "-" + std::to_string(segments.size() + 1);
+        segment.speaker = line[0];
+        segment.rawLabel = line[0];
+        segment.content = line[1];
+        segment.startMs = start;
+        start += 4200;
+        segment.endMs = start;
+        segment.confidence = 0.93;
+        segments.push_back(std::move(segment));
+    }
+    segments.front().content = "Thanks for joining " + title + ", let's start with the plan.";
+    return segments;
+}
+
 // A search hit: where in the recording `needle` was found, and the text.
 struct TextMatch {
     std::string where; // "title" or "summary"
@@ -64,6 +95,7 @@ std::optional<TextMatch> findIn(
 } // namespace
 
 struct DevService::LibraryState {
+    std::map<std::string, std::vector<Segment>> transcripts; // by recording id, once saved or first read
     std::map<std::string, SummaryAudioState> summaryAudio; // by recording id
     std::map<std::string, SummaryGenerationState> summaryJobs; // by recording id
     std::map<std::string, Summary> summaries; // by recording id, once generated
@@ -91,6 +123,11 @@ void DevService::installLibraryRoutes()
     };
     auto detailOf = [this](const Recording& recording) {
         auto detail = json::decode<RecordingDetail>(json::encode(recording));
+        if (const auto transcript = m_library->transcripts.find(recording.id);
+            transcript != m_library->transcripts.end())
+            detail.segments = transcript->second;
+        else if (recording.status == RecordingStatus::ready)
+            detail.segments = madeTranscript(recording);
         // Each look at a generation job moves it one step on.
         if (auto job = m_library->summaryJobs.find(recording.id); job != m_library->summaryJobs.end()) {
             SummaryGenerationState& state = job->second;
@@ -139,6 +176,37 @@ void DevService::installLibraryRoutes()
                 : (format == QLatin1String("markdown") ? QStringLiteral("# %1\n") : QStringLiteral("%1\n")).arg(title);
             return FakeResponse::text(200, text.toUtf8(), "text/plain; charset=utf-8");
         }
+        if (rest == QLatin1String("/transcript"))
+            return reply(200, detailOf(*recording).segments);
+        if (rest == QLatin1String("/summary")) {
+            const RecordingDetail current = detailOf(*recording);
+            if (current.summary)
+                return reply(200, *current.summary);
+            return recording->status == RecordingStatus::ready ? reply(200, madeSummary(*recording))
+                                                               : detail(404, "No summary yet");
+        }
+        if (rest == QLatin1String("/summary-generation")) {
+            const RecordingDetail current = detailOf(*recording);
+            if (current.summaryGeneration)
+                return reply(200, *current.summaryGeneration);
+            SummaryGenerationState idle;
+            idle.recordingId = recording->id;
+            idle.status = "idle";
+            idle.stage = "idle";
+            idle.message = "No summary is being written";
+            return reply(200, idle);
+        }
+        if (rest == QLatin1String("/summary/audio")) {
+            if (const auto audio = m_library->summaryAudio.find(recording->id); audio != m_library->summaryAudio.end())
+                return reply(200, audio->second);
+            SummaryAudioState none;
+            none.sourceKind = "recording";
+            none.sourceId = recording->id;
+            none.status = "not_started";
+            none.stage = "idle";
+            none.message = "No spoken summary yet";
+            return reply(200, none);
+        }
         if (rest == QLatin1String("/summary/audio/file"))
             return m_library->summaryAudio.count(recording->id) ? FakeResponse::text(200, m_library->tone, "audio/wav")
                                                                 : detail(404, "No summary audio");
@@ -163,6 +231,46 @@ void DevService::installLibraryRoutes()
         Recording* recording = target(request, rest);
         if (!recording)
             return detail(404, "Recording not found");
+        if (rest == QLatin1String("/star")) {
+            recording->starredAt = timestampOf(QDateTime::currentDateTimeUtc());
+            return reply(200, *recording);
+        }
+        if (rest == QLatin1String("/generate-summary")) {
+            if (recording->status != RecordingStatus::ready)
+                return detail(409, "The recording is still being processed");
+            m_library->summaries[recording->id] = madeSummary(*recording);
+            return reply(200, m_library->summaries[recording->id]);
+        }
+        if (rest == QLatin1String("/transcript")) {
+            const auto saved = body<SaveTranscriptRequest>(request);
+            if (!saved)
+                return detail(422, "Malformed transcript");
+            std::vector<Segment> segments;
+            for (const TranscriptSegmentRequest& piece : saved->segments) {
+                Segment segment;
+                segment.id = recording->id + "-" + std::to_string(segments.size() + 1);
+                segment.speaker = piece.speaker;
+                segment.rawLabel = piece.speaker;
+                segment.content = piece.text;
+                segment.startMs = piece.startMs;
+                segment.endMs = piece.endMs;
+                segment.confidence = piece.confidence;
+                segments.push_back(std::move(segment));
+            }
+            m_library->transcripts[recording->id] = std::move(segments);
+            recording->durationSeconds = saved->durationSeconds;
+            return reply(200, detailOf(*recording));
+        }
+        if (rest == QLatin1String("/assign-speaker") || rest == QLatin1String("/rematch")) {
+            if (!m_library->transcripts.count(recording->id))
+                m_library->transcripts[recording->id] = detailOf(*recording).segments;
+            auto& segments = m_library->transcripts[recording->id];
+            Account* account = bearerAccount(request);
+            if (rest == QLatin1String("/rematch"))
+                return reply(200, rematchSpeakers(*account, *recording, segments));
+            const auto answer = assignSpeaker(*account, request, segments);
+            return answer ? *answer : reply(200, detailOf(*recording));
+        }
         if (rest == QLatin1String("/restore")) {
             recording->deletedAt.reset();
             return reply(200, *recording);
@@ -243,33 +351,36 @@ void DevService::installLibraryRoutes()
             [](const auto& a, const auto& b) { return a.first->createdAt > b.first->createdAt; });
         return found;
     };
-    m_http.on("GET", QStringLiteral("/api/search"))
-        .handle([this, searchQuery, matches](const RecordedRequest& request) {
-            Account* account = bearerAccount(request);
-            if (!account)
-                return detail(401, "Not authenticated");
-            int limit = 0;
-            int offset = 0;
-            const auto text = searchQuery(request, limit, offset);
-            if (!text)
-                return detail(422, "Invalid search");
-            const auto found = matches(*account, *text);
-            SearchResponse response;
-            response.total = static_cast<std::int64_t>(found.size());
-            for (std::size_t i = std::size_t(offset); i < found.size() && response.results.size() < std::size_t(limit);
-                 ++i) {
-                const auto& [recording, match] = found[i];
-                SearchResult hit;
-                hit.recordingId = recording->id;
-                hit.recordingTitle = recording->title;
-                hit.recordingType = recording->type;
-                hit.segmentId = recording->id + "-" + match.where;
-                hit.content = match.text;
-                hit.score = match.where == "title" ? 1.0 : 0.8;
-                response.results.push_back(std::move(hit));
-            }
-            return reply(200, response);
-        });
+    // The plain, the semantic ("threshold" in place of "offset") and the
+    // full-text search answer alike here.
+    const auto searchRoute = [this, searchQuery, matches](const RecordedRequest& request) {
+        Account* account = bearerAccount(request);
+        if (!account)
+            return detail(401, "Not authenticated");
+        int limit = 0;
+        int offset = 0;
+        const auto text = searchQuery(request, limit, offset);
+        if (!text)
+            return detail(422, "Invalid search");
+        const auto found = matches(*account, *text);
+        SearchResponse response;
+        response.total = static_cast<std::int64_t>(found.size());
+        for (std::size_t i = std::size_t(offset); i < found.size() && response.results.size() < std::size_t(limit);
+             ++i) {
+            const auto& [recording, match] = found[i];
+            SearchResult hit;
+            hit.recordingId = recording->id;
+            hit.recordingTitle = recording->title;
+            hit.recordingType = recording->type;
+            hit.segmentId = recording->id + "-" + match.where;
+            hit.content = match.text;
+            hit.score = match.where == "title" ? 1.0 : 0.8;
+            response.results.push_back(std::move(hit));
+        }
+        return reply(200, response);
+    };
+    for (const char* path : { "/api/search", "/api/search/semantic", "/api/search/fts" })
+        m_http.on("GET", QString::fromLatin1(path)).handle(searchRoute);
     m_http.on("GET", QStringLiteral("/api/search/all"))
         .handle([this, searchQuery, matches](const RecordedRequest& request) {
             Account* account = bearerAccount(request);

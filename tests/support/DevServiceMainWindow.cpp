@@ -139,6 +139,18 @@ void DevService::installMainWindowRoutes()
         Account* account = bearerAccount(request);
         if (!account)
             return detail(401, "Not authenticated");
+        // Unstarring: "/api/recordings/<id>/star".
+        const std::string starred
+            = pathId(request, QStringLiteral("/api/recordings/"), QStringLiteral("/star")).toStdString();
+        if (!starred.empty()) {
+            for (Recording& recording : account->recordings) {
+                if (recording.id == starred) {
+                    recording.starredAt.reset();
+                    return reply(200, recording);
+                }
+            }
+            return detail(404, "Recording not found");
+        }
         const std::string id = pathId(request, QStringLiteral("/api/recordings/")).toStdString();
         auto found = std::find_if(account->recordings.begin(), account->recordings.end(),
             [&](const Recording& recording) { return recording.id == id; });

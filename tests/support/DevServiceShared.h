@@ -12,6 +12,9 @@
 
 #include <QDateTime>
 #include <QRandomGenerator>
+#include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 #include <chrono>
 #include <optional>
 #include <vector>
@@ -43,6 +46,32 @@ inline QString randomHex(int bytes)
 inline Timestamp timestampOf(const QDateTime& time)
 {
     return Timestamp(std::chrono::microseconds(time.toMSecsSinceEpoch() * 1000));
+}
+
+inline Timestamp stampNow()
+{
+    return timestampOf(QDateTime::currentDateTimeUtc());
+}
+
+// The decoded path segments after `prefix` ("a1/runs/r1" gives three), or
+// nothing when the path does not start with it.
+inline QStringList segmentsAfter(const RecordedRequest& request, const QString& prefix)
+{
+    const QString path = QString::fromUtf8(request.path);
+    if (!path.startsWith(prefix))
+        return {};
+    QStringList parts = path.mid(prefix.size()).split(u'/');
+    for (QString& part : parts)
+        part = QUrl::fromPercentEncoding(part.toUtf8());
+    return parts;
+}
+
+// The value of one query item, decoded; `fallback` when it is absent.
+inline QString queryValue(const RecordedRequest& request, const char* name, const QString& fallback = {})
+{
+    const QUrlQuery query(QString::fromUtf8(request.rawQuery()));
+    const QString key = QString::fromLatin1(name);
+    return query.hasQueryItem(key) ? query.queryItemValue(key, QUrl::FullyDecoded) : fallback;
 }
 
 inline FakeResponse detail(int status, const char* text)

@@ -5,6 +5,7 @@
 #include "Client/RequestBodies.h"
 #include "Models/DataOwnershipMap.h"
 #include "Models/McpIngestionConnection.h"
+#include "Models/SelfHostMigrationContract.h"
 #include "Models/SelfHostProvision.h"
 #include "Models/SystemInfo.h"
 #include "Models/TelegramLinkStatus.h"
@@ -144,6 +145,7 @@ void DevService::installWorkspaceRoutes()
                 now.addSecs(kPairingValiditySeconds) };
             std::fprintf(stderr, "velldesk-dev-service: Telegram pairing started; the bot's code is %s\n",
                 qPrintable(mine.pairing->code));
+            m_lastTelegramCode = mine.pairing->code;
             TelegramPairing pairing;
             pairing.botUsername = kBot;
             pairing.deepLink = "tg://resolve?domain=" + std::string(kBot) + "&start=" + token.toStdString();
@@ -268,6 +270,18 @@ void DevService::installWorkspaceRoutes()
             connections.erase(found);
             return message("Connection removed");
         }
+        if (request.method == "PATCH" && parts.size() == 1) {
+            const auto change = body<UpdateMcpConnectionRequest>(request);
+            if (!change || (change->syncIntervalMinutes && *change->syncIntervalMinutes < 5))
+                return detail(422, "Sync at most every 5 minutes");
+            if (change->enabled) {
+                found->enabled = *change->enabled;
+                found->status = *change->enabled ? "active" : "paused";
+            }
+            if (change->syncIntervalMinutes)
+                found->syncIntervalMinutes = *change->syncIntervalMinutes;
+            return reply(200, *found);
+        }
         if (request.method == "POST" && parts.size() == 2 && parts[1] == QLatin1String("sync")) {
             found->status = "active";
             found->lastSyncAt = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
@@ -278,9 +292,38 @@ void DevService::installWorkspaceRoutes()
     m_http.on("DELETE", QStringLiteral("/api/mcp-connections/*")).handle([connectionRoute](const RecordedRequest& r) {
         return connectionRoute(r).value_or(detail(404, "Not Found"));
     });
+    m_http.on("PATCH", QStringLiteral("/api/mcp-connections/*")).handle([connectionRoute](const RecordedRequest& r) {
+        return connectionRoute(r).value_or(detail(404, "Not Found"));
+    });
     m_http.on("POST", QStringLiteral("/api/mcp-connections/*")).handle([connectionRoute](const RecordedRequest& r) {
         return connectionRoute(r).value_or(detail(404, "Not Found"));
     });
+
+    // What a move to a server of one's own carries, what must be connected
+    // again, what stays with the server and what is left out.
+    m_http.on("GET", QStringLiteral("/api/self-host/migration/contract"))
+        .handle([this](const RecordedRequest& request) {
+            if (!bearerAccount(request))
+                return detail(401, "Not authenticated");
+            const auto table = [](const char* name, const char* reason) {
+                return std::map<std::string, JSONValue> { { "name", JSONValue::string(name) },
+                    { "reason", JSONValue::string(reason) } };
+            };
+            SelfHostMigrationContract contract;
+            contract.schemaVersion = "1";
+            contract.archiveFormat = "tar.zst";
+            contract.requiresSameAlembicHead = true;
+            contract.preserveUserIDs = true;
+            contract.collisionPolicy = "refuse";
+            contract.secretPolicy = "reconnect";
+            contract.ownedExportable.tables = { table("recordings", "Your recordings"),
+                table("transcripts", "Your transcripts"), table("memories", "What Vell remembers") };
+            contract.ownedExportable.artifacts = { table("audio", "Recording audio") };
+            contract.reconnectRequired.tables = { table("oauth_connections", "Connect again after the move") };
+            contract.serverLocal.tables = { table("sessions", "Recreated after the move") };
+            contract.excluded.tables = { table("billing", "Stays with the hosted service") };
+            return reply(200, contract);
+        });
 
     m_http.on("GET", QStringLiteral("/api/settings/identity")).handle([this, &state](const RecordedRequest& request) {
         Account* account = bearerAccount(request);
