@@ -92,7 +92,23 @@ protected:
         ASSERT_TRUE(app.waitFor("stop-recording-button")) << "the recording never started";
         const bool captured = FakeService::waitUntil(
             [&] { return backedUp().size() == 1 && backedUpAudioBytes(backedUp().first()) > 44 + 32000; }, 20000);
-        ASSERT_TRUE(captured) << "no audio reached the local backup";
+        ASSERT_TRUE(captured) << "no audio reached the local backup; the sound server's record streams:\n"
+                              << soundServerStreams().toStdString();
+    }
+
+    // What the sound server says of its record streams and sources, for a failure's message.
+    static QString soundServerStreams()
+    {
+        QString report;
+        for (const QStringList& arguments : { QStringList { QStringLiteral("list"), QStringLiteral("source-outputs") },
+                 QStringList { QStringLiteral("list"), QStringLiteral("sources"), QStringLiteral("short") } }) {
+            QProcess pactl;
+            pactl.setProcessChannelMode(QProcess::MergedChannels);
+            pactl.start(QStringLiteral("pactl"), arguments);
+            if (pactl.waitForFinished(5000))
+                report += QString::fromUtf8(pactl.readAll());
+        }
+        return report;
     }
 
     QTemporaryDir home;
