@@ -321,6 +321,7 @@ QCoro::Task<void> Recorder::runStart(
     m_apiClient = client;
     m_audioCapture.reset();
     m_stopRequested = false;
+    m_noAudioReported = false;
     m_stopReasonMessage.reset();
     m_state.setPhase(RecordingPhase::preparing);
 
@@ -1158,11 +1159,39 @@ void Recorder::scheduleTick(std::uint64_t generation, Clock::Duration deadline)
         if (!self || generation != self->m_timerGeneration)
             return;
         self->m_timer.reset();
-        if (!self->m_state.isPaused())
+        if (!self->m_state.isPaused()) {
             self->m_state.setDuration(self->m_state.duration() + 1);
+            self->checkAudioArriving();
+        }
         // The cadence runs on from the timer's start, not from a resume.
         self->scheduleTick(generation, deadline + std::chrono::seconds(1));
     });
+}
+
+void Recorder::checkAudioArriving()
+{
+    // A live input that hands over nothing would leave an empty recording
+    // behind without a word: the user hears about it while there is time to
+    // fix the device, and the notice goes once the audio comes.
+    constexpr int kSilentSecondsAllowed = 3;
+    if (m_state.phase() != RecordingPhase::recording || !m_audioPipeline)
+        return;
+    const QString message = text("recorder.noAudioArriving");
+    if (m_audioPipeline->buffersTaken() > 0) {
+        if (m_noAudioReported && m_state.error() == message)
+            m_state.setError(std::nullopt);
+        m_noAudioReported = false;
+        return;
+    }
+    if (m_noAudioReported || m_state.duration() < kSilentSecondsAllowed)
+        return;
+    m_noAudioReported = true;
+    qCWarning(
+        recorderlog::audio(), "No audio buffers arrived in the first %d s of the recording", kSilentSecondsAllowed);
+    crumb(QStringLiteral("no audio arriving"), CrashReporting::Level::warning,
+        CrashReporting::Extras { { QStringLiteral("recordingId"), idOrUnknown(m_state.currentRecordingId()) },
+            { QStringLiteral("inputSource"), rawValue(m_state.recordingInputSource()) } });
+    m_state.setError(message);
 }
 
 void Recorder::startSystemAudioMonitor(DualAudioCapture& capture)

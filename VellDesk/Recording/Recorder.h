@@ -188,6 +188,8 @@ private:
     void startTimer();
     void stopTimer();
     void scheduleTick(std::uint64_t generation, Clock::Duration deadline);
+    // Tells the user when the recording has had no audio at all for a few seconds.
+    void checkAudioArriving();
     void startSystemAudioMonitor(DualAudioCapture& capture);
     void stopSystemAudioMonitor();
     void scheduleMonitorCheck(std::uint64_t generation, Clock::Duration deadline, bool reported);
@@ -220,6 +222,7 @@ private:
 
     std::function<QCoro::Task<void>()> m_stopHandler;
     bool m_stopRequested = false;
+    bool m_noAudioReported = false; // for the recording running now
     // Why the recording ended itself; shown once it is saved.
     std::optional<QString> m_stopReasonMessage;
     LifetimeGuard m_lifetime;

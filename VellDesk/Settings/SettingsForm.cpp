@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QTimer>
 #include <QToolButton>
@@ -185,13 +186,19 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
         button->setProperty("optionValue", option.value);
         m_group->addButton(button);
         layout->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, value = option.value] { Q_EMIT activated(value); });
+        // Toggled rather than clicked: a screen reader's toggle action checks
+        // the button without a click, and must choose the option just the same.
+        connect(button, &QToolButton::toggled, this, [this, value = option.value](bool checked) {
+            if (checked && !m_settingValue)
+                Q_EMIT activated(value);
+        });
     }
     layout->addStretch(1);
 }
 
 void SegmentedPicker::setValue(const QString& value)
 {
+    const QScopedValueRollback settingValue(m_settingValue, true);
     QAbstractButton* target = button(value);
     if (target) {
         target->setChecked(true);

@@ -102,6 +102,7 @@ Q_SIGNALS:
 private:
     StringOptions m_options;
     QButtonGroup* m_group = nullptr;
+    bool m_settingValue = false;
 };
 
 // A single-line field with a placeholder in the rounded style, named `name`.

@@ -448,7 +448,7 @@ QWidget* SettingsView::appLanguageSection(QWidget* parent)
         sectionHeader(key(QStringLiteral("settings.language.title")), QStringLiteral("app-language"), parent), parent);
     auto* picker = new AppLanguagePicker(
         *m_services.context.language, *m_services.defaults, { SupportedLanguage::english, SupportedLanguage::russian });
-    picker->setObjectName(QStringLiteral("settings-app-language-picker"));
+    // The identifier is its combo box's alone, so that assistive technology finds the control it acts on.
     section->addRow(picker);
     return section;
 }

@@ -108,6 +108,25 @@ bool AppDriver::waitForText(const std::string& text, int timeoutMs) const
         timeoutMs);
 }
 
+std::string AppDriver::nameOf(const std::string& identifier) const
+{
+    return onApplication<std::string>(m_pid, [identifier](AtspiAccessible* application) {
+        AtspiAccessible* node = findElement(application, identifier, 0);
+        if (!node)
+            return std::string();
+        GError* error = nullptr;
+        std::string name = takenText(atspi_accessible_get_name(node, &error));
+        g_clear_error(&error);
+        g_object_unref(node);
+        return name;
+    }).value_or(std::string());
+}
+
+bool AppDriver::waitForName(const std::string& identifier, const std::string& name, int timeoutMs) const
+{
+    return FakeService::waitUntil([&] { return nameOf(identifier) == name; }, timeoutMs);
+}
+
 bool AppDriver::press(const std::string& identifier) const
 {
     return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {

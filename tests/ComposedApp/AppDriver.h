@@ -37,6 +37,10 @@ public:
     bool waitFor(const std::string& identifier, int timeoutMs = 20000) const;
     // Waits until an element's name contains `text`.
     bool waitForText(const std::string& text, int timeoutMs = 20000) const;
+    // The accessible name of the element with `identifier`; empty when it is not there.
+    std::string nameOf(const std::string& identifier) const;
+    // Waits until the element with `identifier` is named `name`.
+    bool waitForName(const std::string& identifier, const std::string& name, int timeoutMs = 20000) const;
     bool press(const std::string& identifier) const;
     bool setText(const std::string& identifier, const std::string& text) const;
     // Everything the application wrote to its standard output and error so far.

@@ -4,11 +4,14 @@
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/PrivateFolders.h"
+#include "support/TextFieldClient.h"
 #include "support/TonePlayer.h"
+#include "support/XvfbDisplay.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -58,6 +61,13 @@ protected:
         return env;
     }
 
+    // The same launch on a private display of its own, where keys typed reach nothing else.
+    static QProcessEnvironment onDisplay(QProcessEnvironment env, const XvfbDisplay& display)
+    {
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+        return env;
+    }
+
     QString backupsFolder() const { return home.filePath(QStringLiteral("XDG_DATA_HOME/VellDesk/PendingTranscripts")); }
     // The ids of the recordings backed up on this computer.
     QStringList backedUp() const { return QDir(backupsFolder()).entryList(QDir::Dirs | QDir::NoDotAndDotDot); }
@@ -82,7 +92,23 @@ protected:
         ASSERT_TRUE(app.waitFor("stop-recording-button")) << "the recording never started";
         const bool captured = FakeService::waitUntil(
             [&] { return backedUp().size() == 1 && backedUpAudioBytes(backedUp().first()) > 44 + 32000; }, 20000);
-        ASSERT_TRUE(captured) << "no audio reached the local backup";
+        ASSERT_TRUE(captured) << "no audio reached the local backup; the sound server's record streams:\n"
+                              << soundServerStreams().toStdString();
+    }
+
+    // What the sound server says of its record streams and sources, for a failure's message.
+    static QString soundServerStreams()
+    {
+        QString report;
+        for (const QStringList& arguments : { QStringList { QStringLiteral("list"), QStringLiteral("source-outputs") },
+                 QStringList { QStringLiteral("list"), QStringLiteral("sources"), QStringLiteral("short") } }) {
+            QProcess pactl;
+            pactl.setProcessChannelMode(QProcess::MergedChannels);
+            pactl.start(QStringLiteral("pactl"), arguments);
+            if (pactl.waitForFinished(5000))
+                report += QString::fromUtf8(pactl.readAll());
+        }
+        return report;
     }
 
     QTemporaryDir home;
@@ -127,9 +153,7 @@ TEST_F(ComposedAppTest, AKilledRecordingIsRecoveredAndUploadedAtTheNextStartWhil
 
 // Stopped while the service refuses uploads, the recording stays on this
 // computer, and signing out warns that one recording is not uploaded yet.
-// Not yet run: pressing the settings' Account category over the
-// accessibility bus does not bring its sign-out button up.
-TEST_F(ComposedAppTest, DISABLED_SigningOutWithARecordingNotUploadedWarnsAboutIt)
+TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
 {
     service.http().on("POST", QStringLiteral("/api/recordings/*")).handle([](const RecordedRequest&) {
         return failure(503);
@@ -213,6 +237,83 @@ TEST_F(ComposedAppTest, ARecordedSpeechIsUploaded)
     EXPECT_GT(upload.body.size(), 5 * 4000) << "the upload holds less than five seconds of audio";
     EXPECT_GT(service.realtime().audioFrameCount(), 0) << "the provider did not hear the speech live";
     EXPECT_TRUE(FakeService::waitUntil([&] { return backedUp().isEmpty(); }, 10000)) << "the backup was kept";
+    // Made without a title, it shows in the library under the untitled name.
+    ASSERT_TRUE(app.press("sidebar-inbox"));
+    EXPECT_TRUE(app.waitForText("Untitled Recording")) << "the uploaded recording is not in the library";
+}
+
+// The interface language changed in Settings to Russian and back: the
+// application stays up and its window's texts follow each time.
+TEST_F(ComposedAppTest, TheInterfaceLanguageChangesToRussianAndBackWhileTheApplicationRuns)
+{
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    AppDriver app;
+    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+    ASSERT_TRUE(app.waitFor("sidebar-settings"));
+    ASSERT_TRUE(app.waitForName("sidebar-settings", "Settings"));
+    ASSERT_TRUE(app.press("sidebar-settings"));
+    ASSERT_TRUE(app.waitFor("settings-category-picker-voice"));
+    ASSERT_TRUE(app.press("settings-category-picker-voice"));
+
+    // Chosen from the picker's list with the keyboard, as a screen reader's user does once it is open.
+    const auto choose = [&](const char* direction) {
+        ASSERT_TRUE(app.waitFor("settings-app-language-picker"));
+        ASSERT_TRUE(app.press("settings-app-language-picker"));
+        FakeService::waitUntil([] { return false; }, 700);
+        ASSERT_TRUE(display.tap(direction));
+        ASSERT_TRUE(display.tap("Return"));
+    };
+    choose("Down");
+    EXPECT_TRUE(app.waitForName("sidebar-settings", "Настройки")) << app.nameOf("sidebar-settings");
+    ASSERT_TRUE(app.isRunning());
+    choose("Up");
+    EXPECT_TRUE(app.waitForName("sidebar-settings", "Settings")) << app.nameOf("sidebar-settings");
+    EXPECT_TRUE(app.isRunning());
+}
+
+// The push-to-talk key held through XTest over the text-field program:
+// the spoken phrase, as the provider transcribes it, lands cleaned in the
+// field, and the dictation history shows it.
+TEST_F(ComposedAppTest, DictationWithThePushToTalkKeyLandsInTheFocusedFieldAndTheHistory)
+{
+    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+    if (feed.isEmpty())
+        GTEST_SKIP() << "no microphone feed on the test sound server";
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    AppDriver app;
+    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+    ASSERT_TRUE(app.waitFor("sidebar-history"));
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    field.focus();
+    ASSERT_TRUE(field.waitUntilActive());
+    // The microphone warms up and the dictation session is fetched ahead of the key.
+    FakeService::waitUntil([] { return false; }, 3000);
+
+    QProcess player;
+    player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + feed, speech });
+    ASSERT_TRUE(player.waitForStarted());
+    FakeService::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    FakeService::waitUntil([] { return false; }, 400);
+    ASSERT_TRUE(display.key("Super_R", false));
+
+    EXPECT_TRUE(
+        field.waitForText([](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 20000))
+        << "the field holds \"" << field.text().toStdString() << '"';
+    ASSERT_TRUE(app.press("sidebar-history"));
+    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
+    EXPECT_TRUE(app.isRunning());
 }
 
 // Every sidebar section opened once: no warning from Qt about a missing

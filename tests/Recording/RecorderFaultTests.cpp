@@ -218,6 +218,39 @@ TEST_F(RecorderFaultTest, ALostInputStopsAndSavesTheRecording)
     EXPECT_TRUE(state.currentTranscript().isEmpty());
 }
 
+// A live input that hands over no audio at all is named to the user within
+// seconds, while the recording runs on; the notice goes once audio comes.
+TEST_F(RecorderFaultTest, AnInputThatDeliversNoAudioIsReportedUntilAudioComes)
+{
+    make();
+    start();
+    ASSERT_EQ(state.phase(), RecordingPhase::recording);
+    const QString notice = QStringLiteral("No sound is reaching VellDesk from the microphone. Check the input device "
+                                          "in system settings; the recording keeps running.");
+    const auto advanceBy = [&](std::chrono::milliseconds span) {
+        for (auto passed = 0ms; passed < span; passed += 100ms) {
+            clock.advance(100ms);
+            VirtualClock::drainEvents();
+        }
+    };
+    advanceBy(2500ms);
+    EXPECT_FALSE(state.error()) << "reported before the input had its few seconds";
+    advanceBy(1000ms);
+    EXPECT_EQ(state.error(), notice);
+    advanceBy(3000ms);
+    EXPECT_EQ(crumbs(QStringLiteral("no audio arriving")).size(), 1);
+    EXPECT_EQ(state.phase(), RecordingPhase::recording);
+
+    capture->push(4000);
+    EXPECT_TRUE(FakeService::waitUntil([&] {
+        advanceBy(100ms);
+        return !state.error();
+    })) << "the notice stayed once audio came";
+    stop();
+    EXPECT_EQ(state.phase(), RecordingPhase::idle);
+    EXPECT_FALSE(state.error());
+}
+
 TEST_F(RecorderFaultTest, ASystemAudioStallWarnsEachTimeWithOneBreadcrumb)
 {
     FakeSource* mic = nullptr;

@@ -3,6 +3,7 @@
 #include "support/AwaitTask.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -52,6 +53,20 @@ TEST(SettingsFormPickers, MenuAndSegmentedPickersShowBoundValuesAndReportOnlyThe
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen.at(0).at(0).toString(), QStringLiteral("none"));
     EXPECT_EQ(segmented.value(), QStringLiteral("none"));
+    none->click();
+    EXPECT_EQ(chosen.count(), 1) << "choosing the chosen option again is no choice";
+
+    // A screen reader toggles the button through its accessible action, without a click.
+    auto* light = segmented.findChild<QAbstractButton*>(QStringLiteral("settings-y-picker-light"));
+    ASSERT_NE(light, nullptr);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(light);
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_NE(accessible->actionInterface(), nullptr);
+    ASSERT_TRUE(accessible->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+    accessible->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    ASSERT_EQ(chosen.count(), 2);
+    EXPECT_EQ(chosen.at(1).at(0).toString(), QStringLiteral("light"));
+    EXPECT_EQ(segmented.value(), QStringLiteral("light"));
 }
 
 TEST(SettingsFormButtons, BusyActionButtonIsInertWhileBusyOrBlockedAndShowsItsIndicatorOnlyWhileBusy)
