@@ -31,7 +31,6 @@ const QSet<QString> kExpectedToFail {
     QStringLiteral("dictionary"),
     QStringLiteral("history"),
     QStringLiteral("inbox"),
-    QStringLiteral("new-folder-sheet"),
     QStringLiteral("onboarding-post-1"),
     QStringLiteral("onboarding-post-2"),
     QStringLiteral("onboarding-pre-1"),
@@ -41,15 +40,12 @@ const QSet<QString> kExpectedToFail {
     QStringLiteral("onboarding-pre-5"),
     QStringLiteral("recording-detail"),
     QStringLiteral("recordings"),
-    QStringLiteral("review"),
-    QStringLiteral("search"),
     QStringLiteral("settings"),
     QStringLiteral("settings-account"),
     QStringLiteral("settings-voice"),
     QStringLiteral("sign-in-login"),
     QStringLiteral("sign-in-magic-link"),
     QStringLiteral("sign-in-register"),
-    QStringLiteral("trash"),
 };
 
 } // namespace
