@@ -244,7 +244,10 @@ QColor border(const QPalette& palette)
 }
 QColor red()
 {
-    return QColor(0xD9, 0x30, 0x25);
+    // Destructive text keeps 4.5:1 on the window and the cards of the look in
+    // effect: a deeper red on light, a softer one on dark.
+    const bool dark = QCoreApplication::instance() && schemeOf(QGuiApplication::palette()) == ColorScheme::dark;
+    return dark ? QColor(0xE4, 0x6B, 0x63) : QColor(0xC7, 0x2C, 0x22);
 }
 
 ColorScheme schemeOf(const QPalette& palette)
