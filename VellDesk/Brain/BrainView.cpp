@@ -72,7 +72,10 @@ QScrollArea* scrollPage(QVBoxLayout*& layout, int maxWidth, const QString& name)
     layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(24);
-    outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
+    // Held left by the stretch beside it, not by an alignment: an aligned
+    // column is laid out at its preferred width while its wrapped texts get
+    // their height for the width it could have, and the last cards are cut.
+    outer->addWidget(column, 1, Qt::AlignTop);
     outer->addStretch(0);
     scroll->setWidget(inner);
     return scroll;

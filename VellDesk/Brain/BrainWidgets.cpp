@@ -2,6 +2,7 @@
 
 #include "Brain/BrainGraphLayout.h"
 #include "Brain/BrainText.h"
+#include "Shell/ContentButton.h"
 #include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
@@ -82,15 +83,12 @@ QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)
 
 QPushButton* plainButton(QWidget* content)
 {
-    auto* button = new QPushButton;
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
+    auto* button = new ContentButton;
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"));
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
     content->setAttribute(Qt::WA_TransparentForMouseEvents);
-    button->setMinimumHeight(content->sizeHint().height());
     return button;
 }
 

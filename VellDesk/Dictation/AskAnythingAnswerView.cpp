@@ -52,7 +52,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     auto* header = new QHBoxLayout;
     header->setContentsMargins(24, 16, 24, 12);
     header->setSpacing(8);
-    m_stars = new QLabel(QStringLiteral("✨"), this);
+    m_stars = new QLabel(this);
     auto* name = new QLabel(QStringLiteral("Vell"), this);
     name->setFont(FloatingPanel::systemFont(18, QFont::DemiBold));
     auto* close = iconButton(QStringLiteral("ask-anything-close-button"), QStringLiteral("xmark"), this);
@@ -166,7 +166,7 @@ void AskAnythingAnswerView::refresh()
     const QColor accent
         = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
     const QString accentStyle = QStringLiteral("color: %1;").arg(accent.name());
-    m_stars->setStyleSheet(accentStyle);
+    symbols::setLabelSymbol(m_stars, QStringLiteral("sparkles"), 18, accent);
     m_answerStar->setStyleSheet(accentStyle);
     m_answerTitle->setText(localizedText(QStringLiteral("Answer"), QStringLiteral("Ответ"), language));
     m_question->setText(m_content.question);

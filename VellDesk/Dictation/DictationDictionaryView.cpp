@@ -8,6 +8,7 @@
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/SymbolIcons.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -201,16 +202,19 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
 {
     auto* badge = plainLabel(QStringLiteral("dictionary-badge"), parent);
     badge->setProperty("replacement", replacement);
+    // The orange of a replacement is the deeper shade on light, so the badge's
+    // text keeps 4.5:1 on its own tint.
+    const ColorScheme scheme = design::schemeOf(QApplication::palette());
     const QColor colour = replacement
-        ? QColor(255, 149, 0)
-        : design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
+        ? (scheme == ColorScheme::dark ? QColor(255, 149, 0) : QColor(0x98, 0x59, 0x00))
+        : design::accentColor(design::currentAccent(m_defaults), scheme, QApplication::palette());
     QFont font = design::mono();
     font.setPointSize(9);
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     badge->setFont(font);
     QColor fill = colour;
-    fill.setAlphaF(0.12);
+    fill.setAlphaF(0.08);
     badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 2px 6px; }")
                              .arg(colour.name(), fill.name(QColor::HexArgb)));
     badge->setText(KeyedTextTable::text(

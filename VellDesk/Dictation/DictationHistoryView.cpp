@@ -96,7 +96,8 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     // A Linux window has no toolbar placement: the command stands in the header.
     m_clearAll = new QPushButton(header);
     m_clearAll->setObjectName(QStringLiteral("history-clear-all"));
-    m_clearAll->setStyleSheet(QStringLiteral("QPushButton { color: %1; }").arg(design::red().name()));
+    m_clearAll->setFlat(true);
+    design::setTextTone(m_clearAll, design::TextTone::destructive);
     headerLayout->addSpacing(24);
     headerLayout->addWidget(m_clearAll, 0, Qt::AlignTop);
     page->addWidget(header);

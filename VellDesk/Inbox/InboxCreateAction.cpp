@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
@@ -38,8 +39,9 @@ InboxCreateAction::InboxCreateAction(
     m_subtitle = new QLabel(this);
     m_subtitle->setTextFormat(Qt::PlainText);
     m_subtitle->setFont(design::label());
+    // The line wraps as far as it needs: the tile grows taller rather than
+    // cutting it (Russian lines run long).
     m_subtitle->setWordWrap(true);
-    m_subtitle->setMaximumHeight(QFontMetrics(design::label()).lineSpacing() * 2 + 2);
     QPalette secondary = m_subtitle->palette();
     secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
     m_subtitle->setPalette(secondary);
@@ -83,6 +85,23 @@ QString InboxCreateAction::subtitle() const
 QSize InboxCreateAction::sizeHint() const
 {
     return layout() ? layout()->sizeHint().expandedTo(QSize(0, 76)) : QSize(160, 76);
+}
+
+// As narrow as its wrapped texts allow (a push button's own minimum is its
+// whole preferred width, which would widen the panel past its pane).
+QSize InboxCreateAction::minimumSizeHint() const
+{
+    return layout() ? layout()->minimumSize().expandedTo(QSize(0, 76)) : QSize(120, 76);
+}
+
+bool InboxCreateAction::hasHeightForWidth() const
+{
+    return layout() && layout()->hasHeightForWidth();
+}
+
+int InboxCreateAction::heightForWidth(int width) const
+{
+    return layout() ? std::max(76, layout()->totalHeightForWidth(width)) : 76;
 }
 
 void InboxCreateAction::paintEvent(QPaintEvent*)

@@ -193,7 +193,9 @@ void InboxView::buildWidgets()
         segment->setObjectName(QStringLiteral("mac-inbox-source-") + QLatin1String(names[i]));
         segment->setCheckable(true);
         m_filter->addButton(segment, i);
-        filterRow->addWidget(segment, 1);
+        // Each segment starts from its own label's width and shares the rest,
+        // so a long label ("Материалы") keeps its room in a narrow column.
+        filterRow->addWidget(segment);
         m_segments.push_back(segment);
         const std::optional<InboxSourceKind> kind = kinds[i];
         connect(segment, &QPushButton::clicked, this, [this, kind] { startDetached(selectSourceKind(kind)); });
@@ -336,8 +338,13 @@ void InboxView::retranslate()
     for (int i = 0; i < 4; ++i)
         actions[i]->setText(inboxText(menuKeys[i]));
     const char* segmentKeys[] = { "filter.all", "filter.recordings", "filter.materials", "filter.chats" };
-    for (int i = 0; i < 4; ++i)
-        m_segments[static_cast<std::size_t>(i)]->setText(inboxText(segmentKeys[i]));
+    for (int i = 0; i < 4; ++i) {
+        QPushButton* segment = m_segments[static_cast<std::size_t>(i)];
+        segment->setText(inboxText(segmentKeys[i]));
+        // No wider than its label needs (a push button's own minimum is a
+        // fixed 80 px), so four fit a narrow column without cutting one.
+        segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 16);
+    }
     m_segments.front()->parentWidget()->setAccessibleName(inboxText("filter.label"));
     m_empty->retranslate();
     if (m_composer)

@@ -1,5 +1,6 @@
 #include "MainWindow/AuthView.h"
 
+#include "Chat/FlowLayout.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
@@ -120,8 +122,9 @@ AuthView::AuthView(
     consentText->setSpacing(4);
     m_consentText = smallLabel(m_consentRow, QStringLiteral("auth-legal-consent-text"));
     consentText->addWidget(m_consentText);
-    auto* links = new QHBoxLayout;
-    links->setSpacing(6);
+    // The two links run on one line while they fit, else on two (the
+    // Russian names are long).
+    auto* links = new FlowLayout(nullptr, 6);
     auto link = [&](const QString& objectName) {
         auto* button = new QPushButton(m_consentRow);
         button->setObjectName(objectName);
@@ -135,7 +138,6 @@ AuthView::AuthView(
     auto* separator = new QLabel(QStringLiteral("·"), m_consentRow);
     links->addWidget(separator);
     m_privacy = link(QStringLiteral("auth-privacy-link"));
-    links->addStretch(1);
     consentText->addLayout(links);
     consent->addLayout(consentText, 1);
     addCentred(form, m_consentRow);
@@ -246,6 +248,14 @@ void AuthView::setAuthMode(AuthMode mode)
     if (m_tabs && m_tabs->selection().toString() != rawValue(mode))
         m_tabs->setSelection(rawValue(mode));
     refresh();
+}
+
+QSize AuthView::minimumSizeHint() const
+{
+    QSize smallest = QWidget::minimumSizeHint();
+    if (layout() && layout()->hasHeightForWidth())
+        smallest.setHeight(std::max(smallest.height(), layout()->totalHeightForWidth(smallest.width())));
+    return smallest;
 }
 
 int AuthView::characterCount(const QString& text)

@@ -46,6 +46,10 @@ public:
     void submit();
     void forgotPassword();
 
+    // Tall enough at its narrowest for the form's wrapped texts (hints,
+    // errors, consent) as well.
+    QSize minimumSizeHint() const override;
+
     QLineEdit* emailField() const { return m_email; }
     QLineEdit* passwordField() const { return m_password; }
     QLineEdit* confirmField() const { return m_confirm; }

@@ -4,6 +4,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
+#include "Shell/ContentButton.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
 
@@ -74,10 +75,8 @@ LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLangu
 LanguagePickerView::Row LanguagePickerView::makeRow(
     const QString& name, const QString& code, int markPoints, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new ContentButton(parent);
     button->setObjectName(name);
-    button->setFlat(true);
-    button->setCursor(Qt::PointingHandCursor);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
     auto* line = new QHBoxLayout(button);
     line->setContentsMargins(0, code.isEmpty() ? 4 : 6, 0, code.isEmpty() ? 4 : 6);
@@ -99,7 +98,6 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
         codeLabel->setText(code);
         line->addWidget(codeLabel);
     }
-    button->setMinimumHeight(line->sizeHint().height());
     connect(button, &QPushButton::clicked, this, [this, code] {
         if (code.isEmpty()) {
             if (m_store.selectedLanguages().empty())

@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingHotkeyPickerSlide.h"
 
 #include "Onboarding/OnboardingDictation.h"
+#include "Shell/ContentButton.h"
 #include "Shell/DesignSystem.h"
 
 #include <QGridLayout>
@@ -42,15 +43,15 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& langua
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
     m_gridLayout->setHorizontalSpacing(14);
     m_gridLayout->setVerticalSpacing(14);
-    block->addWidget(m_grid);
+    // Centred between stretches, so the cards' wrapped key caps get their
+    // height for the grid's own width, not the column's.
+    addCentred(block, m_grid);
     block->addStretch(1);
 
     for (const auto value : DictationHotkey::allCases()) {
         const DictationHotkey hotkey(value);
-        auto* button = new QPushButton(m_grid);
+        auto* button = new ContentButton(m_grid);
         button->setObjectName(QStringLiteral("onboarding-hotkey-") + hotkey.rawValue());
-        button->setFlat(true);
-        button->setCursor(Qt::PointingHandCursor);
         button->setMinimumWidth(150);
         auto* column = new QVBoxLayout(button);
         column->setContentsMargins(12, 16, 12, 16);

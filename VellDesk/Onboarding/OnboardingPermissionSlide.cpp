@@ -118,7 +118,12 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     cardColumn->addLayout(lines);
     auto* cardPlace = new QVBoxLayout;
     cardPlace->addStretch(1);
-    cardPlace->addWidget(card);
+    // In a row of its own, so the card's wrapped texts get their height for
+    // the card's capped width rather than for the whole column's.
+    auto* cardRow = new QHBoxLayout;
+    cardRow->setContentsMargins(0, 0, 0, 0);
+    cardRow->addWidget(card);
+    cardPlace->addLayout(cardRow);
     cardPlace->addStretch(1);
     columns->addLayout(cardPlace);
     retranslate();

@@ -387,9 +387,7 @@ void OnboardingView::rebuildIndicator()
         if (i > 0) {
             auto* chevron = onboardingLabel({}, onboardingFont(10, QFont::Medium), m_indicator);
             chevron->setText(QStringLiteral("›"));
-            QColor faded = tertiary;
-            faded.setAlphaF(faded.alphaF() * 0.5f);
-            chevron->setStyleSheet(QStringLiteral("color: %1;").arg(faded.name(QColor::HexArgb)));
+            chevron->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
             row->addWidget(chevron);
         }
         auto* step = new QWidget(m_indicator);

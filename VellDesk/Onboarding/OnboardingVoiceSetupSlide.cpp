@@ -34,6 +34,7 @@ OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, 
     QFont titleFont = design::title();
     titleFont.setPointSize(26);
     m_title = onboardingLabel(QStringLiteral("onboarding-voice-title"), titleFont, this);
+    m_title->setWordWrap(true);
     m_intro = onboardingLabel(QStringLiteral("onboarding-voice-intro"), onboardingFont(14), this);
     m_intro->setWordWrap(true);
     m_hint = onboardingLabel(QStringLiteral("onboarding-voice-hint"), onboardingFont(12, QFont::Medium), this);

@@ -181,6 +181,8 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
         button->setText(QString(option.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
         button->setCheckable(true);
         button->setAutoRaise(false);
+        // A segment is its label: drawn as text, never as an absent icon.
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setFont(systemFont(13));
         button->setObjectName(name + QLatin1Char('-') + option.value);
         button->setProperty("optionValue", option.value);

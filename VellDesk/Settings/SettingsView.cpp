@@ -22,6 +22,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/KeyedTextTable.h"
+#include "UI/SymbolIcons.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -889,7 +890,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     auto* tile = new QLabel(preview);
     tile->setFixedSize(34, 34);
     tile->setAlignment(Qt::AlignCenter);
-    tile->setText(QStringLiteral("🎨"));
+    symbols::setLabelSymbol(tile, QStringLiteral("paintpalette"), 20);
     previewLayout->addWidget(tile);
     auto* previewText = new QWidget(preview);
     auto* previewTextLayout = new QVBoxLayout(previewText);

@@ -24,15 +24,18 @@ struct AccentPair {
     QRgb light;
     QRgb dark;
 };
-// Fixed colours for the light and the dark look.
+// Fixed colours for the light and the dark look. Each is text as well as a
+// fill (links, ghost buttons, white labels on primary buttons), so each keeps
+// at least 4.5:1 against the window, the cards and white in its look: the
+// light ones are the hue's darker shade, the dark ones its lighter.
 constexpr AccentPair kAccents[] = {
     { AccentChoice::system, "system", 0, 0 },
-    { AccentChoice::amber, "amber", 0xFFE8830C, 0xFFFF9F0A },
-    { AccentChoice::blue, "blue", 0xFF007AFF, 0xFF0A84FF },
-    { AccentChoice::green, "green", 0xFF28A745, 0xFF32D74B },
-    { AccentChoice::violet, "violet", 0xFF8E44AD, 0xFFBF5AF2 },
-    { AccentChoice::rose, "rose", 0xFFE0245E, 0xFFFF375F },
-    { AccentChoice::graphite, "graphite", 0xFF8E8E93, 0xFF98989D },
+    { AccentChoice::amber, "amber", 0xFF9C5808, 0xFFFF9F0A },
+    { AccentChoice::blue, "blue", 0xFF0065D3, 0xFF2491FF },
+    { AccentChoice::green, "green", 0xFF1D7832, 0xFF32D74B },
+    { AccentChoice::violet, "violet", 0xFF8E44AD, 0xFFC467F3 },
+    { AccentChoice::rose, "rose", 0xFFCA1D52, 0xFFFF4E71 },
+    { AccentChoice::graphite, "graphite", 0xFF68686D, 0xFF98989D },
 };
 
 QFont systemFont(int pointSize, QFont::Weight weight, bool serif = false, bool monospaced = false)
@@ -217,13 +220,15 @@ QColor textPrimary(const QPalette& palette)
 {
     return palette.color(QPalette::WindowText);
 }
+// Secondary and tertiary text stay readable (4.5:1) on the window and on the
+// cards of both looks.
 QColor textSecondary(const QPalette& palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), 0.62);
+    return withAlpha(palette.color(QPalette::WindowText), 0.74);
 }
 QColor textTertiary(const QPalette& palette)
 {
-    return withAlpha(palette.color(QPalette::WindowText), 0.38);
+    return withAlpha(palette.color(QPalette::WindowText), 0.64);
 }
 QColor surface(const QPalette& palette)
 {
@@ -239,7 +244,10 @@ QColor border(const QPalette& palette)
 }
 QColor red()
 {
-    return QColor(0xD9, 0x30, 0x25);
+    // Destructive text keeps 4.5:1 on the window and the cards of the look in
+    // effect: a deeper red on light, a softer one on dark.
+    const bool dark = QCoreApplication::instance() && schemeOf(QGuiApplication::palette()) == ColorScheme::dark;
+    return dark ? QColor(0xE4, 0x6B, 0x63) : QColor(0xC7, 0x2C, 0x22);
 }
 
 ColorScheme schemeOf(const QPalette& palette)

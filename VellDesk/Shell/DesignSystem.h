@@ -75,6 +75,7 @@ QColor textTertiary(const QPalette& palette);
 QColor surface(const QPalette& palette);
 QColor surfaceHover(const QPalette& palette);
 QColor border(const QPalette& palette);
+// The destructive red of the look in effect.
 QColor red();
 // The accent in effect: the appearance controller puts the stored choice into
 // the palette's highlight (left alone for `system`).

@@ -119,7 +119,7 @@ void VellGhostButton::restyle()
 {
     const QColor accent = design::accent(palette());
     applySheet(this,
-        QStringLiteral("QPushButton { color: %1; padding: 0; border: none; background: transparent; } "
+        QStringLiteral("QPushButton { color: %1; padding: 0 4px; border: none; background: transparent; } "
                        "QPushButton:pressed { color: %2; }")
             .arg(rgba(accent, 1.0), rgba(accent, 0.6)));
 }

@@ -14,7 +14,8 @@ VellTabBar::VellTabBar(QList<Tab> tabs, QVariant selection, QWidget* parent)
     , m_selection(std::move(selection))
 {
     auto* row = new QHBoxLayout(this);
-    row->setSpacing(24);
+    // The tabs' own side padding makes up the rest of the gap between them.
+    row->setSpacing(16);
     row->setContentsMargins(16, 8, 16, 8);
     for (const Tab& tab : m_tabs) {
         auto* button = new QPushButton(design::escapeMnemonic(tab.first), this);
@@ -59,10 +60,10 @@ void VellTabBar::restyle()
         const bool selected = m_tabs.at(i).second == m_selection;
         const QColor text = selected ? design::accent(p) : design::textSecondary(p);
         const QString underline = selected ? design::accent(p).name() : QStringLiteral("transparent");
-        const QString sheet
-            = QStringLiteral("QPushButton { color: %1; border: none; border-bottom: 2px solid %2; padding: 0 0 4px 0; "
-                             "background: transparent; }")
-                  .arg(text.name(QColor::HexArgb), underline);
+        const QString sheet = QStringLiteral(
+            "QPushButton { color: %1; border: none; border-bottom: 2px solid %2; padding: 0 4px 4px 4px; "
+            "background: transparent; }")
+                                  .arg(text.name(QColor::HexArgb), underline);
         if (m_buttons.at(i)->styleSheet() != sheet)
             m_buttons.at(i)->setStyleSheet(sheet);
     }

@@ -1,10 +1,10 @@
 #include "Client/APIClient.h"
 
 #include "Client/ClientFailures.h"
-#include "Client/HTTPStatusText.h"
 #include "Client/NetworkTransfer.h"
 #include "Client/RetryAfterHints.h"
 #include "Foundation/Async/Captured.h"
+#include "Foundation/HTTPStatusText.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Reporting/Log.h"
 #include "Foundation/TransportError.h"

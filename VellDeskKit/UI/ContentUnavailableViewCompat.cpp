@@ -29,7 +29,8 @@ QPalette secondaryPalette(const QPalette& base)
 {
     QPalette palette = base;
     QColor color = base.color(QPalette::WindowText);
-    color.setAlphaF(0.6f);
+    // The design's secondary text: 4.5:1 on the window in both looks.
+    color.setAlphaF(0.74f);
     palette.setColor(QPalette::WindowText, color);
     return palette;
 }

@@ -63,6 +63,7 @@ constexpr std::array kSymbols {
     Symbol { "magnifyingglass", "magnifyingglass.svg" },
     Symbol { "mic", "mic.svg" },
     Symbol { "mic.fill", "mic.fill.svg" },
+    Symbol { "paintpalette", "paintpalette.svg" },
     Symbol { "paperplane.fill", "paperplane.fill.svg" },
     Symbol { "pause.fill", "pause.fill.svg" },
     Symbol { "person", "person.svg" },

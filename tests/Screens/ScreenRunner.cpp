@@ -25,31 +25,16 @@ namespace {
 // the list once it passes in every variant, and from then on the check
 // guards it.
 const QSet<QString> kExpectedToFail {
-    QStringLiteral("ask-anything"),
     QStringLiteral("brain"),
     QStringLiteral("brain-map"),
     QStringLiteral("dictionary"),
-    QStringLiteral("history"),
-    QStringLiteral("inbox"),
-    QStringLiteral("new-folder-sheet"),
-    QStringLiteral("onboarding-post-1"),
     QStringLiteral("onboarding-post-2"),
-    QStringLiteral("onboarding-pre-1"),
-    QStringLiteral("onboarding-pre-2"),
     QStringLiteral("onboarding-pre-3"),
     QStringLiteral("onboarding-pre-4"),
     QStringLiteral("onboarding-pre-5"),
-    QStringLiteral("recording-detail"),
-    QStringLiteral("recordings"),
-    QStringLiteral("review"),
-    QStringLiteral("search"),
-    QStringLiteral("settings"),
-    QStringLiteral("settings-account"),
-    QStringLiteral("settings-voice"),
     QStringLiteral("sign-in-login"),
     QStringLiteral("sign-in-magic-link"),
     QStringLiteral("sign-in-register"),
-    QStringLiteral("trash"),
 };
 
 } // namespace

@@ -202,13 +202,19 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
                 }
             }
         }
-        // A recording with its transcript and summary.
+        // A recording with its transcript and summary, opened the way the
+        // application opens one (search, the tray's recent recordings, a
+        // finished recording): the inbox shows it as its detail. A selection
+        // in the recordings section alone opens nothing, as that section
+        // shows the inbox page.
         main->setSelectedSection(SidebarSection::of(Kind::allRecordings));
         waitForIdle();
         ASSERT_FALSE(main->sectionRecordings().empty());
         const Recording first = main->sectionRecordings().front();
-        main->selectRecording(QString::fromStdString(first.id), SidebarSection::of(Kind::allRecordings));
+        main->selectRecording(QString::fromStdString(first.id), SidebarSection::of(Kind::inbox));
         waitForIdle(400);
+        const auto* detail = window->findChild<QWidget*>(QStringLiteral("recording-detail-page"));
+        ASSERT_TRUE(detail && detail->isVisible()) << "the recording's detail did not open";
         inspect(QStringLiteral("recording-detail"), variant, *window, QSize(1200, 800));
 
         main->openNewFolderSheet();

@@ -2,6 +2,7 @@
 
 #include "Foundation/APIError.h"
 #include "Foundation/Error.h"
+#include "Foundation/HTTPStatusText.h"
 #include "Foundation/WebSocketConnectionError.h"
 
 #include <QList>
@@ -124,6 +125,10 @@ bool UserFacingErrorFormatter::looksTechnical(const QString& text)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
+        return true;
+    // A bare status text ("Not Found") says nothing to the user: the
+    // sentence for the status takes its place.
+    if (isReasonPhrase(trimmed))
         return true;
     const QString lowered = trimmed.toLower();
     for (const QStringView marker : technicalMarkers) {
