@@ -7,6 +7,7 @@
 #include "Shell/AppState.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
+#include "Shell/KeyedTextTable.h"
 #include "Shell/VellComponents.h"
 #include "Shell/VellTabBar.h"
 #include "UI/SymbolIcons.h"
@@ -379,8 +380,11 @@ void AuthView::refresh()
     m_forgot->setVisible(m_mode == AuthMode::login);
     m_forgot->setEnabled(isEmailValid() && !loading);
     m_resetNotice->setVisible(m_mode == AuthMode::login && m_appState.passwordResetSent());
-    m_error->setVisible(m_appState.error().has_value());
-    m_error->setText(m_appState.error().value_or(QString()));
+    // A request's own error, else why the user has to sign in again.
+    const bool ended = m_appState.sessionEnded() && !m_appState.error();
+    m_error->setVisible(m_appState.error().has_value() || ended);
+    m_error->setText(ended ? KeyedTextTable::text(QStringLiteral("mainWindow.auth.sessionEnded"), m_language.current())
+                           : m_appState.error().value_or(QString()));
     const char* submitKey = m_mode == AuthMode::login ? "auth.submit.login"
         : registering                                 ? "auth.submit.register"
                                                       : "auth.submit.magicLink";

@@ -107,6 +107,8 @@ void AppState::setAuthenticated(bool value)
     if (m_isAuthenticated == value)
         return;
     m_isAuthenticated = value;
+    if (value)
+        m_sessionEnded = false;
     Q_EMIT authenticationChanged(value);
     Q_EMIT changed();
 }
@@ -137,6 +139,7 @@ void AppState::setPendingMainWindowAction(std::optional<MainWindowAction> action
 void AppState::clearError()
 {
     assign(m_error, std::optional<QString>());
+    assign(m_sessionEnded, false);
 }
 
 void AppState::setMagicLinkSent(bool sent)
@@ -312,6 +315,13 @@ void AppState::restoreStoredSession()
     } else {
         const auto saved = m_services.sessionStore->load();
         if (!saved) {
+            if (m_services.sessionStore->hasUnreadableFile()) {
+                // The user was signed in, and is no more: say so once, and
+                // drop the file so that the next start does not say it again.
+                qCWarning(shelllog::lifecycle, "[Auth] The saved session could not be read; signed out");
+                m_services.sessionStore->clear();
+                assign(m_sessionEnded, true);
+            }
             assign(m_isCheckingAuth, false);
             return;
         }
@@ -395,7 +405,7 @@ QCoro::Task<void> AppState::signIn(QString email, QString password)
 {
     auto alive = m_lifetime.alive();
     assign(m_isLoading, true);
-    assign(m_error, std::optional<QString>());
+    clearError();
     std::exception_ptr failure;
     try {
         AuthResponse response = co_await m_backend->login(email, password, currentLocaleCode());
@@ -415,7 +425,7 @@ QCoro::Task<void> AppState::registerAccount(QString email, QString password, boo
 {
     auto alive = m_lifetime.alive();
     assign(m_isLoading, true);
-    assign(m_error, std::optional<QString>());
+    clearError();
     std::exception_ptr failure;
     try {
         AuthResponse response = co_await m_backend->registerAccount(
@@ -436,7 +446,7 @@ QCoro::Task<void> AppState::sendMagicLink(QString email, bool acceptedLegalTerms
 {
     auto alive = m_lifetime.alive();
     assign(m_isLoading, true);
-    assign(m_error, std::optional<QString>());
+    clearError();
     std::exception_ptr failure;
     try {
         co_await m_backend->requestMagicLink(email, QString::fromLatin1(kServicePlatformName), buildDownloadRegion(),
@@ -460,7 +470,7 @@ QCoro::Task<void> AppState::requestPasswordReset(QString email, QString localeCo
 {
     auto alive = m_lifetime.alive();
     assign(m_isLoading, true);
-    assign(m_error, std::optional<QString>());
+    clearError();
     std::exception_ptr failure;
     try {
         co_await m_backend->requestPasswordReset(email, localeCode);
@@ -536,7 +546,7 @@ QCoro::Task<void> AppState::handleIncomingURL(QString link)
     }
     auto alive = m_lifetime.alive();
     assign(m_isLoading, true);
-    assign(m_error, std::optional<QString>());
+    clearError();
     std::exception_ptr failure;
     try {
         AuthResponse response = co_await m_backend->verifyMagicLink(*token);
@@ -620,6 +630,10 @@ void AppState::configureDictation()
 
 void AppState::invalidateSession()
 {
+    // Only the first of a burst of refusals ends a session: the later ones
+    // find no token left, and the notice is not raised again.
+    if (m_apiClient->currentAccessToken())
+        assign(m_sessionEnded, true);
     m_services.sessionStore->clear();
     m_apiClient->setAccessToken(std::nullopt);
     m_apiClient->setRefreshToken(std::nullopt);

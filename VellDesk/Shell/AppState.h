@@ -93,7 +93,12 @@ public:
     bool isLoading() const { return m_isLoading; }
     bool isSigningOut() const { return m_isSigningOut; }
     const std::optional<QString>& error() const { return m_error; }
-    // The sign-in view's own resets of the request values.
+    // The session ended without the user signing out (the saved one could
+    // not be read at start, or it could not be renewed after the service
+    // refused it): the sign-in screen says so until the user acts on it.
+    bool sessionEnded() const { return m_sessionEnded; }
+    // The sign-in view's own resets of the request values; this one also
+    // ends the notice of an ended session.
     void clearError();
     void setMagicLinkSent(bool sent);
     void setPasswordResetSent(bool sent);
@@ -214,6 +219,7 @@ private:
     bool m_isLoading = false;
     bool m_isSigningOut = false;
     std::optional<QString> m_error;
+    bool m_sessionEnded = false;
     bool m_magicLinkSent = false;
     bool m_passwordResetSent = false;
     std::optional<CompletedRecordingContext> m_completedRecordingContext;

@@ -114,6 +114,11 @@ void applyRoadHeaders(QNetworkRequest& request, const APIRequest& spec)
     }
 }
 
+std::chrono::milliseconds deadlineOf(double seconds)
+{
+    return std::chrono::milliseconds(static_cast<qint64>(seconds * 1000.0));
+}
+
 bool isSuccess(int status)
 {
     return status >= 200 && status <= 299;
@@ -209,6 +214,8 @@ BuiltRequest APIClient::makeRequest(const APIRequest& spec) const
         throw APIError::invalidURL();
     BuiltRequest built;
     built.request = baseRequest(*url, spec.timeoutSeconds().value_or(kDefaultTimeoutSeconds));
+    built.deadline = deadlineOf(spec.deadlineSeconds().value_or(kDefaultDeadlineSeconds));
+    built.clock = m_clock;
     applyRoadHeaders(built.request, spec);
     built.method = rawValue(spec.method());
     setBearer(built, m_accessToken);
@@ -436,6 +443,8 @@ QCoro::Task<AuthResponse> APIClient::runRefresh(QString refreshToken)
     if (!url)
         throw APIError::invalidURL();
     built.request = baseRequest(*url, kDefaultTimeoutSeconds);
+    built.deadline = deadlineOf(kDefaultDeadlineSeconds);
+    built.clock = m_clock;
     built.method = "POST";
 
     auto fail = [&](const APIError& error) {

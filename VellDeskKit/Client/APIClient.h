@@ -10,6 +10,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/CancellationToken.h"
+#include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Models/ActionItem.h"
@@ -101,8 +102,17 @@ class APIClient : public QObject, public EdgeTransport {
 public:
     // The largest recording file the client uploads: 200 MiB.
     static constexpr qint64 maxUploadBytes = 209'715'200;
-    // Every request starts with this time-out.
+    // Every request starts with this time-out: the longest it may go
+    // without a byte moving.
     static constexpr double kDefaultTimeoutSeconds = 60.0;
+    // And with this deadline for the whole transfer, so that a reply that
+    // trickles in never keeps its caller waiting for ever.
+    static constexpr double kDefaultDeadlineSeconds = 180.0;
+    // The deadline of a download that may be large (audio, an export) on a
+    // slow connection.
+    static constexpr double kLargeDownloadDeadlineSeconds = 1800.0;
+    // The deadline of an upload of up to maxUploadBytes.
+    static constexpr double kUploadDeadlineSeconds = 3600.0;
 
     using UploadOperation = std::function<QCoro::Task<std::optional<HTTPReply>>(const BuiltRequest&)>;
 
@@ -124,12 +134,17 @@ public:
     const std::optional<QString>& currentAccessToken() const { return m_accessToken; }
     const std::optional<QString>& currentRefreshToken() const { return m_refreshToken; }
 
+    // The clock the requests' overall deadlines run on; the system's unless
+    // set. The clock must outlive the client.
+    void setClock(Clock& clock) { m_clock = &clock; }
+
     // Builds a request: base URL + path (the base's own path stays in front;
     // characters not allowed in a path are percent-encoded, "%XX" escapes made
     // by pathSegment stay), the query items exactly as given, the headers of
     // the request's road ("Content-Type" "application/json" unless it is an
     // upload or bare), "Authorization" when a token is held, the time-out
-    // (60 s unless given) and the encoded body. Throws APIError::invalidURL,
+    // (60 s unless given), the overall deadline (180 s unless given) on the
+    // client's clock and the encoded body. Throws APIError::invalidURL,
     // or the body's own encoding error.
     BuiltRequest makeRequest(const APIRequest& spec) const;
     BuiltRequest makeRequest(HTTPMethod method, QString path) const;
@@ -457,6 +472,7 @@ private:
     std::optional<QString> m_accessToken;
     std::optional<QString> m_refreshToken;
     QPointer<QNetworkAccessManager> m_session;
+    Clock* m_clock = &Clock::system();
     quint64 m_tokenGeneration = 0;
     bool m_isRefreshing = false;
     std::vector<std::shared_ptr<RefreshWaiter>> m_refreshWaiters;

@@ -72,7 +72,7 @@ QCoro::Task<VoiceEnrollmentResponse> APIClient::enrollVoice(QByteArray audio, QS
     QString path = QStringLiteral("/api/voice-enrollment");
     const QString boundary = MultipartWriter::makeBoundary();
     APIRequest spec(HTTPMethod::POST, path);
-    spec.timeout(kUploadTimeoutSeconds).multipart(boundary);
+    spec.timeout(kUploadTimeoutSeconds).deadline(kUploadDeadlineSeconds).multipart(boundary);
     BuiltRequest request = makeRequest(spec);
     auto writer = [=] {
         return MultipartWriter::writeVoiceEnrollment(audio, fileName, mimeType, displayName, personId, boundary);
@@ -89,7 +89,7 @@ QCoro::Task<ItemUploadOutcome> APIClient::uploadItem(
     QString path = QStringLiteral("/api/items/upload");
     const QString boundary = MultipartWriter::makeBoundary();
     APIRequest spec(HTTPMethod::POST, path);
-    spec.timeout(kUploadTimeoutSeconds).multipart(boundary);
+    spec.timeout(kUploadTimeoutSeconds).deadline(kUploadDeadlineSeconds).multipart(boundary);
     BuiltRequest request = makeRequest(spec);
     request.uploadProgress = std::move(progress);
     auto writer = [=] { return MultipartWriter::writeItemUpload(localPath, folderId, title, boundary); };
@@ -114,7 +114,7 @@ QCoro::Task<RecordingDetail> APIClient::uploadRecordingAudio(
         throw fileTooLarge();
     const QString boundary = MultipartWriter::makeBoundary();
     APIRequest spec(HTTPMethod::POST, path);
-    spec.timeout(kRecordingUploadTimeoutSeconds).multipart(boundary);
+    spec.timeout(kRecordingUploadTimeoutSeconds).deadline(kUploadDeadlineSeconds).multipart(boundary);
     BuiltRequest request = makeRequest(spec);
     request.uploadProgress = std::move(progress);
     const QString fileName = info.fileName();

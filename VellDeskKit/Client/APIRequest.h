@@ -51,6 +51,12 @@ public:
         m_timeoutSeconds = seconds;
         return *this;
     }
+    // The overall deadline of the whole transfer (see BuiltRequest).
+    APIRequest& deadline(double seconds)
+    {
+        m_deadlineSeconds = seconds;
+        return *this;
+    }
     APIRequest& road(RequestRoad road)
     {
         m_road = road;
@@ -80,6 +86,7 @@ public:
     const std::optional<QList<QueryItem>>& queryItems() const { return m_query; }
     const std::optional<AnyEncodable>& bodyValue() const { return m_body; }
     std::optional<double> timeoutSeconds() const { return m_timeoutSeconds; }
+    std::optional<double> deadlineSeconds() const { return m_deadlineSeconds; }
     RequestRoad roadKind() const { return m_road; }
     const QString& boundary() const { return m_boundary; }
     const QVariantMap& extras() const { return m_extras; }
@@ -91,6 +98,7 @@ private:
     std::optional<QList<QueryItem>> m_query;
     std::optional<AnyEncodable> m_body;
     std::optional<double> m_timeoutSeconds;
+    std::optional<double> m_deadlineSeconds;
     RequestRoad m_road = RequestRoad::json;
     QString m_boundary;
     QVariantMap m_extras;

@@ -129,6 +129,67 @@ struct CancelWatch {
     }
 };
 
+TransportError timedOutTransfer()
+{
+    return TransportError(QNetworkReply::OperationCanceledError, QStringLiteral("The request timed out."),
+        TransportError::Reason::timedOut);
+}
+
+// The overall deadline of one transfer, across its redirects: once it
+// passes, the reply of the hop then running is aborted (on the next turn of
+// the event loop, never inside the clock's callback) and the transfer fails
+// as timed out, however steadily its bytes were arriving.
+class TransferDeadline {
+public:
+    explicit TransferDeadline(const BuiltRequest& request)
+    {
+        if (!request.deadline)
+            return;
+        m_clock = request.clock ? request.clock : &Clock::system();
+        m_timer = m_clock->scheduleAfter(*request.deadline, [state = m_state] {
+            state->expired = true;
+            if (QNetworkReply* reply = state->reply.data()) {
+                QMetaObject::invokeMethod(
+                    reply,
+                    [guarded = state->reply] {
+                        if (guarded)
+                            guarded->abort();
+                    },
+                    Qt::QueuedConnection);
+            }
+        });
+    }
+    TransferDeadline(const TransferDeadline&) = delete;
+    TransferDeadline& operator=(const TransferDeadline&) = delete;
+    ~TransferDeadline()
+    {
+        if (m_clock)
+            m_clock->cancel(m_timer);
+    }
+
+    // The reply the deadline aborts from now on.
+    void watch(QNetworkReply* reply)
+    {
+        m_state->reply = reply;
+        if (m_state->expired)
+            throw timedOutTransfer();
+    }
+    void throwIfExpired() const
+    {
+        if (m_state->expired)
+            throw timedOutTransfer();
+    }
+
+private:
+    struct State {
+        bool expired = false;
+        QPointer<QNetworkReply> reply;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+    Clock* m_clock = nullptr;
+    Clock::TimerId m_timer = 0;
+};
+
 QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& built)
 {
     QNetworkRequest request = built.request;
@@ -148,9 +209,14 @@ QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& buil
                         progress(sent, total);
                 });
         }
+        reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
         return reply;
     }
-    return manager->sendCustomRequest(request, built.method, built.body);
+    QNetworkReply* reply = manager->sendCustomRequest(request, built.method, built.body);
+    // What the network thread holds for us stays within one buffer: it reads
+    // on from the socket only as we take bytes out.
+    reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
+    return reply;
 }
 
 bool isConnectionError(QNetworkReply::NetworkError error)
@@ -222,19 +288,23 @@ TransportError replyTooLarge(qsizetype limit)
 }
 
 // Moves what has arrived into `body`; throws once the body would pass
-// `limit`, before keeping any more of it.
+// `limit`, before keeping any more of it, and lets go of what was read.
 void takeAvailable(QNetworkReply* reply, QByteArray& body, qsizetype limit)
 {
     while (reply->bytesAvailable() > 0) {
         const qsizetype available = qsizetype(reply->bytesAvailable());
-        if (body.size() + available > limit)
+        if (body.size() + available > limit) {
+            body = QByteArray();
             throw replyTooLarge(limit);
+        }
         // Read straight into the body, with room kept past its end so that
-        // the JSON decoder parses it where it lies.
+        // the JSON decoder parses it where it lies. The room grows by
+        // doubling, but never past what the limit can need.
         const qsizetype at = body.size();
-        const qsizetype needed = at + available + qsizetype(json::kParsePadding);
+        const qsizetype padding = qsizetype(json::kParsePadding);
+        const qsizetype needed = at + available + padding;
         if (body.capacity() < needed)
-            body.reserve(std::max(needed, 2 * body.capacity()));
+            body.reserve(std::min(std::max(needed, 2 * body.capacity()), limit + padding));
         body.resize(at + available);
         const qint64 read = reply->read(body.data() + at, available);
         body.resize(at + qsizetype(std::max<qint64>(read, 0)));
@@ -250,15 +320,19 @@ QCoro::Task<OpenReply> runHops(QNetworkAccessManager* manager, BuiltRequest requ
     QByteArray* body = nullptr, qsizetype limit = 0)
 {
     const bool wholeBody = body != nullptr;
+    TransferDeadline deadline(request);
     for (int hop = 0;; ++hop) {
         // No manager: the client's network session is gone.
         if (token.isCancelled() || !manager)
             throw cancelledTransfer();
+        deadline.throwIfExpired();
         OpenReply owned(startHop(manager, request));
         QNetworkReply* reply = owned.reply();
         CancelWatch cancel;
         cancel.watch(reply, token);
+        deadline.watch(reply);
         co_await headOf(reply);
+        deadline.throwIfExpired();
         if (!owned.reply())
             throw cancelledTransfer();
         if (hasStatus(reply) && hop < NetworkTransfer::kMaxRedirects) {
@@ -276,6 +350,7 @@ QCoro::Task<OpenReply> runHops(QNetworkAccessManager* manager, BuiltRequest requ
             takeAvailable(reply, *body, limit);
             while (!reply->isFinished()) {
                 co_await moreBytesOf(reply);
+                deadline.throwIfExpired();
                 if (!owned.reply())
                     throw cancelledTransfer();
                 takeAvailable(reply, *body, limit);
@@ -323,8 +398,12 @@ OpenReply& OpenReply::operator=(OpenReply&& other) noexcept
 OpenReply::~OpenReply()
 {
     if (m_reply) {
-        m_reply->disconnect();
+        // The abort reaches the network thread through the reply's own
+        // connections: they stay until the reply is deleted, or a transfer
+        // already being aborted (whose finished signal brought us here) would
+        // run on there. Only our progress callback ends now.
         m_reply->abort();
+        QObject::disconnect(m_reply, &QNetworkReply::uploadProgress, nullptr, nullptr);
         m_reply->deleteLater();
     }
 }

@@ -38,8 +38,9 @@ private:
 // so that "Authorization" and a request's body only ever go to the origin
 // they were meant for (a redirect elsewhere with a body is not followed: the
 // 3xx stands as the reply) and an https request is never sent on over plain
-// http. Cancellation aborts the reply; a cancellation and a time-out both
-// surface as TransportError, told apart by its reason.
+// http. Cancellation aborts the reply; a cancellation and a time-out (idle,
+// or past the request's overall deadline) both surface as TransportError,
+// told apart by its reason.
 class NetworkTransfer final {
 public:
     static constexpr int kMaxRedirects = 10;
@@ -47,16 +48,23 @@ public:
     static constexpr qsizetype kMaxReplyBytes = 128 * 1024 * 1024;
     // Our own TransportError code for a reply over its limit.
     static constexpr int kReplyTooLarge = -101;
+    // The read buffer of a reply: the network stack reads on from the socket
+    // as we take bytes out, so what waits there for us stays within a few of
+    // these (Qt keeps to it only roughly while bytes pour in).
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
-    // Sends the request and waits for the whole reply. Returns nullopt when
-    // the peer did not answer with HTTP. Throws TransportError when the
-    // transfer failed, and (code kReplyTooLarge) as soon as the body passes
-    // `limit` bytes, declared or sent: the transfer is then aborted and what
-    // was read is freed.
+    // Sends the request and waits for the whole reply, within the request's
+    // deadline. Returns nullopt when the peer did not answer with HTTP.
+    // Throws TransportError when the transfer failed or timed out, and (code
+    // kReplyTooLarge) as soon as the body passes `limit` bytes, declared or
+    // sent: the transfer is then aborted and what was read is freed. The
+    // body is read as it arrives and its room never grows past `limit`, so
+    // what is held stays near the limit.
     static QCoro::Task<std::optional<HTTPReply>> send(QNetworkAccessManager* manager, BuiltRequest request,
         CancellationToken token = {}, qsizetype limit = kMaxReplyBytes);
 
-    // Sends the request and waits for the reply's head only. Returns an empty
+    // Sends the request and waits for the reply's head only, within the
+    // request's deadline (the body is the caller's to read). Returns an empty
     // OpenReply (reply() == nullptr) when the peer did not answer with HTTP.
     static QCoro::Task<OpenReply> open(
         QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token = {});

@@ -124,6 +124,15 @@ std::optional<SessionStore::Session> SessionStore::load()
     return loadLocked();
 }
 
+bool SessionStore::hasUnreadableFile()
+{
+    const std::lock_guard lock(m_mutex);
+    QFile file(sessionFilePath());
+    if (!file.exists())
+        return false;
+    return !file.open(QIODevice::ReadOnly) || !decode(file.readAll());
+}
+
 void SessionStore::save(const QString& accessToken, const std::optional<QString>& refreshToken)
 {
     const std::lock_guard lock(m_mutex);

@@ -74,6 +74,10 @@ public:
     // neither holds one. Never throws.
     std::optional<Session> load();
 
+    // A session file is there, but load() cannot use it (it cannot be
+    // opened, or it holds no session). Never throws.
+    bool hasUnreadableFile();
+
     // Stamps the tokens with the current time and replaces the file
     // atomically; the old file stays as it was when this throws StorageError.
     void save(const QString& accessToken, const std::optional<QString>& refreshToken);

@@ -121,6 +121,34 @@ TEST_F(SignInViewTest, ResetNoticeEndsWithTheFirstKeystroke)
     EXPECT_TRUE(view->resetNotice()->isHidden());
 }
 
+TEST_F(SignInViewTest, ASessionTheServiceNoLongerRenewsEndsWithOneSentenceInTheInterfaceLanguage)
+{
+    const auto account = service.seededAccount();
+    run(state->signIn(account.email, account.password));
+    ASSERT_TRUE(state->isAuthenticated());
+    const auto refused
+        = [](const RecordedRequest&) { return FakeResponse::json(401, R"({"detail":"Invalid token"})"); };
+    service.http().on("GET", QStringLiteral("/api/auth/me")).handle(refused);
+    service.http().on("POST", QStringLiteral("/api/auth/refresh")).handle(refused);
+
+    // A burst of refused requests; the refresh fails too.
+    auto first = state->loadCurrentUser();
+    auto second = state->loadCurrentUser();
+    run(std::move(first));
+    run(std::move(second));
+    settle();
+    EXPECT_FALSE(state->isAuthenticated());
+    EXPECT_FALSE(service.http().requests("POST", QStringLiteral("/api/auth/refresh")).isEmpty());
+    EXPECT_FALSE(view->errorLine()->isHidden());
+    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("Your session ended. Please sign in again."));
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(view->errorLine()->text(), QStringLiteral("Твоя сессия закончилась. Войди снова."));
+
+    // Gone once the user acts on it.
+    view->setAuthMode(AuthView::AuthMode::magicLink);
+    EXPECT_TRUE(view->errorLine()->isHidden());
+}
+
 TEST_F(SignInViewTest, LegalPagesFollowTheInterfaceLanguage)
 {
     EXPECT_EQ(view->termsURL().toString(), QStringLiteral("https://velldesk.example/terms"));

@@ -5,6 +5,7 @@
 #include "Shell/ShellFixture.h"
 #include "support/LogCapture.h"
 
+#include <QDir>
 #include <QFile>
 
 using namespace vell;
@@ -292,6 +293,58 @@ TEST_F(StateTest, InvalidatedSessionForgetsTokensButKeepsLocalData)
     EXPECT_TRUE(state->hasCompletedPreAuthOnboarding());
     EXPECT_TRUE(QDir(dataFolder()).exists());
     EXPECT_EQ(relauncher.relaunches, 0);
+}
+
+TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
+{
+    // A saved session that cannot be read: signed out, told so, and the
+    // file goes, so that the next start says nothing.
+    defaults->setValue(kPreAuth, true);
+    ASSERT_TRUE(QDir().mkpath(dataFolder()));
+    QFile damaged(sessions->sessionFilePath());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("{\"accessToken\": 7");
+    damaged.close();
+    make();
+    settle();
+    EXPECT_FALSE(state->isAuthenticated());
+    EXPECT_FALSE(state->isCheckingAuth());
+    EXPECT_TRUE(state->sessionEnded());
+    EXPECT_FALSE(state->error());
+    EXPECT_FALSE(QFile::exists(sessions->sessionFilePath()));
+    state->clearError();
+    EXPECT_FALSE(state->sessionEnded());
+    state.reset();
+    make();
+    settle();
+    EXPECT_FALSE(state->sessionEnded()) << "no saved session is not an ended one";
+
+    // Refusals the client could not renew: every one of them asks for the
+    // sign-out, and the notice comes once, until the next sign-in.
+    state.reset();
+    signedIn();
+    EXPECT_FALSE(state->sessionEnded());
+    int notices = 0;
+    bool shown = false;
+    const auto watch = QObject::connect(state.get(), &AppState::changed, [&] {
+        notices += state->sessionEnded() && !shown ? 1 : 0;
+        shown = state->sessionEnded();
+    });
+    for (int i = 0; i < 3; ++i)
+        Q_EMIT state->apiClient().authenticationFailed();
+    settle();
+    QObject::disconnect(watch);
+    EXPECT_FALSE(state->isAuthenticated());
+    EXPECT_FALSE(sessions->load());
+    EXPECT_TRUE(state->sessionEnded());
+    EXPECT_EQ(notices, 1);
+    run(state->signIn(QStringLiteral("me@example.com"), QStringLiteral("secret")));
+    EXPECT_TRUE(state->isAuthenticated());
+    EXPECT_FALSE(state->sessionEnded());
+
+    // A user who signs out is not told that the session ended.
+    run(state->signOut());
+    EXPECT_FALSE(state->sessionEnded());
 }
 
 TEST_F(StateTest, SignOutOfflineWipesAndKeepsOnlyTheStoredFlags)

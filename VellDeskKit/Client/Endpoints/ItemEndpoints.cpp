@@ -74,6 +74,7 @@ QCoro::Task<SummaryAudioState> APIClient::generateItemSummaryAudio(QString itemI
 QCoro::Task<QByteArray> APIClient::downloadItemSummaryAudio(QString itemId)
 {
     APIRequest spec(HTTPMethod::GET, itemPath(itemId, "/summary/audio/file"));
+    spec.deadline(kLargeDownloadDeadlineSeconds);
     co_return co_await requestData(std::move(spec));
 }
 

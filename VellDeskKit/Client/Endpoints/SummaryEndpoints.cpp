@@ -51,6 +51,7 @@ QCoro::Task<SummaryAudioState> APIClient::generateSummaryAudio(QString recording
 QCoro::Task<QByteArray> APIClient::downloadSummaryAudio(QString recordingId)
 {
     APIRequest spec(HTTPMethod::GET, recordingPath(recordingId, "/summary/audio/file"));
+    spec.deadline(kLargeDownloadDeadlineSeconds);
     co_return co_await requestData(std::move(spec));
 }
 
@@ -62,7 +63,9 @@ QCoro::Task<QString> APIClient::exportRecording(QString recordingId, QString for
     const QString method = QStringLiteral("GET");
     const QVariantMap extras { { QStringLiteral("format"), format } };
     APIRequest spec(HTTPMethod::GET, path);
-    spec.query(QueryList().add("format", format).addIf("locale", locale).items()).road(RequestRoad::bare);
+    spec.query(QueryList().add("format", format).addIf("locale", locale).items())
+        .road(RequestRoad::bare)
+        .deadline(kLargeDownloadDeadlineSeconds);
     BuiltRequest built = makeRequest(spec);
 
     const auto alive = m_lifetime.alive();
