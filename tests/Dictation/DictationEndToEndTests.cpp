@@ -66,6 +66,53 @@ template <class T> QCoro::Task<std::optional<T>> nextOf(AsyncStream<T>& stream)
     co_return co_await stream.next();
 }
 
+// The desktop dictation's parts as the application makes them, on the test
+// display and the shared sound server, with a client signed in to the
+// service as its seeded account. The cues it plays are listed in `cues`.
+struct DesktopDictationRig {
+    DesktopDictationRig(DevService& service, const XvfbDisplay& display, const QString& folder)
+        : client(service.baseUrl())
+        , defaults(folder + QStringLiteral("/settings.ini"), { QStringLiteral("test") })
+        , language(defaults, QStringLiteral("global"))
+        , host(std::make_shared<PulseDeviceBackend>())
+        , desktop(display.name())
+        , accessibility(AtspiWorker::shared())
+        , keys(display.name())
+        , hotkeys(
+              keys, [] { return true; }, Clock::system())
+        , platform(parts(folder))
+    {
+        const auto account = service.seededAccount();
+        const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+        client.setAccessToken(QString::fromStdString(tokens.accessToken));
+    }
+
+    APIClient client;
+    Defaults defaults;
+    LanguageManager language;
+    AudioEngineHost host;
+    GrantedPermissionProbe permissions;
+    X11DesktopSession desktop;
+    AtspiAccessibilityReader accessibility;
+    X11KeyMonitor keys;
+    GlobalHotkeyManager hotkeys;
+    QStringList cues;
+    DesktopDictationPlatform platform;
+
+private:
+    DesktopDictationPlatform::Parts parts(const QString& folder)
+    {
+        DesktopDictationPlatform::Parts parts;
+        parts.audio = &host;
+        parts.permissions = &permissions;
+        parts.desktop = &desktop;
+        parts.accessibility = &accessibility;
+        parts.playSound = [this](const QString& name) { cues << name; };
+        parts.dataFolder = folder;
+        return parts;
+    }
+};
+
 } // namespace
 
 TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
@@ -94,38 +141,16 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
     provider.setKeepsAudio(true);
     const QString transcript = QStringLiteral("remind me to call anna");
     provider.setFinalizeTranscript(transcript);
-    APIClient client(service.baseUrl());
-    const auto account = service.seededAccount();
-    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
-    client.setAccessToken(QString::fromStdString(tokens.accessToken));
-
-    Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") });
-    LanguageManager language(defaults, QStringLiteral("global"));
-    AudioEngineHost host(std::make_shared<PulseDeviceBackend>());
-    GrantedPermissionProbe permissions;
-    X11DesktopSession desktop(display.name());
-    AtspiAccessibilityReader accessibility(AtspiWorker::shared());
-    X11KeyMonitor keys(display.name());
-    GlobalHotkeyManager hotkeys(
-        keys, [] { return true; }, Clock::system());
-    DesktopDictationPlatform::Parts parts;
-    parts.audio = &host;
-    parts.permissions = &permissions;
-    parts.desktop = &desktop;
-    parts.accessibility = &accessibility;
-    QStringList cues;
-    parts.playSound = [&cues](const QString& name) { cues << name; };
-    parts.dataFolder = dir.path();
-    DesktopDictationPlatform platform(std::move(parts));
+    DesktopDictationRig rig(service, display, dir.path());
     DictationFileWriter writer;
     DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
     {
-        DictationManager manager(platform, hotkeys, defaults, language);
+        DictationManager manager(rig.platform, rig.hotkeys, rig.defaults, rig.language);
         manager.attachStores({ &history, nullptr, nullptr });
         manager.configure(
-            client, [] { return true; }, [] { return QString(); });
+            rig.client, [] { return true; }, [] { return QString(); });
         ASSERT_TRUE(manager.isEnabled());
-        ASSERT_TRUE(spinUntilTrue([&] { return host.isPreWarmed() && keys.isRunning(); }, 10000));
+        ASSERT_TRUE(spinUntilTrue([&] { return rig.host.isPreWarmed() && rig.keys.isRunning(); }, 10000));
         // The prefetched session is ready before the key goes down.
         QTest::qWait(500);
 
@@ -148,7 +173,7 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
             << field.text().toStdString() << " / " << manager.error().value_or(QString()).toStdString();
         ASSERT_TRUE(spinUntilTrue([&] { return manager.state() == State::idle; }, 5000));
         EXPECT_FALSE(manager.error()) << manager.error().value_or(QString()).toStdString();
-        EXPECT_EQ(cues, (QStringList { QStringLiteral("Morse"), QStringLiteral("Pop") }));
+        EXPECT_EQ(rig.cues, (QStringList { QStringLiteral("Morse"), QStringLiteral("Pop") }));
         manager.disable();
     }
 
@@ -168,9 +193,9 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
     EXPECT_GT(voicedSeconds, speechSeconds * 0.4);
     EXPECT_LT(double(heard.size()) / 100.0, speechSeconds + 3.0);
     // Signing out stopped the engine; the lease went back to it, so the next one is handed out.
-    awaitTask(host.preWarm());
-    EXPECT_NO_THROW(awaitTask(host.acquireLease()));
-    awaitTask(host.shutdown());
+    awaitTask(rig.host.preWarm());
+    EXPECT_NO_THROW(awaitTask(rig.host.acquireLease()));
+    awaitTask(rig.host.shutdown());
 }
 
 // The first press after the engine is made, before any pre-roll: the
@@ -198,38 +223,18 @@ TEST(DictationEndToEnd, TheFirstPressAfterStartStreamsItsAudioFromThePress)
     clock.start();
     std::vector<std::pair<qint64, qsizetype>> frames; // arrival (ms), bytes
     provider.onAudio = [&](int, const QByteArray& frame) { frames.emplace_back(clock.elapsed(), frame.size()); };
-    APIClient client(service.baseUrl());
-    const auto account = service.seededAccount();
-    const AuthResponse tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
-    client.setAccessToken(QString::fromStdString(tokens.accessToken));
+    DesktopDictationRig rig(service, display, dir.path());
     UpdateSettingsRequest update;
     update.dictationCleanupLevel = "none";
-    awaitTask(client.updateSettings(update));
-
-    Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") });
-    LanguageManager language(defaults, QStringLiteral("global"));
-    AudioEngineHost host(std::make_shared<PulseDeviceBackend>());
-    GrantedPermissionProbe permissions;
-    X11DesktopSession desktop(display.name());
-    AtspiAccessibilityReader accessibility(AtspiWorker::shared());
-    X11KeyMonitor keys(display.name());
-    GlobalHotkeyManager hotkeys(
-        keys, [] { return true; }, Clock::system());
-    DesktopDictationPlatform::Parts parts;
-    parts.audio = &host;
-    parts.permissions = &permissions;
-    parts.desktop = &desktop;
-    parts.accessibility = &accessibility;
-    parts.dataFolder = dir.path();
-    DesktopDictationPlatform platform(std::move(parts));
+    awaitTask(rig.client.updateSettings(update));
     DictationFileWriter writer;
     DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
-    DictationManager manager(platform, hotkeys, defaults, language);
+    DictationManager manager(rig.platform, rig.hotkeys, rig.defaults, rig.language);
     manager.attachStores({ &history, nullptr, nullptr });
     manager.setCleanupLevel(QStringLiteral("none"));
     manager.configure(
-        client, [] { return true; }, [] { return QString(); });
-    ASSERT_TRUE(spinUntilTrue([&] { return keys.isRunning(); }, 10000));
+        rig.client, [] { return true; }, [] { return QString(); });
+    ASSERT_TRUE(spinUntilTrue([&] { return rig.keys.isRunning(); }, 10000));
 
     // At once, as a user who dictates the moment the application is up.
     constexpr qint64 kHoldMs = 600;
@@ -259,7 +264,7 @@ TEST(DictationEndToEnd, TheFirstPressAfterStartStreamsItsAudioFromThePress)
     // opens it (about 0.2 s on PipeWire), hence the margin.
     EXPECT_GE(seconds, double(kHoldMs - 200) / 1000.0) << seconds << " s of audio for a " << kHoldMs << " ms hold";
     EXPECT_GT(heldSeconds, 0.25) << heldSeconds << " s sent while the key was held";
-    awaitTask(host.shutdown());
+    awaitTask(rig.host.shutdown());
 }
 
 TEST(DictationDevService, AnswersTranslationCleanupAndAskAnythingOverTheRealClient)

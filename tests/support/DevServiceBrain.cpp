@@ -111,18 +111,6 @@ MemoryProposal seededProposal(
     return proposal;
 }
 
-// The path's parts after `prefix`, each decoded; empty when it does not start so.
-QStringList partsAfter(const RecordedRequest& request, const QString& prefix)
-{
-    const QString path = QString::fromUtf8(request.path);
-    if (!path.startsWith(prefix))
-        return {};
-    QStringList parts = path.mid(prefix.size()).split(u'/');
-    for (QString& part : parts)
-        part = QUrl::fromPercentEncoding(part.toUtf8());
-    return parts;
-}
-
 // The graph's people, topics, projects and organisations (the recordings and
 // items it links are not entities).
 bool isEntity(const BrainGraphNode& node)
@@ -291,7 +279,7 @@ void DevService::installBrainRoutes()
     const auto spaceRoute = [&state, authorised](const RecordedRequest& request) {
         if (!authorised(request))
             return detail(401, "Not authenticated");
-        const QStringList parts = partsAfter(request, QStringLiteral("/api/brain/spaces/"));
+        const QStringList parts = segmentsAfter(request, QStringLiteral("/api/brain/spaces/"));
         const auto space = std::find_if(state.spaces.begin(), state.spaces.end(),
             [&](const BrainSpace& s) { return !parts.isEmpty() && QString::fromStdString(s.id) == parts[0]; });
         if (space == state.spaces.end())
@@ -384,7 +372,7 @@ void DevService::installBrainRoutes()
     m_http.on("GET", QStringLiteral("/api/entities/*")).handle([&state, authorised](const RecordedRequest& request) {
         if (!authorised(request))
             return detail(401, "Not authenticated");
-        const QStringList parts = partsAfter(request, QStringLiteral("/api/entities/"));
+        const QStringList parts = segmentsAfter(request, QStringLiteral("/api/entities/"));
         const auto node = std::find_if(state.graph.nodes.begin(), state.graph.nodes.end(),
             [&](const BrainGraphNode& n) { return !parts.isEmpty() && QString::fromStdString(n.id) == parts[0]; });
         if (node == state.graph.nodes.end() || !isEntity(*node))
@@ -452,7 +440,7 @@ void DevService::installBrainRoutes()
         .handle([&state, authorised](const RecordedRequest& request) {
             if (!authorised(request))
                 return detail(401, "Not authenticated");
-            const QStringList parts = partsAfter(request, QStringLiteral("/api/memory/proposals/"));
+            const QStringList parts = segmentsAfter(request, QStringLiteral("/api/memory/proposals/"));
             const auto proposal = std::find_if(state.proposals.begin(), state.proposals.end(),
                 [&](const MemoryProposal& p) { return !parts.isEmpty() && QString::fromStdString(p.id) == parts[0]; });
             if (parts.size() != 2 || proposal == state.proposals.end()

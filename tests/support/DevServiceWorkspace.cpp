@@ -96,19 +96,6 @@ DataOwnershipMap seededMap()
     return map;
 }
 
-// The connection id after "/api/mcp-connections/", and what follows it.
-QStringList connectionParts(const RecordedRequest& request)
-{
-    const QString prefix = QStringLiteral("/api/mcp-connections/");
-    const QString path = QString::fromUtf8(request.path);
-    if (!path.startsWith(prefix))
-        return {};
-    QStringList parts = path.mid(prefix.size()).split(u'/');
-    for (QString& part : parts)
-        part = QUrl::fromPercentEncoding(part.toUtf8());
-    return parts;
-}
-
 } // namespace
 
 void DevService::installWorkspaceRoutes()
@@ -255,7 +242,7 @@ void DevService::installWorkspaceRoutes()
     });
 
     const auto connectionRoute = [this, &state](const RecordedRequest& request) -> std::optional<FakeResponse> {
-        const QStringList parts = connectionParts(request);
+        const QStringList parts = segmentsAfter(request, QStringLiteral("/api/mcp-connections/"));
         if (parts.isEmpty())
             return std::nullopt;
         Account* account = bearerAccount(request);
