@@ -47,7 +47,8 @@ endfunction()
 # LOCK names a resource the area's tests hold one at a time (e.g. the shared
 # sound server: two tests playing into one sink would hear each other) and
 # becomes a label of the tests. With SUITES, only the tests of those suites
-# hold it; the rest of the area runs alongside everything else.
+# (also as instantiated with parameters, "Prefix/Suite.Test") hold it; the
+# rest of the area runs alongside everything else.
 function(velldesk_area_tests area)
   cmake_parse_arguments(ARG "" "LOCK" "DEPS;SUITES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
@@ -76,7 +77,7 @@ function(velldesk_area_tests area)
       list(JOIN ARG_SUITES "|" suites)
       file(WRITE "${include}"
         "foreach(test IN LISTS ${target}_TESTS)\n"
-        "  if(test MATCHES \"^(${suites})\\\\.\")\n"
+        "  if(test MATCHES \"^([A-Za-z0-9_]+/)?(${suites})\\\\.\")\n"
         "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${ARG_LOCK} LABELS \"${area};${ARG_LOCK}\")\n"
         "  endif()\n"
         "endforeach()\n")
