@@ -42,15 +42,16 @@ function(velldesk_kit_area area)
   add_library(VellDeskKit::${area} ALIAS ${target})
 endfunction()
 
-# velldesk_area_tests(<Area> [DEPS targets...] [LOCK resource [SUITES names...]])
+# velldesk_area_tests(<Area> [DEPS targets...] [LOCK resource [SUITES names...] [SERIAL]])
 # Builds tests/<Area>/*.cpp (any depth) into <Area>Tests, discovered by ctest.
 # LOCK names a resource the area's tests hold one at a time (e.g. the shared
 # sound server: two tests playing into one sink would hear each other) and
 # becomes a label of the tests. With SUITES, only the tests of those suites
 # (also as instantiated with parameters, "Prefix/Suite.Test") hold it; the
-# rest of the area runs alongside everything else.
+# rest of the area runs alongside everything else. SERIAL runs those tests
+# with nothing else beside them.
 function(velldesk_area_tests area)
-  cmake_parse_arguments(ARG "" "LOCK" "DEPS;SUITES" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "LOCK" "DEPS;SUITES" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/${area}/*.h")
   if(NOT sources)
@@ -75,10 +76,14 @@ function(velldesk_area_tests area)
     set(include "${CMAKE_CURRENT_BINARY_DIR}/${target}_lock_labels.cmake")
     if(ARG_SUITES)
       list(JOIN ARG_SUITES "|" suites)
+      set(serial "")
+      if(ARG_SERIAL)
+        set(serial "RUN_SERIAL TRUE")
+      endif()
       file(WRITE "${include}"
         "foreach(test IN LISTS ${target}_TESTS)\n"
         "  if(test MATCHES \"^([A-Za-z0-9_]+/)?(${suites})\\\\.\")\n"
-        "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${ARG_LOCK} LABELS \"${area};${ARG_LOCK}\")\n"
+        "    set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK ${ARG_LOCK} ${serial} LABELS \"${area};${ARG_LOCK}\")\n"
         "  endif()\n"
         "endforeach()\n")
     else()
