@@ -168,11 +168,13 @@ struct Rig {
             vell::test::awaitTask(host->shutdown());
     }
 
-    bool start(const QString& transcript)
+    bool start(const QString& transcript, bool accessibleField = true)
     {
         if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
             return fail("no test sound server (run under scripts/with-test-services)");
-        if (!display.isRunning() || !display.startWindowManager() || !field.start(display.name(), {}))
+        vell::test::TextFieldClient::Options options;
+        options.accessible = accessibleField;
+        if (!display.isRunning() || !display.startWindowManager() || !field.start(display.name(), options))
             return fail("the text-field program did not come up on a private Xvfb with openbox");
         field.focus();
         if (!field.waitUntilActive())
@@ -452,5 +454,74 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
     state.counters["reference_p95"] = percentile(reference, 0.95);
 }
 BENCHMARK(PressToFirstAudioInTheLease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// From the press to the first audio frame at the provider, less the hold the
+// watcher waits for before push-to-talk starts: into a field on the
+// accessibility bus, whose context is read while the dictation starts, beside
+// the same into a field without AT-SPI on the same display, round by round.
+void PressToAudioAtTheProvider(benchmark::State& state)
+{
+    quietInfoLogs();
+    Rig rig;
+    if (!rig.start(QStringLiteral("first words"))) {
+        state.SkipWithError(rig.failure.c_str());
+        return;
+    }
+    vell::test::TextFieldClient plain;
+    vell::test::TextFieldClient::Options options;
+    options.title = QStringLiteral("Field without AT-SPI");
+    options.accessible = false;
+    if (!plain.start(rig.display.name(), options)) {
+        state.SkipWithError("the field without AT-SPI did not come up");
+        return;
+    }
+    Keys keys(rig.display.name());
+    auto& provider = rig.service.realtime();
+    std::optional<Clock::time_point> firstFrame;
+    provider.onAudio = [&](int, const QByteArray&) {
+        if (!firstFrame)
+            firstFrame = Clock::now();
+    };
+    const double hold = double(
+        std::chrono::duration_cast<std::chrono::milliseconds>(vell::GlobalHotkeyManager::kHoldThreshold).count());
+    const auto pressToAudio = [&](vell::test::TextFieldClient& field) -> std::optional<double> {
+        field.focus();
+        if (!field.waitUntilActive())
+            return std::nullopt;
+        vell::test::spinUntilTrue([] { return false; }, 300);
+        firstFrame.reset();
+        const auto pressed = Clock::now();
+        keys.key(XK_Super_R, true);
+        const bool reached = vell::test::spinUntilTrue([&] { return firstFrame.has_value(); }).has_value();
+        vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; });
+        keys.key(XK_Escape, true);
+        keys.key(XK_Escape, false);
+        keys.key(XK_Super_R, false);
+        vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
+        if (!reached)
+            return std::nullopt;
+        return millisecondsBetween(pressed, *firstFrame) - hold;
+    };
+    std::vector<double> ours, reference;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            const auto withAtspi = pressToAudio(rig.field);
+            const auto without = pressToAudio(plain);
+            if (!withAtspi || !without) {
+                state.SkipWithError("no audio reached the provider, or a field did not take the focus");
+                provider.onAudio = nullptr;
+                return;
+            }
+            ours.push_back(*withAtspi);
+            reference.push_back(*without);
+        }
+    }
+    provider.onAudio = nullptr;
+    vell::bench::reportFigure(state, percentile(ours, 0.5), percentile(reference, 0.5),
+        "ms p50 press to audio at the provider", "the same into a field without AT-SPI", Better::lower);
+    state.counters["ours_p95"] = percentile(ours, 0.95);
+    state.counters["reference_p95"] = percentile(reference, 0.95);
+}
+BENCHMARK(PressToAudioAtTheProvider)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -39,7 +39,14 @@ bool TextFieldClient::start(const QByteArray& display, const Options& options)
     if (options.selection)
         args << QStringLiteral("--select") << QString::number(options.selection->first)
              << QString::number(options.selection->second);
-    m_process.setProcessEnvironment(XvfbDisplay::qtClientEnvironment(display));
+    QProcessEnvironment environment = XvfbDisplay::qtClientEnvironment(display);
+    if (!options.accessible) {
+        environment.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        environment.remove(QStringLiteral("QT_ACCESSIBILITY"));
+        environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
+        environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
+    }
+    m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(VELLDESK_TEXT_FIELD_PROGRAM), args);
     if (!m_process.waitForStarted(5000))

@@ -18,6 +18,9 @@ public:
         std::optional<int> cursor = {};
         std::optional<std::pair<int, int>> selection = {}; // start, length
         QString title = QStringLiteral("Text field");
+        // Off: the program never reaches the accessibility bus, like an
+        // application without AT-SPI.
+        bool accessible = true;
     };
 
     TextFieldClient() = default;
