@@ -82,6 +82,7 @@ AuthView::AuthView(
     name->setFont(design::largeTitle());
     header->addWidget(name, 0, Qt::AlignHCenter);
     m_tagline = new VellSectionHeader(QString(), this);
+    m_tagline->setAlignment(Qt::AlignHCenter);
     addCentred(header, m_tagline);
     m_layout->addLayout(header);
 
