@@ -347,7 +347,14 @@ TEST_F(TurnTest, StopAndTheComposerAnswerAtOnceWhileAMegabyteStreams)
     tick.start();
     ASSERT_TRUE(waitFor([&] { return view->streamingText().size() >= 600000; }, 60000));
     tick.stop();
-    EXPECT_LT(longestTurn, 100.0) << "no turn of the event loop takes long while the answer grows";
+    // The sanitizers make every step several times slower: their bound is
+    // wider.
+#ifdef __SANITIZE_ADDRESS__
+    constexpr double kLongestTurnMs = 1000.0;
+#else
+    constexpr double kLongestTurnMs = 100.0;
+#endif
+    EXPECT_LT(longestTurn, kLongestTurnMs) << "no turn of the event loop takes long while the answer grows";
 
     auto* editor = find<QPlainTextEdit>(*view, "vell-message-editor");
     QTest::keyClicks(editor, QStringLiteral("next"));
