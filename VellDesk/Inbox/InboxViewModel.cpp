@@ -206,12 +206,10 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::submitPaste()
 
 void InboxViewModel::selectUploadFile(const QString& path)
 {
-    releaseSelectedFileAccess();
     m_selectedUploadFile.reset();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
         const QString message = inboxText("file.unreadable", info.fileName());
-        m_selectedUploadFileHasScopedAccess = false;
         m_uploadPhase = InboxUploadPhase::failed(message);
         m_errorMessage = message;
         Q_EMIT changed();
@@ -225,7 +223,6 @@ void InboxViewModel::selectUploadFile(const QString& path)
     if (!description.isEmpty())
         file.typeDescription = description;
     m_selectedUploadFile = std::move(file);
-    m_selectedUploadFileHasScopedAccess = false;
     m_uploadPhase = InboxUploadPhase::selected();
     m_errorMessage.reset();
     m_statusMessage.reset();
@@ -321,7 +318,6 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::processing(message);
     }
-    releaseSelectedFileAccess();
     m_selectedUploadFile.reset();
     Q_EMIT changed();
     co_return co_await finishAdding(kind, id);
@@ -344,11 +340,6 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::startChat()
     }
     const std::string chatId = outcome.value().id;
     co_return co_await finishAdding(InboxSourceKind::chat, chatId);
-}
-
-void InboxViewModel::releaseSelectedFileAccess()
-{
-    m_selectedUploadFileHasScopedAccess = false;
 }
 
 } // namespace vell

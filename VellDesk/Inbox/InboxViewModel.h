@@ -71,8 +71,6 @@ public:
     QCoro::Task<std::optional<InboxDetailRef>> uploadSelectedFile();
     QCoro::Task<std::optional<InboxDetailRef>> upload(PendingInboxUploadFile file);
     QCoro::Task<std::optional<InboxDetailRef>> startChat();
-    // Security-scoped access has no Linux counterpart: only the flag is kept.
-    void releaseSelectedFileAccess();
 
 Q_SIGNALS:
     void changed();
@@ -98,7 +96,6 @@ private:
     std::optional<PendingInboxUploadFile> m_selectedUploadFile;
     InboxUploadPhase m_uploadPhase;
     std::optional<UploadProgress> m_uploadProgress;
-    bool m_selectedUploadFileHasScopedAccess = false;
     // Counts reloads; a reply is applied only while its list is the current one.
     std::uint64_t m_listGeneration = 0;
     LifetimeGuard m_lifetime;

@@ -1007,22 +1007,6 @@ QWidget* SettingsView::aboutSection(QWidget* parent)
     mono.setPointSize(13);
     version->setFont(mono);
     section->addRow(labelledRow(key(QStringLiteral("settings.about.version")), version, section));
-    if (!m_services.softwareUpdatesAvailable)
-        return section;
-    QCheckBox* beta = labelledToggle(key(QStringLiteral("settings.about.receiveBeta")),
-        QStringLiteral("settings-receive-beta-updates-toggle"), section);
-    beta->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kReceiveBetaUpdatesKey)));
-    section->addRow(beta);
-    section->addRow(caption(key(QStringLiteral("settings.about.betaHint")), section));
-    QPushButton* check = textButton(key(QStringLiteral("settings.about.checkUpdates")),
-        QStringLiteral("settings-check-for-updates-button"), 14, section);
-    section->addRow(check);
-    connect(beta, &QCheckBox::clicked, this,
-        [this](bool on) { m_services.defaults->setValue(QString::fromLatin1(kReceiveBetaUpdatesKey), on); });
-    connect(check, &QPushButton::clicked, this, [this] {
-        if (m_services.events)
-            Q_EMIT m_services.events->checkForUpdatesRequested();
-    });
     return section;
 }
 

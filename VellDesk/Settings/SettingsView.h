@@ -72,9 +72,6 @@ public:
         SettingsWorkspaceFactory makeWorkspace;
         // "1.0 (1)"; by default from this build's info dictionary.
         QString versionText;
-        // Whether the application updates itself here; without an updater
-        // (updates come with the system's packages) the update rows are left out.
-        bool softwareUpdatesAvailable = false;
         // Objects made for this screen alone, kept as long as it lives.
         std::vector<std::shared_ptr<void>> owned;
     };
@@ -99,7 +96,6 @@ public:
 
     static constexpr const char* kComputerUseKey = "desktopComputerUseEnabled";
     static constexpr const char* kShowDockIconKey = "showDockIconWhenMainWindowClosed";
-    static constexpr const char* kReceiveBetaUpdatesKey = "receiveBetaUpdates";
 
     explicit SettingsView(Services services, QWidget* parent = nullptr);
     ~SettingsView() override;

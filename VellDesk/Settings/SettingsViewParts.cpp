@@ -29,7 +29,6 @@ SettingsView* SettingsView::forApplication(const ApplicationParts& parts, QWidge
     }
     auto resetter = std::make_shared<UnavailablePermissionResetter>();
     InputPermission::Services input;
-    input.defaults = &defaults;
     input.resetter = resetter.get();
     input.relauncher = parts.relauncher;
     input.isTrusted = [probe = parts.permissions] { return probe && probe->isAccessibilityTrusted(); };

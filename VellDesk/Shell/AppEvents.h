@@ -18,8 +18,6 @@ Q_SIGNALS:
     // A URL the system (or a second launch) asked the application to open,
     // as it was written.
     void incomingURL(const QString& url);
-    // The settings' update button.
-    void checkForUpdatesRequested();
     void importAudioFileRequested();
     // A sidebar section by name ("allRecordings", "search", "history", ...).
     void navigateTo(const QString& section);

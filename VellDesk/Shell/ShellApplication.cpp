@@ -12,7 +12,6 @@
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Dictation/DictationManager.h"
-#include "Dictation/LaunchPermissionMigrations.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
@@ -48,11 +47,9 @@
 #include "Shell/ProcessEnvironment.h"
 #include "Shell/ShellLog.h"
 #include "Shell/SingleInstance.h"
-#include "Shell/SoftwareUpdater.h"
 #include "Shell/SyncedRecordingBackups.h"
 #include "Shell/TrayController.h"
 #include "Shell/TrayPanel.h"
-#include "Shell/UpdateCoordinator.h"
 #include "Shell/WheelFocusGuard.h"
 #include "Shell/WindowFrame.h"
 #include "UI/AccessibleIdentifiers.h"
@@ -100,9 +97,6 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
-    // The one-time permission repairs, before the first window.
-    runLaunchPermissionMigrations(
-        ProcessEnvironment::current(arguments), defaults, *m_permissions, *m_relauncher, this);
     // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
     AudioEngineHost::installSharedBackend(m_audio);
     m_dictation = std::make_unique<DesktopDictation>(
@@ -144,10 +138,6 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
     m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
 
-    m_updater = std::make_unique<UnavailableUpdater>();
-    m_updates = new UpdateCoordinator(
-        *m_updater, [this] { return m_state->isRecordingActive(); }, this);
-
     m_appearance = new AppearanceController(defaults, this);
     m_portal = new PortalColorScheme(this);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_appearance, &AppearanceController::setSystemScheme);
@@ -156,7 +146,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
 
     m_presentation
         = std::make_unique<PresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
-    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events, *m_updates, [this] { requestQuit(); });
+    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events, [this] { requestQuit(); });
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
@@ -205,7 +195,6 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     });
     connect(m_events, &AppEvents::incomingURL, this,
         [this](const QString& url) { startDetached(m_state->handleIncomingURL(url)); });
-    connect(m_events, &AppEvents::checkForUpdatesRequested, m_updates, &UpdateCoordinator::checkForUpdatesRequested);
     connect(m_events, &AppEvents::reopenRequested, m_presentation.get(), &PresentationCoordinator::handleReopen);
     connect(&m_instance, &SingleInstance::urlsReceived, this, [this](const QStringList& urls) {
         for (const QString& url : urls)
@@ -218,14 +207,6 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         m_state->refreshMissingPermissions(true);
         m_dictation->applicationBecameActive();
         startDetached(m_state->refreshOnBecomingActive());
-    });
-    m_wasRecordingActive = m_state->isRecordingActive();
-    connect(m_state.get(), &AppState::changed, this, [this] {
-        const bool active = m_state->isRecordingActive();
-        if (active == m_wasRecordingActive)
-            return;
-        m_wasRecordingActive = active;
-        m_updates->recordingActiveChanged(active);
     });
 
     // URLs passed to this first launch.

@@ -32,10 +32,8 @@ class ProcessActivity;
 class ProcessRelauncher;
 class SessionStore;
 class SingleInstance;
-class SoftwareUpdater;
 class SyncedRecordingBackups;
 class TrayController;
-class UpdateCoordinator;
 
 // The composition root: builds every long-lived object of the application
 // once, in a fixed order, and connects them. This is the one place where
@@ -81,15 +79,12 @@ private:
     std::unique_ptr<MainWindowComposition> m_mainWindowParts;
     std::unique_ptr<ProcessActivity> m_activity;
     std::unique_ptr<Recorder> m_recordingOperations;
-    std::unique_ptr<SoftwareUpdater> m_updater;
-    UpdateCoordinator* m_updates = nullptr;
     AppearanceController* m_appearance = nullptr;
     PortalColorScheme* m_portal = nullptr;
     std::unique_ptr<PresentationCoordinator> m_presentation;
     std::unique_ptr<WindowFrame> m_window;
     TrayPanel* m_panel = nullptr;
     TrayController* m_tray = nullptr;
-    bool m_wasRecordingActive = false;
     bool m_quitting = false;
 };
 

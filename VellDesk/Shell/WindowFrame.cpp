@@ -6,7 +6,6 @@
 #include "Shell/AppEvents.h"
 #include "Shell/AppState.h"
 #include "Shell/Detached.h"
-#include "Shell/UpdateCoordinator.h"
 #include "UI/LanguageManagedRoot.h"
 
 #include <QAction>
@@ -15,13 +14,12 @@
 
 namespace vell {
 
-WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, UpdateCoordinator& updates,
-    std::function<void()> requestQuit, QWidget* parent)
+WindowFrame::WindowFrame(
+    AppState& state, LanguageManager& language, AppEvents& events, std::function<void()> requestQuit, QWidget* parent)
     : QMainWindow(parent)
     , m_state(state)
     , m_language(language)
     , m_events(events)
-    , m_updates(updates)
     , m_requestQuit(std::move(requestQuit))
 {
     setObjectName(QStringLiteral("main"));
@@ -48,9 +46,6 @@ WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& 
     m_fileMenu->addSeparator();
     addItem(m_fileMenu, QStringLiteral("menu-settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
         [this] { Q_EMIT m_events.navigateToSettings(); });
-    m_updatesDivider = m_fileMenu->addSeparator();
-    addItem(m_fileMenu, QStringLiteral("menu-check-updates"), QKeySequence(),
-        [this] { m_updates.checkForUpdatesFromMenu(); });
     m_fileMenu->addSeparator();
     addItem(m_fileMenu, QStringLiteral("menu-quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
         if (m_requestQuit)
@@ -120,7 +115,6 @@ void WindowFrame::retitle()
     action(QStringLiteral("menu-new-recording"))->setText(t("New Recording", "Новая запись"));
     action(QStringLiteral("menu-import-audio"))->setText(t("Import Audio File", "Импорт аудиофайла"));
     action(QStringLiteral("menu-settings"))->setText(t("Settings…", "Настройки…"));
-    action(QStringLiteral("menu-check-updates"))->setText(t("Check for Updates…", "Проверить обновления…"));
     action(QStringLiteral("menu-quit"))->setText(t("Quit", "Выйти"));
     action(QStringLiteral("menu-view-all-recordings"))->setText(t("All Recordings", "Все записи"));
     action(QStringLiteral("menu-view-search"))->setText(t("Search", "Поиск"));
@@ -145,10 +139,6 @@ void WindowFrame::refreshMenus()
     action(QStringLiteral("menu-new-recording"))->setEnabled(canStart);
     action(QStringLiteral("menu-import-audio"))->setEnabled(!active && m_state.isAuthenticated());
     action(QStringLiteral("menu-settings"))->setEnabled(!active);
-    const bool updater = m_updates.isUpdaterAvailable();
-    action(QStringLiteral("menu-check-updates"))->setVisible(updater);
-    action(QStringLiteral("menu-check-updates"))->setEnabled(!active);
-    m_updatesDivider->setVisible(updater);
 }
 
 void WindowFrame::showEvent(QShowEvent* event)

@@ -12,7 +12,6 @@ namespace vell {
 class AppEvents;
 class LanguageManager;
 class AppState;
-class UpdateCoordinator;
 
 // The main window ("VellDesk", object name "main", 1200 × 800) with its
 // menus: a File menu with the recording commands, import, settings, the
@@ -21,8 +20,8 @@ class UpdateCoordinator;
 class WindowFrame final : public QMainWindow {
     Q_OBJECT
 public:
-    WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, UpdateCoordinator& updates,
-        std::function<void()> requestQuit, QWidget* parent = nullptr);
+    WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, std::function<void()> requestQuit,
+        QWidget* parent = nullptr);
 
     // The action with that object name ("menu-new-recording", ...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -42,12 +41,10 @@ private:
     AppState& m_state;
     LanguageManager& m_language;
     AppEvents& m_events;
-    UpdateCoordinator& m_updates;
     std::function<void()> m_requestQuit;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     QAction* m_recordingDivider = nullptr;
-    QAction* m_updatesDivider = nullptr;
     QHash<QString, QAction*> m_actions;
 };
 

@@ -1,9 +1,7 @@
 #include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
-#include "Foundation/Defaults.h"
 #include "PermissionFakes.h"
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -14,8 +12,6 @@ using test::FakeRelauncher;
 using test::FakeResetter;
 
 struct Fixture {
-    QTemporaryDir dir;
-    Defaults defaults { dir.filePath(QStringLiteral("settings.ini")), {} };
     FakeResetter resetter;
     FakeRelauncher relauncher;
     bool trusted = true;
@@ -23,7 +19,6 @@ struct Fixture {
     InputPermission make(std::optional<QString> bundle = QString::fromLatin1(InputPermission::kBundleIdentifier))
     {
         InputPermission::Services services;
-        services.defaults = &defaults;
         services.resetter = &resetter;
         services.relauncher = &relauncher;
         services.isTrusted = [this] { return trusted; };
@@ -34,66 +29,38 @@ struct Fixture {
 
 } // namespace
 
-TEST(InputPermissionMigrations, FirstAndSecondLaunch)
-{
-    {
-        Fixture f;
-        InputPermission permission = f.make();
-        EXPECT_FALSE(permission.runLegacyPermissionMigration(true));
-        EXPECT_EQ(f.resetter.runs, (std::vector<std::string> { "ListenEvent is.dumari.velldesk" }));
-        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kMigrationDoneKey)));
-        permission.cleanUpFormerProductPermissions();
-        EXPECT_EQ(f.resetter.runs.size(), 5u);
-        EXPECT_EQ(f.resetter.runs.back(), "AudioCapture is.dumari.murmo");
-        // Second launch: nothing runs.
-        f.resetter.runs.clear();
-        EXPECT_FALSE(permission.runLegacyPermissionMigration(false));
-        permission.cleanUpFormerProductPermissions();
-        EXPECT_TRUE(f.resetter.runs.empty());
-    }
-    {
-        Fixture f;
-        f.trusted = false;
-        EXPECT_TRUE(f.make().runLegacyPermissionMigration(true));
-        EXPECT_EQ(f.resetter.runs,
-            (std::vector<std::string> { "ListenEvent is.dumari.velldesk", "Accessibility is.dumari.velldesk" }));
-    }
-    {
-        // This system's resetter never starts: the migrations only mark themselves done.
-        Fixture f;
-        UnavailablePermissionResetter unavailable;
-        InputPermission::Services services;
-        services.defaults = &f.defaults;
-        services.resetter = &unavailable;
-        services.isTrusted = [] { return false; };
-        InputPermission permission(std::move(services));
-        EXPECT_FALSE(permission.runLegacyPermissionMigration(false));
-        EXPECT_FALSE(permission.resetAllPermissions());
-        permission.cleanUpFormerProductPermissions();
-        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kMigrationDoneKey)));
-        EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kFormerProductCleanupDoneKey)));
-    }
-}
-
-TEST(InputPermissionMigrations, OtherBundlesAndResets)
+// "Reset permissions" resets every service of this application, in order,
+// and answers whether all of them were reset.
+TEST(InputPermission, ResetsEveryServiceAndAnswersWhetherAllWereReset)
 {
     Fixture f;
-    InputPermission other = f.make(QStringLiteral("org.example.fork"));
-    other.cleanUpFormerProductPermissions();
-    EXPECT_TRUE(f.resetter.runs.empty());
-    EXPECT_TRUE(f.defaults.boolValue(QString::fromLatin1(InputPermission::kFormerProductCleanupDoneKey)));
-
     f.resetter.failing = "Accessibility";
     InputPermission own = f.make();
     EXPECT_FALSE(own.resetAllPermissions());
-    EXPECT_EQ(f.resetter.runs.size(), 4u);
+    EXPECT_EQ(f.resetter.runs,
+        (std::vector<std::string> { "ListenEvent is.dumari.velldesk", "Accessibility is.dumari.velldesk",
+            "Microphone is.dumari.velldesk", "AudioCapture is.dumari.velldesk" }))
+        << "one failure does not stop the others";
     f.resetter.failing.clear();
     EXPECT_TRUE(own.resetAllPermissions());
+    f.resetter.runs.clear();
     EXPECT_FALSE(f.make(std::nullopt).resetAllPermissions());
+    EXPECT_TRUE(f.resetter.runs.empty()) << "no identifier, nothing to reset";
 
+    // This system's resetter never starts.
+    UnavailablePermissionResetter unavailable;
+    InputPermission::Services services;
+    services.resetter = &unavailable;
+    EXPECT_FALSE(InputPermission(std::move(services)).resetAllPermissions());
+}
+
+TEST(InputPermission, AccessibilityFollowsTheSessionAndTheRelaunchItsRelauncher)
+{
+    Fixture f;
+    InputPermission own = f.make();
     EXPECT_TRUE(own.requestAccessibility());
     f.trusted = false;
     EXPECT_FALSE(own.requestAccessibility());
-    EXPECT_TRUE(own.relaunchAfterMigration());
+    EXPECT_TRUE(own.relaunchApp());
     EXPECT_EQ(f.relauncher.relaunches, 1);
 }

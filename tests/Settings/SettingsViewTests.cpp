@@ -45,7 +45,7 @@ protected:
         });
         signedIn();
         defaults->setValue(QStringLiteral("vellUserLanguage"), QStringLiteral("en"));
-        input = std::make_unique<InputPermission>(InputPermission::Services { defaults.get(), &resetter, &relauncher,
+        input = std::make_unique<InputPermission>(InputPermission::Services { &resetter, &relauncher,
             [this] { return permissions.trusted; }, QString::fromLatin1(InputPermission::kBundleIdentifier),
             [this](const QString&) {
                 ++reveals;
@@ -466,8 +466,6 @@ TEST_F(SettingsWindowTest, CategoryTitlesUpdateRowsAndAnUnknownSummaryStyle)
 
     choose(*view, "account");
     EXPECT_NE(find<QWidget>(*view, "settings-about-version"), nullptr);
-    EXPECT_EQ(find<QWidget>(*view, "settings-check-for-updates-button"), nullptr);
-    EXPECT_EQ(find<QWidget>(*view, "settings-receive-beta-updates-toggle"), nullptr);
 }
 
 // Turning the wheel over a box that has no focus scrolls the page and leaves

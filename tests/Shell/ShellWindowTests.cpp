@@ -6,9 +6,7 @@
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
-#include "Shell/SoftwareUpdater.h"
 #include "Shell/TrayPanel.h"
-#include "Shell/UpdateCoordinator.h"
 #include "Shell/VellTabBar.h"
 #include "Shell/WindowFrame.h"
 #include "support/LogCapture.h"
@@ -40,16 +38,6 @@ using namespace vell::test;
 
 namespace {
 
-class FakeUpdater final : public SoftwareUpdater {
-public:
-    bool available = true;
-    int checks = 0;
-    int resets = 0;
-    bool isAvailable() const override { return available; }
-    void checkForUpdates() override { ++checks; }
-    void resetUpdateCycle() override { ++resets; }
-};
-
 class KeptClipboard final : public ClipboardWriter {
 public:
     QString text;
@@ -68,16 +56,13 @@ Recording recording(const char* id, std::optional<std::string> title)
 
 class WindowTest : public ShellFixture {
 protected:
-    FakeUpdater updater;
     AppEvents events;
-    std::unique_ptr<UpdateCoordinator> updates;
     std::unique_ptr<WindowFrame> window;
     int quits = 0;
 
     void build()
     {
-        updates = std::make_unique<UpdateCoordinator>(updater, [this] { return state->isRecordingActive(); });
-        window = std::make_unique<WindowFrame>(*state, *language, events, *updates, [this] { ++quits; });
+        window = std::make_unique<WindowFrame>(*state, *language, events, [this] { ++quits; });
     }
     QAction* item(const char* name) { return window->action(QString::fromLatin1(name)); }
 };
@@ -88,7 +73,7 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     build();
     struct Row {
         const char* when;
-        bool pauseShown, pauseOn, stopOn, newOn, importOn, settingsOn, updatesOn;
+        bool pauseShown, pauseOn, stopOn, newOn, importOn, settingsOn;
     };
     auto check = [this](const Row& row) {
         SCOPED_TRACE(row.when);
@@ -99,14 +84,13 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
         EXPECT_EQ(item("menu-new-recording")->isEnabled(), row.newOn);
         EXPECT_EQ(item("menu-import-audio")->isEnabled(), row.importOn);
         EXPECT_EQ(item("menu-settings")->isEnabled(), row.settingsOn);
-        EXPECT_EQ(item("menu-check-updates")->isEnabled(), row.updatesOn);
         EXPECT_TRUE(item("menu-view-all-recordings")->isEnabled());
     };
-    check({ "idle, signed in", false, false, false, true, true, true, true });
+    check({ "idle, signed in", false, false, false, true, true, true });
     recorder->setPhase(RecordingPhase::preparing);
-    check({ "preparing", true, false, false, false, false, false, false });
+    check({ "preparing", true, false, false, false, false, false });
     recorder->setPhase(RecordingPhase::recording);
-    check({ "recording", true, true, true, false, false, false, false });
+    check({ "recording", true, true, true, false, false, false });
     EXPECT_EQ(item("menu-pause-resume")->text(), QStringLiteral("Pause Recording"));
     recorder->setPaused(true);
     EXPECT_EQ(item("menu-pause-resume")->text(), QStringLiteral("Resume Recording"));
@@ -114,21 +98,21 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     settle();
     EXPECT_EQ(operations->calls.last(), QStringLiteral("resume"));
     recorder->setPhase(RecordingPhase::finalizing);
-    check({ "finalizing", true, false, false, false, false, false, false });
+    check({ "finalizing", true, false, false, false, false, false });
     recorder->setCurrentRecordingId(QStringLiteral("rec-9"));
     recorder->setPhase(RecordingPhase::recording);
     item("menu-stop-recording")->trigger();
     settle();
-    check({ "after stop, context held", false, false, false, false, false, false, false });
+    check({ "after stop, context held", false, false, false, false, false, false });
     state->dismissCompletedRecording(QStringLiteral("rec-9"));
-    check({ "context dismissed", false, false, false, true, true, true, true });
+    check({ "context dismissed", false, false, false, true, true, true });
 
     language->setLanguage(SupportedLanguage::russian);
     EXPECT_EQ(item("menu-new-recording")->text(), QStringLiteral("Новая запись")) << "titles follow at once";
     language->setLanguage(SupportedLanguage::english);
 
     run(state->signOut());
-    check({ "signed out", false, false, false, false, false, true, true });
+    check({ "signed out", false, false, false, false, false, true });
 
     QSignalSpy navigate(&events, &AppEvents::navigateTo);
     item("menu-view-trash")->trigger();
@@ -136,35 +120,6 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("trash"));
     item("menu-quit")->trigger();
     EXPECT_EQ(quits, 1);
-}
-
-TEST_F(WindowTest, UpdateChecksWaitForTheRecordingAndRunOnce)
-{
-    signedIn();
-    build();
-    updates->checkForUpdatesRequested();
-    EXPECT_EQ(updater.checks, 1) << "idle: at once";
-
-    recorder->setCurrentRecordingId(QStringLiteral("rec-2"));
-    recorder->setPhase(RecordingPhase::recording);
-    updates->checkForUpdatesRequested();
-    EXPECT_EQ(updater.checks, 1);
-    EXPECT_TRUE(updates->userDriverDelegate().hasDeferredUpdateCheck);
-    EXPECT_FALSE(updates->userDriverDelegate().shouldHandleShowingScheduledUpdate());
-    run(state->stopRecording());
-    updates->recordingActiveChanged(false);
-    EXPECT_EQ(updater.checks, 1) << "the context still holds the recording";
-    state->dismissCompletedRecording(QStringLiteral("rec-2"));
-    updates->recordingActiveChanged(false);
-    EXPECT_EQ(updater.checks, 2);
-    updates->recordingActiveChanged(false);
-    EXPECT_EQ(updater.checks, 2) << "owed once";
-
-    updates->betaChannelChanged();
-    EXPECT_EQ(updater.resets, 1);
-    updater.available = false;
-    window->refreshMenus();
-    EXPECT_FALSE(item("menu-check-updates")->isVisible());
 }
 
 TEST(PresentationTest, OnlyAWindowInTheTopBandIsCentred)

@@ -165,11 +165,6 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
-    // The launch ran the one-time permission migrations.
-    QSettings settings(
-        home.filePath(QStringLiteral("XDG_CONFIG_HOME/VellDesk/VellDesk.conf")), QSettings::NativeFormat);
-    EXPECT_TRUE(settings.value(QStringLiteral("velldeskTCCLegacyMigrationV3Done")).toBool());
-    EXPECT_TRUE(settings.value(QStringLiteral("velldeskLegacyMurmoTCCCleanupDone")).toBool());
 }
 
 } // namespace
