@@ -1,0 +1,106 @@
+// Answering a dictated question in the Ask Anything panel.
+
+#include "Dictation/DictationManagerInternal.h"
+
+namespace vell {
+
+using namespace dictationmanager;
+
+// ---- Ask Anything ----
+
+QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uint64_t generation)
+{
+    const auto alive = m_lifetime.alive();
+    const auto askError = [](int code, QString description) {
+        return DictationDomainError(QStringLiteral("is.dumari.velldesk.dictation.ask"), code, std::move(description));
+    };
+    auto backend = m_backend;
+    if (!backend) {
+        const auto error
+            = askError(1, QStringLiteral("Ask Anything is unavailable because the API client is not configured."));
+        if (m_instrumentation)
+            m_instrumentation->fail(error, { { QStringLiteral("stage"), QStringLiteral("ask_anything") } });
+        m_instrumentation.reset();
+        keepDictatedText(text, UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
+        co_return;
+    }
+    m_textHandedOver = true;
+    m_askAnythingQuestion = text;
+    m_askAnythingAnswer.clear();
+    m_isAskAnythingStreaming = true;
+    Q_EMIT askAnythingPresented();
+    if (m_overlayVisible) {
+        m_overlayVisible = false;
+        Q_EMIT overlayHidden();
+    }
+    Q_EMIT changed();
+    const auto failWith = [this](const std::exception_ptr& error) {
+        m_isAskAnythingStreaming = false;
+        const QString sentence = UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
+        if (m_askAnythingAnswer.isEmpty())
+            m_askAnythingAnswer = sentence;
+        setError(sentence);
+        recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("ask_anything") } },
+            QStringLiteral("dictation.ask_anything"));
+        Q_EMIT changed();
+    };
+    const auto stillWanted = [this, &alive, generation] {
+        return alive && generation == m_generation && !m_dictationCancellationRequested;
+    };
+    const auto timedOut = [&askError](const std::exception_ptr& error) {
+        return isDeadline(error)
+            ? std::make_exception_ptr(askError(3, QStringLiteral("The assistant did not answer in time.")))
+            : error;
+    };
+    auto chatRequest = withDeadline(backend->createCompanionChat(), m_clock, kServiceFirstAnswerTimeout);
+    auto chat = co_await captured(std::move(chatRequest));
+    if (!stillWanted())
+        co_return;
+    if (chat.failed()) {
+        failWith(timedOut(chat.error()));
+        co_return;
+    }
+    auto sendRequest
+        = withDeadline(backend->sendCompanionMessage(chat.value(), text), m_clock, kServiceFirstAnswerTimeout);
+    auto opened = co_await captured(std::move(sendRequest));
+    if (!stillWanted())
+        co_return;
+    if (opened.failed()) {
+        failWith(timedOut(opened.error()));
+        co_return;
+    }
+    if (!m_stopAndInsertTask)
+        co_return;
+    const StreamDeadline deadline { &m_clock, kAskAnythingFirstAnswerTimeout, kAskAnythingAnswerGapTimeout };
+    auto [events, registration] = cancellableStream(std::move(opened).value(), m_stopAndInsertTask->token(), deadline);
+    while (true) {
+        auto pulled = co_await captured(events.next());
+        if (!stillWanted())
+            co_return;
+        if (pulled.failed()) {
+            if (!isCancellation(pulled.error()))
+                failWith(timedOut(pulled.error()));
+            co_return;
+        }
+        if (!pulled.value()) {
+            m_isAskAnythingStreaming = false;
+            Q_EMIT changed();
+            co_return;
+        }
+        const CompanionStreamEvent& event = *pulled.value();
+        if (const auto* token = std::get_if<CompanionStreamEvent::Token>(&event.value())) {
+            m_askAnythingAnswer += fromStd(token->text);
+            Q_EMIT changed();
+        } else if (std::holds_alternative<CompanionStreamEvent::Done>(event.value())) {
+            m_isAskAnythingStreaming = false;
+            Q_EMIT changed();
+            co_return;
+        } else if (const auto* streamError = std::get_if<CompanionStreamEvent::Error>(&event.value())) {
+            failWith(std::make_exception_ptr(
+                askError(2, fromStd(streamError->code) + QStringLiteral(": ") + fromStd(streamError->message))));
+            co_return;
+        }
+    }
+}
+
+} // namespace vell

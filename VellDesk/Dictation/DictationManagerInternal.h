@@ -1,0 +1,142 @@
+#pragma once
+
+// What the files of the dictation manager share: its stored settings' names,
+// its error domain and the small helpers of its steps. Included only by
+// DictationManager*.cpp.
+
+#include "Audio/RealtimePCMEncoder.h"
+#include "Dictation/CancellableStream.h"
+#include "Dictation/DictationContextCapture.h"
+#include "Dictation/DictationDictionaryStore.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationLanguageStore.h"
+#include "Dictation/DictationManager.h"
+#include "Dictation/DictationManagerLog.h"
+#include "Dictation/DictationPendingRecord.h"
+#include "Dictation/DictationRecoveryFile.h"
+#include "Dictation/DictationStartupAudioBuffer.h"
+#include "Dictation/DictationTexts.h"
+#include "Dictation/GlobalHotkeyManager.h"
+#include "Dictation/TextInsertionError.h"
+#include "Dictation/TranslationLanguageStore.h"
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
+#include "Realtime/ProviderError.h"
+#include "Realtime/ProviderSession.h"
+#include "Realtime/RealtimeTranscriptCandidateSelector.h"
+
+#include <cmath>
+
+namespace vell::dictationmanager {
+
+inline constexpr auto kHotkeyKey = "dictationHotkey";
+inline constexpr auto kHandsFreeKey = "dictationHandsFreeHotkey";
+inline constexpr auto kCleanupLevelKey = "dictationCleanupLevel";
+inline constexpr auto kLegacyCleanupKey = "dictationAICleanup";
+inline constexpr auto kContextKey = "dictationContextAwareFormatting";
+inline constexpr auto kEnabledKey = "dictationEnabled";
+inline constexpr auto kProvider = "deepgram";
+inline constexpr auto kModel = "nova-3";
+
+inline QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+inline void breadcrumb(const QString& message, CrashLevel level, const QVariantMap& data = {})
+{
+    CrashReporting::addBreadcrumb(QStringLiteral("dictation.session"), message, level, data);
+}
+
+// An error of one of the dictation's own domains.
+class DictationDomainError final : public Error {
+public:
+    DictationDomainError(QString domain, int code, QString description)
+        : m_domain(std::move(domain))
+        , m_code(code)
+        , m_description(std::move(description))
+    {
+    }
+    QString localizedDescription() const override { return m_description; }
+    QString typeName() const override { return m_domain; }
+    int code() const override { return m_code; }
+
+private:
+    QString m_domain;
+    int m_code;
+    QString m_description;
+};
+
+inline DictationDomainError cleanupError(int code, QString description)
+{
+    return { QStringLiteral("is.dumari.velldesk.dictation.cleanup"), code, std::move(description) };
+}
+
+inline QString closeReasonName(const ProviderCloseReason& reason)
+{
+    switch (reason.kind) {
+    case ProviderCloseReason::Kind::serverError:
+        return QStringLiteral("serverError(code: %1)").arg(reason.code);
+    case ProviderCloseReason::Kind::clientRequested:
+        return QStringLiteral("clientRequested");
+    case ProviderCloseReason::Kind::serverEndOfStream:
+        return QStringLiteral("serverEndOfStream");
+    case ProviderCloseReason::Kind::networkLost:
+        return QStringLiteral("networkLost");
+    case ProviderCloseReason::Kind::sessionTimeLimitExceeded:
+        return QStringLiteral("sessionTimeLimitExceeded");
+    }
+    return {};
+}
+
+inline bool survivableHandsFree(ProviderError::Kind kind)
+{
+    using K = ProviderError::Kind;
+    return kind == K::rateLimited || kind == K::transcriberInternal || kind == K::malformedFrame
+        || kind == K::insufficientAudioActivity || kind == K::chunkSizeExceeded || kind == K::commitThrottled;
+}
+
+inline bool isDeadline(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const DeadlineExceededError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+inline bool isCancellation(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const CancelledError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+inline QCoro::Task<RealtimeTranscriptionSessionConfig> mintConfig(
+    std::shared_ptr<DictationBackend> backend, QString language, CancellationToken token)
+{
+    co_return co_await backend->createTranscriptionSession(std::move(language), std::move(token));
+}
+
+inline QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+// Ends the pump's "ended" stream however the pump returns.
+struct EndSignal {
+    AsyncStreamContinuation<bool> continuation;
+    ~EndSignal() { continuation.finish(); }
+};
+
+} // namespace vell::dictationmanager
