@@ -8,6 +8,7 @@
 #include "Shell/ClipboardWriter.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/LayoutClearing.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -397,7 +398,7 @@ void BrainView::buildHome()
         m_shareCard->parentWidget()->layout()->removeWidget(m_shareCard);
         m_shareCard->setParent(nullptr);
     }
-    brainui::clear(m_homeLayout);
+    ui::clearLayout(m_homeLayout);
     QBoxLayout* contextLayout = nullptr;
     QFrame* context = brainui::card(contextLayout);
     context->setObjectName(QStringLiteral("brain-context-card"));
@@ -895,7 +896,7 @@ void BrainView::submitShare()
 
 void BrainView::buildKnowledgeIndex()
 {
-    brainui::clear(m_indexLayout);
+    ui::clearLayout(m_indexLayout);
     for (const auto& group : m_model->entityGroups()) {
         auto* block = column(4);
         block->setObjectName(QStringLiteral("brain-index-") + QString::fromStdString(group.kind));
@@ -923,7 +924,7 @@ void BrainView::buildKnowledgeIndex()
 
 void BrainView::buildWiki()
 {
-    brainui::clear(m_wikiLayout);
+    ui::clearLayout(m_wikiLayout);
     const auto& entity = *m_model->selectedEntity();
     const auto& page = m_model->entityPage();
     auto* header = column(2);

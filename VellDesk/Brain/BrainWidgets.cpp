@@ -136,22 +136,4 @@ bool isRetranslation(const QEvent* event)
     return event->type() == QEvent::LocaleChange || event->type() == QEvent::LanguageChange;
 }
 
-void clear(QBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            // Unparented at once (tests and lookups no longer see it), deleted
-            // later (its own click may be what rebuilds the layout).
-            widget->hide();
-            widget->setParent(nullptr);
-            widget->deleteLater();
-        }
-        if (QLayout* inner = item->layout()) {
-            if (auto* box = qobject_cast<QBoxLayout*>(inner))
-                clear(box);
-        }
-        delete item;
-    }
-}
-
 } // namespace vell::brainui

@@ -39,8 +39,6 @@ QLabel* pageTitle(const QString& text);
 QProgressBar* spinner(const QString& name);
 // Whether an event asks a page to take up the interface language again.
 bool isRetranslation(const QEvent* event);
-// Removes and deletes every item of a layout.
-void clear(QBoxLayout* layout);
 
 } // namespace brainui
 

@@ -4,6 +4,7 @@
 #include "Brain/BrainWidgets.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/LayoutClearing.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -151,7 +152,7 @@ void ReviewView::render()
         return;
     }
     const int scroll = m_list->verticalScrollBar()->value();
-    brainui::clear(m_listLayout);
+    ui::clearLayout(m_listLayout);
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
     header->addWidget(brainui::pageTitle(brainText("review.title")));

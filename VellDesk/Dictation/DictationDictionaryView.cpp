@@ -6,6 +6,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/LayoutClearing.h"
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>
@@ -283,11 +284,7 @@ void DictationDictionaryView::rebuild()
         m_unreadableNotice->setText(text("dictation.dictionary.unreadable").arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
-    while (m_listLayout->count() > 1) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_listLayout, 1);
     const std::vector<DictionaryWord> shown = filteredWords();
     const bool empty = shown.empty();
     m_emptyState->setVisible(empty);

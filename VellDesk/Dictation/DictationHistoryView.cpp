@@ -10,6 +10,7 @@
 #include "Shell/Detached.h"
 #include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/LayoutClearing.h"
 #include "UI/SymbolIcons.h"
 
 #include <QFrame>
@@ -227,11 +228,7 @@ void DictationHistoryView::rebuild()
         m_unreadableNotice->setText(text("dictation.history.unreadable").arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
-    while (m_listLayout->count() > 1) {
-        QLayoutItem* item = m_listLayout->takeAt(0);
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_listLayout, 1);
     m_groups = groups();
     m_groupIndex = 0;
     m_entryIndex = 0;

@@ -8,6 +8,7 @@
 #include "Recording/SegmentRowView.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/LayoutClearing.h"
 
 #include <QCryptographicHash>
 #include <QGridLayout>
@@ -352,10 +353,7 @@ void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, con
     m_rowsFingerprint = std::move(print);
     m_segments = detail.segments;
     m_recordingId = recordingId;
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_rows);
     m_builtRows = 0;
     buildMoreRows();
 }

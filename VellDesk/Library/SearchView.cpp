@@ -9,6 +9,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/LayoutClearing.h"
 #include "UI/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -270,10 +271,7 @@ void SearchView::rebuildRows()
     if (m_shownRows == shown)
         return;
     m_shownRows = shown;
-    while (QLayoutItem* item = m_rows->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(m_rows);
     m_count = plainText(countText(m_viewModel.totalResults()), design::captionStrong(), m_resultsPage);
     m_count->setContentsMargins(16, 0, 16, 0);
     m_rows->addWidget(m_count);

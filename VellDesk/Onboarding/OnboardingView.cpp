@@ -24,6 +24,7 @@
 #include "Shell/OnboardingFlags.h"
 #include "Shell/PermissionProbe.h"
 #include "Shell/VellComponents.h"
+#include "UI/LayoutClearing.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -373,10 +374,7 @@ void OnboardingView::retranslate()
 void OnboardingView::rebuildIndicator()
 {
     auto* row = static_cast<QHBoxLayout*>(m_indicator->layout());
-    while (QLayoutItem* item = row->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
+    ui::clearLayout(row);
     const SupportedLanguage language = m_services.language->current();
     const QPalette palette = m_indicator->palette();
     const QColor accent

@@ -5,6 +5,7 @@
 #include "Recording/SpeakerChipView.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/LayoutClearing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,11 +123,7 @@ void PeoplePopover::refresh()
 
 void PeoplePopover::rebuildRows()
 {
-    while (QLayoutItem* item = m_list->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
+    ui::clearLayout(m_list);
     m_rows.clear();
     m_createRow = nullptr;
     m_emptyText = nullptr;

@@ -4,6 +4,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
 #include "Shell/WheelFocusGuard.h"
+#include "UI/LayoutClearing.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -510,11 +511,7 @@ void SettingsFormPage::takeSection(QWidget* section)
 
 void SettingsFormPage::clearSections()
 {
-    while (QLayoutItem* item = m_sections->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        delete item;
-    }
+    ui::clearLayout(m_sections);
 }
 
 } // namespace vell::settingsform

@@ -22,6 +22,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/KeyedTextTable.h"
+#include "UI/LayoutClearing.h"
 #include "UI/SymbolIcons.h"
 
 #include <QAbstractButton>
@@ -630,10 +631,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
             m_permissions->isSystemAudioSupported() };
         if (now != *shownPermissions || permissionsLayout->count() == 0) {
             *shownPermissions = now;
-            while (QLayoutItem* item = permissionsLayout->takeAt(0)) {
-                delete item->widget();
-                delete item;
-            }
+            ui::clearLayout(permissionsLayout);
             permissionsLayout->addWidget(permissionRows(permissionsHost));
         }
     });

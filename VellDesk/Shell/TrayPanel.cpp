@@ -13,6 +13,7 @@
 #include "Shell/DictationStore.h"
 #include "Shell/ShellBackend.h"
 #include "Shell/VellComponents.h"
+#include "UI/LayoutClearing.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -192,15 +193,8 @@ QString TrayPanel::elidedLines(const QString& text, const QFont& font, int width
 QWidget* TrayPanel::freshContent(QWidget* container)
 {
     QLayout* layout = container->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            // A button of the old content may be the one calling: it goes after this turn.
-            old->hide();
-            old->setParent(nullptr);
-            old->deleteLater();
-        }
-        delete item;
-    }
+    // A button of the old content may be the one calling.
+    ui::clearLayout(layout);
     auto* content = new QWidget(container);
     layout->addWidget(content);
     return content;
