@@ -401,16 +401,14 @@ QCoro::Task<void> AppState::completeSignIn(AuthResponse response, bool fromMagic
     co_await loadCurrentUser();
 }
 
-QCoro::Task<void> AppState::signIn(QString email, QString password)
+QCoro::Task<void> AppState::runAuthStep(AuthStep step)
 {
     auto alive = m_lifetime.alive();
     assign(m_isLoading, true);
     clearError();
     std::exception_ptr failure;
     try {
-        AuthResponse response = co_await m_backend->login(email, password, currentLocaleCode());
-        if (alive)
-            co_await completeSignIn(std::move(response), false);
+        co_await step();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -419,71 +417,55 @@ QCoro::Task<void> AppState::signIn(QString email, QString password)
     if (failure)
         reportFailure(failure);
     assign(m_isLoading, false);
+}
+
+QCoro::Task<void> AppState::signIn(QString email, QString password)
+{
+    AuthStep step = [this, email, password]() -> QCoro::Task<void> {
+        auto alive = m_lifetime.alive();
+        AuthResponse response = co_await m_backend->login(email, password, currentLocaleCode());
+        if (alive)
+            co_await completeSignIn(std::move(response), false);
+    };
+    co_await runAuthStep(std::move(step));
 }
 
 QCoro::Task<void> AppState::registerAccount(QString email, QString password, bool acceptedLegalTerms)
 {
-    auto alive = m_lifetime.alive();
-    assign(m_isLoading, true);
-    clearError();
-    std::exception_ptr failure;
-    try {
+    AuthStep step = [this, email, password, acceptedLegalTerms]() -> QCoro::Task<void> {
+        auto alive = m_lifetime.alive();
         AuthResponse response = co_await m_backend->registerAccount(
             email, password, buildDownloadRegion(), currentLocaleCode(), acceptedLegalTerms);
         if (alive)
             co_await completeSignIn(std::move(response), false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        reportFailure(failure);
-    assign(m_isLoading, false);
+    };
+    co_await runAuthStep(std::move(step));
 }
 
 QCoro::Task<void> AppState::sendMagicLink(QString email, bool acceptedLegalTerms)
 {
-    auto alive = m_lifetime.alive();
-    assign(m_isLoading, true);
-    clearError();
-    std::exception_ptr failure;
-    try {
+    AuthStep step = [this, email, acceptedLegalTerms]() -> QCoro::Task<void> {
+        auto alive = m_lifetime.alive();
         co_await m_backend->requestMagicLink(email, QString::fromLatin1(kServicePlatformName), buildDownloadRegion(),
             currentLocaleCode(), acceptedLegalTerms);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure) {
-        reportFailure(failure);
-    } else {
+        if (!alive)
+            co_return;
         // Only a link this application asked for may sign it in, for an hour.
         m_defaults.setValue(QString::fromLatin1(kPendingMagicLinkKey), now().toSecsSinceEpoch());
         assign(m_magicLinkSent, true);
-    }
-    assign(m_isLoading, false);
+    };
+    co_await runAuthStep(std::move(step));
 }
 
 QCoro::Task<void> AppState::requestPasswordReset(QString email, QString localeCode)
 {
-    auto alive = m_lifetime.alive();
-    assign(m_isLoading, true);
-    clearError();
-    std::exception_ptr failure;
-    try {
+    AuthStep step = [this, email, localeCode]() -> QCoro::Task<void> {
+        auto alive = m_lifetime.alive();
         co_await m_backend->requestPasswordReset(email, localeCode);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        reportFailure(failure);
-    else
-        assign(m_passwordResetSent, true);
-    assign(m_isLoading, false);
+        if (alive)
+            assign(m_passwordResetSent, true);
+    };
+    co_await runAuthStep(std::move(step));
 }
 
 std::optional<QString> AppState::magicLinkToken(const QString& link)
@@ -544,24 +526,15 @@ QCoro::Task<void> AppState::handleIncomingURL(QString link)
             m_isAuthenticated ? "already signed in" : "no sign-in link was requested");
         co_return;
     }
-    auto alive = m_lifetime.alive();
-    assign(m_isLoading, true);
-    clearError();
-    std::exception_ptr failure;
-    try {
-        AuthResponse response = co_await m_backend->verifyMagicLink(*token);
-        if (alive) {
-            clearPendingMagicLinkRequest();
-            co_await completeSignIn(std::move(response), true);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!alive)
-        co_return;
-    if (failure)
-        reportFailure(failure);
-    assign(m_isLoading, false);
+    AuthStep step = [this, token = *token]() -> QCoro::Task<void> {
+        auto alive = m_lifetime.alive();
+        AuthResponse response = co_await m_backend->verifyMagicLink(token);
+        if (!alive)
+            co_return;
+        clearPendingMagicLinkRequest();
+        co_await completeSignIn(std::move(response), true);
+    };
+    co_await runAuthStep(std::move(step));
 }
 
 QCoro::Task<void> AppState::loadCurrentUser()

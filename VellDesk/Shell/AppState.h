@@ -198,6 +198,14 @@ private:
     QCoro::Task<void> restoreTask(QString accessToken, std::optional<QString> refreshToken);
     QCoro::Task<void> completeSignIn(AuthResponse response, bool fromMagicLink);
     void reportFailure(std::exception_ptr error);
+    // The frame of every sign-in step: loading shown and the last error
+    // cleared, then `step`; its failure reported and loading hidden, unless
+    // this state went away meanwhile (`step` checks that itself after each
+    // await).
+    // Bind the step to a named local before the call: g++ 12 corrupts a
+    // temporary built in the arguments of a coroutine call under co_await.
+    using AuthStep = std::function<QCoro::Task<void>()>;
+    QCoro::Task<void> runAuthStep(AuthStep step);
     void saveSession(const QString& accessToken, const std::optional<QString>& refreshToken, const char* action);
     void configureDictation();
     QCoro::Task<void> hydrateDictationStores();
