@@ -41,13 +41,13 @@ DictationDictionaryView::DictationDictionaryView(
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(24, 24, 24, 24);
     headerLayout->setSpacing(12);
-    m_title = plainLabel(QStringLiteral("dictionary-title"), header);
+    m_title = plainLabel({}, header, QStringLiteral("dictionary-title"));
     m_title->setFont(dictationui::titleFont());
     headerLayout->addWidget(m_title);
 
     auto* about = new QVBoxLayout;
     about->setSpacing(4);
-    m_description = plainLabel(QStringLiteral("dictionary-description"), header);
+    m_description = plainLabel({}, header, QStringLiteral("dictionary-description"));
     m_description->setWordWrap(true);
     m_description->setFont(sized(13));
     about->addWidget(m_description);
@@ -57,7 +57,7 @@ DictationDictionaryView::DictationDictionaryView(
         auto* item = new QHBoxLayout;
         item->setSpacing(4);
         QLabel* badge = makeBadge(replacement, header);
-        QLabel* caption = plainLabel(QString(), header);
+        QLabel* caption = plainLabel({}, header);
         caption->setFont(sized(11));
         item->addWidget(badge);
         item->addWidget(caption);
@@ -79,7 +79,7 @@ DictationDictionaryView::DictationDictionaryView(
     auto* warningIcon = new QLabel(m_warning);
     symbols::setLabelSymbol(warningIcon, QStringLiteral("exclamationmark.triangle.fill"), 12);
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
-    m_warningText = plainLabel(QStringLiteral("dictionary-warning-text"), m_warning);
+    m_warningText = plainLabel({}, m_warning, QStringLiteral("dictionary-warning-text"));
     m_warningText->setWordWrap(true);
     m_warningText->setFont(sized(11));
     warningLayout->addWidget(m_warningText, 1);
@@ -92,7 +92,7 @@ DictationDictionaryView::DictationDictionaryView(
     m_wordField = new QLineEdit(header);
     m_wordField->setObjectName(QStringLiteral("dictionary-word-field"));
     m_wordField->setFont(sized(14));
-    auto* arrow = plainLabel(QString(), header);
+    auto* arrow = plainLabel({}, header);
     arrow->setText(QStringLiteral("→"));
     m_replacementField = new QLineEdit(header);
     m_replacementField->setObjectName(QStringLiteral("dictionary-replacement-field"));
@@ -106,7 +106,7 @@ DictationDictionaryView::DictationDictionaryView(
     addBlock->addLayout(addRow);
     auto* hintRow = new QHBoxLayout;
     hintRow->setSpacing(6);
-    m_hint = plainLabel(QStringLiteral("dictionary-hint"), header);
+    m_hint = plainLabel({}, header, QStringLiteral("dictionary-hint"));
     m_hint->setFont(sized(11));
     hintRow->addWidget(m_hint);
     hintRow->addStretch();
@@ -201,7 +201,7 @@ void DictationDictionaryView::updateAddButton()
 
 QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) const
 {
-    auto* badge = plainLabel(QStringLiteral("dictionary-badge"), parent);
+    auto* badge = plainLabel({}, parent, QStringLiteral("dictionary-badge"));
     badge->setProperty("replacement", replacement);
     // The orange of a replacement is the deeper shade on light, so the badge's
     // text keeps 4.5:1 on its own tint.
@@ -231,15 +231,15 @@ QWidget* DictationDictionaryView::makeRow(const DictionaryWord& word)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 4, 0, 4);
     layout->setSpacing(8);
-    QLabel* wordLabel = plainLabel(QStringLiteral("dictionary-row-word"), row);
+    QLabel* wordLabel = plainLabel({}, row, QStringLiteral("dictionary-row-word"));
     wordLabel->setText(QString::fromStdString(word.word));
     wordLabel->setFont(sized(14));
     layout->addWidget(wordLabel);
     if (word.isReplacementRule()) {
-        auto* arrow = plainLabel(QString(), row);
+        auto* arrow = plainLabel({}, row);
         arrow->setText(QStringLiteral("→"));
         layout->addWidget(arrow);
-        QLabel* replacement = plainLabel(QStringLiteral("dictionary-row-replacement"), row);
+        QLabel* replacement = plainLabel({}, row, QStringLiteral("dictionary-row-replacement"));
         replacement->setText(QString::fromStdString(*word.replacement));
         replacement->setFont(sized(14));
         layout->addWidget(replacement);

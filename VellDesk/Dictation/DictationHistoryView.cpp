@@ -68,9 +68,9 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     headerLayout->setContentsMargins(24, 24, 24, 24);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(4);
-    m_title = plainLabel(QStringLiteral("history-title"), header);
+    m_title = plainLabel({}, header, QStringLiteral("history-title"));
     m_title->setFont(dictationui::titleFont());
-    m_count = plainLabel(QStringLiteral("history-count"), header);
+    m_count = plainLabel({}, header, QStringLiteral("history-count"));
     m_count->setFont(sized(13));
     titles->addWidget(m_title);
     titles->addWidget(m_count);
@@ -83,10 +83,10 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     for (int i = 0; i < 3; ++i) {
         auto* stat = new QVBoxLayout;
         stat->setSpacing(2);
-        m_statValues[i] = plainLabel(QString::fromLatin1(statNames[i]), header);
+        m_statValues[i] = plainLabel({}, header, QString::fromLatin1(statNames[i]));
         m_statValues[i]->setFont(sized(18, QFont::DemiBold));
         m_statValues[i]->setAlignment(Qt::AlignHCenter);
-        m_statLabels[i] = plainLabel(QString(), header);
+        m_statLabels[i] = plainLabel({}, header);
         m_statLabels[i]->setFont(sized(11));
         m_statLabels[i]->setAlignment(Qt::AlignHCenter);
         stat->addWidget(m_statValues[i]);
@@ -254,7 +254,7 @@ void DictationHistoryView::appendRows()
         const DayGroup& group = m_groups[m_groupIndex];
         const int at = m_listLayout->count() - 1;
         if (m_entryIndex == 0) {
-            QLabel* header = plainLabel(QStringLiteral("history-section-header"), m_list);
+            QLabel* header = plainLabel({}, m_list, QStringLiteral("history-section-header"));
             header->setText(group.label);
             header->setFont(sized(12, QFont::Medium));
             header->setContentsMargins(24, 16, 24, 4);
@@ -277,7 +277,7 @@ QWidget* DictationHistoryView::makeRow(const DictationHistoryEntry& entry)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(24, 12, 24, 12);
     layout->setSpacing(12);
-    QLabel* time = plainLabel(QStringLiteral("history-row-time"), row);
+    QLabel* time = plainLabel({}, row, QStringLiteral("history-row-time"));
     time->setText(design::formatDate(
         localTime(entry.timestamp), design::DateStyle::none, design::DateStyle::shortStyle, m_language.current()));
     QFont mono = design::mono();
@@ -289,7 +289,7 @@ QWidget* DictationHistoryView::makeRow(const DictationHistoryEntry& entry)
         std::max(timeMetrics.horizontalAdvance(QStringLiteral("00:00 PM")), timeMetrics.horizontalAdvance(time->text()))
         + 2);
     layout->addWidget(time, 0, Qt::AlignTop);
-    QLabel* body = plainLabel(QStringLiteral("history-row-text"), row);
+    QLabel* body = plainLabel({}, row, QStringLiteral("history-row-text"));
     const QString shown = QString::fromStdString(entry.displayText());
     body->setText(shown);
     body->setWordWrap(true);

@@ -7,17 +7,9 @@
 
 namespace vell::dictationui {
 
-QLabel* plainLabel(const QString& name, QWidget* parent)
-{
-    auto* label = new QLabel(parent);
-    label->setObjectName(name);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel* unreadableFileNotice(const QString& name, QWidget* parent)
 {
-    QLabel* notice = plainLabel(name, parent);
+    QLabel* notice = plainLabel({}, parent, name);
     notice->setWordWrap(true);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     notice->setContentsMargins(24, 10, 24, 10);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/PlainLabel.h"
+
 #include <QFont>
 #include <QString>
 
@@ -10,7 +12,7 @@ class QWidget;
 namespace vell::dictationui {
 
 // A label that shows its text as plain text, named for tests.
-QLabel* plainLabel(const QString& name, QWidget* parent);
+using ui::plainLabel;
 // The hidden notice that a page's store file could not be read: red,
 // wrapped, selectable (it names the folder where the file was kept).
 QLabel* unreadableFileNotice(const QString& name, QWidget* parent);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Json/WireTypes.h"
+#include "UI/PlainLabel.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -36,7 +37,7 @@ QDateTime localDateTime(Timestamp timestamp);
 void setTextColor(QWidget* widget, const QColor& color);
 
 // A label that shows its text exactly as given (never as rich text).
-QLabel* plainLabel(const QString& text, QWidget* parent = nullptr);
+using ui::plainLabel;
 
 // The application's own picture for one of the symbol names the views use
 // ("trash", "mic", "stop.fill", ...); the name is kept in the widget's

@@ -76,16 +76,6 @@ QLabel* sectionHeader(const QString& title, const QString& word, QWidget* parent
     return header;
 }
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& name)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    if (!name.isEmpty())
-        label->setObjectName(name);
-    return label;
-}
-
 QLabel* caption(const QString& text, QWidget* parent, const QString& name)
 {
     QLabel* label = plainLabel(text, parent, name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UI/PlainLabel.h"
+
 #include <QFont>
 #include <QFrame>
 #include <QString>
@@ -57,7 +59,7 @@ private:
 QLabel* sectionHeader(const QString& title, const QString& word, QWidget* parent);
 
 // A label that shows its text as plain text.
-QLabel* plainLabel(const QString& text, QWidget* parent, const QString& name = {});
+using ui::plainLabel;
 // A hint or caption under a control: 11 points, tertiary colour, plain text, wrapping.
 QLabel* caption(const QString& text, QWidget* parent, const QString& name = {});
 // A section's error line: red, plain text, wrapping, hidden while empty.

@@ -6,6 +6,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/VellComponents.h"
+#include "UI/PlainLabel.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -15,11 +16,9 @@
 namespace vell {
 
 namespace {
-QLabel* plainLabel(QWidget* parent, const char* name)
+QLabel* centredLabel(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setTextFormat(Qt::PlainText);
+    QLabel* label = ui::plainLabel({}, parent, QString::fromLatin1(name));
     label->setWordWrap(true);
     label->setAlignment(Qt::AlignCenter);
     return label;
@@ -37,7 +36,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     column->setMaximumWidth(380);
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(12);
-    m_title = plainLabel(column, "auth-title");
+    m_title = centredLabel(column, "auth-title");
     m_title->setFont(design::title2());
     layout->addWidget(m_title);
 
@@ -55,7 +54,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     m_submit->setObjectName(QStringLiteral("auth-submit-button"));
     m_magicLink = new VellGhostButton(QString(), signIn);
     m_magicLink->setObjectName(QStringLiteral("auth-magic-link-button"));
-    m_notice = plainLabel(signIn, "auth-notice");
+    m_notice = centredLabel(signIn, "auth-notice");
     form->addWidget(m_email);
     form->addWidget(m_password);
     form->addWidget(m_submit);
@@ -66,7 +65,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     auto* account = new QWidget(m_pages);
     auto* accountLayout = new QVBoxLayout(account);
     accountLayout->setContentsMargins(0, 0, 0, 0);
-    m_account = plainLabel(account, "account-signed-in-label");
+    m_account = centredLabel(account, "account-signed-in-label");
     m_signOut = new VellPrimaryButton(QString(), account);
     m_signOut->setObjectName(QStringLiteral("account-sign-out-button"));
     accountLayout->addWidget(m_account);
@@ -80,13 +79,13 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     m_progress->setTextVisible(false);
     m_progress->setMaximumHeight(4);
     layout->addWidget(m_progress);
-    m_error = plainLabel(column, "auth-error");
+    m_error = centredLabel(column, "auth-error");
     m_error->setStyleSheet(QStringLiteral("color: %1;").arg(design::red().name()));
     layout->addWidget(m_error);
 
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    m_version = plainLabel(this, "sidebar-app-version");
+    m_version = centredLabel(this, "sidebar-app-version");
     m_version->setFont(design::caption());
     try {
         const AppVersionInfo version(AppVersionInfo::bundleInfoDictionary());
