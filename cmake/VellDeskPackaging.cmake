@@ -1,7 +1,9 @@
 # The Debian package (cpack -G DEB, or scripts/package), made from the
 # install rules. Its dependencies on shared libraries are read from the
-# executable by dpkg-shlibdeps; the plugins Qt loads at run time are named
-# here, as nothing links them.
+# executable by dpkg-shlibdeps. The plugins Qt loads at run time come with the
+# libraries it links (the SVG icon engine with libqt6svg6, the TLS backends
+# with libqt6network6, the media backends with libqt6multimedia6); those of
+# the features below are recommended.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velldesk)
 set(CPACK_PACKAGE_VENDOR "VellDesk")
@@ -15,9 +17,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The SVG icon engine (the interface's icons) comes with libqt6svg6, which the
-# executable does not link.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6svg6")
 # Read-aloud speaks through speech-dispatcher; dictation reads the focused
 # field over the accessibility bus; capture needs a PulseAudio-compatible
 # sound server.
