@@ -221,7 +221,12 @@ void BM_CompanionStream_LongestTurn(benchmark::State& state)
     }
     vell::bench::reportFigure(state, ours, reference, "ms CPU longest turn",
         "bare QPlainTextEdit, one 16 KiB group and its turn", vell::bench::Better::lower);
-    state.counters["frame_ms"] = 1000.0 / 60.0;
+    // The goal is a turn within one frame: as a ratio to this run's
+    // reference, so that the summary marks it met exactly when ours is.
+    constexpr double frameMs = 1000.0 / 60.0;
+    state.counters["frame_ms"] = frameMs;
+    if (reference > 0)
+        vell::bench::setGoal(state, frameMs / reference);
 }
 BENCHMARK(BM_CompanionStream_LongestTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
