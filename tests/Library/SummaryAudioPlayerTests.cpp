@@ -89,6 +89,13 @@ TEST(SummaryAudioPlayer, PlayersDestroyedWhilePlayingOrDrainingHearNothingMore)
         spinFor(300ms);
         EXPECT_EQ(ended, endedBefore) << wait.count();
     }
+    // A clip shorter than the server's buffer, whose end is asked for before
+    // it starts, is still heard to its end.
+    auto player = awaitTask(PulseSummaryAudioPlayer::load(toneWav(0.15, 0.5)));
+    bool ended = false;
+    QObject::connect(player.get(), &PulseSummaryAudioPlayer::finished, [&ended] { ended = true; });
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(FakeService::waitUntil([&] { return ended; }, 4000));
 }
 
 TEST(SummaryAudioPlayer, BytesThatAreNoAudioFailToLoad)
