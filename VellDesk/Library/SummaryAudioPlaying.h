@@ -23,7 +23,8 @@ public:
 // loaded (so its duration is known); throws when the bytes cannot be played.
 using SummaryAudioPlayerFactory = std::function<QCoro::Task<std::unique_ptr<SummaryAudioPlaying>>(QByteArray bytes)>;
 
-// The player the application uses: Qt Multimedia on the default output.
+// The player the application uses: FFmpeg decoding into a PulseAudio stream
+// on the default output.
 SummaryAudioPlayerFactory makeDefaultSummaryAudioPlayer();
 
 } // namespace vell

@@ -3,10 +3,12 @@
 // the panel, which follows the end as the text grows; beside it, the same
 // text appended to a bare QPlainTextEdit that follows its end, one insert for
 // each group the fake sends (about 16 KiB of frames each) with one turn of
-// the event loop after each group. Both offscreen, same size. The figure
-// is the thread's CPU time; the longest turn of the event loop during the
-// panel's stream is reported beside it (what Stop and the composer wait for
-// at most), in CPU time too.
+// the event loop after each group. Both offscreen, same size. The first
+// figure is the thread's CPU time for the whole answer; the second is the
+// longest turn of the event loop while the answer streams (what Stop and the
+// composer wait for at most, in CPU time too), beside the bare edit's longest
+// turn, one group's insert and the turn after it. A frame at 60 Hz is about
+// 16 ms: a longer turn is a dropped frame.
 #include "Audio/TTSProvider.h"
 #include "Chat/CompanionPresenter.h"
 #include "Chat/CompanionView.h"
@@ -158,7 +160,12 @@ PanelRun streamThroughPanel()
     return run;
 }
 
-double appendToPlainTextEdit()
+struct BareRun {
+    double seconds = 0;
+    double longestTurnMs = 0;
+};
+
+BareRun appendToPlainTextEdit()
 {
     const Answer& a = answer();
     QPlainTextEdit edit;
@@ -166,8 +173,10 @@ double appendToPlainTextEdit()
     edit.resize(900, 700);
     edit.show();
     QCoreApplication::processEvents();
+    BareRun run;
     const auto start = Clock::now();
     for (const auto& group : a.groups) {
+        const auto turnStart = Clock::now();
         // What a lean panel would do with one network chunk: its pieces
         // appended as one text, then one turn of the event loop.
         QByteArray joined;
@@ -177,26 +186,48 @@ double appendToPlainTextEdit()
         edit.moveCursor(QTextCursor::End);
         edit.insertPlainText(QString::fromUtf8(joined));
         QCoreApplication::processEvents();
+        run.longestTurnMs
+            = std::max(run.longestTurnMs, std::chrono::duration<double, std::milli>(Clock::now() - turnStart).count());
     }
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return run;
 }
 
 void BM_CompanionStream_1MBIn50000Tokens(benchmark::State& state)
 {
     double ours = 0;
     double reference = 0;
-    double longest = 0;
     for (auto _ : state) {
-        const PanelRun run = streamThroughPanel();
-        ours += run.seconds;
-        longest = std::max(longest, run.longestTurnMs);
-        reference += appendToPlainTextEdit();
+        const PanelRun panel = streamThroughPanel();
+        const BareRun bare = appendToPlainTextEdit();
+        ours += panel.seconds;
+        reference += bare.seconds;
     }
     const double n = double(state.iterations());
-    state.counters["longest_turn_ms"] = longest;
     vell::bench::reportFigure(state, ours / n * 1e3, reference / n * 1e3, "ms CPU",
         "bare QPlainTextEdit appending each 16 KiB group", vell::bench::Better::lower);
 }
 BENCHMARK(BM_CompanionStream_1MBIn50000Tokens)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_CompanionStream_LongestTurn(benchmark::State& state)
+{
+    double ours = 0;
+    double reference = 0;
+    for (auto _ : state) {
+        const PanelRun panel = streamThroughPanel();
+        const BareRun bare = appendToPlainTextEdit();
+        ours = std::max(ours, panel.longestTurnMs);
+        reference = std::max(reference, bare.longestTurnMs);
+    }
+    vell::bench::reportFigure(state, ours, reference, "ms CPU longest turn",
+        "bare QPlainTextEdit, one 16 KiB group and its turn", vell::bench::Better::lower);
+    // The goal is a turn within one frame: as a ratio to this run's
+    // reference, so that the summary marks it met exactly when ours is.
+    constexpr double frameMs = 1000.0 / 60.0;
+    state.counters["frame_ms"] = frameMs;
+    if (reference > 0)
+        vell::bench::setGoal(state, frameMs / reference);
+}
+BENCHMARK(BM_CompanionStream_LongestTurn)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Library/RecordingDetailViewModel.h"
-#include "Platform/QtSummaryAudioPlayer.h"
+#include "Platform/PulseSummaryAudioPlayer.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 #include "support/MonitorRecorder.h"
@@ -30,12 +30,12 @@ TEST(SummaryAudioPlayer, PlaysAWavIntoTheDefaultOutputAndReportsItsEnd)
     MonitorRecorder monitor;
     ASSERT_TRUE(monitor.started());
     spinFor(300ms);
-    auto player = awaitTask(QtSummaryAudioPlayer::load(toneWav(1.0, 0.5)));
+    auto player = awaitTask(PulseSummaryAudioPlayer::load(toneWav(1.0, 0.5)));
     ASSERT_TRUE(player);
     EXPECT_NEAR(player->duration(), 1.0, 0.05);
     EXPECT_TRUE(player->prepareToPlay());
     bool ended = false;
-    QObject::connect(player.get(), &QtSummaryAudioPlayer::finished, [&ended] { ended = true; });
+    QObject::connect(player.get(), &PulseSummaryAudioPlayer::finished, [&ended] { ended = true; });
     ASSERT_TRUE(player->play());
     EXPECT_TRUE(FakeService::waitUntil([&] { return ended; }, 6000));
     // The recorder reaches its file a little after the sound server hears the
@@ -44,10 +44,64 @@ TEST(SummaryAudioPlayer, PlaysAWavIntoTheDefaultOutputAndReportsItsEnd)
     EXPECT_FALSE(player->isPlaying());
 }
 
+TEST(SummaryAudioPlayer, AStopSilencesAtOnceAndAPlayAfterItStartsAgainFromTheBeginning)
+{
+    MonitorRecorder monitor;
+    ASSERT_TRUE(monitor.started());
+    spinFor(300ms);
+    auto player = awaitTask(PulseSummaryAudioPlayer::load(toneWav(1.0, 0.5, 24000)));
+    int ended = 0;
+    QObject::connect(player.get(), &PulseSummaryAudioPlayer::finished, [&ended] { ++ended; });
+    ASSERT_TRUE(player->play());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.heardSeconds() > 0.3; }, 4000)) << monitor.heardSeconds();
+    player->stop();
+    EXPECT_FALSE(player->isPlaying());
+    // What the server held when it was stopped still reaches the recorder's
+    // file: let it settle, then nothing more may arrive.
+    spinFor(500ms);
+    const double stoppedAt = monitor.heardSeconds();
+    spinFor(500ms);
+    EXPECT_NEAR(monitor.heardSeconds(), stoppedAt, 0.03);
+    EXPECT_LT(stoppedAt, 0.8);
+    EXPECT_EQ(ended, 0);
+
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(player->isPlaying());
+    EXPECT_TRUE(FakeService::waitUntil([&] { return ended == 1; }, 6000));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return monitor.heardSeconds() > stoppedAt + 0.7; }, 4000))
+        << monitor.heardSeconds() << " after " << stoppedAt;
+    EXPECT_FALSE(player->isPlaying());
+}
+
+// Players let go of at every stage of a play, the end's drain included, never
+// hear from the sound server again (the process would end if they did).
+TEST(SummaryAudioPlayer, PlayersDestroyedWhilePlayingOrDrainingHearNothingMore)
+{
+    for (const auto wait : { 0ms, 20ms, 60ms, 120ms, 200ms, 400ms }) {
+        bool ended = false;
+        {
+            auto player = awaitTask(PulseSummaryAudioPlayer::load(toneWav(0.15, 0.5)));
+            QObject::connect(player.get(), &PulseSummaryAudioPlayer::finished, [&ended] { ended = true; });
+            ASSERT_TRUE(player->play());
+            spinFor(wait);
+        }
+        const bool endedBefore = ended;
+        spinFor(300ms);
+        EXPECT_EQ(ended, endedBefore) << wait.count();
+    }
+    // A clip shorter than the server's buffer, whose end is asked for before
+    // it starts, is still heard to its end.
+    auto player = awaitTask(PulseSummaryAudioPlayer::load(toneWav(0.15, 0.5)));
+    bool ended = false;
+    QObject::connect(player.get(), &PulseSummaryAudioPlayer::finished, [&ended] { ended = true; });
+    ASSERT_TRUE(player->play());
+    EXPECT_TRUE(FakeService::waitUntil([&] { return ended; }, 4000));
+}
+
 TEST(SummaryAudioPlayer, BytesThatAreNoAudioFailToLoad)
 {
     for (const QByteArray& bytes : { QByteArray(), QByteArray("not audio at all, just text", 27) })
-        EXPECT_ANY_THROW(awaitTask(QtSummaryAudioPlayer::load(bytes))) << bytes.size();
+        EXPECT_ANY_THROW(awaitTask(PulseSummaryAudioPlayer::load(bytes))) << bytes.size();
 }
 
 TEST(SummaryAudioPlayer, TheDetailPlaysADownloadedWavThroughTheDefaultPlayer)
