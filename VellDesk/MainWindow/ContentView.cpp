@@ -45,6 +45,9 @@ ContentView::ContentView(Services services, QWidget* parent)
     , m_appState(*m_services.main.appState)
 {
     setObjectName(QStringLiteral("main-window-root"));
+    // The sidebar, a list and a page beside it need this much; a page that
+    // is taller than what is left scrolls.
+    setMinimumSize(1000, 600);
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
     connect(&m_appState, &AppState::changed, this, &ContentView::update);

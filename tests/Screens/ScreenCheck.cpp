@@ -170,6 +170,9 @@ void checkContrast(
     const QRect inWindow(widget->mapTo(window, local.topLeft()) * scale, local.size() * scale);
     const auto colours = backgroundAndInk(image, inWindow);
     if (!colours) {
+        // A label scrolled mostly out of view may show only its blank margin.
+        if (local != widget->rect())
+            return;
         faults << QStringLiteral("%1: its text is not drawn (the same colour as behind it)").arg(where);
         return;
     }
