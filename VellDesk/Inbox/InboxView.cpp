@@ -27,13 +27,39 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
 namespace {
+
+// Scrolls down only, and is at least as wide as what it holds needs (the
+// two columns of tiles), so the window keeps room for it rather than
+// cutting the tiles at the pane's edge.
+class DownScrollArea final : public QScrollArea {
+public:
+    QSize minimumSizeHint() const override
+    {
+        QSize smallest = QScrollArea::minimumSizeHint();
+        if (const QWidget* held = widget())
+            smallest.setWidth(std::max(smallest.width(),
+                held->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth()));
+        return smallest;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const bool handled = QScrollArea::eventFilter(watched, event);
+        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+            updateGeometry();
+        return handled;
+    }
+};
 
 QString kindRaw(InboxSourceKind kind)
 {
@@ -247,7 +273,7 @@ void InboxView::buildWidgets()
 
 QWidget* InboxView::buildCreatePanel()
 {
-    auto* scroll = new QScrollArea;
+    auto* scroll = new DownScrollArea;
     scroll->setObjectName(QStringLiteral("mac-inbox-create-panel"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
