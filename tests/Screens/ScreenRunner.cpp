@@ -92,6 +92,11 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
     if (!window.isVisible())
         window.show();
     spin(40);
+    // A reply that landed in the last turn may have changed a text whose
+    // layout pass is still queued: run those passes (wrapped texts can take
+    // a few) before the screen is looked at.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (resizable) {
         const QSize wanted = m_variant.smallest
             ? window.minimumSizeHint().expandedTo(window.minimumSize()).boundedTo(defaultSize)
