@@ -12,6 +12,7 @@
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
 #include "Shell/Detached.h"
+#include "Shell/DownScrollArea.h"
 #include "Shell/VellComponents.h"
 
 #include <QButtonGroup>
@@ -27,7 +28,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -36,30 +36,6 @@
 namespace vell {
 
 namespace {
-
-// Scrolls down only, and is at least as wide as what it holds needs (the
-// two columns of tiles), so the window keeps room for it rather than
-// cutting the tiles at the pane's edge.
-class DownScrollArea final : public QScrollArea {
-public:
-    QSize minimumSizeHint() const override
-    {
-        QSize smallest = QScrollArea::minimumSizeHint();
-        if (const QWidget* held = widget())
-            smallest.setWidth(std::max(smallest.width(),
-                held->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width() + 2 * frameWidth()));
-        return smallest;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        const bool handled = QScrollArea::eventFilter(watched, event);
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
-            updateGeometry();
-        return handled;
-    }
-};
 
 QString kindRaw(InboxSourceKind kind)
 {
@@ -273,12 +249,11 @@ void InboxView::buildWidgets()
 
 QWidget* InboxView::buildCreatePanel()
 {
+    // The panel wraps its texts to the pane's width: it only ever scrolls
+    // down, and keeps room for its two columns of tiles.
     auto* scroll = new DownScrollArea;
     scroll->setObjectName(QStringLiteral("mac-inbox-create-panel"));
-    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // The panel wraps its texts to the pane's width: it only ever scrolls down.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* frame = new QWidget;
     auto* rows = new QVBoxLayout(frame);
     rows->setContentsMargins(0, 0, 0, 0);

@@ -197,6 +197,10 @@ void checkContrast(
         return;
     const double scale = image.devicePixelRatio();
     const QRect local = widget->visibleRegion().boundingRect();
+    // Less than a line of it in view (scrolled nearly away): what shows is
+    // the edge of its glyphs, which says nothing of the colour it is drawn in.
+    if (local != widget->rect() && local.height() < QFontMetrics(widget->font()).height())
+        return;
     const QRect inWindow(widget->mapTo(window, local.topLeft()) * scale, local.size() * scale);
     const auto colours = backgroundAndInk(image, inWindow);
     if (!colours) {
