@@ -33,7 +33,18 @@ DictationDictionaryView::DictationDictionaryView(
     , m_defaults(defaults)
 {
     setObjectName(QStringLiteral("dictionary-page"));
-    auto* page = new QVBoxLayout(this);
+    // The page scrolls as a whole where the window is too short for its
+    // header; the words scroll in their own list below it.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setObjectName(QStringLiteral("dictionary-page-scroll"));
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    auto* body = new QWidget(pageScroll);
+    pageScroll->setWidget(body);
+    outer->addWidget(pageScroll);
+    auto* page = new QVBoxLayout(body);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
 
@@ -145,6 +156,7 @@ DictationDictionaryView::DictationDictionaryView(
     scroll->setObjectName(QStringLiteral("dictionary-scroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setMinimumHeight(120);
     m_list = new QWidget(scroll);
     m_list->setObjectName(QStringLiteral("dictionary-list"));
     m_listLayout = new QVBoxLayout(m_list);
@@ -268,6 +280,10 @@ void DictationDictionaryView::retranslate()
     m_replaceLegendBadge->setText(text("dictation.dictionary.badge.replace"));
     m_wordField->setPlaceholderText(text("dictation.dictionary.wordPlaceholder"));
     m_replacementField->setPlaceholderText(text("dictation.dictionary.replacementPlaceholder"));
+    // Each field is wide enough for its whole placeholder, the frame and the
+    // text margins beside it.
+    for (QLineEdit* field : { m_wordField, m_replacementField })
+        field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 20);
     m_addButton->setText(text("dictation.dictionary.add"));
     m_hint->setText(text("dictation.dictionary.hint"));
     m_searchField->setPlaceholderText(text("dictation.dictionary.searchPlaceholder"));

@@ -12,6 +12,7 @@
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
 #include "Shell/Detached.h"
+#include "Shell/DownScrollArea.h"
 #include "Shell/VellComponents.h"
 
 #include <QButtonGroup>
@@ -30,6 +31,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
@@ -247,12 +249,11 @@ void InboxView::buildWidgets()
 
 QWidget* InboxView::buildCreatePanel()
 {
-    auto* scroll = new QScrollArea;
+    // The panel wraps its texts to the pane's width: it only ever scrolls
+    // down, and keeps room for its two columns of tiles.
+    auto* scroll = new DownScrollArea;
     scroll->setObjectName(QStringLiteral("mac-inbox-create-panel"));
-    scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // The panel wraps its texts to the pane's width: it only ever scrolls down.
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* frame = new QWidget;
     auto* rows = new QVBoxLayout(frame);
     rows->setContentsMargins(0, 0, 0, 0);

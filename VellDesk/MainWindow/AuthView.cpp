@@ -17,6 +17,8 @@
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -26,6 +28,7 @@ namespace vell {
 namespace {
 
 constexpr int kFieldWidth = 380;
+constexpr int kSmallestHeight = 600;
 
 QLabel* smallLabel(QWidget* parent, const QString& name)
 {
@@ -68,7 +71,21 @@ AuthView::AuthView(
     , m_website(std::move(website))
 {
     setObjectName(QStringLiteral("auth-view"));
-    m_layout = new QVBoxLayout(this);
+    // The form scrolls where the window is shorter than it (the register
+    // form in Russian), so the window never grows past its size.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("auth-scroll"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scroll->viewport()->setAutoFillBackground(false);
+    auto* body = new QWidget(m_scroll);
+    body->setAutoFillBackground(false);
+    m_scroll->setWidget(body);
+    outer->addWidget(m_scroll);
+    m_layout = new QVBoxLayout(body);
     m_layout->setContentsMargins(64, 64, 64, 64);
     m_layout->setSpacing(32);
     m_layout->addStretch(1);
@@ -254,9 +271,11 @@ void AuthView::setAuthMode(AuthMode mode)
 
 QSize AuthView::minimumSizeHint() const
 {
-    QSize smallest = QWidget::minimumSizeHint();
-    if (layout() && layout()->hasHeightForWidth())
-        smallest.setHeight(std::max(smallest.height(), layout()->totalHeightForWidth(smallest.width())));
+    // As wide as the form and as tall as a window's smallest height: a
+    // taller form scrolls.
+    QSize smallest = m_layout->totalMinimumSize();
+    smallest.setWidth(smallest.width() + m_scroll->verticalScrollBar()->sizeHint().width());
+    smallest.setHeight(kSmallestHeight);
     return smallest;
 }
 

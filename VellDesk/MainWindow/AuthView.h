@@ -8,6 +8,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollArea;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -75,6 +76,7 @@ private:
     QUrl m_website;
     AuthMode m_mode = AuthMode::login;
 
+    QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_layout = nullptr;
     QLabel* m_tagline = nullptr;
     VellTabBar* m_tabs = nullptr;

@@ -52,6 +52,26 @@ ContentView::ContentView(Services services, QWidget* parent)
     if (m_services.dictation)
         connect(m_services.dictation, &DictationEngine::changed, this, &ContentView::update);
     update();
+    keepMinimumSize();
+}
+
+bool ContentView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        keepMinimumSize();
+    return handled;
+}
+
+void ContentView::keepMinimumSize()
+{
+    // The sidebar, a list and a page beside it need at least this much; a
+    // page taller than what is left scrolls. A screen that needs more (a
+    // wider list and detail) widens the floor, as its layout asks.
+    static constexpr QSize kFloor(1000, 600);
+    const QSize wanted = m_stack->totalMinimumSize().expandedTo(kFloor);
+    if (minimumSize() != wanted)
+        setMinimumSize(wanted);
 }
 
 ContentView::Screen ContentView::screenFor(const AppState& state)

@@ -48,9 +48,12 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void update();
+    // What the shown screen needs, and never below the window's own floor.
+    void keepMinimumSize();
     void updateBanner();
     void layoutBanner();
     QRect bannerGeometry() const;

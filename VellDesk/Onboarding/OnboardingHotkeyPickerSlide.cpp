@@ -71,6 +71,7 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& langua
         column->addWidget(cap);
         column->addWidget(name);
         connect(button, &QPushButton::clicked, this, [this, hotkey] { m_dictation.setHotkey(hotkey); });
+        button->installEventFilter(this);
         m_cards.push_back({ hotkey, button, cap, name });
     }
     connect(&m_dictation, &OnboardingDictation::changed, this, [this] { retranslate(); });
@@ -88,6 +89,28 @@ void OnboardingHotkeyPickerSlide::resizeEvent(QResizeEvent* event)
 {
     OnboardingSlide::resizeEvent(event);
     layoutCards();
+}
+
+bool OnboardingHotkeyPickerSlide::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize) {
+        for (const Card& card : m_cards) {
+            if (card.button == watched) {
+                fitHeight(card);
+                break;
+            }
+        }
+    }
+    return OnboardingSlide::eventFilter(watched, event);
+}
+
+void OnboardingHotkeyPickerSlide::fitHeight(const Card& card)
+{
+    QLayout* column = card.button->layout();
+    const int needed = column->hasHeightForWidth() ? column->totalHeightForWidth(card.button->width())
+                                                   : column->totalSizeHint().height();
+    if (needed != card.button->minimumHeight())
+        card.button->setMinimumHeight(needed);
 }
 
 void OnboardingHotkeyPickerSlide::layoutCards()
@@ -127,7 +150,7 @@ void OnboardingHotkeyPickerSlide::retranslate()
         card.button->setStyleSheet(selected
                 ? QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 14px; }").arg(accentName)
                 : QStringLiteral("QPushButton { border: 1px solid rgba(128,128,128,26); border-radius: 14px; }"));
-        card.button->setMinimumHeight(card.button->layout()->sizeHint().height());
+        fitHeight(card);
     }
 }
 

@@ -36,6 +36,7 @@ public:
 protected:
     void retranslate() override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct Card {
@@ -45,6 +46,8 @@ private:
         QLabel* name;
     };
     void layoutCards();
+    // A card is as tall as its wrapped key cap and name need at its width.
+    static void fitHeight(const Card& card);
 
     OnboardingDictation& m_dictation;
     std::function<void()> m_onSelect; // handed in by the flow; a tap does not advance

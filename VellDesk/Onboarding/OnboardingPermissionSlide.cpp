@@ -8,7 +8,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace vell {
@@ -31,16 +30,12 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     block->addLayout(columns);
     block->addStretch(1);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Taller than the window allows (a small window, longer Russian texts):
-    // the rows scroll rather than being cut.
-    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    scroll->setMaximumSize(500, 510);
-    auto* left = new QWidget(scroll);
+    // the whole page scrolls, so the rows and the card keep their height.
+    auto* left = new QWidget(this);
+    left->setMaximumWidth(500);
     auto* leftColumn = new QVBoxLayout(left);
+    leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(22);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(8);
@@ -69,8 +64,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     m_restartHint->setFont(hintFont);
     leftColumn->addWidget(m_restartHint, 0, Qt::AlignLeft);
     leftColumn->addStretch(1);
-    scroll->setWidget(left);
-    columns->addWidget(scroll, 1);
+    columns->addWidget(left, 1);
     connect(m_restartHint, &QPushButton::clicked, this, [this] {
         if (m_actions.restartForPermissionRefresh)
             m_actions.restartForPermissionRefresh();

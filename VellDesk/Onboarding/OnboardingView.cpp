@@ -29,6 +29,7 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QVBoxLayout>
@@ -49,10 +50,19 @@ public:
     {
     }
 
+    // Each page scrolls on its own where the window is too short for it
+    // (the smallest window, longer Russian texts); it never scrolls sideways.
     void addPage(QWidget* page)
     {
-        page->setParent(this);
-        m_pages.push_back(page);
+        auto* scroll = new QScrollArea(this);
+        scroll->setObjectName(QStringLiteral("onboarding-page-scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        scroll->setWidgetResizable(true);
+        scroll->viewport()->setAutoFillBackground(false);
+        scroll->setWidget(page);
+        page->setAutoFillBackground(false);
+        m_pages.push_back(scroll);
         place();
     }
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/DesignSystem.h"
+#include "Shell/DownScrollArea.h"
 #include "Shell/VellComponents.h"
 #include "Shell/WheelFocusGuard.h"
 #include "UI/LayoutClearing.h"
@@ -473,8 +474,8 @@ SettingsFormPage::SettingsFormPage(QWidget* parent)
     WheelFocusGuard::install();
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
+    // It scrolls down only: the window keeps room for the widest row.
+    auto* scroll = new DownScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     m_body = new QWidget(scroll);
     auto* bodyLayout = new QVBoxLayout(m_body);

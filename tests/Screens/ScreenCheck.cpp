@@ -59,6 +59,36 @@ bool insideCompositeControl(const QWidget* widget)
     return false;
 }
 
+// Inside a view that scrolls that way, where being partly out of sight is
+// how it scrolls (a view whose scroll bar is always off cuts for good).
+bool insideScrolledView(const QWidget* widget, const QWidget* window, Qt::Orientation orientation)
+{
+    for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
+        const auto* area = qobject_cast<const QAbstractScrollArea*>(at->parentWidget());
+        if (!area || area->viewport() != at)
+            continue;
+        const Qt::ScrollBarPolicy policy
+            = orientation == Qt::Horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
+        if (policy != Qt::ScrollBarAlwaysOff)
+            return true;
+    }
+    return false;
+}
+
+// A text-bearing control that an ancestor's edge cuts (an ancestor too
+// narrow for its children, a window smaller than its content) where nothing
+// scrolls it into view.
+void checkCut(const QWidget* widget, const QWidget* window, QStringList& faults)
+{
+    const QRect shown = widget->visibleRegion().boundingRect();
+    const bool cutAcross = shown.width() + 2 < widget->width() && !insideScrolledView(widget, window, Qt::Horizontal);
+    const bool cutDown = shown.height() + 2 < widget->height() && !insideScrolledView(widget, window, Qt::Vertical);
+    if (cutAcross || cutDown)
+        faults << QStringLiteral("%1: cut by the edge of what holds it (%2x%3 px of %4x%5 shown)")
+                      .arg(pathOf(widget, window), QString::number(shown.width()), QString::number(shown.height()),
+                          QString::number(widget->width()), QString::number(widget->height()));
+}
+
 QString plainTextOf(const QLabel* label)
 {
     const QString text = label->text();
@@ -167,9 +197,16 @@ void checkContrast(
         return;
     const double scale = image.devicePixelRatio();
     const QRect local = widget->visibleRegion().boundingRect();
+    // Less than a line of it in view (scrolled nearly away): what shows is
+    // the edge of its glyphs, which says nothing of the colour it is drawn in.
+    if (local != widget->rect() && local.height() < QFontMetrics(widget->font()).height())
+        return;
     const QRect inWindow(widget->mapTo(window, local.topLeft()) * scale, local.size() * scale);
     const auto colours = backgroundAndInk(image, inWindow);
     if (!colours) {
+        // A label scrolled mostly out of view may show only its blank margin.
+        if (local != widget->rect())
+            return;
         faults << QStringLiteral("%1: its text is not drawn (the same colour as behind it)").arg(where);
         return;
     }
@@ -395,6 +432,9 @@ QStringList faultsOf(QWidget& window, const QImage& image)
             continue;
         if (insideCompositeControl(widget))
             continue;
+        if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)
+            || qobject_cast<const QLineEdit*>(widget))
+            checkCut(widget, &window, faults);
         if (const auto* label = qobject_cast<const QLabel*>(widget))
             checkLabel(label, &window, image, faults);
         else if (const auto* button = qobject_cast<const QAbstractButton*>(widget))

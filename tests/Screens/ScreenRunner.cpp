@@ -19,23 +19,10 @@ namespace vell::test::screens {
 
 namespace {
 
-// Screens with faults still to mend (wrapped texts that do not get their
-// height, colours built from widget palettes, the design's tertiary text and
-// accent below 4.5:1): their faults are printed, not failed. A screen leaves
-// the list once it passes in every variant, and from then on the check
-// guards it.
-const QSet<QString> kExpectedToFail {
-    QStringLiteral("brain"),
-    QStringLiteral("brain-map"),
-    QStringLiteral("dictionary"),
-    QStringLiteral("onboarding-post-2"),
-    QStringLiteral("onboarding-pre-3"),
-    QStringLiteral("onboarding-pre-4"),
-    QStringLiteral("onboarding-pre-5"),
-    QStringLiteral("sign-in-login"),
-    QStringLiteral("sign-in-magic-link"),
-    QStringLiteral("sign-in-register"),
-};
+// Screens with faults still to mend: their faults are printed, not failed.
+// A screen leaves the list once it passes in every variant, and from then on
+// the check guards it. Every screen passes today.
+const QSet<QString> kExpectedToFail {};
 
 } // namespace
 
@@ -105,6 +92,11 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
     if (!window.isVisible())
         window.show();
     spin(40);
+    // A reply that landed in the last turn may have changed a text whose
+    // layout pass is still queued: run those passes (wrapped texts can take
+    // a few) before the screen is looked at.
+    for (int pass = 0; pass < 4; ++pass)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (resizable) {
         const QSize wanted = m_variant.smallest
             ? window.minimumSizeHint().expandedTo(window.minimumSize()).boundedTo(defaultSize)

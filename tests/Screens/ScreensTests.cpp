@@ -296,6 +296,12 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     pale->setObjectName(QStringLiteral("pale"));
     pale->setStyleSheet(QStringLiteral("color: #dddddd; background: #ffffff;"));
     layout->addWidget(pale);
+    auto* holder = new QWidget(&window);
+    holder->setFixedSize(60, 30);
+    auto* clipped = new QPushButton(QStringLiteral("Clipped"), holder);
+    clipped->setObjectName(QStringLiteral("clipped"));
+    clipped->setGeometry(0, 0, 200, 30);
+    layout->addWidget(holder);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -308,4 +314,5 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("cut", "needs")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("bare", "neither text nor an icon")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
 }

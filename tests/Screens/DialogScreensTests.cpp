@@ -1,0 +1,155 @@
+// The confirmations and alerts the application's presenters open, in every
+// language and theme, looked over by faultsOf() as they open over a window.
+
+#include "Dictation/DictationMessageBoxPresenter.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Inbox/InboxDialogPresenter.h"
+#include "Library/RecordingDetailDialogPresenter.h"
+#include "MainWindow/MainWindowDialogPresenter.h"
+#include "MainWindow/MainWindowText.h"
+#include "Platform/DialogPresenter.h"
+#include "Recording/RecordingDialogPresenter.h"
+#include "Screens/ScreenRunner.h"
+#include "Settings/SettingsDialogPresenter.h"
+#include "Shell/Detached.h"
+#include "Shell/KeyedTextTable.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test::screens;
+
+namespace {
+
+template <typename T> QCoro::Task<void> answered(QCoro::Task<T> question, std::shared_ptr<bool> done)
+{
+    co_await std::move(question);
+    *done = true;
+}
+
+QDialog* openDialog(QWidget* over)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QDialog*>(widget);
+        if (dialog && dialog->isVisible() && dialog->parentWidget() == over)
+            return dialog;
+    }
+    return nullptr;
+}
+
+class DialogScreens : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<LanguageManager> language;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList { "velldesk" });
+        language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+    }
+
+    // Asks the question over `window`, looks over the dialog it opens and
+    // cancels it; the question must then end.
+    template <typename T>
+    void look(ScreenRunner& runner, const QString& screen, QWidget& window, std::function<QCoro::Task<T>()> ask)
+    {
+        auto done = std::make_shared<bool>(false);
+        startDetached(answered<T>(ask(), done));
+        spin(60);
+        QDialog* dialog = openDialog(&window);
+        ASSERT_NE(dialog, nullptr) << screen.toStdString() << " opened no dialog";
+        runner.inspect(screen, *dialog, dialog->size(), false);
+        dialog->reject();
+        for (int i = 0; i < 50 && !*done; ++i)
+            spin(10);
+        EXPECT_TRUE(*done) << screen.toStdString() << " did not end when cancelled";
+    }
+};
+
+} // namespace
+
+TEST_F(DialogScreens, EveryConfirmationAndAlert)
+{
+    ScreenRunner runner(*defaults, *language);
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest)
+            continue; // A dialog has the one size its texts give it.
+        runner.apply(variant);
+        QWidget window;
+        window.resize(1200, 800);
+        window.show();
+        spin(40);
+        const auto text = [](const char* key) { return KeyedTextTable::text(QString::fromLatin1(key)); };
+
+        DialogPresenter shell;
+        shell.setParentWindow(&window);
+        look<bool>(runner, QStringLiteral("sign-out-confirmation"), window,
+            [&] { return shell.confirmSignOutWithPendingBackups(3); });
+        look<bool>(
+            runner, QStringLiteral("quit-confirmation"), window, [&] { return shell.confirmQuitWhileRecording(); });
+
+        SettingsDialogPresenter settings(&window);
+        look<bool>(runner, QStringLiteral("delete-account-confirmation"), window, [&] {
+            return settings.confirm(text("settings.deleteAccount.confirmTitle"),
+                text("settings.deleteAccount.confirmBody"), text("settings.delete"), text("settings.cancel"), true);
+        });
+        look<void>(runner, QStringLiteral("delete-account-alert"), window, [&] {
+            return settings.alert(text("settings.deleteAccount.errorTitle"),
+                language->pick(QStringLiteral("The account could not be deleted. Try again later."),
+                    QStringLiteral("Не удалось удалить аккаунт. Попробуй позже.")),
+                text("settings.ok"));
+        });
+
+        RecordingDetailDialogPresenter detail;
+        for (const bool permanently : { false, true })
+            look<bool>(runner,
+                permanently ? QStringLiteral("recording-delete-confirmation")
+                            : QStringLiteral("recording-trash-confirmation"),
+                window, [&] { return detail.confirmDelete(&window, permanently); });
+
+        InboxDialogPresenter inbox;
+        look<bool>(runner, QStringLiteral("inbox-delete-confirmation"), window,
+            [&] { return inbox.confirmDeleteItem(&window); });
+
+        RecordingDialogPresenter recording(*language);
+        look<bool>(runner, QStringLiteral("recording-discard-confirmation"), window,
+            [&] { return recording.confirmDiscardRecording(&window); });
+        look<bool>(runner, QStringLiteral("trash-empty-confirmation"), window,
+            [&] { return recording.confirmPermanentDelete(&window, 4); });
+        look<bool>(runner, QStringLiteral("person-delete-confirmation"), window,
+            [&] { return recording.confirmDeletePerson(&window, QStringLiteral("Anna Petrova")); });
+        look<bool>(runner, QStringLiteral("person-merge-confirmation"), window,
+            [&] { return recording.confirmMergePerson(&window, QStringLiteral("Anna Petrova")); });
+        look<std::optional<QString>>(runner, QStringLiteral("speaker-name-sheet"), window,
+            [&] { return recording.askSpeakerName(&window, QStringLiteral("Anna")); });
+
+        MainWindowDialogPresenter main;
+        MainWindowAlert folder;
+        folder.identifier = QStringLiteral("folder-delete-confirmation");
+        folder.title = mainWindowText("folder.deleteTitle").arg(QStringLiteral("Planning"));
+        folder.message = mainWindowText("folder.deleteMessage");
+        folder.buttons = { { mainWindowText("folder.deleteMenu"), MainWindowAlert::Role::destructive },
+            { mainWindowText("action.cancel"), MainWindowAlert::Role::cancel } };
+        look<std::optional<int>>(runner, QStringLiteral("folder-delete-confirmation"), window,
+            [&] { return main.showAlert(&window, folder); });
+        MainWindowAlert recordingError;
+        recordingError.identifier = QStringLiteral("recording-error-alert");
+        recordingError.title = mainWindowText("alert.recordingError");
+        recordingError.message = mainWindowText("alert.recordingErrorFallback");
+        recordingError.buttons = { { mainWindowText("action.ok"), MainWindowAlert::Role::normal } };
+        look<std::optional<int>>(runner, QStringLiteral("recording-error-alert"), window,
+            [&] { return main.showAlert(&window, recordingError); });
+
+        DictationMessageBoxPresenter history;
+        history.setParentWindow(&window);
+        look<bool>(runner, QStringLiteral("history-clear-confirmation"), window,
+            [&] { return history.confirmClearHistory(12); });
+    }
+}
