@@ -498,6 +498,18 @@ bool DictationManager::checkExternalGate()
 
 // ---- State ----
 
+void DictationManager::endSessionEventsAndTimer()
+{
+    if (m_sessionEventTask) {
+        m_sessionEventTask->cancel();
+        m_sessionEventTask.reset();
+    }
+    if (m_timerTask) {
+        m_timerTask->cancel();
+        m_timerTask.reset();
+    }
+}
+
 void DictationManager::setState(State state)
 {
     if (state == m_state)
@@ -611,14 +623,7 @@ QCoro::Task<void> DictationManager::cancel(bool keepText, std::optional<QString>
         if (!alive)
             co_return;
     }
-    if (m_sessionEventTask) {
-        m_sessionEventTask->cancel();
-        m_sessionEventTask.reset();
-    }
-    if (m_timerTask) {
-        m_timerTask->cancel();
-        m_timerTask.reset();
-    }
+    endSessionEventsAndTimer();
     co_await resetToIdle();
 }
 
@@ -629,14 +634,7 @@ QCoro::Task<void> DictationManager::resetToIdle()
         keepDictatedText(m_pendingText);
     settlePendingRecord();
     ++m_generation;
-    if (m_sessionEventTask) {
-        m_sessionEventTask->cancel();
-        m_sessionEventTask.reset();
-    }
-    if (m_timerTask) {
-        m_timerTask->cancel();
-        m_timerTask.reset();
-    }
+    endSessionEventsAndTimer();
     stopPrefetchRefresh();
     m_stopAndInsertTask.reset();
     auto session = std::exchange(m_providerSession, nullptr);

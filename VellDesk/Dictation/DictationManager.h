@@ -202,6 +202,8 @@ private:
     void settlePendingRecord();
     void setError(std::optional<QString> text);
     void setState(State state);
+    // Stops the session's event loop and the duration timer.
+    void endSessionEventsAndTimer();
     QStringList vocabulary() const;
     std::optional<DictationCleanupContext> requestContext() const;
     void cancelCleanupStream();

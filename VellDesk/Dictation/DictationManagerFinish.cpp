@@ -125,14 +125,7 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
     const auto alive = m_lifetime.alive();
     if (abandoned(generation))
         co_return;
-    if (m_sessionEventTask) {
-        m_sessionEventTask->cancel();
-        m_sessionEventTask.reset();
-    }
-    if (m_timerTask) {
-        m_timerTask->cancel();
-        m_timerTask.reset();
-    }
+    endSessionEventsAndTimer();
     QStringList parts;
     for (const auto& segment : segments)
         parts << fromStd(segment.text);
