@@ -33,16 +33,6 @@ void appendFirstChannel(std::vector<float>& queue, const PCMBuffer& buffer)
         queue.insert(queue.end(), samples, samples + buffer.frameLength());
 }
 
-// The system blocks whose deviations decide a realignment.
-constexpr std::size_t kDeviationsForRealign = 8;
-// A capture time this far from the microphone's queue is not believed.
-constexpr double kImplausibleSeconds = 3.0;
-
-double steadySeconds(PCMBuffer::CaptureTime time)
-{
-    return std::chrono::duration<double>(time.time_since_epoch()).count();
-}
-
 } // namespace
 
 DualAudioCapture::DualAudioCapture(
@@ -186,57 +176,8 @@ void DualAudioCapture::startTasks()
 void DualAudioCapture::queueMicrophone(const PCMBuffer& buffer)
 {
     std::lock_guard lock(m_lock);
-    if (m_isPaused || !buffer.floatChannelData(0))
-        return;
-    // The source smooths its own timing: the newest block's says best when
-    // the microphone's sample 0 was captured.
-    if (const auto captured = buffer.captureTime())
-        m_micOrigin = steadySeconds(*captured) - double(m_micQueuedUpTo) / m_config.sampleRate;
-    appendFirstChannel(m_micBuffer, buffer);
-    m_micQueuedUpTo += buffer.frameLength();
-}
-
-std::optional<std::int64_t> DualAudioCapture::systemPlacement(const PCMBuffer& buffer)
-{
-    const auto captured = buffer.captureTime();
-    if (!captured || !m_micOrigin)
-        return m_systemNext;
-    const double rate = m_config.sampleRate;
-    const double timed = (steadySeconds(*captured) - *m_micOrigin) * rate;
-    if (std::fabs(timed - double(m_micQueuedUpTo)) > kImplausibleSeconds * rate)
-        return m_systemNext;
-    if (!m_systemNext) {
-        m_systemDeviations.clear();
-        qCInfo(loggers::dualAudio(), "[Dual] System audio placed %.1f ms after the microphone's start",
-            timed / rate * 1000);
-        return std::llround(timed);
-    }
-    // A lone block's time jitters: the side moves only when the recent
-    // blocks lie off by more than the tolerance, and then by the middle of
-    // their deviations.
-    m_systemDeviations.push_back(timed - double(*m_systemNext));
-    if (m_systemDeviations.size() < kDeviationsForRealign)
-        return m_systemNext;
-    std::vector<double> sorted(m_systemDeviations.begin(), m_systemDeviations.end());
-    m_systemDeviations.pop_front();
-    std::sort(sorted.begin(), sorted.end());
-    const double tolerance = realignAfter * rate;
-    // All but one of them past it on one side: a single stray block moves
-    // nothing, and a side that lost time moves by what it lost, once.
-    if (sorted[1] <= tolerance && sorted[sorted.size() - 2] >= -tolerance)
-        return m_systemNext;
-    const double middle = (sorted[(sorted.size() - 1) / 2] + sorted[sorted.size() / 2]) / 2;
-    const auto shift = std::llround(middle);
-    m_systemDeviations.clear();
-    qCInfo(loggers::dualAudio(), "[Dual] System audio realigned by %.1f ms", double(shift) / rate * 1000);
-    return *m_systemNext + shift;
-}
-
-void DualAudioCapture::forgetAlignment()
-{
-    m_micOrigin.reset();
-    m_systemNext.reset();
-    m_systemDeviations.clear();
+    if (!m_isPaused)
+        appendFirstChannel(m_micBuffer, buffer);
 }
 
 void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
@@ -244,26 +185,9 @@ void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
     const bool audible = containsNonSilence(buffer);
     {
         std::lock_guard lock(m_lock);
-        const float* samples = buffer.floatChannelData(0);
-        if (m_isPaused || !samples)
+        if (m_isPaused)
             return;
-        const std::uint32_t frames = buffer.frameLength();
-        m_systemNext = systemPlacement(buffer);
-        if (m_systemNext) {
-            // Onto the microphone's timeline: what falls before the queues'
-            // start was already cut and is dropped; a gap is silence; an
-            // overlap is written over.
-            std::int64_t at = *m_systemNext - std::int64_t(m_cutUpTo);
-            const auto skip = std::size_t(std::clamp<std::int64_t>(-at, 0, frames));
-            at = std::max<std::int64_t>(at, 0);
-            if (skip < frames) {
-                m_systemBuffer.resize(std::size_t(at), 0.0F);
-                m_systemBuffer.insert(m_systemBuffer.end(), samples + skip, samples + frames);
-            }
-            *m_systemNext += frames;
-        } else {
-            appendFirstChannel(m_systemBuffer, buffer);
-        }
+        appendFirstChannel(m_systemBuffer, buffer);
         m_systemAudioStreamActive = true;
         m_lastSystemBufferAt = m_clock.now();
         if (audible)
@@ -345,11 +269,6 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
 
 void DualAudioCapture::flush()
 {
-    cut(false);
-}
-
-void DualAudioCapture::cut(bool final)
-{
     std::unique_lock lock(m_lock);
     const std::size_t mic = m_micBuffer.size();
     const std::size_t sys = m_systemBuffer.size();
@@ -358,35 +277,16 @@ void DualAudioCapture::cut(bool final)
     const auto oneSecond = std::size_t(m_config.sampleRate);
 
     std::size_t n = 0;
-    if (m_systemNext || m_micOrigin) {
-        // Lined up by capture time: the system queue holds what belongs to
-        // the microphone's time, so a cut waits a little for a system side
-        // that has not been found stalled, from its first block on.
-        const auto lagLimit = std::size_t(systemLagLimit * m_config.sampleRate);
-        const bool waitForSystem = !m_systemAudioStalled;
-        if (final)
-            n = mic;
-        else if (mic < minimum)
-            return;
-        else if (waitForSystem)
-            n = std::min(mic, std::max(sys, mic > lagLimit ? mic - lagLimit : 0));
-        else
-            n = std::min(mic, oneSecond);
-        if (n == 0 || (!final && n < minimum))
-            return;
-    } else {
-        if (mic < minimum)
-            return; // the microphone sets the pace, however much system audio waits
-        if (sys >= minimum)
-            n = std::min(mic, sys);
-        else if (sys > 0)
-            n = std::min(std::max(sys, minimum), mic);
-        else
-            n = std::min(mic, oneSecond);
-        if (n == 0)
-            return;
-    }
-    m_cutUpTo += n;
+    if (mic < minimum)
+        return; // the microphone sets the pace, however much system audio waits
+    if (sys >= minimum)
+        n = std::min(mic, sys);
+    else if (sys > 0)
+        n = std::min(std::max(sys, minimum), mic);
+    else
+        n = std::min(mic, oneSecond);
+    if (n == 0)
+        return;
 
     const std::vector<float> micChunk = takeFront(m_micBuffer, n);
     std::vector<float> systemChunk;
@@ -463,7 +363,7 @@ QCoro::Task<void> DualAudioCapture::finishRun(std::exception_ptr failure)
             co_return;
         while (auto buffer = m_systemStream.tryNext())
             queueSystem(*buffer);
-        cut(true);
+        flush();
     }
     resetBuffers();
     m_hasSystemAudio = false;
@@ -489,9 +389,6 @@ void DualAudioCapture::resetBuffers()
         m_systemAudioStreamActive = false;
         m_systemAudioReceivedAny = false;
         m_lastSystemBufferAt.reset();
-        m_cutUpTo = 0;
-        m_micQueuedUpTo = 0;
-        forgetAlignment();
     }
     setSystemAudioStalled(false);
 }
@@ -501,13 +398,10 @@ QCoro::Task<void> DualAudioCapture::pause()
     if (!m_isRecording || isPaused())
         co_return;
     auto alive = m_lifetime.alive();
-    // The sources restart at their own moments after a pause: the sides are
-    // lined up afresh then.
-    cut(true);
+    flush();
     {
         std::lock_guard lock(m_lock);
         m_isPaused = true;
-        forgetAlignment();
     }
     const auto undo = [this] {
         std::lock_guard lock(m_lock);

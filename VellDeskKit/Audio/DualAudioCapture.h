@@ -14,7 +14,6 @@
 #include <QCoroTask>
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -28,23 +27,10 @@ namespace vell {
 //
 // The microphone is the clock: every 0.16 s the queued samples are cut into
 // aligned chunks, and a late, silent or missing system side is padded with
-// zeros instead of holding the microphone back for long.
-//
-// The two sides are lined up by when the server captured them: the
-// microphone's timeline starts at the capture time of its first sample, and
-// the first timed system block is placed where its capture time falls on it
-// (a side that started later than the other starts later in the recording).
-// From there the system side's samples stay contiguous through the jitter of
-// single blocks, and move only when all but one of the latest blocks lie
-// off by more than `realignAfter` (the two clocks drift, or a side lost
-// time), by the middle of their deviations. While the system side delivers, a cut waits up to `systemLagLimit`
-// for its samples; system samples that arrive for time already cut are
-// dropped. Blocks without a capture time (a source that does not time them)
-// are queued one after another from the start, as they come.
-//
-// A system side that stops delivering (or whose stream the server ends) is
-// reported through `systemAudioStalledChanged`, never as a failure; a lost
-// microphone ends the recording with `inputLost`.
+// zeros instead of holding the microphone back. A system side that stops
+// delivering (or whose stream the server ends) is reported through
+// `systemAudioStalledChanged`, never as a failure; a lost microphone ends the
+// recording with `inputLost`.
 //
 // Runs on the main thread. Destroying a running capture stops both sources.
 class DualAudioCapture final : public AudioCaptureProtocol {
@@ -54,8 +40,6 @@ public:
     static constexpr auto earlyCheckTimeout = std::chrono::seconds(3);
     static constexpr auto staleAfter = std::chrono::seconds(4);
     static constexpr int ticksPerStallCheck = 18;
-    static constexpr double systemLagLimit = 0.3; // seconds
-    static constexpr double realignAfter = 0.01; // seconds
 
     // With a microphone and a system capture on the server.
     DualAudioCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono,
@@ -109,13 +93,6 @@ private:
     QCoro::Task<void> runFlushLoop(CancellationToken token);
     void queueMicrophone(const PCMBuffer& buffer);
     void queueSystem(const PCMBuffer& buffer);
-    // Cuts one chunk; at the end of a run (or a pause), everything queued of
-    // the microphone once the sides are lined up.
-    void cut(bool final);
-    // Where a timed system block goes on the microphone's timeline, or none
-    // to queue it after the last one. Under `m_lock`.
-    std::optional<std::int64_t> systemPlacement(const PCMBuffer& buffer);
-    void forgetAlignment();
     void resetBuffers();
     void markSystemActivity();
     void abandonRun();
@@ -141,16 +118,6 @@ private:
     std::vector<float> m_systemBuffer;
     bool m_systemAudioStreamActive = false;
     std::optional<Clock::Duration> m_lastSystemBufferAt;
-    // Positions on the microphone's timeline, in samples since the run began.
-    std::uint64_t m_cutUpTo = 0; // where the queues start
-    std::uint64_t m_micQueuedUpTo = 0; // where the microphone's queue ends
-    // When the microphone's sample 0 was captured (seconds, steady clock),
-    // from its latest timed block.
-    std::optional<double> m_micOrigin;
-    // Where the next system sample goes, once a timed block placed it.
-    std::optional<std::int64_t> m_systemNext;
-    // Timed minus running position of the latest system blocks, in samples.
-    std::deque<double> m_systemDeviations;
     std::atomic<bool> m_systemAudioReceivedAny { false };
     std::atomic<bool> m_systemAudioStalled { false };
 

@@ -4,11 +4,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <deque>
 #include <mutex>
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -21,17 +18,6 @@ namespace {
 using DeviceError = AudioDeviceError;
 using Kind = AudioDeviceError::Kind;
 
-// A stream's start is the earliest bound of the server's reports within
-// this window: long enough to hold reports taken right after the server
-// handed out a block, short enough to follow a source whose clock drifts
-// against ours or a stream that lost time.
-constexpr double kOriginWindowSeconds = 2.0;
-
-template <typename Clock> double secondsNow()
-{
-    return std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 // What the connection's thread shares with the owner.
@@ -41,67 +27,6 @@ struct PulseRecordStream::Shared {
     std::function<void()> onEnded;
     std::function<void(const std::string&)> onMoved;
     std::atomic<bool> running { false };
-
-    // The server's thread only, from here on.
-    std::uint64_t bytesRead = 0; // since the stream was made, holes included
-    pa_operation* timingRequest = nullptr; // while one is under way
-    // Raised when the stream is paused, resumed or moved: a report asked
-    // for before then says nothing of what the stream records after it.
-    std::uint64_t timingEpoch = 0;
-    std::uint64_t requestEpoch = 0;
-    // When the stream's first frame was captured, in seconds on the steady
-    // clock. Each timing report of the server says which frame of the
-    // stream the source captures at the report's time: what the stream has
-    // been given, plus what waits in the source, less what a sink's monitor
-    // has rendered ahead of playback (a monitor's frame counts at the time
-    // it plays). A report is current when the server last handed out a
-    // block, and the server may answer later than that: each report bounds
-    // the start from above, and the earliest recent bound is the start.
-    std::deque<std::pair<double, double>> bounds; // (report time, start bound)
-    std::optional<double> origin;
-
-    double secondsOfBytes(std::uint64_t bytes) const
-    {
-        return double(bytes) / double(sizeof(float) * format.channelCount) / format.sampleRate;
-    }
-
-    void noteTiming(const pa_timing_info& info)
-    {
-        if (info.write_index_corrupt || info.write_index < 0)
-            return;
-        // The report's time is on the wall clock.
-        const double steadyNow = secondsNow<std::chrono::steady_clock>();
-        const double reportAge = secondsNow<std::chrono::system_clock>()
-            - (double(info.timestamp.tv_sec) + double(info.timestamp.tv_usec) * 1e-6);
-        if (reportAge < -1.0 || reportAge > 10.0)
-            return; // a wall clock that jumped
-        const double reportedAt = steadyNow - std::max(reportAge, 0.0);
-        const double capturedUpTo = secondsOfBytes(std::uint64_t(info.write_index)) + double(info.source_usec) * 1e-6
-            - double(info.sink_usec) * 1e-6;
-        bounds.emplace_back(reportedAt, reportedAt - capturedUpTo);
-        while (bounds.size() > 1 && bounds.front().first < reportedAt - kOriginWindowSeconds)
-            bounds.pop_front();
-        origin = std::min_element(bounds.begin(), bounds.end(), [](const auto& a, const auto& b) {
-            return a.second < b.second;
-        })->second;
-    }
-
-    void forgetTiming()
-    {
-        ++timingEpoch;
-        bounds.clear();
-        origin.reset();
-    }
-
-    std::optional<PCMBuffer::CaptureTime> captureTimeOf(std::uint64_t byteOffset) const
-    {
-        if (!origin)
-            return std::nullopt;
-        const double seconds = *origin + secondsOfBytes(byteOffset);
-        return PCMBuffer::CaptureTime(
-            std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(seconds)));
-    }
-
     mutable std::mutex sourceMutex;
     std::string source; // the source recorded now
     // The owner's alive flag for the queued end notice.
@@ -128,10 +53,6 @@ PulseRecordStream::~PulseRecordStream()
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
-    if (auto* request = std::exchange(m_shared->timingRequest, nullptr)) {
-        pa_operation_cancel(request);
-        pa_operation_unref(request);
-    }
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
 }
@@ -158,7 +79,6 @@ void PulseRecordStream::onMoved(pa_stream* stream, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
     updateSource(stream, *shared);
-    shared->forgetTiming();
     if (shared->onMoved) {
         const char* name = pa_stream_get_device_name(stream);
         shared->onMoved(name ? std::string(name) : std::string());
@@ -195,40 +115,15 @@ void PulseRecordStream::onState(pa_stream* stream, void* userdata)
     }
 }
 
-void PulseRecordStream::requestTiming(pa_stream* stream, Shared& shared)
-{
-    if (shared.timingRequest)
-        return;
-    shared.requestEpoch = shared.timingEpoch;
-    shared.timingRequest = pa_stream_update_timing_info(stream, &PulseRecordStream::onTiming, &shared);
-}
-
-void PulseRecordStream::onTiming(pa_stream* stream, int success, void* userdata)
-{
-    auto* shared = static_cast<Shared*>(userdata);
-    if (auto* request = std::exchange(shared->timingRequest, nullptr))
-        pa_operation_unref(request);
-    const pa_timing_info* info = success ? pa_stream_get_timing_info(stream) : nullptr;
-    if (info && shared->requestEpoch == shared->timingEpoch)
-        shared->noteTiming(*info);
-}
-
 void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
     const std::uint32_t channels = shared->format.channelCount;
-    // A report asked for just after a block arrived is the most telling,
-    // and only a source that delivers captures while the report is made: a
-    // report before the first block (a source that starts late) or while a
-    // source stalls would time the stream too early.
-    requestTiming(stream, *shared);
     while (pa_stream_readable_size(stream) > 0) {
-        const std::optional<PCMBuffer::CaptureTime> capturedAt = shared->captureTimeOf(shared->bytesRead);
         const void* data = nullptr;
         std::size_t bytes = 0;
         if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
             return;
-        shared->bytesRead += bytes;
         std::optional<PCMBuffer> buffer;
         if (data) {
             buffer = planarBufferFromInterleaved(
@@ -241,8 +136,6 @@ void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
                 buffer->setFrameLength(frames);
         }
         pa_stream_drop(stream);
-        if (buffer)
-            buffer->setCaptureTime(capturedAt);
         if (buffer && shared->onBuffer)
             shared->onBuffer(*buffer);
     }
@@ -302,8 +195,6 @@ QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
     const QString what
         = corked ? QStringLiteral("pausing a record stream") : QStringLiteral("resuming a record stream");
     co_await PulseContext::request<bool>(*m_context, what, [this, corked, what](Sink sink) {
-        // The source's timeline restarts when the stream does.
-        m_shared->forgetTiming();
         auto* box = new Sink(std::move(sink));
         pa_operation* operation = pa_stream_cork(
             m_stream, corked ? 1 : 0,

@@ -15,10 +15,8 @@ class PulseContext;
 // A PulseAudio record stream in 32-bit float at the rate and channel count
 // asked for. Blocks arrive on the server connection's thread, are split into
 // planes there and handed to the request's `onBuffer`; a hole the server
-// reports is handed on as silence, so the timeline stays whole. Each block
-// carries when the source captured its first frame (a sink's monitor: when
-// the frame plays), from the server's timing reports, once one has come. The
-// server may move the stream to another source; `sourceName()` follows it.
+// reports is handed on as silence, so the timeline stays whole. The server
+// may move the stream to another source; `sourceName()` follows it.
 class PulseRecordStream final : public AudioDeviceStream {
 public:
     // Opens the stream and waits until it records. Throws AudioDeviceError.
@@ -38,8 +36,6 @@ private:
     static void onRead(pa_stream* stream, std::size_t bytes, void* userdata);
     static void onState(pa_stream* stream, void* userdata);
     static void onMoved(pa_stream* stream, void* userdata);
-    static void onTiming(pa_stream* stream, int success, void* userdata);
-    static void requestTiming(pa_stream* stream, Shared& shared);
     static void updateSource(pa_stream* stream, Shared& shared);
 
     std::shared_ptr<PulseContext> m_context;

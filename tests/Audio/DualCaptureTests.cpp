@@ -65,11 +65,6 @@ public:
         co_await sleepFor(timeout, never, m_clock);
         co_return *flag;
     }
-    void pushBuffer(const PCMBuffer& buffer)
-    {
-        m_slot.yield(buffer);
-        VirtualClock::drainEvents();
-    }
     // The server ends this source's stream.
     void loseInput()
     {
@@ -77,12 +72,10 @@ public:
         m_slot.renew(AudioDeviceError::inputLost(QStringLiteral("gone")));
         Q_EMIT inputLost();
     }
-    void push(std::uint32_t frames, float value, std::optional<PCMBuffer::CaptureTime> capturedAt = std::nullopt)
+    void push(std::uint32_t frames, float value)
     {
         *delivered = true;
-        auto buffer = test::makeBuffer(16000, 1, frames, [&](std::uint32_t, std::uint32_t) { return value; });
-        buffer.setCaptureTime(capturedAt);
-        m_slot.yield(buffer);
+        m_slot.yield(test::makeBuffer(16000, 1, frames, [&](std::uint32_t, std::uint32_t) { return value; }));
         VirtualClock::drainEvents();
     }
 
@@ -178,102 +171,6 @@ TEST_F(DualCaptureTest, ChunkLengthFollowsTheMicrophone)
             for (std::uint32_t i = 0; i < c.chunk; ++i)
                 ASSERT_EQ(sys[i], i < c.systemSamples ? 0.5F : 0.0F) << i;
         }
-        test::awaitTask(m_capture->stop());
-    }
-}
-
-// Blocks the server timed are placed by when they were captured: the system
-// side lands on the microphone's timeline where its capture time falls,
-// however late its data came, keeps its samples contiguous through jitter,
-// and moves only once it lies off by more than `realignAfter`. The
-// microphone's channel stays exactly what the microphone recorded.
-TEST_F(DualCaptureTest, TimedSystemAudioLiesWhereItWasCaptured)
-{
-    using Time = PCMBuffer::CaptureTime;
-    const Time t0 = Time(std::chrono::seconds(1000));
-    const auto at = [&](double seconds) {
-        return t0 + std::chrono::duration_cast<Time::duration>(std::chrono::duration<double>(seconds));
-    };
-    struct Case {
-        const char* name;
-        double systemStart; // capture time of the system's first sample, s after the microphone's
-        double jitter; // each system block's time is off by ± this much, alternately
-        double jumpAfterHalf; // the system's times move by this much halfway (it lost time)
-        std::int64_t expectedFirst; // where the system's first sample lies (clipped at 0)
-        std::int64_t expectedShift; // how far its second half lies from contiguous
-    };
-    const Case cases[] = {
-        { "started with the microphone", 0.0, 0, 0, 0, 0 },
-        { "started 130 ms late", 0.130, 0, 0, 2080, 0 },
-        { "started 350 ms late, jittering by 4 ms", 0.350, 0.004, 0, 5600, 0 },
-        { "started 50 ms early: its head is dropped", -0.050, 0, 0, -800, 0 },
-        { "lost 40 ms halfway", 0.130, 0.002, 0.040, 2080, 640 },
-    };
-    constexpr std::uint32_t block = 800; // 50 ms
-    constexpr int blocks = 40;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        startCapture(false);
-        std::vector<float> mic;
-        std::vector<float> sys;
-        const auto collect = [&] {
-            for (const auto& out : drainOutput()) {
-                const auto m = test::channelSamples(out, 0);
-                const auto y = test::channelSamples(out, 1);
-                mic.insert(mic.end(), m.begin(), m.end());
-                sys.insert(sys.end(), y.begin(), y.end());
-            }
-        };
-        // The system's data arrives three blocks after the microphone's:
-        // delivery says nothing of when it was captured.
-        for (int k = 0; k < blocks + 3; ++k) {
-            if (k < blocks)
-                m_mic->push(block, 0.25F, at(k * 0.05));
-            const int j = k - 3;
-            if (j >= 0) {
-                const double jitter = (j % 2 ? 1 : -1) * c.jitter;
-                const double jump = j >= blocks / 2 ? c.jumpAfterHalf : 0.0;
-                // The block's samples count from 1 up, so where each lies shows.
-                auto buffer = test::makeBuffer(16000, 1, block,
-                    [&](std::uint32_t, std::uint32_t f) { return float(j * block + f + 1) / 100000.0F; });
-                buffer.setCaptureTime(at(c.systemStart + j * 0.05 + jitter + jump));
-                *m_system->delivered = true;
-                m_system->pushBuffer(buffer);
-            }
-            if (k % 3 == 2) {
-                m_capture->flush();
-                collect();
-            }
-        }
-        test::awaitTask(m_capture->stop());
-        collect();
-
-        ASSERT_EQ(mic.size(), std::size_t(blocks) * block) << "the microphone is whole";
-        EXPECT_TRUE(std::all_of(mic.begin(), mic.end(), [](float x) { return x == 0.25F; }));
-        // Where each system sample landed, from its value.
-        const auto positionOf = [&](std::int64_t systemIndex) -> std::optional<std::int64_t> {
-            const float wanted = float(systemIndex + 1) / 100000.0F;
-            for (std::size_t i = 0; i < sys.size(); ++i) {
-                if (sys[i] == wanted)
-                    return std::int64_t(i);
-            }
-            return std::nullopt;
-        };
-        const std::int64_t firstKept = std::max<std::int64_t>(0, -c.expectedFirst);
-        const auto first = positionOf(firstKept);
-        ASSERT_TRUE(first);
-        // The first block places the side, its jitter included.
-        EXPECT_NEAR(double(*first), double(std::max<std::int64_t>(c.expectedFirst, 0)), c.jitter * 16000 + 1);
-        for (std::int64_t i = 0; i < *first; ++i)
-            ASSERT_EQ(sys[std::size_t(i)], 0.0F) << "silence before the system side started, at " << i;
-        // Late in the recording the system side lies where its times say,
-        // within the realignment tolerance.
-        const std::int64_t late = std::int64_t(blocks - 8) * block;
-        const auto lateAt = positionOf(late);
-        ASSERT_TRUE(lateAt);
-        const std::int64_t expectedLate = c.expectedFirst + late + c.expectedShift;
-        EXPECT_LE(std::abs(*lateAt - expectedLate), std::int64_t(DualAudioCapture::realignAfter * 16000) + 1)
-            << "at " << *lateAt << ", expected " << expectedLate;
         test::awaitTask(m_capture->stop());
     }
 }
