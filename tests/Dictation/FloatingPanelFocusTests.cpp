@@ -86,8 +86,12 @@ TEST(FloatingPanelFocus, PillAndAnswerPanelNeverTakeTheFocusAndFloatOnEveryDeskt
         ASSERT_TRUE(probe.isOpen());
         TextFieldClient field;
         ASSERT_TRUE(field.start(display.name(), {}));
+        // A window manager started a moment ago may not manage the field yet
+        // when it first asks for the focus: it asks once more.
         field.focus();
-        ASSERT_TRUE(field.waitUntilActive());
+        if (!field.waitUntilActive(3000))
+            field.focus();
+        ASSERT_TRUE(field.waitUntilActive(10000));
         // The focus as it stands before any panel: the field's window (or,
         // under a window manager, whatever it gave the focus to for it).
         QTest::qWait(200);
