@@ -253,8 +253,8 @@ QString SettingsView::categoryCaption(SettingsCategory category) const
         return pick(QStringLiteral("Language, voice identity, summaries, dictation, and permissions."),
             QStringLiteral("Язык, голосовой профиль, саммари, диктовка и разрешения."));
     case SettingsCategory::account:
-        return pick(QStringLiteral("Theme, updates, account status, sign-out, and account deletion."),
-            QStringLiteral("Тема, обновления, статус аккаунта, выход и удаление аккаунта."));
+        return pick(QStringLiteral("Theme, account status, sign-out, and account deletion."),
+            QStringLiteral("Тема, статус аккаунта, выход и удаление аккаунта."));
     }
     return {};
 }
