@@ -498,6 +498,15 @@ bool DictationManager::checkExternalGate()
 
 // ---- State ----
 
+QCoro::Task<void> DictationManager::releaseAudioLease()
+{
+    if (!m_activeAudioLease)
+        co_return;
+    const Uuid id = m_activeAudioLease->id;
+    m_activeAudioLease.reset();
+    co_await m_platform.releaseLease(id);
+}
+
 void DictationManager::endSessionEventsAndTimer()
 {
     if (m_sessionEventTask) {
@@ -652,9 +661,7 @@ QCoro::Task<void> DictationManager::resetToIdle()
             co_return;
     }
     if (m_activeAudioLease) {
-        const Uuid id = m_activeAudioLease->id;
-        m_activeAudioLease.reset();
-        co_await m_platform.releaseLease(id);
+        co_await releaseAudioLease();
         if (!alive)
             co_return;
     }

@@ -204,6 +204,8 @@ private:
     void setState(State state);
     // Stops the session's event loop and the duration timer.
     void endSessionEventsAndTimer();
+    // Hands the microphone's lease back, when one is held.
+    QCoro::Task<void> releaseAudioLease();
     QStringList vocabulary() const;
     std::optional<DictationCleanupContext> requestContext() const;
     void cancelCleanupStream();

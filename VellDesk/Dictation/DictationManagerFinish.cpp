@@ -101,9 +101,7 @@ QCoro::Task<void> DictationManager::stopAudio()
         if (!alive || abandoned(generation))
             co_return;
         if (m_activeAudioLease) {
-            const Uuid id = m_activeAudioLease->id;
-            m_activeAudioLease.reset();
-            co_await m_platform.releaseLease(id);
+            co_await releaseAudioLease();
             if (!alive)
                 co_return;
         }

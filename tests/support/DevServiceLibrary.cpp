@@ -14,6 +14,7 @@
 #include "support/ToneWav.h"
 
 #include <QUrlQuery>
+#include <variant>
 
 namespace vell::test {
 
@@ -353,16 +354,29 @@ void DevService::installLibraryRoutes()
     };
     // The plain, the semantic ("threshold" in place of "offset") and the
     // full-text search answer alike here.
-    const auto searchRoute = [this, searchQuery, matches](const RecordedRequest& request) {
+    // A search request's matches and page, or the reply that refuses it.
+    struct SearchPage {
+        std::vector<std::pair<const Recording*, TextMatch>> found;
+        int limit = 0;
+        int offset = 0;
+    };
+    const auto searchPage
+        = [this, searchQuery, matches](const RecordedRequest& request) -> std::variant<SearchPage, FakeResponse> {
         Account* account = bearerAccount(request);
         if (!account)
             return detail(401, "Not authenticated");
-        int limit = 0;
-        int offset = 0;
-        const auto text = searchQuery(request, limit, offset);
+        SearchPage page;
+        const auto text = searchQuery(request, page.limit, page.offset);
         if (!text)
             return detail(422, "Invalid search");
-        const auto found = matches(*account, *text);
+        page.found = matches(*account, *text);
+        return page;
+    };
+    const auto searchRoute = [searchPage](const RecordedRequest& request) {
+        auto searched = searchPage(request);
+        if (auto* refusal = std::get_if<FakeResponse>(&searched))
+            return std::move(*refusal);
+        const auto& [found, limit, offset] = std::get<SearchPage>(searched);
         SearchResponse response;
         response.total = static_cast<std::int64_t>(found.size());
         for (std::size_t i = std::size_t(offset); i < found.size() && response.results.size() < std::size_t(limit);
@@ -381,34 +395,28 @@ void DevService::installLibraryRoutes()
     };
     for (const char* path : { "/api/search", "/api/search/semantic", "/api/search/fts" })
         m_http.on("GET", QString::fromLatin1(path)).handle(searchRoute);
-    m_http.on("GET", QStringLiteral("/api/search/all"))
-        .handle([this, searchQuery, matches](const RecordedRequest& request) {
-            Account* account = bearerAccount(request);
-            if (!account)
-                return detail(401, "Not authenticated");
-            int limit = 0;
-            int offset = 0;
-            const auto text = searchQuery(request, limit, offset);
-            if (!text)
-                return detail(422, "Invalid search");
-            const auto found = matches(*account, *text);
-            UnifiedSearchResponse response;
-            response.total = static_cast<std::int64_t>(found.size());
-            for (const auto& [recording, match] : found) {
-                if (response.results.size() >= std::size_t(limit))
-                    break;
-                UnifiedHit hit;
-                hit.sourceKind = "recording";
-                hit.parentId = recording->id;
-                hit.chunkId = recording->id + "-" + match.where;
-                hit.title = recording->title;
-                hit.kind = match.where;
-                hit.snippet = match.text;
-                hit.score = match.where == "title" ? 1.0 : 0.8;
-                response.results.push_back(std::move(hit));
-            }
-            return reply(200, response);
-        });
+    m_http.on("GET", QStringLiteral("/api/search/all")).handle([searchPage](const RecordedRequest& request) {
+        auto searched = searchPage(request);
+        if (auto* refusal = std::get_if<FakeResponse>(&searched))
+            return std::move(*refusal);
+        const auto& [found, limit, offset] = std::get<SearchPage>(searched);
+        UnifiedSearchResponse response;
+        response.total = static_cast<std::int64_t>(found.size());
+        for (const auto& [recording, match] : found) {
+            if (response.results.size() >= std::size_t(limit))
+                break;
+            UnifiedHit hit;
+            hit.sourceKind = "recording";
+            hit.parentId = recording->id;
+            hit.chunkId = recording->id + "-" + match.where;
+            hit.title = recording->title;
+            hit.kind = match.where;
+            hit.snippet = match.text;
+            hit.score = match.where == "title" ? 1.0 : 0.8;
+            response.results.push_back(std::move(hit));
+        }
+        return reply(200, response);
+    });
 }
 
 } // namespace vell::test
