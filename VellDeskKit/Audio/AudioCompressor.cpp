@@ -3,6 +3,7 @@
 #include "Audio/AudioFileError.h"
 #include "Audio/AudioLog.h"
 #include "Audio/CompressionError.h"
+#include "Audio/FFmpegHandles.h"
 #include "Audio/PCMBuffer.h"
 #include "Audio/WavFileReader.h"
 #include "Foundation/Async/AsyncStream.h"
@@ -35,15 +36,9 @@ namespace {
 
 constexpr std::uint32_t kTransferFrames = 16384;
 
-struct CodecContextDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
+using ffmpeg::CodecContextDeleter;
+using ffmpeg::FrameDeleter;
+using ffmpeg::PacketDeleter;
 struct OutputDeleter {
     void operator()(AVFormatContext* context) const
     {

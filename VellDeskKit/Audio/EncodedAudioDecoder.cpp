@@ -1,5 +1,7 @@
 #include "Audio/EncodedAudioDecoder.h"
 
+#include "Audio/FFmpegHandles.h"
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -72,15 +74,8 @@ struct IoContextDeleter {
 struct FormatDeleter {
     void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
 };
-struct CodecDeleter {
-    void operator()(AVCodecContext* context) const { avcodec_free_context(&context); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket* packet) const { av_packet_free(&packet); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame* frame) const { av_frame_free(&frame); }
-};
+using ffmpeg::FrameDeleter;
+using ffmpeg::PacketDeleter;
 struct ResamplerDeleter {
     void operator()(SwrContext* context) const { swr_free(&context); }
 };
@@ -186,7 +181,7 @@ std::optional<DecodedAudio> EncodedAudioDecoder::decode(const QByteArray& bytes)
     const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &decoder, 0);
     if (streamIndex < 0 || !decoder)
         return std::nullopt;
-    std::unique_ptr<AVCodecContext, CodecDeleter> codec(avcodec_alloc_context3(decoder));
+    std::unique_ptr<AVCodecContext, ffmpeg::CodecContextDeleter> codec(avcodec_alloc_context3(decoder));
     if (!codec || avcodec_parameters_to_context(codec.get(), format->streams[streamIndex]->codecpar) < 0
         || avcodec_open2(codec.get(), decoder, nullptr) < 0)
         return std::nullopt;
