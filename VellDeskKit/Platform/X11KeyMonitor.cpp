@@ -126,7 +126,9 @@ void updateSpaceGrab(Display* display, KeyState& state)
     const unsigned base = heldModifierMask(display, state, numLock);
     for (unsigned locks : { 0u, unsigned(LockMask), numLock, unsigned(LockMask) | numLock })
         XGrabKey(display, space, base | locks, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync);
-    XFlush(display);
+    // A round trip, not a flush: the server holds the grab before the chord's
+    // event is handed on, so a Space pressed right after it cannot slip past.
+    XSync(display, False);
     state.spaceGrabbed = true;
     state.grabbedKeycode = space;
     state.grabbedModifiers = base | (numLock << 8);
