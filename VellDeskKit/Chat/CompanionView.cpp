@@ -686,6 +686,7 @@ void CompanionView::stop()
 void CompanionView::clearStreaming()
 {
     m_streamingText.clear();
+    m_streamTextChars = -1;
     m_streamingCitations.clear();
     m_streamingToolNotes.clear();
     markDirty(dirtyStream);
@@ -1232,11 +1233,25 @@ void CompanionView::renderStream()
     m_emptyState->setVisible(m_messages.empty() && m_streamingText.isEmpty());
     m_streamRow->setVisible(m_stage != TurnStage::idle);
     const bool muted = m_streamingText.isEmpty();
-    const QString shown = muted
-        ? text::pick(ru, QStringLiteral("Searching Inbox..."), QStringLiteral("Ищем по Инбоксу..."))
-        : m_streamingText;
-    m_streamText->setMuted(muted);
-    m_streamText->setStreamText(shown);
+    // The look changes while the view holds the short placeholder: a font
+    // change lays out the whole text again, which for a long answer just
+    // stopped would stall the turn.
+    if (muted) {
+        m_streamText->setStreamText(
+            text::pick(ru, QStringLiteral("Searching Inbox..."), QStringLiteral("Ищем по Инбоксу...")));
+        m_streamText->setMuted(true);
+        m_streamTextChars = -1;
+    } else {
+        m_streamText->setMuted(false);
+        if (m_streamTextChars >= 0) {
+            // The answer only grows between two clears: its new end is
+            // appended, so an update costs only what came since the last.
+            m_streamText->appendStreamText(QStringView(m_streamingText).sliced(m_streamTextChars));
+        } else {
+            m_streamText->setStreamText(m_streamingText);
+        }
+        m_streamTextChars = m_streamingText.size();
+    }
     m_streamDate->setText(text::pick(ru, QStringLiteral("Now"), QStringLiteral("Сейчас")));
     // The tool notes have no place in the row as given; they are shown under
     // the streaming text, one per line, so the user sees what the assistant does.

@@ -226,6 +226,9 @@ private:
     bool m_flushPosted = false;
     std::size_t m_shownMessageCount = 0;
     qsizetype m_shownStreamLength = 0;
+    // How much of the streaming answer the text view shows; -1 while it
+    // shows the placeholder or an answer since cleared.
+    qsizetype m_streamTextChars = -1;
     std::size_t m_shownCitationCount = 0;
     bool m_scrollPending = false;
     bool m_scrollingToEnd = false;

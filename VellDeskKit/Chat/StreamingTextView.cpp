@@ -30,16 +30,22 @@ StreamingTextView::StreamingTextView(QWidget* parent)
 void StreamingTextView::setStreamText(const QString& text)
 {
     if (text.size() >= m_shown.size() && QStringView(text).first(m_shown.size()) == m_shown) {
-        if (text.size() == m_shown.size())
-            return;
-        QTextCursor end(document());
-        end.movePosition(QTextCursor::End);
-        // Plain text: a line break becomes a new paragraph, nothing is markup.
-        end.insertText(text.sliced(m_shown.size()));
-    } else {
-        setPlainText(text);
+        appendStreamText(QStringView(text).sliced(m_shown.size()));
+        return;
     }
+    setPlainText(text);
     m_shown = text;
+}
+
+void StreamingTextView::appendStreamText(QStringView tail)
+{
+    if (tail.isEmpty())
+        return;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    // Plain text: a line break becomes a new paragraph, nothing is markup.
+    end.insertText(tail.toString());
+    m_shown += tail;
 }
 
 void StreamingTextView::setMuted(bool muted)

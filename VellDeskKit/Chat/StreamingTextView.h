@@ -17,6 +17,9 @@ public:
     // Shows `text`: appends what follows the text shown so far, or starts over
     // when `text` does not continue it.
     void setStreamText(const QString& text);
+    // Appends `tail` to the text shown: for a caller that knows its text only
+    // grew, so nothing already shown is compared or copied again.
+    void appendStreamText(QStringView tail);
     const QString& streamText() const { return m_shown; }
 
     // Placeholder look: secondary colour, italic.
