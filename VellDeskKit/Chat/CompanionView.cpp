@@ -70,8 +70,11 @@ void startTask(QCoro::Task<void> task)
     [[maybe_unused]] auto running = runToEnd(std::move(task));
 }
 
-// How long the turn handles buffered events before the event loop runs.
+// How long the turn handles buffered events before the event loop runs,
+// and how much new answer text it takes at most before then: the update
+// that follows lays out only that much.
 constexpr qint64 kEventSliceMs = 8;
+constexpr qsizetype kCharsPerUpdate = 4096;
 
 // Resumes the awaiting coroutine at the next turn of the event loop.
 struct NextTurnOfTheEventLoop {
@@ -552,16 +555,19 @@ QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString cha
     }
     turn->stream = std::move(opened).value();
     // Events already buffered are taken without waiting; after a few
-    // milliseconds of them the loop lets the event loop run (the widgets
-    // update, Stop and typing are served) before it goes on.
+    // milliseconds or a few thousand characters of them the loop lets the
+    // event loop run (the widgets update, Stop and typing are served)
+    // before it goes on.
     QElapsedTimer slice;
     slice.start();
+    qsizetype sliceChars = m_streamingText.size();
     for (;;) {
-        if (slice.elapsed() >= kEventSliceMs) {
+        if (slice.elapsed() >= kEventSliceMs || m_streamingText.size() - sliceChars >= kCharsPerUpdate) {
             co_await nextTurnOfTheEventLoop();
             if (ended())
                 co_return;
             slice.restart();
+            sliceChars = m_streamingText.size();
         }
         auto next = co_await captured(turn->stream.next());
         if (ended())

@@ -44,24 +44,50 @@ ReplyBytePump::~ReplyBytePump()
         m_callbacks.cancelled();
 }
 
+namespace {
+
+// What the pump hands on in one turn of the event loop at most: a backlog
+// (a fast sender, a slow turn) is taken a piece a turn, so that whoever
+// parses and shows it never holds the loop for long.
+constexpr qint64 kBytesPerTurn = 64 * 1024;
+
+} // namespace
+
 void ReplyBytePump::readAvailable()
 {
-    while (!m_closed && m_reply->bytesAvailable() > 0) {
-        const QByteArray chunk = m_reply->read(64 * 1024);
-        if (chunk.isEmpty())
-            break;
-        if (!m_callbacks.bytes(chunk)) {
-            stop();
-            return;
-        }
+    // A read already waits for the next turn: it takes these bytes too.
+    if (m_closed || m_readScheduled)
+        return;
+    const QByteArray chunk = m_reply->read(kBytesPerTurn);
+    if (!chunk.isEmpty() && !m_callbacks.bytes(chunk)) {
+        stop();
+        return;
     }
+    if (m_closed)
+        return;
+    if (m_reply->bytesAvailable() > 0) {
+        m_readScheduled = true;
+        QTimer::singleShot(0, this, [this] {
+            m_readScheduled = false;
+            readAvailable();
+        });
+        return;
+    }
+    // The end is told once every byte before it has been handed on.
+    if (m_finishPending)
+        finish();
 }
 
 void ReplyBytePump::onFinished()
 {
     if (m_closed)
         return;
+    m_finishPending = true;
     readAvailable();
+}
+
+void ReplyBytePump::finish()
+{
     if (m_closed)
         return;
     const auto failure = NetworkTransfer::transportFailure(m_reply, m_stoppedByUs);

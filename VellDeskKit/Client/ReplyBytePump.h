@@ -35,12 +35,15 @@ private:
     ReplyBytePump(QNetworkReply* reply, Callbacks callbacks);
     void readAvailable();
     void onFinished();
+    void finish();
     void close();
 
     QNetworkReply* m_reply;
     Callbacks m_callbacks;
     bool m_closed = false;
     bool m_stoppedByUs = false;
+    bool m_readScheduled = false;
+    bool m_finishPending = false;
 };
 
 } // namespace vell
