@@ -8,7 +8,9 @@
 #include "support/FakeService.h"
 #include "support/RecordingCrashBackend.h"
 
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <map>
 
 using namespace vell;
 using vell::test::collect;
@@ -355,6 +357,47 @@ TEST_F(EventStreamClientTest, StreamsAnAnswerChunkByChunk)
     EXPECT_EQ(sent.body,
         R"({"content":"hi","client_local_date":"2025-02-01","client_timezone":"Europe/Moscow",)"
         R"("viewing_folder_id":"f1","client_capabilities":[]})");
+}
+
+TEST_F(EventStreamClientTest, ABacklogIsHandedOnAPieceATurnAndWholeBeforeItsEnd)
+{
+    // 2 MB of frames sent at once and the reply ended: whatever the socket
+    // has buffered, one turn of the event loop hands on no more than 64 KiB
+    // of it, every event once and in order, and the end after the last.
+    client.setAccessToken(QStringLiteral("tok"));
+    constexpr int kFrames = 40000;
+    QByteArray body;
+    for (int i = 0; i < kFrames; ++i)
+        body += "event: token\ndata: {\"text\":\"" + QByteArray::number(i).rightJustified(8, '0') + "\"}\n\n";
+    const qsizetype frameBytes = body.size() / kFrames;
+    fake.on("POST", "/api/companion/chats/c1/messages").reply(FakeResponse::eventStream({ body }));
+    auto stream = runTask(client.sendCompanionMessage(QStringLiteral("c1"), QStringLiteral("hi"), std::nullopt,
+        std::nullopt, {}, QDateTime::currentDateTimeUtc(), QTimeZone::utc()));
+
+    int turn = 0;
+    QTimer ticks;
+    ticks.setInterval(0);
+    QObject::connect(&ticks, &QTimer::timeout, [&] { ++turn; });
+    ticks.start();
+    auto drain = [](AsyncStream<Event> source, int* turnNow) -> QCoro::Task<std::vector<std::pair<int, Event>>> {
+        std::vector<std::pair<int, Event>> seen;
+        while (auto value = co_await source.next())
+            seen.emplace_back(*turnNow, std::move(*value));
+        co_return seen;
+    };
+    const auto seen = runTask(drain(std::move(stream), &turn), 30000);
+    ASSERT_EQ(seen.size(), std::size_t(kFrames));
+    std::map<int, int> perTurn;
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        const auto* token = seen[i].second.as<Event::Token>();
+        ASSERT_NE(token, nullptr) << "event " << i;
+        ASSERT_EQ(token->text, QByteArray::number(qlonglong(i)).rightJustified(8, '0').toStdString());
+        ++perTurn[seen[i].first];
+    }
+    int most = 0;
+    for (const auto& [at, count] : perTurn)
+        most = std::max(most, count);
+    EXPECT_LE(qsizetype(most) * frameBytes, 64 * 1024 + frameBytes) << "over " << perTurn.size() << " turns";
 }
 
 TEST_F(EventStreamClientTest, AnUnsuccessfulReplyThrowsBeforeAnyStream)
