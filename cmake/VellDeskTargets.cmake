@@ -16,6 +16,31 @@ if(VELLDESK_ASAN)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 
+# A cold build is mostly the Qt headers, parsed again for every source: the
+# libraries compile their sources in batches of VELLDESK_UNITY_BATCH_SIZE,
+# each batch one translation unit. Names local to a source file (anonymous
+# namespaces, static) must therefore differ from those of its neighbours; a
+# file that cannot share (the X11 headers' macros) is marked
+# SKIP_UNITY_BUILD_INCLUSION. Off, every source compiles on its own, as an
+# editor's compile database or a bisect for a unity-only error wants.
+option(VELLDESK_UNITY_BUILD "Compile the libraries' sources in batches" ON)
+set(VELLDESK_UNITY_BATCH_SIZE 8 CACHE STRING "Sources per batch of the unity build")
+
+# velldesk_unity_build(<target>...)
+function(velldesk_unity_build)
+  if(VELLDESK_UNITY_BUILD)
+    set_target_properties(${ARGN} PROPERTIES
+      UNITY_BUILD ON UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${VELLDESK_UNITY_BATCH_SIZE})
+    # GCC warns of a type from an anonymous namespace inside one that has
+    # linkage (a coroutine's frame holding a file's own awaiter) unless it is
+    # written in the main file, which a batched source no longer is. The
+    # warning guards headers; each such type here is still one file's own.
+    foreach(target IN LISTS ARGN)
+      target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+    endforeach()
+  endif()
+endfunction()
+
 # velldesk_kit_area(<Area> [DEPS targets...] [PRIVATE_DEPS targets...])
 # Builds VellDeskKit/<Area>/*.cpp into the static library VellDeskKit<Area>
 # (alias VellDeskKit::<Area>). Headers are included as "<Area>/File.h" from the
@@ -32,6 +57,7 @@ function(velldesk_kit_area area)
     target_include_directories(${target} PUBLIC
       "${CMAKE_CURRENT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}/generated")
     target_link_libraries(${target} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS} velldesk_warnings)
+    velldesk_unity_build(${target})
   else()
     # An area that has no sources yet still exists for its dependents.
     add_library(${target} INTERFACE)

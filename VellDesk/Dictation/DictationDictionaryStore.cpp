@@ -15,7 +15,7 @@ namespace vell {
 
 namespace {
 
-const DictationStoreFiles::Messages kMessages {
+const DictationStoreFiles::Messages kDictionaryMessages {
     "Failed to load dictionary: %s",
     "Failed to load dictionary tombstones: %s",
     "Failed to save dictionary: %s",
@@ -32,7 +32,7 @@ DictionaryWord fromService(const DictionaryWordDTO& record)
 DictationDictionaryStore::DictationDictionaryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : QObject(parent)
-    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::dictionary, kMessages)
+    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::dictionary, kDictionaryMessages)
     , m_now(now ? std::move(now) : WallClock(&dictationfiles::currentTime))
 {
     if (auto loaded = m_files.loadList<DictionaryWord>()) {

@@ -17,7 +17,7 @@ namespace vell {
 
 namespace {
 
-const DictationStoreFiles::Messages kMessages {
+const DictationStoreFiles::Messages kHistoryMessages {
     "Failed to load history: %s",
     "Failed to load tombstones: %s",
     "Failed to save history: %s",
@@ -36,7 +36,7 @@ std::optional<std::string> toStd(const std::optional<QString>& text)
 DictationHistoryStore::DictationHistoryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
     : QObject(parent)
-    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kMessages)
+    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kHistoryMessages)
     , m_now(now ? std::move(now) : WallClock(&dictationfiles::currentTime))
 {
     if (auto loaded = m_files.loadList<DictationHistoryEntry>()) {

@@ -22,11 +22,6 @@ namespace vell {
 
 namespace {
 
-QString fromStd(const std::string& text)
-{
-    return QString::fromStdString(text);
-}
-
 QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent)
 {
     QLabel* label = recordingview::plainLabel(text, parent);
@@ -116,7 +111,7 @@ QWidget* chipBlock(
     constexpr int kColumns = 4;
     int index = 0;
     for (const std::string& entry : entries) {
-        QLabel* chip = textLabel(fromStd(entry), sized(11, QFont::Medium), block);
+        QLabel* chip = textLabel(QString::fromStdString(entry), sized(11, QFont::Medium), block);
         chip->setObjectName(objectName + QStringLiteral("-chip"));
         chip->setWordWrap(false);
         chip->setMinimumWidth(96);
@@ -265,7 +260,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             section->addWidget(failureLine(RecordingDetailTexts::audioFailureText(*detail.summaryAudio),
                 QStringLiteral("summary-audio-failure"), m_summary));
         if (summary.summary) {
-            QLabel* text = textLabel(fromStd(*summary.summary), sized(15), m_summary);
+            QLabel* text = textLabel(QString::fromStdString(*summary.summary), sized(15), m_summary);
             text->setObjectName(QStringLiteral("summary-text"));
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             section->addWidget(text);
@@ -287,7 +282,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
                 bullet->setFont(small);
                 recordingview::setTextColor(bullet, accent);
                 row->addWidget(bullet, 0, Qt::AlignTop);
-                QLabel* text = textLabel(fromStd(point), sized(15), points);
+                QLabel* text = textLabel(QString::fromStdString(point), sized(15), points);
                 text->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 row->addWidget(text, 1);
                 column->addLayout(row);
@@ -346,7 +341,7 @@ void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, con
             viewModel.backupSyncState(), viewModel.localRecoveryManifest()));
     recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
 
-    const QString recordingId = fromStd(detail.id);
+    const QString recordingId = QString::fromStdString(detail.id);
     QByteArray print = fingerprint(recordingId, detail.segments);
     if (print == m_rowsFingerprint)
         return;
@@ -374,7 +369,8 @@ bool RecordingDetailContent::buildMoreRows()
                     this, [this, updated] { Q_EMIT speakerAssigned(updated); }, Qt::QueuedConnection);
             },
             m_env, m_rowsHolder);
-        row->setObjectName(QStringLiteral("segment-row-") + fromStd(m_segments[static_cast<std::size_t>(index)].id));
+        row->setObjectName(
+            QStringLiteral("segment-row-") + QString::fromStdString(m_segments[static_cast<std::size_t>(index)].id));
         m_rows->addWidget(row);
     }
     m_builtRows = end;

@@ -8,8 +8,8 @@
 namespace vell {
 
 namespace {
-const QString kService = QStringLiteral("org.freedesktop.Notifications");
-const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
+const QString kNotificationsService = QStringLiteral("org.freedesktop.Notifications");
+const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 // Shown for ten seconds, or as long as the server decides.
 constexpr int kExpireMs = 10000;
 } // namespace
@@ -17,9 +17,10 @@ constexpr int kExpireMs = 10000;
 bool FreedesktopNotifier::notify(const QString& title, const QString& body)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kService).value())
+    if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kNotificationsService).value())
         return false;
-    QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
     // Bodies may carry markup on some servers: the text goes as plain text.
     QString plain = body.toHtmlEscaped();
     call << QStringLiteral("VellDesk") << 0U << QStringLiteral("velldesk") << title << plain << QStringList()

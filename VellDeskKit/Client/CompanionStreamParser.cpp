@@ -59,14 +59,15 @@ struct CitationPayload {
     }
 };
 
-struct DonePayload {
+struct CompanionDonePayload {
     std::string messageId;
     std::string model;
     std::int64_t latencyMs = 0;
     static auto jsonFields()
     {
-        return std::tuple { json::required("message_id", &DonePayload::messageId),
-            json::required("model", &DonePayload::model), json::required("latency_ms", &DonePayload::latencyMs) };
+        return std::tuple { json::required("message_id", &CompanionDonePayload::messageId),
+            json::required("model", &CompanionDonePayload::model),
+            json::required("latency_ms", &CompanionDonePayload::latencyMs) };
     }
 };
 
@@ -180,7 +181,7 @@ void CompanionStreamParser::eventFor(const EventStreamFrame& frame, std::optiona
         return;
     }
     if (isNamed(name, "done")) {
-        auto p = decode<DonePayload>(frame);
+        auto p = decode<CompanionDonePayload>(frame);
         out.emplace(P::Done { std::move(p.messageId), std::move(p.model), p.latencyMs });
         return;
     }

@@ -11,7 +11,7 @@ namespace {
 
 using E = DictationCleanupStreamEvent;
 
-struct DonePayload {
+struct CleanupDonePayload {
     std::string text;
     std::optional<std::string> model;
     std::int64_t latencyMs = 0;
@@ -20,7 +20,7 @@ struct DonePayload {
     std::optional<std::int64_t> cachedTokens;
     static auto jsonFields()
     {
-        using R = DonePayload;
+        using R = CleanupDonePayload;
         return std::tuple { json::required("text", &R::text), json::optional("model", &R::model),
             json::required("latency_ms", &R::latencyMs), json::optional("input_tokens", &R::inputTokens),
             json::optional("output_tokens", &R::outputTokens), json::optional("cached_tokens", &R::cachedTokens) };
@@ -37,7 +37,7 @@ void DictationCleanupStreamParser::eventFor(const EventStreamFrame& frame, std::
         return;
     }
     if (isNamed(name, "done")) {
-        auto p = decode<DonePayload>(frame);
+        auto p = decode<CleanupDonePayload>(frame);
         out.emplace(E::Done {
             std::move(p.text), std::move(p.model), p.latencyMs, p.inputTokens, p.outputTokens, p.cachedTokens });
         return;

@@ -37,7 +37,7 @@ using atspicalls::failed;
 using atspicalls::hasState;
 using atspicalls::onWorker;
 using SteadyClock = std::chrono::steady_clock;
-using Kind = DesktopActuationErrorKind;
+using ActuationErrorKind = DesktopActuationErrorKind;
 
 // A failed call that took this long ran into the call timeout.
 constexpr auto kNoAnswer = AtspiWorker::kCallTimeout * 4 / 5;
@@ -169,7 +169,7 @@ int pressActionOf(AtspiAccessible* element)
 struct Walk {
     DesktopUISnapshot snapshot;
     std::map<std::int64_t, AtspiAccessible*> elements;
-    std::optional<Kind> error;
+    std::optional<ActuationErrorKind> error;
 };
 
 Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milliseconds budget)
@@ -177,7 +177,7 @@ Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milli
     Walk walk;
     AtspiAccessible* root = applicationOf(processId);
     if (!root) {
-        walk.error = Kind::noFrontmostApp;
+        walk.error = ActuationErrorKind::noFrontmostApp;
         return walk;
     }
     GError* error = nullptr;
@@ -186,7 +186,7 @@ Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milli
         if (failed(error)) {
             // The application does not answer (stopped, or hung).
             g_object_unref(root);
-            walk.error = Kind::axActionFailed;
+            walk.error = ActuationErrorKind::axActionFailed;
             return walk;
         }
         if (!name.isEmpty())
@@ -209,7 +209,7 @@ Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milli
             // The application does not answer (stopped, or hung): one call's
             // timeout, not one per element.
             g_object_unref(element);
-            walk.error = Kind::axActionFailed;
+            walk.error = ActuationErrorKind::axActionFailed;
             break;
         }
         QString roleName = AtspiDesktopActuator::roleName(static_cast<int>(role));
@@ -360,7 +360,7 @@ QCoro::Task<void> AtspiDesktopActuator::openApp(QString name)
 
 namespace {
 
-void throwIf(std::optional<Kind> error)
+void throwIf(std::optional<ActuationErrorKind> error)
 {
     if (error)
         throw DesktopActuationError(*error);
@@ -373,66 +373,66 @@ QCoro::Task<void> AtspiDesktopActuator::typeText(QString text)
     const bool connected = m_worker.isConnected();
     auto trust = [connected] { return connected && busIsEnabled(); };
     if (!co_await onWorker<bool>(m_worker, std::move(trust)))
-        throw DesktopActuationError(Kind::accessibilityNotTrusted);
+        throw DesktopActuationError(ActuationErrorKind::accessibilityNotTrusted);
     const std::optional<FrontApplication> front = co_await m_workspace->frontmostApplication();
     if (!front || !front->processId || *front->processId == ownProcessId())
-        throw DesktopActuationError(Kind::noFocusedElement);
+        throw DesktopActuationError(ActuationErrorKind::noFocusedElement);
     const std::int64_t processId = *front->processId;
     const QByteArray bytes = text.toUtf8();
     const auto budget = m_walkBudget;
-    auto job = [processId, bytes, budget]() -> std::optional<Kind> {
+    auto job = [processId, bytes, budget]() -> std::optional<ActuationErrorKind> {
         AtspiAccessible* app = applicationOf(processId);
         if (!app)
-            return Kind::noFocusedElement;
+            return ActuationErrorKind::noFocusedElement;
         AtspiAccessible* element = focusedElementOf(app, budget);
         g_object_unref(app);
         if (!element)
-            return Kind::noFocusedElement;
-        std::optional<Kind> result;
+            return ActuationErrorKind::noFocusedElement;
+        std::optional<ActuationErrorKind> result;
         AtspiEditableText* editable = atspi_accessible_get_editable_text_iface(element);
         if (belongsToUs(element) || !editable) {
-            result = Kind::axActionFailed;
+            result = ActuationErrorKind::axActionFailed;
         } else {
             GError* error = nullptr;
             const gboolean set = atspi_editable_text_set_text_contents(editable, bytes.constData(), &error);
             if (failed(error) || !set)
-                result = Kind::axActionFailed;
+                result = ActuationErrorKind::axActionFailed;
         }
         if (editable)
             g_object_unref(editable);
         g_object_unref(element);
         return result;
     };
-    throwIf(co_await onWorker<std::optional<Kind>>(m_worker, std::move(job)));
+    throwIf(co_await onWorker<std::optional<ActuationErrorKind>>(m_worker, std::move(job)));
 }
 
 QCoro::Task<void> AtspiDesktopActuator::click(std::int64_t index)
 {
     const bool connected = m_worker.isConnected();
     auto elements = m_elements;
-    auto job = [connected, elements, index]() -> std::optional<Kind> {
+    auto job = [connected, elements, index]() -> std::optional<ActuationErrorKind> {
         if (!connected || !busIsEnabled())
-            return Kind::accessibilityNotTrusted;
+            return ActuationErrorKind::accessibilityNotTrusted;
         const auto found = elements->elements.find(index);
         if (found == elements->elements.end())
-            return Kind::elementNotInSnapshot;
+            return ActuationErrorKind::elementNotInSnapshot;
         AtspiAccessible* element = found->second;
         if (belongsToUs(element))
-            return Kind::axActionFailed;
+            return ActuationErrorKind::axActionFailed;
         const int press = pressActionOf(element);
         if (press < 0)
-            return Kind::axActionFailed;
+            return ActuationErrorKind::axActionFailed;
         AtspiAction* action = atspi_accessible_get_action_iface(element);
         if (!action)
-            return Kind::axActionFailed;
+            return ActuationErrorKind::axActionFailed;
         GError* error = nullptr;
         const gboolean done = atspi_action_do_action(action, press, &error);
         g_object_unref(action);
         if (failed(error) || !done)
-            return Kind::axActionFailed;
+            return ActuationErrorKind::axActionFailed;
         return std::nullopt;
     };
-    throwIf(co_await onWorker<std::optional<Kind>>(m_worker, std::move(job)));
+    throwIf(co_await onWorker<std::optional<ActuationErrorKind>>(m_worker, std::move(job)));
 }
 
 QCoro::Task<DesktopUISnapshot> AtspiDesktopActuator::snapshot()
@@ -440,18 +440,19 @@ QCoro::Task<DesktopUISnapshot> AtspiDesktopActuator::snapshot()
     const bool connected = m_worker.isConnected();
     auto trust = [connected] { return connected && busIsEnabled(); };
     if (!co_await onWorker<bool>(m_worker, std::move(trust)))
-        throw DesktopActuationError(Kind::accessibilityNotTrusted);
+        throw DesktopActuationError(ActuationErrorKind::accessibilityNotTrusted);
     const std::optional<FrontApplication> front = co_await m_workspace->frontmostApplication();
     if (!front || !front->processId)
-        throw DesktopActuationError(Kind::noFrontmostApp);
+        throw DesktopActuationError(ActuationErrorKind::noFrontmostApp);
     // Our own window is never read, whatever the policy decided before.
     if (*front->processId == ownProcessId())
-        throw DesktopActuationError(Kind::noFrontmostApp);
+        throw DesktopActuationError(ActuationErrorKind::noFrontmostApp);
     const std::int64_t processId = *front->processId;
     const int maxElements = m_maxElements;
     const auto budget = m_walkBudget;
     auto elements = m_elements;
-    auto job = [processId, maxElements, budget, elements]() -> std::pair<std::optional<Kind>, DesktopUISnapshot> {
+    auto job = [processId, maxElements, budget,
+                   elements]() -> std::pair<std::optional<ActuationErrorKind>, DesktopUISnapshot> {
         Walk walk = walkApplication(processId, maxElements, budget);
         if (walk.error) {
             for (auto& [index, element] : walk.elements)
@@ -462,7 +463,7 @@ QCoro::Task<DesktopUISnapshot> AtspiDesktopActuator::snapshot()
         return { std::nullopt, std::move(walk.snapshot) };
     };
     auto [error, result]
-        = co_await onWorker<std::pair<std::optional<Kind>, DesktopUISnapshot>>(m_worker, std::move(job));
+        = co_await onWorker<std::pair<std::optional<ActuationErrorKind>, DesktopUISnapshot>>(m_worker, std::move(job));
     throwIf(error);
     if (!result.app && !front->className.isEmpty())
         result.app = front->className.toStdString();

@@ -21,11 +21,6 @@ struct DevService::PeopleState {
 
 namespace {
 
-std::string nowIso()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-}
-
 Person person(std::string name, std::optional<std::string> color, std::int64_t voiceprints)
 {
     Person p;

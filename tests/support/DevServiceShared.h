@@ -17,6 +17,7 @@
 #include <QUrlQuery>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace vell::test {
@@ -51,6 +52,12 @@ inline Timestamp timestampOf(const QDateTime& time)
 inline Timestamp stampNow()
 {
     return timestampOf(QDateTime::currentDateTimeUtc());
+}
+
+// The current time as the service writes it in text fields ("2025-01-31T09:30:00Z").
+inline std::string nowIso()
+{
+    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
 }
 
 // The decoded path segments after `prefix` ("a1/runs/r1" gives three), or

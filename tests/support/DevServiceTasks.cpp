@@ -32,11 +32,6 @@ std::string newId(const char* prefix)
     return prefix + QUuid::createUuid().toString(QUuid::WithoutBraces).left(8).toStdString();
 }
 
-std::string nowIso()
-{
-    return QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
-}
-
 ActionItem actionItem(const std::optional<std::string>& recordingId, const char* task, const char* owner,
     std::optional<std::string> due, ActionItemPriority priority)
 {
