@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <sys/stat.h>
 
 namespace vell::dictationfiles {
@@ -58,16 +60,40 @@ nlohmann::ordered_json ReferenceDateCodec::encode(const Timestamp& time)
     return referenceSeconds(time);
 }
 
+void ReferenceDateCodec::writeText(std::string& out, const Timestamp& time)
+{
+    json::appendNumber(out, referenceSeconds(time));
+}
+
 QByteArray fileBytes(const nlohmann::ordered_json& value)
 {
-    const std::string text = json::dump(value);
-    QByteArray out;
-    out.reserve(static_cast<qsizetype>(text.size() + text.size() / 64 + 16));
-    // A "/" can only stand inside a string in JSON text, so every one is escaped.
-    for (const char c : text) {
-        if (c == '/')
-            out.append('\\');
-        out.append(c);
+    return fileTextBytes(json::dump(value));
+}
+
+QByteArray fileTextBytes(std::string_view text)
+{
+    // A "/" can only stand inside a string in JSON text, so every one is
+    // escaped: the text is copied in runs between them into bytes sized once.
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const auto nextSlash = [end](const char* from) {
+        const void* found = std::memchr(from, '/', std::size_t(end - from));
+        return found ? static_cast<const char*>(found) : end;
+    };
+    qsizetype slashes = 0;
+    for (const char* at = nextSlash(begin); at != end; at = nextSlash(at + 1))
+        ++slashes;
+    QByteArray out(static_cast<qsizetype>(text.size()) + slashes, Qt::Uninitialized);
+    char* to = out.data();
+    for (const char* at = begin; at < end;) {
+        const char* slash = nextSlash(at);
+        std::memcpy(to, at, std::size_t(slash - at));
+        to += slash - at;
+        if (slash == end)
+            break;
+        *to++ = '\\';
+        *to++ = '/';
+        at = slash + 1;
     }
     return out;
 }
@@ -87,7 +113,21 @@ std::optional<QByteArray> readFile(const QString& path, QString* failure)
         *failure = file.errorString();
         return std::nullopt;
     }
-    QByteArray bytes = file.readAll();
+    // Read with room for the JSON parser past the end, so that the text is
+    // parsed where it lies rather than copied first.
+    QByteArray bytes;
+    const qint64 size = file.size();
+    if (size > 0 && size < std::numeric_limits<qsizetype>::max() - qsizetype(json::kParsePadding)) {
+        bytes.reserve(qsizetype(size) + qsizetype(json::kParsePadding));
+        bytes.resize(qsizetype(size));
+        const qint64 read = file.read(bytes.data(), size);
+        if (read >= 0)
+            bytes.truncate(qsizetype(read));
+    }
+    // What the file holds beyond the size it gave (or all of it, when it
+    // gave none).
+    if (file.error() == QFileDevice::NoError)
+        bytes.append(file.readAll());
     if (file.error() != QFileDevice::NoError) {
         *failure = file.errorString();
         return std::nullopt;

@@ -24,6 +24,7 @@ QString defaultFolder();
 struct ReferenceDateCodec {
     static Timestamp decode(const json::Node& node);
     static nlohmann::ordered_json encode(const Timestamp& time);
+    static void writeText(std::string& out, const Timestamp& time);
 };
 
 // The wall clock's time now, in microseconds.
@@ -39,10 +40,12 @@ Timestamp fromReferenceSeconds(double seconds);
 // The file bytes of a value: compact JSON, characters beyond ASCII as they
 // are, every "/" written as "\/". Throws EncodeError.
 QByteArray fileBytes(const nlohmann::ordered_json& value);
+// The same from the value's compact JSON text.
+QByteArray fileTextBytes(std::string_view text);
 
 template <class T> QByteArray encodeFile(const T& value)
 {
-    return fileBytes(json::toJson(value));
+    return fileTextBytes(json::encode(value));
 }
 
 // A tombstone file: an array of ids.

@@ -2,11 +2,12 @@
 
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Json/JsonDocument.h"
+#include "Foundation/Json/JsonNode.h"
 
+#include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
 #include <string_view>
 
 namespace vell {
@@ -19,20 +20,6 @@ std::optional<std::string_view> stringMember(const json::Node& object, std::stri
     if (member && member->isString())
         return member->string();
     return std::nullopt;
-}
-
-bool boolMember(const json::Node& object, std::string_view key)
-{
-    const auto member = object.member(key);
-    return member && member->isBool() && member->boolean();
-}
-
-double numberMember(const json::Node& object, std::string_view key, double fallback = 0)
-{
-    const auto member = object.member(key);
-    if (member && member->isNumber())
-        return member->number();
-    return fallback;
 }
 
 QString text(std::string_view value)
@@ -71,9 +58,29 @@ QString readErrorText(const json::Node& object)
     return QStringLiteral("Deepgram realtime transcription error");
 }
 
-std::optional<DeepgramMessage::Result> readResult(const json::Node& object)
+// The members of a "Results" message that its result is read from, found in
+// one pass (the last one of a repeated key, as Node::member finds).
+struct ResultMembers {
+    std::optional<json::Node> channel;
+    std::optional<json::Node> isFinal;
+    std::optional<json::Node> fromFinalize;
+    std::optional<json::Node> start;
+    std::optional<json::Node> duration;
+};
+
+bool isTrue(const std::optional<json::Node>& member)
 {
-    const auto channel = object.member("channel");
+    return member && member->isBool() && member->boolean();
+}
+
+double numberOr(const std::optional<json::Node>& member, double fallback = 0)
+{
+    return member && member->isNumber() ? member->number() : fallback;
+}
+
+std::optional<DeepgramMessage::Result> readResult(const ResultMembers& members)
+{
+    const auto& channel = members.channel;
     if (!channel || !channel->isObject())
         return std::nullopt;
     const auto alternatives = channel->member("alternatives");
@@ -89,13 +96,27 @@ std::optional<DeepgramMessage::Result> readResult(const json::Node& object)
         return std::nullopt;
 
     DeepgramMessage::Result result;
-    result.isFinal = boolMember(object, "is_final");
-    result.fromFinalize = boolMember(object, "from_finalize");
-    result.text = text(stringMember(first, "transcript").value_or(std::string_view {})).trimmed();
-    result.startMs = deepgramMilliseconds(numberMember(object, "start"));
-    result.endMs = saturatingAdd(result.startMs, deepgramMilliseconds(numberMember(object, "duration")));
-    result.confidence = numberMember(first, "confidence");
-    result.speaker = DeepgramSpeakerLabel::dominantSpeaker(first);
+    result.isFinal = isTrue(members.isFinal);
+    result.fromFinalize = isTrue(members.fromFinalize);
+    std::optional<json::Node> transcript;
+    std::optional<json::Node> confidence;
+    std::optional<json::Node> words;
+    json::MemberCursor member(first);
+    while (member.next()) {
+        const std::string_view key = member.key();
+        if (key == "transcript")
+            transcript = member.value();
+        else if (key == "confidence")
+            confidence = member.value();
+        else if (key == "words")
+            words = member.value();
+    }
+    if (transcript && transcript->isString())
+        result.text = text(transcript->string()).trimmed();
+    result.startMs = deepgramMilliseconds(numberOr(members.start));
+    result.endMs = saturatingAdd(result.startMs, deepgramMilliseconds(numberOr(members.duration)));
+    result.confidence = numberOr(confidence);
+    result.speaker = DeepgramSpeakerLabel::dominantSpeakerOfWords(words);
     return result;
 }
 
@@ -115,40 +136,69 @@ std::int64_t deepgramMilliseconds(double seconds)
 
 std::optional<QString> DeepgramSpeakerLabel::dominantSpeaker(const json::Node& alternative)
 {
-    const auto words = alternative.member("words");
+    return dominantSpeakerOfWords(alternative.member("words"));
+}
+
+std::optional<QString> DeepgramSpeakerLabel::dominantSpeakerOfWords(const std::optional<json::Node>& words)
+{
     if (!words || !words->isArray())
         return std::nullopt;
-    std::map<std::int64_t, double> totals;
-    words->forEachElement([&](const json::Node& word) {
-        if (!word.isObject())
-            return;
-        const auto speakerNode = word.member("speaker");
+    // Each speaker's total in the order speakers first speak; a message
+    // names few of them.
+    QVarLengthArray<std::pair<std::int64_t, double>, 8> totals;
+    const json::detail::Tape tape = json::detail::tapeOf(*words);
+    json::ElementCursor element(*words, tape);
+    while (element.next()) {
+        if (!element.isObject())
+            continue;
+        const json::Node word = element.value();
+        std::optional<json::Node> speakerNode;
+        std::optional<json::Node> startNode;
+        std::optional<json::Node> endNode;
+        json::MemberCursor member(word, tape);
+        while (member.next()) {
+            const std::string_view key = member.key();
+            if (key == "speaker")
+                speakerNode = member.value();
+            else if (key == "start")
+                startNode = member.value();
+            else if (key == "end")
+                endNode = member.value();
+        }
         if (!speakerNode || !speakerNode->isNumber())
-            return;
+            continue;
         std::int64_t speaker = 0;
         if (speakerNode->isInt()) {
             speaker = speakerNode->int64();
         } else {
             const double value = speakerNode->number();
             if (value != std::floor(value) || value > 9e15)
-                return;
+                continue;
             speaker = static_cast<std::int64_t>(value);
         }
         if (speaker < 0)
-            return;
-        const double start = numberMember(word, "start");
-        const double end = numberMember(word, "end", start);
+            continue;
+        const double start = numberOr(startNode);
+        const double end = numberOr(endNode, start);
         double weight = std::max(end - start, 0.001);
         if (!std::isfinite(weight))
             weight = 0.001;
-        totals[speaker] += weight;
-    });
+        const auto found = std::find_if(
+            totals.begin(), totals.end(), [speaker](const auto& total) { return total.first == speaker; });
+        if (found != totals.end())
+            found->second += weight;
+        else
+            totals.append({ speaker, weight });
+    }
     if (totals.empty())
         return std::nullopt;
     // Equal totals: the lowest speaker number wins.
-    const auto best = std::max_element(
-        totals.begin(), totals.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
-    return QStringLiteral("speaker_%1").arg(best->first);
+    auto best = totals.front();
+    for (const auto& total : totals) {
+        if (total.second > best.second || (total.second == best.second && total.first < best.first))
+            best = total;
+    }
+    return QStringLiteral("speaker_") + QString::number(best.first);
 }
 
 ProviderError deepgramProviderError(const json::Node& object)
@@ -186,18 +236,36 @@ std::optional<DeepgramMessage> DeepgramMessage::parse(QByteArrayView utf8)
         const json::Node& root = document.root();
         if (!root.isObject())
             return std::nullopt;
-        const auto type = stringMember(root, "type");
-        if (!type)
+        std::optional<json::Node> typeNode;
+        ResultMembers members;
+        json::MemberCursor member(root);
+        while (member.next()) {
+            const std::string_view key = member.key();
+            if (key == "type")
+                typeNode = member.value();
+            else if (key == "channel")
+                members.channel = member.value();
+            else if (key == "is_final")
+                members.isFinal = member.value();
+            else if (key == "from_finalize")
+                members.fromFinalize = member.value();
+            else if (key == "start")
+                members.start = member.value();
+            else if (key == "duration")
+                members.duration = member.value();
+        }
+        if (!typeNode || !typeNode->isString())
             return std::nullopt;
+        const std::string_view type = typeNode->string();
         DeepgramMessage message;
-        if (*type == "Results") {
+        if (type == "Results") {
             message.type = Type::results;
-            message.result = readResult(root);
-        } else if (*type == "UtteranceEnd") {
+            message.result = readResult(members);
+        } else if (type == "UtteranceEnd") {
             message.type = Type::utteranceEnd;
-        } else if (*type == "Metadata") {
+        } else if (type == "Metadata") {
             message.type = Type::metadata;
-        } else if (*type == "Error" || *type == "error") {
+        } else if (type == "Error" || type == "error") {
             message.type = Type::error;
             message.errorText = readErrorText(root);
             message.providerError = deepgramProviderError(root);

@@ -56,7 +56,9 @@ std::int64_t deepgramMilliseconds(double seconds);
 // "speaker_" and the number; none without countable words.
 namespace DeepgramSpeakerLabel {
 std::optional<QString> dominantSpeaker(const json::Node& alternative);
-}
+// The same from the alternative's "words" member, when it has one.
+std::optional<QString> dominantSpeakerOfWords(const std::optional<json::Node>& words);
+} // namespace DeepgramSpeakerLabel
 
 // Classifies a provider error object.
 ProviderError deepgramProviderError(const json::Node& object);

@@ -1,8 +1,8 @@
 // The two roads of realtime transcription, each beside a reference measured
 // in the same run:
 // - provider messages handled by the dictation's provider session (receive
-//   loop, strict read, results turned into events), beside a bare simdjson
-//   parse of the same messages;
+//   loop, strict read, results turned into events taken as they come),
+//   beside a bare simdjson parse of the same messages;
 // - the latency from a capture buffer's push (on a thread of its own, as the
 //   audio server's) to its audio arriving at the provider on loopback, through
 //   the dictation session, the provider session and its socket, beside the
@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <numbers>
 #include <simdjson.h>
@@ -67,10 +68,14 @@ std::vector<QByteArray> providerMessages(int count)
 }
 
 // A socket that has every message waiting and then reports the peer's close.
+// Before each frame it lets the consumer take the events so far, as the
+// dictation takes them while a session runs (the frames come in one burst
+// here, so otherwise every event of the run would wait in the stream).
 class ReplayTransport final : public WebSocketTransport {
 public:
-    explicit ReplayTransport(const std::vector<QByteArray>& messages)
+    ReplayTransport(const std::vector<QByteArray>& messages, const std::function<void()>& beforeFrame)
         : m_messages(messages)
+        , m_beforeFrame(beforeFrame)
     {
     }
     void open(const QUrl&, const QByteArray&, Clock::Duration, Clock&) override { Q_EMIT connected(); }
@@ -78,6 +83,8 @@ public:
     QCoro::Task<void> sendBinary(QByteArray) override { co_return; }
     QCoro::Task<WebSocketFrame> receive() override
     {
+        if (m_beforeFrame)
+            m_beforeFrame();
         if (m_next >= m_messages.size())
             throw WebSocketTransportError(WebSocketTransportError::Kind::closed, QStringLiteral("closed"), 1000);
         co_return WebSocketFrame { false, m_messages[m_next++] };
@@ -86,21 +93,27 @@ public:
 
 private:
     const std::vector<QByteArray>& m_messages;
+    const std::function<void()>& m_beforeFrame;
     std::size_t m_next = 0;
 };
 
 // One session hears every message; returns the segments it committed.
 std::size_t handleMessages(const std::vector<QByteArray>& messages)
 {
+    std::function<void()> takeEvents;
     RealtimeEnvironment environment;
-    environment.transports = [&messages] { return std::make_shared<ReplayTransport>(messages); };
+    environment.transports
+        = [&messages, &takeEvents] { return std::make_shared<ReplayTransport>(messages, takeEvents); };
     ProviderBackedRealtimeSession session(
         configFor(QUrl(QStringLiteral("ws://127.0.0.1:9/v1/listen"))), {}, environment);
     auto events = session.events();
-    test::awaitTask(session.connect());
     std::size_t taken = 0;
-    while (events.tryNext())
-        ++taken;
+    takeEvents = [&events, &taken] {
+        while (events.tryNext())
+            ++taken;
+    };
+    test::awaitTask(session.connect());
+    takeEvents();
     benchmark::DoNotOptimize(taken);
     return session.collectedSegments().size();
 }

@@ -2,10 +2,13 @@
 #include "Foundation/Json/ServerDate.h"
 
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vell {
 
@@ -239,6 +242,32 @@ INSTANTIATE_TEST_SUITE_P(Table, ServerDateForms,
         DateCase { "2025-01-31T09:30:60Z", std::nullopt }, DateCase { "2025-01-31t09:30:00z", std::nullopt },
         DateCase { "2025-01-31T09:30:00Z ", std::nullopt }, DateCase { "+2025-01-31T09:30:00Z", std::nullopt }));
 
+TEST(JsonCodecValues, UtcDatesReadAsTheCalendarHasThem)
+{
+    // Every day of four centuries around the epoch, the years 0000 and 9999,
+    // with and without a fraction, against the calendar's own arithmetic;
+    // days that do not exist are refused.
+    char text[40];
+    const auto check = [&](sys_days day) {
+        const year_month_day date { day };
+        const auto at = Timestamp { day + 23h + 59min + 58s + 7us };
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT23:59:58.000007Z", int(date.year()), unsigned(date.month()),
+            unsigned(date.day()));
+        EXPECT_EQ(parseServerDate(text), at) << text;
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT23:59:58Z", int(date.year()), unsigned(date.month()),
+            unsigned(date.day()));
+        EXPECT_EQ(parseServerDate(text), at - 7us) << text;
+    };
+    for (sys_days day { 1800y / 1 / 1 }; day < sys_days { 2200y / 1 / 1 }; day += days { 1 })
+        check(day);
+    for (const auto edge : { sys_days { year { 0 } / 1 / 1 }, sys_days { year { 0 } / 2 / 29 },
+             sys_days { year { 0 } / 3 / 1 }, sys_days { year { 9999 } / 12 / 31 } })
+        check(edge);
+    for (const char* missing : { "1900-02-29T00:00:00Z", "2100-02-29T00:00:00Z", "2025-04-31T00:00:00Z",
+             "2025-00-10T00:00:00Z", "2025-01-00T00:00:00Z" })
+        EXPECT_EQ(parseServerDate(missing), std::nullopt) << missing;
+}
+
 TEST(JsonCodecValues, UndecodableDateNamesTheText)
 {
     try {
@@ -275,6 +304,75 @@ TEST(JsonCodecValues, UuidReadsEitherCaseAndWritesUpperCase)
     EXPECT_NE(a, b);
     EXPECT_EQ(a.toString()[14], '4');
     EXPECT_EQ(Uuid::parse(a.toString()), a);
+}
+
+// A list of samples with a map inside, to walk the writer's containers.
+struct SampleBatch {
+    std::vector<Sample> samples;
+    std::map<std::string, std::optional<double>> weights;
+    std::optional<std::vector<std::string>> tags;
+
+    static auto jsonFields()
+    {
+        return std::tuple {
+            json::required("samples", &SampleBatch::samples),
+            json::required("weights", &SampleBatch::weights),
+            json::withDefault("tags", &SampleBatch::tags),
+        };
+    }
+};
+
+TEST(JsonCodecValues, TextIsWhatTheTreeDumps)
+{
+    // Text written straight from the values must be the tree's dump byte for
+    // byte: escapes, UTF-8, numbers of every form, empty containers.
+    SampleBatch batch;
+    const std::vector<std::string> texts { "", "plain", "quote \" back\\slash", std::string("nul\0and\x01\x1f\x7f", 10),
+        "\b\f\n\r\t/", "Ёжик 🦔 日本", "\xe2\x80\xa8 line separator" };
+    const std::vector<double> numbers { 0.0, -0.0, 5.0, 0.1, -2.5e-7, 1e-5, 1e21, 1e15, 123456789012345680000.0,
+        4.9406564584124654e-324, 1.7976931348623157e308, 790000000.25, 1.0 / 3 };
+    for (std::size_t i = 0; i < std::max(texts.size(), numbers.size()); ++i) {
+        Sample sample;
+        sample.name = texts[i % texts.size()];
+        sample.text = texts[(i + 1) % texts.size()];
+        sample.ratio = numbers[i % numbers.size()];
+        sample.count = i % 2 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+        sample.small = -int(i);
+        sample.flag = i % 3 == 0;
+        sample.at = Timestamp { sys_days { 2025y / 1 / 31 } + hours(static_cast<int>(i)) };
+        sample.id = Uuid::random();
+        sample.link = Url::parse("https://vell.example/s/abc?x=" + std::to_string(i));
+        sample.password = "hunter" + std::to_string(i);
+        batch.samples.push_back(sample);
+        batch.weights[texts[i % texts.size()] + std::to_string(i)]
+            = i % 4 ? std::optional<double>(numbers[i % numbers.size()]) : std::nullopt;
+    }
+    EXPECT_EQ(json::encode(batch), json::dump(json::toJson(batch)));
+    batch.tags = std::vector<std::string> {};
+    batch.samples.clear();
+    batch.weights.clear();
+    EXPECT_EQ(json::encode(batch), json::dump(json::toJson(batch)));
+    EXPECT_EQ(json::encode(batch), R"({"samples":[],"weights":{},"tags":[]})");
+}
+
+TEST(JsonCodecValues, TextFailsAsTheTreeFails)
+{
+    Sample sample;
+    sample.name = "ok";
+    sample.text = "cut \xe2\x82";
+    std::string treeFailure;
+    try {
+        json::dump(json::toJson(sample));
+    } catch (const json::EncodeError& error) {
+        treeFailure = error.reason();
+    }
+    ASSERT_FALSE(treeFailure.empty());
+    try {
+        json::encode(sample);
+        ADD_FAILURE() << "invalid UTF-8 encoded";
+    } catch (const json::EncodeError& error) {
+        EXPECT_EQ(error.reason(), treeFailure);
+    }
 }
 
 } // namespace

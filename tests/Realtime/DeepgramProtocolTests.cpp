@@ -79,6 +79,11 @@ TEST(DeepgramMessageTest, DominantSpeakerTable)
         { R"([{"speaker":0,"start":0.0},{"speaker":2,"start":1.0,"end":1.0005}])", QStringLiteral("speaker_0") },
         { R"([{"speaker":-1,"start":0,"end":5},{"speaker":1.5,"start":0,"end":5},{"speaker":"2","start":0,"end":5}])",
             std::nullopt },
+        // equal totals: the lowest number, whoever spoke first; a repeated
+        // key: its last value
+        { R"([{"speaker":3,"start":0,"end":1},{"speaker":1,"start":1,"end":2}])", QStringLiteral("speaker_1") },
+        { R"([{"speaker":0,"speaker":2,"start":0,"end":1,"end":3},{"speaker":0,"start":0,"end":2.5}])",
+            QStringLiteral("speaker_2") },
         { R"("not words")", std::nullopt },
         { R"([])", std::nullopt },
     };

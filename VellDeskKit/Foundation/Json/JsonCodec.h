@@ -2,8 +2,9 @@
 
 // The JSON codec of wire records: strict value codecs, field tables of
 // records, enumerations from raw strings, and the entry points below.
-// Decoding goes through simdjson (Document), encoding through
-// nlohmann::ordered_json, which keeps the table's key order.
+// Decoding goes through simdjson (Document), encoding to a tree through
+// nlohmann::ordered_json, which keeps the table's key order, and encoding to
+// text straight from the values (JsonTextWriter.h), as the tree would dump.
 
 #include "Foundation/Json/JsonCodecBodies.h"
 #include "Foundation/Json/JsonDecodeError.h"
@@ -12,6 +13,7 @@
 #include "Foundation/Json/JsonEnumStrings.h"
 #include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/JsonNode.h"
+#include "Foundation/Json/JsonTextWriter.h"
 #include "Foundation/Json/JsonValueCodecs.h"
 #include "Foundation/Json/WireTypes.h"
 
@@ -75,6 +77,16 @@ std::string dump(const nlohmann::ordered_json& value);
 // EncodeError.
 template <class T> std::string encode(const T& value)
 {
+    // Secrets are redacted only in the tree; what the writer cannot write
+    // alike goes through the tree too, which fails as it always has.
+    if (!detail::isRedacting()) {
+        std::string out;
+        try {
+            detail::writeText<Codec<T>>(out, value);
+            return out;
+        } catch (...) {
+        }
+    }
     return dump(Codec<T>::encode(value));
 }
 

@@ -10,6 +10,7 @@
 #include "Foundation/Json/JsonEnumStrings.h"
 #include "Foundation/Json/JsonFields.h"
 #include "Foundation/Json/JsonValueCodecs.h"
+#include "Foundation/Json/ServerDate.h"
 
 #include <array>
 #include <concepts>
@@ -152,14 +153,23 @@ template <class Record, class Owner, class Member, FieldRule Rule, class FieldCo
 {
     if (member.isNull())
         return Rule != FieldRule::required;
-    if constexpr (Secret) {
-        decodePresentField(object, record, field, member.value());
-        return true;
-    }
     auto& target = record.*field.member;
     using Target = std::remove_reference_t<decltype(target)>;
     using Value = typename OptionalValue<Target>::type;
-    if constexpr (std::is_same_v<FieldCodec, Codec<std::string>> && std::is_same_v<Target, std::string>) {
+    if constexpr (Secret) {
+        // Text that is text cannot fail, so there is nothing to redact.
+        if constexpr (std::is_same_v<FieldCodec, Codec<std::string>>) {
+            if (member.isString()) {
+                if constexpr (std::is_same_v<Target, std::string>)
+                    target.assign(member.string());
+                else
+                    target.emplace(member.string());
+                return true;
+            }
+        }
+        decodePresentField(object, record, field, member.value());
+        return true;
+    } else if constexpr (std::is_same_v<FieldCodec, Codec<std::string>> && std::is_same_v<Target, std::string>) {
         target.assign(member.string());
     } else if constexpr (std::is_same_v<FieldCodec,
                              Codec<std::string>> && std::is_same_v<Target, std::optional<std::string>>) {
@@ -170,6 +180,25 @@ template <class Record, class Owner, class Member, FieldRule Rule, class FieldCo
         target = member.number();
     } else if constexpr (std::is_same_v<FieldCodec, Codec<bool>>) {
         target = member.boolean();
+    } else if constexpr (
+        std::is_same_v<FieldCodec,
+            Codec<
+                Value>> && (HasEnumStrings<Value> || std::is_same_v<Value, Timestamp> || std::is_same_v<Value, Uuid>)) {
+        // Read off the tape; what does not read goes to the codec, which
+        // fails as it always does.
+        std::optional<Value> read;
+        if (member.isString()) {
+            if constexpr (HasEnumStrings<Value>)
+                read = enumFromString<Value>(member.string());
+            else if constexpr (std::is_same_v<Value, Timestamp>)
+                read = parseServerDate(member.string());
+            else
+                read = Uuid::parse(member.string());
+        }
+        if (read)
+            target = *read;
+        else
+            target = FieldCodec::decode(member.value());
     } else if constexpr (std::is_same_v<FieldCodec, Codec<Value>> && DecodesInDocumentOrder<Value>) {
         if (!member.isObject())
             return false;

@@ -307,6 +307,7 @@ public:
     std::string_view key() const { return m_key; }
 
     bool isNull() const { return m_kind == 'n'; }
+    bool isString() const { return m_kind == '"'; }
     bool isObject() const { return m_kind == '{'; }
     bool isArray() const { return m_kind == '['; }
 

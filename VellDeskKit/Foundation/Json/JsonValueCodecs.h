@@ -56,6 +56,9 @@ public:
     SecretScope& operator=(const SecretScope&) = delete;
 };
 
+// A list of records decoded in one pass in document order (JsonCodecBodies.h).
+template <class T> bool decodeRecordsInDocumentOrder(const Node& array, Tape tape, std::vector<T>& out);
+
 // The text as a failure reason may quote it: "<redacted>" inside a secret.
 std::string quotedValue(std::string_view text);
 
@@ -133,6 +136,22 @@ template <class T> struct Codec<std::vector<T>> {
     static std::vector<T> decode(const Node& node)
     {
         std::vector<T> out;
+        if constexpr (requires(T & value, detail::Tape tape) { Codec<T>::decodeInDocumentOrder(node, tape, value); }) {
+            // Records: the whole list in one pass in document order first;
+            // when it fails, element by element below, which reports the
+            // failure with its path.
+            if (node.isArray()) {
+                detail::PathScope scope;
+                if (!scope.inTableOrder()) {
+                    try {
+                        if (detail::decodeRecordsInDocumentOrder(node, detail::tapeOf(node), out))
+                            return out;
+                    } catch (...) {
+                    }
+                    out.clear();
+                }
+            }
+        }
         out.reserve(node.size());
         if constexpr (requires(T & value) { Codec<T>::decodeInto(node, value); }) {
             node.forEachElement([&out](const Node& element) { Codec<T>::decodeInto(element, out.emplace_back()); });

@@ -113,10 +113,80 @@ std::optional<Timestamp> toTimestamp(const Parts& p)
     return Timestamp { local - minutes { p.offsetMinutes } } + microseconds { p.micros };
 }
 
+// The two digits at `at` as a number, or -1 when either is not a digit.
+inline int twoDigits(const char* at)
+{
+    const unsigned tens = static_cast<unsigned char>(at[0]) - unsigned('0');
+    const unsigned ones = static_cast<unsigned char>(at[1]) - unsigned('0');
+    return tens < 10 && ones < 10 ? int(tens * 10 + ones) : -1;
+}
+
+// The service's usual form, "yyyy-MM-ddTHH:mm:ss[.fraction]Z", read at its
+// fixed places; none for any other text, which readParts then reads.
+std::optional<Parts> readUsualForm(std::string_view text)
+{
+    if (text.size() < 20 || text.back() != 'Z')
+        return std::nullopt;
+    const char* at = text.data();
+    if (at[4] != '-' || at[7] != '-' || at[10] != 'T' || at[13] != ':' || at[16] != ':')
+        return std::nullopt;
+    const int century = twoDigits(at);
+    const int yearInCentury = twoDigits(at + 2);
+    Parts p;
+    p.month = twoDigits(at + 5);
+    p.day = twoDigits(at + 8);
+    p.hour = twoDigits(at + 11);
+    p.minute = twoDigits(at + 14);
+    p.second = twoDigits(at + 17);
+    if ((century | yearInCentury | p.month | p.day | p.hour | p.minute | p.second) < 0)
+        return std::nullopt;
+    p.year = century * 100 + yearInCentury;
+    p.hasZone = true;
+    const std::size_t zone = text.size() - 1;
+    if (zone == 19)
+        return p;
+    if (at[19] != '.' || zone == 20)
+        return std::nullopt;
+    for (std::size_t i = 20; i < zone; ++i) {
+        const unsigned digit = static_cast<unsigned char>(at[i]) - unsigned('0');
+        if (digit >= 10)
+            return std::nullopt;
+        if (p.fractionDigits < 6)
+            p.micros = p.micros * 10 + digit;
+        ++p.fractionDigits;
+    }
+    for (std::size_t i = p.fractionDigits; i < 6; ++i)
+        p.micros *= 10;
+    return p;
+}
+
+// toTimestamp for a UTC time of the years 0000 to 9999, in plain arithmetic:
+// the same checks and the same time line.
+std::optional<Timestamp> toTimestampInUtc(const Parts& p)
+{
+    static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
+    if (p.month < 1 || p.month > 12 || p.day < 1 || p.hour > 23 || p.minute > 59 || p.second > 59)
+        return std::nullopt;
+    const bool leap = p.year % 4 == 0 && (p.year % 100 != 0 || p.year % 400 == 0);
+    if (p.day > kMonthDays[p.month - 1] + (p.month == 2 && leap ? 1 : 0))
+        return std::nullopt;
+    // Days since 1970-01-01 (the civil-from-days inverse, years from March).
+    const int y = p.year - (p.month <= 2 ? 1 : 0);
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yearOfEra = y - era * 400;
+    const int dayOfYear = (153 * (p.month + (p.month > 2 ? -3 : 9)) + 2) / 5 + p.day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t daysSinceEpoch = std::int64_t(era) * 146097 + dayOfEra - 719468;
+    const std::int64_t secondsSinceEpoch = daysSinceEpoch * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
+    return Timestamp { microseconds { secondsSinceEpoch * 1'000'000 + p.micros } };
+}
+
 } // namespace
 
 std::optional<Timestamp> parseServerDate(std::string_view text)
 {
+    if (const auto usual = readUsualForm(text))
+        return toTimestampInUtc(*usual);
     const auto parts = readParts(text);
     if (!parts)
         return std::nullopt;

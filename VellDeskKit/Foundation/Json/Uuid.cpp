@@ -6,42 +6,41 @@ namespace vell {
 
 namespace {
 
-constexpr std::array<std::size_t, 4> kHyphens { 8, 13, 18, 23 };
 constexpr std::size_t kTextLength = 36;
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+// Each character's hexadecimal value; 0x10 for a character that is not a
+// hexadecimal digit.
+constexpr auto kHexValues = [] {
+    std::array<std::uint8_t, 256> table {};
+    table.fill(0x10);
+    for (int c = '0'; c <= '9'; ++c)
+        table[std::size_t(c)] = std::uint8_t(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        table[std::size_t(c)] = std::uint8_t(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        table[std::size_t(c)] = std::uint8_t(c - 'A' + 10);
+    return table;
+}();
+
+// Where each byte's two digits start in the text.
+constexpr std::array<std::size_t, 16> kByteOffsets { 0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34 };
 
 } // namespace
 
 std::optional<Uuid> Uuid::parse(std::string_view text)
 {
-    if (text.size() != kTextLength)
+    if (text.size() != kTextLength || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
         return std::nullopt;
     std::array<std::uint8_t, 16> bytes {};
-    std::size_t nibble = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const bool hyphenHere = i == kHyphens[0] || i == kHyphens[1] || i == kHyphens[2] || i == kHyphens[3];
-        if (hyphenHere) {
-            if (text[i] != '-')
-                return std::nullopt;
-            continue;
-        }
-        const int value = hexValue(text[i]);
-        if (value < 0)
-            return std::nullopt;
-        auto& byte = bytes[nibble / 2];
-        byte = static_cast<std::uint8_t>(nibble % 2 == 0 ? value << 4 : byte | value);
-        ++nibble;
+    std::uint8_t invalid = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const std::uint8_t high = kHexValues[static_cast<unsigned char>(text[kByteOffsets[i]])];
+        const std::uint8_t low = kHexValues[static_cast<unsigned char>(text[kByteOffsets[i] + 1])];
+        invalid |= high | low;
+        bytes[i] = static_cast<std::uint8_t>((high << 4) | (low & 0x0F));
     }
+    if (invalid & 0x10)
+        return std::nullopt;
     return Uuid(bytes);
 }
 
