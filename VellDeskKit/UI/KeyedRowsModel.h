@@ -75,7 +75,7 @@ public:
                 return resetTo(std::move(next));
             common += wanted.count(key) ? 1 : 0;
         }
-        if (common == 0 && !m_rows.empty())
+        if (common == 0 && !m_rows.empty() && !next.empty())
             return resetTo(std::move(next));
 
         // Where each held row that stays goes; those on the longest run
