@@ -1,8 +1,8 @@
 #include "Inbox/InboxRowsTable.h"
 
+#include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxText.h"
 
-#include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
@@ -11,44 +11,6 @@
 #include <QTableView>
 
 namespace vell {
-
-// The display rows the table shows, with the accent they are drawn in.
-class InboxRowsModel final : public QAbstractTableModel {
-public:
-    using QAbstractTableModel::QAbstractTableModel;
-
-    int rowCount(const QModelIndex& parent = {}) const override
-    {
-        return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-    }
-    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 1; }
-    QVariant data(const QModelIndex& index, int role) const override
-    {
-        if (!index.isValid() || index.row() >= rowCount())
-            return {};
-        const InboxDisplayRow& row = m_rows[static_cast<std::size_t>(index.row())];
-        if (role == Qt::DisplayRole)
-            return row.title;
-        if (role == Qt::AccessibleTextRole || role == Qt::ToolTipRole)
-            return role == Qt::AccessibleTextRole ? QVariant(row.accessibilityLabel) : QVariant();
-        return {};
-    }
-
-    void reset(std::vector<InboxDisplayRow> rows, QColor accent)
-    {
-        beginResetModel();
-        m_rows = std::move(rows);
-        m_accent = accent;
-        endResetModel();
-    }
-
-    const std::vector<InboxDisplayRow>& rows() const { return m_rows; }
-    QColor accent() const { return m_accent; }
-
-private:
-    std::vector<InboxDisplayRow> m_rows;
-    QColor m_accent;
-};
 
 namespace {
 
@@ -68,10 +30,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const auto& rows = m_model.rows();
-        if (index.row() < 0 || static_cast<std::size_t>(index.row()) >= rows.size())
+        const InboxDisplayRow* shown = m_model.displayRow(index.row());
+        if (!shown)
             return;
-        const InboxDisplayRow& row = rows[static_cast<std::size_t>(index.row())];
+        const InboxDisplayRow& row = *shown;
         const QRect rect = option.rect;
         const QPalette& palette = option.palette;
         painter->save();
@@ -183,11 +145,6 @@ InboxRowsTable::InboxRowsTable(
 
 InboxRowsTable::~InboxRowsTable() = default;
 
-const std::vector<InboxDisplayRow>& InboxRowsTable::displayRows() const
-{
-    return m_model->rows();
-}
-
 void InboxRowsTable::setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore)
 {
     m_onSelect = std::move(onSelect);
@@ -196,35 +153,26 @@ void InboxRowsTable::setActions(std::function<void(const InboxRow&)> onSelect, s
 
 void InboxRowsTable::update(Inputs inputs)
 {
-    // The same rows in the same language map to the display rows shown: only
-    // other rows or another language are mapped again.
-    const bool sameSource = m_hasInputs && inputs.language == m_language && inputs.rows == m_rows;
-    std::vector<InboxDisplayRow> displayRows;
-    if (!sameSource) {
-        displayRows.reserve(inputs.rows.size());
-        for (const InboxRow& row : inputs.rows)
-            displayRows.emplace_back(row, inputs.language);
-    }
-    const bool needsReload
-        = !m_hasInputs || (!sameSource && displayRows != m_model->rows()) || inputs.accentChoice != m_accentChoice;
-    if (needsReload && sameSource)
-        displayRows = m_model->rows();
-    m_hasInputs = true;
-    m_language = inputs.language;
-    m_rows = std::move(inputs.rows);
+    // The rows are taken row by row: only rows that are new, went, moved or
+    // show something else reach the view, and display rows are made for the
+    // rows painted.
     m_selectedRowID = std::move(inputs.selectedRowID);
-    m_accentChoice = inputs.accentChoice;
     m_canLoadMore = inputs.canLoadMore;
     m_isLoadingMore = inputs.isLoadingMore;
     if (!m_isLoadingMore)
         m_didRequestLoadMore = false;
-    if (needsReload) {
-        m_isApplyingSelection = true;
-        m_model->reset(
-            std::move(displayRows), design::accentColor(m_accentChoice, design::schemeOf(palette()), palette()));
-        m_isApplyingSelection = false;
+    std::vector<InboxRowsEntry> entries;
+    entries.reserve(inputs.rows.size());
+    for (InboxRow& row : inputs.rows)
+        entries.push_back(InboxRowsEntry { std::move(row), std::nullopt });
+    m_isApplyingSelection = true;
+    bool shownChanged = m_model->setLanguage(inputs.language);
+    shownChanged
+        |= m_model->setAccent(design::accentColor(inputs.accentChoice, design::schemeOf(palette()), palette()));
+    shownChanged |= m_model->replaceRows(std::move(entries)).any();
+    m_isApplyingSelection = false;
+    if (shownChanged)
         ++m_reloads;
-    }
     applySelection();
     m_table->horizontalScrollBar()->setValue(0);
     requestLoadMoreIfNeeded();
@@ -234,16 +182,7 @@ void InboxRowsTable::applySelection()
 {
     m_isApplyingSelection = true;
     QItemSelectionModel* selection = m_table->selectionModel();
-    const auto& rows = m_model->rows();
-    int found = -1;
-    if (m_selectedRowID) {
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            if (rows[i].id == *m_selectedRowID) {
-                found = static_cast<int>(i);
-                break;
-            }
-        }
-    }
+    const int found = m_selectedRowID ? m_model->rowOf(*m_selectedRowID) : -1;
     if (found >= 0) {
         const QModelIndex index = m_model->index(found, 0);
         if (!selection->isRowSelected(found, {}))
@@ -256,9 +195,10 @@ void InboxRowsTable::applySelection()
 
 void InboxRowsTable::pick(int row)
 {
-    if (row < 0 || static_cast<std::size_t>(row) >= m_rows.size())
+    const InboxRow* source = m_model->sourceRow(row);
+    if (!source)
         return;
-    const InboxRow& picked = m_rows[static_cast<std::size_t>(row)];
+    const InboxRow& picked = *source;
     const QString id = QString::fromStdString(picked.id);
     if (m_selectedRowID == id)
         return;
@@ -269,7 +209,7 @@ void InboxRowsTable::pick(int row)
 
 void InboxRowsTable::requestLoadMoreIfNeeded()
 {
-    if (!m_canLoadMore || m_isLoadingMore || m_didRequestLoadMore || m_model->rows().empty())
+    if (!m_canLoadMore || m_isLoadingMore || m_didRequestLoadMore || m_model->rowCount() == 0)
         return;
     const int last = m_model->rowCount() - 1;
     const int lastBottom = m_table->rowViewportPosition(last) + m_table->rowHeight(last);

@@ -20,8 +20,9 @@ class InboxRowsModel;
 // and status, the selection painted in the accent at 16 %. It keeps the
 // table's selection in step with the screen's, reports the row the user
 // picks, and asks once per loading cycle for the next page when the visible
-// end comes within 256 points of the last row. It redraws only when what it
-// shows (or the accent) changed.
+// end comes within 256 points of the last row. An update reaches the view
+// row by row, and only for the rows whose texts changed (or for every row
+// when the language or the accent did).
 class InboxRowsTable final : public QWidget {
     Q_OBJECT
 
@@ -44,9 +45,9 @@ public:
     void setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore);
 
     QTableView* tableView() const { return m_table; }
-    const std::vector<InboxDisplayRow>& displayRows() const;
+    InboxRowsModel* rowsModel() const { return m_model; }
     const std::optional<QString>& selectedRowID() const { return m_selectedRowID; }
-    // How often the table reloaded its data (each reload redraws every row).
+    // How many updates changed what the table shows.
     int reloadCount() const { return m_reloads; }
     void requestLoadMoreIfNeeded();
 
@@ -64,15 +65,11 @@ private:
     std::function<void()> m_onLoadMore;
     QTableView* m_table = nullptr;
     InboxRowsModel* m_model = nullptr;
-    std::vector<InboxRow> m_rows;
-    SupportedLanguage m_language;
     std::optional<QString> m_selectedRowID;
-    AccentChoice m_accentChoice = AccentChoice::system;
     bool m_canLoadMore = false;
     bool m_isLoadingMore = false;
     bool m_didRequestLoadMore = false;
     bool m_isApplyingSelection = false;
-    bool m_hasInputs = false;
     int m_reloads = 0;
 };
 

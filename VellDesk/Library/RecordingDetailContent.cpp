@@ -10,7 +10,6 @@
 #include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
 
-#include <QCryptographicHash>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -135,27 +134,6 @@ void setCopyLook(QPushButton* button, bool copied, const QString& title, bool ic
         button->setText(copied ? QStringLiteral("\u2713") : QStringLiteral("\u2398"));
 }
 
-QByteArray fingerprint(const QString& recordingId, const std::vector<Segment>& segments)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(recordingId.toUtf8());
-    auto add = [&hash](const std::optional<std::string>& field) {
-        hash.addData(
-            field ? QByteArrayView(field->data(), static_cast<qsizetype>(field->size())) : QByteArrayView("\x01"));
-        hash.addData(QByteArrayView("\x00", 1));
-    };
-    for (const Segment& segment : segments) {
-        add(segment.id);
-        add(segment.speaker);
-        add(segment.rawLabel);
-        add(segment.personId);
-        add(segment.displayName);
-        add(segment.content);
-        add(segment.startMs ? std::optional<std::string>(std::to_string(*segment.startMs)) : std::nullopt);
-    }
-    return hash.result();
-}
-
 } // namespace
 
 RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment environment, QWidget* parent)
@@ -200,8 +178,11 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
 
     // The copy text is built when clicked, from the segments shown then.
     auto copyTranscript = [this] {
+        const std::vector<Segment>* segments = shownSegments();
+        if (!segments)
+            return;
         Q_EMIT copyRequested(
-            RecordingDetailTexts::transcriptCopyText(m_segments, m_env.language), QStringLiteral("transcript-all"));
+            RecordingDetailTexts::transcriptCopyText(*segments, m_env.language), QStringLiteral("transcript-all"));
     };
     connect(m_copyTranscriptLabelled, &QPushButton::clicked, this, copyTranscript);
     connect(m_copyTranscriptIcon, &QPushButton::clicked, this, copyTranscript);
@@ -341,27 +322,38 @@ void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, con
             viewModel.backupSyncState(), viewModel.localRecoveryManifest()));
     recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
 
-    const QString recordingId = QString::fromStdString(detail.id);
-    QByteArray print = fingerprint(recordingId, detail.segments);
-    if (print == m_rowsFingerprint)
+    // The rows are built again only when what they show changed; they read
+    // their segments from the view model, which holds the only copy.
+    m_source = &viewModel;
+    if (m_shownGeneration == viewModel.transcriptGeneration())
         return;
-    m_rowsFingerprint = std::move(print);
-    m_segments = detail.segments;
-    m_recordingId = recordingId;
+    m_shownGeneration = viewModel.transcriptGeneration();
+    m_recordingId = QString::fromStdString(detail.id);
     ui::clearLayout(m_rows);
     m_builtRows = 0;
     buildMoreRows();
 }
 
+const std::vector<Segment>* RecordingDetailContent::shownSegments() const
+{
+    if (!m_source || m_shownGeneration != m_source->transcriptGeneration() || !m_source->recordingDetail())
+        return nullptr;
+    return &m_source->recordingDetail()->segments;
+}
+
 bool RecordingDetailContent::buildMoreRows()
 {
-    const int total = static_cast<int>(m_segments.size());
+    const std::vector<Segment>* segments = shownSegments();
+    if (!segments)
+        return false;
+    const int total = static_cast<int>(segments->size());
     if (m_builtRows >= total)
         return false;
     const int end = std::min(total, m_builtRows + kRowBatch);
     for (int index = m_builtRows; index < end; ++index) {
+        const Segment& segment = (*segments)[static_cast<std::size_t>(index)];
         auto* row = new SegmentRowView(
-            m_segments[static_cast<std::size_t>(index)], m_recordingId,
+            segment, m_recordingId,
             // Applied on the next turn: the new detail rebuilds the rows,
             // the reporting chip among them.
             [this](const RecordingDetail& updated) {
@@ -369,8 +361,7 @@ bool RecordingDetailContent::buildMoreRows()
                     this, [this, updated] { Q_EMIT speakerAssigned(updated); }, Qt::QueuedConnection);
             },
             m_env, m_rowsHolder);
-        row->setObjectName(
-            QStringLiteral("segment-row-") + QString::fromStdString(m_segments[static_cast<std::size_t>(index)].id));
+        row->setObjectName(QStringLiteral("segment-row-") + QString::fromStdString(segment.id));
         m_rows->addWidget(row);
     }
     m_builtRows = end;

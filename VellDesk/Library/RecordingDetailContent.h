@@ -3,10 +3,11 @@
 #include "Models/RecordingDetail.h"
 #include "Recording/SpeakerChipView.h"
 
-#include <QByteArray>
 #include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -21,13 +22,14 @@ class WidthAdaptiveContainer;
 // The scrolling body of the recording detail page: the summary section (the
 // summary, its copy button, the progress and failures of the summary jobs,
 // the "Generate Summary" card) and the transcript section (segment rows,
-// built a screenful at a time, or the placeholder text). Keeps no state of
-// its own beyond the rows it has built.
+// built a screenful at a time as the page scrolls, or the placeholder text).
+// Keeps no state of its own beyond the rows it has built: the segments stay
+// in the view model.
 class RecordingDetailContent final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kRowBatch = 40;
+    static constexpr int kRowBatch = 12;
 
     RecordingDetailContent(SpeakerChipView::Environment environment, QWidget* parent = nullptr);
 
@@ -47,6 +49,8 @@ private:
         const std::optional<QString>& copiedSection);
     void renderTranscript(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
         const std::optional<QString>& copiedSection);
+    // The segments the built rows show; none once the view model holds others.
+    const std::vector<Segment>* shownSegments() const;
 
     SpeakerChipView::Environment m_env;
     QVBoxLayout* m_column;
@@ -59,9 +63,9 @@ private:
     QLabel* m_placeholder;
     QWidget* m_rowsHolder;
     QVBoxLayout* m_rows;
-    std::vector<Segment> m_segments;
+    const RecordingDetailViewModel* m_source = nullptr;
+    std::optional<std::uint64_t> m_shownGeneration;
     QString m_recordingId;
-    QByteArray m_rowsFingerprint;
     int m_builtRows = 0;
 };
 

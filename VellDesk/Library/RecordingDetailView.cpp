@@ -328,8 +328,10 @@ void RecordingDetailView::arrangeHeaderRow()
 
 void RecordingDetailView::buildRowsWhileNearTheEnd()
 {
+    // Rows are built while the visible end comes within half a screen of the
+    // last row built: what shows, and a little ahead of the scrolling.
     QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (bar->value() + 2 * std::max(bar->pageStep(), m_scroll->viewport()->height()) >= bar->maximum())
+    if (bar->value() + std::max(bar->pageStep(), m_scroll->viewport()->height()) / 2 >= bar->maximum())
         m_content->buildMoreRows();
 }
 

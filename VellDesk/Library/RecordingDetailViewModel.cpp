@@ -60,6 +60,35 @@ RecordingDetailViewModel::RecordingDetailViewModel(std::optional<RecordingDetail
 {
 }
 
+namespace {
+
+// Whether the two details show the same transcript rows.
+bool sameTranscriptRows(const std::optional<RecordingDetail>& a, const std::optional<RecordingDetail>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    if (a->id != b->id || a->segments.size() != b->segments.size())
+        return false;
+    for (std::size_t i = 0; i < a->segments.size(); ++i) {
+        const Segment& x = a->segments[i];
+        const Segment& y = b->segments[i];
+        if (x.id != y.id || x.speaker != y.speaker || x.rawLabel != y.rawLabel || x.personId != y.personId
+            || x.displayName != y.displayName || x.autoAssigned != y.autoAssigned
+            || x.matchConfidence != y.matchConfidence || x.content != y.content || x.startMs != y.startMs)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void RecordingDetailViewModel::adoptDetail(std::optional<RecordingDetail> detail)
+{
+    if (!sameTranscriptRows(m_recordingDetail, detail))
+        ++m_transcriptGeneration;
+    m_recordingDetail = std::move(detail);
+}
+
 RecordingDetailViewModel::~RecordingDetailViewModel()
 {
     if (m_playbackTimer != 0)
@@ -68,7 +97,7 @@ RecordingDetailViewModel::~RecordingDetailViewModel()
 
 void RecordingDetailViewModel::setRecordingDetail(std::optional<RecordingDetail> detail)
 {
-    m_recordingDetail = std::move(detail);
+    adoptDetail(std::move(detail));
     Q_EMIT stateChanged();
 }
 
@@ -196,7 +225,7 @@ QCoro::Task<void> RecordingDetailViewModel::applyLoadedDetail(RecordingDetail de
         co_return;
     if (!recovery.segments.empty())
         detail.segments = std::move(recovery.segments);
-    m_recordingDetail = std::move(detail);
+    adoptDetail(std::move(detail));
     m_localRecoveryManifest = std::move(recovery.manifest);
     if (recovery.failure)
         m_error = failureSentence(recovery.failure, UserFacingErrorContext::library);
@@ -209,7 +238,7 @@ QCoro::Task<void> RecordingDetailViewModel::loadRecording(
     auto alive = m_lifetime.alive();
     const qint64 generation = ++m_loadGeneration;
     if (m_recordingDetail && QString::fromStdString(m_recordingDetail->id) != recordingId) {
-        m_recordingDetail.reset();
+        adoptDetail(std::nullopt);
         m_localRecoveryManifest.reset();
     }
     if (showLoading)

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QString>
 #include <QUuid>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -46,6 +47,10 @@ public:
 
     const std::optional<RecordingDetail>& recordingDetail() const { return m_recordingDetail; }
     void setRecordingDetail(std::optional<RecordingDetail> detail);
+    // Counts the changes of what the transcript rows show (the recording, and
+    // its segments' ids, speakers, people, texts and start times), so that a
+    // page rebuilds its rows only when one of them changed.
+    std::uint64_t transcriptGeneration() const { return m_transcriptGeneration; }
     bool isLoading() const { return m_isLoading; }
     const std::optional<QString>& error() const { return m_error; }
     void setError(std::optional<QString> error);
@@ -96,11 +101,14 @@ private:
     QCoro::Task<bool> reloadAfterChange(QString recordingId, APIClient* client);
     QCoro::Task<void> followSummaryJob(QString recordingId, APIClient* client, bool audio);
     void setFailure(const std::exception_ptr& error);
+    // Takes a new detail, counting a change of what the transcript rows show.
+    void adoptDetail(std::optional<RecordingDetail> detail);
 
     Clock& m_clock;
     BackupReader m_backups;
     SummaryAudioPlayerFactory m_makePlayer;
     std::optional<RecordingDetail> m_recordingDetail;
+    std::uint64_t m_transcriptGeneration = 0;
     bool m_isLoading = false;
     std::optional<QString> m_error;
     std::optional<RecordingBackupManifest> m_localRecoveryManifest;

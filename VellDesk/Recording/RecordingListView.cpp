@@ -1,22 +1,152 @@
 #include "Recording/RecordingListView.h"
 
 #include "Foundation/Text/LanguageManager.h"
-#include "Recording/RecordingRowView.h"
+#include "Recording/RecordingRowsModel.h"
 #include "Recording/RecordingViewPresenter.h"
+#include "Recording/RecordingViewText.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 
+#include <QApplication>
 #include <QKeyEvent>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <unordered_set>
 
 namespace vell {
 
 namespace {
-const char* const kIdRole = "recordingId";
-}
+
+// Paints one recording row over the style's item background (selection,
+// hover, focus): the title with the status at its end, a dot in the accent
+// with the date and the duration, and the failure line of a failed
+// recording. Rows are 48 points high, 68 with a failure line, or as high as
+// their lines need.
+class RecordingRowDelegate final : public QStyledItemDelegate {
+public:
+    static constexpr int kVerticalMargin = 4;
+    static constexpr int kLineSpacing = 4;
+    static constexpr int kGap = 8;
+    static constexpr int kDot = 6;
+    // Between the row's edges and its texts.
+    static constexpr int kSideMargin = 8;
+
+    RecordingRowDelegate(const RecordingRowsModel& model, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , m_model(model)
+        , m_titleFont(design::headline())
+        , m_labelFont(design::label())
+        , m_monoFont(design::mono())
+        , m_captionFont(design::caption())
+    {
+        const int title = QFontMetrics(m_titleFont).height();
+        const int label = QFontMetrics(m_labelFont).height();
+        const int mono = QFontMetrics(m_monoFont).height();
+        m_titleLine = std::max(title, label);
+        m_metaLine = std::max({ kDot, label, mono });
+        m_failureLine = QFontMetrics(m_captionFont).height();
+        m_height = std::max(48, kVerticalMargin * 2 + m_titleLine + kLineSpacing + m_metaLine);
+        m_tallHeight = std::max(
+            68, kVerticalMargin * 2 + m_titleLine + kLineSpacing + m_metaLine + kLineSpacing + m_failureLine);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const RecordingRowsEntry* entry = m_model.rowAt(index.row());
+        return { 0, entry && entry->hasFailureLine ? m_tallHeight : m_height };
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const RecordingRowDisplay* row = m_model.displayRow(index.row());
+        if (!row)
+            return;
+        QStyleOptionViewItem background = option;
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.features &= ~QStyleOptionViewItem::HasDisplay;
+        const QWidget* widget = option.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+        const QPalette& palette = option.palette;
+        const QColor secondary = design::textSecondary(palette);
+        const QRect rect = option.rect.adjusted(kSideMargin, 0, -kSideMargin, 0);
+        const int left = rect.left();
+        const int right = rect.right() + 1;
+        const int width = std::max(0, rect.width());
+        painter->save();
+
+        // The title line: the status keeps its whole width, the title gets
+        // what is left.
+        const int titleTop = rect.top() + kVerticalMargin;
+        int titleRight = right;
+        if (row->status) {
+            const QFontMetrics metrics(m_labelFont);
+            const int statusWidth = std::min(width, metrics.horizontalAdvance(*row->status) + 1);
+            const QRect statusRect(right - statusWidth, titleTop, statusWidth, m_titleLine);
+            painter->setFont(m_labelFont);
+            painter->setPen(row->alarming ? design::red() : secondary);
+            painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, *row->status);
+            titleRight = statusRect.left() - 2 * kGap;
+        }
+        const QFontMetrics titleMetrics(m_titleFont);
+        const int titleWidth = std::max(0, titleRight - left);
+        painter->setFont(m_titleFont);
+        painter->setPen(design::textPrimary(palette));
+        painter->drawText(QRect(left, titleTop, titleWidth, m_titleLine), Qt::AlignLeft | Qt::AlignVCenter,
+            titleMetrics.elidedText(row->title, Qt::ElideRight, titleWidth));
+
+        // The date line: the dot, the date and time, the duration.
+        const int metaTop = titleTop + m_titleLine + kLineSpacing;
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(design::accent(palette));
+        painter->drawEllipse(QRectF(left, metaTop + (m_metaLine - kDot) / 2.0, kDot, kDot));
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        int x = left + kDot + kGap;
+        const QFontMetrics labelMetrics(m_labelFont);
+        const int createdWidth = std::min(std::max(0, right - x), labelMetrics.horizontalAdvance(row->created) + 1);
+        painter->setFont(m_labelFont);
+        painter->setPen(secondary);
+        painter->drawText(QRect(x, metaTop, createdWidth, m_metaLine), Qt::AlignLeft | Qt::AlignVCenter,
+            labelMetrics.elidedText(row->created, Qt::ElideRight, createdWidth));
+        x += createdWidth + kGap;
+        if (row->duration && x < right) {
+            painter->setFont(m_monoFont);
+            painter->drawText(QRect(x, metaTop, right - x, m_metaLine), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(m_monoFont).elidedText(*row->duration, Qt::ElideRight, right - x));
+        }
+
+        if (row->failure) {
+            const int failureTop = metaTop + m_metaLine + kLineSpacing;
+            painter->setFont(m_captionFont);
+            painter->setPen(secondary);
+            painter->drawText(QRect(left, failureTop, width, m_failureLine), Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(m_captionFont).elidedText(*row->failure, Qt::ElideRight, width));
+        }
+        painter->restore();
+    }
+
+private:
+    const RecordingRowsModel& m_model;
+    QFont m_titleFont;
+    QFont m_labelFont;
+    QFont m_monoFont;
+    QFont m_captionFont;
+    int m_titleLine = 0;
+    int m_metaLine = 0;
+    int m_failureLine = 0;
+    int m_height = 0;
+    int m_tallHeight = 0;
+};
+
+} // namespace
 
 RecordingListView::RecordingListView(
     Actions actions, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
@@ -27,23 +157,32 @@ RecordingListView::RecordingListView(
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_list = new QListWidget(this);
+    m_model = new RecordingRowsModel(this);
+    m_list = new QListView(this);
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(new RecordingRowDelegate(*m_model, m_list));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setSpacing(2);
+    m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);
     column->addWidget(m_list);
-    connect(m_list, &QListWidget::itemSelectionChanged, this, &RecordingListView::onListSelectionChanged);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+        &RecordingListView::onListSelectionChanged);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QListWidgetItem* item = m_list->itemAt(pos);
-        if (!item)
+        const QModelIndex index = m_list->indexAt(pos);
+        if (!index.isValid())
             return;
-        if (QMenu* menu = contextMenuFor(item->data(Qt::UserRole).toString())) {
+        if (QMenu* menu = contextMenuFor(index.data(RecordingRowsModel::kIdRole).toString())) {
             menu->setAttribute(Qt::WA_DeleteOnClose);
             menu->popup(m_list->viewport()->mapToGlobal(pos));
         }
     });
-    connect(&m_language, &LanguageManager::currentChanged, this, &RecordingListView::rebuild);
+    connect(&m_language, &LanguageManager::currentChanged, this, &RecordingListView::applyLanguage);
+    applyLanguage();
 }
 
 QString RecordingListView::pick(const char* en, const char* ru) const
@@ -51,35 +190,42 @@ QString RecordingListView::pick(const char* en, const char* ru) const
     return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
 }
 
-void RecordingListView::setContent(Content content)
+void RecordingListView::applyLanguage()
 {
-    m_content = std::move(content);
-    rebuild();
+    m_model->setLanguage(m_language.current(), recordingview::labelLanguageCode(m_language));
 }
 
-void RecordingListView::rebuild()
+void RecordingListView::setContent(Content content)
 {
-    m_syncing = true;
-    m_list->clear();
-    for (const Recording& recording : m_content.recordings) {
+    // The recordings move into the rows; the content keeps the rest.
+    std::vector<Recording> recordings = std::move(content.recordings);
+    content.recordings.clear();
+    m_content = std::move(content);
+    std::vector<RecordingRowsEntry> entries;
+    entries.reserve(recordings.size());
+    QSet<QString> tallRows;
+    for (Recording& recording : recordings) {
         const QString id = QString::fromStdString(recording.id);
-        auto* item = new QListWidgetItem(m_list);
-        item->setData(Qt::UserRole, id);
-        auto* row = new RecordingRowView(recording, m_content.localRecoveryRecordingIDs.contains(id),
-            m_content.permanentLocalFailureRecordingIDs.contains(id), m_language);
-        row->setProperty(kIdRole, id);
-        item->setSizeHint(row->sizeHint().expandedTo(QSize(0, row->minimumHeight())));
-        m_list->setItemWidget(item, row);
+        const bool local = m_content.localRecoveryRecordingIDs.contains(id);
+        const bool permanent = m_content.permanentLocalFailureRecordingIDs.contains(id);
+        RecordingRowsEntry& entry = entries.emplace_back(std::move(recording), local, permanent);
+        if (entry.hasFailureLine)
+            tallRows.insert(id);
+    }
+    // Rows that went take their selection with them; the selection the host
+    // owns is applied again below.
+    m_syncing = true;
+    applyLanguage();
+    m_model->replaceRows(std::move(entries));
+    // A list view lays its rows out again when rows come or go, not when a
+    // row's height changes in place.
+    if (tallRows != m_tallRowIds) {
+        m_tallRowIds = std::move(tallRows);
+        m_list->doItemsLayout();
     }
     m_list->setEnabled(!m_content.isOperationInProgress);
     m_syncing = false;
     syncSelectionToList();
-}
-
-RecordingRowView* RecordingListView::row(int index) const
-{
-    QListWidgetItem* item = m_list->item(index);
-    return item ? qobject_cast<RecordingRowView*>(m_list->itemWidget(item)) : nullptr;
 }
 
 void RecordingListView::setSelectedRecordingIds(const QSet<QString>& ids)
@@ -90,11 +236,35 @@ void RecordingListView::setSelectedRecordingIds(const QSet<QString>& ids)
 
 void RecordingListView::syncSelectionToList()
 {
-    m_syncing = true;
-    for (int i = 0; i < m_list->count(); ++i) {
-        QListWidgetItem* item = m_list->item(i);
-        item->setSelected(m_selected.contains(item->data(Qt::UserRole).toString()));
+    std::unordered_set<std::string> wanted;
+    wanted.reserve(static_cast<std::size_t>(m_selected.size()));
+    for (const QString& id : m_selected)
+        wanted.insert(id.toStdString());
+    QItemSelection selection;
+    std::vector<int> wantedRows;
+    const auto& rows = m_model->rows();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!wanted.count(rows[i].recording.id))
+            continue;
+        const int row = static_cast<int>(i);
+        wantedRows.push_back(row);
+        // Neighbouring rows make one range.
+        if (!selection.isEmpty() && selection.last().bottom() == row - 1)
+            selection.last() = QItemSelectionRange(selection.last().topLeft(), m_model->index(row));
+        else
+            selection.select(m_model->index(row), m_model->index(row));
     }
+    QItemSelectionModel* model = m_list->selectionModel();
+    std::vector<int> shownRows;
+    for (const QModelIndex& index : model->selectedIndexes())
+        shownRows.push_back(index.row());
+    std::sort(shownRows.begin(), shownRows.end());
+    m_syncing = true;
+    if (shownRows != wantedRows)
+        model->select(selection, QItemSelectionModel::ClearAndSelect);
+    // Arrow keys go on from the selection.
+    if (!wantedRows.empty() && !model->isSelected(model->currentIndex()))
+        model->setCurrentIndex(m_model->index(wantedRows.front()), QItemSelectionModel::NoUpdate);
     m_syncing = false;
 }
 
@@ -103,8 +273,8 @@ void RecordingListView::onListSelectionChanged()
     if (m_syncing)
         return;
     QSet<QString> chosen;
-    for (QListWidgetItem* item : m_list->selectedItems())
-        chosen.insert(item->data(Qt::UserRole).toString());
+    for (const QModelIndex& index : m_list->selectionModel()->selectedIndexes())
+        chosen.insert(index.data(RecordingRowsModel::kIdRole).toString());
     if (chosen == m_selected)
         return;
     m_selected = chosen;
@@ -118,13 +288,13 @@ QStringList RecordingListView::menuTargets(const QString& rowId) const
     return { rowId };
 }
 
-bool RecordingListView::isInFolder(const QString& id) const
+bool RecordingListView::anyInFolder(const QStringList& ids) const
 {
-    for (const Recording& recording : m_content.recordings) {
-        if (QString::fromStdString(recording.id) == id && recording.folderId)
-            return true;
-    }
-    return false;
+    std::unordered_set<std::string> wanted;
+    for (const QString& id : ids)
+        wanted.insert(id.toStdString());
+    return std::any_of(m_model->rows().begin(), m_model->rows().end(),
+        [&](const RecordingRowsEntry& entry) { return entry.recording.folderId && wanted.count(entry.recording.id); });
 }
 
 QMenu* RecordingListView::contextMenuFor(const QString& rowId)
@@ -154,12 +324,11 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
             m_actions.onRequestRename(rowId);
     })->setEnabled(!busy && targets.size() == 1);
 
-    const bool anyInFolder
-        = std::any_of(targets.begin(), targets.end(), [&](const QString& id) { return isInFolder(id); });
-    if (anyInFolder || !m_content.folders.empty()) {
+    const bool inFolder = anyInFolder(targets);
+    if (inFolder || !m_content.folders.empty()) {
         QMenu* folders = menu->addMenu(pick("Move to Folder", "Переместить в папку"));
         folders->setEnabled(!busy);
-        if (anyInFolder) {
+        if (inFolder) {
             add(folders, pick("Remove from Folder", "Убрать из папки"), [this, targets] {
                 if (m_actions.onMoveToFolder)
                     m_actions.onMoveToFolder(targets, std::nullopt);

@@ -11,19 +11,22 @@
 #include <optional>
 #include <vector>
 
-class QListWidget;
+class QListView;
 class QMenu;
 
 namespace vell {
 
 class LanguageManager;
-class RecordingRowView;
+class RecordingRowsModel;
 class RecordingViewPresenter;
 
 // The recordings of one library section (everything, a folder or the trash)
 // with multiple selection, a context menu per row that acts on that row or on
 // the whole selection, and the Delete key. The list performs nothing itself:
 // every action goes to the host's handlers. Deleting for good is asked first.
+// Each update reaches the view row by row (rows that went, came, moved or
+// show something else), so the scroll position and the selection stay on
+// the same recordings, and a row's texts are made when it is first painted.
 class RecordingListView final : public QWidget {
     Q_OBJECT
 public:
@@ -48,14 +51,14 @@ public:
     RecordingListView(
         Actions actions, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
 
+    // The recordings move into the list's rows.
     void setContent(Content content);
-    const Content& content() const { return m_content; }
     // The selection the host owns; it may name recordings not shown here.
     void setSelectedRecordingIds(const QSet<QString>& ids);
     const QSet<QString>& selectedRecordingIds() const { return m_selected; }
 
-    QListWidget* list() const { return m_list; }
-    RecordingRowView* row(int index) const;
+    QListView* list() const { return m_list; }
+    RecordingRowsModel* rowsModel() const { return m_model; }
     // What a context menu opened on this row acts on.
     QStringList menuTargets(const QString& rowId) const;
     // The context menu of this row (the caller owns it).
@@ -71,11 +74,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void rebuild();
+    void applyLanguage();
     void syncSelectionToList();
     void onListSelectionChanged();
     void askPermanentDelete(QStringList ids);
-    bool isInFolder(const QString& id) const;
+    bool anyInFolder(const QStringList& ids) const;
     QString pick(const char* en, const char* ru) const;
 
     Actions m_actions;
@@ -83,7 +86,10 @@ private:
     RecordingViewPresenter& m_presenter;
     Content m_content;
     QSet<QString> m_selected;
-    QListWidget* m_list = nullptr;
+    QListView* m_list = nullptr;
+    RecordingRowsModel* m_model = nullptr;
+    // The rows shown with a failure line, which makes them taller.
+    QSet<QString> m_tallRowIds;
     bool m_syncing = false;
 };
 

@@ -1,10 +1,13 @@
 #include "Foundation/Json/JsonCodec.h"
 #include "Inbox/InboxDisplayRow.h"
+#include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxRowsTable.h"
 #include "Inbox/InboxTestSupport.h"
 
+#include <QAbstractItemModelTester>
 #include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -93,6 +96,8 @@ protected:
             [this] { ++loadMoreCalls; });
         table->resize(400, 300);
         table->show();
+        tester = std::make_unique<QAbstractItemModelTester>(
+            table->rowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
     InboxRowsTable::Inputs inputs(int count, std::optional<QString> selection = std::nullopt)
     {
@@ -111,6 +116,7 @@ protected:
         QTest::mouseClick(view()->viewport(), Qt::LeftButton, {}, rect.center());
     }
     std::unique_ptr<InboxRowsTable> table;
+    std::unique_ptr<QAbstractItemModelTester> tester;
     QStringList selected;
     int loadMoreCalls = 0;
 };
@@ -140,6 +146,50 @@ TEST_F(InboxRowsTableTest, ReloadsOnlyWhenWhatItShowsOrTheAccentChanges)
     quiet.rows[0].isStarred = true;
     table->update(quiet);
     EXPECT_EQ(table->reloadCount(), 3);
+}
+
+TEST_F(InboxRowsTableTest, TakesAnUpdateRowByRowAndMapsOnlyTheRowsShown)
+{
+    auto in = inputs(200, QStringLiteral("item:150"));
+    table->update(in);
+    QCoreApplication::processEvents();
+    InboxRowsModel* model = table->rowsModel();
+    // Only the rows painted (and the one asked about) have display rows.
+    int mapped = 0;
+    for (const InboxRowsEntry& entry : model->rows())
+        mapped += entry.display ? 1 : 0;
+    EXPECT_GT(mapped, 0);
+    EXPECT_LT(mapped, 20);
+
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+    // One title changed, the row on top went, a new one came on top, the
+    // selected row moved to the top and the next page arrived.
+    in.rows[5].title = "Renamed";
+    in.rows.erase(in.rows.begin());
+    std::rotate(in.rows.begin(), in.rows.begin() + 149, in.rows.begin() + 150);
+    in.rows.insert(in.rows.begin() + 1, row("chat", "new", "Fresh"));
+    for (int i = 200; i < 250; ++i)
+        in.rows.push_back(row("item", QByteArray::number(i).constData(), "T"));
+    const QPersistentModelIndex kept = model->index(100, 0);
+    table->update(in);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(moved.count(), 1);
+    EXPECT_EQ(inserted.count(), 2);
+    ASSERT_EQ(changed.count(), 1);
+    const int renamed = model->rowOf(QStringLiteral("item:5"));
+    EXPECT_EQ(changed.first().at(0).toModelIndex().row(), renamed);
+    EXPECT_EQ(model->index(renamed, 0).data().toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(kept.data().toString(), QStringLiteral("T"));
+    EXPECT_EQ(model->rowCount(), 250);
+    EXPECT_EQ(model->sourceRow(0)->id, "item:150");
+    EXPECT_EQ(model->sourceRow(1)->id, "chat:new");
+    EXPECT_TRUE(view()->selectionModel()->isRowSelected(0, {}));
+    EXPECT_TRUE(selected.isEmpty());
 }
 
 TEST_F(InboxRowsTableTest, KeepsTheSelectionInStepAndReportsOnlyTheUsersPicks)

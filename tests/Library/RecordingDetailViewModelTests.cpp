@@ -1,5 +1,6 @@
 #include "Client/APIClient.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "Foundation/Json/JsonCodec.h"
 #include "Library/LibraryTestSupport.h"
 #include "Library/RecordingDetailViewModel.h"
 #include "support/AwaitTask.h"
@@ -274,3 +275,42 @@ TEST_F(DetailViewModelTest, RenameTrimsAndRefusesBlankTitles)
 }
 
 } // namespace
+
+TEST_F(DetailViewModelTest, TheTranscriptGenerationCountsOnlyChangesTheRowsShow)
+{
+    const auto detailWith = [](const char* id, const char* title, const char* segments) {
+        return json::decode<RecordingDetail>(detailJson(id, "ready", title, segments));
+    };
+    const char* two = R"(,"segments":[{"id":"s1","speaker":"A","content":"Hi","start_ms":0},)"
+                      R"({"id":"s2","speaker":"B","content":"Hello","start_ms":900}])";
+    auto model = makeModel(detailWith("r1", "T", two));
+    const std::uint64_t first = model->transcriptGeneration();
+    struct Case {
+        const char* name;
+        RecordingDetail next;
+        bool rowsChange;
+    };
+    RecordingDetail renamedSpeaker = detailWith("r1", "T", two);
+    renamedSpeaker.segments[1].displayName = "Bea";
+    RecordingDetail autoMatched = detailWith("r1", "T", two);
+    autoMatched.segments[0].autoAssigned = true;
+    RecordingDetail otherEnd = detailWith("r1", "T", two);
+    otherEnd.segments[0].endMs = 800;
+    const Case cases[] = {
+        { "the same detail again (a poll)", detailWith("r1", "T", two), false },
+        { "a new title", detailWith("r1", "Renamed", two), false },
+        { "a segment's end, which no row shows", otherEnd, false },
+        { "a person named", renamedSpeaker, true },
+        { "an automatic match", autoMatched, true },
+        { "another recording with the same lines", detailWith("r2", "T", two), true },
+        { "no segments", detailWith("r2", "T", ""), true },
+    };
+    std::uint64_t seen = first;
+    for (const Case& c : cases) {
+        model->setRecordingDetail(c.next);
+        EXPECT_EQ(model->transcriptGeneration() != seen, c.rowsChange) << c.name;
+        seen = model->transcriptGeneration();
+    }
+    model->setRecordingDetail(std::nullopt);
+    EXPECT_NE(model->transcriptGeneration(), seen);
+}

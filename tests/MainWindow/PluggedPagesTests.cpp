@@ -10,7 +10,7 @@
 #include "support/DevService.h"
 
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -91,10 +91,11 @@ protected:
     {
         const std::optional<Recording> recording = listed(view, title);
         ASSERT_TRUE(recording) << title.toStdString();
-        QListWidget* list = view.listColumn()->list()->list();
-        for (int row = 0; row < list->count(); ++row) {
-            if (list->item(row)->data(Qt::UserRole).toString() == QString::fromStdString(recording->id))
-                list->setCurrentRow(row);
+        QListView* list = view.listColumn()->list()->list();
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.data(Qt::UserRole).toString() == QString::fromStdString(recording->id))
+                list->setCurrentIndex(index);
         }
     }
 

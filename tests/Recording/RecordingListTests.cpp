@@ -1,12 +1,13 @@
 #include "Recording/RecordingListView.h"
-#include "Recording/RecordingRowView.h"
+#include "Recording/RecordingRowsModel.h"
 #include "Recording/RecordingViewFixture.h"
 #include "Shell/DesignSystem.h"
 
+#include <QAbstractItemModelTester>
 #include <QAction>
-#include <QLabel>
-#include <QListWidget>
+#include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -56,6 +57,7 @@ class RecordingListTest : public RecordingViewFixture {
 protected:
     QStringList calls;
     std::unique_ptr<RecordingListView> list;
+    std::unique_ptr<QAbstractItemModelTester> tester;
 
     RecordingListView& make(RecordingListView::Content content)
     {
@@ -77,6 +79,8 @@ protected:
         };
         actions.onRequestRename = [this](const QString& id) { calls << QStringLiteral("rename ") + id; };
         list = std::make_unique<RecordingListView>(actions, *language, presenter);
+        tester = std::make_unique<QAbstractItemModelTester>(
+            list->rowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         list->setContent(std::move(content));
         return *list;
     }
@@ -163,8 +167,9 @@ TEST_F(RecordingListTest, DeleteKeyTrashesOrAsksBeforeDeletingForGood)
 
     // The user selects two rows and presses Delete.
     QSignalSpy selection(&view, &RecordingListView::selectedRecordingIdsChanged);
-    view.list()->item(0)->setSelected(true);
-    view.list()->item(2)->setSelected(true);
+    QItemSelectionModel* rows = view.list()->selectionModel();
+    rows->select(view.rowsModel()->index(0), QItemSelectionModel::Select);
+    rows->select(view.rowsModel()->index(2), QItemSelectionModel::Select);
     EXPECT_EQ(view.selectedRecordingIds(), (QSet<QString> { "a", "c" }));
     EXPECT_FALSE(selection.isEmpty());
     QTest::keyClick(view.list(), Qt::Key_Delete);
@@ -217,37 +222,159 @@ TEST_F(RecordingListTest, RowShowsTitleStatusDurationAndFailure)
         { RecordingStatus::ready, false, false, "", false },
         { RecordingStatus::failed, false, false, "Needs attention", true },
     };
+    RecordingListView::Content content;
     for (const Case& c : cases) {
-        Recording r = recording("a");
+        const QString id = QString::number(content.recordings.size());
+        Recording r = recording(id.toUtf8().constData());
         r.status = c.status;
-        RecordingRowView row(r, c.local, c.permanent, *language);
-        EXPECT_EQ(row.status()->isHidden(), QByteArray(c.label).isEmpty()) << c.label;
-        EXPECT_EQ(row.status()->text(), QString::fromUtf8(c.label));
-        EXPECT_EQ(row.status()->palette().color(QPalette::WindowText),
-            c.red ? design::red() : design::textSecondary(row.palette()))
-            << c.label;
+        content.recordings.push_back(r);
+        if (c.local)
+            content.localRecoveryRecordingIDs.insert(id);
+        if (c.permanent)
+            content.permanentLocalFailureRecordingIDs.insert(id);
     }
-
-    Recording untitled = recording("a");
+    Recording untitled = recording("untitled");
     untitled.title.reset();
     untitled.durationSeconds = 3725;
     untitled.status = RecordingStatus::failed;
-    RecordingRowView row(untitled, false, false, *language);
-    EXPECT_EQ(row.title()->text(), QStringLiteral("Untitled"));
-    EXPECT_EQ(row.duration()->text(), QStringLiteral("62:05"));
-    EXPECT_TRUE(row.failure()->isHidden());
-    EXPECT_EQ(row.minimumHeight(), 48);
-
+    content.recordings.push_back(untitled);
+    untitled.id = "failed";
     untitled.failureMessage = "The audio could not be <b>processed</b>.";
     untitled.durationSeconds = 0;
-    RecordingRowView failed(untitled, false, false, *language);
-    EXPECT_FALSE(failed.failure()->isHidden());
-    EXPECT_EQ(failed.failure()->text(), QStringLiteral("The audio could not be <b>processed</b>."));
-    EXPECT_EQ(failed.failure()->textFormat(), Qt::PlainText);
-    EXPECT_EQ(failed.minimumHeight(), 68);
-    EXPECT_TRUE(failed.duration()->isHidden());
+    content.recordings.push_back(untitled);
+    RecordingListView& view = make(content);
+    RecordingRowsModel& model = *view.rowsModel();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        const RecordingRowDisplay& row = *model.displayRow(i);
+        EXPECT_EQ(!row.status.has_value(), QByteArray(c.label).isEmpty()) << c.label;
+        EXPECT_EQ(row.status.value_or(QString()), QString::fromUtf8(c.label));
+        EXPECT_EQ(row.alarming, c.red) << c.label;
+    }
+
+    const int plain = model.rowOf("untitled");
+    const RecordingRowDisplay* row = model.displayRow(plain);
+    EXPECT_EQ(row->title, QStringLiteral("Untitled"));
+    EXPECT_EQ(row->duration, QStringLiteral("62:05"));
+    EXPECT_FALSE(row->failure);
+    // At least 48 points high, 68 with a failure line.
+    const int plainHeight = view.list()->sizeHintForIndex(model.index(plain)).height();
+    EXPECT_GE(plainHeight, 48);
+
+    const int failedRow = model.rowOf("failed");
+    const RecordingRowDisplay* failed = model.displayRow(failedRow);
+    // Painted as it stands, markup and all.
+    EXPECT_EQ(failed->failure, QStringLiteral("The audio could not be <b>processed</b>."));
+    EXPECT_GE(view.list()->sizeHintForIndex(model.index(failedRow)).height(), std::max(68, plainHeight + 1));
+    EXPECT_FALSE(failed->duration);
 
     language->setLanguage(SupportedLanguage::russian, *defaults);
-    EXPECT_EQ(row.title()->text(), QStringLiteral("Без названия"));
-    EXPECT_EQ(row.status()->text(), QStringLiteral("Нужно внимание"));
+    row = model.displayRow(plain);
+    EXPECT_EQ(row->title, QStringLiteral("Без названия"));
+    EXPECT_EQ(row->status, QStringLiteral("Нужно внимание"));
+}
+
+TEST_F(RecordingListTest, TakesAnUpdateRowByRowAndKeepsTheSelectionOnItsRecording)
+{
+    RecordingListView::Content content;
+    for (int i = 0; i < 100; ++i)
+        content.recordings.push_back(recording(QByteArray::number(i).constData()));
+    RecordingListView& view = make(content);
+    view.resize(400, 300);
+    view.show();
+    QSignalSpy reported(&view, &RecordingListView::selectedRecordingIdsChanged);
+    view.setSelectedRecordingIds({ "50" });
+    view.list()->scrollTo(view.rowsModel()->index(50));
+    const int scrolled = view.list()->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+
+    RecordingRowsModel* model = view.rowsModel();
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy moved(model, &QAbstractItemModel::rowsMoved);
+    // Row 70 renamed, row 99 gone, a new recording below the selected one, and
+    // row 10 moved to the end; row 20 went into a folder, which no row shows.
+    content.recordings[70].title = "Renamed";
+    content.recordings[20].folderId = "f1";
+    content.recordings.pop_back();
+    content.recordings.insert(content.recordings.begin() + 60, recording("new"));
+    std::rotate(content.recordings.begin() + 10, content.recordings.begin() + 11, content.recordings.end());
+    view.setContent(content);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(moved.count(), 1);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.first().at(0).toModelIndex().data().toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(model->rowCount(), 100);
+    EXPECT_EQ(model->recordingAt(model->rowCount() - 1)->id, "10");
+    // The folder is known to the menu all the same.
+    std::unique_ptr<QMenu> menu(view.contextMenuFor("20"));
+    ASSERT_NE(item(menu.get(), "Move to Folder"), nullptr);
+    // The selection stays on its recording, one row higher now, and the view
+    // kept its place; nothing was reported as the user's choice.
+    const QModelIndexList selected = view.list()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().data(RecordingRowsModel::kIdRole).toString(), QStringLiteral("50"));
+    EXPECT_EQ(selected.first().row(), 49);
+    EXPECT_EQ(view.list()->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(view.selectedRecordingIds(), (QSet<QString> { "50" }));
+    EXPECT_TRUE(reported.isEmpty());
+
+    // The arrow keys go on from the selected row.
+    QTest::keyClick(view.list(), Qt::Key_Down);
+    EXPECT_EQ(view.selectedRecordingIds(), (QSet<QString> { "51" }));
+    EXPECT_EQ(reported.count(), 1);
+
+    // A recording that fails grows a line: the rows below it move down.
+    const int next = model->rowOf("52");
+    const int before = view.list()->visualRect(model->index(next)).top();
+    const int plainHeight = view.list()->sizeHintForIndex(model->index(next)).height();
+    content.recordings[static_cast<std::size_t>(model->rowOf("51"))].status = RecordingStatus::failed;
+    content.recordings[static_cast<std::size_t>(model->rowOf("51"))].failureMessage = "The audio was empty.";
+    view.setContent(content);
+    const int grown = view.list()->sizeHintForIndex(model->index(model->rowOf("51"))).height() - plainHeight;
+    ASSERT_GT(grown, 0);
+    EXPECT_EQ(view.list()->visualRect(model->index(next)).top(), before + grown);
+}
+
+TEST_F(RecordingListTest, RowsPaintInBothThemesAndLanguagesWithinTheirSize)
+{
+    RecordingListView::Content content = threeRecordings();
+    content.recordings[1].title = std::string(300, 'W');
+    content.recordings[1].durationSeconds = 4000;
+    content.recordings[2].status = RecordingStatus::failed;
+    content.recordings[2].failureMessage = "The audio could not be processed.";
+    content.localRecoveryRecordingIDs.insert("a");
+    RecordingListView& view = make(content);
+    view.resize(360, 300);
+    view.show();
+    view.setSelectedRecordingIds({ "b" });
+    for (const SupportedLanguage lang : { SupportedLanguage::english, SupportedLanguage::russian }) {
+        language->setLanguage(lang, *defaults);
+        for (const bool dark : { false, true }) {
+            QPalette palette = view.palette();
+            palette.setColor(QPalette::Window, dark ? QColor(30, 30, 30) : QColor(246, 246, 246));
+            palette.setColor(QPalette::WindowText, dark ? QColor(240, 240, 240) : QColor(20, 20, 20));
+            view.setPalette(palette);
+            const QImage image = view.list()->viewport()->grab().toImage();
+            // Every row drew something of its own inside its rectangle, and
+            // nothing below the last one.
+            for (int row = 0; row < view.rowsModel()->rowCount(); ++row) {
+                const QRect rect = view.list()->visualRect(view.rowsModel()->index(row));
+                const QColor background = image.pixelColor(rect.right(), rect.bottom());
+                int drawn = 0;
+                for (int y = rect.top(); y <= rect.bottom(); y += 2)
+                    for (int x = rect.left(); x < rect.left() + 120; x += 2)
+                        drawn += image.pixelColor(x, y) != background ? 1 : 0;
+                EXPECT_GT(drawn, 20) << row << (dark ? " dark" : " light");
+            }
+            const QRect last = view.list()->visualRect(view.rowsModel()->index(2));
+            const QColor empty = image.pixelColor(10, last.bottom() + 10);
+            for (int x = 0; x < image.width(); x += 3)
+                EXPECT_EQ(image.pixelColor(x, last.bottom() + 10), empty);
+        }
+    }
 }

@@ -1,0 +1,71 @@
+#include "Inbox/InboxRowsModel.h"
+
+namespace vell {
+
+bool InboxRowsEntryTraits::showsSame(const InboxRowsEntry& held, const InboxRowsEntry& next)
+{
+    const InboxRow& a = held.source;
+    const InboxRow& b = next.source;
+    return a.id == b.id && a.sourceKind == b.sourceKind && a.title == b.title && a.status == b.status
+        && a.activityAt == b.activityAt && a.durationSeconds == b.durationSeconds && a.sublabel == b.sublabel
+        && a.detail == b.detail;
+}
+
+QVariant InboxRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0 || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+        return {};
+    const InboxDisplayRow* row = displayRow(index.row());
+    if (!row)
+        return {};
+    return role == Qt::DisplayRole ? row->title : row->accessibilityLabel;
+}
+
+const InboxDisplayRow* InboxRowsModel::displayRow(int row) const
+{
+    const InboxRowsEntry* entry = rowAt(row);
+    if (!entry)
+        return nullptr;
+    if (!entry->display)
+        entry->display.emplace(entry->source, m_language);
+    return &*entry->display;
+}
+
+const InboxRow* InboxRowsModel::sourceRow(int row) const
+{
+    const InboxRowsEntry* entry = rowAt(row);
+    return entry ? &entry->source : nullptr;
+}
+
+int InboxRowsModel::rowOf(const QString& id) const
+{
+    const std::string wanted = id.toStdString();
+    const auto& entries = rows();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].source.id == wanted)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool InboxRowsModel::setLanguage(SupportedLanguage language)
+{
+    if (language == m_language)
+        return false;
+    m_language = language;
+    for (const InboxRowsEntry& entry : rows())
+        entry.display.reset();
+    touchAll();
+    return true;
+}
+
+bool InboxRowsModel::setAccent(const QColor& accent)
+{
+    if (accent == m_accent)
+        return false;
+    m_accent = accent;
+    touchAll();
+    return true;
+}
+
+} // namespace vell

@@ -1,0 +1,118 @@
+#include "Recording/RecordingRowsModel.h"
+
+#include "Recording/RecordingViewText.h"
+#include "Shell/DesignSystem.h"
+
+#include <QStringList>
+
+namespace vell {
+
+RecordingRowDisplay::RecordingRowDisplay(const Recording& recording, bool hasLocalRecoveryBackup,
+    bool hasPermanentLocalFailure, SupportedLanguage language, const std::string& labelLanguageCode)
+{
+    title = recording.title ? QString::fromStdString(*recording.title)
+                            : language.text(QStringLiteral("Untitled"), QStringLiteral("Без названия"));
+    if (const auto label = recording.statusLabel(hasLocalRecoveryBackup, hasPermanentLocalFailure, labelLanguageCode))
+        status = QString::fromStdString(*label);
+    alarming = recording.isFailed() || hasPermanentLocalFailure;
+    created = design::formatDate(recordingview::localDateTime(recording.createdAt), design::DateStyle::medium,
+        design::DateStyle::shortStyle, language);
+    if (recording.durationSeconds && *recording.durationSeconds >= 1)
+        duration = durationText(*recording.durationSeconds);
+    if (recording.isFailed()) {
+        if (const auto message = recording.userFacingFailureMessage())
+            failure = QString::fromStdString(*message);
+    }
+    QStringList spoken { title };
+    if (status)
+        spoken << *status;
+    spoken << created;
+    if (duration)
+        spoken << *duration;
+    if (failure)
+        spoken << *failure;
+    accessibleText = spoken.join(QStringLiteral(", "));
+}
+
+QString RecordingRowDisplay::durationText(std::int64_t seconds)
+{
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+RecordingRowsEntry::RecordingRowsEntry(Recording source, bool localBackup, bool permanentLocalFailure)
+    : recording(std::move(source))
+    , hasLocalRecoveryBackup(localBackup)
+    , hasPermanentLocalFailure(permanentLocalFailure)
+    , hasFailureLine(recording.isFailed() && recording.userFacingFailureMessage().has_value())
+{
+}
+
+bool RecordingRowsEntryTraits::showsSame(const RecordingRowsEntry& held, const RecordingRowsEntry& next)
+{
+    const Recording& a = held.recording;
+    const Recording& b = next.recording;
+    return a.id == b.id && a.title == b.title && a.status == b.status && a.createdAt == b.createdAt
+        && a.durationSeconds == b.durationSeconds && a.failureMessage == b.failureMessage
+        && held.hasLocalRecoveryBackup == next.hasLocalRecoveryBackup
+        && held.hasPermanentLocalFailure == next.hasPermanentLocalFailure;
+}
+
+QVariant RecordingRowsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0)
+        return {};
+    if (role == kIdRole) {
+        const Recording* recording = recordingAt(index.row());
+        return recording ? QVariant(QString::fromStdString(recording->id)) : QVariant();
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)
+        return {};
+    const RecordingRowDisplay* row = displayRow(index.row());
+    if (!row)
+        return {};
+    return role == Qt::AccessibleTextRole ? row->accessibleText : row->title;
+}
+
+const RecordingRowDisplay* RecordingRowsModel::displayRow(int row) const
+{
+    const RecordingRowsEntry* entry = rowAt(row);
+    if (!entry)
+        return nullptr;
+    if (!entry->display) {
+        entry->display.emplace(entry->recording, entry->hasLocalRecoveryBackup, entry->hasPermanentLocalFailure,
+            m_language, m_labelLanguageCode);
+    }
+    return &*entry->display;
+}
+
+const Recording* RecordingRowsModel::recordingAt(int row) const
+{
+    const RecordingRowsEntry* entry = rowAt(row);
+    return entry ? &entry->recording : nullptr;
+}
+
+int RecordingRowsModel::rowOf(const QString& id) const
+{
+    const std::string wanted = id.toStdString();
+    const auto& entries = rows();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].recording.id == wanted)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool RecordingRowsModel::setLanguage(SupportedLanguage language, const QString& labelLanguageCode)
+{
+    const std::string code = labelLanguageCode.toStdString();
+    if (language == m_language && code == m_labelLanguageCode)
+        return false;
+    m_language = language;
+    m_labelLanguageCode = code;
+    for (const RecordingRowsEntry& entry : rows())
+        entry.display.reset();
+    touchAll();
+    return true;
+}
+
+} // namespace vell
