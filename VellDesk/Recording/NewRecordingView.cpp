@@ -1,10 +1,10 @@
 #include "Recording/NewRecordingView.h"
 
 #include "Foundation/Text/LanguageManager.h"
+#include "Recording/RecordingOptionRow.h"
 #include "Recording/RecordingViewText.h"
 #include "Shell/DesignSystem.h"
 
-#include <QEnterEvent>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -12,95 +12,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
 namespace {
 
 constexpr int kPageWidth = 380;
-
-// One option of the page: icon, title over subtitle, and the key equivalent
-// at the end; filled while the pointer is over it.
-class RecordingOptionRow final : public QPushButton {
-public:
-    RecordingOptionRow(const QString& icon, bool isPrimary, QWidget* parent)
-        : QPushButton(parent)
-        , m_isPrimary(isPrimary)
-    {
-        setFlat(true);
-        setCursor(Qt::PointingHandCursor);
-        setProperty("isHovered", false);
-        auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 12, 16, 12);
-        row->setSpacing(12);
-        m_icon = new QLabel(this);
-        m_icon->setFixedWidth(28);
-        m_icon->setAlignment(Qt::AlignCenter);
-        recordingview::setSymbol(m_icon, icon, 18);
-        row->addWidget(m_icon);
-        auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
-        m_title = recordingview::plainLabel({}, this);
-        m_title->setFont(design::headline());
-        m_subtitle = recordingview::plainLabel({}, this);
-        m_subtitle->setFont(design::callout());
-        texts->addWidget(m_title);
-        texts->addWidget(m_subtitle);
-        row->addLayout(texts, 1);
-        m_shortcut = recordingview::plainLabel({}, this);
-        m_shortcut->setFont(design::caption());
-        row->addWidget(m_shortcut);
-        for (QLabel* label : { m_icon, m_title, m_subtitle, m_shortcut })
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-        restyle();
-    }
-
-    void setTexts(const QString& title, const QString& subtitle, const QString& shortcut)
-    {
-        m_title->setText(title);
-        m_subtitle->setText(subtitle);
-        m_shortcut->setText(shortcut);
-    }
-
-    void restyle()
-    {
-        const QPalette& pal = palette();
-        recordingview::setTextColor(m_icon, m_isPrimary ? design::accent(pal) : design::textSecondary(pal));
-        recordingview::setTextColor(m_title, design::textPrimary(pal));
-        recordingview::setTextColor(m_subtitle, design::textSecondary(pal));
-        recordingview::setTextColor(m_shortcut, design::textTertiary(pal));
-        const bool hovered = property("isHovered").toBool();
-        const QString sheet
-            = QStringLiteral("QPushButton { border: none; border-radius: 8px; background: %1; }")
-                  .arg(hovered ? design::surfaceHover(pal).name(QColor::HexArgb) : QStringLiteral("transparent"));
-        if (styleSheet() != sheet)
-            setStyleSheet(sheet);
-    }
-
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-    QSize minimumSizeHint() const override { return layout()->minimumSize(); }
-
-protected:
-    void enterEvent(QEnterEvent* event) override
-    {
-        QPushButton::enterEvent(event);
-        setProperty("isHovered", true);
-        restyle();
-    }
-    void leaveEvent(QEvent* event) override
-    {
-        QPushButton::leaveEvent(event);
-        setProperty("isHovered", false);
-        restyle();
-    }
-
-private:
-    bool m_isPrimary;
-    QLabel* m_icon = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_subtitle = nullptr;
-    QLabel* m_shortcut = nullptr;
-};
 
 QFrame* card(QPushButton* row, QWidget* parent)
 {
@@ -209,8 +127,13 @@ void NewRecordingView::refresh()
         m_language.pick(
             QStringLiteral("Transcribe an existing audio file"), QStringLiteral("Расшифровать готовый аудиофайл")),
         QStringLiteral("Ctrl+I"));
-    for (QPushButton* row : { m_record, m_import })
-        static_cast<RecordingOptionRow*>(row)->restyle();
+    auto* record = static_cast<RecordingOptionRow*>(m_record);
+    auto* import = static_cast<RecordingOptionRow*>(m_import);
+    const int shortcutWidth = std::max(record->shortcutWidth(), import->shortcutWidth());
+    for (RecordingOptionRow* row : { record, import }) {
+        row->setShortcutWidth(shortcutWidth);
+        row->restyle();
+    }
     recordingview::setTextColor(m_icon, design::accent(pal));
     const QString cardSheet = QStringLiteral("QFrame#option-card { background: %1; border-radius: 8px; }")
                                   .arg(design::surface(pal).name(QColor::HexArgb));

@@ -85,3 +85,26 @@ TEST_F(NewRecordingViewTest, PageStaysNarrowAndRowsFillOnHover)
     EXPECT_EQ(view->importRow()->findChildren<QLabel*>().front()->palette().color(QPalette::WindowText),
         design::textSecondary(view->palette()));
 }
+
+TEST_F(NewRecordingViewTest, NarrowPageWrapsTheDescriptionsAndLinesUpTheRows)
+{
+    language->setLanguage(SupportedLanguage::russian, *defaults);
+    auto view = make(false);
+    view->resize(320, 700);
+    view->show();
+    QCoreApplication::processEvents();
+    for (QPushButton* row : { view->recordRow(), view->importRow() }) {
+        EXPECT_FALSE(row->accessibleName().isEmpty()) << "a row without text is named for assistive tools";
+        const QList<QLabel*> labels = row->findChildren<QLabel*>();
+        ASSERT_EQ(labels.size(), 4);
+        EXPECT_FALSE(labels.front()->pixmap().isNull()) << "the row's symbol is drawn";
+        for (QLabel* text : { labels.at(1), labels.at(2) }) {
+            EXPECT_TRUE(text->wordWrap());
+            EXPECT_GE(text->height() + 1, text->heightForWidth(text->width())) << text->text().toStdString();
+            EXPECT_LE(text->geometry().right(), labels.at(3)->geometry().left()) << "the texts stay clear of the key";
+        }
+    }
+    const auto textLeft = [](QPushButton* row) { return row->findChildren<QLabel*>().at(2)->geometry(); };
+    EXPECT_EQ(textLeft(view->recordRow()).left(), textLeft(view->importRow()).left());
+    EXPECT_EQ(textLeft(view->recordRow()).width(), textLeft(view->importRow()).width());
+}

@@ -202,6 +202,10 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
                 }
             }
         }
+        // No section selected: the recording list beside the new-recording page.
+        main->setSelectedSection(std::nullopt);
+        waitForIdle();
+        inspect(QStringLiteral("new-recording"), variant, *window, QSize(1200, 800));
         // A recording with its transcript and summary, opened the way the
         // application opens one (search, the tray's recent recordings, a
         // finished recording): the inbox shows it as its detail. A selection
