@@ -1,12 +1,9 @@
 #include "Audio/FFmpegLibraries.h"
 
 #include "Audio/AudioLog.h"
+#include "Foundation/LazyLibrary.h"
 
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <dlfcn.h>
-#include <mutex>
 #include <type_traits>
 
 extern "C" {
@@ -31,78 +28,35 @@ namespace vell::ffmpeg {
 
 namespace {
 
-enum class Library { avutil, avcodec, avformat, swresample };
-
 // The sonames of the versions the code was compiled against.
-constexpr std::array<const char*, 4> kSonames { "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-    "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-    "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR) };
-
-std::atomic<bool> g_loaded { false };
-
-void* handle(Library library)
-{
-    static std::once_flag once;
-    static std::array<void*, kSonames.size()> handles {};
-    std::call_once(once, [] {
-        for (std::size_t i = 0; i < kSonames.size(); ++i) {
-            handles[i] = ::dlopen(kSonames[i], RTLD_NOW | RTLD_LOCAL);
-            if (!handles[i]) {
-                const char* reason = ::dlerror();
-                qCWarning(loggers::audio, "FFmpeg could not be loaded (%s): %s", kSonames[i],
-                    reason ? reason : "unknown reason");
-            }
-        }
-        g_loaded = true;
-    });
-    return handles[static_cast<std::size_t>(library)];
-}
-
-template <class Function> Function resolve(Library library, const char* name)
-{
-    void* opened = handle(library);
-    if (!opened)
-        return nullptr;
-    void* symbol = ::dlsym(opened, name);
-    if (!symbol)
-        qCWarning(loggers::audio, "FFmpeg has no %s", name);
-    return reinterpret_cast<Function>(symbol);
-}
+constinit LazyLibrary avutil { "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR), &loggers::audio };
+constinit LazyLibrary avcodec { "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR), &loggers::audio };
+constinit LazyLibrary avformat { "libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR), &loggers::audio };
+constinit LazyLibrary swresample { "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR), &loggers::audio };
 
 // What a call answers when FFmpeg is missing: what FFmpeg answers for a
 // failure of its own.
 template <class Result> Result unavailable()
 {
-    if constexpr (std::is_void_v<Result>)
-        return;
-    else if constexpr (std::is_pointer_v<Result>)
-        return nullptr;
-    else if constexpr (std::is_same_v<Result, int>)
+    if constexpr (std::is_same_v<Result, int>)
         return AVERROR(ENOSYS);
     else
-        return Result {};
+        return lazyUnavailable<Result>();
 }
 
 } // namespace
 
 bool librariesLoaded()
 {
-    return g_loaded;
+    return avutil.attempted() || avcodec.attempted() || avformat.attempted() || swresample.attempted();
 }
 
 } // namespace vell::ffmpeg
 
-// One forwarder per function: the library that holds it, the declaration as
-// FFmpeg's header writes it (the compiler checks them against each other)
-// and the call.
+// One forwarder per function, in the library that holds it.
 #define VELL_FFMPEG_FORWARD(library, result, name, parameters, arguments)                                              \
-    extern "C" result name parameters                                                                                  \
-    {                                                                                                                  \
-        static const auto real = vell::ffmpeg::resolve<decltype(&name)>(vell::ffmpeg::Library::library, #name);        \
-        if (!real)                                                                                                     \
-            return vell::ffmpeg::unavailable<result>();                                                                \
-        return real arguments;                                                                                         \
-    }
+    VELL_LAZY_FORWARD_OR(                                                                                              \
+        vell::ffmpeg::library, vell::ffmpeg::unavailable<result>(), result, name, parameters, arguments)
 
 // libavutil
 VELL_FFMPEG_FORWARD(avutil, void*, av_malloc, (size_t size), (size))
