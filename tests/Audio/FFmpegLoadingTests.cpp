@@ -1,6 +1,7 @@
 #include "Audio/AudioFileProbe.h"
 #include "Audio/EncodedAudioDecoder.h"
 #include "Audio/FFmpegLibraries.h"
+#include "support/MappedLibrary.h"
 #include "support/ToneWav.h"
 
 #include <QFile>
@@ -12,12 +13,6 @@ using namespace vell::test;
 
 namespace {
 
-bool mapped(const char* library)
-{
-    QFile maps(QStringLiteral("/proc/self/maps"));
-    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(library);
-}
-
 // ctest runs each test in a process of its own: this one starts with
 // nothing of FFmpeg in it.
 TEST(FFmpegLoading, TheLibrariesAreMappedOnlyWhenAudioIsFirstReadAndThenServeEveryCall)
@@ -25,7 +20,7 @@ TEST(FFmpegLoading, TheLibrariesAreMappedOnlyWhenAudioIsFirstReadAndThenServeEve
     if (ffmpeg::librariesLoaded())
         GTEST_SKIP() << "an earlier test of this process has used FFmpeg";
     for (const char* library : { "libavcodec.so", "libavformat.so", "libavutil.so", "libswresample.so" })
-        EXPECT_FALSE(mapped(library)) << library << " is mapped before any audio was read";
+        EXPECT_FALSE(test::isMapped(library)) << library << " is mapped before any audio was read";
 
     QTemporaryDir folder;
     const QString wav = folder.filePath(QStringLiteral("tone.wav"));
@@ -36,7 +31,7 @@ TEST(FFmpegLoading, TheLibrariesAreMappedOnlyWhenAudioIsFirstReadAndThenServeEve
     EXPECT_TRUE(AudioFileProbe::hasReadableAudio(wav));
     EXPECT_TRUE(ffmpeg::librariesLoaded());
     for (const char* library : { "libavcodec.so", "libavformat.so", "libavutil.so", "libswresample.so" })
-        EXPECT_TRUE(mapped(library)) << library;
+        EXPECT_TRUE(test::isMapped(library)) << library;
 
     const auto audio = EncodedAudioDecoder::decode(toneWav(0.5, 0.5, 16000));
     ASSERT_TRUE(audio);
