@@ -90,11 +90,14 @@ void OnboardingSlide::addCentred(QVBoxLayout* column, QWidget* widget)
 void OnboardingSlide::applyBlock(const Block& block, double visible)
 {
     block.opacity->setOpacity(visible);
+    // Fully shown, the block draws itself: an enabled effect would render
+    // the whole block off screen at every paint inside it.
+    block.opacity->setEnabled(visible < 1.0);
     const int down = static_cast<int>(std::lround(block.shift * (1.0 - visible)));
     block.layout->setContentsMargins(0, down, 0, block.shift - down);
 }
 
-void OnboardingSlide::setActive(bool active)
+void OnboardingSlide::setActive(bool active, bool animated)
 {
     if (active == m_active)
         return;
@@ -104,6 +107,12 @@ void OnboardingSlide::setActive(bool active)
         const Block block = m_blocks[i];
         const double from = block.opacity->opacity();
         const QByteArray name = "entrance-" + QByteArray::number(static_cast<int>(i));
+        if (!animated) {
+            // Stops a change still on its way, then lands where it ends.
+            onboardingmotion::animate(block.frame, name.constData(), 0, 0, QEasingCurve::Linear,
+                [this, block, target](double) { applyBlock(block, target); });
+            continue;
+        }
         onboardingmotion::animate(block.frame, name.constData(), block.delayMs, 450, QEasingCurve::OutCubic,
             [this, block, from, target](double progress) { applyBlock(block, from + (target - from) * progress); });
     }

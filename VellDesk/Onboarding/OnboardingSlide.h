@@ -20,14 +20,16 @@ class LanguageManager;
 // A page of the onboarding: told by the flow whether it is the page on
 // screen, it fades and rises into place when it becomes active and fades and
 // sinks when it stops (opacity 0 and a downward shift while inactive), and it
-// redraws its texts whenever the interface language changes.
+// redraws its texts whenever the interface language changes. A page made
+// active without animation (the first one the window shows) is in place at
+// once; at rest in place it paints directly, not through its fade.
 class OnboardingSlide : public QWidget {
     Q_OBJECT
 public:
     OnboardingSlide(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
 
     bool isActive() const { return m_active; }
-    void setActive(bool active);
+    void setActive(bool active, bool animated = true);
 
 protected:
     SupportedLanguage language() const;

@@ -42,17 +42,19 @@ using Policy = OnboardingPermissionPrimaryActionPolicy;
 
 // The pages side by side, each as wide as the strip, shifted so that the
 // current one is in view; pages out of view are hidden, which also takes
-// them out of the focus chain and away from assistive technologies.
+// them out of the focus chain and away from assistive technologies. A page's
+// place stays empty until the flow builds it.
 class OnboardingView::PageStrip final : public QWidget {
 public:
-    explicit PageStrip(QWidget* parent)
+    PageStrip(std::size_t count, QWidget* parent)
         : QWidget(parent)
+        , m_pages(count, nullptr)
     {
     }
 
     // Each page scrolls on its own where the window is too short for it
     // (the smallest window, longer Russian texts); it never scrolls sideways.
-    void addPage(QWidget* page)
+    void setPage(std::size_t index, QWidget* page)
     {
         auto* scroll = new QScrollArea(this);
         scroll->setObjectName(QStringLiteral("onboarding-page-scroll"));
@@ -62,7 +64,7 @@ public:
         scroll->viewport()->setAutoFillBackground(false);
         scroll->setWidget(page);
         page->setAutoFillBackground(false);
-        m_pages.push_back(scroll);
+        m_pages[index] = scroll;
         place();
     }
 
@@ -93,6 +95,8 @@ private:
     {
         const int w = width();
         for (std::size_t i = 0; i < m_pages.size(); ++i) {
+            if (!m_pages[i])
+                continue;
             const double position = static_cast<double>(i) - m_offset;
             m_pages[i]->setGeometry(static_cast<int>(std::lround(position * w)), 0, w, height());
             m_pages[i]->setVisible(std::abs(position) < 0.999);
@@ -172,7 +176,8 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
     indicatorRow->setContentsMargins(0, 0, 0, 8);
     indicatorRow->setSpacing(6);
     column->addWidget(m_indicator, 0, Qt::AlignHCenter);
-    m_strip = new PageStrip(this);
+    m_slides.assign(m_pages.size(), nullptr);
+    m_strip = new PageStrip(m_pages.size(), this);
     column->addWidget(m_strip, 1);
 
     auto* bar = new QWidget(this);
@@ -200,7 +205,7 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
         shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, [this] {
             if (currentPageKind() == OnboardingPage::sandbox) {
-                if (auto* sandbox = static_cast<OnboardingDictationSandboxSlide*>(slide(OnboardingPage::sandbox)))
+                if (auto* sandbox = static_cast<OnboardingDictationSandboxSlide*>(builtSlide(OnboardingPage::sandbox)))
                     sandbox->pressDefaultAction();
                 return;
             }
@@ -208,7 +213,6 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
         });
     }
 
-    buildPages();
     connect(m_services.language, &LanguageManager::currentChanged, this, [this] { retranslate(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible())
@@ -223,7 +227,16 @@ OnboardingView::~OnboardingView()
     stopPermissionPolling();
 }
 
-OnboardingSlide* OnboardingView::slide(OnboardingPage page) const
+OnboardingSlide* OnboardingView::slide(OnboardingPage page)
+{
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        if (m_pages[i] == page)
+            return ensureSlide(i);
+    }
+    return nullptr;
+}
+
+OnboardingSlide* OnboardingView::builtSlide(OnboardingPage page) const
 {
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         if (m_pages[i] == page)
@@ -247,13 +260,15 @@ int OnboardingView::restoredPage(OnboardingPhase phase, const Defaults& defaults
     return 0;
 }
 
-void OnboardingView::buildPages()
+OnboardingSlide* OnboardingView::ensureSlide(std::size_t index)
 {
-    for (OnboardingPage page : m_pages) {
-        OnboardingSlide* made = makePage(page);
-        m_slides.push_back(made);
-        m_strip->addPage(made);
+    if (!m_slides[index]) {
+        // Made inactive and out of view; the flow makes it active when it comes in.
+        OnboardingSlide* made = makePage(m_pages[index]);
+        m_slides[index] = made;
+        m_strip->setPage(index, made);
     }
+    return m_slides[index];
 }
 
 OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
@@ -299,8 +314,12 @@ void OnboardingView::setCurrentPage(int page, bool animated)
     page = std::clamp(page, 0, last);
     const bool changed = page != m_currentPage;
     m_currentPage = page;
-    for (std::size_t i = 0; i < m_slides.size(); ++i)
-        m_slides[i]->setActive(static_cast<int>(i) == m_currentPage);
+    // Only the page coming into view is built; the rest wait until first shown.
+    ensureSlide(static_cast<std::size_t>(m_currentPage));
+    for (std::size_t i = 0; i < m_slides.size(); ++i) {
+        if (m_slides[i])
+            m_slides[i]->setActive(static_cast<int>(i) == m_currentPage, animated);
+    }
     m_strip->showPage(m_currentPage, animated);
     retranslate();
     if (changed) {
@@ -475,9 +494,9 @@ void OnboardingView::refreshPermissions()
 void OnboardingView::updatePermissionPage()
 {
     m_permissions.showSettingsRestartHint = showSettingsRestartHint();
-    if (auto* page = static_cast<OnboardingPermissionSlide*>(slide(OnboardingPage::permission)))
+    if (auto* page = static_cast<OnboardingPermissionSlide*>(builtSlide(OnboardingPage::permission)))
         page->setState(m_permissions);
-    if (auto* page = static_cast<OnboardingVoiceSetupSlide*>(slide(OnboardingPage::voiceSetup)))
+    if (auto* page = static_cast<OnboardingVoiceSetupSlide*>(builtSlide(OnboardingPage::voiceSetup)))
         page->setHasMicrophonePermission(m_permissions.hasMicrophonePermission());
     m_continue->setText(primaryButtonTitle());
 }

@@ -94,7 +94,8 @@ public:
     const std::vector<OnboardingPage>& pages() const { return m_pages; }
     int currentPage() const { return m_currentPage; }
     OnboardingPage currentPageKind() const { return m_pages[static_cast<std::size_t>(m_currentPage)]; }
-    OnboardingSlide* slide(OnboardingPage page) const;
+    // The phase's page of that kind, built now if it has not been shown yet.
+    OnboardingSlide* slide(OnboardingPage page);
 
     // The saved page of the phase, within its pages.
     static int restoredPage(OnboardingPhase phase, const Defaults& defaults);
@@ -131,7 +132,10 @@ protected:
 private:
     class PageStrip;
 
-    void buildPages();
+    // The page at `index`, built on first use; builtSlide gives only one
+    // already built.
+    OnboardingSlide* ensureSlide(std::size_t index);
+    OnboardingSlide* builtSlide(OnboardingPage page) const;
     OnboardingSlide* makePage(OnboardingPage page);
     void setCurrentPage(int page, bool animated);
     void saveCurrentPage();

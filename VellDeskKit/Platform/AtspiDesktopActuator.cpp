@@ -285,8 +285,10 @@ AtspiDesktopActuator::AtspiDesktopActuator(AtspiWorker& worker, std::shared_ptr<
 
 AtspiDesktopActuator::~AtspiDesktopActuator()
 {
-    // The references are released where they were taken.
-    m_worker.post([elements = m_elements] { elements->clear(); });
+    // The references are released where they were taken; a worker that
+    // never started took none.
+    if (m_worker.hasStarted())
+        m_worker.post([elements = m_elements] { elements->clear(); });
 }
 
 std::shared_ptr<DesktopActuator> AtspiDesktopActuator::create(std::shared_ptr<DesktopSession> session)

@@ -13,17 +13,22 @@ AtspiWorker& AtspiWorker::shared()
     return worker;
 }
 
-AtspiWorker::AtspiWorker()
+void AtspiWorker::start()
 {
-    m_context = g_main_context_new();
-    m_loop = g_main_loop_new(m_context, FALSE);
-    m_thread = std::thread([this] { run(); });
-    std::unique_lock lock(m_mutex);
-    m_ready.wait(lock, [this] { return m_started; });
+    std::call_once(m_startOnce, [this] {
+        m_context = g_main_context_new();
+        m_loop = g_main_loop_new(m_context, FALSE);
+        m_thread = std::thread([this] { run(); });
+        std::unique_lock lock(m_mutex);
+        m_ready.wait(lock, [this] { return m_started; });
+        m_hasStarted.store(true, std::memory_order_release);
+    });
 }
 
 AtspiWorker::~AtspiWorker()
 {
+    if (!m_loop)
+        return;
     g_main_loop_quit(m_loop);
     if (m_thread.joinable())
         m_thread.join();
@@ -56,8 +61,15 @@ void AtspiWorker::run()
     g_main_context_pop_thread_default(m_context);
 }
 
+bool AtspiWorker::isConnected()
+{
+    start();
+    return m_connected;
+}
+
 void AtspiWorker::post(std::function<void()> job)
 {
+    start();
     auto* owned = new std::function<void()>(std::move(job));
     g_main_context_invoke_full(
         m_context, G_PRIORITY_DEFAULT,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -25,24 +26,31 @@ class AtspiWorker final {
 public:
     static constexpr std::chrono::milliseconds kCallTimeout { 500 };
 
-    // The process's worker, started on first use. False from isConnected()
-    // when there is no accessibility bus; jobs then still run.
+    // The process's worker. Its thread starts, and libatspi is opened and
+    // connects to the bus, on the first post() or isConnected(), not when the
+    // worker is made. False from isConnected() when there is no
+    // accessibility bus; jobs then still run.
     static AtspiWorker& shared();
 
     AtspiWorker(const AtspiWorker&) = delete;
     AtspiWorker& operator=(const AtspiWorker&) = delete;
     ~AtspiWorker();
 
-    bool isConnected() const { return m_connected; }
+    bool isConnected();
+    // Whether the thread has started (no job has run before it).
+    bool hasStarted() const { return m_hasStarted.load(std::memory_order_acquire); }
     // Runs `job` on the worker's thread, in order.
     void post(std::function<void()> job);
 
 private:
-    AtspiWorker();
+    AtspiWorker() = default;
+    void start();
     void run();
 
     _GMainContext* m_context = nullptr;
     _GMainLoop* m_loop = nullptr;
+    std::once_flag m_startOnce;
+    std::atomic<bool> m_hasStarted { false };
     std::mutex m_mutex;
     std::condition_variable m_ready;
     bool m_started = false;

@@ -2,6 +2,7 @@
 #include "OnboardingTestSupport.h"
 #include "Shell/OnboardingFlags.h"
 
+#include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -189,6 +190,45 @@ TEST_F(OnboardingFlowTest, OnlyTheCurrentPageIsActiveAndShown)
         EXPECT_EQ(page->isActive(), static_cast<int>(i) == view->currentPage());
         EXPECT_EQ(page->isVisibleTo(view.get()), static_cast<int>(i) == view->currentPage());
     }
+}
+
+TEST_F(OnboardingFlowTest, PagesAreBuiltWhenFirstShownAndTheFirstIsInPlaceAtOnceDrawnDirectly)
+{
+    // Real animation times: the page the window opens on has no entrance.
+    onboardingmotion::setDurationScale(1.0);
+    auto view = makeView(OnboardingPhase::preAuth);
+    EXPECT_EQ(view->findChildren<OnboardingSlide*>().size(), 1U) << "only the page on screen is built";
+    const auto effects = view->findChildren<QGraphicsOpacityEffect*>();
+    ASSERT_FALSE(effects.isEmpty());
+    for (QGraphicsOpacityEffect* effect : effects) {
+        EXPECT_DOUBLE_EQ(effect->opacity(), 1.0);
+        EXPECT_FALSE(effect->isEnabled()) << "a block at rest paints without its effect";
+    }
+    onboardingmotion::setDurationScale(0);
+
+    view->advance();
+    EXPECT_EQ(view->findChildren<OnboardingSlide*>().size(), 2U);
+    for (QGraphicsOpacityEffect* effect : view->slide(Page::valueProps)->findChildren<QGraphicsOpacityEffect*>())
+        EXPECT_FALSE(effect->isEnabled()) << "the entrance ended in place";
+    view->goBack();
+    EXPECT_EQ(view->findChildren<OnboardingSlide*>().size(), 2U) << "a page once built is kept";
+}
+
+TEST_F(OnboardingFlowTest, ThePageRestoredAtLaunchIsTheOnlyOneBuiltAndALaterPageShowsTheStatesOfItsTime)
+{
+    defaults->setValue(onboardingpage::savedPageKey(OnboardingPhase::preAuth), 1);
+    probe.microphone = PermissionProbe::MicrophoneStatus::denied;
+    auto view = makeView(OnboardingPhase::preAuth);
+    EXPECT_EQ(view->currentPageKind(), Page::valueProps);
+    EXPECT_EQ(view->findChildren<OnboardingSlide*>().size(), 1U);
+    // Granted while the permission page was not built yet.
+    probe.microphone = PermissionProbe::MicrophoneStatus::authorized;
+    view->refreshPermissions();
+    view->advance();
+    ASSERT_EQ(view->currentPageKind(), Page::permission);
+    auto* granted = view->findChild<QWidget*>(QStringLiteral("onboarding-permission-microphone-granted"));
+    ASSERT_NE(granted, nullptr);
+    EXPECT_TRUE(granted->isVisibleTo(view.get()));
 }
 
 } // namespace
