@@ -193,7 +193,7 @@ TEST_F(AudioCompressorTest, ALongCopyIsIndexedAsFFmpegsOwnMuxerIndexesTheSamePac
     ASSERT_TRUE(remux.waitForFinished(60000));
     ASSERT_EQ(remux.exitCode(), 0) << remux.readAllStandardError().toStdString();
     const QByteArray ours = packetList(result.filePath);
-    EXPECT_EQ(ours.count('\n'), 1178) << "75.3 s in 1024-frame packets, and the priming";
+    EXPECT_EQ(ours.count("packet,"), 1178) << "75.3 s in 1024-frame packets, and the priming";
     EXPECT_EQ(ours, packetList(path("remuxed.m4a")));
 
     QProcess decode;
