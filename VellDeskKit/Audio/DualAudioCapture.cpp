@@ -166,7 +166,6 @@ void DualAudioCapture::startTasks()
     const std::uint64_t run = ++m_run;
     m_micStream = m_mic->audioBuffers();
     m_systemStream = m_system->audioBuffers();
-    pumpMicrophone(run);
     pumpSystemAudio(run);
     checkSystemAudioEarly(run);
     m_flushCancel.emplace();
@@ -197,19 +196,14 @@ void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
         setSystemAudioStalled(false);
 }
 
-// A source's stream that ends with an error ends its pump like a normal end:
-// the loss itself reaches the capture through the source's `inputLost`.
-QCoro::Task<void> DualAudioCapture::pumpMicrophone(std::uint64_t run)
+void DualAudioCapture::takeMicrophoneBuffers()
 {
-    auto alive = m_lifetime.alive();
-    while (true) {
-        auto next = co_await captured(m_micStream.next());
-        if (!alive || run != m_run || next.failed() || !next.value())
-            co_return;
-        queueMicrophone(*next.value());
-    }
+    while (auto buffer = m_micStream.tryNext())
+        queueMicrophone(*buffer);
 }
 
+// A source's stream that ends with an error ends its pump like a normal end:
+// the loss itself reaches the capture through the source's `inputLost`.
 QCoro::Task<void> DualAudioCapture::pumpSystemAudio(std::uint64_t run)
 {
     auto alive = m_lifetime.alive();
@@ -269,6 +263,7 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
 
 void DualAudioCapture::flush()
 {
+    takeMicrophoneBuffers();
     std::unique_lock lock(m_lock);
     const std::size_t mic = m_micBuffer.size();
     const std::size_t sys = m_systemBuffer.size();
@@ -355,8 +350,7 @@ QCoro::Task<void> DualAudioCapture::finishRun(std::exception_ptr failure)
         co_return;
     // What the microphone recorded up to its stop is still queued in its
     // stream: it goes into the last chunk rather than being lost.
-    while (auto buffer = m_micStream.tryNext())
-        queueMicrophone(*buffer);
+    takeMicrophoneBuffers();
     if (m_hasSystemAudio) {
         co_await m_system->stop();
         if (!alive)
@@ -446,6 +440,9 @@ QCoro::Task<void> DualAudioCapture::resume()
             logUndoFailure("pause the system audio again", co_await captured(m_system->pause()));
         std::move(resumed).take();
     }
+    // What reached the microphone's stream while paused is dropped, as a
+    // paused capture drops what arrives.
+    takeMicrophoneBuffers();
     {
         std::lock_guard lock(m_lock);
         m_isPaused = false;

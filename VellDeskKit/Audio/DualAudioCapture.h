@@ -87,7 +87,10 @@ private:
     // resume: its own failure is logged, the first one is what the caller sees.
     static void logUndoFailure(const char* step, const Captured<void>& outcome);
     void startTasks();
-    QCoro::Task<void> pumpMicrophone(std::uint64_t run);
+    // Moves what the microphone delivered since the last call into the
+    // queue; the cutter calls it, so the microphone's buffers cost the main
+    // loop no wake-up of their own.
+    void takeMicrophoneBuffers();
     QCoro::Task<void> pumpSystemAudio(std::uint64_t run);
     QCoro::Task<void> checkSystemAudioEarly(std::uint64_t run);
     QCoro::Task<void> runFlushLoop(CancellationToken token);
