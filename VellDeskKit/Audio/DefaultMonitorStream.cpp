@@ -264,10 +264,12 @@ QCoro::Task<void> DefaultMonitorStream::followOnce()
         if (!alive)
             co_return;
     }
-    m_activeGeneration = generation;
-    m_gate->activate(generation);
+    // The previous stream closes while its blocks still pass: what it
+    // gathered up to the switch goes out before the new one's first.
     auto previous = std::exchange(m_current, std::move(next));
     previous.reset();
+    m_activeGeneration = generation;
+    m_gate->activate(generation);
     ++m_switches;
     qCInfo(loggers::systemAudio(), "[SysAudio] Default output is now %s: recording %s", output->sink.name.c_str(),
         target.c_str());
