@@ -23,9 +23,19 @@ struct AudioDeviceStreamRequest {
     std::uint32_t channelCount = 0;
     // Frames per callback asked of the server (a hint).
     std::uint32_t framesPerBuffer = 0;
+    // When not 0, the blocks the server sends are gathered and handed on in
+    // buffers of at least this many frames, so a consumer that has no use
+    // for smaller blocks is called a few times per second instead of for
+    // every packet. What is gathered is never lost: it is handed on before a
+    // move to another source, before the stream pauses, when the server ends
+    // the stream and when it is closed.
+    std::uint32_t framesPerDelivery = 0;
     // Called on the server's audio thread for every block recorded: 32-bit
     // float planar at the stream's format. The buffer may be reused once the
-    // call returns: keep a copy, not the buffer. Must not block.
+    // call returns: keep a copy, not the buffer. Must not block. The last
+    // gathered frames (see framesPerDelivery) may come from the thread that
+    // pauses or closes the stream, never at the same time as a call from
+    // the audio thread.
     std::function<void(const PCMBuffer&)> onBuffer;
     // Called on the main thread when the server ends the stream (device
     // removed, server gone); not when the stream is closed by its owner.

@@ -156,6 +156,7 @@ AudioDeviceStreamRequest DefaultMonitorStream::requestFor(std::uint64_t generati
     request.sampleRate = m_request.sampleRate;
     request.channelCount = m_request.channelCount;
     request.framesPerBuffer = m_request.framesPerBuffer;
+    request.framesPerDelivery = m_request.framesPerDelivery;
     request.onBuffer = [gate = m_gate, generation](const PCMBuffer& buffer) { gate->deliver(generation, buffer); };
     request.onMoved = [gate = m_gate, generation](const std::string&) { gate->moved(generation); };
     request.onEnded = [this, alive = m_lifetime.alive(), generation] {
@@ -263,10 +264,12 @@ QCoro::Task<void> DefaultMonitorStream::followOnce()
         if (!alive)
             co_return;
     }
-    m_activeGeneration = generation;
-    m_gate->activate(generation);
+    // The previous stream closes while its blocks still pass: what it
+    // gathered up to the switch goes out before the new one's first.
     auto previous = std::exchange(m_current, std::move(next));
     previous.reset();
+    m_activeGeneration = generation;
+    m_gate->activate(generation);
     ++m_switches;
     qCInfo(loggers::systemAudio(), "[SysAudio] Default output is now %s: recording %s", output->sink.name.c_str(),
         target.c_str());

@@ -60,7 +60,7 @@ void DualAudioCapture::connectSources()
         if (!m_isRecording)
             return;
         qCWarning(loggers::dualAudio(), "[Dual] System audio stream ended by the audio server — marking stalled.");
-        setSystemAudioStalled(true);
+        markSystemAudioStalled();
     });
 }
 
@@ -68,6 +68,15 @@ void DualAudioCapture::setSystemAudioStalled(bool stalled)
 {
     if (m_systemAudioStalled.exchange(stalled) != stalled)
         Q_EMIT systemAudioStalledChanged(stalled);
+}
+
+void DualAudioCapture::markSystemAudioStalled()
+{
+    // What arrived before the stall was seen belongs before it.
+    takeSystemBuffers();
+    setSystemAudioStalled(true);
+    if (m_isRecording && m_systemWatchRun != m_run)
+        watchStalledSystemAudio(m_run);
 }
 
 void DualAudioCapture::handleMicrophoneLost()
@@ -166,8 +175,6 @@ void DualAudioCapture::startTasks()
     const std::uint64_t run = ++m_run;
     m_micStream = m_mic->audioBuffers();
     m_systemStream = m_system->audioBuffers();
-    pumpMicrophone(run);
-    pumpSystemAudio(run);
     checkSystemAudioEarly(run);
     m_flushCancel.emplace();
     m_flushTask.emplace(runFlushLoop(m_flushCancel->token()));
@@ -197,28 +204,36 @@ void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
         setSystemAudioStalled(false);
 }
 
-// A source's stream that ends with an error ends its pump like a normal end:
-// the loss itself reaches the capture through the source's `inputLost`.
-QCoro::Task<void> DualAudioCapture::pumpMicrophone(std::uint64_t run)
+void DualAudioCapture::takeMicrophoneBuffers()
 {
-    auto alive = m_lifetime.alive();
-    while (true) {
-        auto next = co_await captured(m_micStream.next());
-        if (!alive || run != m_run || next.failed() || !next.value())
-            co_return;
-        queueMicrophone(*next.value());
-    }
+    while (auto buffer = m_micStream.tryNext())
+        queueMicrophone(*buffer);
 }
 
-QCoro::Task<void> DualAudioCapture::pumpSystemAudio(std::uint64_t run)
+void DualAudioCapture::takeSystemBuffers()
+{
+    if (m_systemWatchRun == m_run)
+        return; // the watch takes them as they come
+    while (auto buffer = m_systemStream.tryNext())
+        queueSystem(*buffer);
+}
+
+// A stream that ends with an error ends the watch like a normal end: the
+// loss itself reaches the capture through the source's `inputLost`.
+QCoro::Task<void> DualAudioCapture::watchStalledSystemAudio(std::uint64_t run)
 {
     auto alive = m_lifetime.alive();
-    while (true) {
+    m_systemWatchRun = run;
+    while (m_systemAudioStalled.load()) {
         auto next = co_await captured(m_systemStream.next());
-        if (!alive || run != m_run || next.failed() || !next.value())
+        if (!alive)
             co_return;
+        if (run != m_run || next.failed() || !next.value())
+            break;
         queueSystem(*next.value());
     }
+    if (m_systemWatchRun == run)
+        m_systemWatchRun = 0;
 }
 
 QCoro::Task<void> DualAudioCapture::checkSystemAudioEarly(std::uint64_t run)
@@ -230,7 +245,7 @@ QCoro::Task<void> DualAudioCapture::checkSystemAudioEarly(std::uint64_t run)
     if (isPaused())
         co_return;
     qCWarning(loggers::dualAudio(), "[Dual] System audio tap produced no buffers within 3s — marking stalled.");
-    setSystemAudioStalled(true);
+    markSystemAudioStalled();
 }
 
 QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
@@ -261,7 +276,7 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
             continue;
         }
         if (++staleChecks >= 2) {
-            setSystemAudioStalled(true);
+            markSystemAudioStalled();
             qCWarning(loggers::dualAudio(), "[Dual] System audio produced no buffers for %lds.", long(staleChecks) * 3);
         }
     }
@@ -269,6 +284,8 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
 
 void DualAudioCapture::flush()
 {
+    takeMicrophoneBuffers();
+    takeSystemBuffers();
     std::unique_lock lock(m_lock);
     const std::size_t mic = m_micBuffer.size();
     const std::size_t sys = m_systemBuffer.size();
@@ -348,15 +365,14 @@ QCoro::Task<void> DualAudioCapture::finishRun(std::exception_ptr failure)
             co_return;
     }
     m_flushCancel.reset();
-    ++m_run; // the pumps and the early check of this run end
+    ++m_run; // the watch and the early check of this run end
 
     co_await m_mic->stop();
     if (!alive)
         co_return;
     // What the microphone recorded up to its stop is still queued in its
     // stream: it goes into the last chunk rather than being lost.
-    while (auto buffer = m_micStream.tryNext())
-        queueMicrophone(*buffer);
+    takeMicrophoneBuffers();
     if (m_hasSystemAudio) {
         co_await m_system->stop();
         if (!alive)
@@ -395,36 +411,34 @@ void DualAudioCapture::resetBuffers()
 
 QCoro::Task<void> DualAudioCapture::pause()
 {
-    if (!m_isRecording || isPaused())
+    if (!m_isRecording || isPaused() || m_isPausing)
         co_return;
     auto alive = m_lifetime.alive();
-    flush();
-    {
-        std::lock_guard lock(m_lock);
-        m_isPaused = true;
-    }
-    const auto undo = [this] {
-        std::lock_guard lock(m_lock);
-        m_isPaused = false;
-        m_lastSystemBufferAt = m_clock.now();
-    };
+    // The sources hand on what they recorded up to their pause; the capture
+    // drops what arrives only once both are paused, so that goes into the
+    // recording.
+    m_isPausing = true;
     if (m_hasSystemAudio) {
         auto systemPaused = co_await captured(m_system->pause());
-        if (systemPaused.failed() && alive)
-            undo();
+        if (alive)
+            m_isPausing = !systemPaused.failed();
         std::move(systemPaused).take();
         if (!alive)
             co_return;
     }
     auto micPaused = co_await captured(m_mic->pause());
-    if (micPaused.failed() && alive) {
-        undo();
-        if (m_hasSystemAudio)
-            logUndoFailure("resume the system audio", co_await captured(m_system->resume()));
-    }
+    if (alive)
+        m_isPausing = false;
+    if (micPaused.failed() && alive && m_hasSystemAudio)
+        logUndoFailure("resume the system audio", co_await captured(m_system->resume()));
     std::move(micPaused).take();
-    if (!alive)
-        co_return;
+    if (!alive || !m_isRecording)
+        co_return; // stopped meanwhile: the stop took what was recorded
+    flush();
+    {
+        std::lock_guard lock(m_lock);
+        m_isPaused = true;
+    }
     qCInfo(loggers::dualAudio(), "[Dual] Paused recording");
     Q_EMIT stateChanged();
 }
@@ -446,6 +460,10 @@ QCoro::Task<void> DualAudioCapture::resume()
             logUndoFailure("pause the system audio again", co_await captured(m_system->pause()));
         std::move(resumed).take();
     }
+    // What reached the sources' streams while paused is dropped, as a
+    // paused capture drops what arrives.
+    takeMicrophoneBuffers();
+    takeSystemBuffers();
     {
         std::lock_guard lock(m_lock);
         m_isPaused = false;

@@ -87,8 +87,17 @@ private:
     // resume: its own failure is logged, the first one is what the caller sees.
     static void logUndoFailure(const char* step, const Captured<void>& outcome);
     void startTasks();
-    QCoro::Task<void> pumpMicrophone(std::uint64_t run);
-    QCoro::Task<void> pumpSystemAudio(std::uint64_t run);
+    // Moves what the microphone delivered since the last call into the
+    // queue; the cutter calls it, so the microphone's buffers cost the main
+    // loop no wake-up of their own.
+    void takeMicrophoneBuffers();
+    // The same for the system side, unless a watch of a stalled system side
+    // takes its buffers as they come.
+    void takeSystemBuffers();
+    // Sets the stall and, while it lasts, takes each system buffer as it
+    // arrives, so that audible audio clears it at once.
+    void markSystemAudioStalled();
+    QCoro::Task<void> watchStalledSystemAudio(std::uint64_t run);
     QCoro::Task<void> checkSystemAudioEarly(std::uint64_t run);
     QCoro::Task<void> runFlushLoop(CancellationToken token);
     void queueMicrophone(const PCMBuffer& buffer);
@@ -105,8 +114,10 @@ private:
     AudioBufferStreamSlot m_output;
 
     bool m_isRecording = false;
+    bool m_isPausing = false; // the sources are being paused
     std::atomic<bool> m_hasSystemAudio { false };
-    std::uint64_t m_run = 0; // a pump or check of an older run ends at once
+    std::uint64_t m_run = 0; // a watch or check of an older run ends at once
+    std::uint64_t m_systemWatchRun = 0; // the run whose stalled system side is watched; 0: none
     AudioBufferStream m_micStream;
     AudioBufferStream m_systemStream;
     std::optional<CancellationSource> m_flushCancel;

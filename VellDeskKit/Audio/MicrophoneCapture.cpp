@@ -39,6 +39,9 @@ QCoro::Task<void> MicrophoneCapture::start()
     request.sampleRate = input.sampleRate;
     request.channelCount = input.channelCount;
     request.framesPerBuffer = m_config.bufferSize;
+    // The audio is cut every 0.16 s: the server's packets, a few
+    // milliseconds each, are converted a fragment at a time.
+    request.framesPerDelivery = m_config.bufferSize;
     request.onBuffer = [tap = m_tap](const PCMBuffer& buffer) { tap->process(buffer); };
     // The stream calls this from inside itself: the capture closes it on a
     // later turn of the loop (a call that finds the capture gone is dropped).
@@ -81,8 +84,9 @@ QCoro::Task<void> MicrophoneCapture::pause()
 {
     if (!m_isRecording || m_isPaused)
         co_return;
-    m_tap->setPaused(true);
     m_isPaused = true;
+    // The stream hands on what it recorded up to the pause while it pauses:
+    // the tap lets that through and drops only what comes after.
     if (m_stream) {
         try {
             co_await m_stream->setCorked(true);
@@ -91,6 +95,8 @@ QCoro::Task<void> MicrophoneCapture::pause()
                 qUtf8Printable(describeException(error)));
         }
     }
+    if (m_isPaused) // unless a resume came meanwhile
+        m_tap->setPaused(true);
     qCInfo(loggers::mic(), "[Mic] Engine paused");
     Q_EMIT stateChanged();
 }

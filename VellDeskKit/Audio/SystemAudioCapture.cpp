@@ -150,6 +150,9 @@ QCoro::Task<void> SystemAudioCapture::start()
     request.sampleRate = native.sampleRate;
     request.channelCount = native.channelCount;
     request.framesPerBuffer = m_config.bufferSize;
+    // The audio is cut every 0.16 s: the server's packets, a few
+    // milliseconds each, are converted a fragment at a time.
+    request.framesPerDelivery = m_config.bufferSize;
     request.onBuffer = [tap = m_tap, flags = m_flags](const PCMBuffer& buffer) {
         if (buffer.frameLength() == 0)
             return;

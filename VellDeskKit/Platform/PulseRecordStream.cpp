@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <mutex>
 #include <pulse/error.h>
 #include <pulse/stream.h>
@@ -32,7 +35,70 @@ struct PulseRecordStream::Shared {
     // The owner's alive flag for the queued end notice.
     std::shared_ptr<std::atomic<bool>> ownerAlive = std::make_shared<std::atomic<bool>>(true);
     std::optional<PulseContext::ReplySink<bool>> openSink; // while opening
+    // What arrived since the last hand-over, planar, in a buffer that is kept
+    // from one hand-over to the next. Touched by the loop's thread, or by
+    // another under the loop's lock.
+    std::uint32_t deliveryFrames = 0;
+    std::optional<PCMBuffer> gathered;
+    std::uint32_t gatheredFrames = 0;
 };
+
+bool PulseRecordStream::reserveGathered(Shared& shared, std::uint32_t frames)
+{
+    const std::uint64_t needed = std::uint64_t(shared.gatheredFrames) + frames;
+    if (shared.gathered && needed <= shared.gathered->frameCapacity())
+        return true;
+    if (needed > std::numeric_limits<std::uint32_t>::max())
+        return false;
+    const std::uint64_t capacity = std::max<std::uint64_t>({ needed, 2ULL * shared.deliveryFrames, 4096 });
+    auto grown = PCMBuffer::allocate(shared.format, std::uint32_t(std::min<std::uint64_t>(capacity, 0xffffffffU)));
+    if (!grown)
+        return false;
+    if (shared.gathered) {
+        for (std::uint32_t c = 0; c < shared.format.channelCount; ++c)
+            std::memcpy(grown->floatChannelData(c), shared.gathered->floatChannelData(c),
+                std::size_t(shared.gatheredFrames) * sizeof(float));
+    }
+    shared.gathered = std::move(grown);
+    return true;
+}
+
+void PulseRecordStream::gather(pa_stream* stream, Shared& shared)
+{
+    const std::uint32_t channels = shared.format.channelCount;
+    while (pa_stream_readable_size(stream) > 0) {
+        const void* data = nullptr;
+        std::size_t bytes = 0;
+        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+            return;
+        const std::size_t frames = bytes / sizeof(float) / channels;
+        if (frames > 0 && frames <= std::numeric_limits<std::uint32_t>::max()
+            && reserveGathered(shared, std::uint32_t(frames))) {
+            for (std::uint32_t c = 0; c < channels; ++c) {
+                float* plane = shared.gathered->floatChannelData(c) + shared.gatheredFrames;
+                if (!data) {
+                    // A hole: what was lost is handed on as silence.
+                    std::fill(plane, plane + frames, 0.0F);
+                    continue;
+                }
+                const float* source = static_cast<const float*>(data) + c;
+                for (std::size_t f = 0; f < frames; ++f, source += channels)
+                    plane[f] = *source;
+            }
+            shared.gatheredFrames += std::uint32_t(frames);
+        }
+        pa_stream_drop(stream);
+    }
+}
+
+void PulseRecordStream::handOver(Shared& shared)
+{
+    if (shared.gatheredFrames == 0 || !shared.gathered)
+        return;
+    shared.gathered->setFrameLength(std::exchange(shared.gatheredFrames, 0));
+    if (shared.onBuffer)
+        shared.onBuffer(*shared.gathered);
+}
 
 PulseRecordStream::PulseRecordStream(std::shared_ptr<PulseContext> context, AudioFormat format)
     : m_context(std::move(context))
@@ -50,6 +116,10 @@ PulseRecordStream::~PulseRecordStream()
     // Under the loop's lock no callback runs; once the callbacks are gone,
     // none runs again.
     PulseContext::Lock lock(*m_context);
+    // What was recorded up to the close still goes out.
+    if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
+        gather(m_stream, *m_shared);
+    handOver(*m_shared);
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
@@ -78,6 +148,9 @@ void PulseRecordStream::updateSource(pa_stream* stream, Shared& shared)
 void PulseRecordStream::onMoved(pa_stream* stream, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
+    // What arrived before the move was recorded from the previous source.
+    gather(stream, *shared);
+    handOver(*shared);
     updateSource(stream, *shared);
     if (shared->onMoved) {
         const char* name = pa_stream_get_device_name(stream);
@@ -99,6 +172,7 @@ void PulseRecordStream::onState(pa_stream* stream, void* userdata)
     if (state != PA_STREAM_FAILED && state != PA_STREAM_TERMINATED)
         return;
     const bool wasRunning = shared->running.exchange(false);
+    handOver(*shared);
     if (auto sink = std::exchange(shared->openSink, std::nullopt)) {
         sink->yield(DeviceError(
             Kind::streamFailed, QString::fromUtf8(pa_strerror(pa_context_errno(pa_stream_get_context(stream))))));
@@ -118,27 +192,9 @@ void PulseRecordStream::onState(pa_stream* stream, void* userdata)
 void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
-    const std::uint32_t channels = shared->format.channelCount;
-    while (pa_stream_readable_size(stream) > 0) {
-        const void* data = nullptr;
-        std::size_t bytes = 0;
-        if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
-            return;
-        std::optional<PCMBuffer> buffer;
-        if (data) {
-            buffer = planarBufferFromInterleaved(
-                static_cast<const float*>(data), bytes, channels, shared->format.sampleRate);
-        } else {
-            // A hole: what was lost is handed on as silence.
-            const auto frames = std::uint32_t(bytes / sizeof(float) / channels);
-            buffer = frames ? PCMBuffer::allocate(shared->format, frames) : std::nullopt;
-            if (buffer)
-                buffer->setFrameLength(frames);
-        }
-        pa_stream_drop(stream);
-        if (buffer && shared->onBuffer)
-            shared->onBuffer(*buffer);
-    }
+    gather(stream, *shared);
+    if (shared->gatheredFrames >= shared->deliveryFrames)
+        handOver(*shared);
 }
 
 QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
@@ -156,6 +212,7 @@ QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseRecordStream::open(
     self->m_shared->onBuffer = std::move(request.onBuffer);
     self->m_shared->onEnded = std::move(request.onEnded);
     self->m_shared->onMoved = std::move(request.onMoved);
+    self->m_shared->deliveryFrames = request.framesPerDelivery;
 
     const pa_sample_spec spec { PA_SAMPLE_FLOAT32NE, std::uint32_t(request.sampleRate),
         std::uint8_t(request.channelCount) };
@@ -195,6 +252,11 @@ QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
     const QString what
         = corked ? QStringLiteral("pausing a record stream") : QStringLiteral("resuming a record stream");
     co_await PulseContext::request<bool>(*m_context, what, [this, corked, what](Sink sink) {
+        // What was recorded before the pause goes out before it.
+        if (corked && pa_stream_get_state(m_stream) == PA_STREAM_READY) {
+            gather(m_stream, *m_shared);
+            handOver(*m_shared);
+        }
         auto* box = new Sink(std::move(sink));
         pa_operation* operation = pa_stream_cork(
             m_stream, corked ? 1 : 0,

@@ -3,6 +3,7 @@
 #include "Audio/AudioDeviceStream.h"
 
 #include <QCoroTask>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -14,7 +15,8 @@ class PulseContext;
 
 // A PulseAudio record stream in 32-bit float at the rate and channel count
 // asked for. Blocks arrive on the server connection's thread, are split into
-// planes there and handed to the request's `onBuffer`; a hole the server
+// planes there and handed to the request's `onBuffer`, gathered to the
+// request's `framesPerDelivery` when it asks for that; a hole the server
 // reports is handed on as silence, so the timeline stays whole. The server
 // may move the stream to another source; `sourceName()` follows it.
 class PulseRecordStream final : public AudioDeviceStream {
@@ -37,6 +39,12 @@ private:
     static void onState(pa_stream* stream, void* userdata);
     static void onMoved(pa_stream* stream, void* userdata);
     static void updateSource(pa_stream* stream, Shared& shared);
+    // Moves what the server delivered into the gathered frames.
+    static void gather(pa_stream* stream, Shared& shared);
+    // Room for `frames` more gathered frames; false when it cannot be had.
+    static bool reserveGathered(Shared& shared, std::uint32_t frames);
+    // Hands the gathered frames on as one buffer.
+    static void handOver(Shared& shared);
 
     std::shared_ptr<PulseContext> m_context;
     AudioFormat m_format;

@@ -1,7 +1,10 @@
 // CPU of a dual recording (microphone and system audio mixed, written to the
 // local WAV file and streamed to the transcription provider) over 60 s on the
 // test sound server, beside two `parecord`s writing the same two sources to
-// WAV files in their native format over the same 60 s, on the same null sinks.
+// WAV files in their native format over the same 60 s, on the same null sinks,
+// at the recorder's latency (the fragment it asks each source for: 2,560
+// frames at the test server's 48 kHz); parecord's own default is a 2-s
+// fragment, which wakes it a fortieth as often.
 //
 // The recorder runs in a fresh process of this executable, so its figure is
 // the recorder's alone: the fake service and the fake provider (which answers
@@ -13,6 +16,7 @@
 //
 // Needs the test sound server: scripts/bench runs it under
 // scripts/with-test-services.
+#include "Audio/AudioCaptureConfig.h"
 #include "Client/APIClient.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Defaults.h"
@@ -41,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -217,13 +222,15 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
         startProcess(playSpeakers, QStringLiteral("paplay"),
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK"), tone });
+        const QString latency = QStringLiteral("--latency-msec=%1")
+                                    .arg(std::lround(AudioCaptureConfig::defaultConfig().bufferSize * 1000.0 / 48000));
         const QString micFile = dir.filePath(QStringLiteral("parecord-mic.wav"));
         const QString systemFile = dir.filePath(QStringLiteral("parecord-system.wav"));
         startProcess(recordMicrophone, QStringLiteral("parecord"),
-            { QStringLiteral("--device=") + SoundServer::defaultSource(), QStringLiteral("--file-format=wav"),
+            { QStringLiteral("--device=") + SoundServer::defaultSource(), latency, QStringLiteral("--file-format=wav"),
                 micFile });
         startProcess(recordSystem, QStringLiteral("parecord"),
-            { QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"),
+            { QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"), latency,
                 QStringLiteral("--file-format=wav"), systemFile });
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();

@@ -161,6 +161,48 @@ TEST_F(AudioCompressorTest, APartialLeftByAKilledEncoderIsReplacedAndEveryCopyIs
     EXPECT_EQ(QFileInfo(outside).size(), 0);
 }
 
+// What ffprobe reads of every packet: timing, size and a hash of the bytes.
+static QByteArray packetList(const QString& path)
+{
+    QProcess process;
+    process.start(QStringLiteral("ffprobe"),
+        { "-v", "error", "-show_data_hash", "MD5", "-show_entries", "packet=pts,dts,duration,size,data_hash", "-of",
+            "csv", path });
+    if (!process.waitForFinished(60000) || process.exitCode() != 0)
+        return {};
+    return process.readAllStandardOutput();
+}
+
+TEST_F(AudioCompressorTest, ALongCopyIsIndexedAsFFmpegsOwnMuxerIndexesTheSamePackets)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    // 75.3 s of stereo: many chunks, the last one short, a short last packet.
+    writeSineWav(path("long.wav"), 16000, 2, 75.3);
+    const auto result = AudioCompressor::compress(path("long.wav"), path("long.m4a"), 48000);
+    const auto probe = ffprobe(result.filePath);
+    ASSERT_TRUE(probe);
+    EXPECT_EQ(probe->channels, 2);
+    EXPECT_NEAR(probe->duration, 75.3, 1e-3) << "the encoder's priming is edited out";
+
+    // FFmpeg's mov muxer, copying the same packets, must index them alike:
+    // the same times, sizes and bytes.
+    QProcess remux;
+    remux.start(QStringLiteral("ffmpeg"),
+        { "-nostdin", "-v", "error", "-y", "-i", result.filePath, "-c", "copy", path("remuxed.m4a") });
+    ASSERT_TRUE(remux.waitForFinished(60000));
+    ASSERT_EQ(remux.exitCode(), 0) << remux.readAllStandardError().toStdString();
+    const QByteArray ours = packetList(result.filePath);
+    EXPECT_EQ(ours.count("packet,"), 1178) << "75.3 s in 1024-frame packets, and the priming";
+    EXPECT_EQ(ours, packetList(path("remuxed.m4a")));
+
+    QProcess decode;
+    decode.start(QStringLiteral("ffmpeg"), { "-nostdin", "-v", "error", "-i", result.filePath, "-f", "null", "-" });
+    ASSERT_TRUE(decode.waitForFinished(60000));
+    EXPECT_EQ(decode.exitCode(), 0);
+    EXPECT_TRUE(decode.readAllStandardError().isEmpty()) << "every packet decodes";
+}
+
 TEST(RecordingAudioUploadPolicy, NeedsBytesAndATenthOfASecond)
 {
     const struct {

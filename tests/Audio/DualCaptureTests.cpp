@@ -10,6 +10,7 @@
 #include "support/LogCapture.h"
 
 #include <QSignalSpy>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -42,6 +43,8 @@ public:
     }
     QCoro::Task<void> pause() override
     {
+        if (whilePausing)
+            whilePausing();
         paused = true;
         co_return;
     }
@@ -82,6 +85,7 @@ public:
     bool recording = false;
     bool paused = false;
     bool failStart = false;
+    std::function<void()> whilePausing; // what the source hands on as it pauses
     int starts = 0;
     int stops = 0;
     std::shared_ptr<bool> delivered = std::make_shared<bool>(false);
@@ -304,6 +308,31 @@ TEST_F(DualCaptureTest, PauseDropsWhatArrivesAndStartWhileRecordingRestarts)
     EXPECT_EQ(m_mic->starts, 2);
     EXPECT_TRUE(m_output.isFinished());
     test::awaitTask(m_capture->stop());
+}
+
+TEST_F(DualCaptureTest, WhatTheSourcesHandOnAsTheyPauseGoesIntoTheRecordingOnce)
+{
+    startCapture(false);
+    m_mic->push(1600, 0.25F);
+    m_system->push(1600, 0.5F);
+    m_mic->whilePausing = [this] { m_mic->push(800, 0.25F); };
+    m_system->whilePausing = [this] { m_system->push(800, 0.5F); };
+    test::awaitTask(m_capture->pause());
+    m_mic->push(4000, 0.75F); // after the pause: dropped
+    m_system->push(4000, 0.75F);
+    m_clock.advance(320ms);
+    test::awaitTask(m_capture->resume());
+    test::awaitTask(m_capture->stop());
+    std::vector<float> mic;
+    std::vector<float> sys;
+    for (const PCMBuffer& buffer : drainOutput()) {
+        const auto first = test::channelSamples(buffer, 0);
+        const auto second = test::channelSamples(buffer, 1);
+        mic.insert(mic.end(), first.begin(), first.end());
+        sys.insert(sys.end(), second.begin(), second.end());
+    }
+    EXPECT_EQ(mic, std::vector<float>(2400, 0.25F));
+    EXPECT_EQ(sys, std::vector<float>(2400, 0.5F));
 }
 
 TEST_F(DualCaptureTest, SystemSideThatCannotStartStopsTheMicrophone)

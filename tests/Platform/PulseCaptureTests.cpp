@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 #include <list>
 #include <memory>
+#include <mutex>
 #include <numbers>
 #include <ostream>
 #include <vector>
@@ -295,6 +296,53 @@ TEST_F(PulseCaptureTest, DeviceChangesAreStillSeenAfterTheConnectionIsReused)
     ASSERT_TRUE(sink);
     EXPECT_TRUE(spinUntil([&] { return changes > 0; })) << "no change seen";
     test::SoundServer::unloadModule(*sink);
+}
+
+// A stream that gathers its blocks hands nothing on below its delivery size,
+// and what it gathered goes out when it pauses or closes: a tone shorter than
+// the delivery size is heard whole either way.
+TEST_F(PulseCaptureTest, AGatheringStreamHandsOnWhatItHoldsWhenItPausesOrCloses)
+{
+    const AudioDeviceInfo input = test::awaitTask(m_backend->defaultInput());
+    const QString hum = test::TonePlayer::writeToneWav(m_folder.path(), 200, 0.1, 0.3);
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 440, 0.5, 0.5, 48000, 2, 0.3);
+    for (const bool pause : { true, false }) {
+        SCOPED_TRACE(pause ? "pause" : "close");
+        struct Received {
+            std::mutex mutex;
+            std::vector<float> samples;
+            int buffers = 0;
+        };
+        auto received = std::make_shared<Received>();
+        AudioDeviceStreamRequest request;
+        request.sampleRate = input.sampleRate;
+        request.channelCount = input.channelCount;
+        request.framesPerBuffer = 2560;
+        // Ten seconds: all of this test's audio stays gathered.
+        request.framesPerDelivery = std::uint32_t(input.sampleRate * 10);
+        request.onBuffer = [received](const PCMBuffer& buffer) {
+            std::lock_guard lock(received->mutex);
+            ++received->buffers;
+            const float* data = buffer.floatChannelData(0);
+            received->samples.insert(received->samples.end(), data, data + buffer.frameLength());
+        };
+        std::unique_ptr<AudioDeviceStream> stream = test::awaitTask(m_backend->openStream(std::move(request)));
+        ASSERT_TRUE(test::TonePlayer::play(m_micFeed, hum));
+        ASSERT_TRUE(test::TonePlayer::play(m_micFeed, tone));
+        spinUntil([] { return false; }, 500); // the tone's last blocks reach the stream
+        {
+            std::lock_guard lock(received->mutex);
+            EXPECT_EQ(received->buffers, 0);
+        }
+        if (pause)
+            test::awaitTask(stream->setCorked(true));
+        else
+            stream.reset();
+        std::lock_guard lock(received->mutex);
+        EXPECT_EQ(received->buffers, 1);
+        const std::vector<float> heard = longestSound(received->samples, std::size_t(input.sampleRate / 10));
+        EXPECT_NEAR(double(heard.size()), input.sampleRate * 0.5, input.sampleRate * 0.05);
+    }
 }
 
 TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
