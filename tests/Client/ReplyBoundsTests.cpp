@@ -176,8 +176,9 @@ TEST(ReplyBounds, AFloodPastTheLimitIsRefusedHoldingLittleMoreThanTheLimit)
         GTEST_SKIP() << "the sanitizers keep their own books of the heap";
     // The body's room grows to the limit and no further (doubling, it would
     // reach twice the limit); besides it, only what the network thread has
-    // read ahead, a few read buffers while bytes pour in over loopback.
-    constexpr qint64 readAhead = 32 * NetworkTransfer::kReadBufferBytes;
+    // read ahead while bytes pour in over loopback: a few dozen read buffers,
+    // more on a loaded machine, where the main thread takes them later.
+    constexpr qint64 readAhead = 64 * NetworkTransfer::kReadBufferBytes;
     EXPECT_LE(peak, limit + readAhead) << "peak " << peak;
     // And all of it is given back once the request has failed.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

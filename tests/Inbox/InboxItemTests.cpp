@@ -108,6 +108,17 @@ protected:
             FakeService::waitUntil([] { return false; }, 30);
         }
     }
+    // As above, for a poll that runs meanwhile: each step waits until the
+    // poll is asleep again (its fetch answered) or over, however slowly a
+    // loaded machine answers, so that no step passes its wake-up by.
+    void advance(std::chrono::milliseconds total, const QCoro::Task<void>& poll)
+    {
+        for (auto done = 0ms; done < total; done += 500ms) {
+            FakeService::waitUntil([&] { return poll.isReady() || clock.pendingCount() > 0; }, 5000);
+            clock.advance(500ms);
+            FakeService::waitUntil([] { return false; }, 30);
+        }
+    }
     FakeService fake;
     VirtualClock clock;
     ScriptedInboxPresenter presenter;
@@ -133,9 +144,9 @@ TEST_F(InboxItemPanelTest, PollsEveryTwoSecondsWhileFetchingOrSummarizingThenSto
     ASSERT_TRUE(fake.waitForRequests(1));
     FakeService::waitUntil([&] { return !panel->isLoading(); });
     EXPECT_EQ(updatedCalls, 1);
-    advance(1500ms);
+    advance(1500ms, poll);
     EXPECT_EQ(itemFetches(), 1);
-    advance(500ms);
+    advance(500ms, poll);
     ASSERT_TRUE(FakeService::waitUntil([&] { return panel->errorMessage().has_value(); }));
     // A failed refetch keeps the item and goes on polling.
     ASSERT_TRUE(panel->item());
@@ -143,7 +154,7 @@ TEST_F(InboxItemPanelTest, PollsEveryTwoSecondsWhileFetchingOrSummarizingThenSto
     auto* message = panel->findChild<InlineMessageRow*>(QStringLiteral("mac-inbox-item-error"));
     ASSERT_TRUE(message);
     EXPECT_FALSE(message->isHidden());
-    advance(4000ms);
+    advance(4000ms, poll);
     awaitTask(std::move(poll));
     EXPECT_EQ(itemFetches(), 4);
     EXPECT_EQ(panel->item()->status, "ready");
