@@ -8,11 +8,11 @@ target_compile_options(velldesk_warnings INTERFACE
 # Q_SIGNALS / Q_SLOTS / Q_EMIT only: glib's headers (AT-SPI) use "signals" as a name.
 target_compile_definitions(velldesk_warnings INTERFACE QT_NO_KEYWORDS)
 if(VELLDESK_ASAN)
-  # g++ 12's bounds warnings misfire on instrumented code (Qt's shared empty
-  # array taken for every QByteArray's data); the sanitizers check the same at
-  # run time.
+  # g++ 12's bounds and initialisation warnings misfire on instrumented code
+  # (Qt's shared empty array taken for every QByteArray's data; a variant's
+  # map copied at -O1); the sanitizers check the same at run time.
   target_compile_options(velldesk_warnings INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-    $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow>)
+    $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized>)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
 

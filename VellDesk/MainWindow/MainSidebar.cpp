@@ -104,6 +104,8 @@ void MainSidebar::update(const OptionalSection& selected, const std::vector<Fold
                                          " border-radius: 6px; background: %1; }");
     for (const auto& [identifier, button] : m_buttons) {
         if (identifier == QLatin1String("sidebar-new-folder")) {
+            // Never lit, but laid out as every other row: its text at the left.
+            button->setStyleSheet(style.arg(QStringLiteral("transparent")));
             button->setEnabled(!m_bulkRunning);
             continue;
         }
