@@ -19,6 +19,7 @@
 #include "support/BenchFigure.h"
 #include "support/DecodeAgainstParse.h"
 #include "support/FakeService.h"
+#include "support/NoRecordingQuestions.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -68,17 +69,6 @@ public:
     void copyText(const QString&) override { }
 };
 
-class NoRecordingQuestions final : public vell::RecordingViewPresenter {
-public:
-    QCoro::Task<bool> confirmDiscardRecording(QWidget*) override { co_return false; }
-    QCoro::Task<bool> confirmPermanentDelete(QWidget*, int) override { co_return false; }
-    QCoro::Task<std::optional<QString>> askSpeakerName(QWidget*, QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> confirmDeletePerson(QWidget*, QString) override { co_return false; }
-    QCoro::Task<bool> confirmMergePerson(QWidget*, QString) override { co_return false; }
-    void showPopover(QWidget*, QWidget*) override { }
-    void hidePopover(QWidget*) override { }
-};
-
 // The reference: the segments' speakers and texts into a string list model,
 // shown by a bare word-wrapping list view in batched layout, painted once; in milliseconds of
 // this thread's CPU time.
@@ -119,7 +109,7 @@ void BM_RecordingDetail_Open5000Segments(benchmark::State& state)
         .reply(FakeResponse::json(200, QByteArray::fromStdString(detailJson())).after(never));
     vell::APIClient client(fake.baseUrl(), QStringLiteral("token"));
     NoDetailQuestions detailQuestions;
-    NoRecordingQuestions recordingQuestions;
+    vell::bench::NoRecordingQuestions recordingQuestions;
     vell::PendingRecordingNotifier notifier;
     vell::RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
                                                                 return std::optional<vell::RecordingBackupManifest>();

@@ -8,6 +8,7 @@
 #include "Recording/RecordingListView.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "support/BenchFigure.h"
+#include "support/NoRecordingQuestions.h"
 
 #include <QCoreApplication>
 #include <QListView>
@@ -23,17 +24,6 @@ using Clock = vell::bench::ThreadCpuClock;
 constexpr int kRows = 5000;
 constexpr int kRounds = 10;
 const QSize kSize(420, 800);
-
-class SilentPresenter final : public vell::RecordingViewPresenter {
-public:
-    QCoro::Task<bool> confirmDiscardRecording(QWidget*) override { co_return false; }
-    QCoro::Task<bool> confirmPermanentDelete(QWidget*, int) override { co_return false; }
-    QCoro::Task<std::optional<QString>> askSpeakerName(QWidget*, QString) override { co_return std::nullopt; }
-    QCoro::Task<bool> confirmDeletePerson(QWidget*, QString) override { co_return false; }
-    QCoro::Task<bool> confirmMergePerson(QWidget*, QString) override { co_return false; }
-    void showPopover(QWidget*, QWidget*) override { }
-    void hidePopover(QWidget*) override { }
-};
 
 vell::RecordingListView::Content makeContent(const char* titlePrefix)
 {
@@ -117,7 +107,7 @@ void BM_RecordingList_5000Opened(benchmark::State& state)
     vell::LanguageManager::shared().setLanguage(vell::SupportedLanguage::english);
     const vell::RecordingListView::Content content = makeContent("Weekly sync");
     const QStringList titles = titlesOf(content);
-    SilentPresenter presenter;
+    vell::bench::NoRecordingQuestions presenter;
     std::vector<double> ours;
     std::vector<double> reference;
     for (auto _ : state) {
@@ -151,7 +141,7 @@ void runUpdates(benchmark::State& state, bool changeEachUpdate)
     const vell::RecordingListView::Content second = makeContent("Planning");
     const QStringList firstTitles = titlesOf(first);
     const QStringList secondTitles = titlesOf(second);
-    SilentPresenter presenter;
+    vell::bench::NoRecordingQuestions presenter;
     vell::RecordingListView list(vell::RecordingListView::Actions {}, vell::LanguageManager::shared(), presenter);
     list.setContent(second);
     list.resize(kSize);
