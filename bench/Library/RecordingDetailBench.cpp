@@ -109,7 +109,7 @@ void settle(QScrollBar& bar)
     waited.start();
     int still = 0;
     int last = -1;
-    while (still < 20 && waited.elapsed() < 5000) {
+    while (still < 200 && waited.elapsed() < 10000) {
         QCoreApplication::processEvents();
         still = bar.maximum() == last ? still + 1 : 0;
         last = bar.maximum();
