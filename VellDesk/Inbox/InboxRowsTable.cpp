@@ -100,10 +100,10 @@ InboxRowsTable::InboxRowsTable(
     std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore, QWidget* parent)
     : QWidget(parent)
     , m_onSelect(std::move(onSelect))
-    , m_onLoadMore(std::move(onLoadMore))
 {
     setObjectName(QStringLiteral("mac-inbox-rows-scroll"));
     m_model = new InboxRowsModel(this);
+    m_model->setFetcher(std::move(onLoadMore));
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("mac-inbox-rows"));
     m_table->setModel(m_model);
@@ -148,7 +148,7 @@ InboxRowsTable::~InboxRowsTable() = default;
 void InboxRowsTable::setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore)
 {
     m_onSelect = std::move(onSelect);
-    m_onLoadMore = std::move(onLoadMore);
+    m_model->setFetcher(std::move(onLoadMore));
 }
 
 void InboxRowsTable::update(Inputs inputs)
@@ -157,10 +157,6 @@ void InboxRowsTable::update(Inputs inputs)
     // show something else reach the view, and display rows are made for the
     // rows painted.
     m_selectedRowID = std::move(inputs.selectedRowID);
-    m_canLoadMore = inputs.canLoadMore;
-    m_isLoadingMore = inputs.isLoadingMore;
-    if (!m_isLoadingMore)
-        m_didRequestLoadMore = false;
     std::vector<InboxRowsEntry> entries;
     entries.reserve(inputs.rows.size());
     for (InboxRow& row : inputs.rows)
@@ -171,6 +167,9 @@ void InboxRowsTable::update(Inputs inputs)
         |= m_model->setAccent(design::accentColor(inputs.accentChoice, design::schemeOf(palette()), palette()));
     shownChanged |= m_model->replaceRows(std::move(entries)).any();
     m_isApplyingSelection = false;
+    // Taken once the new rows are in: the view's own requests while rows go
+    // and come belong to the cycle before.
+    m_model->setLoadState(inputs.canLoadMore, inputs.isLoadingMore);
     if (shownChanged)
         ++m_reloads;
     applySelection();
@@ -209,16 +208,13 @@ void InboxRowsTable::pick(int row)
 
 void InboxRowsTable::requestLoadMoreIfNeeded()
 {
-    if (!m_canLoadMore || m_isLoadingMore || m_didRequestLoadMore || m_model->rowCount() == 0)
+    if (!m_model->canFetchMore({}))
         return;
     const int last = m_model->rowCount() - 1;
     const int lastBottom = m_table->rowViewportPosition(last) + m_table->rowHeight(last);
     const int visibleBottom = m_table->viewport()->height();
-    if (lastBottom > 0 && lastBottom - visibleBottom <= kLoadMoreDistance) {
-        m_didRequestLoadMore = true;
-        if (m_onLoadMore)
-            m_onLoadMore();
-    }
+    if (lastBottom > 0 && lastBottom - visibleBottom <= kLoadMoreDistance)
+        m_model->fetchMore({});
 }
 
 void InboxRowsTable::resizeEvent(QResizeEvent* event)

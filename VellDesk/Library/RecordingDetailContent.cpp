@@ -3,12 +3,12 @@
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/RecordingDetailViewModel.h"
+#include "Library/TranscriptSegmentsModel.h"
+#include "Library/TranscriptSegmentsView.h"
 #include "Library/WidthAdaptiveContainer.h"
 #include "Recording/RecordingViewText.h"
-#include "Recording/SegmentRowView.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
-#include "UI/LayoutClearing.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -168,11 +168,9 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
     m_placeholder = textLabel(QString(), sized(13), m_transcript);
     m_placeholder->setObjectName(QStringLiteral("transcript-placeholder"));
     transcript->addWidget(m_placeholder);
-    m_rowsHolder = new QWidget(m_transcript);
-    m_rows = new QVBoxLayout(m_rowsHolder);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(24);
-    transcript->addWidget(m_rowsHolder);
+    m_segments = new TranscriptSegmentsModel(m_env.language, this);
+    m_rowsView = new TranscriptSegmentsView(*m_segments, m_env, m_transcript);
+    transcript->addWidget(m_rowsView);
     m_column->addWidget(m_transcript);
     m_column->addStretch(1);
 
@@ -186,6 +184,9 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
     };
     connect(m_copyTranscriptLabelled, &QPushButton::clicked, this, copyTranscript);
     connect(m_copyTranscriptIcon, &QPushButton::clicked, this, copyTranscript);
+    connect(m_rowsView, &TranscriptSegmentsView::copyRequested, this,
+        [this](const QString& text) { Q_EMIT copyRequested(text, QStringLiteral("transcript-selection")); });
+    connect(m_rowsView, &TranscriptSegmentsView::speakerAssigned, this, &RecordingDetailContent::speakerAssigned);
 }
 
 void RecordingDetailContent::render(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
@@ -322,16 +323,15 @@ void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, con
             viewModel.backupSyncState(), viewModel.localRecoveryManifest()));
     recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
 
-    // The rows are built again only when what they show changed; they read
-    // their segments from the view model, which holds the only copy.
+    // The rows take the segments only when what they show changed; a row
+    // that shows the same stays as it is.
     m_source = &viewModel;
+    m_rowsView->setVisible(hasSegments);
     if (m_shownGeneration == viewModel.transcriptGeneration())
         return;
     m_shownGeneration = viewModel.transcriptGeneration();
-    m_recordingId = QString::fromStdString(detail.id);
-    ui::clearLayout(m_rows);
-    m_builtRows = 0;
-    buildMoreRows();
+    m_segments->setRecordingId(QString::fromStdString(detail.id));
+    m_segments->replaceRows(detail.segments);
 }
 
 const std::vector<Segment>* RecordingDetailContent::shownSegments() const
@@ -339,33 +339,6 @@ const std::vector<Segment>* RecordingDetailContent::shownSegments() const
     if (!m_source || m_shownGeneration != m_source->transcriptGeneration() || !m_source->recordingDetail())
         return nullptr;
     return &m_source->recordingDetail()->segments;
-}
-
-bool RecordingDetailContent::buildMoreRows()
-{
-    const std::vector<Segment>* segments = shownSegments();
-    if (!segments)
-        return false;
-    const int total = static_cast<int>(segments->size());
-    if (m_builtRows >= total)
-        return false;
-    const int end = std::min(total, m_builtRows + kRowBatch);
-    for (int index = m_builtRows; index < end; ++index) {
-        const Segment& segment = (*segments)[static_cast<std::size_t>(index)];
-        auto* row = new SegmentRowView(
-            segment, m_recordingId,
-            // Applied on the next turn: the new detail rebuilds the rows,
-            // the reporting chip among them.
-            [this](const RecordingDetail& updated) {
-                QMetaObject::invokeMethod(
-                    this, [this, updated] { Q_EMIT speakerAssigned(updated); }, Qt::QueuedConnection);
-            },
-            m_env, m_rowsHolder);
-        row->setObjectName(QStringLiteral("segment-row-") + QString::fromStdString(segment.id));
-        m_rows->addWidget(row);
-    }
-    m_builtRows = end;
-    return true;
 }
 
 } // namespace vell

@@ -237,6 +237,18 @@ TEST_F(InboxRowsTableTest, AsksForTheNextPageOncePerLoadingCycleNearTheEnd)
     in.isLoadingMore = false;
     table->update(in);
     EXPECT_EQ(loadMoreCalls, 2);
+    // The view's own requests go through the model too, which passes on one
+    // per cycle and none for an empty list.
+    EXPECT_FALSE(table->rowsModel()->canFetchMore({}));
+    table->rowsModel()->fetchMore({});
+    EXPECT_EQ(loadMoreCalls, 2);
+    in.isLoadingMore = true;
+    table->update(in);
+    in.isLoadingMore = false;
+    in.rows.clear();
+    table->update(in);
+    EXPECT_FALSE(table->rowsModel()->canFetchMore({}));
+    EXPECT_EQ(loadMoreCalls, 2);
 
     // A list shorter than the visible area asks at once.
     loadMoreCalls = 0;
