@@ -1,6 +1,5 @@
 #include "Brain/BrainGraphLayout.h"
 
-#include "Foundation/Defaults.h"
 #include "Shell/DesignSystem.h"
 
 #include <QPalette>
@@ -158,7 +157,7 @@ QColor gray()
 
 QColor brainAccent(const QPalette& palette)
 {
-    return design::accentColor(design::currentAccent(Defaults::standard()), design::schemeOf(palette), palette);
+    return design::accentColor(design::accentInEffect(), design::schemeOf(palette), palette);
 }
 
 QColor kindColor(const std::string& kind, const QPalette& palette)

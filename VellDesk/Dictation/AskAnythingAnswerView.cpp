@@ -35,10 +35,10 @@ QToolButton* iconButton(const QString& name, const QString& symbol, QWidget* par
 } // namespace
 
 AskAnythingAnswerView::AskAnythingAnswerView(
-    LanguageManager& language, Defaults& defaults, ClipboardWriter& clipboard, QWidget* parent)
+    LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
     , m_clipboard(clipboard)
 {
     setObjectName(QStringLiteral("ask-anything-view"));
@@ -164,7 +164,7 @@ void AskAnythingAnswerView::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const QColor accent
-        = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
+        = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
     const QString accentStyle = QStringLiteral("color: %1;").arg(accent.name());
     symbols::setLabelSymbol(m_stars, QStringLiteral("sparkles"), 18, accent);
     m_answerStar->setStyleSheet(accentStyle);

@@ -27,11 +27,11 @@ using dictationui::plainLabel;
 using dictationui::sized;
 
 DictationDictionaryView::DictationDictionaryView(
-    DictationDictionaryStore& store, LanguageManager& language, Defaults& defaults, QWidget* parent)
+    DictationDictionaryStore& store, LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("dictionary-page"));
     // The page scrolls as a whole where the window is too short for its
@@ -218,7 +218,7 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
     const ColorScheme scheme = design::schemeOf(QApplication::palette());
     const QColor colour = replacement
         ? (scheme == ColorScheme::dark ? QColor(255, 149, 0) : QColor(0x98, 0x59, 0x00))
-        : design::accentColor(design::currentAccent(m_defaults), scheme, QApplication::palette());
+        : design::accentColor(design::currentAccent(m_appSettings), scheme, QApplication::palette());
     QFont font = design::mono();
     font.setPointSize(9);
     font.setWeight(QFont::DemiBold);

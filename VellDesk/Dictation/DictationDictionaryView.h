@@ -12,7 +12,7 @@ class QVBoxLayout;
 namespace vell {
 
 class ContentUnavailableViewCompat;
-class Defaults;
+class AppSettings;
 class DictationDictionaryStore;
 class LanguageManager;
 class DictionaryWordsList;
@@ -27,8 +27,8 @@ class DictationDictionaryView final : public QWidget {
 public:
     static constexpr int kWarnAboveCount = 30;
 
-    DictationDictionaryView(
-        DictationDictionaryStore& store, LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+    DictationDictionaryView(DictationDictionaryStore& store, LanguageManager& language, AppSettings& appSettings,
+        QWidget* parent = nullptr);
 
     // The words the list shows for the current search text, in store order.
     std::vector<DictionaryWord> filteredWords() const;
@@ -46,7 +46,7 @@ private:
 
     DictationDictionaryStore& m_store;
     LanguageManager& m_language;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;
     QLabel* m_biasLegendBadge = nullptr;

@@ -2,8 +2,8 @@
 
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Settings/AppSettings.h"
 #include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
@@ -94,10 +94,10 @@ QString accessibilityRestartHint(SupportedLanguage language)
                              "копию и удали старые строки кнопкой минус."));
 }
 
-DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent)
+DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("dictation-overlay-view"));
     setFixedSize(kWidth, kHeight);
@@ -246,7 +246,7 @@ QColor DictationOverlayView::dotColor() const
     case State::inserting:
         break;
     }
-    return design::accentColor(design::currentAccent(m_defaults), ColorScheme::dark, palette());
+    return design::accentColor(design::currentAccent(m_appSettings), ColorScheme::dark, palette());
 }
 
 QColor DictationOverlayView::drawnDotColor() const
@@ -311,7 +311,7 @@ void DictationOverlayView::refresh()
     m_time->setText(elapsedText(m_content.dictationDuration));
     m_time->setVisible(listening);
     m_badge->setText(localizedText(QStringLiteral("Hands-free"), QStringLiteral("Режим без рук"), language));
-    QColor badge = design::accentColor(design::currentAccent(m_defaults), ColorScheme::dark, palette());
+    QColor badge = design::accentColor(design::currentAccent(m_appSettings), ColorScheme::dark, palette());
     badge.setAlphaF(0.8);
     m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; padding: 2px 6px; border-radius: 7px;")
                                .arg(badge.name(QColor::HexArgb)));

@@ -48,10 +48,10 @@ QString rowIdentifier(const SidebarSection& section)
 
 } // namespace
 
-MainSidebar::MainSidebar(Actions actions, const Defaults& defaults, QWidget* parent)
+MainSidebar::MainSidebar(Actions actions, const AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
     , m_actions(std::move(actions))
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("sidebar"));
     auto* column = new QVBoxLayout(this);
@@ -81,7 +81,7 @@ MainSidebar::MainSidebar(Actions actions, const Defaults& defaults, QWidget* par
 
 QColor MainSidebar::highlightColor() const
 {
-    QColor color = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
+    QColor color = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
     color.setAlphaF(0.15F);
     return color;
 }

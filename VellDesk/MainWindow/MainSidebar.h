@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // The main window's first column: four groups of rows (Workspace, Recording
 // Folders, Dictation, Tools) and the version footer. Rows only report what
@@ -28,7 +28,7 @@ public:
         std::function<void(const Folder&)> onRenameFolder;
         std::function<void(const Folder&)> onDeleteFolder;
     };
-    MainSidebar(Actions actions, const Defaults& defaults, QWidget* parent = nullptr);
+    MainSidebar(Actions actions, const AppSettings& appSettings, QWidget* parent = nullptr);
 
     // Redraws the rows for this state.
     void update(const OptionalSection& selected, const std::vector<Folder>& folders, bool bulkOperationRunning);
@@ -49,7 +49,7 @@ private:
     QPushButton* addRow(QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon);
 
     Actions m_actions;
-    const Defaults& m_defaults;
+    const AppSettings& m_appSettings;
     OptionalSection m_selected;
     std::vector<Folder> m_folders;
     bool m_bulkRunning = false;

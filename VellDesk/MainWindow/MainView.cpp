@@ -6,7 +6,6 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryViewModel.h"
@@ -25,6 +24,7 @@
 #include "Recording/NewRecordingView.h"
 #include "Recording/RecorderState.h"
 #include "Recording/RecordingViewPresenter.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppEvents.h"
 #include "Shell/AppState.h"
 #include "Shell/Detached.h"
@@ -75,7 +75,9 @@ MainView::MainView(Services services, QWidget* parent)
     m_import = new ImportViewModel(*m_services.presenter, m_language, this);
     if (m_services.makeDesktopAgent)
         m_desktopAgent = m_services.makeDesktopAgent();
-    m_computerUseEnabled = m_services.defaults && m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey));
+    m_computerUseEnabled = m_services.appSettings->desktopComputerUseEnabled();
+    connect(m_services.appSettings, &AppSettings::desktopComputerUseEnabledChanged, this,
+        &MainView::applyComputerUseSetting);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -89,7 +91,7 @@ MainView::MainView(Services services, QWidget* parent)
     sidebarActions.onNewFolder = [this] { openNewFolderSheet(); };
     sidebarActions.onRenameFolder = [this](const Folder& folder) { openRenameFolderSheet(folder); };
     sidebarActions.onDeleteFolder = [this](const Folder& folder) { startDetached(requestFolderDeletion(folder)); };
-    m_sidebar = new MainSidebar(std::move(sidebarActions), *m_services.defaults, m_splitter);
+    m_sidebar = new MainSidebar(std::move(sidebarActions), *m_services.appSettings, m_splitter);
     m_sidebar->setMinimumWidth(236);
     m_sidebar->setMaximumWidth(320);
 
@@ -328,9 +330,9 @@ void MainView::updateDesktopAgentRunner()
         m_desktopAgent->stop();
 }
 
-void MainView::computerUseSettingChanged()
+void MainView::applyComputerUseSetting()
 {
-    const bool enabled = m_services.defaults && m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey));
+    const bool enabled = m_services.appSettings->desktopComputerUseEnabled();
     if (enabled == m_computerUseEnabled)
         return;
     m_computerUseEnabled = enabled;
@@ -1138,7 +1140,7 @@ QWidget* MainView::buildDetailContent(const QString& kind)
         return new LiveRecordingView(m_appState, m_language, *m_services.recordingPresenter, m_detail);
     if (kind == QLatin1String("transition"))
         return new CompletedRecordingTransitionView(
-            *m_appState.completedRecordingContext(), *m_services.defaults, m_detail);
+            *m_appState.completedRecordingContext(), *m_services.appSettings, m_detail);
     if (kind == QLatin1String("bulk")) {
         BulkSelectionDetailView::Actions actions;
         actions.onTrash = [this] { startDetached(performMoveToTrash(idList(m_selectedRecordingIds))); };

@@ -29,7 +29,7 @@ namespace vell {
 
 class APIClient;
 class AppEvents;
-class Defaults;
+class AppSettings;
 class DesktopAgentRunner;
 class FolderNameSheet;
 class ImportProgressBanner;
@@ -67,7 +67,7 @@ public:
         MainWindowPresenter* presenter = nullptr;
         PrivacyPaneOpener* panes = nullptr;
         RecordingViewPresenter* recordingPresenter = nullptr;
-        Defaults* defaults = nullptr;
+        AppSettings* appSettings = nullptr;
         Clock* clock = nullptr;
         // Made with the window; the default library reads the local backups.
         std::function<std::unique_ptr<LibraryViewModel>()> makeLibrary;
@@ -90,7 +90,6 @@ public:
     static constexpr auto kUploadPollInterval = std::chrono::milliseconds(500);
     static constexpr int kUploadPollAttempts = 60;
     static constexpr auto kShowFetchedPause = std::chrono::milliseconds(200);
-    static constexpr const char* kComputerUseKey = "desktopComputerUseEnabled";
 
     explicit MainView(Services services, QWidget* parent = nullptr);
     ~MainView() override;
@@ -141,8 +140,6 @@ public:
     // Layout and the desktop agent.
     void applyColumnVisibility(double width);
     void updateDesktopAgentRunner();
-    // The settings' switch of the desktop agent changed.
-    void computerUseSettingChanged();
 
     // Requests and list-header actions.
     QCoro::Task<void> runAudioFileImport();
@@ -189,6 +186,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The settings' switch of the desktop agent changed.
+    void applyComputerUseSetting();
     using SelectionOperation = QCoro::Task<void> (LibraryViewModel::*)(QStringList, APIClient*);
     QCoro::Task<void> performSetOperation(SelectionOperation operation, QStringList ids);
     QCoro::Task<void> finishCompletedRecording(CompletedRecordingContext context, CancellationToken token);

@@ -46,7 +46,7 @@ MainWindowComposition::Parts requiredParts(MainWindowComposition::Parts parts)
     requireService(parts.appState, "MainWindowComposition", "appState");
     requireService(parts.language, "MainWindowComposition", "language");
     requireService(parts.events, "MainWindowComposition", "events");
-    requireService(parts.defaults, "MainWindowComposition", "defaults");
+    requireService(parts.appSettings, "MainWindowComposition", "appSettings");
     requireService(parts.history, "MainWindowComposition", "history");
     requireService(parts.dictionary, "MainWindowComposition", "dictionary");
     requireService(parts.clipboard, "MainWindowComposition", "clipboard");
@@ -83,7 +83,8 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     if (m_parts.dictionary) {
         m_pages.setSectionPage(
             SectionPageKind::dictionary, [this](const SectionPageRequest& request, QWidget* parent) -> QWidget* {
-                return new DictationDictionaryView(*m_parts.dictionary, *request.language, *m_parts.defaults, parent);
+                return new DictationDictionaryView(
+                    *m_parts.dictionary, *request.language, *m_parts.appSettings, parent);
             });
     }
 }
@@ -102,7 +103,7 @@ ContentView* MainWindowComposition::makeContentView()
     main.presenter = m_presenter.get();
     main.panes = m_panes.get();
     main.recordingPresenter = m_recordingPresenter.get();
-    main.defaults = m_parts.defaults;
+    main.appSettings = m_parts.appSettings;
     main.clock = &Clock::system();
     main.makeDesktopAgent = m_parts.makeDesktopAgent;
     // This recorder hands every stopped recording to the background sync.

@@ -31,12 +31,13 @@ const char* russianName(const QString& code)
 }
 } // namespace
 
-LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, Defaults& defaults,
-    std::optional<int> maxVisibleLanguages, std::function<void()> onSelectionChanged, QWidget* parent)
+LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store,
+    AppSettings& appSettings, std::optional<int> maxVisibleLanguages, std::function<void()> onSelectionChanged,
+    QWidget* parent)
     : QWidget(parent)
     , m_language(language)
     , m_store(store)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
     , m_onSelectionChanged(std::move(onSelectionChanged))
 {
     auto* column = new QVBoxLayout(this);
@@ -102,9 +103,9 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
         if (code.isEmpty()) {
             if (m_store.selectedLanguages().empty())
                 return;
-            m_store.setSelectedLanguages({}, m_defaults);
+            m_store.setSelectedLanguages({}, m_appSettings);
         } else {
-            m_store.selectLanguage(code, m_defaults);
+            m_store.selectLanguage(code, m_appSettings);
         }
         if (m_onSelectionChanged)
             m_onSelectionChanged();
@@ -148,7 +149,7 @@ void LanguagePickerView::refresh()
     const auto& selection = m_store.selectedLanguages();
     const QPalette pal = palette();
     const QString accent
-        = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(pal), pal).name(QColor::HexArgb);
+        = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(pal), pal).name(QColor::HexArgb);
     const QString tertiary = design::textTertiary(pal).name(QColor::HexArgb);
     for (const Row& row : m_rows) {
         const bool selected = row.code.isEmpty() ? selection.empty() : selection.count(row.code) > 0;

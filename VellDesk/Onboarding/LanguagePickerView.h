@@ -13,7 +13,7 @@ class QPushButton;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 class DictationLanguageStore;
 class LanguageManager;
 
@@ -27,7 +27,7 @@ class LanguageManager;
 class LanguagePickerView final : public QWidget {
     Q_OBJECT
 public:
-    LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, Defaults& defaults,
+    LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, AppSettings& appSettings,
         std::optional<int> maxVisibleLanguages = std::nullopt, std::function<void()> onSelectionChanged = {},
         QWidget* parent = nullptr);
 
@@ -53,7 +53,7 @@ private:
 
     LanguageManager& m_language;
     DictationLanguageStore& m_store;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     std::function<void()> m_onSelectionChanged;
     std::vector<Row> m_rows;
     QLabel* m_summary = nullptr;

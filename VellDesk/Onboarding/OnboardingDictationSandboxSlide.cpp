@@ -19,9 +19,9 @@ namespace vell {
 
 using State = DictationEngine::State;
 
-OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager& language, Defaults& defaults,
+OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager& language, AppSettings& appSettings,
     OnboardingDictation& dictation, Clock& clock, std::function<void()> onContinue, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_dictation(dictation)
     , m_clock(clock)
     , m_onContinue(std::move(onContinue))

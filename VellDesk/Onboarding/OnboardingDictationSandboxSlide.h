@@ -32,7 +32,7 @@ public:
         friend bool operator==(const PendingFinalTranscript&, const PendingFinalTranscript&) = default;
     };
 
-    OnboardingDictationSandboxSlide(LanguageManager& language, Defaults& defaults, OnboardingDictation& dictation,
+    OnboardingDictationSandboxSlide(LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation,
         Clock& clock, std::function<void()> onContinue, QWidget* parent = nullptr);
     ~OnboardingDictationSandboxSlide() override;
 

@@ -29,9 +29,9 @@ DictationHotkey onboardingHotkey(const QString& rawValue)
     return DictationHotkey::fromRawValue(rawValue).value_or(DictationHotkey::rightCommand);
 }
 
-OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& language, Defaults& defaults,
+OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& language, AppSettings& appSettings,
     OnboardingDictation& dictation, std::function<void()> onSelect, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_dictation(dictation)
     , m_onSelect(std::move(onSelect))
 {

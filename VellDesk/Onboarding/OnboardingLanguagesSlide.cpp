@@ -12,15 +12,15 @@
 
 namespace vell {
 
-OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, Defaults& defaults,
+OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, AppSettings& appSettings,
     DictationLanguageStore& store, OnboardingDictation* dictation, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+    : OnboardingSlide(language, appSettings, parent)
 {
     QVBoxLayout* block = addCenteredColumn(24);
     std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-languages"), 10, 540);
 
     QPointer<OnboardingDictation> engine(dictation);
-    m_picker = new LanguagePickerView(language, store, defaults, std::nullopt, [engine] {
+    m_picker = new LanguagePickerView(language, store, appSettings, std::nullopt, [engine] {
         if (engine)
             engine->scheduleSessionConfigPrefetch(kPrefetchReason);
     });

@@ -17,8 +17,8 @@ using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
 using Status = InputPermission::Status;
 
 OnboardingPermissionSlide::OnboardingPermissionSlide(
-    LanguageManager& language, Defaults& defaults, OnboardingPermissionActions actions, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+    LanguageManager& language, AppSettings& appSettings, OnboardingPermissionActions actions, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_actions(std::move(actions))
 {
     auto* outer = new QVBoxLayout(this);

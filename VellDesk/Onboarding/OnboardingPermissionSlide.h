@@ -18,8 +18,8 @@ class PermissionRow;
 class OnboardingPermissionSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
-    OnboardingPermissionSlide(
-        LanguageManager& language, Defaults& defaults, OnboardingPermissionActions actions, QWidget* parent = nullptr);
+    OnboardingPermissionSlide(LanguageManager& language, AppSettings& appSettings, OnboardingPermissionActions actions,
+        QWidget* parent = nullptr);
 
     void setState(const OnboardingPermissionState& state);
     const OnboardingPermissionState& state() const { return m_state; }

@@ -11,8 +11,9 @@
 
 namespace vell {
 
-OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+OnboardingValuePropsSlide::OnboardingValuePropsSlide(
+    LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
 {
     QVBoxLayout* block = addCenteredColumn(32);
     std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-value"), 8, 0);

@@ -21,7 +21,7 @@ class APIClient;
 class AppRelauncher;
 class AudioDeviceBackend;
 class AudioEngineHost;
-class Defaults;
+class AppSettings;
 class DictationLanguageStore;
 class DictationManager;
 class LanguageManager;
@@ -34,7 +34,7 @@ class VellPrimaryButton;
 
 // What the onboarding flow is built from. The pointers must outlive the view.
 struct OnboardingServices {
-    Defaults* defaults = nullptr;
+    AppSettings* appSettings = nullptr;
     LanguageManager* language = nullptr;
     DictationLanguageStore* languageStore = nullptr;
     // The dictation engine, either behind the onboarding's interface or as
@@ -61,11 +61,10 @@ struct OnboardingServices {
     std::function<QCoro::Task<bool>()> systemAudioSupported;
 
     // The application's objects: the central state completes the phases and
-    // lends its client; the standard defaults, the system clock and the
-    // shared microphone engine.
-    static OnboardingServices forApplication(AppState& state, DictationManager& dictation, LanguageManager& language,
-        DictationLanguageStore& languageStore, PermissionProbe& permissions, AppRelauncher& relauncher,
-        std::shared_ptr<AudioDeviceBackend> audio);
+    // lends its client; the system clock and the shared microphone engine.
+    static OnboardingServices forApplication(AppState& state, AppSettings& appSettings, DictationManager& dictation,
+        LanguageManager& language, DictationLanguageStore& languageStore, PermissionProbe& permissions,
+        AppRelauncher& relauncher, std::shared_ptr<AudioDeviceBackend> audio);
 };
 
 // The first-run flow of one phase: a row of step titles, the phase's pages
@@ -98,7 +97,7 @@ public:
     OnboardingSlide* slide(OnboardingPage page);
 
     // The saved page of the phase, within its pages.
-    static int restoredPage(OnboardingPhase phase, const Defaults& defaults);
+    static int restoredPage(OnboardingPhase phase, const AppSettings& appSettings);
 
     void goBack();
     void moveToNextPage();

@@ -18,10 +18,10 @@ namespace vell {
 
 using State = VoiceEnrollmentRecorder::State;
 
-OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, Defaults& defaults,
+OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, AppSettings& appSettings,
     VoiceEnrollmentRecorder* recorder, std::function<APIClient*()> apiClient, std::function<void()> onAdvance,
     QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_recorder(recorder)
     , m_apiClient(std::move(apiClient))
     , m_onAdvance(std::move(onAdvance))

@@ -22,7 +22,7 @@ class OnboardingVoiceSetupSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
     // Takes ownership of `recorder`.
-    OnboardingVoiceSetupSlide(LanguageManager& language, Defaults& defaults, VoiceEnrollmentRecorder* recorder,
+    OnboardingVoiceSetupSlide(LanguageManager& language, AppSettings& appSettings, VoiceEnrollmentRecorder* recorder,
         std::function<APIClient*()> apiClient, std::function<void()> onAdvance, QWidget* parent = nullptr);
 
     VoiceEnrollmentRecorder& recorder() const { return *m_recorder; }

@@ -12,8 +12,8 @@
 
 namespace vell {
 
-OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_manager(language)
 {
     auto* outer = new QVBoxLayout(this);
@@ -61,10 +61,8 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, Defaul
         option->setCursor(Qt::PointingHandCursor);
         options->addWidget(option, 1);
     }
-    connect(m_english, &QPushButton::clicked, this,
-        [this] { m_manager.setLanguage(SupportedLanguage::english, this->defaults()); });
-    connect(m_russian, &QPushButton::clicked, this,
-        [this] { m_manager.setLanguage(SupportedLanguage::russian, this->defaults()); });
+    connect(m_english, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::english); });
+    connect(m_russian, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::russian); });
     languageBlock->addWidget(switcher, 0, Qt::AlignHCenter);
     m_hint = onboardingLabel(QStringLiteral("onboarding-language-hint"), onboardingFont(12), this);
     languageBlock->addWidget(m_hint, 0, Qt::AlignHCenter);

@@ -1,6 +1,6 @@
 #include "Shell/DesignSystem.h"
 
-#include "Foundation/Defaults.h"
+#include "Settings/AppSettings.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <atomic>
 #include <mutex>
 
 namespace vell::design {
@@ -100,14 +101,23 @@ std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalet
     return accentColor(choice, scheme, palette);
 }
 
-AccentChoice currentAccent(const Defaults& defaults)
+AccentChoice currentAccent(const AppSettings& settings)
 {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kAccentChoiceKey));
-    if (stored) {
-        if (auto choice = accentFromRawValue(*stored))
-            return *choice;
-    }
-    return AccentChoice::amber;
+    return settings.accentChoice();
+}
+
+namespace {
+std::atomic<AccentChoice> g_accentInEffect { AccentChoice::amber };
+} // namespace
+
+AccentChoice accentInEffect()
+{
+    return g_accentInEffect.load(std::memory_order_relaxed);
+}
+
+void setAccentInEffect(AccentChoice choice)
+{
+    g_accentInEffect.store(choice, std::memory_order_relaxed);
 }
 
 QString rawValue(AppearanceMode mode)
@@ -145,14 +155,9 @@ std::optional<ColorScheme> colorScheme(AppearanceMode mode)
     return std::nullopt;
 }
 
-AppearanceMode currentAppearance(const Defaults& defaults)
+AppearanceMode currentAppearance(const AppSettings& settings)
 {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kAppearanceModeKey));
-    if (stored) {
-        if (auto mode = appearanceFromRawValue(*stored))
-            return *mode;
-    }
-    return AppearanceMode::system;
+    return settings.appearanceMode();
 }
 
 QFont largeTitle()

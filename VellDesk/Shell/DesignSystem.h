@@ -14,7 +14,7 @@ class QWidget;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // The accent colour the user picked ("vellAccentChoice").
 enum class AccentChoice { system, amber, blue, green, violet, rose, graphite };
@@ -25,9 +25,6 @@ enum class ColorScheme { light, dark };
 // The shared looks of every screen: fonts, colours, the accent and the
 // appearance, and the one cached date formatter.
 namespace design {
-
-inline constexpr const char* kAccentChoiceKey = "vellAccentChoice";
-inline constexpr const char* kAppearanceModeKey = "vellAppearanceMode";
 
 inline constexpr std::array<AccentChoice, 7> allAccentChoices { AccentChoice::system, AccentChoice::amber,
     AccentChoice::blue, AccentChoice::green, AccentChoice::violet, AccentChoice::rose, AccentChoice::graphite };
@@ -42,14 +39,18 @@ QColor swatchColor(AccentChoice choice, ColorScheme scheme, const QPalette& pale
 // The tint windows get: none for `system`.
 std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalette& palette);
 // The stored choice; amber when absent or unknown.
-AccentChoice currentAccent(const Defaults& defaults);
+AccentChoice currentAccent(const AppSettings& settings);
+// The choice the appearance controller last applied to the application
+// (amber before it first does), for drawing code that has no settings of its own.
+AccentChoice accentInEffect();
+void setAccentInEffect(AccentChoice choice);
 
 QString rawValue(AppearanceMode mode);
 std::optional<AppearanceMode> appearanceFromRawValue(const QString& raw);
 // None follows the system.
 std::optional<ColorScheme> colorScheme(AppearanceMode mode);
 // The stored mode; system when absent or unknown.
-AppearanceMode currentAppearance(const Defaults& defaults);
+AppearanceMode currentAppearance(const AppSettings& settings);
 
 // Fonts: the system font family at these sizes and weights.
 QFont largeTitle();

@@ -34,6 +34,7 @@
 #include "Recording/RecorderOperations.h"
 #include "Recording/RecorderState.h"
 #include "Recording/RecordingDialogPresenter.h"
+#include "Settings/AppSettings.h"
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AccountPanel.h"
@@ -70,7 +71,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     : QObject(parent)
     , m_instance(instance)
 {
-    Defaults& defaults = Defaults::standard();
+    m_appSettings = std::make_unique<AppSettings>(Defaults::standard());
+    AppSettings& appSettings = *m_appSettings;
     LanguageManager& language = LanguageManager::shared();
     WheelFocusGuard::install();
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -93,14 +95,14 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictationFiles = std::make_unique<DictationFileWriter>();
     m_dictationHistory = std::make_unique<DictationHistoryStore>(*m_dictationFiles);
     m_dictionary = std::make_unique<DictationDictionaryStore>(*m_dictationFiles);
-    m_dictationLanguages = std::make_unique<DictationLanguageStore>(defaults);
+    m_dictationLanguages = std::make_unique<DictationLanguageStore>(appSettings);
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
     // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
     AudioEngineHost::installSharedBackend(m_audio);
     m_dictation = std::make_unique<DesktopDictation>(
-        DesktopDictation::Parts { &defaults, &language, m_permissions.get(), m_presenter.get() });
+        DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
@@ -108,7 +110,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_backups = std::make_unique<SyncedRecordingBackups>(PendingRecordingSyncCoordinator::shared());
 
     AppState::Services services;
-    services.defaults = &defaults;
+    services.appSettings = &appSettings;
     services.sessionStore = m_sessions.get();
     services.languageManager = &language;
     services.clock = &Clock::system();
@@ -130,7 +132,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // The recorder's operations: the recording items of the menus and the tray panel start working.
     m_activity = std::make_unique<LogindActivity>();
     Recorder::Services recorderServices;
-    recorderServices.defaults = &defaults;
+    recorderServices.appSettings = &appSettings;
     recorderServices.language = &language;
     recorderServices.permissions = m_permissions.get();
     recorderServices.activity = m_activity.get();
@@ -138,17 +140,17 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
     m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
 
-    m_appearance = new AppearanceController(defaults, this);
+    m_appearance = new AppearanceController(appSettings, this);
     m_portal = new PortalColorScheme(this);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_appearance, &AppearanceController::setSystemScheme);
     m_appearance->apply();
     m_portal->start();
 
     m_presentation
-        = std::make_unique<PresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
+        = std::make_unique<PresentationCoordinator>(appSettings, [] { return TrayController::isTrayAvailable(); });
     m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events, [this] { requestQuit(); });
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
-    MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
+    MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
     // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
@@ -161,9 +163,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
             return SettingsView::forApplication(
-                { m_state.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
-                    m_relauncher.get(), m_audio, m_events, [this] { m_presentation->refreshDockIconPolicy(); },
-                    [this] { m_appearance->apply(); }, makeSettingsWorkspace },
+                { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(),
+                    m_permissions.get(), m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
                 p);
         });
     plugRecordingDetailPage(m_mainWindowParts->pages(),
@@ -173,8 +174,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
         return new OnboardingView(
             phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
-            OnboardingServices::forApplication(*m_state, m_dictation->manager(), language, *m_dictationLanguages,
-                *m_permissions, *m_relauncher, m_audio),
+            OnboardingServices::forApplication(*m_state, *m_appSettings, m_dictation->manager(), language,
+                *m_dictationLanguages, *m_permissions, *m_relauncher, m_audio),
             p);
     });
     m_window->setContent(m_mainWindowParts->makeContentView());

@@ -11,6 +11,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ClipboardWriter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "support/AwaitTask.h"
@@ -70,6 +71,7 @@ protected:
     QTemporaryDir settingsDir;
     Defaults defaults { settingsDir.filePath(QStringLiteral("s.ini")), { QStringLiteral("velldesk") } };
     LanguageManager language { defaults, QStringLiteral("global") };
+    AppSettings appSettings { defaults };
 
     void setLanguage(SupportedLanguage choice) { language.setLanguage(choice, defaults); }
 };
@@ -88,7 +90,7 @@ TEST_F(DictationPageTest, DictionaryPageAddsTrimmedWordsAndClearsItsFields)
 {
     setLanguage(SupportedLanguage::english);
     DictationDictionaryStore store(writer, folder);
-    DictationDictionaryView page(store, language, defaults);
+    DictationDictionaryView page(store, language, appSettings);
     page.show();
     auto* word = child<QLineEdit>(page, "dictionary-word-field");
     auto* replacement = child<QLineEdit>(page, "dictionary-replacement-field");
@@ -129,7 +131,7 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     store.addWord(QStringLiteral("case"), QStringLiteral("CASE"));
     store.addWord(QStringLiteral("gpt"), QStringLiteral("ChatGPT"));
     store.addWord(QStringLiteral("plain"), std::nullopt);
-    DictationDictionaryView page(store, language, defaults);
+    DictationDictionaryView page(store, language, appSettings);
     QAbstractItemModelTester tester(page.wordsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     page.show();
 
@@ -177,7 +179,7 @@ TEST_F(DictationPageTest, TheLongListWarningStartsAtThirtyEntriesInBothLanguages
     DictationDictionaryStore store(writer, folder);
     for (int i = 0; i < 29; ++i)
         store.addWord(QStringLiteral("word%1").arg(i), std::nullopt);
-    DictationDictionaryView page(store, language, defaults);
+    DictationDictionaryView page(store, language, appSettings);
     page.show();
     auto* warning = child<QWidget>(page, "dictionary-warning");
     EXPECT_FALSE(warning->isVisible());
@@ -312,7 +314,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
         AnsweringPresenter presenter;
         VirtualClock clock;
         DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-        DictationDictionaryView dictionaryPage(dictionary, language, defaults);
+        DictationDictionaryView dictionaryPage(dictionary, language, appSettings);
         historyPage.show();
         dictionaryPage.show();
         EXPECT_FALSE(child<QLabel>(historyPage, "history-unreadable-notice")->isVisible());
@@ -333,7 +335,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
     AnsweringPresenter presenter;
     VirtualClock clock;
     DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-    DictationDictionaryView dictionaryPage(dictionary, language, defaults);
+    DictationDictionaryView dictionaryPage(dictionary, language, appSettings);
     historyPage.show();
     dictionaryPage.show();
     auto* historyNotice = child<QLabel>(historyPage, "history-unreadable-notice");

@@ -176,7 +176,7 @@ protected:
         main.presenter = &dialogs;
         main.panes = &panes;
         main.recordingPresenter = &recordingDialogs;
-        main.defaults = defaults.get();
+        main.appSettings = appSettings.get();
         main.clock = &clock;
         main.makeLibrary = [this] {
             return std::make_unique<LibraryViewModel>(

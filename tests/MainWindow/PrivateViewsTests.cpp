@@ -3,6 +3,7 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/CompletedRecordingTransitionView.h"
 #include "MainWindow/MainWindowBanners.h"
+#include "Settings/AppSettings.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QCoreApplication>
@@ -114,8 +115,9 @@ TEST(CompletedRecordingTransition, DurationTranscriptAndNarrowHeader)
 
     QTemporaryDir folder;
     Defaults defaults(folder.filePath(QStringLiteral("defaults.ini")), {});
+    const AppSettings appSettings(defaults);
     CompletedRecordingContext context { QStringLiteral("r1"), QString(), 125.9, RecordingType::note };
-    CompletedRecordingTransitionView waiting(context, defaults);
+    CompletedRecordingTransitionView waiting(context, appSettings);
     EXPECT_EQ(waiting.transcriptView(), nullptr);
     auto* finalizing = waiting.findChild<QLabel*>(QStringLiteral("completed-recording-finalizing"));
     ASSERT_TRUE(finalizing);
@@ -124,7 +126,7 @@ TEST(CompletedRecordingTransition, DurationTranscriptAndNarrowHeader)
     EXPECT_EQ(waiting.durationLabel()->text(), QStringLiteral("02:05"));
 
     context.transcript = QStringLiteral("We agreed to ship on Friday.");
-    CompletedRecordingTransitionView view(context, defaults);
+    CompletedRecordingTransitionView view(context, appSettings);
     ASSERT_TRUE(view.transcriptView());
     EXPECT_TRUE(view.transcriptView()->isReadOnly());
     EXPECT_EQ(view.transcriptView()->toPlainText(), context.transcript);

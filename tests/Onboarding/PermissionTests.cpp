@@ -4,6 +4,7 @@
 #include "Onboarding/PermissionBanner.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 #include "OnboardingTestSupport.h"
+#include "Settings/AppSettings.h"
 #include "Shell/OnboardingFlags.h"
 #include "support/RecordingCrashBackend.h"
 
@@ -98,7 +99,7 @@ protected:
         actions.openAccessibilitySettings = [this] { ++accessibilityRuns; };
         actions.requestSystemAudioPermission = [this] { ++systemAudioRuns; };
         actions.restartForPermissionRefresh = [this] { ++restarts; };
-        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *defaults, actions);
+        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *appSettings, actions);
         slide->setState(state);
         slide->setActive(true);
         slide->resize(1000, 600);
@@ -205,7 +206,7 @@ class PermissionFlowTest : public OnboardingFixture {
 protected:
     std::unique_ptr<OnboardingView> onPermissionPage()
     {
-        defaults->setValue(onboarding::kV5PreAuthCurrentPage, 2);
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage), 2);
         auto view = makeView(OnboardingPhase::preAuth);
         EXPECT_EQ(view->currentPageKind(), OnboardingPage::permission);
         return view;
@@ -334,8 +335,9 @@ TEST_F(PermissionFlowTest, TheSystemAudioCheckRunsOnceAtATimeAndItsOutcomesMoveT
     EXPECT_EQ(view->permissionState().systemAudioReadiness, Readiness::restartRequired);
     EXPECT_EQ(view->permissionState().systemAudioStatus(), Status::staleNeedsRestart);
     EXPECT_TRUE(view->permissionState().showSettingsRestartHint);
-    EXPECT_FALSE(defaults->boolValue(onboarding::kSystemAudioSetupCompleted));
-    EXPECT_TRUE(defaults->hasStoredObject(onboarding::kSystemAudioSetupCompleted));
+    EXPECT_FALSE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
+    EXPECT_TRUE(
+        defaults->hasStoredObject(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
     EXPECT_EQ(probe.openedSettings, QStringList { OnboardingView::kAudioCapturePane });
     const auto crumbs = crash->breadcrumbs(QStringLiteral("permission"));
     ASSERT_EQ(crumbs.size(), 1);
@@ -350,7 +352,7 @@ TEST_F(PermissionFlowTest, TheSystemAudioCheckRunsOnceAtATimeAndItsOutcomesMoveT
     settle();
     EXPECT_EQ(view->permissionState().systemAudioReadiness, Readiness::ready);
     EXPECT_FALSE(view->permissionState().showSettingsRestartHint);
-    EXPECT_TRUE(defaults->boolValue(onboarding::kSystemAudioSetupCompleted));
+    EXPECT_TRUE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
 
     view->requestSystemAudioPermission();
     gate->open->finish();
@@ -377,8 +379,9 @@ TEST_F(PermissionFlowTest, WithoutAMonitorSourceSystemAudioIsUnsupportedAndTheSt
     view->requestSystemAudioPermission();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(probe.openedSettings.isEmpty());
-    EXPECT_FALSE(defaults->boolValue(onboarding::kSystemAudioSetupCompleted));
-    EXPECT_TRUE(defaults->hasStoredObject(onboarding::kSystemAudioSetupCompleted));
+    EXPECT_FALSE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
+    EXPECT_TRUE(
+        defaults->hasStoredObject(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
 }
 
 TEST_F(PermissionFlowTest, ContinueWithARestartPendingAndTheMicrophoneMissingRelaunches)

@@ -172,7 +172,7 @@ TEST_F(VoiceTest, TheTakeStopsByItselfAtTwentySecondsAndAFailedUploadKeepsIt)
 {
     service.on("POST", "/api/voice-enrollment").reply(500, R"({"detail":"enrollment failed"})");
     OnboardingVoiceSetupSlide page(
-        *language, *defaults, recorder().release(), [this] { return api.get(); }, [] {});
+        *language, *appSettings, recorder().release(), [this] { return api.get(); }, [] {});
     page.setHasMicrophonePermission(true);
     page.setActive(true);
     page.show();
@@ -274,7 +274,7 @@ TEST_F(VoiceTest, ASubmissionThatEndsAfterThePageIsGoneAdvancesNothing)
     service.on("POST", "/api/voice-enrollment").reply(FakeResponse::json(200, kEnrollment).after(gate));
     int advanced = 0;
     auto page = std::make_unique<OnboardingVoiceSetupSlide>(
-        *language, *defaults, recorder().release(), [this] { return api.get(); }, [&] { ++advanced; });
+        *language, *appSettings, recorder().release(), [this] { return api.get(); }, [&] { ++advanced; });
     page->setHasMicrophonePermission(true);
     ASSERT_TRUE(startAndWait(page->recorder()));
     ticks(60);
@@ -292,7 +292,7 @@ TEST_F(VoiceTest, ThePageDisablesTheMicrophoneWithoutPermissionAndLeavingItDisca
 {
     int advanced = 0;
     OnboardingVoiceSetupSlide page(
-        *language, *defaults, recorder().release(), [this] { return api.get(); }, [&] { ++advanced; });
+        *language, *appSettings, recorder().release(), [this] { return api.get(); }, [&] { ++advanced; });
     page.setActive(true);
     page.show();
     auto* mic = child<QPushButton>(page, QStringLiteral("onboarding-voice-mic"));
