@@ -298,6 +298,50 @@ TEST_F(PulseCaptureTest, DeviceChangesAreStillSeenAfterTheConnectionIsReused)
     test::SoundServer::unloadModule(*sink);
 }
 
+// How many connections this process holds to the sound server.
+int ownClients()
+{
+    const std::optional<QString> listing
+        = test::SoundServer::pactl({ QStringLiteral("list"), QStringLiteral("clients") });
+    if (!listing)
+        return -1;
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString& client : listing->split(QStringLiteral("Client #")))
+        count += client.contains(ours) ? 1 : 0;
+    return count;
+}
+
+TEST(PulseServerTest, CallersThatComeWhileTheBackendConnectsShareOneConnection)
+{
+    const int before = ownClients();
+    ASSERT_GE(before, 0) << "pactl cannot list the sound server's clients";
+    auto backend = std::make_shared<PulseDeviceBackend>();
+    // Three questions at once, as at start-up, before any connection exists.
+    QCoro::Task<AudioDeviceInfo> input = backend->defaultInput();
+    QCoro::Task<AudioOutputInfo> output = backend->defaultOutput();
+    QCoro::Task<AudioDeviceInfo> again = backend->defaultInput();
+    EXPECT_FALSE(test::awaitTask(std::move(input)).name.empty());
+    EXPECT_FALSE(test::awaitTask(std::move(output)).sink.name.empty());
+    EXPECT_FALSE(test::awaitTask(std::move(again)).name.empty());
+    EXPECT_EQ(ownClients(), before + 1);
+    // A dead server fails every caller, each with the error.
+    auto dead = std::make_shared<PulseDeviceBackend>(2s, test::SoundServer::deadAddress());
+    QCoro::Task<AudioDeviceInfo> first = dead->defaultInput();
+    QCoro::Task<AudioOutputInfo> second = dead->defaultOutput();
+    for (int i = 0; i < 2; ++i) {
+        try {
+            if (i == 0)
+                test::awaitTask(std::move(first));
+            else
+                test::awaitTask(std::move(second));
+            ADD_FAILURE() << "caller " << i << " got an answer without a server";
+        } catch (const AudioDeviceError& error) {
+            EXPECT_EQ(error.kind(), AudioDeviceError::Kind::serverUnavailable) << "caller " << i;
+        }
+    }
+}
+
 // A stream that gathers its blocks hands nothing on below its delivery size,
 // and what it gathered goes out when it pauses or closes: a tone shorter than
 // the delivery size is heard whole either way.
