@@ -159,6 +159,24 @@ std::vector<float> longestSound(const std::vector<float>& samples, std::size_t g
     return { samples.begin() + std::ptrdiff_t(bestFirst), samples.begin() + std::ptrdiff_t(bestEnd) };
 }
 
+// The last stretch of sound, as longestSound counts stretches.
+std::vector<float> lastSound(const std::vector<float>& samples, std::size_t gap)
+{
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), isAudible);
+    if (last == samples.rend())
+        return {};
+    std::size_t end = std::size_t(samples.rend() - last); // one past the last audible sample
+    std::size_t first = end - 1;
+    for (std::size_t i = first; i-- > 0;) {
+        if (!isAudible(samples[i]))
+            continue;
+        if (first - i > gap)
+            break;
+        first = i;
+    }
+    return { samples.begin() + std::ptrdiff_t(first), samples.begin() + std::ptrdiff_t(end) };
+}
+
 // How long a played sound may take to be heard to its end: a guard against a
 // hang, far beyond what a loaded machine needs.
 constexpr int kHearingLimitMs = 30000;
@@ -384,12 +402,14 @@ TEST_F(PulseCaptureTest, AGatheringStreamHandsOnWhatItHoldsWhenItPausesOrCloses)
             stream.reset();
         std::lock_guard lock(received->mutex);
         EXPECT_EQ(received->buffers, 1);
-        const std::vector<float> heard = longestSound(received->samples, std::size_t(input.sampleRate / 10));
-        // Nothing of the tone is lost at the hand-over. (On a sound server
-        // just started, the longest sound comes out up to 0.7 s, not 0.5: why
-        // is not yet understood, so only the loss is held here.)
-        EXPECT_GE(double(heard.size()), input.sampleRate * 0.45);
-        EXPECT_LE(double(heard.size()), input.sampleRate * 0.75);
+        // The tone is the last sound: nothing of it is lost or repeated at
+        // the hand-over. (The longest sound need not be the tone: the hum
+        // and the tone file's own quiet lead-in hum join into one of some
+        // 0.65 s where the second player starts less than a gap after the
+        // first, as on a sound server just started.)
+        const std::vector<float> heard = lastSound(received->samples, std::size_t(input.sampleRate / 10));
+        EXPECT_NEAR(double(heard.size()), input.sampleRate * 0.5, input.sampleRate * 0.025);
+        EXPECT_GT(goertzelPower(heard, input.sampleRate, 440), 100 * goertzelPower(heard, input.sampleRate, 200));
     }
 }
 
