@@ -244,8 +244,8 @@ struct Walk {
     std::optional<ActuationErrorKind> error;
 };
 
-// The application's elements breadth first. libatspi finds the application
-// and asks its name; the elements are read on the bus itself, the calls of
+// The application's elements breadth first. libatspi finds the application;
+// it and its elements are read on the bus itself, the calls of
 // the next elements in line sent together, each element's role, name,
 // actions and children at once, and taken in the order of the walk.
 Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milliseconds budget)
@@ -256,20 +256,14 @@ Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milli
         walk.error = ActuationErrorKind::noFrontmostApp;
         return walk;
     }
-    GError* error = nullptr;
-    {
-        QString name = takeString(atspi_accessible_get_name(root, &error));
-        if (failed(error) || !root->parent.app || !root->parent.app->bus_name || !root->parent.path) {
-            // The application does not answer (stopped, or hung).
-            g_object_unref(root);
-            walk.error = ActuationErrorKind::axActionFailed;
-            return walk;
-        }
-        if (!name.isEmpty())
-            walk.snapshot.app = name.toStdString();
+    if (!root->parent.app || !root->parent.app->bus_name || !root->parent.path) {
+        g_object_unref(root);
+        walk.error = ActuationErrorKind::axActionFailed;
+        return walk;
     }
     walk.bus = AtspiBusCall::retain(root->parent.app->bus);
-    std::deque<AtspiBusObject> queue { AtspiBusObject { root->parent.app->bus_name, root->parent.path } };
+    const AtspiBusObject application { root->parent.app->bus_name, root->parent.path };
+    std::deque<AtspiBusObject> queue { application };
     g_object_unref(root);
     if (!walk.bus) {
         walk.error = ActuationErrorKind::axActionFailed;
@@ -302,6 +296,17 @@ Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milli
                 // call's timeout, not one per element.
                 walk.error = ActuationErrorKind::axActionFailed;
                 break;
+            }
+            if (element.object == application && next == 0) {
+                // The application's own name names the snapshot; without
+                // one, the application is not there to read.
+                const std::optional<std::string> name = element.name.string();
+                if (!name) {
+                    walk.error = ActuationErrorKind::axActionFailed;
+                    break;
+                }
+                if (!name->empty())
+                    walk.snapshot.app = *name;
             }
             const auto role = static_cast<AtspiRole>(answered.value_or(ATSPI_ROLE_INVALID));
             QString roleName = AtspiDesktopActuator::roleName(static_cast<int>(role));
