@@ -96,11 +96,8 @@ private:
 
 } // namespace
 
-InboxRowsTable::InboxRowsTable(
-    std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore, QWidget* parent)
+InboxRowsTable::InboxRowsTable(QWidget* parent)
     : QWidget(parent)
-    , m_onSelect(std::move(onSelect))
-    , m_onLoadMore(std::move(onLoadMore))
 {
     setObjectName(QStringLiteral("mac-inbox-rows-scroll"));
     m_model = new InboxRowsModel(this);
@@ -144,12 +141,6 @@ InboxRowsTable::InboxRowsTable(
 }
 
 InboxRowsTable::~InboxRowsTable() = default;
-
-void InboxRowsTable::setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore)
-{
-    m_onSelect = std::move(onSelect);
-    m_onLoadMore = std::move(onLoadMore);
-}
 
 void InboxRowsTable::update(Inputs inputs)
 {
@@ -203,8 +194,7 @@ void InboxRowsTable::pick(int row)
     if (m_selectedRowID == id)
         return;
     m_selectedRowID = id;
-    if (m_onSelect)
-        m_onSelect(picked);
+    Q_EMIT rowSelected(picked);
 }
 
 void InboxRowsTable::requestLoadMoreIfNeeded()
@@ -216,8 +206,7 @@ void InboxRowsTable::requestLoadMoreIfNeeded()
     const int visibleBottom = m_table->viewport()->height();
     if (lastBottom > 0 && lastBottom - visibleBottom <= kLoadMoreDistance) {
         m_didRequestLoadMore = true;
-        if (m_onLoadMore)
-            m_onLoadMore();
+        Q_EMIT loadMoreRequested();
     }
 }
 

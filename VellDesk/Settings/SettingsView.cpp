@@ -9,7 +9,6 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/FolderNameSheet.h"
-#include "MainWindow/MainView.h"
 #include "Models/User.h"
 #include "Onboarding/LanguagePickerView.h"
 #include "Settings/SettingsDictation.h"
@@ -871,8 +870,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
         ++index;
         connect(chip, &QAbstractButton::clicked, this, [this, accent] {
             m_services.defaults->setValue(QString::fromLatin1(design::kAccentChoiceKey), design::rawValue(accent));
-            if (m_services.appearanceChanged)
-                m_services.appearanceChanged();
+            Q_EMIT appearanceChanged();
             refreshAll();
         });
         accentButtons.push_back(chip);
@@ -915,8 +913,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
 
     connect(modePicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
         m_services.defaults->setValue(QString::fromLatin1(design::kAppearanceModeKey), raw);
-        if (m_services.appearanceChanged)
-            m_services.appearanceChanged();
+        Q_EMIT appearanceChanged();
         refreshAll();
     });
     onRefresh([this, &defaults, modePicker, accentButtons, tile, previewLine, primary, modeLabel, accentLabel] {
@@ -952,8 +949,7 @@ QWidget* SettingsView::appBehaviorSection(QWidget* parent)
     section->addRow(caption(key(QStringLiteral("settings.appBehavior.dockHint")), section));
     connect(dock, &QCheckBox::clicked, this, [this](bool on) {
         m_services.defaults->setValue(QString::fromLatin1(kShowDockIconKey), on);
-        if (m_services.refreshDockIconPolicy)
-            m_services.refreshDockIconPolicy();
+        Q_EMIT dockIconSettingChanged();
     });
     return section;
 }
@@ -977,23 +973,9 @@ QWidget* SettingsView::computerUseSection(QWidget* parent)
     toggle->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey)));
     connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
         m_services.defaults->setValue(QString::fromLatin1(kComputerUseKey), on);
-        notifyComputerUseChanged();
+        Q_EMIT computerUseChanged();
     });
     return section;
-}
-
-void SettingsView::notifyComputerUseChanged()
-{
-    if (m_services.computerUseChanged) {
-        m_services.computerUseChanged();
-        return;
-    }
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* main = qobject_cast<MainView*>(ancestor)) {
-            main->computerUseSettingChanged();
-            return;
-        }
-    }
 }
 
 QWidget* SettingsView::aboutSection(QWidget* parent)

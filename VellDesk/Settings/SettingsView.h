@@ -58,12 +58,6 @@ public:
         // The short system-audio capture, and whether the output can be recorded at all.
         std::function<QCoro::Task<bool>(double timeoutSeconds)> systemAudioPreflight;
         std::function<QCoro::Task<bool>()> systemAudioSupported;
-        // The shell's reactions to stored settings changing here.
-        std::function<void()> refreshDockIconPolicy;
-        std::function<void()> appearanceChanged;
-        // The desktop agent's switch changed; by default the main window that
-        // holds this screen is told.
-        std::function<void()> computerUseChanged;
         // The account settings on the service; by default through the app state's client.
         std::function<QCoro::Task<UserSettings>()> fetchSettings;
         std::function<QCoro::Task<UserSettings>(UpdateSettingsRequest)> updateSettings;
@@ -86,8 +80,6 @@ public:
         AppRelauncher* relauncher = nullptr;
         std::shared_ptr<AudioDeviceBackend> audio;
         AppEvents* events = nullptr;
-        std::function<void()> refreshDockIconPolicy;
-        std::function<void()> appearanceChanged;
         SettingsWorkspaceFactory makeWorkspace;
     };
     // The screen over the application's objects, with the message-box
@@ -131,6 +123,13 @@ public:
     QCoro::Task<void> resetPermissionsAndRelaunch();
     QCoro::Task<void> restartApplication();
 
+Q_SIGNALS:
+    // A stored setting changed here that the shell or the main window acts
+    // on: the window's place when closed, the appearance, the desktop agent's switch.
+    void dockIconSettingChanged();
+    void appearanceChanged();
+    void computerUseChanged();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -161,7 +160,6 @@ private:
     QWidget* aboutSection(QWidget* parent);
     QWidget* signOutSection(QWidget* parent);
     QWidget* dangerZoneSection(QWidget* parent);
-    void notifyComputerUseChanged();
 
     Services m_services;
     SettingsCategory m_category = SettingsCategory::workspace;

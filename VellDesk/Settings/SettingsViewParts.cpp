@@ -48,8 +48,6 @@ SettingsView* SettingsView::forApplication(const ApplicationParts& parts, QWidge
         services.systemAudioSupported
             = [audio = parts.audio]() -> QCoro::Task<bool> { co_return co_await SystemAudioGate::isSupported(*audio); };
     }
-    services.refreshDockIconPolicy = parts.refreshDockIconPolicy;
-    services.appearanceChanged = parts.appearanceChanged;
     services.makeWorkspace = parts.makeWorkspace;
     return new SettingsView(std::move(services), parent);
 }

@@ -3,7 +3,7 @@
 #include "Audio/AudioEngineHost.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/PendingRecordingSyncCoordinator.h"
-#include "Brain/BrainView.h"
+#include "Brain/BrainPage.h"
 #include "Brain/ReviewView.h"
 #include "BuildInfo.h"
 #include "Dictation/DesktopDictation.h"
@@ -152,19 +152,23 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
     // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
-    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-        return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-    });
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, makeBrainPage);
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
-            return SettingsView::forApplication(
+            SettingsView* view = SettingsView::forApplication(
                 { m_state.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
-                    m_relauncher.get(), m_audio, m_events, [this] { m_presentation->refreshDockIconPolicy(); },
-                    [this] { m_appearance->apply(); }, makeSettingsWorkspace },
+                    m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
                 p);
+            connect(view, &SettingsView::dockIconSettingChanged, m_presentation.get(),
+                &PresentationCoordinator::refreshDockIconPolicy);
+            connect(view, &SettingsView::appearanceChanged, m_appearance, &AppearanceController::apply);
+            if (MainWindowPageEvents* events = r.pageEvents)
+                connect(
+                    view, &SettingsView::computerUseChanged, events, &MainWindowPageEvents::computerUseSettingChanged);
+            return view;
         });
     plugRecordingDetailPage(m_mainWindowParts->pages(),
         { std::make_shared<RecordingDetailDialogPresenter>(), &m_mainWindowParts->recordingPresenter(),

@@ -398,8 +398,9 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
 {
     int taps = 0, dismissals = 0;
     probe.microphone = Authorization::notDetermined;
-    PermissionBanner banner(
-        PermissionBanner::Kind::microphone, *language, probe, [&] { ++taps; }, [&] { ++dismissals; });
+    PermissionBanner banner(PermissionBanner::Kind::microphone, *language, probe);
+    QObject::connect(&banner, &PermissionBanner::actionRequested, [&] { ++taps; });
+    QObject::connect(&banner, &PermissionBanner::dismissed, [&] { ++dismissals; });
     banner.show();
     auto* action = child<QPushButton>(banner, QStringLiteral("permission-banner-microphone-action"));
     EXPECT_EQ(action->text(), "Grant Permission");
@@ -414,7 +415,7 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
     EXPECT_EQ(dismiss->accessibleName(), "Закрыть");
     EXPECT_EQ(child<QLabel>(banner, QStringLiteral("permission-banner-microphone-title"))->text(),
         "Нужен доступ к микрофону");
-    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, *language, probe, {}, {});
+    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, *language, probe);
     EXPECT_EQ(accessibility.objectName(), "permission-banner-accessibility");
     EXPECT_EQ(child<QPushButton>(accessibility, QStringLiteral("permission-banner-accessibility-action"))->text(),
         "Открыть настройки");

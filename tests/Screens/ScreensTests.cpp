@@ -3,7 +3,7 @@
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
 
-#include "Brain/BrainView.h"
+#include "Brain/BrainPage.h"
 #include "Brain/ReviewView.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -123,9 +123,7 @@ protected:
         };
         composition = std::make_unique<MainWindowComposition>(std::move(parts));
         MainWindowPages& pages = composition->pages();
-        pages.setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-            return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-        });
+        pages.setSectionPage(SectionPageKind::brain, makeBrainPage);
         pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
         pages.setSectionPage(SectionPageKind::review,
             [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
@@ -137,6 +135,9 @@ protected:
             services.makeWorkspace = makeSettingsWorkspace;
             services.versionText = QStringLiteral("1.0 (1)");
             auto* view = new SettingsView(std::move(services), p);
+            if (MainWindowPageEvents* pageEvents = r.pageEvents)
+                QObject::connect(view, &SettingsView::computerUseChanged, pageEvents,
+                    &MainWindowPageEvents::computerUseSettingChanged);
             return view;
         });
         RecordingDetailPageParts detailParts;

@@ -66,7 +66,6 @@ protected:
             ++preflights;
             co_return preflightAnswer;
         };
-        services.computerUseChanged = [this] { ++computerUseChanges; };
         services.versionText = QStringLiteral("1.0 (1)");
         if (realWorkspace) {
             services.makeWorkspace = makeSettingsWorkspace;
@@ -77,7 +76,9 @@ protected:
                 return std::make_unique<FakeWorkspace>(&log);
             };
         }
-        return std::make_unique<SettingsView>(std::move(services));
+        auto view = std::make_unique<SettingsView>(std::move(services));
+        QObject::connect(view.get(), &SettingsView::computerUseChanged, [this] { ++computerUseChanges; });
+        return view;
     }
 
     template <class T> T* find(QWidget& root, const char* name)
