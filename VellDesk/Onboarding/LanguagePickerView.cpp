@@ -32,12 +32,11 @@ const char* russianName(const QString& code)
 } // namespace
 
 LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, Defaults& defaults,
-    std::optional<int> maxVisibleLanguages, std::function<void()> onSelectionChanged, QWidget* parent)
+    std::optional<int> maxVisibleLanguages, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
     , m_store(store)
     , m_defaults(defaults)
-    , m_onSelectionChanged(std::move(onSelectionChanged))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -106,8 +105,7 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
         } else {
             m_store.selectLanguage(code, m_defaults);
         }
-        if (m_onSelectionChanged)
-            m_onSelectionChanged();
+        Q_EMIT selectionChanged();
     });
     return { button, mark, title, detail, code };
 }

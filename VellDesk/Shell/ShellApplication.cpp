@@ -175,11 +175,18 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
             &Clock::system(), &PendingRecordingNotifier::shared() });
     m_mainWindowParts->pages().setPermissionBanner(permissionBannerBuilder(language, *m_permissions));
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
-        return new OnboardingView(
+        auto* view = new OnboardingView(
             phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
             OnboardingServices::forApplication(*m_state, m_dictation->manager(), language, *m_dictationLanguages,
                 *m_permissions, *m_relauncher, m_audio),
             p);
+        connect(view, &OnboardingView::completed, m_state.get(), [state = m_state.get()](OnboardingPhase done) {
+            if (done == OnboardingPhase::preAuth)
+                state->completePreAuthOnboarding();
+            else
+                state->completePostAuthOnboarding();
+        });
+        return view;
     });
     m_window->setContent(m_mainWindowParts->makeContentView());
     m_presentation->setMainWindow(m_window.get());

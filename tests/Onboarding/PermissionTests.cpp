@@ -93,12 +93,15 @@ protected:
 
     std::unique_ptr<OnboardingPermissionSlide> page(const OnboardingPermissionState& state)
     {
-        OnboardingPermissionActions actions;
-        actions.requestMicrophonePermission = [this] { ++microphoneRuns; };
-        actions.openAccessibilitySettings = [this] { ++accessibilityRuns; };
-        actions.requestSystemAudioPermission = [this] { ++systemAudioRuns; };
-        actions.restartForPermissionRefresh = [this] { ++restarts; };
-        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *defaults, actions);
+        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *defaults);
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::microphonePermissionRequested, [this] { ++microphoneRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::accessibilitySettingsRequested, [this] { ++accessibilityRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::systemAudioPermissionRequested, [this] { ++systemAudioRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::restartForPermissionRefreshRequested, [this] { ++restarts; });
         slide->setState(state);
         slide->setActive(true);
         slide->resize(1000, 600);

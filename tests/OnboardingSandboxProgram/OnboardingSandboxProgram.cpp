@@ -69,7 +69,7 @@ int main(int argc, char** argv)
     language.setLanguage(vell::SupportedLanguage::english, defaults);
     vell::onboardingmotion::setDurationScale(0);
     ScriptedDictation dictation;
-    vell::OnboardingDictationSandboxSlide page(language, defaults, dictation, vell::Clock::system(), [] {});
+    vell::OnboardingDictationSandboxSlide page(language, defaults, dictation, vell::Clock::system());
     page.setActive(true);
     QPlainTextEdit* field = page.composeField();
     QObject::connect(field, &QPlainTextEdit::textChanged, field,
