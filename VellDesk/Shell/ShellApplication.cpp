@@ -146,7 +146,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
 
     m_presentation
         = std::make_unique<PresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
-    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events, [this] { requestQuit(); });
+    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events);
+    connect(m_window.get(), &WindowFrame::quitRequested, this, &ShellApplication::requestQuit);
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
@@ -193,11 +194,11 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
 
-    TrayPanel::Actions panelActions;
-    panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
-    panelActions.quit = [this] { requestQuit(); };
-    m_panel = new TrayPanel(*m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter,
-        Clock::system(), panelActions);
+    m_panel = new TrayPanel(
+        *m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter, Clock::system());
+    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
+        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
     m_tray = new TrayController(*m_state, m_panel, this);
 
     connect(m_window.get(), &WindowFrame::shown, this, [this] {
