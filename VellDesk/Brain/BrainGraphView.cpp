@@ -47,11 +47,9 @@ QFrame* divider(bool vertical = false)
 }
 } // namespace
 
-BrainGraphView::BrainGraphView(BrainGraph graph, OpenEntity onOpenEntity, OpenSource onOpenSource, QWidget* parent)
+BrainGraphView::BrainGraphView(BrainGraph graph, QWidget* parent)
     : QWidget(parent)
     , m_graph(std::move(graph))
-    , m_onOpenEntity(std::move(onOpenEntity))
-    , m_onOpenSource(std::move(onOpenSource))
 {
     setObjectName(QStringLiteral("brain-graph-view"));
     auto* root = new QVBoxLayout(this);
@@ -378,10 +376,7 @@ void BrainGraphView::rebuildSidePanel()
                 = new QPushButton(brainIcon(QStringLiteral("doc.text.magnifyingglass")), brainText("graph.openWiki"));
             wiki->setObjectName(QStringLiteral("brain-graph-open-wiki"));
             wiki->setDefault(true);
-            connect(wiki, &QPushButton::clicked, this, [this, node] {
-                if (m_onOpenEntity)
-                    m_onOpenEntity(node);
-            });
+            connect(wiki, &QPushButton::clicked, this, [this, node] { Q_EMIT entityOpenRequested(node); });
             column->addWidget(wiki);
         }
         if (const auto ref = sourceRef(node)) {
@@ -390,10 +385,7 @@ void BrainGraphView::rebuildSidePanel()
             open->setObjectName(QStringLiteral("brain-graph-open-source"));
             open->setDefault(true);
             const InboxDetailRef target = *ref;
-            connect(open, &QPushButton::clicked, this, [this, target] {
-                if (m_onOpenSource)
-                    m_onOpenSource(target);
-            });
+            connect(open, &QPushButton::clicked, this, [this, target] { Q_EMIT sourceOpenRequested(target); });
             column->addWidget(open);
         }
         BrainGraphCounts counts;

@@ -13,8 +13,7 @@
 
 namespace vell {
 
-InboxCreateAction::InboxCreateAction(
-    const QString& systemImage, const QColor& accent, std::function<void()> action, QWidget* parent)
+InboxCreateAction::InboxCreateAction(const QString& systemImage, const QColor& accent, QWidget* parent)
     : QPushButton(parent)
     , m_systemImage(systemImage)
 {
@@ -51,10 +50,6 @@ InboxCreateAction::InboxCreateAction(
     for (QLabel* label : { m_icon, m_title, m_subtitle })
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccent(accent);
-    connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
 }
 
 void InboxCreateAction::setTexts(const QString& title, const QString& subtitle)

@@ -96,14 +96,12 @@ private:
 
 } // namespace
 
-InboxRowsTable::InboxRowsTable(
-    std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore, QWidget* parent)
+InboxRowsTable::InboxRowsTable(QWidget* parent)
     : QWidget(parent)
-    , m_onSelect(std::move(onSelect))
 {
     setObjectName(QStringLiteral("mac-inbox-rows-scroll"));
     m_model = new InboxRowsModel(this);
-    m_model->setFetcher(std::move(onLoadMore));
+    m_model->setFetcher([this] { Q_EMIT loadMoreRequested(); });
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("mac-inbox-rows"));
     m_table->setModel(m_model);
@@ -144,12 +142,6 @@ InboxRowsTable::InboxRowsTable(
 }
 
 InboxRowsTable::~InboxRowsTable() = default;
-
-void InboxRowsTable::setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore)
-{
-    m_onSelect = std::move(onSelect);
-    m_model->setFetcher(std::move(onLoadMore));
-}
 
 void InboxRowsTable::update(Inputs inputs)
 {
@@ -202,8 +194,7 @@ void InboxRowsTable::pick(int row)
     if (m_selectedRowID == id)
         return;
     m_selectedRowID = id;
-    if (m_onSelect)
-        m_onSelect(picked);
+    Q_EMIT rowSelected(picked);
 }
 
 void InboxRowsTable::requestLoadMoreIfNeeded()

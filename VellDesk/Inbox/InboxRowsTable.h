@@ -36,13 +36,11 @@ public:
         bool isLoadingMore = false;
     };
 
-    InboxRowsTable(
-        std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore, QWidget* parent = nullptr);
+    explicit InboxRowsTable(QWidget* parent = nullptr);
     ~InboxRowsTable() override;
 
-    // Applies new inputs (and the screen's current actions).
+    // Applies new inputs.
     void update(Inputs inputs);
-    void setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore);
 
     QTableView* tableView() const { return m_table; }
     InboxRowsModel* rowsModel() const { return m_model; }
@@ -54,6 +52,12 @@ public:
     static constexpr int kRowHeight = 64;
     static constexpr int kLoadMoreDistance = 256;
 
+Q_SIGNALS:
+    // The user picked a row other than the selected one.
+    void rowSelected(const InboxRow& row);
+    // The end of the list came near while more can load.
+    void loadMoreRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -61,7 +65,6 @@ private:
     void applySelection();
     void pick(int row);
 
-    std::function<void(const InboxRow&)> m_onSelect;
     QTableView* m_table = nullptr;
     InboxRowsModel* m_model = nullptr;
     std::optional<QString> m_selectedRowID;

@@ -48,9 +48,8 @@ QString rowIdentifier(const SidebarSection& section)
 
 } // namespace
 
-MainSidebar::MainSidebar(Actions actions, const AppSettings& appSettings, QWidget* parent)
+MainSidebar::MainSidebar(const AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
-    , m_actions(std::move(actions))
     , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("sidebar"));
@@ -153,8 +152,7 @@ void MainSidebar::rebuild()
         connect(button, &QPushButton::toggled, this, [this, section, row] {
             if (m_syncingChecks)
                 return;
-            if (m_actions.onSelect)
-                m_actions.onSelect(section);
+            Q_EMIT sectionSelected(section);
             // The check follows the selected section, whatever the toggle did.
             const QScopedValueRollback syncing(m_syncingChecks, true);
             if (row)
@@ -169,10 +167,7 @@ void MainSidebar::rebuild()
     QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"),
         QStringLiteral("folder.badge.plus"));
     newFolder->setCheckable(false);
-    connect(newFolder, &QPushButton::clicked, this, [this] {
-        if (m_actions.onNewFolder)
-            m_actions.onNewFolder();
-    });
+    connect(newFolder, &QPushButton::clicked, this, &MainSidebar::newFolderRequested);
     for (const Folder& folder : m_folders) {
         const SidebarSection section = SidebarSection::folder(QString::fromStdString(folder.id));
         sectionRow(section, QString::fromStdString(folder.name), QStringLiteral("folder"));
@@ -217,16 +212,10 @@ QMenu* MainSidebar::contextMenuFor(const Folder& folder)
     menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
     QAction* rename = menu->addAction(mainWindowText("folder.renameMenu"));
     rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
-    connect(rename, &QAction::triggered, this, [this, folder] {
-        if (m_actions.onRenameFolder)
-            m_actions.onRenameFolder(folder);
-    });
+    connect(rename, &QAction::triggered, this, [this, folder] { Q_EMIT renameFolderRequested(folder); });
     QAction* remove = menu->addAction(mainWindowText("folder.deleteMenu"));
     remove->setObjectName(QStringLiteral("sidebar-folder-delete"));
-    connect(remove, &QAction::triggered, this, [this, folder] {
-        if (m_actions.onDeleteFolder)
-            m_actions.onDeleteFolder(folder);
-    });
+    connect(remove, &QAction::triggered, this, [this, folder] { Q_EMIT deleteFolderRequested(folder); });
     return menu;
 }
 

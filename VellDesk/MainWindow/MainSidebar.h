@@ -4,7 +4,6 @@
 #include "Models/Folder.h"
 
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 class QLabel;
@@ -22,13 +21,7 @@ class AppSettings;
 class MainSidebar final : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const SidebarSection&)> onSelect;
-        std::function<void()> onNewFolder;
-        std::function<void(const Folder&)> onRenameFolder;
-        std::function<void(const Folder&)> onDeleteFolder;
-    };
-    MainSidebar(Actions actions, const AppSettings& appSettings, QWidget* parent = nullptr);
+    explicit MainSidebar(const AppSettings& appSettings, QWidget* parent = nullptr);
 
     // Redraws the rows for this state.
     void update(const OptionalSection& selected, const std::vector<Folder>& folders, bool bulkOperationRunning);
@@ -44,11 +37,16 @@ public:
     // The interface language changed.
     void retranslate();
 
+Q_SIGNALS:
+    void sectionSelected(const SidebarSection& section);
+    void newFolderRequested();
+    void renameFolderRequested(const Folder& folder);
+    void deleteFolderRequested(const Folder& folder);
+
 private:
     void rebuild();
     QPushButton* addRow(QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon);
 
-    Actions m_actions;
     const AppSettings& m_appSettings;
     OptionalSection m_selected;
     std::vector<Folder> m_folders;

@@ -40,6 +40,7 @@ class LibraryViewModel;
 class RecorderState;
 class MainSidebar;
 class MainWindowBanner;
+class MainWindowPageEvents;
 class MainWindowPages;
 class MainWindowPresenter;
 class PendingRecordingNotifier;
@@ -211,6 +212,8 @@ private:
     APIClient* client() const;
     void fillSectionRequest(SectionPageRequest& request) const;
     void fillDetailRequest(RecordingDetailPageRequest& request) const;
+    void connectPageEvents();
+    void connectListColumn();
 
     Services m_services;
     AppState& m_appState;
@@ -220,6 +223,8 @@ private:
     std::unique_ptr<LibraryViewModel> m_library;
     ImportViewModel* m_import = nullptr;
     std::unique_ptr<DesktopAgentRunner> m_desktopAgent;
+    // Where the plugged pages tell what the user did.
+    MainWindowPageEvents* m_pageEvents = nullptr;
 
     OptionalSection m_selectedSection = SidebarSection::of(SidebarSection::Kind::inbox);
     QSet<QString> m_selectedRecordingIds;

@@ -56,7 +56,7 @@ QString sizeText(qint64 bytes, const LanguageManager& language)
 
 } // namespace
 
-MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, QWidget* parent)
+MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
     : QFrame(parent)
 {
     const bool error = kind == Kind::libraryError;
@@ -81,10 +81,7 @@ MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, Q
     m_dismiss->setText(QStringLiteral("×"));
     m_dismiss->setAccessibleName(error ? QStringLiteral("Dismiss library message") : QStringLiteral("Dismiss"));
     row->addWidget(m_dismiss, 0, error ? Qt::AlignVCenter : Qt::AlignTop);
-    connect(m_dismiss, &QToolButton::clicked, this, [onDismiss = std::move(onDismiss)] {
-        if (onDismiss)
-            onDismiss();
-    });
+    connect(m_dismiss, &QToolButton::clicked, this, &MainWindowBanner::dismissed);
     setStyleSheet(error
             ? QStringLiteral("QFrame#library-inline-error-banner { background: #f28c28; border-radius: 10px; }"
                              " QLabel { color: white; }")

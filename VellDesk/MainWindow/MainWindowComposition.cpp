@@ -70,7 +70,9 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     // The pages of this build; other areas plug theirs in the same way.
     m_pages.setSectionPage(SectionPageKind::search, [](const SectionPageRequest& request, QWidget* parent) {
         auto* page = new SearchView(request.client, request.events, parent);
-        QObject::connect(page, &SearchView::openRecordingRequested, page, request.onOpenRecording);
+        if (MainWindowPageEvents* events = request.pageEvents)
+            QObject::connect(
+                page, &SearchView::openRecordingRequested, events, &MainWindowPageEvents::openRecordingRequested);
         return page;
     });
     if (m_parts.history && m_parts.clipboard) {

@@ -31,14 +31,12 @@ const char* russianName(const QString& code)
 }
 } // namespace
 
-LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store,
-    AppSettings& appSettings, std::optional<int> maxVisibleLanguages, std::function<void()> onSelectionChanged,
-    QWidget* parent)
+LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, AppSettings& appSettings,
+    std::optional<int> maxVisibleLanguages, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
     , m_store(store)
     , m_appSettings(appSettings)
-    , m_onSelectionChanged(std::move(onSelectionChanged))
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -107,8 +105,7 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
         } else {
             m_store.selectLanguage(code, m_appSettings);
         }
-        if (m_onSelectionChanged)
-            m_onSelectionChanged();
+        Q_EMIT selectionChanged();
     });
     return { button, mark, title, detail, code };
 }

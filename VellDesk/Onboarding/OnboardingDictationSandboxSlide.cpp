@@ -19,12 +19,11 @@ namespace vell {
 
 using State = DictationEngine::State;
 
-OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager& language, AppSettings& appSettings,
-    OnboardingDictation& dictation, Clock& clock, std::function<void()> onContinue, QWidget* parent)
+OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
+    LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation, Clock& clock, QWidget* parent)
     : OnboardingSlide(language, appSettings, parent)
     , m_dictation(dictation)
     , m_clock(clock)
-    , m_onContinue(std::move(onContinue))
     , m_seenState(dictation.state())
     , m_seenTranscript(dictation.lastFinalTranscript())
 {
@@ -87,8 +86,8 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager
     block->addWidget(m_continue, 0, Qt::AlignHCenter);
     block->addStretch(1);
     connect(m_continue, &QPushButton::clicked, this, [this] {
-        if (m_hasDictatedOnce && m_onContinue)
-            m_onContinue();
+        if (m_hasDictatedOnce)
+            Q_EMIT continueRequested();
     });
     connect(m_field, &QPlainTextEdit::textChanged, this, &OnboardingDictationSandboxSlide::textChanged);
     connect(&m_dictation, &OnboardingDictation::changed, this, &OnboardingDictationSandboxSlide::engineChanged);

@@ -19,11 +19,11 @@ OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, Ap
     QVBoxLayout* block = addCenteredColumn(24);
     std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-languages"), 10, 540);
 
-    QPointer<OnboardingDictation> engine(dictation);
-    m_picker = new LanguagePickerView(language, store, appSettings, std::nullopt, [engine] {
-        if (engine)
-            engine->scheduleSessionConfigPrefetch(kPrefetchReason);
-    });
+    m_picker = new LanguagePickerView(language, store, appSettings);
+    if (dictation) {
+        connect(m_picker, &LanguagePickerView::selectionChanged, dictation,
+            [dictation] { dictation->scheduleSessionConfigPrefetch(kPrefetchReason); });
+    }
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("onboarding-languages-panel"));
     scroll->setWidgetResizable(true);

@@ -16,10 +16,8 @@ using Readiness = SystemAudioReadinessPolicy::Status;
 using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
 using Status = InputPermission::Status;
 
-OnboardingPermissionSlide::OnboardingPermissionSlide(
-    LanguageManager& language, AppSettings& appSettings, OnboardingPermissionActions actions, QWidget* parent)
+OnboardingPermissionSlide::OnboardingPermissionSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : OnboardingSlide(language, appSettings, parent)
-    , m_actions(std::move(actions))
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(48, 0, 48, 0);
@@ -51,6 +49,14 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     m_microphone = new PermissionRow(QStringLiteral("onboarding-permission-microphone"), left);
     m_accessibility = new PermissionRow(QStringLiteral("onboarding-permission-accessibility"), left);
     m_systemAudio = new PermissionRow(QStringLiteral("onboarding-permission-system-audio"), left);
+    connect(m_microphone, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::microphonePermissionRequested);
+    connect(m_accessibility, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::accessibilitySettingsRequested);
+    connect(m_systemAudio, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::systemAudioPermissionRequested);
+    connect(m_systemAudio, &PermissionRow::restartActionTriggered, this,
+        &OnboardingPermissionSlide::restartForPermissionRefreshRequested);
     rows->addWidget(m_microphone);
     rows->addWidget(m_accessibility);
     rows->addWidget(m_systemAudio);
@@ -65,10 +71,8 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     leftColumn->addWidget(m_restartHint, 0, Qt::AlignLeft);
     leftColumn->addStretch(1);
     columns->addWidget(left, 1);
-    connect(m_restartHint, &QPushButton::clicked, this, [this] {
-        if (m_actions.restartForPermissionRefresh)
-            m_actions.restartForPermissionRefresh();
-    });
+    connect(
+        m_restartHint, &QPushButton::clicked, this, &OnboardingPermissionSlide::restartForPermissionRefreshRequested);
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("onboarding-permission-next-step"));
@@ -165,7 +169,7 @@ void OnboardingPermissionSlide::retranslate()
     if (m_state.microphoneStatus != MicStatus::granted) {
         microphone.primaryAction = PermissionRow::Action {
             text(m_state.microphoneStatus == MicStatus::requestable ? "permission.grant" : "permission.openSettings"),
-            QStringLiteral("grant"), m_actions.requestMicrophonePermission
+            QStringLiteral("grant")
         };
     }
 
@@ -174,8 +178,7 @@ void OnboardingPermissionSlide::retranslate()
     accessibility.detail = text("permission.accessibility.detail");
     accessibility.status = m_state.accessibilityStatus;
     if (m_state.accessibilityStatus == Status::denied)
-        accessibility.primaryAction = PermissionRow::Action { text("permission.grant"), QStringLiteral("grant"),
-            m_actions.openAccessibilitySettings };
+        accessibility.primaryAction = PermissionRow::Action { text("permission.grant"), QStringLiteral("grant") };
 
     PermissionRow::Content systemAudio;
     systemAudio.title = text("permission.systemAudio.title");
@@ -186,11 +189,10 @@ void OnboardingPermissionSlide::retranslate()
     if (m_state.systemAudioReadiness == Readiness::setupNeeded)
         systemAudio.primaryAction = PermissionRow::Action {
             text(m_state.isRequestingSystemAudioPermission ? "permission.settingUp" : "permission.setUp"),
-            QStringLiteral("setup"), m_actions.requestSystemAudioPermission
+            QStringLiteral("setup")
         };
     if (systemAudio.status == Status::staleNeedsRestart)
-        systemAudio.restartAction = PermissionRow::Action { text("action.restart"), QStringLiteral("restart"),
-            m_actions.restartForPermissionRefresh };
+        systemAudio.restartAction = PermissionRow::Action { text("action.restart"), QStringLiteral("restart") };
 
     for (auto [row, content] : { std::pair { m_microphone, &microphone }, std::pair { m_accessibility, &accessibility },
              std::pair { m_systemAudio, &systemAudio } }) {

@@ -122,14 +122,6 @@ OnboardingServices OnboardingServices::forApplication(AppState& state, AppSettin
     services.audio = std::move(audio);
     services.microphone = &AudioEngineHost::shared();
     QPointer<AppState> central(&state);
-    services.completePhase = [central](OnboardingPhase phase) {
-        if (!central)
-            return;
-        if (phase == OnboardingPhase::preAuth)
-            central->completePreAuthOnboarding();
-        else
-            central->completePostAuthOnboarding();
-    };
     services.apiClient = [central]() -> APIClient* { return central ? &central->apiClient() : nullptr; };
     return services;
 }
@@ -282,12 +274,15 @@ OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
     case OnboardingPage::valueProps:
         return new OnboardingValuePropsSlide(language, appSettings, this);
     case OnboardingPage::permission: {
-        OnboardingPermissionActions actions;
-        actions.requestMicrophonePermission = [this] { requestMicrophonePermission(); };
-        actions.openAccessibilitySettings = [this] { openAccessibilitySettings(); };
-        actions.requestSystemAudioPermission = [this] { requestSystemAudioPermission(); };
-        actions.restartForPermissionRefresh = [this] { relaunchForPermissions(); };
-        auto* slide = new OnboardingPermissionSlide(language, appSettings, std::move(actions), this);
+        auto* slide = new OnboardingPermissionSlide(language, appSettings, this);
+        connect(slide, &OnboardingPermissionSlide::microphonePermissionRequested, this,
+            [this] { requestMicrophonePermission(); });
+        connect(slide, &OnboardingPermissionSlide::accessibilitySettingsRequested, this,
+            [this] { openAccessibilitySettings(); });
+        connect(slide, &OnboardingPermissionSlide::systemAudioPermissionRequested, this,
+            [this] { requestSystemAudioPermission(); });
+        connect(slide, &OnboardingPermissionSlide::restartForPermissionRefreshRequested, this,
+            [this] { relaunchForPermissions(); });
         slide->setState(m_permissions);
         return slide;
     }
@@ -295,12 +290,16 @@ OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
         return new OnboardingLanguagesSlide(language, appSettings, *m_services.languageStore, m_dictation, this);
     case OnboardingPage::hotkey:
         return new OnboardingHotkeyPickerSlide(language, appSettings, *m_dictation, next, this);
-    case OnboardingPage::sandbox:
-        return new OnboardingDictationSandboxSlide(language, appSettings, *m_dictation, *m_services.clock, next, this);
+    case OnboardingPage::sandbox: {
+        auto* slide = new OnboardingDictationSandboxSlide(language, appSettings, *m_dictation, *m_services.clock, this);
+        connect(slide, &OnboardingDictationSandboxSlide::continueRequested, this, next);
+        return slide;
+    }
     case OnboardingPage::voiceSetup: {
         auto* recorder = new VoiceEnrollmentRecorder(
             m_services.microphone, *m_services.clock, m_services.voiceTakeFolder, language);
-        auto* slide = new OnboardingVoiceSetupSlide(language, appSettings, recorder, m_services.apiClient, next, this);
+        auto* slide = new OnboardingVoiceSetupSlide(language, appSettings, recorder, m_services.apiClient, this);
+        connect(slide, &OnboardingVoiceSetupSlide::advanceRequested, this, next);
         slide->setHasMicrophonePermission(m_permissions.hasMicrophonePermission());
         return slide;
     }
@@ -369,8 +368,6 @@ void OnboardingView::completeOnboarding()
     m_completed = true;
     stopPermissionPolling();
     m_services.appSettings->setOnboardingMicAcknowledged(m_permissions.hasMicrophonePermission());
-    if (m_services.completePhase)
-        m_services.completePhase(m_phase);
     Q_EMIT completed(m_phase);
 }
 

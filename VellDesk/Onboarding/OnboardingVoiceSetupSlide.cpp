@@ -8,6 +8,7 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,12 +20,10 @@ namespace vell {
 using State = VoiceEnrollmentRecorder::State;
 
 OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, AppSettings& appSettings,
-    VoiceEnrollmentRecorder* recorder, std::function<APIClient*()> apiClient, std::function<void()> onAdvance,
-    QWidget* parent)
+    VoiceEnrollmentRecorder* recorder, std::function<APIClient*()> apiClient, QWidget* parent)
     : OnboardingSlide(language, appSettings, parent)
     , m_recorder(recorder)
     , m_apiClient(std::move(apiClient))
-    , m_onAdvance(std::move(onAdvance))
 {
     m_recorder->setParent(this);
     auto* outer = new QVBoxLayout(this);
@@ -117,14 +116,16 @@ void OnboardingVoiceSetupSlide::toggleRecording()
 void OnboardingVoiceSetupSlide::skip()
 {
     m_recorder->reset();
-    if (m_onAdvance)
-        m_onAdvance();
+    Q_EMIT advanceRequested();
 }
 
 void OnboardingVoiceSetupSlide::useTake()
 {
     APIClient* client = m_apiClient ? m_apiClient() : nullptr;
-    startDetached(m_recorder->submitTake(client, m_onAdvance));
+    startDetached(m_recorder->submitTake(client, [page = QPointer<OnboardingVoiceSetupSlide>(this)] {
+        if (page)
+            Q_EMIT page->advanceRequested();
+    }));
 }
 
 void OnboardingVoiceSetupSlide::activeChanged(bool active)

@@ -13,8 +13,7 @@
 
 namespace vell {
 
-PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions,
-    std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent)
+PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions, QWidget* parent)
     : QFrame(parent)
     , m_kind(kind)
     , m_language(language)
@@ -63,14 +62,8 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
                                             " background: rgba(255,255,255,31); border: none; border-radius: 11px; }"));
     row->addWidget(m_action);
     row->addWidget(m_dismiss);
-    connect(m_action, &QPushButton::clicked, this, [onPrimaryTap] {
-        if (onPrimaryTap)
-            onPrimaryTap();
-    });
-    connect(m_dismiss, &QPushButton::clicked, this, [onDismiss] {
-        if (onDismiss)
-            onDismiss();
-    });
+    connect(m_action, &QPushButton::clicked, this, &PermissionBanner::actionRequested);
+    connect(m_dismiss, &QPushButton::clicked, this, &PermissionBanner::dismissed);
     connect(&m_language, &LanguageManager::currentChanged, this, &PermissionBanner::refresh);
     refresh();
 }

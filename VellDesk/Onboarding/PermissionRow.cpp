@@ -60,12 +60,12 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     m_note->setWordWrap(true);
     column->addWidget(m_note);
     connect(m_primary, &QPushButton::clicked, this, [this] {
-        if (m_content.primaryAction && m_content.primaryAction->run)
-            m_content.primaryAction->run();
+        if (m_content.primaryAction)
+            Q_EMIT primaryActionTriggered();
     });
     connect(m_restart, &QPushButton::clicked, this, [this] {
-        if (m_content.restartAction && m_content.restartAction->run)
-            m_content.restartAction->run();
+        if (m_content.restartAction)
+            Q_EMIT restartActionTriggered();
     });
     setContent({});
 }

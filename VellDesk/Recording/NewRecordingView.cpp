@@ -34,11 +34,8 @@ QFrame* card(QPushButton* row, QWidget* parent)
 
 } // namespace
 
-NewRecordingView::NewRecordingView(std::function<void()> onStartRecording, std::function<void()> onImportFile,
-    bool isImporting, LanguageManager& language, QWidget* parent)
+NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, QWidget* parent)
     : QWidget(parent)
-    , m_onStartRecording(std::move(onStartRecording))
-    , m_onImportFile(std::move(onImportFile))
     , m_language(language)
 {
     setObjectName(QStringLiteral("new-recording-view"));
@@ -88,14 +85,8 @@ NewRecordingView::NewRecordingView(std::function<void()> onStartRecording, std::
     column->addWidget(m_importCard);
     column->addStretch(1);
 
-    connect(m_record, &QPushButton::clicked, this, [this] {
-        if (m_onStartRecording)
-            m_onStartRecording();
-    });
-    connect(m_import, &QPushButton::clicked, this, [this] {
-        if (m_onImportFile)
-            m_onImportFile();
-    });
+    connect(m_record, &QPushButton::clicked, this, &NewRecordingView::startRecordingRequested);
+    connect(m_import, &QPushButton::clicked, this, &NewRecordingView::importFileRequested);
     connect(&m_language, &LanguageManager::currentChanged, this, &NewRecordingView::refresh);
     setImporting(isImporting);
     refresh();

@@ -460,11 +460,12 @@ QWidget* SettingsView::transcriptionSection(QWidget* parent)
                                             QStringLiteral("transcription"), parent),
         parent);
     if (m_services.languageStore) {
-        auto* picker = new LanguagePickerView(*m_services.context.language, *m_services.languageStore,
-            *m_services.appSettings, std::nullopt, [dictation = m_services.dictation] {
-                if (dictation)
-                    dictation->scheduleSessionConfigPrefetch(QStringLiteral("settings_language_changed"));
-            });
+        auto* picker
+            = new LanguagePickerView(*m_services.context.language, *m_services.languageStore, *m_services.appSettings);
+        if (SettingsDictation* dictation = m_services.dictation) {
+            connect(picker, &LanguagePickerView::selectionChanged, dictation,
+                [dictation] { dictation->scheduleSessionConfigPrefetch(QStringLiteral("settings_language_changed")); });
+        }
         picker->setContentsMargins(0, 4, 0, 4);
         section->addRow(picker);
     }

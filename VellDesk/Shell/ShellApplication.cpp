@@ -3,7 +3,7 @@
 #include "Audio/AudioEngineHost.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/PendingRecordingSyncCoordinator.h"
-#include "Brain/BrainView.h"
+#include "Brain/BrainPage.h"
 #include "Brain/ReviewView.h"
 #include "BuildInfo.h"
 #include "Dictation/DesktopDictation.h"
@@ -148,46 +148,53 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
 
     m_presentation
         = std::make_unique<PresentationCoordinator>(appSettings, [] { return TrayController::isTrayAvailable(); });
-    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events, [this] { requestQuit(); });
+    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events);
+    connect(m_window.get(), &WindowFrame::quitRequested, this, &ShellApplication::requestQuit);
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
     // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
-    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-        return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-    });
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, makeBrainPage);
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
-            return SettingsView::forApplication(
-                { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(),
-                    m_permissions.get(), m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
+            SettingsView* view = SettingsView::forApplication(
+                { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
+                    m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
                 p);
+            return view;
         });
     plugRecordingDetailPage(m_mainWindowParts->pages(),
         { std::make_shared<RecordingDetailDialogPresenter>(), &m_mainWindowParts->recordingPresenter(),
             &Clock::system(), &PendingRecordingNotifier::shared() });
     m_mainWindowParts->pages().setPermissionBanner(permissionBannerBuilder(language, *m_permissions));
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
-        return new OnboardingView(
+        auto* view = new OnboardingView(
             phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
             OnboardingServices::forApplication(*m_state, *m_appSettings, m_dictation->manager(), language,
                 *m_dictationLanguages, *m_permissions, *m_relauncher, m_audio),
             p);
+        connect(view, &OnboardingView::completed, m_state.get(), [state = m_state.get()](OnboardingPhase done) {
+            if (done == OnboardingPhase::preAuth)
+                state->completePreAuthOnboarding();
+            else
+                state->completePostAuthOnboarding();
+        });
+        return view;
     });
     m_window->setContent(m_mainWindowParts->makeContentView());
     m_presentation->setMainWindow(m_window.get());
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
 
-    TrayPanel::Actions panelActions;
-    panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
-    panelActions.quit = [this] { requestQuit(); };
-    m_panel = new TrayPanel(*m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter,
-        Clock::system(), panelActions);
+    m_panel = new TrayPanel(
+        *m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter, Clock::system());
+    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
+        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
     m_tray = new TrayController(*m_state, m_panel, this);
 
     connect(m_window.get(), &WindowFrame::shown, this, [this] {

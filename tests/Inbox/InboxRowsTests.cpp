@@ -91,9 +91,10 @@ class InboxRowsTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        table = std::make_unique<InboxRowsTable>(
-            [this](const InboxRow& picked) { selected.push_back(QString::fromStdString(picked.id)); },
-            [this] { ++loadMoreCalls; });
+        table = std::make_unique<InboxRowsTable>();
+        QObject::connect(table.get(), &InboxRowsTable::rowSelected,
+            [this](const InboxRow& picked) { selected.push_back(QString::fromStdString(picked.id)); });
+        QObject::connect(table.get(), &InboxRowsTable::loadMoreRequested, [this] { ++loadMoreCalls; });
         table->resize(400, 300);
         table->show();
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -254,7 +255,8 @@ TEST_F(InboxRowsTableTest, AsksForTheNextPageOncePerLoadingCycleNearTheEnd)
     loadMoreCalls = 0;
     auto shortList = inputs(2);
     shortList.canLoadMore = true;
-    InboxRowsTable other([](const InboxRow&) {}, [this] { ++loadMoreCalls; });
+    InboxRowsTable other;
+    QObject::connect(&other, &InboxRowsTable::loadMoreRequested, [this] { ++loadMoreCalls; });
     other.resize(400, 300);
     other.show();
     other.update(shortList);

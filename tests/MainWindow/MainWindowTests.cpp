@@ -255,7 +255,7 @@ TEST_F(MainViewTest, PendingSelectionSurvivesAnotherSection)
     ASSERT_FALSE(sectionRequests.empty());
     ASSERT_TRUE(sectionRequests.back().pendingDetail);
     EXPECT_EQ(sectionRequests.back().pendingDetail->id, "r3");
-    sectionRequests.back().onPendingDetailConsumed();
+    Q_EMIT sectionRequests.back().pageEvents->pendingDetailConsumed();
     EXPECT_FALSE(view.pendingInboxDetail());
 }
 
@@ -281,7 +281,7 @@ TEST_F(MainViewTest, DetailColumnByListSection)
     EXPECT_EQ(detailRequests.back().mode, RecordingDetailPageRequest::Mode::trash);
     // The detail page's delete empties the selection and reloads.
     const auto lists = service.requests("GET", "/api/recordings").size();
-    detailRequests.back().onDelete();
+    Q_EMIT detailRequests.back().pageEvents->recordingDeleted();
     waitForNetwork();
     EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
     EXPECT_GT(service.requests("GET", "/api/recordings").size(), lists);

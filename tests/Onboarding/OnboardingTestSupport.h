@@ -140,7 +140,6 @@ protected:
         s.relauncher = &relauncher;
         s.clock = &clock;
         s.microphone = microphone;
-        s.completePhase = [this](OnboardingPhase phase) { completedPhases << phase; };
         s.apiClient = [this] { return client; };
         s.voiceTakeFolder = dir.filePath(QStringLiteral("takes"));
         s.systemAudioPreflight = [this](double seconds) { return preflight(seconds); };
@@ -151,6 +150,8 @@ protected:
     std::unique_ptr<OnboardingView> makeView(OnboardingPhase phase, bool show = true)
     {
         auto view = std::make_unique<OnboardingView>(phase, services());
+        QObject::connect(
+            view.get(), &OnboardingView::completed, [this](OnboardingPhase done) { completedPhases << done; });
         view->resize(1000, 700);
         if (show)
             view->show();

@@ -19,8 +19,8 @@ protected:
     int callbacks = 0;
     std::unique_ptr<LanguagePickerView> picker(std::optional<int> max = std::nullopt)
     {
-        auto view = std::make_unique<LanguagePickerView>(
-            *language, *languageStore, *appSettings, max, [this] { ++callbacks; });
+        auto view = std::make_unique<LanguagePickerView>(*language, *languageStore, *appSettings, max);
+        QObject::connect(view.get(), &LanguagePickerView::selectionChanged, [this] { ++callbacks; });
         view->show();
         return view;
     }
@@ -199,8 +199,8 @@ protected:
     void SetUp() override
     {
         OnboardingFixture::SetUp();
-        page = std::make_unique<OnboardingDictationSandboxSlide>(
-            *language, *appSettings, dictation, clock, [this] { ++continues; });
+        page = std::make_unique<OnboardingDictationSandboxSlide>(*language, *appSettings, dictation, clock);
+        QObject::connect(page.get(), &OnboardingDictationSandboxSlide::continueRequested, [this] { ++continues; });
         page->setActive(true);
         page->show();
     }

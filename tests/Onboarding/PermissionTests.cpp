@@ -94,12 +94,15 @@ protected:
 
     std::unique_ptr<OnboardingPermissionSlide> page(const OnboardingPermissionState& state)
     {
-        OnboardingPermissionActions actions;
-        actions.requestMicrophonePermission = [this] { ++microphoneRuns; };
-        actions.openAccessibilitySettings = [this] { ++accessibilityRuns; };
-        actions.requestSystemAudioPermission = [this] { ++systemAudioRuns; };
-        actions.restartForPermissionRefresh = [this] { ++restarts; };
-        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *appSettings, actions);
+        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *appSettings);
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::microphonePermissionRequested, [this] { ++microphoneRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::accessibilitySettingsRequested, [this] { ++accessibilityRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::systemAudioPermissionRequested, [this] { ++systemAudioRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::restartForPermissionRefreshRequested, [this] { ++restarts; });
         slide->setState(state);
         slide->setActive(true);
         slide->resize(1000, 600);
@@ -401,8 +404,9 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
 {
     int taps = 0, dismissals = 0;
     probe.microphone = Authorization::notDetermined;
-    PermissionBanner banner(
-        PermissionBanner::Kind::microphone, *language, probe, [&] { ++taps; }, [&] { ++dismissals; });
+    PermissionBanner banner(PermissionBanner::Kind::microphone, *language, probe);
+    QObject::connect(&banner, &PermissionBanner::actionRequested, [&] { ++taps; });
+    QObject::connect(&banner, &PermissionBanner::dismissed, [&] { ++dismissals; });
     banner.show();
     auto* action = child<QPushButton>(banner, QStringLiteral("permission-banner-microphone-action"));
     EXPECT_EQ(action->text(), "Grant Permission");
@@ -417,7 +421,7 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
     EXPECT_EQ(dismiss->accessibleName(), "Закрыть");
     EXPECT_EQ(child<QLabel>(banner, QStringLiteral("permission-banner-microphone-title"))->text(),
         "Нужен доступ к микрофону");
-    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, *language, probe, {}, {});
+    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, *language, probe);
     EXPECT_EQ(accessibility.objectName(), "permission-banner-accessibility");
     EXPECT_EQ(child<QPushButton>(accessibility, QStringLiteral("permission-banner-accessibility-action"))->text(),
         "Открыть настройки");

@@ -71,7 +71,7 @@ int main(int argc, char** argv)
     vell::AppSettings appSettings(defaults);
     vell::onboardingmotion::setDurationScale(0);
     ScriptedDictation dictation;
-    vell::OnboardingDictationSandboxSlide page(language, appSettings, dictation, vell::Clock::system(), [] {});
+    vell::OnboardingDictationSandboxSlide page(language, appSettings, dictation, vell::Clock::system());
     page.setActive(true);
     QPlainTextEdit* field = page.composeField();
     QObject::connect(field, &QPlainTextEdit::textChanged, field,

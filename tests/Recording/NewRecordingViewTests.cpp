@@ -26,7 +26,10 @@ protected:
     int imports = 0;
     std::unique_ptr<NewRecordingView> make(bool importing)
     {
-        return std::make_unique<NewRecordingView>([this] { ++starts; }, [this] { ++imports; }, importing, *language);
+        auto view = std::make_unique<NewRecordingView>(importing, *language);
+        QObject::connect(view.get(), &NewRecordingView::startRecordingRequested, [this] { ++starts; });
+        QObject::connect(view.get(), &NewRecordingView::importFileRequested, [this] { ++imports; });
+        return view;
     }
 };
 

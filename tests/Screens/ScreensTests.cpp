@@ -3,7 +3,7 @@
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
 
-#include "Brain/BrainView.h"
+#include "Brain/BrainPage.h"
 #include "Brain/ReviewView.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -123,9 +123,7 @@ protected:
         };
         composition = std::make_unique<MainWindowComposition>(std::move(parts));
         MainWindowPages& pages = composition->pages();
-        pages.setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-            return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-        });
+        pages.setSectionPage(SectionPageKind::brain, makeBrainPage);
         pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
         pages.setSectionPage(SectionPageKind::review,
             [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
@@ -136,8 +134,7 @@ protected:
             services.appSettings = appSettings.get();
             services.makeWorkspace = makeSettingsWorkspace;
             services.versionText = QStringLiteral("1.0 (1)");
-            auto* view = new SettingsView(std::move(services), p);
-            return view;
+            return new SettingsView(std::move(services), p);
         });
         RecordingDetailPageParts detailParts;
         detailParts.presenter = detailDialogs;

@@ -62,7 +62,8 @@ protected:
 
     void build()
     {
-        window = std::make_unique<WindowFrame>(*state, *language, events, [this] { ++quits; });
+        window = std::make_unique<WindowFrame>(*state, *language, events);
+        QObject::connect(window.get(), &WindowFrame::quitRequested, [this] { ++quits; });
     }
     QAction* item(const char* name) { return window->action(QString::fromLatin1(name)); }
 };
@@ -175,10 +176,8 @@ protected:
     int opened = 0;
     void build()
     {
-        TrayPanel::Actions actions;
-        actions.showMainWindow = [this] { ++opened; };
-        actions.quit = [] {};
-        panel = std::make_unique<TrayPanel>(*state, *language, &dictation, &history, clipboard, clock, actions);
+        panel = std::make_unique<TrayPanel>(*state, *language, &dictation, &history, clipboard, clock);
+        QObject::connect(panel.get(), &TrayPanel::showMainWindowRequested, [this] { ++opened; });
     }
     QString labelText(const char* name)
     {
