@@ -11,6 +11,7 @@
 #include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QFrame>
@@ -41,9 +42,9 @@ QDateTime localTime(Timestamp time)
 
 void setCopied(QPushButton* button, bool copied)
 {
-    button->setProperty("copied", copied);
     button->setIcon(symbols::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc")));
-    button->setStyleSheet(copied ? QStringLiteral("QPushButton { color: #34c759; }") : QString());
+    ui::setStyleRole(button, QStringLiteral("copy-button"));
+    ui::setStyleState(button, "copied", copied);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -49,7 +50,7 @@ QPushButton* hitRow(const QString& objectName, QWidget* parent)
     row->setFlat(true);
     row->setCursor(Qt::PointingHandCursor);
     row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
+    ui::setStyleRole(row, QStringLiteral("hit-row"));
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(4);
@@ -95,10 +96,6 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
 
     auto* bar = new QFrame(header);
     bar->setObjectName(QStringLiteral("search-bar"));
-    QColor fill = design::textPrimary(bar->palette());
-    fill.setAlphaF(0.05F);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#search-bar { background: %1; border-radius: 8px; }").arg(fill.name(QColor::HexArgb)));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 12, 12, 12);
     barLayout->setSpacing(8);

@@ -85,15 +85,10 @@ MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, Q
         if (onDismiss)
             onDismiss();
     });
-    setStyleSheet(error
-            ? QStringLiteral("QFrame#library-inline-error-banner { background: #f28c28; border-radius: 10px; }"
-                             " QLabel { color: white; }")
-            : QStringLiteral("QFrame#recording-recovery-banner { background: palette(window);"
-                             " border: 1px solid palette(mid); border-radius: 10px; }"));
     setMaximumWidth(720);
     // Both banners float over the page on a soft shadow.
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setColor(design::shadow());
     shadow->setBlurRadius(20);
     shadow->setOffset(0, 4);
     setGraphicsEffect(shadow);
@@ -127,8 +122,6 @@ LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
     row->addWidget(m_bar);
     row->addWidget(m_spinner);
     row->addWidget(m_message, 1);
-    setStyleSheet(QStringLiteral(
-        "QFrame#library-bulk-operation-banner { background: rgba(127,127,127,0.08); border-radius: 8px; }"));
 }
 
 QString LibraryBulkOperationBanner::messageFor(const LibraryBulkOperation& operation)
@@ -195,8 +188,6 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
     m_bytes->setForegroundRole(QPalette::PlaceholderText);
     m_bytes->hide();
     row->addWidget(m_bytes);
-    setStyleSheet(QStringLiteral("QFrame#import-progress-banner { background: palette(window);"
-                                 " border: 1px solid palette(mid); border-radius: 8px; }"));
 }
 
 void ImportProgressBanner::setFilename(const QString& filename)

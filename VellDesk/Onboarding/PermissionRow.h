@@ -38,7 +38,6 @@ public:
     PermissionRow(QString identifierBase, QWidget* parent = nullptr);
 
     void setContent(Content content);
-    void setAccent(const QColor& accent);
 
 private:
     QString m_identifierBase;

@@ -1,6 +1,7 @@
 #include "Shell/AppearanceController.h"
 
 #include "Foundation/Defaults.h"
+#include "Shell/AppStyleSheet.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -76,7 +77,12 @@ void AppearanceController::apply()
 {
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(paletteFor(effectiveScheme(), design::currentAccent(m_defaults)));
+    const AccentChoice accent = design::currentAccent(m_defaults);
+    const QPalette palette = paletteFor(effectiveScheme(), accent);
+    QApplication::setPalette(palette);
+    // One style sheet for every widget, in the new palette's colours: setting
+    // it polishes every widget again.
+    qApp->setStyleSheet(design::appStyleSheet(palette, accent));
     Q_EMIT applied();
 }
 

@@ -11,7 +11,8 @@ namespace vell {
 class Defaults;
 
 // Applies the stored appearance and accent to the whole application: Fusion
-// with our light or dark palette, the accent as the highlight. "system"
+// with our light or dark palette, the accent as the highlight, and the one
+// application style sheet built from the same tokens. "system"
 // follows the desktop's colour-scheme preference and its changes.
 class AppearanceController final : public QObject {
     Q_OBJECT
