@@ -14,6 +14,9 @@ namespace {
 // accessibility identifiers) and on the dynamic properties widgets publish;
 // a rule further down wins over an equally specific one above it.
 constexpr const char* kSheetTemplate = R"css(
+/* Under any style sheet a frameless field loses the 2 px above and below its
+   text that the style gives it: given back, it keeps its height. */
+QLineEdit[frame="false"] { padding-top: 2px; padding-bottom: 2px; }
 /* Shared components */
 QLineEdit[vellRole="text-field"] { padding: 12px; background: @surface; border-radius: 8px; border: 1px solid @border; }
 QLineEdit[vellRole="text-field"]:focus { border: 1.5px solid @accent; }

@@ -25,7 +25,10 @@ void setStyleState(QWidget* widget, const char* name, const QVariant& value)
     if (widget->property(name) == value)
         return;
     widget->setProperty(name, value);
-    repolish(widget);
+    // A widget not yet polished takes the look when it is (as it is shown);
+    // polishing it now would run its palette handlers before it is built.
+    if (widget->testAttribute(Qt::WA_WState_Polished))
+        repolish(widget);
 }
 
 } // namespace vell::ui

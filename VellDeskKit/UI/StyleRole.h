@@ -13,7 +13,8 @@ inline constexpr const char* kStyleRoleProperty = "vellRole";
 // and polishes it again so the look takes effect at once.
 void setStyleRole(QWidget* widget, const QString& role);
 // Sets a state the style sheet selects on (a dynamic property such as
-// "selected"), polishing the widget again only when the value changed.
+// "selected"), polishing the widget again when the value changed and it was
+// already polished.
 void setStyleState(QWidget* widget, const char* name, const QVariant& value);
 // Polishes the widget again after a property its style sheet reads changed.
 void repolish(QWidget* widget);
