@@ -86,6 +86,8 @@ QPushButton[vellRole="accent-preview-button"] { background: @accent; color: @onA
 /* Library */
 QPushButton[vellRole="hit-row"] { text-align: left; border: none; }
 QFrame#search-bar { background: @surface; border-radius: 8px; }
+/* The search field sits tight in its bar. */
+QFrame#search-bar QLineEdit { padding-top: 0; padding-bottom: 0; }
 *[vellRole="error-box"] { background: @red10; border-radius: 8px; }
 *[vellRole="faint-card"] { background: @surface; border-radius: 8px; }
 QLabel[vellRole="summary-chip"] { background: @surface; border-radius: @chipRadius; }
