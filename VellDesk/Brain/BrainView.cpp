@@ -9,6 +9,7 @@
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -303,14 +304,10 @@ bool BrainView::offers(void (BrainView::*request)()) const
 void BrainView::renderTabBar()
 {
     const BrainTab tab = m_model->tab();
-    const QString accent = brainui::toneColor(Tone::accent, this).name();
     const auto style = [&](QPushButton* button, const char* key, bool selected) {
         button->setText(brainText(key));
-        button->setProperty("selected", selected);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 8px; color: %1; "
-                                             "border-bottom: 2px solid %2; }")
-                                  .arg(brainui::toneColor(selected ? Tone::primary : Tone::secondary, this).name(),
-                                      selected ? accent : QStringLiteral("transparent")));
+        ui::setStyleRole(button, QStringLiteral("brain-tab"));
+        ui::setStyleState(button, "selected", selected);
     };
     style(m_tabHome, "tab.home", tab == BrainTab::overview);
     style(m_tabKnowledge, "tab.knowledge", tab == BrainTab::index || tab == BrainTab::wiki);

@@ -8,6 +8,8 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>
@@ -83,8 +85,6 @@ DictationDictionaryView::DictationDictionaryView(
 
     m_warning = new QFrame(header);
     m_warning->setObjectName(QStringLiteral("dictionary-warning"));
-    m_warning->setStyleSheet(
-        QStringLiteral("#dictionary-warning { background: rgba(255, 149, 0, 26); border-radius: 8px; }"));
     auto* warningLayout = new QHBoxLayout(m_warning);
     warningLayout->setContentsMargins(10, 10, 10, 10);
     warningLayout->setSpacing(8);
@@ -213,21 +213,12 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
 {
     auto* badge = plainLabel({}, parent, QStringLiteral("dictionary-badge"));
     badge->setProperty("replacement", replacement);
-    // The orange of a replacement is the deeper shade on light, so the badge's
-    // text keeps 4.5:1 on its own tint.
-    const ColorScheme scheme = design::schemeOf(QApplication::palette());
-    const QColor colour = replacement
-        ? (scheme == ColorScheme::dark ? QColor(255, 149, 0) : QColor(0x98, 0x59, 0x00))
-        : design::accentColor(design::currentAccent(m_appSettings), scheme, QApplication::palette());
     QFont font = design::mono();
     font.setPointSize(9);
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     badge->setFont(font);
-    QColor fill = colour;
-    fill.setAlphaF(0.08);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 2px 6px; }")
-                             .arg(colour.name(), fill.name(QColor::HexArgb)));
+    ui::setStyleRole(badge, QStringLiteral("dictionary-badge"));
     badge->setText(KeyedTextTable::text(
         QString::fromLatin1(replacement ? "dictation.dictionary.badge.replace" : "dictation.dictionary.badge.bias"),
         m_language.current()));

@@ -106,8 +106,7 @@ void InboxCreateAction::paintEvent(QPaintEvent*)
     QPainterPath square;
     const QRect iconRect = m_icon->geometry();
     square.addRoundedRect(QRectF(iconRect), 8, 8);
-    QColor tile = m_accent;
-    tile.setAlphaF(0.12F);
+    const QColor tile = design::wash(m_accent, 0.12);
     painter.fillPath(square, tile);
 }
 

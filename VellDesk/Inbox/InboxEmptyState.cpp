@@ -149,8 +149,7 @@ void InboxEmptyState::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath square;
     square.addRoundedRect(QRectF(m_icon->geometry()), 8, 8);
-    QColor tile = m_accent;
-    tile.setAlphaF(0.10F);
+    const QColor tile = design::wash(m_accent, 0.10);
     painter.fillPath(square, tile);
 }
 

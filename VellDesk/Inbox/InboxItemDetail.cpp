@@ -12,6 +12,7 @@
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/ItemDetailView.h"
 #include "Library/SummaryAudioPlaybackError.h"
+#include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
@@ -329,7 +330,7 @@ void InboxItemDetail::render()
         if (m_errorMessage) {
             if (!m_message) {
                 m_message = new InlineMessageRow(
-                    QStringLiteral("exclamationmark.triangle.fill"), *m_errorMessage, QColor(255, 59, 48), m_shown);
+                    QStringLiteral("exclamationmark.triangle.fill"), *m_errorMessage, design::signalRed(), m_shown);
                 connect(m_message, &InlineMessageRow::dismissed, this, [this] { setErrorMessage(std::nullopt); });
                 m_message->setObjectName(QStringLiteral("mac-inbox-item-error"));
                 m_shownLayout->insertWidget(0, m_message);

@@ -2,6 +2,8 @@
 
 #include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxText.h"
+#include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -38,15 +40,13 @@ public:
         const QPalette& palette = option.palette;
         painter->save();
         if (option.state & QStyle::State_Selected) {
-            QColor selection = m_model.accent();
-            selection.setAlphaF(0.16F);
-            painter->fillRect(rect, selection);
+            painter->fillRect(rect, design::wash(m_model.accent(), 0.16));
         }
         QColor tint = m_model.accent();
         if (row.sourceKind == InboxSourceKind::item)
-            tint = QColor(52, 199, 89);
+            tint = design::green();
         else if (row.sourceKind == InboxSourceKind::chat)
-            tint = QColor(255, 149, 0);
+            tint = design::orange();
         const QRect iconRect(rect.left() + 16, rect.top() + (rect.height() - 22) / 2, 22, 22);
         const QPixmap icon = tintedInboxIcon(row.iconSystemName, tint, 22);
         if (!icon.isNull())
@@ -67,7 +67,7 @@ public:
             const QRect statusRect(trailing - statusWidth, titleLine.top(), statusWidth, titleLine.height());
             QColor statusColor = design::textSecondary(palette);
             if (row.statusTone == InboxDisplayRow::StatusTone::warning)
-                statusColor = QColor(255, 149, 0);
+                statusColor = design::orange();
             else if (row.statusTone == InboxDisplayRow::StatusTone::error)
                 statusColor = design::red();
             painter->setFont(statusFont);
@@ -122,12 +122,12 @@ InboxRowsTable::InboxRowsTable(QWidget* parent)
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setAlternatingRowColors(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
     // The rows paint their own selection (the accent, faint): the style's
     // solid highlight under them would hide the texts.
     QPalette rowsPalette = m_table->palette();
     rowsPalette.setColor(QPalette::Highlight, Qt::transparent);
     m_table->setPalette(rowsPalette);
+    ui::setStyleRole(m_table, QStringLiteral("transparent-table"));
     m_table->viewport()->setAutoFillBackground(false);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (m_isApplyingSelection)

@@ -11,6 +11,7 @@
 #include "Inbox/InboxViewModel.h"
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
+#include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/DownScrollArea.h"
 #include "Shell/VellComponents.h"
@@ -49,10 +50,6 @@ QString kindRaw(InboxSourceKind kind)
     }
     return {};
 }
-
-const QColor kGreen(52, 199, 89);
-const QColor kBlue(0, 122, 255);
-const QColor kOrange(255, 149, 0);
 
 // The create panel's icon tile: the symbol on the accent at 10 %.
 class IconTile final : public QLabel {
@@ -220,7 +217,7 @@ void InboxView::buildWidgets()
     connect(m_errorRow, &InlineMessageRow::dismissed, this, [this] { m_model->setErrorMessage(std::nullopt); });
     m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
     column->addWidget(m_errorRow);
-    m_statusRow = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), kGreen, list);
+    m_statusRow = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::green(), list);
     connect(m_statusRow, &InlineMessageRow::dismissed, this, [this] { m_model->setStatusMessage(std::nullopt); });
     m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
     column->addWidget(m_statusRow);
@@ -316,7 +313,7 @@ QWidget* InboxView::buildCreatePanel()
         { "sparkles", [this] { startDetached(askAction()); } },
     };
     const char* names[] = { "record", "upload", "paste", "ask" };
-    const QColor colours[] = { QColor(), kGreen, kBlue, kOrange };
+    const QColor colours[] = { QColor(), design::green(), design::blue(), design::orange() };
     for (int i = 0; i < 4; ++i) {
         auto* action = new InboxCreateAction(
             QString::fromLatin1(tiles[i].first), i == 0 ? inboxAccentColor(palette()) : colours[i], content);

@@ -57,9 +57,7 @@ QString InlineMessageRow::message() const
 void InlineMessageRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor fill = design::textPrimary(palette());
-    fill.setAlphaF(0.05F);
-    painter.fillRect(rect(), fill);
+    painter.fillRect(rect(), design::surface(palette()));
 }
 
 } // namespace vell

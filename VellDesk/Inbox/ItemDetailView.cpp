@@ -142,10 +142,9 @@ private:
     qreal m_radius;
 };
 
-QColor withAlpha(QColor color, float alpha)
+QColor withAlpha(const QColor& color, float alpha)
 {
-    color.setAlphaF(alpha);
-    return color;
+    return design::wash(color, alpha);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "Recording/RecordingViewText.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,20 +39,6 @@ QFont sized(int points, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-// Fills a named widget with a colour inside rounded corners.
-void fillRounded(QWidget* box, const QColor& fill, int radius)
-{
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                           .arg(box->objectName(), fill.name(QColor::HexArgb), QString::number(radius)));
-}
-
-QColor faintPrimary(const QWidget* widget)
-{
-    QColor fill = design::textPrimary(widget->palette());
-    fill.setAlphaF(0.05F);
-    return fill;
-}
-
 // A section's header: its symbol, then its title.
 QHBoxLayout* sectionLabel(const QString& symbol, VellSectionHeader* title, QWidget* parent)
 {
@@ -69,9 +57,7 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
 {
     auto* box = new QFrame(parent);
     box->setObjectName(objectName);
-    QColor fill = design::red();
-    fill.setAlphaF(0.1F);
-    fillRounded(box, fill, 8);
+    ui::setStyleRole(box, QStringLiteral("error-box"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
@@ -115,8 +101,8 @@ QWidget* chipBlock(
         chip->setWordWrap(false);
         chip->setMinimumWidth(96);
         chip->setContentsMargins(8, 4, 8, 4);
-        // A capsule: the radius is half the chip's height.
-        fillRounded(chip, faintPrimary(block), (chip->fontMetrics().height() + 8) / 2);
+        // A capsule: the style sheet's radius is half the chip's height.
+        ui::setStyleRole(chip, QStringLiteral("summary-chip"));
         recordingview::setTextColor(chip, design::textSecondary(block->palette()));
         grid->addWidget(chip, index / kColumns, index % kColumns, Qt::AlignLeft);
         ++index;
@@ -280,7 +266,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
     } else {
         auto* card = new QFrame(m_summary);
         card->setObjectName(QStringLiteral("summary-empty-card"));
-        fillRounded(card, faintPrimary(m_summary), 8);
+        ui::setStyleRole(card, QStringLiteral("faint-card"));
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);

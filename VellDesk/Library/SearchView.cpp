@@ -10,6 +10,8 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -54,10 +56,6 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
 
     auto* bar = new QFrame(header);
     bar->setObjectName(QStringLiteral("search-bar"));
-    QColor fill = design::textPrimary(bar->palette());
-    fill.setAlphaF(0.05F);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#search-bar { background: %1; border-radius: 8px; }").arg(fill.name(QColor::HexArgb)));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 12, 12, 12);
     barLayout->setSpacing(8);

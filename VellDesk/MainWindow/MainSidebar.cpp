@@ -4,6 +4,7 @@
 #include "Shell/AppVersionInfo.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QIcon>
@@ -78,13 +79,6 @@ MainSidebar::MainSidebar(const AppSettings& appSettings, QWidget* parent)
     rebuild();
 }
 
-QColor MainSidebar::highlightColor() const
-{
-    QColor color = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
-    color.setAlphaF(0.15F);
-    return color;
-}
-
 void MainSidebar::update(const OptionalSection& selected, const std::vector<Folder>& folders, bool bulkOperationRunning)
 {
     const bool foldersChanged = folders.size() != m_folders.size()
@@ -99,17 +93,16 @@ void MainSidebar::update(const OptionalSection& selected, const std::vector<Fold
     }
     // Only the highlight and the New Folder row change.
     m_highlighted = selected ? rowIdentifier(*selected) : QString();
-    const QString style = QStringLiteral("QPushButton { text-align: left; padding: 0 8px; border: none;"
-                                         " border-radius: 6px; background: %1; }");
     for (const auto& [identifier, button] : m_buttons) {
         if (identifier == QLatin1String("sidebar-new-folder")) {
             // Never lit, but laid out as every other row: its text at the left.
-            button->setStyleSheet(style.arg(QStringLiteral("transparent")));
+            ui::setStyleRole(button, QStringLiteral("sidebar-row"));
             button->setEnabled(!m_bulkRunning);
             continue;
         }
         const bool lit = !m_highlighted.isEmpty() && identifier == m_highlighted;
-        button->setStyleSheet(style.arg(lit ? highlightColor().name(QColor::HexArgb) : QStringLiteral("transparent")));
+        ui::setStyleRole(button, QStringLiteral("sidebar-row"));
+        ui::setStyleState(button, "lit", lit);
         const QScopedValueRollback syncing(m_syncingChecks, true);
         button->setChecked(lit);
     }

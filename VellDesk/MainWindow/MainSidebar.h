@@ -32,7 +32,6 @@ public:
     QMenu* contextMenuFor(const Folder& folder);
     QLabel* versionFooter() const { return m_footer; }
     // The highlight: the stored accent at 15% opacity.
-    QColor highlightColor() const;
 
     // The interface language changed.
     void retranslate();

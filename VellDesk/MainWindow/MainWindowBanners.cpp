@@ -82,15 +82,10 @@ MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
     m_dismiss->setAccessibleName(error ? QStringLiteral("Dismiss library message") : QStringLiteral("Dismiss"));
     row->addWidget(m_dismiss, 0, error ? Qt::AlignVCenter : Qt::AlignTop);
     connect(m_dismiss, &QToolButton::clicked, this, &MainWindowBanner::dismissed);
-    setStyleSheet(error
-            ? QStringLiteral("QFrame#library-inline-error-banner { background: #f28c28; border-radius: 10px; }"
-                             " QLabel { color: white; }")
-            : QStringLiteral("QFrame#recording-recovery-banner { background: palette(window);"
-                             " border: 1px solid palette(mid); border-radius: 10px; }"));
     setMaximumWidth(720);
     // Both banners float over the page on a soft shadow.
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setColor(design::shadow());
     shadow->setBlurRadius(20);
     shadow->setOffset(0, 4);
     setGraphicsEffect(shadow);
@@ -124,8 +119,6 @@ LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
     row->addWidget(m_bar);
     row->addWidget(m_spinner);
     row->addWidget(m_message, 1);
-    setStyleSheet(QStringLiteral(
-        "QFrame#library-bulk-operation-banner { background: rgba(127,127,127,0.08); border-radius: 8px; }"));
 }
 
 QString LibraryBulkOperationBanner::messageFor(const LibraryBulkOperation& operation)
@@ -192,8 +185,6 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
     m_bytes->setForegroundRole(QPalette::PlaceholderText);
     m_bytes->hide();
     row->addWidget(m_bytes);
-    setStyleSheet(QStringLiteral("QFrame#import-progress-banner { background: palette(window);"
-                                 " border: 1px solid palette(mid); border-radius: 8px; }"));
 }
 
 void ImportProgressBanner::setFilename(const QString& filename)

@@ -7,6 +7,7 @@
 #include "Shell/ContentButton.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,7 +77,7 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
 {
     auto* button = new ContentButton(parent);
     button->setObjectName(name);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+    ui::setStyleRole(button, QStringLiteral("bare-row"));
     auto* line = new QHBoxLayout(button);
     line->setContentsMargins(0, code.isEmpty() ? 4 : 6, 0, code.isEmpty() ? 4 : 6);
     line->setSpacing(12);
@@ -144,16 +145,12 @@ void LanguagePickerView::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const auto& selection = m_store.selectedLanguages();
-    const QPalette pal = palette();
-    const QString accent
-        = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(pal), pal).name(QColor::HexArgb);
-    const QString tertiary = design::textTertiary(pal).name(QColor::HexArgb);
     for (const Row& row : m_rows) {
         const bool selected = row.code.isEmpty() ? selection.empty() : selection.count(row.code) > 0;
         row.button->setProperty("selected", selected);
         row.mark->setText(selected ? QStringLiteral("●") : QStringLiteral("○"));
-        row.mark->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? accent : tertiary));
-        row.detail->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+        design::setTextTone(row.mark, selected ? design::TextTone::accent : design::TextTone::tertiary);
+        design::setTextTone(row.detail, design::TextTone::tertiary);
         if (row.code.isEmpty()) {
             row.title->setText(onboardingText("picker.autoTitle", language));
             row.detail->setText(onboardingText("picker.autoDetail", language));

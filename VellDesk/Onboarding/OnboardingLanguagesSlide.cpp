@@ -49,7 +49,7 @@ void OnboardingLanguagesSlide::retranslate()
 {
     m_title->setText(text("languages.title"));
     m_subtitle->setText(text("languages.subtitle"));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(palette()).name(QColor::HexArgb)));
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
 }
 
 } // namespace vell

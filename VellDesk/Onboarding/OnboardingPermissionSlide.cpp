@@ -3,6 +3,7 @@
 #include "Onboarding/PermissionRow.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -158,7 +159,6 @@ const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionSta
 void OnboardingPermissionSlide::retranslate()
 {
     const QColor accentColor = accent();
-    const QString accentCss = QStringLiteral("color: %1;").arg(accentColor.name(QColor::HexArgb));
     m_title->setText(text("permission.title"));
     m_subtitle->setText(text("permission.subtitle"));
 
@@ -199,27 +199,22 @@ void OnboardingPermissionSlide::retranslate()
         content->restartBadge = text("permission.restartRequired");
         content->staleNote = text("permission.staleNote");
         row->setContent(*content);
-        row->setAccent(accentColor);
     }
 
     m_restartHint->setText(QStringLiteral("↻ ") + text("permission.restartHint"));
-    m_restartHint->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; %1 }").arg(accentCss));
+    ui::setStyleRole(m_restartHint, QStringLiteral("link-button"));
     m_restartHint->setVisible(m_state.showSettingsRestartHint);
 
     const Step step = nextStep(m_state);
     m_heading->setText(text(step.headingKey));
-    QColor tile = accentColor;
-    tile.setAlphaF(0.12f);
-    m_stepSymbol->setStyleSheet(
-        QStringLiteral("%1 background: %2; border-radius: 16px;").arg(accentCss, tile.name(QColor::HexArgb)));
+    ui::setStyleRole(m_stepSymbol, QStringLiteral("permission-step-symbol"));
     symbols::setLabelSymbol(m_stepSymbol, step.symbol, 30, accentColor);
     m_guidance->setText(text(guidanceKey(m_state)));
     static const char* const lineKeys[]
         = { "permission.line.microphone", "permission.line.keyboard", "permission.line.systemAudio" };
     for (int i = 0; i < m_lines.size(); ++i) {
         m_lines[i]->setText(text(lineKeys[i]));
-        m_lineSymbols[i]->setStyleSheet(accentCss);
+        design::setTextTone(m_lineSymbols[i], design::TextTone::accent);
         symbols::setLabelSymbol(m_lineSymbols[i], m_lineSymbols[i]->property("symbol").toString(), 18, accentColor);
     }
 }

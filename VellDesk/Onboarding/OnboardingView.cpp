@@ -25,6 +25,7 @@
 #include "Shell/PermissionProbe.h"
 #include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -402,16 +403,12 @@ void OnboardingView::rebuildIndicator()
     auto* row = static_cast<QHBoxLayout*>(m_indicator->layout());
     ui::clearLayout(row);
     const SupportedLanguage language = m_services.language->current();
-    const QPalette palette = m_indicator->palette();
-    const QColor accent
-        = design::accentColor(design::currentAccent(*m_services.appSettings), design::schemeOf(palette), palette);
-    const QColor tertiary = design::textTertiary(palette);
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         const bool current = static_cast<int>(i) == m_currentPage;
         if (i > 0) {
             auto* chevron = onboardingLabel({}, onboardingFont(10, QFont::Medium), m_indicator);
             chevron->setText(QStringLiteral("›"));
-            chevron->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
+            design::setTextTone(chevron, design::TextTone::tertiary);
             row->addWidget(chevron);
         }
         auto* step = new QWidget(m_indicator);
@@ -422,13 +419,12 @@ void OnboardingView::rebuildIndicator()
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
         auto* title = onboardingLabel(QStringLiteral("onboarding-step-title"), font, step);
         title->setText(onboardingpage::title(m_pages[i], language).toUpper());
-        title->setStyleSheet(QStringLiteral("color: %1;")
-                                 .arg((current ? design::textPrimary(palette) : tertiary).name(QColor::HexArgb)));
+        design::setTextTone(title, current ? design::TextTone::primary : design::TextTone::tertiary);
         title->setProperty("current", current);
         auto* bar = new QWidget(step);
         bar->setFixedHeight(2);
-        bar->setStyleSheet(current ? QStringLiteral("background: %1;").arg(accent.name(QColor::HexArgb))
-                                   : QStringLiteral("background: transparent;"));
+        bar->setProperty("current", current);
+        ui::setStyleRole(bar, QStringLiteral("onboarding-step-bar"));
         stack->addWidget(title);
         stack->addWidget(bar);
         row->addWidget(step);

@@ -37,7 +37,6 @@ public:
     PermissionRow(QString identifierBase, QWidget* parent = nullptr);
 
     void setContent(Content content);
-    void setAccent(const QColor& accent);
 
 Q_SIGNALS:
     // The shown content's primary or restart button was clicked.

@@ -126,18 +126,6 @@ void NewRecordingView::refresh()
         row->restyle();
     }
     recordingview::setTextColor(m_icon, design::accent(pal));
-    const QString cardSheet = QStringLiteral("QFrame#option-card { background: %1; border-radius: 8px; }")
-                                  .arg(design::surface(pal).name(QColor::HexArgb));
-    for (QFrame* frame : { m_recordCard, m_importCard }) {
-        if (frame->styleSheet() != cardSheet)
-            frame->setStyleSheet(cardSheet);
-    }
-    const QString tileSheet
-        = QStringLiteral("QFrame#new-recording-tile { background: %1; border: 1px solid %2; "
-                         "border-radius: 14px; }")
-              .arg(design::surface(pal).name(QColor::HexArgb), design::border(pal).name(QColor::HexArgb));
-    if (m_tile->styleSheet() != tileSheet)
-        m_tile->setStyleSheet(tileSheet);
 }
 
 void NewRecordingView::changeEvent(QEvent* event)

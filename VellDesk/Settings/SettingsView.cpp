@@ -23,6 +23,7 @@
 #include "Shell/Detached.h"
 #include "Shell/KeyedTextTable.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QAbstractButton>
@@ -81,12 +82,10 @@ protected:
         const QPalette& pal = palette();
         const ColorScheme scheme = design::schemeOf(pal);
         const QColor swatch = design::swatchColor(m_accent, scheme, pal);
-        QColor primary = design::textPrimary(pal);
+        const QColor primary = design::textPrimary(pal);
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        QColor fill = isChecked() ? swatch : primary;
-        fill.setAlphaF(isChecked() ? 0.12F : 0.05F);
-        QColor line = primary;
-        line.setAlphaF(0.1F);
+        const QColor fill = isChecked() ? design::wash(swatch, 0.12) : design::surface(pal);
+        const QColor line = design::border(pal);
         painter.setPen(isChecked() ? QPen(swatch, 1.5) : QPen(line, 1.0));
         painter.setBrush(fill);
         painter.drawRoundedRect(box, 8, 8);
@@ -645,7 +644,7 @@ namespace {
 // Required" label in the accent colour.
 QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
     std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
-    const LanguageManager& language, const AppSettings& appSettings, QWidget* parent)
+    const LanguageManager& language, QWidget* parent)
 {
     auto* statusArea = new QWidget;
     auto* layout = new QHBoxLayout(statusArea);
@@ -658,7 +657,7 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
         QLabel* granted = plainLabel(
             QStringLiteral("✓ ") + language.pick(QStringLiteral("Granted"), QStringLiteral("Разрешено")), row);
         granted->setFont(systemFont(13));
-        granted->setStyleSheet(QStringLiteral("color: #34c759;"));
+        ui::setStyleRole(granted, QStringLiteral("granted-status"));
         layout->addWidget(granted);
         break;
     }
@@ -681,9 +680,7 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
                 + language.pick(QStringLiteral("Restart Required"), QStringLiteral("Нужен перезапуск")),
             row, identifier + QStringLiteral("-restart-required"));
         restart->setFont(systemFont(13));
-        const QColor accent
-            = design::accentColor(design::currentAccent(appSettings), design::schemeOf(row->palette()), row->palette());
-        restart->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+        design::setTextTone(restart, design::TextTone::accent);
         layout->addWidget(restart);
         break;
     }
@@ -705,12 +702,11 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         key(QStringLiteral("settings.dictation.permission.microphone")),
         permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
         [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
-        language, *m_services.appSettings, rows));
+        language, rows));
     layout->addWidget(permissionRow(
         key(QStringLiteral("settings.dictation.permission.accessibility")), permissions->accessibilityStatus(), {},
         [permissions] { permissions->requestAccessibility(); }, QStringLiteral("settings-permission-accessibility"),
-        [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language,
-        *m_services.appSettings, rows));
+        [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language, rows));
     const QString systemAudioTitle = pick(QStringLiteral("System Audio"), QStringLiteral("Системный звук"));
     if (!permissions->isSystemAudioSupported()) {
         auto* notice = new QWidget(rows);
@@ -732,8 +728,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
             ? pick(QStringLiteral("Testing..."), QStringLiteral("Проверяем..."))
             : pick(QStringLiteral("Test System Audio"), QStringLiteral("Проверить системный звук")),
         [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
-        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, language,
-        *m_services.appSettings, rows));
+        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, language, rows));
     if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
         layout->addWidget(caption(accessibilityRestartHint(language.current()), rows));
         auto* restartRow = new QWidget(rows);
@@ -927,11 +922,9 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
                     ? pick(QStringLiteral("Selected"), QStringLiteral("Выбрано"))
                     : pick(QStringLiteral("Not selected"), QStringLiteral("Не выбрано")));
         }
-        const QColor swatch = design::swatchColor(accent, design::schemeOf(palette()), palette());
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: white;").arg(swatch.name()));
-        primary->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 4px 12px; }")
-                .arg(swatch.name()));
+        // The style sheet fills both with the accent in effect.
+        ui::setStyleRole(tile, QStringLiteral("accent-preview-tile"));
+        ui::setStyleRole(primary, QStringLiteral("accent-preview-button"));
         previewLine->setText(modeLabel(mode) + QStringLiteral(" · ") + accentLabel(accent));
     });
     return section;

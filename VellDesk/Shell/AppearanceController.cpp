@@ -1,6 +1,7 @@
 #include "Shell/AppearanceController.h"
 
 #include "Settings/AppSettings.h"
+#include "Shell/AppStyleSheet.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -80,7 +81,11 @@ void AppearanceController::apply()
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     const AccentChoice accent = design::currentAccent(m_appSettings);
     design::setAccentInEffect(accent);
-    QApplication::setPalette(paletteFor(effectiveScheme(), accent));
+    const QPalette palette = paletteFor(effectiveScheme(), accent);
+    QApplication::setPalette(palette);
+    // One style sheet for every widget, in the new palette's colours: setting
+    // it polishes every widget again.
+    qApp->setStyleSheet(design::appStyleSheet(palette, accent));
     Q_EMIT applied();
 }
 

@@ -11,9 +11,10 @@ namespace vell {
 class AppSettings;
 
 // Applies the stored appearance and accent to the whole application: Fusion
-// with our light or dark palette, the accent as the highlight. "system"
-// follows the desktop's colour-scheme preference and its changes; a change of
-// either setting is applied at once.
+// with our light or dark palette, the accent as the highlight, and the one
+// application style sheet built from the same tokens. "system" follows the
+// desktop's colour-scheme preference and its changes; a change of either
+// setting is applied at once.
 class AppearanceController final : public QObject {
     Q_OBJECT
 public:

@@ -212,7 +212,7 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(design::body());
     if (red)
-        titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(design::red().name()));
+        design::setTextTone(titleLabel, design::TextTone::destructive);
     auto* hintLabel = new QLabel(hint, button);
     hintLabel->setTextFormat(Qt::PlainText);
     hintLabel->setFont(design::caption());
@@ -238,7 +238,7 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     icon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
     recordingview::setSymbol(
         icon, m_lastDictationCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 14);
-    recordingview::setTextColor(icon, m_lastDictationCopied ? QColor(52, 199, 89) : design::textSecondary(palette()));
+    recordingview::setTextColor(icon, m_lastDictationCopied ? design::green() : design::textSecondary(palette()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
@@ -441,8 +441,6 @@ void TrayPanel::buildHeader()
     dot->setObjectName(QStringLiteral("menu-bar-status-dot"));
     dot->setFixedSize(6, 6);
     dot->setProperty("recordingActive", active);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                           .arg(active ? design::red().name() : design::textTertiary(palette()).name(QColor::HexArgb)));
     headerRow->addWidget(dot);
     auto* status = new QLabel(headerStatusText(), header);
     status->setObjectName(QStringLiteral("menu-bar-status"));
