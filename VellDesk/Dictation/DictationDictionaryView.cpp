@@ -157,7 +157,7 @@ DictationDictionaryView::DictationDictionaryView(
         *m_model,
         [this] {
             return design::accentColor(
-                design::currentAccent(m_defaults), design::schemeOf(QApplication::palette()), QApplication::palette());
+                design::currentAccent(m_appSettings), design::schemeOf(QApplication::palette()), QApplication::palette());
         },
         this);
     m_list->setMinimumHeight(120);
