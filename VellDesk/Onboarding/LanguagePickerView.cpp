@@ -32,8 +32,8 @@ const char* russianName(const QString& code)
 }
 } // namespace
 
-LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, AppSettings& appSettings,
-    std::optional<int> maxVisibleLanguages, QWidget* parent)
+LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store,
+    AppSettings& appSettings, std::optional<int> maxVisibleLanguages, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
     , m_store(store)

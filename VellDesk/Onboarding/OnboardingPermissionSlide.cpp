@@ -17,7 +17,8 @@ using Readiness = SystemAudioReadinessPolicy::Status;
 using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
 using Status = InputPermission::Status;
 
-OnboardingPermissionSlide::OnboardingPermissionSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+OnboardingPermissionSlide::OnboardingPermissionSlide(
+    LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : OnboardingSlide(language, appSettings, parent)
 {
     auto* outer = new QVBoxLayout(this);

@@ -162,8 +162,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
             SettingsView* view = SettingsView::forApplication(
-                { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
-                    m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
+                { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(),
+                    m_permissions.get(), m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
                 p);
             return view;
         });
