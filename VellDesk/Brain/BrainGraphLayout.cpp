@@ -1,7 +1,7 @@
 #include "Brain/BrainGraphLayout.h"
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
-#include "Shell/DesignSystem.h"
 
 #include <QPalette>
 #include <algorithm>

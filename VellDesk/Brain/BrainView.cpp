@@ -5,8 +5,8 @@
 #include "Brain/BrainGraphView.h"
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
-#include "Shell/ClipboardWriter.h"
-#include "Shell/Detached.h"
+#include "Core/ClipboardWriter.h"
+#include "Core/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 

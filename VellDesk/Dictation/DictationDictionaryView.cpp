@@ -1,10 +1,10 @@
 #include "Dictation/DictationDictionaryView.h"
 
+#include "Core/KeyedTextTable.h"
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/KeyedTextTable.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/SymbolIcons.h"

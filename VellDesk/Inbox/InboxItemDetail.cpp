@@ -1,6 +1,7 @@
 #include "Inbox/InboxItemDetail.h"
 
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
@@ -11,8 +12,7 @@
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/ItemDetailView.h"
-#include "Library/SummaryAudioPlaybackError.h"
-#include "Shell/Detached.h"
+#include "Platform/SummaryAudioPlaybackError.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QEvent>

@@ -3,8 +3,8 @@
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
-#include "Library/SummaryAudioPlaying.h"
 #include "Models/Item.h"
+#include "Platform/SummaryAudioPlaying.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "Inbox/InboxText.h"
 
+#include "Core/KeyedTextTable.h"
 #include "Foundation/Defaults.h"
-#include "Shell/KeyedTextTable.h"
 #include "UI/SymbolIcons.h"
 
 #include <QColor>

@@ -1,13 +1,13 @@
 #include "Library/RecordingDetailContent.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/RecordingDetailViewModel.h"
 #include "Library/WidthAdaptiveContainer.h"
 #include "Recording/RecordingViewText.h"
 #include "Recording/SegmentRowView.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
 
 #include <QGridLayout>

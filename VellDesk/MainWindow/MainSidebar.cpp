@@ -1,9 +1,9 @@
 #include "MainWindow/MainSidebar.h"
 
+#include "Core/AppVersionInfo.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/AppVersionInfo.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/SymbolIcons.h"
 
 #include <QIcon>

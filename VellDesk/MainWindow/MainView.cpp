@@ -3,6 +3,10 @@
 #include "Agent/DesktopAgentRunner.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Client/APIClient.h"
+#include "Core/AppEvents.h"
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/RecorderState.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
@@ -23,11 +27,7 @@
 #include "MainWindow/RecordingListColumn.h"
 #include "Recording/LiveRecordingView.h"
 #include "Recording/NewRecordingView.h"
-#include "Recording/RecorderState.h"
 #include "Recording/RecordingViewPresenter.h"
-#include "Shell/AppEvents.h"
-#include "Shell/AppState.h"
-#include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QCheckBox>

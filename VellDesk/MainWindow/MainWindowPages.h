@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Core/AppStateTypes.h"
 #include "MainWindow/SidebarSection.h"
 #include "Models/Folder.h"
 #include "Models/InboxRow.h"
 #include "Models/RecordingDetail.h"
-#include "Shell/AppStateTypes.h"
 
 #include <QCoroTask>
 #include <QString>

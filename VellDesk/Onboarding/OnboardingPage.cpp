@@ -1,7 +1,7 @@
 #include "Onboarding/OnboardingPage.h"
 
+#include "Core/OnboardingFlags.h"
 #include "Onboarding/OnboardingText.h"
-#include "Shell/OnboardingFlags.h"
 
 namespace vell::onboardingpage {
 

@@ -1,10 +1,10 @@
 #include "Onboarding/OnboardingSlide.h"
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingText.h"
-#include "Shell/DesignSystem.h"
 
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>

@@ -2,6 +2,13 @@
 
 #include "Audio/AudioEngineHost.h"
 #include "Audio/SystemAudioGate.h"
+#include "Core/AppRelauncher.h"
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/OnboardingFlags.h"
+#include "Core/PermissionProbe.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -17,13 +24,6 @@
 #include "Onboarding/OnboardingWelcomeSlide.h"
 #include "Onboarding/SystemAudioPreflight.h"
 #include "Onboarding/VoiceEnrollmentRecorder.h"
-#include "Shell/AppRelauncher.h"
-#include "Shell/AppState.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/OnboardingFlags.h"
-#include "Shell/PermissionProbe.h"
-#include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
 
 #include <QApplication>

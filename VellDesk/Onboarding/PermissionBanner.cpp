@@ -1,9 +1,9 @@
 #include "Onboarding/PermissionBanner.h"
 
+#include "Core/PermissionProbe.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
-#include "Shell/PermissionProbe.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>

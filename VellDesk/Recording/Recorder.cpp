@@ -14,6 +14,10 @@
 #include "Backup/PendingRecordingSyncCoordinator.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
+#include "Core/KeyedTextTable.h"
+#include "Core/PermissionProbe.h"
+#include "Core/RecorderState.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
@@ -26,11 +30,7 @@
 #include "Foundation/WebSocketConnectionError.h"
 #include "Realtime/WebSocketManager.h"
 #include "Recording/RecorderLog.h"
-#include "Recording/RecorderState.h"
 #include "Recording/RecordingAudioPipeline.h"
-#include "Shell/Detached.h"
-#include "Shell/KeyedTextTable.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QFile>
 #include <QFileInfo>

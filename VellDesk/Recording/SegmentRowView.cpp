@@ -1,8 +1,8 @@
 #include "Recording/SegmentRowView.h"
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

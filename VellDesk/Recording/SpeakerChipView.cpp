@@ -1,13 +1,13 @@
 #include "Recording/SpeakerChipView.h"
 
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Recording/PeoplePopover.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,6 @@
 #include "Audio/SystemAudioGate.h"
+#include "Core/AppState.h"
+#include "Core/PermissionProbe.h"
 #include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Async/Clock.h"
@@ -7,8 +9,6 @@
 #include "Settings/SettingsDialogPresenter.h"
 #include "Settings/SettingsDictation.h"
 #include "Settings/SettingsView.h"
-#include "Shell/AppState.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #include "Shell/PresentationCoordinator.h"
 
+#include "Core/ShellLog.h"
 #include "Foundation/Defaults.h"
-#include "Shell/ShellLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

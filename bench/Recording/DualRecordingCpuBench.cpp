@@ -18,6 +18,7 @@
 // scripts/with-test-services.
 #include "Audio/AudioCaptureConfig.h"
 #include "Client/APIClient.h"
+#include "Core/RecorderState.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -25,7 +26,6 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Realtime/RealtimeTestSupport.h"
 #include "Recording/Recorder.h"
-#include "Recording/RecorderState.h"
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"

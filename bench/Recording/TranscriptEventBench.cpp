@@ -2,11 +2,11 @@
 // two-hour transcript, beside the same at one minute, in the same run: the
 // recorder's display texts and the parts the view model publishes. Both only
 // grow at their end, so the ratio should stay near one.
+#include "Core/RecorderState.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/LogindActivity.h"
 #include "Recording/Recorder.h"
-#include "Recording/RecorderState.h"
 #include "support/BenchFigure.h"
 #include "support/GrantedPermissionProbe.h"
 

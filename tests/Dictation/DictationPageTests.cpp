@@ -1,3 +1,4 @@
+#include "Core/ClipboardWriter.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationDictionaryView.h"
 #include "Dictation/DictationHistoryPresenter.h"
@@ -7,7 +8,6 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/ClipboardWriter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "support/AwaitTask.h"
 

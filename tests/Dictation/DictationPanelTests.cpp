@@ -1,14 +1,14 @@
+#include "Core/ClipboardWriter.h"
+#include "Design/DesignSystem.h"
 #include "Dictation/AskAnythingAnswerView.h"
 #include "Dictation/AskAnythingPanel.h"
-#include "Dictation/DesktopNotifier.h"
 #include "Dictation/DictationOverlayPanel.h"
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/DictationPanels.h"
 #include "Dictation/DictationSounds.h"
 #include "Dictation/DictationTexts.h"
 #include "DictationEngineSupport.h"
-#include "Shell/ClipboardWriter.h"
-#include "Shell/DesignSystem.h"
+#include "Platform/DesktopNotifier.h"
 #include "support/RealTimeWait.h"
 
 #include <QFile>

@@ -1,3 +1,4 @@
+#include "Design/VellComponents.h"
 #include "MainWindow/FolderNameSheet.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
@@ -5,7 +6,6 @@
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
-#include "Shell/VellComponents.h"
 #include "support/LogCapture.h"
 
 #include <QCheckBox>

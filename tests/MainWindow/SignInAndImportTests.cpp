@@ -1,11 +1,11 @@
 #include "Client/APIClient.h"
+#include "Design/VellComponents.h"
 #include "Foundation/APIError.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
-#include "Shell/VellComponents.h"
 #include "support/DevService.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
+#include "Core/OnboardingFlags.h"
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 #include "OnboardingTestSupport.h"
-#include "Shell/OnboardingFlags.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>

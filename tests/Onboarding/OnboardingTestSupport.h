@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/AppRelauncher.h"
+#include "Core/PermissionProbe.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Dictation/PermissionFakes.h"
 #include "Foundation/Async/VirtualClock.h"
@@ -8,8 +10,6 @@
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingView.h"
-#include "Shell/AppRelauncher.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
+#include "Design/DesignSystem.h"
 #include "Recording/RecordingViewFixture.h"
 #include "Recording/SegmentRowView.h"
-#include "Shell/DesignSystem.h"
 
 #include <QLabel>
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "Core/AppState.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/AppState.h"
 #include "Shell/ShellFakes.h"
 #include "support/AwaitTask.h"
 

@@ -1,6 +1,6 @@
-#include "Shell/ServiceAddress.h"
+#include "Core/ServiceAddress.h"
 
-#include "Shell/ProcessEnvironment.h"
+#include "Core/ProcessEnvironment.h"
 
 namespace vell {
 

@@ -1,4 +1,4 @@
-#include "Shell/WheelFocusGuard.h"
+#include "Design/WheelFocusGuard.h"
 
 #include <QAbstractSpinBox>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "Shell/LocalDataWipe.h"
+#include "Core/LocalDataWipe.h"
 
 #include "Foundation/Defaults.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/RecordingPhase.h"
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Models/RecordingType.h"
-#include "Recording/RecordingPhase.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Shell/AppLanguagePicker.h"
+#include "Design/AppLanguagePicker.h"
 
+#include "Core/KeyedTextTable.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

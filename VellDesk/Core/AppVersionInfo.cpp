@@ -1,4 +1,4 @@
-#include "Shell/AppVersionInfo.h"
+#include "Core/AppVersionInfo.h"
 
 #include "BuildInfo.h"
 

@@ -1,4 +1,4 @@
-#include "Shell/ShellLog.h"
+#include "Core/ShellLog.h"
 
 namespace vell::shelllog {
 

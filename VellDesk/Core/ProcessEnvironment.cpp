@@ -1,4 +1,4 @@
-#include "Shell/ProcessEnvironment.h"
+#include "Core/ProcessEnvironment.h"
 
 namespace vell {
 

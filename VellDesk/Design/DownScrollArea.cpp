@@ -1,4 +1,4 @@
-#include "Shell/DownScrollArea.h"
+#include "Design/DownScrollArea.h"
 
 #include <QEvent>
 #include <QScrollBar>

@@ -1,4 +1,4 @@
-#include "Inbox/InboxPage.h"
+#include "App/InboxPage.h"
 
 #include "Backup/PendingRecordingNotifier.h"
 #include "Chat/CompanionView.h"

@@ -1,4 +1,4 @@
-#include "MainWindow/MainWindowPageBuilders.h"
+#include "App/MainWindowPageBuilders.h"
 
 #include "Library/RecordingDetailView.h"
 #include "Library/RecordingDetailViewModel.h"

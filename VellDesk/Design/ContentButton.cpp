@@ -1,4 +1,4 @@
-#include "Shell/ContentButton.h"
+#include "Design/ContentButton.h"
 
 #include <QLayout>
 #include <algorithm>

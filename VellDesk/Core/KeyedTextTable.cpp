@@ -1,4 +1,4 @@
-#include "Shell/KeyedTextTable.h"
+#include "Core/KeyedTextTable.h"
 
 #include "Foundation/Text/LanguageManager.h"
 

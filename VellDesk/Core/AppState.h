@@ -1,13 +1,13 @@
 #pragma once
 
+#include "Core/AppStateTypes.h"
+#include "Core/OnboardingFlags.h"
+#include "Core/ProcessEnvironment.h"
+#include "Core/RecordingPhase.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Models/AuthResponse.h"
 #include "Models/User.h"
-#include "Recording/RecordingPhase.h"
-#include "Shell/AppStateTypes.h"
-#include "Shell/OnboardingFlags.h"
-#include "Shell/ProcessEnvironment.h"
 
 #include <QCoroTask>
 #include <QDateTime>

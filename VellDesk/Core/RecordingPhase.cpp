@@ -1,4 +1,4 @@
-#include "Recording/RecordingPhase.h"
+#include "Core/RecordingPhase.h"
 
 namespace vell {
 

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/RecordingPhase.h"
 #include "Models/RecordingType.h"
-#include "Recording/RecordingPhase.h"
 
 #include <QCoroTask>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "Shell/Detached.h"
+#include "Core/Detached.h"
 
+#include "Core/ShellLog.h"
 #include "Foundation/Error.h"
-#include "Shell/ShellLog.h"
 
 namespace vell {
 

@@ -1,8 +1,9 @@
-#include "MainWindow/MainWindowComposition.h"
+#include "App/MainWindowComposition.h"
 
 #include "Agent/DesktopAgentRunner.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "BuildInfo.h"
+#include "Core/AppState.h"
 #include "Dictation/DictationDictionaryView.h"
 #include "Dictation/DictationHistoryView.h"
 #include "Dictation/DictationManager.h"
@@ -14,7 +15,6 @@
 #include "Platform/AtspiDesktopActuator.h"
 #include "Platform/X11DesktopSession.h"
 #include "Recording/RecordingDialogPresenter.h"
-#include "Shell/AppState.h"
 
 #include <QFile>
 #include <QSysInfo>

@@ -1,4 +1,4 @@
-#include "Recording/RecorderState.h"
+#include "Core/RecorderState.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "Shell/VellTabBar.h"
+#include "Design/VellTabBar.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include "Foundation/Defaults.h"
 

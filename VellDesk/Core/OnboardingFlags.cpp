@@ -1,4 +1,4 @@
-#include "Shell/OnboardingFlags.h"
+#include "Core/OnboardingFlags.h"
 
 #include "Foundation/Defaults.h"
 

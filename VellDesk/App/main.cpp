@@ -1,6 +1,6 @@
+#include "App/ShellApplication.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
-#include "Shell/ShellApplication.h"
 #include "Shell/SingleInstance.h"
 
 #include <QApplication>

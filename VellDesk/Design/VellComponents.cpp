@@ -1,6 +1,6 @@
-#include "Shell/VellComponents.h"
+#include "Design/VellComponents.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QEvent>
 
