@@ -1,7 +1,10 @@
 #include "App/MainWindowComposition.h"
 
 #include "Agent/DesktopAgentRunner.h"
+#include "App/InboxPage.h"
 #include "Backup/PendingRecordingNotifier.h"
+#include "Brain/BrainView.h"
+#include "Brain/ReviewView.h"
 #include "BuildInfo.h"
 #include "Core/AppState.h"
 #include "Dictation/DictationDictionaryView.h"
@@ -67,7 +70,14 @@ MainWindowComposition::MainWindowComposition(Parts parts)
                 [] { return AtspiDesktopActuator::create(std::make_shared<X11DesktopSession>()); });
         };
     }
-    // The pages of this build; other areas plug theirs in the same way.
+    // The pages of the sections (MainWindow/SidebarSection.cpp lists them),
+    // one builder each; the composition root adds the settings page.
+    m_pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
+    m_pages.setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
+        return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
+    });
+    m_pages.setSectionPage(
+        SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
     m_pages.setSectionPage(SectionPageKind::search, [](const SectionPageRequest& request, QWidget* parent) {
         auto* page = new SearchView(request.client, request.events, parent);
         QObject::connect(page, &SearchView::openRecordingRequested, page, request.onOpenRecording);

@@ -1,13 +1,10 @@
 #include "App/ShellApplication.h"
 
-#include "App/InboxPage.h"
 #include "App/MainWindowComposition.h"
 #include "App/MainWindowPageBuilders.h"
 #include "Audio/AudioEngineHost.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/PendingRecordingSyncCoordinator.h"
-#include "Brain/BrainView.h"
-#include "Brain/ReviewView.h"
 #include "BuildInfo.h"
 #include "Core/AppEvents.h"
 #include "Core/AppState.h"
@@ -151,13 +148,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
-    // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
-    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-        return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-    });
-    m_mainWindowParts->pages().setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
-    m_mainWindowParts->pages().setSectionPage(
-        SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
+    // The settings page works with the application's own parts; the composition plugs in every other page.
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
             return SettingsView::forApplication(

@@ -35,7 +35,6 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <map>
 
 namespace vell {
 
@@ -1089,12 +1088,8 @@ void MainView::renderDetail()
             identity = kind;
         }
     } else {
-        static const std::map<Kind, const char*> pageNames { { Kind::brain, "brain" }, { Kind::review, "review" },
-            { Kind::search, "search" }, { Kind::history, "history" }, { Kind::dictionary, "dictionary" },
-            { Kind::settings, "settings" } };
-        auto found = pageNames.find(m_selectedSection->kind);
-        kind = m_selectedSection->showsInboxPage() || found == pageNames.end() ? QStringLiteral("inbox")
-                                                                               : QString::fromLatin1(found->second);
+        // Trash shows the list column: every section here has its page.
+        kind = sectionPageName(sectionInfo(m_selectedSection->kind).page.value_or(SectionPageKind::inbox));
         identity = kind;
     }
     if (identity == m_shownContentIdentity && m_shownContent) {
@@ -1162,14 +1157,9 @@ QWidget* MainView::buildDetailContent(const QString& kind)
         return new NewRecordingView([this] { startNewRecording(); }, [this] { startDetached(runAudioFileImport()); },
             m_import->isImporting(), m_language, m_detail);
     }
-    static const std::map<QString, SectionPageKind> kinds { { QStringLiteral("inbox"), SectionPageKind::inbox },
-        { QStringLiteral("brain"), SectionPageKind::brain }, { QStringLiteral("review"), SectionPageKind::review },
-        { QStringLiteral("search"), SectionPageKind::search }, { QStringLiteral("history"), SectionPageKind::history },
-        { QStringLiteral("dictionary"), SectionPageKind::dictionary },
-        { QStringLiteral("settings"), SectionPageKind::settings } };
     SectionPageRequest request;
     fillSectionRequest(request);
-    request.kind = kinds.at(kind);
+    request.kind = sectionPageNamed(kind).value_or(SectionPageKind::inbox);
     return m_services.pages->makeSectionPage(request, m_detail);
 }
 

@@ -26,9 +26,6 @@ struct Recording;
 // The onboarding pages the window root shows before and after sign-in.
 enum class OnboardingPagePhase { preAuth, postAuth };
 
-// The pages a section of the main window shows beside the recordings.
-enum class SectionPageKind { inbox, brain, review, search, history, dictionary, settings };
-
 // What a section page is built from, and the main window's callbacks for it.
 // An inbox page is handed a fresh request whenever its inputs change.
 struct SectionPageRequest {

@@ -3,11 +3,8 @@
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
 
-#include "App/InboxPage.h"
 #include "App/MainWindowComposition.h"
 #include "App/MainWindowPageBuilders.h"
-#include "Brain/BrainView.h"
-#include "Brain/ReviewView.h"
 #include "Core/ClipboardWriter.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -123,12 +120,6 @@ protected:
         };
         composition = std::make_unique<MainWindowComposition>(std::move(parts));
         MainWindowPages& pages = composition->pages();
-        pages.setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-            return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-        });
-        pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
-        pages.setSectionPage(SectionPageKind::review,
-            [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
         pages.setSectionPage(SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
             SettingsView::Services services;
             services.context = { state.get(), &state->apiClient(), r.language, &clock, &settingsDialogs };
