@@ -1,9 +1,9 @@
 #include "App/MainWindowComposition.h"
 
 #include "Agent/DesktopAgentRunner.h"
+#include "App/BrainPage.h"
 #include "App/InboxPage.h"
 #include "Backup/PendingRecordingNotifier.h"
-#include "Brain/BrainView.h"
 #include "Brain/ReviewView.h"
 #include "BuildInfo.h"
 #include "Core/AppState.h"
@@ -49,7 +49,7 @@ MainWindowComposition::Parts requiredParts(MainWindowComposition::Parts parts)
     requireService(parts.appState, "MainWindowComposition", "appState");
     requireService(parts.language, "MainWindowComposition", "language");
     requireService(parts.events, "MainWindowComposition", "events");
-    requireService(parts.defaults, "MainWindowComposition", "defaults");
+    requireService(parts.appSettings, "MainWindowComposition", "appSettings");
     requireService(parts.history, "MainWindowComposition", "history");
     requireService(parts.dictionary, "MainWindowComposition", "dictionary");
     requireService(parts.clipboard, "MainWindowComposition", "clipboard");
@@ -73,14 +73,14 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     // The pages of the sections (MainWindow/SidebarSection.cpp lists them),
     // one builder each; the composition root adds the settings page.
     m_pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
-    m_pages.setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-        return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-    });
+    m_pages.setSectionPage(SectionPageKind::brain, makeBrainPage);
     m_pages.setSectionPage(
         SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
     m_pages.setSectionPage(SectionPageKind::search, [](const SectionPageRequest& request, QWidget* parent) {
         auto* page = new SearchView(request.client, request.events, parent);
-        QObject::connect(page, &SearchView::openRecordingRequested, page, request.onOpenRecording);
+        if (MainWindowPageEvents* events = request.pageEvents)
+            QObject::connect(
+                page, &SearchView::openRecordingRequested, events, &MainWindowPageEvents::openRecordingRequested);
         return page;
     });
     if (m_parts.history && m_parts.clipboard) {
@@ -93,7 +93,8 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     if (m_parts.dictionary) {
         m_pages.setSectionPage(
             SectionPageKind::dictionary, [this](const SectionPageRequest& request, QWidget* parent) -> QWidget* {
-                return new DictationDictionaryView(*m_parts.dictionary, *request.language, *m_parts.defaults, parent);
+                return new DictationDictionaryView(
+                    *m_parts.dictionary, *request.language, *m_parts.appSettings, parent);
             });
     }
 }
@@ -112,7 +113,7 @@ ContentView* MainWindowComposition::makeContentView()
     main.presenter = m_presenter.get();
     main.panes = m_panes.get();
     main.recordingPresenter = m_recordingPresenter.get();
-    main.defaults = m_parts.defaults;
+    main.appSettings = m_parts.appSettings;
     main.clock = &Clock::system();
     main.makeDesktopAgent = m_parts.makeDesktopAgent;
     // This recorder hands every stopped recording to the background sync.

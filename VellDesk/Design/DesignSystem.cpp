@@ -1,18 +1,16 @@
 #include "Design/DesignSystem.h"
 
-#include "Foundation/Defaults.h"
+#include "Core/AppSettings.h"
+#include "UI/StyleRole.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
 #include <QPalette>
-#include <QPointer>
-#include <QTimer>
-#include <QVariant>
 #include <QWidget>
+#include <atomic>
 #include <mutex>
 
 namespace vell::design {
@@ -20,7 +18,6 @@ namespace vell::design {
 namespace {
 struct AccentPair {
     AccentChoice choice;
-    const char* raw;
     QRgb light;
     QRgb dark;
 };
@@ -29,13 +26,13 @@ struct AccentPair {
 // at least 4.5:1 against the window, the cards and white in its look: the
 // light ones are the hue's darker shade, the dark ones its lighter.
 constexpr AccentPair kAccents[] = {
-    { AccentChoice::system, "system", 0, 0 },
-    { AccentChoice::amber, "amber", 0xFF9C5808, 0xFFFF9F0A },
-    { AccentChoice::blue, "blue", 0xFF0065D3, 0xFF2491FF },
-    { AccentChoice::green, "green", 0xFF1D7832, 0xFF32D74B },
-    { AccentChoice::violet, "violet", 0xFF8E44AD, 0xFFC467F3 },
-    { AccentChoice::rose, "rose", 0xFFCA1D52, 0xFFFF4E71 },
-    { AccentChoice::graphite, "graphite", 0xFF68686D, 0xFF98989D },
+    { AccentChoice::system, 0, 0 },
+    { AccentChoice::amber, 0xFF9C5808, 0xFFFF9F0A },
+    { AccentChoice::blue, 0xFF0065D3, 0xFF2491FF },
+    { AccentChoice::green, 0xFF1D7832, 0xFF32D74B },
+    { AccentChoice::violet, 0xFF8E44AD, 0xFFC467F3 },
+    { AccentChoice::rose, 0xFFCA1D52, 0xFFFF4E71 },
+    { AccentChoice::graphite, 0xFF68686D, 0xFF98989D },
 };
 
 QFont systemFont(int pointSize, QFont::Weight weight, bool serif = false, bool monospaced = false)
@@ -57,24 +54,6 @@ QColor withAlpha(QColor color, double alpha)
     return color;
 }
 } // namespace
-
-QString rawValue(AccentChoice choice)
-{
-    for (const auto& entry : kAccents) {
-        if (entry.choice == choice)
-            return QString::fromLatin1(entry.raw);
-    }
-    return QStringLiteral("amber");
-}
-
-std::optional<AccentChoice> accentFromRawValue(const QString& raw)
-{
-    for (const auto& entry : kAccents) {
-        if (raw == QLatin1String(entry.raw))
-            return entry.choice;
-    }
-    return std::nullopt;
-}
 
 QColor accentColor(AccentChoice choice, ColorScheme scheme, const QPalette& palette)
 {
@@ -100,36 +79,23 @@ std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalet
     return accentColor(choice, scheme, palette);
 }
 
-AccentChoice currentAccent(const Defaults& defaults)
+AccentChoice currentAccent(const AppSettings& settings)
 {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kAccentChoiceKey));
-    if (stored) {
-        if (auto choice = accentFromRawValue(*stored))
-            return *choice;
-    }
-    return AccentChoice::amber;
+    return settings.accentChoice();
 }
 
-QString rawValue(AppearanceMode mode)
+namespace {
+std::atomic<AccentChoice> g_accentInEffect { AccentChoice::amber };
+} // namespace
+
+AccentChoice accentInEffect()
 {
-    switch (mode) {
-    case AppearanceMode::light:
-        return QStringLiteral("light");
-    case AppearanceMode::dark:
-        return QStringLiteral("dark");
-    case AppearanceMode::system:
-        break;
-    }
-    return QStringLiteral("system");
+    return g_accentInEffect.load(std::memory_order_relaxed);
 }
 
-std::optional<AppearanceMode> appearanceFromRawValue(const QString& raw)
+void setAccentInEffect(AccentChoice choice)
 {
-    for (auto mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark }) {
-        if (raw == rawValue(mode))
-            return mode;
-    }
-    return std::nullopt;
+    g_accentInEffect.store(choice, std::memory_order_relaxed);
 }
 
 std::optional<ColorScheme> colorScheme(AppearanceMode mode)
@@ -145,14 +111,9 @@ std::optional<ColorScheme> colorScheme(AppearanceMode mode)
     return std::nullopt;
 }
 
-AppearanceMode currentAppearance(const Defaults& defaults)
+AppearanceMode currentAppearance(const AppSettings& settings)
 {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kAppearanceModeKey));
-    if (stored) {
-        if (auto mode = appearanceFromRawValue(*stored))
-            return *mode;
-    }
-    return AppearanceMode::system;
+    return settings.appearanceMode();
 }
 
 QFont largeTitle()
@@ -247,7 +208,82 @@ QColor red()
     // Destructive text keeps 4.5:1 on the window and the cards of the look in
     // effect: a deeper red on light, a softer one on dark.
     const bool dark = QCoreApplication::instance() && schemeOf(QGuiApplication::palette()) == ColorScheme::dark;
-    return dark ? QColor(0xE4, 0x6B, 0x63) : QColor(0xC7, 0x2C, 0x22);
+    return red(dark ? ColorScheme::dark : ColorScheme::light);
+}
+QColor red(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(0xE4, 0x6B, 0x63) : QColor(0xC7, 0x2C, 0x22);
+}
+
+QColor onAccent()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+QColor green()
+{
+    return QColor(0x34, 0xC7, 0x59);
+}
+QColor grantGreen()
+{
+    return QColor(0x28, 0xA7, 0x45);
+}
+QColor orange()
+{
+    return QColor(0xFF, 0x95, 0x00);
+}
+QColor deepOrange()
+{
+    return QColor(0x98, 0x59, 0x00);
+}
+QColor yellow()
+{
+    return QColor(0xFF, 0xCC, 0x00);
+}
+QColor gray()
+{
+    return QColor(0x8E, 0x8E, 0x93);
+}
+QColor blue()
+{
+    return QColor(0x00, 0x7A, 0xFF);
+}
+QColor purple()
+{
+    return QColor(0xAF, 0x52, 0xDE);
+}
+QColor signalRed()
+{
+    return QColor(0xFF, 0x3B, 0x30);
+}
+QColor overlayFill()
+{
+    return QColor(0x1C, 0x1C, 0x1E, 0xEB);
+}
+QColor shadow()
+{
+    return QColor(0x00, 0x00, 0x00, 0x2E);
+}
+QColor libraryErrorFill()
+{
+    return QColor(0xF2, 0x8C, 0x28);
+}
+QColor onOverlay(int alpha)
+{
+    return QColor(0xFF, 0xFF, 0xFF, alpha);
+}
+QColor ink(int alpha)
+{
+    return QColor(0x00, 0x00, 0x00, alpha);
+}
+QColor neutral(int alpha)
+{
+    return QColor(0x80, 0x80, 0x80, alpha);
+}
+
+QColor wash(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
 }
 
 ColorScheme schemeOf(const QPalette& palette)
@@ -347,74 +383,28 @@ int formatterCacheSize()
     return static_cast<int>(formatCache().size());
 }
 
-QColor themeColor(TextTone tone)
+QString toneName(TextTone tone)
 {
-    const QPalette palette = QApplication::palette();
     switch (tone) {
     case TextTone::primary:
-        return textPrimary(palette);
+        return QStringLiteral("primary");
     case TextTone::secondary:
-        return textSecondary(palette);
+        return QStringLiteral("secondary");
     case TextTone::tertiary:
-        return textTertiary(palette);
+        return QStringLiteral("tertiary");
     case TextTone::accent:
-        return accent(palette);
+        return QStringLiteral("accent");
     case TextTone::destructive:
         break;
     }
-    return red();
+    return QStringLiteral("destructive");
 }
-
-namespace {
-
-constexpr const char* kToneProperty = "vellTextTone";
-
-void applyTone(QWidget* widget)
-{
-    const auto tone = static_cast<TextTone>(widget->property(kToneProperty).toInt());
-    const QString sheet = QStringLiteral("color: %1;").arg(themeColor(tone).name(QColor::HexArgb));
-    if (widget->styleSheet() == sheet) {
-        // Polished again against the new palette.
-        widget->setStyleSheet(QString());
-    }
-    widget->setStyleSheet(sheet);
-}
-
-// Colours every toned widget again once a new theme palette is in effect.
-class ToneFollower final : public QObject {
-public:
-    using QObject::QObject;
-
-    static ToneFollower& shared()
-    {
-        static auto* follower = new ToneFollower(QCoreApplication::instance());
-        return *follower;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ApplicationPaletteChange) {
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->property(kToneProperty).isValid()) {
-                QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
-                    if (target)
-                        applyTone(target);
-                });
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 void setTextTone(QWidget* widget, TextTone tone)
 {
-    const bool watched = widget->property(kToneProperty).isValid();
-    widget->setProperty(kToneProperty, static_cast<int>(tone));
-    if (!watched)
-        widget->installEventFilter(&ToneFollower::shared());
-    applyTone(widget);
+    // The application style sheet colours each tone, and colours it again
+    // whenever the theme changes.
+    ui::setStyleState(widget, kTextToneProperty, toneName(tone));
 }
 
 QString escapeMnemonic(const QString& text)

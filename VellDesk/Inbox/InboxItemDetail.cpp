@@ -1,6 +1,7 @@
 #include "Inbox/InboxItemDetail.h"
 
 #include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxPresenter.h"
 #include "Inbox/InboxText.h"
@@ -17,19 +18,13 @@
 
 namespace vell {
 
-InboxItemDetail::InboxItemDetail(QString itemId, Services services, std::function<void()> onDeleted,
-    std::function<void()> onUpdated, QWidget* parent)
+InboxItemDetail::InboxItemDetail(QString itemId, Services services, QWidget* parent)
     : QWidget(parent)
     , m_presenter(services.presenter)
-    , m_onDeleted(std::move(onDeleted))
-    , m_onUpdated(std::move(onUpdated))
     , m_model(new InboxItemViewModel(std::move(itemId),
           InboxItemViewModel::Services { services.client, services.clock, std::move(services.makePlayer) }, this))
 {
-    connect(m_model, &InboxItemViewModel::itemUpdated, this, [this] {
-        if (m_onUpdated)
-            m_onUpdated();
-    });
+    connect(m_model, &InboxItemViewModel::itemUpdated, this, &InboxItemDetail::updated);
     connect(m_model, &InboxItemViewModel::changed, this, &InboxItemDetail::render);
     setObjectName(QStringLiteral("mac-inbox-item-detail"));
     auto* layout = new QVBoxLayout(this);
@@ -99,9 +94,9 @@ QCoro::Task<void> InboxItemDetail::deleteCurrentItem()
         co_return;
     }
     auto request = m_model->deleteItem();
-    const bool deleted = co_await std::move(request);
-    if (alive && deleted && m_onDeleted)
-        m_onDeleted();
+    const bool removed = co_await std::move(request);
+    if (alive && removed)
+        Q_EMIT deleted();
 }
 
 void InboxItemDetail::render()
@@ -118,8 +113,8 @@ void InboxItemDetail::render()
         if (errorMessage) {
             if (!m_message) {
                 m_message = new InlineMessageRow(
-                    QStringLiteral("exclamationmark.triangle.fill"), *errorMessage, QColor(255, 59, 48),
-                    [this] { setErrorMessage(std::nullopt); }, m_shown);
+                    QStringLiteral("exclamationmark.triangle.fill"), *errorMessage, design::signalRed(), m_shown);
+                connect(m_message, &InlineMessageRow::dismissed, this, [this] { setErrorMessage(std::nullopt); });
                 m_message->setObjectName(QStringLiteral("mac-inbox-item-error"));
                 m_shownLayout->insertWidget(0, m_message);
             }
@@ -131,15 +126,16 @@ void InboxItemDetail::render()
         ItemDetailView::Inputs inputs { *item, m_model->showsGeneratingSummaryAudio(),
             m_model->isDownloadingSummaryAudio(), m_model->isPlayingSummaryAudio() };
         if (!m_detail) {
-            ItemDetailView::Actions actions;
-            actions.onDelete = [this] { startDetached(deleteCurrentItem()); };
-            actions.onGenerateSummaryAudio = [this] { startDetached(m_model->createSummaryAudio()); };
-            actions.onPlaySummaryAudio = [this] { startDetached(m_model->playOrStopSummaryAudio()); };
-            actions.openUrl = [this](const QUrl& url) {
+            m_detail = new ItemDetailView(std::move(inputs), m_shown);
+            connect(m_detail, &ItemDetailView::deleteRequested, this, [this] { startDetached(deleteCurrentItem()); });
+            connect(m_detail, &ItemDetailView::generateSummaryAudioRequested, this,
+                [this] { startDetached(m_model->createSummaryAudio()); });
+            connect(m_detail, &ItemDetailView::playSummaryAudioRequested, this,
+                [this] { startDetached(m_model->playOrStopSummaryAudio()); });
+            connect(m_detail, &ItemDetailView::urlOpenRequested, this, [this](const QUrl& url) {
                 if (m_presenter)
                     m_presenter->openUrl(url);
-            };
-            m_detail = new ItemDetailView(std::move(inputs), std::move(actions), m_shown);
+            });
             m_shownLayout->addWidget(m_detail, 1);
         } else {
             m_detail->setInputs(std::move(inputs));

@@ -46,8 +46,7 @@ public:
     static constexpr auto kPollInterval = InboxItemViewModel::kPollInterval;
     static constexpr int kSummaryAudioPasses = InboxItemViewModel::kSummaryAudioPasses;
 
-    InboxItemDetail(QString itemId, Services services, std::function<void()> onDeleted, std::function<void()> onUpdated,
-        QWidget* parent = nullptr);
+    InboxItemDetail(QString itemId, Services services, QWidget* parent = nullptr);
     ~InboxItemDetail() override;
 
     // The item and the requests are the model's.
@@ -75,6 +74,10 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // The item was deleted on the service.
+    void deleted();
+    // A fresh copy of the item arrived.
+    void updated();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,8 +88,6 @@ private:
     void render();
 
     InboxPresenter* m_presenter = nullptr;
-    std::function<void()> m_onDeleted;
-    std::function<void()> m_onUpdated;
     InboxItemViewModel* m_model = nullptr;
     std::optional<CancellationSource> m_appearance;
     LifetimeGuard m_lifetime;

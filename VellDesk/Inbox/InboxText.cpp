@@ -1,7 +1,6 @@
 #include "Inbox/InboxText.h"
 
 #include "Core/KeyedTextTable.h"
-#include "Foundation/Defaults.h"
 #include "UI/SymbolIcons.h"
 
 #include <QColor>
@@ -38,7 +37,7 @@ QPixmap tintedInboxIcon(const QString& symbol, const QColor& color, int size)
 
 AccentChoice inboxAccentChoice()
 {
-    return design::currentAccent(Defaults::standard());
+    return design::accentInEffect();
 }
 
 QColor inboxAccentColor(const QPalette& palette)

@@ -3,6 +3,7 @@
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Onboarding/PermissionRow.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -17,9 +18,8 @@ using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
 using Status = InputPermission::Status;
 
 OnboardingPermissionSlide::OnboardingPermissionSlide(
-    LanguageManager& language, Defaults& defaults, OnboardingPermissionActions actions, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
-    , m_actions(std::move(actions))
+    LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(48, 0, 48, 0);
@@ -51,6 +51,14 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     m_microphone = new PermissionRow(QStringLiteral("onboarding-permission-microphone"), left);
     m_accessibility = new PermissionRow(QStringLiteral("onboarding-permission-accessibility"), left);
     m_systemAudio = new PermissionRow(QStringLiteral("onboarding-permission-system-audio"), left);
+    connect(m_microphone, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::microphonePermissionRequested);
+    connect(m_accessibility, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::accessibilitySettingsRequested);
+    connect(m_systemAudio, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::systemAudioPermissionRequested);
+    connect(m_systemAudio, &PermissionRow::restartActionTriggered, this,
+        &OnboardingPermissionSlide::restartForPermissionRefreshRequested);
     rows->addWidget(m_microphone);
     rows->addWidget(m_accessibility);
     rows->addWidget(m_systemAudio);
@@ -65,10 +73,8 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     leftColumn->addWidget(m_restartHint, 0, Qt::AlignLeft);
     leftColumn->addStretch(1);
     columns->addWidget(left, 1);
-    connect(m_restartHint, &QPushButton::clicked, this, [this] {
-        if (m_actions.restartForPermissionRefresh)
-            m_actions.restartForPermissionRefresh();
-    });
+    connect(
+        m_restartHint, &QPushButton::clicked, this, &OnboardingPermissionSlide::restartForPermissionRefreshRequested);
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("onboarding-permission-next-step"));
@@ -154,7 +160,6 @@ const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionSta
 void OnboardingPermissionSlide::retranslate()
 {
     const QColor accentColor = accent();
-    const QString accentCss = QStringLiteral("color: %1;").arg(accentColor.name(QColor::HexArgb));
     m_title->setText(text("permission.title"));
     m_subtitle->setText(text("permission.subtitle"));
 
@@ -165,7 +170,7 @@ void OnboardingPermissionSlide::retranslate()
     if (m_state.microphoneStatus != MicStatus::granted) {
         microphone.primaryAction = PermissionRow::Action {
             text(m_state.microphoneStatus == MicStatus::requestable ? "permission.grant" : "permission.openSettings"),
-            QStringLiteral("grant"), m_actions.requestMicrophonePermission
+            QStringLiteral("grant")
         };
     }
 
@@ -174,8 +179,7 @@ void OnboardingPermissionSlide::retranslate()
     accessibility.detail = text("permission.accessibility.detail");
     accessibility.status = m_state.accessibilityStatus;
     if (m_state.accessibilityStatus == Status::denied)
-        accessibility.primaryAction = PermissionRow::Action { text("permission.grant"), QStringLiteral("grant"),
-            m_actions.openAccessibilitySettings };
+        accessibility.primaryAction = PermissionRow::Action { text("permission.grant"), QStringLiteral("grant") };
 
     PermissionRow::Content systemAudio;
     systemAudio.title = text("permission.systemAudio.title");
@@ -186,38 +190,32 @@ void OnboardingPermissionSlide::retranslate()
     if (m_state.systemAudioReadiness == Readiness::setupNeeded)
         systemAudio.primaryAction = PermissionRow::Action {
             text(m_state.isRequestingSystemAudioPermission ? "permission.settingUp" : "permission.setUp"),
-            QStringLiteral("setup"), m_actions.requestSystemAudioPermission
+            QStringLiteral("setup")
         };
     if (systemAudio.status == Status::staleNeedsRestart)
-        systemAudio.restartAction = PermissionRow::Action { text("action.restart"), QStringLiteral("restart"),
-            m_actions.restartForPermissionRefresh };
+        systemAudio.restartAction = PermissionRow::Action { text("action.restart"), QStringLiteral("restart") };
 
     for (auto [row, content] : { std::pair { m_microphone, &microphone }, std::pair { m_accessibility, &accessibility },
              std::pair { m_systemAudio, &systemAudio } }) {
         content->restartBadge = text("permission.restartRequired");
         content->staleNote = text("permission.staleNote");
         row->setContent(*content);
-        row->setAccent(accentColor);
     }
 
     m_restartHint->setText(QStringLiteral("↻ ") + text("permission.restartHint"));
-    m_restartHint->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; %1 }").arg(accentCss));
+    ui::setStyleRole(m_restartHint, QStringLiteral("link-button"));
     m_restartHint->setVisible(m_state.showSettingsRestartHint);
 
     const Step step = nextStep(m_state);
     m_heading->setText(text(step.headingKey));
-    QColor tile = accentColor;
-    tile.setAlphaF(0.12f);
-    m_stepSymbol->setStyleSheet(
-        QStringLiteral("%1 background: %2; border-radius: 16px;").arg(accentCss, tile.name(QColor::HexArgb)));
+    ui::setStyleRole(m_stepSymbol, QStringLiteral("permission-step-symbol"));
     symbols::setLabelSymbol(m_stepSymbol, step.symbol, 30, accentColor);
     m_guidance->setText(text(guidanceKey(m_state)));
     static const char* const lineKeys[]
         = { "permission.line.microphone", "permission.line.keyboard", "permission.line.systemAudio" };
     for (int i = 0; i < m_lines.size(); ++i) {
         m_lines[i]->setText(text(lineKeys[i]));
-        m_lineSymbols[i]->setStyleSheet(accentCss);
+        design::setTextTone(m_lineSymbols[i], design::TextTone::accent);
         symbols::setLabelSymbol(m_lineSymbols[i], m_lineSymbols[i]->property("symbol").toString(), 18, accentColor);
     }
 }

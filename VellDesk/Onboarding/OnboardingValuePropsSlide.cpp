@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingValuePropsSlide.h"
 
 #include "Design/DesignSystem.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QFrame>
@@ -11,8 +12,9 @@
 
 namespace vell {
 
-OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+OnboardingValuePropsSlide::OnboardingValuePropsSlide(
+    LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
 {
     QVBoxLayout* block = addCenteredColumn(32);
     std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-value"), 8, 0);
@@ -61,12 +63,7 @@ void OnboardingValuePropsSlide::retranslate()
 {
     m_title->setText(text("value.title"));
     m_subtitle->setText(text("value.subtitle"));
-    const QPalette pal = palette();
-    const QString secondary = QStringLiteral("color: %1;").arg(design::textSecondary(pal).name(QColor::HexArgb));
-    m_subtitle->setStyleSheet(secondary);
-    QColor tile = accent();
-    const QString accentName = tile.name(QColor::HexArgb);
-    tile.setAlphaF(0.12f);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
     static const char* const keys[3][3] = { { "value.card1.tag", "value.card1.title", "value.card1.body" },
         { "value.card2.tag", "value.card2.title", "value.card2.body" },
         { "value.card3.tag", "value.card3.title", "value.card3.body" } };
@@ -74,9 +71,8 @@ void OnboardingValuePropsSlide::retranslate()
         m_cards[i].tag->setText(text(keys[i][0]));
         m_cards[i].title->setText(text(keys[i][1]));
         m_cards[i].body->setText(text(keys[i][2]));
-        m_cards[i].body->setStyleSheet(secondary);
-        m_cards[i].symbol->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
-                                             .arg(accentName, tile.name(QColor::HexArgb)));
+        design::setTextTone(m_cards[i].body, design::TextTone::secondary);
+        ui::setStyleRole(m_cards[i].symbol, QStringLiteral("value-card-symbol"));
         symbols::setLabelSymbol(m_cards[i].symbol, m_cards[i].symbol->property("symbol").toString(), 26, accent());
     }
 }

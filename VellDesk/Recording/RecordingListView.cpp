@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace vell {
@@ -148,10 +149,8 @@ private:
 
 } // namespace
 
-RecordingListView::RecordingListView(
-    Actions actions, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
+RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
     : QWidget(parent)
-    , m_actions(std::move(actions))
     , m_language(language)
     , m_presenter(presenter)
 {
@@ -309,10 +308,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         return item;
     };
     if (m_content.isTrash) {
-        add(menu, pick("Restore", "Восстановить"), [this, targets] {
-            if (m_actions.onRestore)
-                m_actions.onRestore(targets);
-        });
+        add(menu, pick("Restore", "Восстановить"), [this, targets] { Q_EMIT restoreRequested(targets); });
         add(menu, pick("Delete Permanently", "Удалить навсегда"), [this, targets] {
             askPermanentDelete(targets);
         })->setProperty("destructive", true);
@@ -320,8 +316,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
     }
 
     add(menu, pick("Rename…", "Переименовать…"), [this, rowId] {
-        if (m_actions.onRequestRename)
-            m_actions.onRequestRename(rowId);
+        Q_EMIT renameRequested(rowId);
     })->setEnabled(!busy && targets.size() == 1);
 
     const bool inFolder = anyInFolder(targets);
@@ -329,23 +324,18 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         QMenu* folders = menu->addMenu(pick("Move to Folder", "Переместить в папку"));
         folders->setEnabled(!busy);
         if (inFolder) {
-            add(folders, pick("Remove from Folder", "Убрать из папки"), [this, targets] {
-                if (m_actions.onMoveToFolder)
-                    m_actions.onMoveToFolder(targets, std::nullopt);
-            });
+            add(folders, pick("Remove from Folder", "Убрать из папки"),
+                [this, targets] { Q_EMIT moveToFolderRequested(targets, std::nullopt); });
         }
         for (const Folder& folder : m_content.folders) {
             const QString folderId = QString::fromStdString(folder.id);
-            add(folders, design::escapeMnemonic(QString::fromStdString(folder.name)), [this, targets, folderId] {
-                if (m_actions.onMoveToFolder)
-                    m_actions.onMoveToFolder(targets, folderId);
-            });
+            add(folders, design::escapeMnemonic(QString::fromStdString(folder.name)),
+                [this, targets, folderId] { Q_EMIT moveToFolderRequested(targets, folderId); });
         }
     }
 
     add(menu, pick("Move to Trash", "Переместить в корзину"), [this, targets] {
-        if (m_actions.onTrash)
-            m_actions.onTrash(targets);
+        Q_EMIT trashRequested(targets);
     })->setProperty("destructive", true);
     return menu;
 }
@@ -359,8 +349,7 @@ void RecordingListView::deleteCommand()
         askPermanentDelete(ids);
         return;
     }
-    if (m_actions.onTrash)
-        m_actions.onTrash(ids);
+    Q_EMIT trashRequested(ids);
 }
 
 void RecordingListView::askPermanentDelete(QStringList ids)
@@ -374,9 +363,9 @@ void RecordingListView::askPermanentDelete(QStringList ids)
             co_return;
         const bool confirmed
             = co_await view->m_presenter.confirmPermanentDelete(view, static_cast<int>(targets.size()));
-        if (!confirmed || !view || view->m_content.isOperationInProgress || !view->m_actions.onPermanentDelete)
+        if (!confirmed || !view || view->m_content.isOperationInProgress)
             co_return;
-        view->m_actions.onPermanentDelete(targets);
+        Q_EMIT view->permanentDeleteRequested(targets);
     };
     startDetached(ask(QPointer<RecordingListView>(this), std::move(ids)));
 }

@@ -6,6 +6,7 @@
 #include "Recording/PeoplePopover.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
+#include "UI/StyleRole.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -31,7 +32,7 @@ SpeakerChipView::SpeakerChipView(
     setObjectName(QStringLiteral("speaker-chip"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
+    ui::setStyleRole(this, QStringLiteral("bare-button"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);

@@ -18,6 +18,7 @@
 // scripts/with-test-services.
 #include "Audio/AudioCaptureConfig.h"
 #include "Client/APIClient.h"
+#include "Core/AppSettings.h"
 #include "Core/RecorderState.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Defaults.h"
@@ -102,11 +103,12 @@ int recordChild(const QStringList& arguments)
     QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("settings.ini")), {});
     LanguageManager language(defaults, QStringLiteral("global"));
+    AppSettings appSettings(defaults);
     language.setLanguage(SupportedLanguage::english);
     APIClient client(QUrl(arguments[0]), QStringLiteral("access"));
     RecorderState state;
     Recorder::Services services;
-    services.defaults = &defaults;
+    services.appSettings = &appSettings;
     services.language = &language;
     services.audio = std::make_shared<PulseDeviceBackend>();
     test::GrantedPermissionProbe permissions;

@@ -2,6 +2,7 @@
 // two-hour transcript, beside the same at one minute, in the same run: the
 // recorder's display texts and the parts the view model publishes. Both only
 // grow at their end, so the ratio should stay near one.
+#include "Core/AppSettings.h"
 #include "Core/RecorderState.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -23,6 +24,7 @@ struct Session {
     QTemporaryDir dir;
     Defaults defaults { dir.filePath(QStringLiteral("settings.ini")), {} };
     LanguageManager language { defaults, QStringLiteral("global") };
+    AppSettings appSettings { defaults };
     RecorderState state;
     test::GrantedPermissionProbe permissions;
     LogindActivity activity;
@@ -33,7 +35,7 @@ struct Session {
     {
         language.setLanguage(SupportedLanguage::english);
         Recorder::Services services;
-        services.defaults = &defaults;
+        services.appSettings = &appSettings;
         services.language = &language;
         services.permissions = &permissions;
         services.activity = &activity;

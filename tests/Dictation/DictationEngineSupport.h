@@ -2,6 +2,7 @@
 
 #include "Audio/AudioFormat.h"
 #include "Audio/PCMBuffer.h"
+#include "Core/AppSettings.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationManager.h"
@@ -380,13 +381,14 @@ protected:
     std::shared_ptr<RecordingCrashBackend> crash;
     Defaults defaults { dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") } };
     LanguageManager language { defaults, QStringLiteral("global") };
+    AppSettings appSettings { defaults };
     NullKeyMonitor monitor;
     GlobalHotkeyManager hotkeys { monitor, [] { return true; }, clock };
     FakePlatform platform;
     std::shared_ptr<FakeBackend> backend;
     DictationFileWriter writer;
     DictationHistoryStore history { writer, dir.path() + QStringLiteral("/history") };
-    DictationManager manager { platform, hotkeys, defaults, language, clock };
+    DictationManager manager { platform, hotkeys, appSettings, language, clock };
     bool gateOpen = true;
 };
 

@@ -6,6 +6,7 @@
 //   hide     fades both out
 // Reports "<pill|answer> <window id>" once the window is shown and
 // "hidden" once both are hidden.
+#include "Core/AppSettings.h"
 #include "Core/ClipboardWriter.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationOverlayPanel.h"
@@ -42,9 +43,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     vell::Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("panels") });
     vell::LanguageManager language(defaults, QStringLiteral("global"));
+    vell::AppSettings appSettings(defaults);
     NoClipboard clipboard;
-    vell::DictationOverlayPanel pill(language, defaults);
-    vell::AskAnythingPanel answer(language, defaults, clipboard);
+    vell::DictationOverlayPanel pill(language, appSettings);
+    vell::AskAnythingPanel answer(language, appSettings, clipboard);
     const auto reportShown = [](const QByteArray& name, QWidget& window) {
         // Once the window is mapped and the fade has run.
         QTimer::singleShot(400, &window,

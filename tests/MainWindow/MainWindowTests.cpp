@@ -1,3 +1,4 @@
+#include "Core/AppSettings.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/FolderNameSheet.h"
 #include "MainWindow/ImportViewModel.h"
@@ -56,7 +57,7 @@ TEST_F(RootTest, OnboardingBeforeSignInComesBeforeTheLoadingState)
 
 TEST_F(RootTest, LoadingWhileTheSavedSignInIsChecked)
 {
-    defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
     sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
     auto gate = std::make_shared<FakeGate>();
     service.on("GET", "/api/auth/me")
@@ -73,7 +74,7 @@ TEST_F(RootTest, LoadingWhileTheSavedSignInIsChecked)
 
 TEST_F(RootTest, ScreensFollowTheState)
 {
-    defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
     sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
     make();
     makeRoot();
@@ -182,7 +183,7 @@ TEST_F(MainViewTest, StartsOnTheInboxInTwoColumns)
 
 TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
 {
-    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::desktopComputerUseEnabled), true);
     MainView& view = mainView();
     ASSERT_NE(view.desktopAgent(), nullptr);
     EXPECT_TRUE(waitFor([&] { return view.desktopAgent()->isRunning(); })) << "started after the first library refresh";
@@ -190,12 +191,10 @@ TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
     EXPECT_FALSE(view.desktopAgent()->isRunning());
     view.setSelectedSection(SidebarSection::of(Kind::inbox));
     EXPECT_TRUE(view.desktopAgent()->isRunning());
-    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), false);
-    view.computerUseSettingChanged();
+    appSettings->setDesktopComputerUseEnabled(false);
     EXPECT_FALSE(view.desktopAgent()->isRunning());
     root->hide();
-    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), true);
-    view.computerUseSettingChanged();
+    appSettings->setDesktopComputerUseEnabled(true);
     EXPECT_FALSE(view.desktopAgent()->isRunning()) << "never while the window is off screen";
 }
 
@@ -300,7 +299,7 @@ TEST_F(MainViewTest, PendingSelectionSurvivesAnotherSection)
     ASSERT_FALSE(sectionRequests.empty());
     ASSERT_TRUE(sectionRequests.back().pendingDetail);
     EXPECT_EQ(sectionRequests.back().pendingDetail->id, "r3");
-    sectionRequests.back().onPendingDetailConsumed();
+    Q_EMIT sectionRequests.back().pageEvents->pendingDetailConsumed();
     EXPECT_FALSE(view.pendingInboxDetail());
 }
 
@@ -326,7 +325,7 @@ TEST_F(MainViewTest, DetailColumnByListSection)
     EXPECT_EQ(detailRequests.back().mode, RecordingDetailPageRequest::Mode::trash);
     // The detail page's delete empties the selection and reloads.
     const auto lists = service.requests("GET", "/api/recordings").size();
-    detailRequests.back().onDelete();
+    Q_EMIT detailRequests.back().pageEvents->recordingDeleted();
     waitForNetwork();
     EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
     EXPECT_GT(service.requests("GET", "/api/recordings").size(), lists);

@@ -1,4 +1,5 @@
 #include "Client/APIClient.h"
+#include "Core/AppSettings.h"
 #include "Design/VellComponents.h"
 #include "Foundation/APIError.h"
 #include "MainWindow/AuthView.h"
@@ -28,7 +29,7 @@ protected:
         ShellFixture::SetUp();
         service.http().setKeepsRequests(true);
         variables[QStringLiteral("VELL_API_BASE_URL")] = service.baseUrl().toString();
-        defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
         backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
         make();
         settle();

@@ -7,6 +7,7 @@
 // Reports "shown <window id>", "active" when the compose field has the focus,
 // "text <base64>" whenever the field's text changes, and "ack" once each
 // command has been carried out (its reports come before it).
+#include "Core/AppSettings.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingDictation.h"
@@ -67,9 +68,10 @@ int main(int argc, char** argv)
     vell::Defaults defaults(folder.filePath(QStringLiteral("settings.ini")), { QStringLiteral("sandbox") });
     vell::LanguageManager language(defaults, QStringLiteral("global"));
     language.setLanguage(vell::SupportedLanguage::english, defaults);
+    vell::AppSettings appSettings(defaults);
     vell::onboardingmotion::setDurationScale(0);
     ScriptedDictation dictation;
-    vell::OnboardingDictationSandboxSlide page(language, defaults, dictation, vell::Clock::system(), [] {});
+    vell::OnboardingDictationSandboxSlide page(language, appSettings, dictation, vell::Clock::system());
     page.setActive(true);
     QPlainTextEdit* field = page.composeField();
     QObject::connect(field, &QPlainTextEdit::textChanged, field,

@@ -1,5 +1,6 @@
 // Every page of both onboarding phases, in every variant of the screen check.
 
+#include "Core/AppSettings.h"
 #include "Onboarding/OnboardingPage.h"
 #include "Onboarding/OnboardingTestSupport.h"
 #include "Onboarding/OnboardingView.h"
@@ -19,11 +20,11 @@ class OnboardingScreens : public OnboardingFixture { };
 
 TEST_F(OnboardingScreens, EveryPageOfBothPhases)
 {
-    ScreenRunner runner(*defaults, *language);
+    ScreenRunner runner(*appSettings, *language);
     for (const Variant& variant : allVariants()) {
         runner.apply(variant);
         for (const OnboardingPhase phase : { OnboardingPhase::preAuth, OnboardingPhase::postAuth }) {
-            defaults->remove(onboardingpage::savedPageKey(phase));
+            defaults->remove(AppSettings::storedName(onboardingpage::savedPageKey(phase)));
             auto view = makeView(phase, false);
             const std::size_t count = view->pages().size();
             for (std::size_t page = 0; page < count; ++page) {

@@ -70,7 +70,7 @@ protected:
         mainwindowmotion::setDurationScale(0);
         variables[QStringLiteral("VELL_API_BASE_URL")] = dev.baseUrl().toString();
         variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
-        runner = std::make_unique<ScreenRunner>(*defaults, *language);
+        runner = std::make_unique<ScreenRunner>(*appSettings, *language);
     }
     void TearDown() override
     {
@@ -106,8 +106,8 @@ protected:
         historyStore->addEntry(QStringLiteral("Send the budget to Anna before Friday"), std::nullopt, 3.5);
         dictionaryStore = std::make_unique<DictationDictionaryStore>(writer, dir.filePath(QStringLiteral("words")));
         dictionaryStore->addWord(QStringLiteral("Atlas"), std::nullopt);
-        MainWindowComposition::Parts parts { state.get(), language.get(), nullptr, defaults.get(), historyStore.get(),
-            dictionaryStore.get(), &clipboard, {} };
+        MainWindowComposition::Parts parts { state.get(), language.get(), nullptr, appSettings.get(),
+            historyStore.get(), dictionaryStore.get(), &clipboard, {} };
         parts.events = &events;
         parts.makeDesktopAgent = [this] {
             return std::make_unique<DesktopAgentRunner>(
@@ -124,11 +124,10 @@ protected:
             SettingsView::Services services;
             services.context = { state.get(), &state->apiClient(), r.language, &clock, &settingsDialogs };
             services.dictation = &settingsDictation;
-            services.defaults = defaults.get();
+            services.appSettings = appSettings.get();
             services.makeWorkspace = makeSettingsWorkspace;
             services.versionText = QStringLiteral("1.0 (1)");
-            auto* view = new SettingsView(std::move(services), p);
-            return view;
+            return new SettingsView(std::move(services), p);
         });
         RecordingDetailPageParts detailParts;
         detailParts.presenter = detailDialogs;
@@ -253,11 +252,11 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         if (variant.smallest)
             continue; // Both panels have one size.
         apply(variant);
-        DictationOverlayPanel pill(*language, *defaults);
+        DictationOverlayPanel pill(*language, *appSettings);
         pill.fadeIn();
         spin(250);
         inspect(QStringLiteral("dictation-pill"), variant, pill, pill.size(), false);
-        AskAnythingPanel panel(*language, *defaults, clipboard);
+        AskAnythingPanel panel(*language, *appSettings, clipboard);
         panel.present();
         spin(250);
         inspect(QStringLiteral("ask-anything"), variant, panel, panel.size(), false);
@@ -309,5 +308,6 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("cut", "needs")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("bare", "neither text nor an icon")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("pale", "a style sheet of its own")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/AppSettings.h"
 #include "Core/AppState.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
@@ -25,6 +26,7 @@ class ShellFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<SessionStore> sessions;
     std::unique_ptr<LanguageManager> language;
     VirtualClock clock;
@@ -63,7 +65,12 @@ protected:
         dictionary.name = QStringLiteral("dictionary");
     }
 
-    void openDefaults() { defaults = std::make_unique<Defaults>(settingsPath(), arguments); }
+    void openDefaults()
+    {
+        appSettings.reset();
+        defaults = std::make_unique<Defaults>(settingsPath(), arguments);
+        appSettings = std::make_unique<AppSettings>(*defaults);
+    }
     QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
     QString dataFolder() const { return dir.filePath(QStringLiteral("VellDesk")); }
 
@@ -73,7 +80,7 @@ protected:
         for (const auto& [name, value] : variables)
             env.insert(name, value);
         AppState::Services services;
-        services.defaults = defaults.get();
+        services.appSettings = appSettings.get();
         services.sessionStore = sessions.get();
         services.languageManager = language.get();
         services.clock = &clock;
