@@ -156,8 +156,8 @@ DictationDictionaryView::DictationDictionaryView(
     m_list = new DictionaryWordsList(
         *m_model,
         [this] {
-            return design::accentColor(
-                design::currentAccent(m_defaults), design::schemeOf(QApplication::palette()), QApplication::palette());
+            return design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(QApplication::palette()),
+                QApplication::palette());
         },
         this);
     m_list->setMinimumHeight(120);

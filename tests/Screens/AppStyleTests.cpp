@@ -1,3 +1,4 @@
+#include "Core/AppSettings.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Defaults.h"
@@ -23,7 +24,8 @@ protected:
     {
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList { "velldesk" });
-        appearance = std::make_unique<AppearanceController>(*defaults);
+        appSettings = std::make_unique<AppSettings>(*defaults);
+        appearance = std::make_unique<AppearanceController>(*appSettings);
     }
     void TearDown() override
     {
@@ -33,8 +35,8 @@ protected:
 
     void choose(const char* mode, const char* accent)
     {
-        defaults->setValue(QString::fromLatin1(design::kAppearanceModeKey), QString::fromLatin1(mode));
-        defaults->setValue(QString::fromLatin1(design::kAccentChoiceKey), QString::fromLatin1(accent));
+        appSettings->setAppearanceMode(design::appearanceFromRawValue(QString::fromLatin1(mode)).value());
+        appSettings->setAccentChoice(design::accentFromRawValue(QString::fromLatin1(accent)).value());
         appearance->apply();
         QCoreApplication::processEvents();
     }
@@ -49,6 +51,7 @@ protected:
 
     QTemporaryDir dir;
     std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<AppearanceController> appearance;
     const QPalette before = QApplication::palette();
 };
