@@ -1,6 +1,6 @@
 #include "Brain/BrainGraphCanvas.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

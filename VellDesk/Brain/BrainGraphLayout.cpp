@@ -1,6 +1,6 @@
 #include "Brain/BrainGraphLayout.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QPalette>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "Brain/BrainText.h"
 
-#include "Shell/KeyedTextTable.h"
+#include "Core/KeyedTextTable.h"
 #include "UI/SymbolIcons.h"
 
 #include <QStringList>

@@ -4,10 +4,10 @@
 #include "Brain/BrainGraphModel.h"
 #include "Brain/BrainText.h"
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
-#include "Shell/Detached.h"
 
 #include <QCoroFuture>
 #include <QStringList>

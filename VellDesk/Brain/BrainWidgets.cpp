@@ -2,8 +2,8 @@
 
 #include "Brain/BrainGraphLayout.h"
 #include "Brain/BrainText.h"
-#include "Shell/ContentButton.h"
-#include "Shell/DesignSystem.h"
+#include "Design/ContentButton.h"
+#include "Design/DesignSystem.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

@@ -2,7 +2,7 @@
 
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
-#include "Shell/Detached.h"
+#include "Core/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"

@@ -1,10 +1,10 @@
 #include "Dictation/AskAnythingAnswerView.h"
 
+#include "Core/ClipboardWriter.h"
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/ClipboardWriter.h"
-#include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "Dictation/DesktopDictation.h"
 
 #include "Audio/AudioEngineHost.h"
+#include "Core/PermissionProbe.h"
 #include "Dictation/DesktopDictationPlatform.h"
 #include "Dictation/DictationManager.h"
 #include "Dictation/DictationPanels.h"
@@ -12,7 +13,6 @@
 #include "Platform/FreedesktopNotifier.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
-#include "Shell/PermissionProbe.h"
 
 namespace vell {
 

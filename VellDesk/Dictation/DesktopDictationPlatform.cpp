@@ -1,10 +1,10 @@
 #include "Dictation/DesktopDictationPlatform.h"
 
 #include "Audio/AudioEngineHost.h"
+#include "Core/PermissionProbe.h"
 #include "Platform/AccessibilityReader.h"
 #include "Platform/DesktopSession.h"
 #include "Realtime/ProviderBackedRealtimeSession.h"
-#include "Shell/PermissionProbe.h"
 
 namespace vell {
 

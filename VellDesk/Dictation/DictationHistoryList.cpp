@@ -1,8 +1,8 @@
 #include "Dictation/DictationHistoryList.h"
 
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationHistoryRowsModel.h"
 #include "Dictation/DictationPageStyle.h"
-#include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHelpEvent>

@@ -1,8 +1,8 @@
 #include "Dictation/DictationHistoryRowsModel.h"
 
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationFiles.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/DesignSystem.h"
 
 #include <QDate>
 

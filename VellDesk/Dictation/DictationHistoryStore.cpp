@@ -1,11 +1,11 @@
 #include "Dictation/DictationHistoryStore.h"
 
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
 #include "Dictation/DictationLog.h"
 #include "Dictation/DictationServiceCall.h"
 #include "Foundation/Error.h"
 #include "Models/InternetDateTime.h"
-#include "Shell/Detached.h"
 
 #include <QDateTime>
 #include <algorithm>

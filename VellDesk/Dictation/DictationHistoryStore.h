@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Core/DictationStore.h"
 #include "Dictation/DictationHistoryEntry.h"
 #include "Dictation/DictationStoreFiles.h"
 #include "Foundation/Async/LifetimeGuard.h"
-#include "Shell/DictationStore.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "Dictation/DictationLanguageStore.h"
 
+#include "Core/AppSettings.h"
 #include "Dictation/DictationFiles.h"
 #include "Dictation/DictationLog.h"
-#include "Settings/AppSettings.h"
 
 #include <QStringList>
 #include <string>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/DictationEngine.h"
 #include "Dictation/DictationHotkey.h"
 #include "Dictation/DictationManagerEnvironment.h"
 #include "Foundation/Async/CancellationToken.h"
@@ -8,7 +9,6 @@
 #include "Foundation/DictationInstrumentation.h"
 #include "Realtime/RealtimeTranscriptionSessionConfigVault.h"
 #include "Realtime/TranscriptionEvent.h"
-#include "Shell/DictationEngine.h"
 
 #include <QHash>
 #include <QUuid>

@@ -5,6 +5,7 @@
 // DictationManager*.cpp.
 
 #include "Audio/RealtimePCMEncoder.h"
+#include "Core/AppSettings.h"
 #include "Dictation/CancellableStream.h"
 #include "Dictation/DictationContextCapture.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -27,7 +28,6 @@
 #include "Realtime/ProviderError.h"
 #include "Realtime/ProviderSession.h"
 #include "Realtime/RealtimeTranscriptCandidateSelector.h"
-#include "Settings/AppSettings.h"
 
 #include <cmath>
 

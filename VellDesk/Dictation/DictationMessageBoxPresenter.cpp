@@ -1,7 +1,7 @@
 #include "Dictation/DictationMessageBoxPresenter.h"
 
+#include "Core/KeyedTextTable.h"
 #include "Platform/DialogAnswer.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,10 +1,10 @@
 #include "Dictation/DictationOverlayView.h"
 
+#include "Core/AppSettings.h"
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/AppSettings.h"
-#include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
 #include <QFontDatabase>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/DictationEngine.h"
 #include "Foundation/Text/SupportedLanguage.h"
-#include "Shell/DictationEngine.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "Dictation/DictationPageStyle.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QFrame>
 #include <QLabel>

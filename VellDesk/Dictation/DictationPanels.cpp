@@ -1,14 +1,14 @@
 #include "Dictation/DictationPanels.h"
 
+#include "Core/Detached.h"
 #include "Dictation/AskAnythingAnswerView.h"
 #include "Dictation/AskAnythingPanel.h"
-#include "Dictation/DesktopNotifier.h"
 #include "Dictation/DictationManager.h"
 #include "Dictation/DictationOverlayPanel.h"
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/DictationTexts.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/Detached.h"
+#include "Platform/DesktopNotifier.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "Dictation/DictionaryWordsList.h"
 
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationPageStyle.h"
 #include "Dictation/DictionaryWordsModel.h"
-#include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "Dictation/DictionaryWordsModel.h"
 
+#include "Core/KeyedTextTable.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/KeyedTextTable.h"
 
 namespace vell {
 

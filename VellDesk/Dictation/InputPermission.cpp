@@ -1,9 +1,9 @@
 #include "Dictation/InputPermission.h"
 
+#include "Core/AppRelauncher.h"
 #include "Dictation/DictationInputLog.h"
 #include "Dictation/PermissionResetter.h"
 #include "Platform/FileManagerReveal.h"
-#include "Shell/AppRelauncher.h"
 
 namespace vell {
 

@@ -1,6 +1,6 @@
 #include "Dictation/TranslationLanguageStore.h"
 
-#include "Settings/AppSettings.h"
+#include "Core/AppSettings.h"
 
 namespace vell {
 

@@ -1,8 +1,8 @@
 #include "Inbox/InboxCreateAction.h"
 
+#include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
-#include "Shell/DesignSystem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

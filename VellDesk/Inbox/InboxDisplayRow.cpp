@@ -1,7 +1,7 @@
 #include "Inbox/InboxDisplayRow.h"
 
+#include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
-#include "Shell/DesignSystem.h"
 
 #include <QDateTime>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "Inbox/InboxEmptyState.h"
 
+#include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
-#include "Shell/DesignSystem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

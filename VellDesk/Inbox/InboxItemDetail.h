@@ -3,12 +3,12 @@
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
-#include "Library/SummaryAudioPlaying.h"
+#include "Inbox/InboxItemViewModel.h"
 #include "Models/Item.h"
+#include "Platform/SummaryAudioPlaying.h"
 
 #include <QCoroTask>
 #include <QString>
-#include <QUuid>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -26,11 +26,12 @@ class InboxPresenter;
 class InlineMessageRow;
 class ItemDetailView;
 
-// The panel of one inbox item: fetches it when shown, refetches every 2 s
-// while the service reads or summarises it, deletes it after the user
-// confirms, and creates, follows and plays its spoken summary. A failure
-// while the item shows appears in a message row above it. Leaving the
-// screen stops the status poll and the summary audio.
+// The panel of one inbox item (its model, InboxItemViewModel, asks the
+// service): fetches it when shown, refetches every 2 s while the service
+// reads or summarises it, deletes it after the user confirms, and creates,
+// follows and plays its spoken summary. A failure while the item shows
+// appears in a message row above it. Leaving the screen stops the status poll
+// and the summary audio.
 class InboxItemDetail final : public QWidget {
     Q_OBJECT
 
@@ -42,31 +43,34 @@ public:
         SummaryAudioPlayerFactory makePlayer; // default: makeDefaultSummaryAudioPlayer()
     };
 
-    static constexpr auto kPollInterval = std::chrono::seconds(2);
-    static constexpr int kSummaryAudioPasses = 30;
+    static constexpr auto kPollInterval = InboxItemViewModel::kPollInterval;
+    static constexpr int kSummaryAudioPasses = InboxItemViewModel::kSummaryAudioPasses;
 
     InboxItemDetail(QString itemId, Services services, QWidget* parent = nullptr);
     ~InboxItemDetail() override;
 
-    const QString& itemId() const { return m_itemId; }
-    const std::optional<Item>& item() const { return m_item; }
-    const std::optional<QString>& errorMessage() const { return m_errorMessage; }
-    void setErrorMessage(std::optional<QString> message);
-    bool isLoading() const { return m_isLoading; }
-    bool isDeleting() const { return m_isDeleting; }
-    bool isGeneratingSummaryAudio() const { return m_isGeneratingSummaryAudio; }
-    bool isDownloadingSummaryAudio() const { return m_isDownloadingSummaryAudio; }
-    bool isPlayingSummaryAudio() const { return m_isPlayingSummaryAudio; }
-    bool hasPlayer() const { return m_summaryAudioPlayer != nullptr; }
+    // The item and the requests are the model's.
+    InboxItemViewModel& model() const { return *m_model; }
+    const QString& itemId() const { return m_model->itemId(); }
+    const std::optional<Item>& item() const { return m_model->item(); }
+    const std::optional<QString>& errorMessage() const { return m_model->errorMessage(); }
+    void setErrorMessage(std::optional<QString> message) { m_model->setErrorMessage(std::move(message)); }
+    bool isLoading() const { return m_model->isLoading(); }
+    bool isDeleting() const { return m_model->isDeleting(); }
+    bool isGeneratingSummaryAudio() const { return m_model->isGeneratingSummaryAudio(); }
+    bool isDownloadingSummaryAudio() const { return m_model->isDownloadingSummaryAudio(); }
+    bool isPlayingSummaryAudio() const { return m_model->isPlayingSummaryAudio(); }
+    bool hasPlayer() const { return m_model->hasPlayer(); }
     // What ItemDetailView receives as its generating flag.
-    bool showsGeneratingSummaryAudio() const;
+    bool showsGeneratingSummaryAudio() const { return m_model->showsGeneratingSummaryAudio(); }
     ItemDetailView* detailView() const { return m_detail; }
 
-    QCoro::Task<void> loadAndPoll(CancellationToken token);
+    QCoro::Task<void> loadAndPoll(CancellationToken token) { return m_model->loadAndPoll(std::move(token)); }
+    // Asks the user first: an item deletion cannot be undone.
     QCoro::Task<void> deleteCurrentItem();
-    QCoro::Task<void> createSummaryAudio();
-    QCoro::Task<void> playOrStopSummaryAudio();
-    void stopSummaryAudio();
+    QCoro::Task<void> createSummaryAudio() { return m_model->createSummaryAudio(); }
+    QCoro::Task<void> playOrStopSummaryAudio() { return m_model->playOrStopSummaryAudio(); }
+    void stopSummaryAudio() { m_model->stopSummaryAudio(); }
 
 Q_SIGNALS:
     void stateChanged();
@@ -81,24 +85,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QCoro::Task<void> pollSummaryAudio();
-    void watchPlayback(QUuid token, double duration);
-    void setFailure(const std::exception_ptr& error);
     void render();
 
-    QString m_itemId;
-    Services m_services;
-
-    std::optional<Item> m_item;
-    std::optional<QString> m_errorMessage;
-    bool m_isLoading = true;
-    bool m_isDeleting = false;
-    bool m_isGeneratingSummaryAudio = false;
-    bool m_isDownloadingSummaryAudio = false;
-    bool m_isPlayingSummaryAudio = false;
-    std::unique_ptr<SummaryAudioPlaying> m_summaryAudioPlayer;
-    QUuid m_summaryAudioPlaybackToken = QUuid::createUuid();
-    Clock::TimerId m_playbackTimer = 0;
+    InboxPresenter* m_presenter = nullptr;
+    InboxItemViewModel* m_model = nullptr;
     std::optional<CancellationSource> m_appearance;
     LifetimeGuard m_lifetime;
 

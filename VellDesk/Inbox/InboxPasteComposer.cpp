@@ -1,8 +1,8 @@
 #include "Inbox/InboxPasteComposer.h"
 
+#include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
-#include "Shell/DesignSystem.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #include "Inbox/InboxRowsTable.h"
 
+#include "Design/DesignSystem.h"
 #include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxText.h"
-#include "Shell/DesignSystem.h"
 #include "UI/StyleRole.h"
 
 #include <QHeaderView>

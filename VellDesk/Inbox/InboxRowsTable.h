@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Inbox/InboxDisplayRow.h"
-#include "Shell/DesignSystem.h"
 
 #include <QString>
 #include <QWidget>

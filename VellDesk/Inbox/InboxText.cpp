@@ -1,6 +1,6 @@
 #include "Inbox/InboxText.h"
 
-#include "Shell/KeyedTextTable.h"
+#include "Core/KeyedTextTable.h"
 #include "UI/SymbolIcons.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/SupportedLanguage.h"
-#include "Shell/DesignSystem.h"
 
 #include <QIcon>
 #include <QString>

@@ -1,5 +1,9 @@
 #include "Inbox/InboxView.h"
 
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
+#include "Design/DownScrollArea.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxCreateAction.h"
 #include "Inbox/InboxEmptyState.h"
@@ -11,10 +15,6 @@
 #include "Inbox/InboxViewModel.h"
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/DownScrollArea.h"
-#include "Shell/VellComponents.h"
 
 #include <QButtonGroup>
 #include <QDragEnterEvent>

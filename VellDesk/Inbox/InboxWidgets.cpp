@@ -1,6 +1,6 @@
 #include "Inbox/InboxWidgets.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QPainter>
 #include <QPainterPath>

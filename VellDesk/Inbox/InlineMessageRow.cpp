@@ -1,7 +1,7 @@
 #include "Inbox/InlineMessageRow.h"
 
+#include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
-#include "Shell/DesignSystem.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,11 +1,11 @@
 #include "Inbox/ItemDetailView.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

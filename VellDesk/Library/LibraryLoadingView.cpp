@@ -1,6 +1,6 @@
 #include "Library/LibraryLoadingView.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QLabel>
 #include <QProgressBar>

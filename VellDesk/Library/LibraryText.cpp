@@ -1,6 +1,6 @@
 #include "Library/LibraryText.h"
 
-#include "Shell/KeyedTextTable.h"
+#include "Core/KeyedTextTable.h"
 
 namespace vell {
 

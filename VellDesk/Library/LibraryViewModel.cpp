@@ -4,10 +4,10 @@
 #include "Backup/RecordingBackupManifest.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Captured.h"
 #include "Library/LibraryFailure.h"
-#include "Shell/Detached.h"
 
 #include <QCoroFuture>
 #include <QPointer>

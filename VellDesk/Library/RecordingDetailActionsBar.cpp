@@ -1,10 +1,10 @@
 #include "Library/RecordingDetailActionsBar.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>

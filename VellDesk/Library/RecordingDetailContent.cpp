@@ -1,5 +1,7 @@
 #include "Library/RecordingDetailContent.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/RecordingDetailViewModel.h"
@@ -7,8 +9,6 @@
 #include "Library/TranscriptSegmentsView.h"
 #include "Library/WidthAdaptiveContainer.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 

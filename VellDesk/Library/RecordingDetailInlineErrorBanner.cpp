@@ -1,8 +1,8 @@
 #include "Library/RecordingDetailInlineErrorBanner.h"
 
+#include "Design/DesignSystem.h"
 #include "Library/LibraryText.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
 #include "UI/StyleRole.h"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "Library/RecordingDetailLoadErrorView.h"
 
-#include "Shell/VellComponents.h"
+#include "Design/VellComponents.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QVBoxLayout>

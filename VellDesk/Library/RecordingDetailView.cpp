@@ -2,6 +2,8 @@
 
 #include "Backup/PendingRecordingNotifier.h"
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Error.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -19,8 +21,6 @@
 #include "Library/RecordingTitleLabel.h"
 #include "Library/WidthAdaptiveContainer.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QBoxLayout>

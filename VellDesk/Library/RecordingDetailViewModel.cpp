@@ -6,7 +6,7 @@
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Error.h"
 #include "Library/LibraryFailure.h"
-#include "Library/SummaryAudioPlaybackError.h"
+#include "Platform/SummaryAudioPlaybackError.h"
 
 #include <QCoroFuture>
 #include <QtConcurrent>

@@ -5,9 +5,9 @@
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
 #include "Library/DetailTranscriptState.h"
-#include "Library/SummaryAudioPlaying.h"
 #include "Models/LiveTranscriptSegment.h"
 #include "Models/RecordingDetail.h"
+#include "Platform/SummaryAudioPlaying.h"
 
 #include <QCoroTask>
 #include <QObject>

@@ -1,7 +1,7 @@
 #include "Library/SearchHitsList.h"
 
+#include "Design/DesignSystem.h"
 #include "Library/SearchHitsModel.h"
-#include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
 #include <QKeyEvent>

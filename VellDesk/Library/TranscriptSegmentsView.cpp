@@ -1,10 +1,10 @@
 #include "Library/TranscriptSegmentsView.h"
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/TranscriptSegmentsModel.h"
-#include "Shell/DesignSystem.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,15 +1,15 @@
 #include "MainWindow/AuthView.h"
 
 #include "Chat/FlowLayout.h"
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/KeyedTextTable.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
+#include "Design/VellTabBar.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/AppState.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/KeyedTextTable.h"
-#include "Shell/VellComponents.h"
-#include "Shell/VellTabBar.h"
 #include "UI/SymbolIcons.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 
+#include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/VellComponents.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QHBoxLayout>

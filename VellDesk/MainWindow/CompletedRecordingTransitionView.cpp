@@ -1,8 +1,8 @@
 #include "MainWindow/CompletedRecordingTransitionView.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 
 #include <QBoxLayout>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/AppStateTypes.h"
+#include "Core/AppStateTypes.h"
 
 #include <QWidget>
 

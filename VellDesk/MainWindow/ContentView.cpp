@@ -1,14 +1,14 @@
 #include "MainWindow/ContentView.h"
 
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/DictationEngine.h"
+#include "Core/RecorderState.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
-#include "Recording/RecorderState.h"
-#include "Shell/AppState.h"
-#include "Shell/Detached.h"
-#include "Shell/DictationEngine.h"
 
 #include <QEvent>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "MainWindow/FolderNameSheet.h"
 
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "MainWindow/ImportViewModel.h"
 
 #include "Client/APIClient.h"
+#include "Core/KeyedTextTable.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QFileInfo>
 

@@ -1,9 +1,9 @@
 #include "MainWindow/MainSidebar.h"
 
+#include "Core/AppVersionInfo.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/AppVersionInfo.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
@@ -15,37 +15,25 @@
 #include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vell {
 
 namespace {
 
-using Kind = SidebarSection::Kind;
-
 QString rowIdentifier(const SidebarSection& section)
 {
-    switch (section.kind) {
-    case Kind::inbox:
-        return QStringLiteral("sidebar-inbox");
-    case Kind::brain:
-        return QStringLiteral("sidebar-brain");
-    case Kind::trash:
-        return QStringLiteral("sidebar-trash");
-    case Kind::folder:
-        return QStringLiteral("sidebar-folder-") + section.folderId;
-    case Kind::history:
-        return QStringLiteral("sidebar-history");
-    case Kind::dictionary:
-        return QStringLiteral("sidebar-dictionary");
-    case Kind::search:
-        return QStringLiteral("sidebar-search");
-    case Kind::settings:
-        return QStringLiteral("sidebar-settings");
-    default:
-        // Reached by navigation only: no row of their own.
-        return {};
-    }
+    const SectionInfo& info = sectionInfo(section.kind);
+    if (info.group == SidebarGroup::none)
+        return {}; // reached by navigation only: no row of its own
+    const QString row = QStringLiteral("sidebar-") + QString::fromLatin1(info.caseName);
+    return section.is(SidebarSection::Kind::folder) ? row + u'-' + section.folderId : row;
 }
+
+// The sidebar's headers, in their order.
+constexpr std::pair<SidebarGroup, const char*> kSidebarGroups[] { { SidebarGroup::workspace, "sidebar.workspace" },
+    { SidebarGroup::folders, "sidebar.folders" }, { SidebarGroup::dictation, "sidebar.dictation" },
+    { SidebarGroup::tools, "sidebar.tools" } };
 
 } // namespace
 
@@ -152,33 +140,32 @@ void MainSidebar::rebuild()
                 row->setChecked(!m_highlighted.isEmpty() && row->objectName() == m_highlighted);
         });
     };
-    header("sidebar.workspace");
-    sectionRow(SidebarSection::of(Kind::inbox), mainWindowText("section.inbox"), QStringLiteral("tray"));
-    sectionRow(SidebarSection::of(Kind::brain), mainWindowText("section.brain"), QStringLiteral("brain"));
-    sectionRow(SidebarSection::of(Kind::trash), mainWindowText("section.trash"), QStringLiteral("trash"));
-    header("sidebar.folders");
-    QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"),
-        QStringLiteral("folder.badge.plus"));
-    newFolder->setCheckable(false);
-    connect(newFolder, &QPushButton::clicked, this, &MainSidebar::newFolderRequested);
-    for (const Folder& folder : m_folders) {
-        const SidebarSection section = SidebarSection::folder(QString::fromStdString(folder.id));
-        sectionRow(section, QString::fromStdString(folder.name), QStringLiteral("folder"));
-        QPushButton* button = m_buttons.back().second;
-        button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QWidget::customContextMenuRequested, this, [this, folder, button](const QPoint& at) {
-            QMenu* menu = contextMenuFor(folder);
-            connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
-            menu->popup(button->mapToGlobal(at));
-        });
+    for (const auto& [group, headerKey] : kSidebarGroups) {
+        header(headerKey);
+        for (const SectionInfo& info : sectionTable()) {
+            if (info.group != group || info.kind == SidebarSection::Kind::folder)
+                continue;
+            sectionRow(SidebarSection::of(info.kind), mainWindowText(info.titleKey), QString::fromLatin1(info.icon));
+        }
+        if (group != SidebarGroup::folders)
+            continue;
+        QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"),
+            QStringLiteral("folder.badge.plus"));
+        newFolder->setCheckable(false);
+        connect(newFolder, &QPushButton::clicked, this, &MainSidebar::newFolderRequested);
+        const QString folderIcon = QString::fromLatin1(sectionInfo(SidebarSection::Kind::folder).icon);
+        for (const Folder& folder : m_folders) {
+            const SidebarSection section = SidebarSection::folder(QString::fromStdString(folder.id));
+            sectionRow(section, QString::fromStdString(folder.name), folderIcon);
+            QPushButton* button = m_buttons.back().second;
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(button, &QWidget::customContextMenuRequested, this, [this, folder, button](const QPoint& at) {
+                QMenu* menu = contextMenuFor(folder);
+                connect(menu, &QMenu::aboutToHide, menu, &QObject::deleteLater);
+                menu->popup(button->mapToGlobal(at));
+            });
+        }
     }
-    header("sidebar.dictation");
-    sectionRow(
-        SidebarSection::of(Kind::history), mainWindowText("section.history"), QStringLiteral("clock.arrow.circlepath"));
-    sectionRow(SidebarSection::of(Kind::dictionary), mainWindowText("section.dictionary"), QStringLiteral("book"));
-    header("sidebar.tools");
-    sectionRow(SidebarSection::of(Kind::search), mainWindowText("section.search"), QStringLiteral("magnifyingglass"));
-    sectionRow(SidebarSection::of(Kind::settings), mainWindowText("section.settings"), QStringLiteral("gearshape"));
     layout->addStretch(1);
     // The highlight and the enabling of the new rows.
     const std::vector<Folder> folders = m_folders;

@@ -3,6 +3,11 @@
 #include "Agent/DesktopAgentRunner.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Client/APIClient.h"
+#include "Core/AppEvents.h"
+#include "Core/AppSettings.h"
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/RecorderState.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
@@ -22,12 +27,7 @@
 #include "MainWindow/RecordingListColumn.h"
 #include "Recording/LiveRecordingView.h"
 #include "Recording/NewRecordingView.h"
-#include "Recording/RecorderState.h"
 #include "Recording/RecordingViewPresenter.h"
-#include "Settings/AppSettings.h"
-#include "Shell/AppEvents.h"
-#include "Shell/AppState.h"
-#include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QCheckBox>
@@ -35,7 +35,6 @@
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <map>
 
 namespace vell {
 
@@ -1122,12 +1121,8 @@ void MainView::renderDetail()
             identity = kind;
         }
     } else {
-        static const std::map<Kind, const char*> pageNames { { Kind::brain, "brain" }, { Kind::review, "review" },
-            { Kind::search, "search" }, { Kind::history, "history" }, { Kind::dictionary, "dictionary" },
-            { Kind::settings, "settings" } };
-        auto found = pageNames.find(m_selectedSection->kind);
-        kind = m_selectedSection->showsInboxPage() || found == pageNames.end() ? QStringLiteral("inbox")
-                                                                               : QString::fromLatin1(found->second);
+        // Trash shows the list column: every section here has its page.
+        kind = sectionPageName(sectionInfo(m_selectedSection->kind).page.value_or(SectionPageKind::inbox));
         identity = kind;
     }
     if (identity == m_shownContentIdentity && m_shownContent) {
@@ -1200,14 +1195,9 @@ QWidget* MainView::buildDetailContent(const QString& kind)
         connect(page, &NewRecordingView::importFileRequested, this, [this] { startDetached(runAudioFileImport()); });
         return page;
     }
-    static const std::map<QString, SectionPageKind> kinds { { QStringLiteral("inbox"), SectionPageKind::inbox },
-        { QStringLiteral("brain"), SectionPageKind::brain }, { QStringLiteral("review"), SectionPageKind::review },
-        { QStringLiteral("search"), SectionPageKind::search }, { QStringLiteral("history"), SectionPageKind::history },
-        { QStringLiteral("dictionary"), SectionPageKind::dictionary },
-        { QStringLiteral("settings"), SectionPageKind::settings } };
     SectionPageRequest request;
     fillSectionRequest(request);
-    request.kind = kinds.at(kind);
+    request.kind = sectionPageNamed(kind).value_or(SectionPageKind::inbox);
     return m_services.pages->makeSectionPage(request, m_detail);
 }
 

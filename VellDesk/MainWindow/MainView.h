@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/AppStateTypes.h"
+#include "Core/RecordingPhase.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
@@ -9,8 +11,6 @@
 #include "Models/Recording.h"
 #include "Models/RecordingDetail.h"
 #include "Models/RecordingType.h"
-#include "Recording/RecordingPhase.h"
-#include "Shell/AppStateTypes.h"
 
 #include <QCoroTask>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "MainWindow/MainWindowBanners.h"
 
+#include "Core/KeyedTextTable.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/KeyedTextTable.h"
 #include "UI/SymbolIcons.h"
 
 #include <QGraphicsDropShadowEffect>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Core/AppStateTypes.h"
 #include "MainWindow/SidebarSection.h"
 #include "Models/Folder.h"
 #include "Models/InboxRow.h"
 #include "Models/RecordingDetail.h"
-#include "Shell/AppStateTypes.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,9 +26,6 @@ struct Recording;
 
 // The onboarding pages the window root shows before and after sign-in.
 enum class OnboardingPagePhase { preAuth, postAuth };
-
-// The pages a section of the main window shows beside the recordings.
-enum class SectionPageKind { inbox, brain, review, search, history, dictionary, settings };
 
 // What a plugged page tells the window that shows it. The page's builder
 // forwards the page's own signals to the window's object, and the window

@@ -1,6 +1,6 @@
 #include "MainWindow/MainWindowText.h"
 
-#include "Shell/KeyedTextTable.h"
+#include "Core/KeyedTextTable.h"
 
 namespace vell {
 

@@ -1,10 +1,10 @@
 #include "MainWindow/RecordingListColumn.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/MainWindowText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/SymbolIcons.h"
 

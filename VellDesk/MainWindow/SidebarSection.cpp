@@ -4,100 +4,105 @@
 #include "MainWindow/MainWindowText.h"
 #include "Models/Folder.h"
 
-#include <array>
-#include <utility>
+#include <QStringList>
 
 namespace vell {
 
+const std::vector<SectionInfo>& sectionTable()
+{
+    using Kind = SidebarSection::Kind;
+    using G = SidebarGroup;
+    using P = SectionPageKind;
+    using S = InboxSourceKind;
+    constexpr std::nullopt_t none = std::nullopt;
+    static const std::vector<SectionInfo> table {
+        { Kind::inbox, "inbox", "section.inbox", G::workspace, "tray", P::inbox, none,
+            "inbox allRecordings content agents vell" },
+        { Kind::brain, "brain", "section.brain", G::workspace, "brain", P::brain, none, "brain review" },
+        { Kind::trash, "trash", "section.trash", G::workspace, "trash", none, none, "trash" },
+        { Kind::folder, "folder", "section.folder", G::folders, "folder", P::inbox, none, "" },
+        { Kind::history, "history", "section.history", G::dictation, "clock.arrow.circlepath", P::history, none,
+            "history" },
+        { Kind::dictionary, "dictionary", "section.dictionary", G::dictation, "book", P::dictionary, none,
+            "dictionary" },
+        { Kind::search, "search", "section.search", G::tools, "magnifyingglass", P::search, none, "search" },
+        { Kind::settings, "settings", "section.settings", G::tools, "gearshape", P::settings, none, "" },
+        { Kind::allRecordings, "allRecordings", "section.inbox", G::none, "", P::inbox, S::recording, "" },
+        { Kind::content, "content", "section.inbox", G::none, "", P::inbox, S::item, "" },
+        { Kind::vell, "vell", "section.inbox", G::none, "", P::inbox, S::chat, "" },
+        { Kind::review, "review", "section.brain", G::none, "", P::review, none, "" },
+    };
+    return table;
+}
+
+const SectionInfo& sectionInfo(SidebarSection::Kind kind)
+{
+    for (const SectionInfo& info : sectionTable()) {
+        if (info.kind == kind)
+            return info;
+    }
+    // Every kind has its entry (the table's test walks them all).
+    return sectionTable().front();
+}
+
+QString sectionPageName(SectionPageKind page)
+{
+    for (const SectionInfo& info : sectionTable()) {
+        if (info.page == page)
+            return QString::fromLatin1(info.caseName);
+    }
+    return {};
+}
+
+std::optional<SectionPageKind> sectionPageNamed(const QString& name)
+{
+    for (const SectionInfo& info : sectionTable()) {
+        if (info.page && name == QLatin1String(info.caseName) && sectionPageName(*info.page) == name)
+            return info.page;
+    }
+    return std::nullopt;
+}
+
 bool SidebarSection::showsInboxPage() const
 {
-    switch (kind) {
-    case Kind::inbox:
-    case Kind::allRecordings:
-    case Kind::content:
-    case Kind::vell:
-    case Kind::folder:
-        return true;
-    default:
-        return false;
-    }
+    return sectionInfo(kind).page == SectionPageKind::inbox;
 }
 
 std::optional<InboxSourceKind> SidebarSection::inboxSourceKind() const
 {
-    switch (kind) {
-    case Kind::allRecordings:
-        return InboxSourceKind::recording;
-    case Kind::content:
-        return InboxSourceKind::item;
-    case Kind::vell:
-        return InboxSourceKind::chat;
-    default:
-        return std::nullopt;
-    }
+    return sectionInfo(kind).inboxSourceKind;
 }
 
 QString SidebarSection::caseName() const
 {
-    static constexpr std::array names { "inbox", "allRecordings", "folder", "trash", "content", "brain", "review",
-        "search", "history", "dictionary", "vell", "settings" };
-    return QString::fromLatin1(names.at(static_cast<std::size_t>(kind)));
+    return QString::fromLatin1(sectionInfo(kind).caseName);
 }
 
 bool showsListColumn(const OptionalSection& section)
 {
-    return !section || section->is(SidebarSection::Kind::trash);
+    return !section || !sectionInfo(section->kind).page;
 }
 
 QString sectionTitle(const OptionalSection& section, const std::vector<Folder>& folders, const LanguageManager&)
 {
-    using Kind = SidebarSection::Kind;
     if (!section)
         return mainWindowText("section.workspace");
-    switch (section->kind) {
-    case Kind::folder:
+    if (section->is(SidebarSection::Kind::folder)) {
         for (const Folder& folder : folders) {
             if (QString::fromStdString(folder.id) == section->folderId)
                 return QString::fromStdString(folder.name);
         }
-        return mainWindowText("section.folder");
-    case Kind::trash:
-        return mainWindowText("section.trash");
-    case Kind::brain:
-    case Kind::review:
-        return mainWindowText("section.brain");
-    case Kind::search:
-        return mainWindowText("section.search");
-    case Kind::history:
-        return mainWindowText("section.history");
-    case Kind::dictionary:
-        return mainWindowText("section.dictionary");
-    case Kind::settings:
-        return mainWindowText("section.settings");
-    default:
-        return mainWindowText("section.inbox");
     }
+    return mainWindowText(sectionInfo(section->kind).titleKey);
 }
 
 OptionalSection sectionForNavigationName(const QString& name)
 {
-    using Kind = SidebarSection::Kind;
-    static const std::array<std::pair<const char*, Kind>, 11> names { {
-        { "inbox", Kind::inbox },
-        { "allRecordings", Kind::inbox },
-        { "content", Kind::inbox },
-        { "agents", Kind::inbox },
-        { "vell", Kind::inbox },
-        { "brain", Kind::brain },
-        { "review", Kind::brain },
-        { "history", Kind::history },
-        { "dictionary", Kind::dictionary },
-        { "search", Kind::search },
-        { "trash", Kind::trash },
-    } };
-    for (const auto& [text, kind] : names) {
-        if (name == QLatin1String(text))
-            return SidebarSection::of(kind);
+    if (name.isEmpty())
+        return std::nullopt;
+    for (const SectionInfo& info : sectionTable()) {
+        if (QString::fromLatin1(info.navigationNames).split(u' ', Qt::SkipEmptyParts).contains(name))
+            return SidebarSection::of(info.kind);
     }
     return std::nullopt;
 }

@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <optional>
+#include <vector>
 
 namespace vell {
 
@@ -48,6 +49,40 @@ struct SidebarSection {
 };
 
 using OptionalSection = std::optional<SidebarSection>;
+
+// The pages a section of the main window shows beside the recordings.
+enum class SectionPageKind { inbox, brain, review, search, history, dictionary, settings };
+
+// The sidebar's groups of rows, in their order; a section of none has no row
+// (only navigation reaches it).
+enum class SidebarGroup { none, workspace, folders, dictation, tools };
+
+// One section of the main window: its sidebar row, its title, the page it
+// shows and how navigation reaches it. A new section is one entry of
+// `sectionTable()`; its page's builder is plugged in by the composition root.
+struct SectionInfo {
+    SidebarSection::Kind kind;
+    // The case name ("inbox", "folder", ...); the sidebar row is "sidebar-<name>".
+    const char* caseName;
+    // Its title, a key of the main window's texts (a folder shows its name).
+    const char* titleKey;
+    SidebarGroup group;
+    // The symbol of its sidebar row.
+    const char* icon;
+    // The page beside the recordings; none: the recording list column.
+    std::optional<SectionPageKind> page;
+    // The inbox page's filter.
+    std::optional<InboxSourceKind> inboxSourceKind;
+    // The "navigateTo" names that lead here, separated by spaces.
+    const char* navigationNames;
+};
+
+// Every section, the sidebar's rows in their order.
+const std::vector<SectionInfo>& sectionTable();
+const SectionInfo& sectionInfo(SidebarSection::Kind kind);
+// A page's name ("inbox", "brain", ...): the case name of its first section.
+QString sectionPageName(SectionPageKind page);
+std::optional<SectionPageKind> sectionPageNamed(const QString& name);
 
 // Only the Trash and no section show the recording list column.
 bool showsListColumn(const OptionalSection& section);

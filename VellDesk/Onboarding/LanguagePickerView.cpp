@@ -1,12 +1,12 @@
 #include "Onboarding/LanguagePickerView.h"
 
+#include "Design/ContentButton.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
-#include "Shell/ContentButton.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/StyleRole.h"
 
 #include <QHBoxLayout>

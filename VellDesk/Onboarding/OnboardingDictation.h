@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/DictationEngine.h"
 #include "Dictation/DictationHotkey.h"
-#include "Shell/DictationEngine.h"
 
 #include <QObject>
 #include <QString>

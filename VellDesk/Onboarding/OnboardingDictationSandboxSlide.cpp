@@ -1,10 +1,10 @@
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingHotkeyPickerSlide.h"
 #include "Onboarding/SandboxTextMerge.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "Core/DictationEngine.h"
 #include "Foundation/Async/Clock.h"
 #include "Onboarding/OnboardingSlide.h"
-#include "Shell/DictationEngine.h"
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "Onboarding/OnboardingHotkeyPickerSlide.h"
 
+#include "Design/ContentButton.h"
+#include "Design/DesignSystem.h"
 #include "Onboarding/OnboardingDictation.h"
-#include "Shell/ContentButton.h"
-#include "Shell/DesignSystem.h"
 #include "UI/StyleRole.h"
 
 #include <QGridLayout>

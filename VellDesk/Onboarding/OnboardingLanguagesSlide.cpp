@@ -1,8 +1,8 @@
 #include "Onboarding/OnboardingLanguagesSlide.h"
 
+#include "Design/DesignSystem.h"
 #include "Onboarding/LanguagePickerView.h"
 #include "Onboarding/OnboardingDictation.h"
-#include "Shell/DesignSystem.h"
 
 #include <QLabel>
 #include <QPointer>

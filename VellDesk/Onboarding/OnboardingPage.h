@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/AppSettings.h"
 #include "Foundation/Text/SupportedLanguage.h"
-#include "Settings/AppSettings.h"
 
 #include <QString>
 #include <optional>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Core/PermissionProbe.h"
 #include "Dictation/InputPermission.h"
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QString>
 

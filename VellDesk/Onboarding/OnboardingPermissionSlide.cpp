@@ -1,8 +1,8 @@
 #include "Onboarding/OnboardingPermissionSlide.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Onboarding/PermissionRow.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

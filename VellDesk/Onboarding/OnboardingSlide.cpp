@@ -1,10 +1,10 @@
 #include "Onboarding/OnboardingSlide.h"
 
+#include "Core/AppSettings.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingText.h"
-#include "Settings/AppSettings.h"
-#include "Shell/DesignSystem.h"
 
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>

@@ -1,6 +1,6 @@
 #include "Onboarding/OnboardingText.h"
 
-#include "Shell/KeyedTextTable.h"
+#include "Core/KeyedTextTable.h"
 
 namespace vell {
 

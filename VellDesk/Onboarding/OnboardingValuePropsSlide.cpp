@@ -1,6 +1,6 @@
 #include "Onboarding/OnboardingValuePropsSlide.h"
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

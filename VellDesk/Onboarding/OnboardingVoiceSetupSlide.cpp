@@ -1,9 +1,9 @@
 #include "Onboarding/OnboardingVoiceSetupSlide.h"
 
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Onboarding/VoiceEnrollmentRecorder.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/VellComponents.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

@@ -1,7 +1,7 @@
 #include "Onboarding/OnboardingWelcomeSlide.h"
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/DesignSystem.h"
 #include "UI/StyleRole.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "Onboarding/PermissionBanner.h"
 
+#include "Core/PermissionProbe.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/PermissionProbe.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

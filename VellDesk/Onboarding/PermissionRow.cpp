@@ -1,7 +1,7 @@
 #include "Onboarding/PermissionRow.h"
 
+#include "Design/DesignSystem.h"
 #include "Onboarding/OnboardingSlide.h"
-#include "Shell/DesignSystem.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 

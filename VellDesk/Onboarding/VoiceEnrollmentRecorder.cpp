@@ -4,11 +4,11 @@
 #include "Audio/AudioFileWriter.h"
 #include "Audio/PCM16.h"
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
 #include "Foundation/Error.h"
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingText.h"
-#include "Shell/Detached.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "Platform/DialogPresenter.h"
 
+#include "Core/KeyedTextTable.h"
 #include "Platform/DialogAnswer.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Shell/ClipboardWriter.h"
-#include "Shell/ShellPresenter.h"
+#include "Core/ClipboardWriter.h"
+#include "Core/ShellPresenter.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dictation/DesktopNotifier.h"
+#include "Platform/DesktopNotifier.h"
 
 namespace vell {
 

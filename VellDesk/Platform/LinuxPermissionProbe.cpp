@@ -1,9 +1,9 @@
 #include "Platform/LinuxPermissionProbe.h"
 
 #include "Audio/AudioDeviceBackend.h"
+#include "Core/Detached.h"
+#include "Core/ShellLog.h"
 #include "Platform/FileManagerReveal.h"
-#include "Shell/Detached.h"
-#include "Shell/ShellLog.h"
 
 #include <QCoreApplication>
 #include <X11/Xlib.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Recording/ProcessActivity.h"
+#include "Platform/ProcessActivity.h"
 
 namespace vell {
 

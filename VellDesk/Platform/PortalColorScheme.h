@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/DesignSystem.h"
+#include "Design/DesignSystem.h"
 
 #include <QDBusVariant>
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "Platform/ProcessRelauncher.h"
 
-#include "Shell/ShellLog.h"
+#include "Core/ShellLog.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/AppRelauncher.h"
+#include "Core/AppRelauncher.h"
 
 #include <QStringList>
 #include <functional>

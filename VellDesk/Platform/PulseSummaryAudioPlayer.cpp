@@ -3,8 +3,8 @@
 #include "Audio/AudioDeviceError.h"
 #include "Audio/EncodedAudioDecoder.h"
 #include "Foundation/Reporting/Log.h"
-#include "Library/SummaryAudioPlaybackError.h"
 #include "Platform/PulseAudioPlayback.h"
+#include "Platform/SummaryAudioPlaybackError.h"
 
 #include <QCoroFuture>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Library/SummaryAudioPlaying.h"
+#include "Platform/SummaryAudioPlaying.h"
 
 #include <QObject>
 #include <memory>

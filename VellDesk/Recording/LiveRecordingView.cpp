@@ -1,15 +1,15 @@
 #include "Recording/LiveRecordingView.h"
 
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/KeyedTextTable.h"
+#include "Core/RecorderOperations.h"
+#include "Core/RecorderState.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/PulseModifier.h"
-#include "Recording/RecorderOperations.h"
-#include "Recording/RecorderState.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/AppState.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/KeyedTextTable.h"
 #include "UI/StyleRole.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "Recording/NewRecordingView.h"
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingOptionRow.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
 
 #include <QEvent>
 #include <QFrame>

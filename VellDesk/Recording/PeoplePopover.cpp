@@ -1,10 +1,10 @@
 #include "Recording/PeoplePopover.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingViewText.h"
 #include "Recording/SpeakerChipView.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 

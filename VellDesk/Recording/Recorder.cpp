@@ -14,6 +14,11 @@
 #include "Backup/PendingRecordingSyncCoordinator.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Core/AppSettings.h"
+#include "Core/Detached.h"
+#include "Core/KeyedTextTable.h"
+#include "Core/PermissionProbe.h"
+#include "Core/RecorderState.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
@@ -25,12 +30,7 @@
 #include "Foundation/WebSocketConnectionError.h"
 #include "Realtime/WebSocketManager.h"
 #include "Recording/RecorderLog.h"
-#include "Recording/RecorderState.h"
 #include "Recording/RecordingAudioPipeline.h"
-#include "Settings/AppSettings.h"
-#include "Shell/Detached.h"
-#include "Shell/KeyedTextTable.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QFile>
 #include <QFileInfo>

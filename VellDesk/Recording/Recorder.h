@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/RecorderOperations.h"
+#include "Core/RecordingPhase.h"
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Clock.h"
@@ -7,13 +9,11 @@
 #include "Models/LiveTranscriptSegment.h"
 #include "Models/Recording.h"
 #include "Models/RecordingType.h"
+#include "Platform/ProcessActivity.h"
 #include "Realtime/RealtimeEnvironment.h"
 #include "Realtime/WebSocketEvent.h"
 #include "Recording/Completion.h"
 #include "Recording/LiveTranscript.h"
-#include "Recording/ProcessActivity.h"
-#include "Recording/RecorderOperations.h"
-#include "Recording/RecordingPhase.h"
 
 #include <QCoroTask>
 #include <QObject>

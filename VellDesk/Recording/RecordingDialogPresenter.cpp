@@ -1,8 +1,8 @@
 #include "Recording/RecordingDialogPresenter.h"
 
+#include "Core/KeyedTextTable.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/DialogAnswer.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QDialogButtonBox>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 #include "Recording/RecordingListView.h"
 
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingRowsModel.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "Recording/RecordingOptionRow.h"
 
+#include "Design/DesignSystem.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
 #include "UI/StyleRole.h"
 
 #include <QEnterEvent>

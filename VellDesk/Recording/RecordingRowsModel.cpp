@@ -1,7 +1,7 @@
 #include "Recording/RecordingRowsModel.h"
 
+#include "Design/DesignSystem.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
 
 #include <QStringList>
 

@@ -1,19 +1,16 @@
 #include "Recording/SpeakerChipView.h"
 
-#include "Client/APIClient.h"
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Recording/PeoplePopover.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
 #include "UI/StyleRole.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <cmath>
 #include <limits>
 
@@ -29,7 +26,9 @@ SpeakerChipView::SpeakerChipView(
     , m_recordingId(std::move(recordingId))
     , m_onAssigned(std::move(onAssigned))
     , m_env(environment)
+    , m_model(new SpeakerChipViewModel(environment.client, m_recordingId, this))
 {
+    connect(m_model, &SpeakerChipViewModel::stateChanged, this, &SpeakerChipView::stateChanged);
     setObjectName(QStringLiteral("speaker-chip"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
@@ -128,41 +127,6 @@ QSize SpeakerChipView::minimumSizeHint() const
     return sizeHint();
 }
 
-void SpeakerChipView::setFilter(const QString& filter)
-{
-    if (m_filter == filter)
-        return;
-    m_filter = filter;
-    Q_EMIT stateChanged();
-}
-
-std::vector<Person> SpeakerChipView::filteredPeople() const
-{
-    const QString needle = trimmedBlanks(m_filter);
-    if (needle.isEmpty())
-        return m_people;
-    const QLocale locale = QLocale::system();
-    const QString lowered = locale.toLower(needle);
-    std::vector<Person> shown;
-    for (const Person& person : m_people) {
-        if (locale.toLower(QString::fromStdString(person.displayName)).contains(lowered))
-            shown.push_back(person);
-    }
-    return shown;
-}
-
-bool SpeakerChipView::canCreatePerson() const
-{
-    const QString name = trimmedBlanks(m_filter);
-    if (name.isEmpty())
-        return false;
-    for (const Person& person : m_people) {
-        if (sameIgnoringCase(QString::fromStdString(person.displayName), name))
-            return false;
-    }
-    return true;
-}
-
 void SpeakerChipView::togglePopover()
 {
     setPopoverPresented(!m_isPopoverPresented);
@@ -199,8 +163,8 @@ void SpeakerChipView::onPopoverHidden()
 
 void SpeakerChipView::loadIfNeeded()
 {
-    if (m_isPopoverPresented && m_people.empty() && !m_isLoading)
-        startDetached(loadPeople());
+    if (m_isPopoverPresented && m_model->people().empty() && !m_model->isLoading())
+        startDetached(m_model->loadPeople());
 }
 
 void SpeakerChipView::beginDialog()
@@ -216,44 +180,10 @@ void SpeakerChipView::endDialog()
         m_env.presenter.showPopover(m_popover, this);
 }
 
-QCoro::Task<void> SpeakerChipView::loadPeople()
-{
-    QPointer<SpeakerChipView> self(this);
-    m_isLoading = true;
-    std::vector<Person> loaded;
-    std::exception_ptr failure;
-    try {
-        loaded = co_await m_env.client.listPeople();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    m_isLoading = false;
-    if (failure) {
-        m_loadError = UserFacingErrorFormatter::message(failure, UserFacingErrorContext::library);
-    } else {
-        m_people = std::move(loaded);
-        m_loadError.reset();
-    }
-    Q_EMIT stateChanged();
-}
-
-void SpeakerChipView::failChange(const std::exception_ptr& error)
-{
-    m_isWorking = false;
-    m_loadError = UserFacingErrorFormatter::message(error, UserFacingErrorContext::library);
-    Q_EMIT stateChanged();
-}
-
 void SpeakerChipView::finishAssignment(const RecordingDetail& detail, bool forgetPeople)
 {
-    m_isWorking = false;
     setPopoverPresented(false);
-    m_filter.clear();
-    if (forgetPeople)
-        m_people.clear();
-    Q_EMIT stateChanged();
+    m_model->finishAssignment(forgetPeople);
     // The host usually rebuilds its rows from the new detail, which may
     // destroy this chip: the handler is called last, from a copy.
     const AssignedHandler handler = m_onAssigned;
@@ -263,14 +193,14 @@ void SpeakerChipView::finishAssignment(const RecordingDetail& detail, bool forge
 
 void SpeakerChipView::assignPerson(const Person& person)
 {
-    if (m_isWorking)
+    if (m_model->isWorking())
         return;
     startDetached(assign(person));
 }
 
 void SpeakerChipView::createAndAssignPerson()
 {
-    if (m_isWorking || !canCreatePerson())
+    if (m_model->isWorking() || !canCreatePerson())
         return;
     startDetached(createAndAssign());
 }
@@ -284,7 +214,7 @@ QCoro::Task<void> SpeakerChipView::assign(Person person)
 
 QCoro::Task<void> SpeakerChipView::createAndAssign()
 {
-    const std::optional<QString> newName = trimmedBlanks(m_filter);
+    const std::optional<QString> newName = trimmedBlanks(m_model->filter());
     const std::optional<QString> noPerson;
     co_await sendAssignment(noPerson, newName, true);
 }
@@ -296,52 +226,11 @@ QCoro::Task<void> SpeakerChipView::sendAssignment(
     if (!rawLabel)
         co_return;
     QPointer<SpeakerChipView> self(this);
-    m_isWorking = true;
-    Q_EMIT stateChanged();
-    const QString recordingId = m_recordingId;
-    const QString raw = *rawLabel;
-    RecordingDetail detail;
-    std::exception_ptr failure;
-    try {
-        detail = co_await m_env.client.assignSpeaker(recordingId, raw, personId, newDisplayName);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
+    auto request = m_model->assign(*rawLabel, std::move(personId), std::move(newDisplayName));
+    const std::optional<RecordingDetail> detail = co_await std::move(request);
+    if (!self || !detail)
         co_return;
-    if (failure) {
-        failChange(failure);
-        co_return;
-    }
-    finishAssignment(detail, forgetPeople);
-}
-
-template <class T> QCoro::Task<void> SpeakerChipView::finishChange(QCoro::Task<T> request)
-{
-    QPointer<SpeakerChipView> self(this);
-    std::exception_ptr failure;
-    try {
-        co_await std::move(request);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        failChange(failure);
-        co_return;
-    }
-    co_await loadPeople();
-    if (!self)
-        co_return;
-    m_isWorking = false;
-    Q_EMIT stateChanged();
-}
-
-void SpeakerChipView::beginChange()
-{
-    m_isWorking = true;
-    Q_EMIT stateChanged();
+    finishAssignment(*detail, forgetPeople);
 }
 
 void SpeakerChipView::renamePerson(const Person& person)
@@ -381,7 +270,7 @@ QCoro::Task<void> SpeakerChipView::commitRename(Person person)
     const QString newName = trimmedBlanks(m_renameDraft);
     if (newName.isEmpty() || sameIgnoringCase(newName, QString::fromStdString(person.displayName)))
         co_return;
-    for (const Person& other : m_people) {
+    for (const Person& other : m_model->people()) {
         if (other.id != person.id && sameIgnoringCase(QString::fromStdString(other.displayName), newName)) {
             // The name is taken: offer to merge instead of renaming.
             const Person into = other;
@@ -389,12 +278,8 @@ QCoro::Task<void> SpeakerChipView::commitRename(Person person)
             co_return;
         }
     }
-    beginChange();
-    const QString personId = QString::fromStdString(person.id);
-    const std::optional<QString> displayName = newName;
-    const std::optional<QString> noColor;
-    auto request = m_env.client.updatePerson(personId, displayName, noColor);
-    co_await finishChange(std::move(request));
+    auto request = m_model->renamePerson(QString::fromStdString(person.id), newName);
+    co_await std::move(request);
 }
 
 QCoro::Task<void> SpeakerChipView::merge(Person source, Person into)
@@ -404,11 +289,8 @@ QCoro::Task<void> SpeakerChipView::merge(Person source, Person into)
     const auto confirmed = co_await answerOf(std::move(question));
     if (!confirmed || !*confirmed)
         co_return;
-    beginChange();
-    const QString sourceId = QString::fromStdString(source.id);
-    const QString intoId = QString::fromStdString(into.id);
-    auto request = m_env.client.mergePerson(sourceId, intoId);
-    co_await finishChange(std::move(request));
+    auto request = m_model->mergePerson(QString::fromStdString(source.id), QString::fromStdString(into.id));
+    co_await std::move(request);
 }
 
 QCoro::Task<void> SpeakerChipView::confirmDelete(Person person)
@@ -418,10 +300,8 @@ QCoro::Task<void> SpeakerChipView::confirmDelete(Person person)
     const auto confirmed = co_await answerOf(std::move(question));
     if (!confirmed || !*confirmed)
         co_return;
-    beginChange();
-    const QString personId = QString::fromStdString(person.id);
-    auto request = m_env.client.deletePerson(personId);
-    co_await finishChange(std::move(request));
+    auto request = m_model->deletePerson(QString::fromStdString(person.id));
+    co_await std::move(request);
 }
 
 } // namespace vell

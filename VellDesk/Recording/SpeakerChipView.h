@@ -4,12 +4,12 @@
 #include "Models/RecordingDetail.h"
 #include "Models/Segment.h"
 #include "Recording/PeoplePopover.h"
+#include "Recording/SpeakerChipViewModel.h"
 
 #include <QCoroTask>
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
-#include <exception>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -25,8 +25,9 @@ class RecordingViewPresenter;
 // The speaker at the head of one saved transcript segment. Clicking it opens
 // the people popover, where the segment's speaker is assigned to one of the
 // user's people or to a newly named one; the popover also renames, deletes
-// and merges people. The service answers an assignment with the whole
-// recording, which goes to `onAssigned`; the chip keeps no copy of it.
+// and merges people (the requests are its model's, SpeakerChipViewModel).
+// The service answers an assignment with the whole recording, which goes to
+// `onAssigned`; the chip keeps no copy of it.
 class SpeakerChipView final : public QPushButton {
     Q_OBJECT
 public:
@@ -51,17 +52,18 @@ public:
     // finite number within the integer range.
     static std::optional<int> matchPercent(double confidence);
 
-    // The popover's state.
+    // The popover's state; the people and the requests are the model's.
     bool isPopoverPresented() const { return m_isPopoverPresented; }
-    const std::vector<Person>& people() const { return m_people; }
-    const QString& filter() const { return m_filter; }
-    void setFilter(const QString& filter);
-    const std::optional<QString>& loadError() const { return m_loadError; }
-    bool isWorking() const { return m_isWorking; }
+    SpeakerChipViewModel& model() const { return *m_model; }
+    const std::vector<Person>& people() const { return m_model->people(); }
+    const QString& filter() const { return m_model->filter(); }
+    void setFilter(const QString& filter) { m_model->setFilter(filter); }
+    const std::optional<QString>& loadError() const { return m_model->loadError(); }
+    bool isWorking() const { return m_model->isWorking(); }
     const QString& renameDraft() const { return m_renameDraft; }
     // The people the search shows, in the list's order.
-    std::vector<Person> filteredPeople() const;
-    bool canCreatePerson() const;
+    std::vector<Person> filteredPeople() const { return m_model->filteredPeople(); }
+    bool canCreatePerson() const { return m_model->canCreatePerson(); }
     PeoplePopover* popover() const { return m_popover; }
 
     // Opens or closes the popover (what a click does).
@@ -83,20 +85,14 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QCoro::Task<void> loadPeople();
     QCoro::Task<void> assign(Person person);
     QCoro::Task<void> createAndAssign();
     QCoro::Task<void> sendAssignment(
         std::optional<QString> personId, std::optional<QString> newDisplayName, bool forgetPeople);
-    // A change of the user's people: on success the list is loaded again.
-    void beginChange();
-    template <class T> QCoro::Task<void> finishChange(QCoro::Task<T> request);
     QCoro::Task<void> rename(Person person);
     QCoro::Task<void> commitRename(Person person);
     QCoro::Task<void> merge(Person source, Person into);
     QCoro::Task<void> confirmDelete(Person person);
-    // Ends a change request that failed: the sentence goes to the banner.
-    void failChange(const std::exception_ptr& error);
     void finishAssignment(const RecordingDetail& detail, bool forgetPeople);
     void setPopoverPresented(bool presented);
     void onPopoverHidden();
@@ -116,13 +112,9 @@ private:
     QLabel* m_label = nullptr;
     QLabel* m_mark = nullptr;
     QPointer<PeoplePopover> m_popover;
+    SpeakerChipViewModel* m_model = nullptr;
 
     bool m_isPopoverPresented = false;
-    std::vector<Person> m_people;
-    QString m_filter;
-    std::optional<QString> m_loadError;
-    bool m_isWorking = false;
-    bool m_isLoading = false;
     QString m_renameDraft;
     int m_openDialogs = 0;
 };

@@ -1,10 +1,10 @@
 #include "Settings/AccountSettingsSync.h"
 
+#include "Core/Detached.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
-#include "Shell/Detached.h"
 
 namespace vell {
 

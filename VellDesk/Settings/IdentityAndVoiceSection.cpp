@@ -1,11 +1,11 @@
 #include "Settings/IdentityAndVoiceSection.h"
 
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/IdentityAndVoiceModel.h"
 #include "Settings/SettingsForm.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/VellComponents.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

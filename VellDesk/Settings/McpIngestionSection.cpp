@@ -1,11 +1,11 @@
 #include "Settings/McpIngestionSection.h"
 
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/McpIngestionModel.h"
 #include "Settings/SettingsForm.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>

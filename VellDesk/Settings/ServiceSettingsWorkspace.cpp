@@ -1,6 +1,8 @@
 #include "Settings/ServiceSettingsWorkspace.h"
 
 #include "Client/APIClient.h"
+#include "Core/Detached.h"
+#include "Core/ServiceAddress.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
@@ -10,8 +12,6 @@
 #include "Settings/McpIngestionSection.h"
 #include "Settings/SettingsText.h"
 #include "Settings/WorkspaceSections.h"
-#include "Shell/Detached.h"
-#include "Shell/ServiceAddress.h"
 
 #include <QUrl>
 #include <chrono>

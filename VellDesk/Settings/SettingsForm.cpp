@@ -1,10 +1,10 @@
 #include "Settings/SettingsForm.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/DownScrollArea.h"
+#include "Design/VellComponents.h"
+#include "Design/WheelFocusGuard.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/DownScrollArea.h"
-#include "Shell/VellComponents.h"
-#include "Shell/WheelFocusGuard.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 

@@ -1,10 +1,10 @@
 #include "Settings/SettingsPermissions.h"
 
+#include "Core/Detached.h"
+#include "Core/PermissionProbe.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Settings/SettingsDictation.h"
-#include "Shell/Detached.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QTimer>
 

@@ -1,14 +1,14 @@
 #include "Audio/SystemAudioGate.h"
+#include "Core/AppSettings.h"
+#include "Core/AppState.h"
+#include "Core/PermissionProbe.h"
 #include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Async/Clock.h"
 #include "Onboarding/SystemAudioPreflight.h"
-#include "Settings/AppSettings.h"
 #include "Settings/SettingsDialogPresenter.h"
 #include "Settings/SettingsDictation.h"
 #include "Settings/SettingsView.h"
-#include "Shell/AppState.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QCoreApplication>
 

@@ -1,8 +1,8 @@
 #include "Settings/WorkspaceForm.h"
 
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Settings/SettingsForm.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,13 +1,13 @@
 #include "Settings/WorkspaceSections.h"
 
+#include "Core/Detached.h"
+#include "Core/KeyedTextTable.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TelegramQRCode.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QAbstractButton>
 #include <QFontDatabase>

@@ -1,11 +1,11 @@
 #include "Shell/AccountPanel.h"
 
+#include "Core/AppState.h"
+#include "Core/AppVersionInfo.h"
+#include "Core/Detached.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/AppState.h"
-#include "Shell/AppVersionInfo.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/Detached.h"
-#include "Shell/VellComponents.h"
 #include "UI/PlainLabel.h"
 
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "Shell/AppearanceController.h"
 
-#include "Settings/AppSettings.h"
+#include "Core/AppSettings.h"
 #include "Shell/AppStyleSheet.h"
 
 #include <QApplication>

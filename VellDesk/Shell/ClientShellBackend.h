@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/ShellBackend.h"
+#include "Core/ShellBackend.h"
 
 namespace vell {
 

@@ -1,7 +1,7 @@
 #include "Shell/PresentationCoordinator.h"
 
-#include "Settings/AppSettings.h"
-#include "Shell/ShellLog.h"
+#include "Core/AppSettings.h"
+#include "Core/ShellLog.h"
 
 #include <QApplication>
 #include <QCloseEvent>

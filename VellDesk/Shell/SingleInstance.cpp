@@ -1,6 +1,6 @@
 #include "Shell/SingleInstance.h"
 
-#include "Shell/ShellLog.h"
+#include "Core/ShellLog.h"
 
 #include <QDir>
 #include <QFileInfo>

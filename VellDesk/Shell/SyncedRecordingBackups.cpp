@@ -2,7 +2,7 @@
 
 #include "Backup/PendingRecordingSyncCoordinator.h"
 #include "Backup/RecordingBackupStore.h"
-#include "Shell/ShellLog.h"
+#include "Core/ShellLog.h"
 
 namespace vell {
 

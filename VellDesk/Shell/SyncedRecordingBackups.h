@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/RecordingBackups.h"
+#include "Core/RecordingBackups.h"
 
 namespace vell {
 

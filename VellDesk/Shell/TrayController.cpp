@@ -1,6 +1,6 @@
 #include "Shell/TrayController.h"
 
-#include "Shell/AppState.h"
+#include "Core/AppState.h"
 #include "Shell/TrayPanel.h"
 
 #include <QCursor>

@@ -1,11 +1,11 @@
 #include "Shell/WindowFrame.h"
 
+#include "Core/AppEvents.h"
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/RecorderOperations.h"
+#include "Core/RecorderState.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Recording/RecorderOperations.h"
-#include "Recording/RecorderState.h"
-#include "Shell/AppEvents.h"
-#include "Shell/AppState.h"
-#include "Shell/Detached.h"
 #include "UI/LanguageManagedRoot.h"
 
 #include <QAction>

@@ -13,6 +13,7 @@
 //    first buffer of a bare libpulse record stream opened in the same run.
 #include "Audio/AudioEngineHost.h"
 #include "Client/APIClient.h"
+#include "Core/AppSettings.h"
 #include "Dictation/DesktopDictationPlatform.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
@@ -26,7 +27,6 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
-#include "Settings/AppSettings.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"

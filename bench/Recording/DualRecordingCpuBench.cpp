@@ -18,6 +18,8 @@
 // scripts/with-test-services.
 #include "Audio/AudioCaptureConfig.h"
 #include "Client/APIClient.h"
+#include "Core/AppSettings.h"
+#include "Core/RecorderState.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -25,8 +27,6 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Realtime/RealtimeTestSupport.h"
 #include "Recording/Recorder.h"
-#include "Recording/RecorderState.h"
-#include "Settings/AppSettings.h"
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"

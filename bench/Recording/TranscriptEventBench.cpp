@@ -2,12 +2,12 @@
 // two-hour transcript, beside the same at one minute, in the same run: the
 // recorder's display texts and the parts the view model publishes. Both only
 // grow at their end, so the ratio should stay near one.
+#include "Core/AppSettings.h"
+#include "Core/RecorderState.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/LogindActivity.h"
 #include "Recording/Recorder.h"
-#include "Recording/RecorderState.h"
-#include "Settings/AppSettings.h"
 #include "support/BenchFigure.h"
 #include "support/GrantedPermissionProbe.h"
 

@@ -2,8 +2,8 @@
 #include "Brain/BrainTestSupport.h"
 #include "Brain/BrainView.h"
 #include "Client/APIClient.h"
+#include "Core/ClipboardWriter.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Shell/ClipboardWriter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QComboBox>

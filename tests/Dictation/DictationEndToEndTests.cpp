@@ -6,6 +6,7 @@
 // paste lands in the text-field program.
 #include "Audio/AudioEngineHost.h"
 #include "Client/APIClient.h"
+#include "Core/AppSettings.h"
 #include "Dictation/DesktopDictationPlatform.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationFileWriter.h"
@@ -20,7 +21,6 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
-#include "Settings/AppSettings.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/GrantedPermissionProbe.h"

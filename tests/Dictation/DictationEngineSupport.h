@@ -2,6 +2,7 @@
 
 #include "Audio/AudioFormat.h"
 #include "Audio/PCMBuffer.h"
+#include "Core/AppSettings.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationManager.h"
@@ -14,7 +15,6 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/KeyEventMonitor.h"
 #include "Realtime/ProviderSession.h"
-#include "Settings/AppSettings.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QCoroTask>

@@ -1,3 +1,5 @@
+#include "Core/AppSettings.h"
+#include "Core/ClipboardWriter.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationDictionaryView.h"
 #include "Dictation/DictationHistoryList.h"
@@ -11,8 +13,6 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/AppSettings.h"
-#include "Shell/ClipboardWriter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "support/AwaitTask.h"
 

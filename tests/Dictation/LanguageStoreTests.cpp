@@ -1,8 +1,8 @@
+#include "Core/AppSettings.h"
 #include "Dictation/DictationLanguageCatalog.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Dictation/DictationLog.h"
 #include "Foundation/Defaults.h"
-#include "Settings/AppSettings.h"
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>

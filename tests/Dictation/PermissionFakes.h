@@ -1,7 +1,7 @@
 #pragma once
 
+#include "Core/AppRelauncher.h"
 #include "Dictation/PermissionResetter.h"
-#include "Shell/AppRelauncher.h"
 
 #include <string>
 #include <vector>

@@ -6,13 +6,13 @@
 //   hide     fades both out
 // Reports "<pill|answer> <window id>" once the window is shown and
 // "hidden" once both are hidden.
+#include "Core/AppSettings.h"
+#include "Core/ClipboardWriter.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationOverlayPanel.h"
 #include "Dictation/DictationOverlayView.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/AppSettings.h"
-#include "Shell/ClipboardWriter.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

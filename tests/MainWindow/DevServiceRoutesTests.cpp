@@ -1,5 +1,5 @@
 #include "Client/APIClient.h"
-#include "Settings/AppSettings.h"
+#include "Core/AppSettings.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFixture.h"
 #include "support/DevService.h"

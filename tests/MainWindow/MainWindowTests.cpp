@@ -1,12 +1,12 @@
+#include "Core/AppSettings.h"
+#include "Design/VellComponents.h"
 #include "MainWindow/FolderNameSheet.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
-#include "Settings/AppSettings.h"
 #include "Shell/ClientShellBackend.h"
-#include "Shell/VellComponents.h"
 #include "support/LogCapture.h"
 
 #include <QCheckBox>
@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <set>
 
 using namespace std::chrono_literals;
 
@@ -211,6 +213,48 @@ TEST_F(MainViewTest, NavigationNames)
     }
     Q_EMIT events.navigateToSettings();
     EXPECT_EQ(view.selectedSection()->kind, Kind::settings);
+}
+
+// The sidebar's rows come from the sections table, in the sidebar's order,
+// the New Folder row and the folders among them.
+TEST_F(MainViewTest, SidebarRowsInTheirOrder)
+{
+    MainView& view = mainView();
+    QStringList rows;
+    for (const QPushButton* button : view.sidebar()->findChildren<QPushButton*>()) {
+        const QString name = button->objectName();
+        if (name.startsWith(QLatin1String("sidebar-")) && !name.startsWith(QLatin1String("sidebar-folder-")))
+            rows << name;
+    }
+    const QStringList expected { QStringLiteral("sidebar-inbox"), QStringLiteral("sidebar-brain"),
+        QStringLiteral("sidebar-trash"), QStringLiteral("sidebar-new-folder"), QStringLiteral("sidebar-history"),
+        QStringLiteral("sidebar-dictionary"), QStringLiteral("sidebar-search"), QStringLiteral("sidebar-settings") };
+    EXPECT_EQ(rows, expected);
+    EXPECT_EQ(view.sidebar()->row(QStringLiteral("sidebar-history"))->text(), QStringLiteral("History"));
+}
+
+// Every kind of section has one entry of the table, and every page is named
+// after a section and found again by that name.
+TEST(SectionTableTest, EveryKindAndPageHasItsEntry)
+{
+    std::set<std::string> caseNames;
+    // settings is the last of both enums.
+    for (int value = 0; value <= static_cast<int>(Kind::settings); ++value) {
+        const auto kind = static_cast<Kind>(value);
+        const auto entries = std::count_if(sectionTable().begin(), sectionTable().end(),
+            [kind](const SectionInfo& info) { return info.kind == kind; });
+        EXPECT_EQ(entries, 1) << value;
+        EXPECT_EQ(sectionInfo(kind).kind, kind) << value;
+        caseNames.insert(sectionInfo(kind).caseName);
+    }
+    EXPECT_EQ(caseNames.size(), sectionTable().size());
+    for (int value = 0; value <= static_cast<int>(SectionPageKind::settings); ++value) {
+        const auto page = static_cast<SectionPageKind>(value);
+        EXPECT_EQ(sectionPageNamed(sectionPageName(page)), page) << value;
+    }
+    EXPECT_FALSE(sectionPageNamed(QStringLiteral("folder"))) << "a section that shares the inbox page names none";
+    EXPECT_FALSE(showsListColumn(SidebarSection::of(Kind::review)));
+    EXPECT_TRUE(showsListColumn(SidebarSection::of(Kind::trash)));
 }
 
 TEST_F(MainViewTest, ColumnRuleOnTheMeasuredWidth)

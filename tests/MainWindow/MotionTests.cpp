@@ -1,6 +1,6 @@
+#include "App/MainWindowPageBuilders.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/MainWindowMotion.h"
-#include "MainWindow/MainWindowPageBuilders.h"
 #include "MainWindowFixture.h"
 
 #include <QGraphicsOpacityEffect>

@@ -1,9 +1,9 @@
+#include "Core/AppSettings.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/CompletedRecordingTransitionView.h"
 #include "MainWindow/MainWindowBanners.h"
-#include "Settings/AppSettings.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QCoreApplication>

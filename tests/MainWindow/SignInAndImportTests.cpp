@@ -1,12 +1,12 @@
 #include "Client/APIClient.h"
+#include "Core/AppSettings.h"
+#include "Design/VellComponents.h"
 #include "Foundation/APIError.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindowFixture.h"
-#include "Settings/AppSettings.h"
 #include "Shell/ClientShellBackend.h"
-#include "Shell/VellComponents.h"
 #include "support/DevService.h"
 
 #include <QCheckBox>

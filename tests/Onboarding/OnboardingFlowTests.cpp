@@ -1,7 +1,7 @@
+#include "Core/AppSettings.h"
+#include "Core/OnboardingFlags.h"
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 #include "OnboardingTestSupport.h"
-#include "Settings/AppSettings.h"
-#include "Shell/OnboardingFlags.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QPlainTextEdit>

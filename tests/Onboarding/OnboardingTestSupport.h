@@ -1,5 +1,8 @@
 #pragma once
 
+#include "Core/AppRelauncher.h"
+#include "Core/AppSettings.h"
+#include "Core/PermissionProbe.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Dictation/PermissionFakes.h"
 #include "Foundation/Async/VirtualClock.h"
@@ -8,9 +11,6 @@
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingView.h"
-#include "Settings/AppSettings.h"
-#include "Shell/AppRelauncher.h"
-#include "Shell/PermissionProbe.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
+#include "Core/AppSettings.h"
+#include "Core/OnboardingFlags.h"
 #include "Foundation/Async/AsyncStream.h"
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 #include "Onboarding/OnboardingPermissionSlide.h"
 #include "Onboarding/PermissionBanner.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 #include "OnboardingTestSupport.h"
-#include "Settings/AppSettings.h"
-#include "Shell/OnboardingFlags.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QPushButton>

@@ -7,12 +7,12 @@
 // Reports "shown <window id>", "active" when the compose field has the focus,
 // "text <base64>" whenever the field's text changes, and "ack" once each
 // command has been carried out (its reports come before it).
+#include "Core/AppSettings.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 #include "Onboarding/OnboardingMotion.h"
-#include "Settings/AppSettings.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
+#include "Core/RecorderState.h"
+#include "Design/DesignSystem.h"
 #include "Recording/LiveRecordingView.h"
 #include "Recording/PulseModifier.h"
-#include "Recording/RecorderState.h"
 #include "Recording/RecordingViewFakes.h"
-#include "Shell/DesignSystem.h"
 #include "Shell/ShellFixture.h"
 
 #include <QLabel>

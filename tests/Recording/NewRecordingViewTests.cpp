@@ -1,6 +1,6 @@
+#include "Design/DesignSystem.h"
 #include "Recording/NewRecordingView.h"
 #include "Recording/RecordingViewFixture.h"
-#include "Shell/DesignSystem.h"
 
 #include <QEnterEvent>
 #include <QFrame>

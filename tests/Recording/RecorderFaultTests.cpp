@@ -1,10 +1,10 @@
 #include "Audio/DualAudioCapture.h"
 #include "Audio/SystemAudioCaptureProtocol.h"
+#include "Core/AppState.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
 #include "Recording/RecorderFixture.h"
-#include "Shell/AppState.h"
 #include "Shell/ShellFakes.h"
 #include "support/LogCapture.h"
 

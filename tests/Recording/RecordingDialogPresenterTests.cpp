@@ -1,6 +1,6 @@
+#include "Core/KeyedTextTable.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Recording/RecordingViewFixture.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QApplication>
 #include <QCoreApplication>

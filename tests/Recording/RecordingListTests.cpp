@@ -1,7 +1,7 @@
+#include "Design/DesignSystem.h"
 #include "Recording/RecordingListView.h"
 #include "Recording/RecordingRowsModel.h"
 #include "Recording/RecordingViewFixture.h"
-#include "Shell/DesignSystem.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>

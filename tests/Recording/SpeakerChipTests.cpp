@@ -1,8 +1,8 @@
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Recording/PeoplePopover.h"
 #include "Recording/RecordingViewFixture.h"
 #include "Recording/SpeakerChipView.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 
 #include <QAction>
 #include <QJsonDocument>

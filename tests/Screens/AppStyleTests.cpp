@@ -1,9 +1,10 @@
+#include "Core/AppSettings.h"
+#include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Defaults.h"
 #include "Settings/AppSettings.h"
 #include "Shell/AppStyleSheet.h"
 #include "Shell/AppearanceController.h"
-#include "Shell/DesignSystem.h"
-#include "Shell/VellComponents.h"
 #include "UI/StyleRole.h"
 
 #include <QApplication>

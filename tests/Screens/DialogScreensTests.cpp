@@ -1,6 +1,9 @@
 // The confirmations and alerts the application's presenters open, in every
 // language and theme, looked over by faultsOf() as they open over a window.
 
+#include "Core/AppSettings.h"
+#include "Core/Detached.h"
+#include "Core/KeyedTextTable.h"
 #include "Dictation/DictationMessageBoxPresenter.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -11,10 +14,7 @@
 #include "Platform/DialogPresenter.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Screens/ScreenRunner.h"
-#include "Settings/AppSettings.h"
 #include "Settings/SettingsDialogPresenter.h"
-#include "Shell/Detached.h"
-#include "Shell/KeyedTextTable.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,10 +1,10 @@
 // Every page of both onboarding phases, in every variant of the screen check.
 
+#include "Core/AppSettings.h"
 #include "Onboarding/OnboardingPage.h"
 #include "Onboarding/OnboardingTestSupport.h"
 #include "Onboarding/OnboardingView.h"
 #include "Screens/ScreenRunner.h"
-#include "Settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 

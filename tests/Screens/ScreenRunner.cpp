@@ -1,8 +1,8 @@
 #include "Screens/ScreenRunner.h"
 
+#include "Core/AppSettings.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Screens/ScreenCheck.h"
-#include "Settings/AppSettings.h"
 #include "Shell/AppearanceController.h"
 
 #include <QCoreApplication>

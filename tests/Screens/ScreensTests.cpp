@@ -3,23 +3,21 @@
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
 
-#include "Brain/BrainPage.h"
-#include "Brain/ReviewView.h"
+#include "App/MainWindowComposition.h"
+#include "App/MainWindowPageBuilders.h"
+#include "Core/ClipboardWriter.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationOverlayPanel.h"
-#include "Inbox/InboxPage.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ContentView.h"
 #include "MainWindow/FolderNameSheet.h"
 #include "MainWindow/MainView.h"
-#include "MainWindow/MainWindowComposition.h"
 #include "MainWindow/MainWindowFixture.h"
 #include "MainWindow/MainWindowMotion.h"
-#include "MainWindow/MainWindowPageBuilders.h"
 #include "Recording/LiveRecordingView.h"
 #include "Screens/ScreenCheck.h"
 #include "Screens/ScreenRunner.h"
@@ -27,7 +25,6 @@
 #include "Settings/SettingsTestSupport.h"
 #include "Settings/SettingsView.h"
 #include "Shell/ClientShellBackend.h"
-#include "Shell/ClipboardWriter.h"
 #include "Shell/ShellFixture.h"
 #include "support/DevService.h"
 
@@ -123,10 +120,6 @@ protected:
         };
         composition = std::make_unique<MainWindowComposition>(std::move(parts));
         MainWindowPages& pages = composition->pages();
-        pages.setSectionPage(SectionPageKind::brain, makeBrainPage);
-        pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
-        pages.setSectionPage(SectionPageKind::review,
-            [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
         pages.setSectionPage(SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
             SettingsView::Services services;
             services.context = { state.get(), &state->apiClient(), r.language, &clock, &settingsDialogs };

@@ -1,5 +1,5 @@
+#include "Core/AppSettings.h"
 #include "Foundation/Defaults.h"
-#include "Settings/AppSettings.h"
 
 #include <QSignalSpy>
 #include <QStringList>

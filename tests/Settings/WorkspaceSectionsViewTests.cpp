@@ -1,12 +1,12 @@
 // The workspace sections on screen (offscreen), found by object name, against
 // the fake service; the Telegram QR code read back with zbarimg; and the
 // development service's workspace routes end to end.
+#include "Design/DesignSystem.h"
 #include "Settings/IdentityAndVoiceModel.h"
 #include "Settings/IdentityAndVoiceSection.h"
 #include "Settings/McpIngestionModel.h"
 #include "Settings/McpIngestionSection.h"
 #include "Settings/TelegramQRCode.h"
-#include "Shell/DesignSystem.h"
 #include "WorkspaceTestSupport.h"
 #include "support/DevService.h"
 

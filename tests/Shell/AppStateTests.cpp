@@ -1,7 +1,7 @@
 #include "Client/APIClient.h"
+#include "Core/ServiceAddress.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
-#include "Shell/ServiceAddress.h"
 #include "Shell/ShellFixture.h"
 #include "support/LogCapture.h"
 

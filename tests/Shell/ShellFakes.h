@@ -1,16 +1,16 @@
 #pragma once
 
+#include "Core/AppRelauncher.h"
+#include "Core/DictationEngine.h"
+#include "Core/DictationStore.h"
+#include "Core/PermissionProbe.h"
+#include "Core/RecorderOperations.h"
+#include "Core/RecorderState.h"
+#include "Core/RecordingBackups.h"
+#include "Core/ShellBackend.h"
+#include "Core/ShellPresenter.h"
 #include "Foundation/APIError.h"
 #include "Foundation/NetworkPathSource.h"
-#include "Recording/RecorderOperations.h"
-#include "Recording/RecorderState.h"
-#include "Shell/AppRelauncher.h"
-#include "Shell/DictationEngine.h"
-#include "Shell/DictationStore.h"
-#include "Shell/PermissionProbe.h"
-#include "Shell/RecordingBackups.h"
-#include "Shell/ShellBackend.h"
-#include "Shell/ShellPresenter.h"
 
 #include <QStringList>
 #include <functional>

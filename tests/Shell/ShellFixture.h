@@ -1,12 +1,12 @@
 #pragma once
 
+#include "Core/AppSettings.h"
+#include "Core/AppState.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Settings/AppSettings.h"
-#include "Shell/AppState.h"
 #include "Shell/ShellFakes.h"
 #include "support/AwaitTask.h"
 

@@ -12,7 +12,7 @@ const QStringList kStyleSheetSetters { QStringLiteral("/VellDesk/Shell/Appearanc
 
 // The design tokens and the palette built from them hold the colours. A QR
 // code's modules are black on white by its standard, whatever the look.
-const QStringList kColourHolders { QStringLiteral("/VellDesk/Shell/DesignSystem.cpp"),
+const QStringList kColourHolders { QStringLiteral("/VellDesk/Design/DesignSystem.cpp"),
     QStringLiteral("/VellDesk/Shell/AppearanceController.cpp"),
     QStringLiteral("/VellDesk/Settings/TelegramQRCode.cpp") };
 

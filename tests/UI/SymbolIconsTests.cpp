@@ -100,6 +100,9 @@ TEST(SymbolIcons, EverySymbolNameTheSourcesAskForIsInTheTable)
     static const QRegularExpression literal(
         QStringLiteral(R"re(QStringLiteral\("([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)"\))re"));
     static const QRegularExpression themeLookUp(QStringLiteral(R"re(QIcon::fromTheme\()re"));
+    // The main window's sections table names each sidebar row's symbol as its fifth field.
+    static const QRegularExpression sectionEntry(
+        QStringLiteral(R"re(\{\s*Kind::\w+,\s*"[^"]*",\s*"[^"]*",\s*G::\w+,\s*"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"));
     const QStringList table = vell::symbols::names();
     const QSet<QString> known(table.cbegin(), table.cend());
     QSet<QString> asked;
@@ -112,8 +115,17 @@ TEST(SymbolIcons, EverySymbolNameTheSourcesAskForIsInTheTable)
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
             ++files;
+            const QString text = QString::fromUtf8(file.readAll());
+            if (path.endsWith(QLatin1String("/MainWindow/SidebarSection.cpp"))) {
+                for (auto match = sectionEntry.globalMatch(text); match.hasNext();) {
+                    const QString name = match.next().captured(1);
+                    asked.insert(name);
+                    EXPECT_TRUE(known.contains(name))
+                        << "\"" << name.toStdString() << "\" of the sections table has no drawing";
+                }
+            }
             // A call may wrap: read each statement up to its semicolon.
-            const QStringList statements = QString::fromUtf8(file.readAll()).split(QLatin1Char(';'));
+            const QStringList statements = text.split(QLatin1Char(';'));
             for (const QString& statement : statements) {
                 if (themeLookUp.match(statement).hasMatch()) {
                     EXPECT_TRUE(path.endsWith(QLatin1String("/Shell/TrayController.cpp")))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Shell/PermissionProbe.h"
+#include "Core/PermissionProbe.h"
 
 namespace vell::test {
 

@@ -1,0 +1,275 @@
+#include "App/ShellApplication.h"
+
+#include "App/MainWindowComposition.h"
+#include "App/MainWindowPageBuilders.h"
+#include "Audio/AudioEngineHost.h"
+#include "Backup/PendingRecordingNotifier.h"
+#include "Backup/PendingRecordingSyncCoordinator.h"
+#include "BuildInfo.h"
+#include "Core/AppEvents.h"
+#include "Core/AppSettings.h"
+#include "Core/AppState.h"
+#include "Core/Detached.h"
+#include "Core/LocalDataWipe.h"
+#include "Core/ProcessEnvironment.h"
+#include "Core/RecorderOperations.h"
+#include "Core/RecorderState.h"
+#include "Core/ShellLog.h"
+#include "Design/WheelFocusGuard.h"
+#include "Dictation/DesktopDictation.h"
+#include "Dictation/DictationDictionaryStore.h"
+#include "Dictation/DictationFileWriter.h"
+#include "Dictation/DictationHistoryStore.h"
+#include "Dictation/DictationLanguageStore.h"
+#include "Dictation/DictationManager.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Async/Sleep.h"
+#include "Foundation/Defaults.h"
+#include "Foundation/NetworkMonitor.h"
+#include "Foundation/Reporting/CrashReporting.h"
+#include "Foundation/SessionStore.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Library/RecordingDetailDialogPresenter.h"
+#include "Onboarding/OnboardingView.h"
+#include "Platform/DialogPresenter.h"
+#include "Platform/LinuxPermissionProbe.h"
+#include "Platform/LinuxPlatform.h"
+#include "Platform/LogindActivity.h"
+#include "Platform/PortalColorScheme.h"
+#include "Platform/ProcessRelauncher.h"
+#include "Recording/Recorder.h"
+#include "Recording/RecordingDialogPresenter.h"
+#include "Settings/ServiceSettingsWorkspace.h"
+#include "Settings/SettingsView.h"
+#include "Shell/AccountPanel.h"
+#include "Shell/AppearanceController.h"
+#include "Shell/ClientShellBackend.h"
+#include "Shell/PresentationCoordinator.h"
+#include "Shell/SingleInstance.h"
+#include "Shell/SyncedRecordingBackups.h"
+#include "Shell/TrayController.h"
+#include "Shell/TrayPanel.h"
+#include "Shell/WindowFrame.h"
+#include "UI/AccessibleIdentifiers.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QNetworkAccessManager>
+#include <QStandardPaths>
+
+namespace vell {
+
+namespace {
+// How long the shut-down waits for a running recording to be stopped and saved.
+constexpr auto kTerminationBudget = std::chrono::seconds(5);
+} // namespace
+
+ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& arguments, QObject* parent)
+    : QObject(parent)
+    , m_instance(instance)
+{
+    m_appSettings = std::make_unique<AppSettings>(Defaults::standard());
+    AppSettings& appSettings = *m_appSettings;
+    LanguageManager& language = LanguageManager::shared();
+    WheelFocusGuard::install();
+    const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    // UI tests read the window's identifiers over the accessibility bus.
+    if (ProcessEnvironment::current(arguments).isOn(QStringLiteral("VELL_ENABLE_UI_TEST_MODE")))
+        AccessibleIdentifiers::publishOnAccessibilityBus();
+
+    // The kit's Linux implementations, made once by the platform factory and
+    // handed down from here.
+    LinuxPlatform platform = LinuxPlatform::create();
+    CrashReporting::install(platform.crashReporting);
+    m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), platform.secrets);
+    m_audio = platform.audio;
+    m_networkMonitor = std::make_unique<NetworkMonitor>(std::move(platform.networkPath));
+
+    CrashReporting::start(qEnvironmentVariable("VELL_CRASH_REPORTING_DSN"), false);
+    m_network = new QNetworkAccessManager(this);
+    m_events = new AppEvents(this);
+    m_recorder = std::make_unique<RecorderState>();
+    m_dictationFiles = std::make_unique<DictationFileWriter>();
+    m_dictationHistory = std::make_unique<DictationHistoryStore>(*m_dictationFiles);
+    m_dictionary = std::make_unique<DictationDictionaryStore>(*m_dictationFiles);
+    m_dictationLanguages = std::make_unique<DictationLanguageStore>(appSettings);
+    m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
+    m_presenter = std::make_unique<DialogPresenter>();
+    m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
+    // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
+    AudioEngineHost::installSharedBackend(m_audio);
+    m_dictation = std::make_unique<DesktopDictation>(
+        DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
+    m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
+
+    // The recording backups: launch, becoming active, connectivity and a token refresh wake their upload.
+    m_backups = std::make_unique<SyncedRecordingBackups>(PendingRecordingSyncCoordinator::shared());
+
+    AppState::Services services;
+    services.appSettings = &appSettings;
+    services.sessionStore = m_sessions.get();
+    services.languageManager = &language;
+    services.clock = &Clock::system();
+    services.environment = ProcessEnvironment::current(arguments);
+    services.buildRegion = QString::fromLatin1(build::kDownloadRegion);
+    services.network = m_network;
+    services.makeBackend = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
+    services.networkMonitor = m_networkMonitor.get();
+    services.permissions = m_permissions.get();
+    services.relauncher = m_relauncher.get();
+    services.presenter = m_presenter.get();
+    services.dictation = &m_dictation->manager();
+    services.historyStore = m_dictationHistory.get();
+    services.dictionaryStore = m_dictionary.get();
+    services.backups = m_backups.get();
+    services.wipeFolders = LocalDataWipe::applicationFolders();
+    m_state = std::make_unique<AppState>(*m_recorder, std::move(services));
+
+    // The recorder's operations: the recording items of the menus and the tray panel start working.
+    m_activity = std::make_unique<LogindActivity>();
+    Recorder::Services recorderServices;
+    recorderServices.appSettings = &appSettings;
+    recorderServices.language = &language;
+    recorderServices.permissions = m_permissions.get();
+    recorderServices.activity = m_activity.get();
+    recorderServices.audio = m_audio;
+    m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
+    m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
+
+    m_appearance = new AppearanceController(appSettings, this);
+    m_portal = new PortalColorScheme(this);
+    connect(m_portal, &PortalColorScheme::schemeChanged, m_appearance, &AppearanceController::setSystemScheme);
+    m_appearance->apply();
+    m_portal->start();
+
+    m_presentation
+        = std::make_unique<PresentationCoordinator>(appSettings, [] { return TrayController::isTrayAvailable(); });
+    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events);
+    connect(m_window.get(), &WindowFrame::quitRequested, this, &ShellApplication::requestQuit);
+    m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
+    MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
+        m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
+    m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
+    // The settings page works with the application's own parts; the composition plugs in every other page.
+    m_mainWindowParts->pages().setSectionPage(
+        SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
+            SettingsView* view = SettingsView::forApplication(
+                { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(),
+                    m_permissions.get(), m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
+                p);
+            return view;
+        });
+    plugRecordingDetailPage(m_mainWindowParts->pages(),
+        { std::make_shared<RecordingDetailDialogPresenter>(), &m_mainWindowParts->recordingPresenter(),
+            &Clock::system(), &PendingRecordingNotifier::shared() });
+    m_mainWindowParts->pages().setPermissionBanner(permissionBannerBuilder(language, *m_permissions));
+    m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
+        auto* view = new OnboardingView(
+            phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
+            OnboardingServices::forApplication(*m_state, *m_appSettings, m_dictation->manager(), language,
+                *m_dictationLanguages, *m_permissions, *m_relauncher, m_audio),
+            p);
+        connect(view, &OnboardingView::completed, m_state.get(), [state = m_state.get()](OnboardingPhase done) {
+            if (done == OnboardingPhase::preAuth)
+                state->completePreAuthOnboarding();
+            else
+                state->completePostAuthOnboarding();
+        });
+        return view;
+    });
+    m_window->setContent(m_mainWindowParts->makeContentView());
+    m_presentation->setMainWindow(m_window.get());
+    connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
+    m_presenter->setParentWindow(m_window.get());
+
+    m_panel = new TrayPanel(
+        *m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter, Clock::system());
+    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
+        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
+    m_tray = new TrayController(*m_state, m_panel, this);
+
+    connect(m_window.get(), &WindowFrame::shown, this, [this] {
+        m_presentation->prepareMainWindow();
+        m_state->refreshMissingPermissions(true);
+    });
+    connect(m_events, &AppEvents::incomingURL, this,
+        [this](const QString& url) { startDetached(m_state->handleIncomingURL(url)); });
+    connect(m_events, &AppEvents::reopenRequested, m_presentation.get(), &PresentationCoordinator::handleReopen);
+    connect(&m_instance, &SingleInstance::urlsReceived, this, [this](const QStringList& urls) {
+        for (const QString& url : urls)
+            Q_EMIT m_events->incomingURL(url);
+    });
+    connect(&m_instance, &SingleInstance::reopenRequested, m_events, &AppEvents::reopenRequested);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
+        if (appState != Qt::ApplicationActive)
+            return;
+        m_state->refreshMissingPermissions(true);
+        m_dictation->applicationBecameActive();
+        startDetached(m_state->refreshOnBecomingActive());
+    });
+
+    // URLs passed to this first launch.
+    for (const QString& url : SingleInstance::acceptedUrls(arguments.mid(1)))
+        QMetaObject::invokeMethod(
+            this, [this, url] { Q_EMIT m_events->incomingURL(url); }, Qt::QueuedConnection);
+}
+
+ShellApplication::~ShellApplication() = default;
+
+void ShellApplication::show()
+{
+    m_window->show();
+    if (TrayController::isTrayAvailable())
+        m_tray->show();
+}
+
+void ShellApplication::quitNow()
+{
+    m_instance.stop();
+    // exit, not quit: quit asks every window to close, and closing the main window only hides it.
+    QCoreApplication::exit(0);
+}
+
+void ShellApplication::requestQuit()
+{
+    if (m_recorder->phase() == RecordingPhase::idle) {
+        quitNow();
+        return;
+    }
+    auto askThenStop = [](ShellApplication* shell) -> QCoro::Task<void> {
+        QPointer<ShellApplication> self(shell);
+        const bool confirmed = co_await shell->m_presenter->confirmQuitWhileRecording();
+        if (self && confirmed)
+            shell->terminate();
+    };
+    startDetached(askThenStop(this));
+}
+
+void ShellApplication::terminate()
+{
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    RecorderOperations* operations = m_recorder->operations();
+    if (m_recorder->phase() == RecordingPhase::idle || !operations) {
+        quitNow();
+        return;
+    }
+    qCInfo(shelllog::lifecycle, "[AppLifecycle] Stopping the running recording before quitting");
+    QPointer<ShellApplication> self(this);
+    // Whichever comes first: the stop has saved the recording, or the budget is spent.
+    Clock::system().scheduleAfter(kTerminationBudget, [self] {
+        if (self)
+            self->quitNow();
+    });
+    auto stopThenQuit = [](ShellApplication* shell, QPointer<ShellApplication> guard) -> QCoro::Task<void> {
+        co_await shell->m_state->stopRecording();
+        if (guard)
+            guard->quitNow();
+    };
+    startDetached(stopThenQuit(this, self));
+}
+
+} // namespace vell

@@ -1,0 +1,76 @@
+#include "App/ShellApplication.h"
+#include "Foundation/ProcessSignals.h"
+#include "Foundation/Reporting/LogHandler.h"
+#include "Shell/SingleInstance.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+int signalPipe[2] = { -1, -1 };
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Before any thread exists: a file-size limit is then a write error.
+    vell::ProcessSignals::ignoreFileSizeLimitSignal();
+    vell::installLogHandler();
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("VellDesk"));
+    QApplication::setApplicationName(QStringLiteral("VellDesk"));
+    QApplication::setDesktopFileName(QStringLiteral("velldesk"));
+    // Closing the window never ends the application: the tray keeps it.
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    const QStringList arguments = QApplication::arguments();
+    vell::SingleInstance instance;
+    switch (instance.start(arguments.mid(1))) {
+    case vell::SingleInstance::Role::forwarded:
+        return 0;
+    case vell::SingleInstance::Role::busy:
+    case vell::SingleInstance::Role::refused:
+        // Said in the log; the link did not reach the running instance.
+        return 1;
+    case vell::SingleInstance::Role::primary:
+    case vell::SingleInstance::Role::failed:
+        break;
+    }
+
+    // SIGTERM and SIGINT end the application through the event loop.
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        struct sigaction action { };
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        sigaction(SIGTERM, &action, nullptr);
+        sigaction(SIGINT, &action, nullptr);
+    }
+
+    int status = 0;
+    {
+        vell::ShellApplication shell(instance, arguments);
+        QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&notifier, &QSocketNotifier::activated, &shell, [&shell] {
+            char byte = 0;
+            [[maybe_unused]] const auto count = ::read(signalPipe[0], &byte, 1);
+            shell.terminate();
+        });
+        shell.show();
+        status = QApplication::exec();
+    }
+    // Requests still in flight ended with their client: let them unwind and
+    // what they leave for deletion go before the application does.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    instance.stop();
+    return status;
+}

@@ -1,0 +1,245 @@
+#pragma once
+
+#include "Core/AppStateTypes.h"
+#include "Core/OnboardingFlags.h"
+#include "Core/ProcessEnvironment.h"
+#include "Core/RecordingPhase.h"
+#include "Foundation/Async/Clock.h"
+#include "Foundation/Async/LifetimeGuard.h"
+#include "Models/AuthResponse.h"
+#include "Models/User.h"
+
+#include <QCoroTask>
+#include <QDateTime>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace vell {
+
+class APIClient;
+class APIError;
+class AppRelauncher;
+class AppSettings;
+class DictationEngine;
+class DictationStore;
+class LanguageManager;
+class RecorderState;
+class NetworkMonitor;
+class PermissionProbe;
+class RecordingBackups;
+class SessionStore;
+class ShellBackend;
+class ShellPresenter;
+
+// The one central state of the application: who is signed in, how far the
+// onboarding has come, which permissions are missing, what the main window is
+// asked to do, and the recording just stopped. It owns the one APIClient.
+// Lives on the main thread; every published change emits `changed`.
+class AppState final : public QObject {
+    Q_OBJECT
+public:
+    // What the state is built on; made once by the composition root. Every
+    // pointer is required (a state made without one ends the process with
+    // its name) unless its comment says why it may be absent.
+    struct Services {
+        AppSettings* appSettings = nullptr;
+        SessionStore* sessionStore = nullptr;
+        LanguageManager* languageManager = nullptr;
+        Clock* clock = nullptr;
+        ProcessEnvironment environment;
+        // The build's "VELLDownloadRegion" as written.
+        QString buildRegion;
+        // May be absent: the client then makes a network manager of its own
+        // (tests that run no other network code).
+        QNetworkAccessManager* network = nullptr;
+        std::function<std::unique_ptr<ShellBackend>(APIClient&)> makeBackend;
+        NetworkMonitor* networkMonitor = nullptr;
+        PermissionProbe* permissions = nullptr;
+        DictationEngine* dictation = nullptr;
+        DictationStore* historyStore = nullptr;
+        DictationStore* dictionaryStore = nullptr;
+        // Launch, becoming active, connectivity regained and a token refresh
+        // wake their upload; sign-out counts and removes them.
+        RecordingBackups* backups = nullptr;
+        AppRelauncher* relauncher = nullptr;
+        ShellPresenter* presenter = nullptr;
+        // The folders the sign-out wipe removes.
+        QStringList wipeFolders;
+        // May be absent: the wall clock the sign-in link request is aged on;
+        // the system's when none is given.
+        std::function<QDateTime()> wallClock;
+    };
+
+    static constexpr int kMagicLinkValiditySeconds = 3600;
+    static inline const QString kPartialWipeMessage = QStringLiteral(
+        "Signed out, but VellDesk could not remove all local app data. Quit VellDesk and remove its local data "
+        "manually before sharing this computer.");
+
+    AppState(RecorderState& recorder, Services services, QObject* parent = nullptr);
+    ~AppState() override;
+
+    // Published values.
+    bool isAuthenticated() const { return m_isAuthenticated; }
+    bool isCheckingAuth() const { return m_isCheckingAuth; }
+    const std::optional<User>& currentUser() const { return m_currentUser; }
+    bool isLoading() const { return m_isLoading; }
+    bool isSigningOut() const { return m_isSigningOut; }
+    const std::optional<QString>& error() const { return m_error; }
+    // The session ended without the user signing out (the saved one could
+    // not be read at start, or it could not be renewed after the service
+    // refused it): the sign-in screen says so until the user acts on it.
+    bool sessionEnded() const { return m_sessionEnded; }
+    // The sign-in view's own resets of the request values; this one also
+    // ends the notice of an ended session.
+    void clearError();
+    void setMagicLinkSent(bool sent);
+    void setPasswordResetSent(bool sent);
+    bool magicLinkSent() const { return m_magicLinkSent; }
+    bool passwordResetSent() const { return m_passwordResetSent; }
+    const std::optional<CompletedRecordingContext>& completedRecordingContext() const
+    {
+        return m_completedRecordingContext;
+    }
+    const std::optional<QString>& selectedRecordingFromMenu() const { return m_selectedRecordingFromMenu; }
+    void setSelectedRecordingFromMenu(std::optional<QString> id);
+    const std::optional<MainWindowAction>& pendingMainWindowAction() const { return m_pendingMainWindowAction; }
+    void setPendingMainWindowAction(std::optional<MainWindowAction> action);
+    bool hasCompletedPreAuthOnboarding() const { return m_hasCompletedPreAuthOnboarding; }
+    bool hasCompletedPostAuthOnboarding() const { return m_hasCompletedPostAuthOnboarding; }
+    bool hasCompletedOnboarding() const { return m_hasCompletedOnboarding; }
+    const MissingPermissions& missingPermissions() const { return m_missingPermissions; }
+    const MissingPermissions& dismissedPermissionBanners() const { return m_dismissedPermissionBanners; }
+    void dismissPermissionBanner(MissingPermission permission);
+
+    APIClient& apiClient() const { return *m_apiClient; }
+    ShellBackend& backend() const { return *m_backend; }
+    const QUrl& serviceBaseURL() const { return m_serviceBaseURL; }
+    RecorderState& recordingViewModel() const { return m_recorder; }
+    DictationEngine* dictationManager() const { return m_services.dictation; }
+    bool hasAttemptedStoredSessionRestore() const { return m_hasAttemptedStoredSessionRestore; }
+    bool isPermissionPolling() const { return m_pollTimer.has_value(); }
+
+    // A recording runs, or has just stopped and is being saved.
+    bool isRecordingActive() const;
+
+    // Onboarding.
+    void recomputeOnboardingCompletion();
+    void completePreAuthOnboarding();
+    void completePostAuthOnboarding();
+    void resetOnboarding();
+
+    // Sign-in.
+    void restoreStoredSession();
+    QCoro::Task<void> signIn(QString email, QString password);
+    QCoro::Task<void> registerAccount(QString email, QString password, bool acceptedLegalTerms);
+    QCoro::Task<void> sendMagicLink(QString email, bool acceptedLegalTerms);
+    QCoro::Task<void> requestPasswordReset(QString email, QString localeCode);
+    // `link` is the text the system handed over, before any parsing: the
+    // scheme and host are compared as written, and a parsed URL has both
+    // lower-cased already.
+    QCoro::Task<void> handleIncomingURL(QString link);
+    QCoro::Task<void> loadCurrentUser();
+    void reportAuthError(const APIError& error);
+    void invalidateSession();
+    // Whether this application has an unanswered sign-in link request of its own.
+    bool hasPendingMagicLinkRequest() const;
+    // The token of a usable sign-in link, else none.
+    static std::optional<QString> magicLinkToken(const QString& link);
+
+    // Sign-out and account deletion. Both end with a relaunch.
+    QCoro::Task<void> signOut();
+    QCoro::Task<std::optional<QString>> deleteAccount();
+    QCoro::Task<void> performLocalSignOut(bool wipeLocalData, bool keepOnboardingProgress);
+    QCoro::Task<void> wipeLocalAppData();
+
+    // Recurring work and the region.
+    QCoro::Task<void> refreshOnBecomingActive();
+    QCoro::Task<void> syncDownloadRegion();
+    std::optional<QString> buildDownloadRegion() const;
+    QString currentLocaleCode() const;
+
+    // Permissions.
+    void refreshMissingPermissions(bool clearDismissed);
+    void applyMissingPermissions(const MissingPermissions& missing);
+    std::optional<MissingPermission> visiblePermissionBanner() const;
+    void openPermissionSettings(MissingPermission permission);
+    void startPermissionPolling();
+    void handleBannerMicrophonePromptResult(bool granted);
+    MissingPermissions computeMissingPermissions() const;
+    static QString settingsAddress(MissingPermission permission);
+
+    // Recording commands.
+    QCoro::Task<void> startRecording(RecordingType type, RecordingInputSource source, std::optional<QString> folderId);
+    QCoro::Task<void> stopRecording();
+    void dismissCompletedRecording(const QString& recordingId);
+
+Q_SIGNALS:
+    void changed();
+    void authenticationChanged(bool isAuthenticated);
+    void completedRecordingContextChanged();
+
+private:
+    static Services requireServices(Services services);
+    template <class T> void assign(T& field, T value);
+    void setAuthenticated(bool value);
+    void clearCurrentUser();
+    void applyOnboardingSwitches();
+    void installClientCallbacks();
+    void startConnectivityMonitor();
+    QCoro::Task<void> onConnectivityRegained();
+    QCoro::Task<void> restoreTask(QString accessToken, std::optional<QString> refreshToken);
+    QCoro::Task<void> completeSignIn(AuthResponse response, bool fromMagicLink);
+    void reportFailure(std::exception_ptr error);
+    // The frame of every sign-in step: loading shown and the last error
+    // cleared, then `step`; its failure reported and loading hidden, unless
+    // this state went away meanwhile (`step` checks that itself after each
+    // await).
+    // Bind the step to a named local before the call: g++ 12 corrupts a
+    // temporary built in the arguments of a coroutine call under co_await.
+    using AuthStep = std::function<QCoro::Task<void>()>;
+    QCoro::Task<void> runAuthStep(AuthStep step);
+    void saveSession(const QString& accessToken, const std::optional<QString>& refreshToken, const char* action);
+    void configureDictation();
+    QCoro::Task<void> hydrateDictationStores();
+    void clearPendingMagicLinkRequest();
+    void relaunch();
+    void onPollTick();
+    QDateTime now() const;
+
+    RecorderState& m_recorder;
+    Services m_services;
+    AppSettings& m_appSettings;
+    QUrl m_serviceBaseURL;
+    std::unique_ptr<APIClient> m_apiClient;
+    std::unique_ptr<ShellBackend> m_backend;
+
+    bool m_isAuthenticated = false;
+    bool m_isCheckingAuth = true;
+    std::optional<User> m_currentUser;
+    bool m_isLoading = false;
+    bool m_isSigningOut = false;
+    std::optional<QString> m_error;
+    bool m_sessionEnded = false;
+    bool m_magicLinkSent = false;
+    bool m_passwordResetSent = false;
+    std::optional<CompletedRecordingContext> m_completedRecordingContext;
+    std::optional<QString> m_selectedRecordingFromMenu;
+    std::optional<MainWindowAction> m_pendingMainWindowAction;
+    bool m_hasCompletedPreAuthOnboarding = false;
+    bool m_hasCompletedPostAuthOnboarding = false;
+    bool m_hasCompletedOnboarding = false;
+    MissingPermissions m_missingPermissions;
+    MissingPermissions m_dismissedPermissionBanners;
+    std::optional<Clock::TimerId> m_pollTimer;
+    bool m_hasAttemptedStoredSessionRestore = false;
+    LifetimeGuard m_lifetime;
+};
+
+} // namespace vell

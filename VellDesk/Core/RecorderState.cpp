@@ -1,0 +1,201 @@
+#include "Core/RecorderState.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vell {
+
+RecorderState::RecorderState(QObject* parent)
+    : QObject(parent)
+{
+}
+
+template <class T> bool RecorderState::assign(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+void RecorderState::setPhase(RecordingPhase phase)
+{
+    const bool phaseMoved = m_phase != phase;
+    m_phase = phase;
+    m_isRecording = phase == RecordingPhase::recording;
+    m_isLoading = phase == RecordingPhase::preparing;
+    const bool unpaused = phase != RecordingPhase::recording && m_isPaused;
+    if (unpaused)
+        m_isPaused = false;
+    if (phaseMoved)
+        Q_EMIT phaseChanged(phase);
+    if (unpaused)
+        Q_EMIT pausedChanged(false);
+    Q_EMIT changed();
+}
+
+void RecorderState::setPaused(bool paused)
+{
+    if (!assign(m_isPaused, paused))
+        return;
+    Q_EMIT pausedChanged(paused);
+    Q_EMIT changed();
+}
+void RecorderState::setDuration(double seconds)
+{
+    if (!assign(m_duration, seconds))
+        return;
+    Q_EMIT durationChanged(seconds);
+    Q_EMIT changed();
+}
+void RecorderState::setCurrentRecordingId(std::optional<QString> id)
+{
+    if (assign(m_currentRecordingId, std::move(id)))
+        Q_EMIT changed();
+}
+QString RecorderState::currentTranscript() const
+{
+    if (m_interimTranscript.isEmpty())
+        return m_committedTranscript;
+    if (m_committedTranscript.isEmpty())
+        return m_interimTranscript;
+    return m_committedTranscript + m_transcriptSeparator + m_interimTranscript;
+}
+void RecorderState::updateTranscript(
+    qsizetype keptCommitted, const QString& appendedCommitted, QString interim, QString separator)
+{
+    TranscriptChange change;
+    change.previousCommittedLength = m_committedTranscript.size();
+    change.keptCommitted = std::clamp<qsizetype>(keptCommitted, 0, m_committedTranscript.size());
+    // The committed text is held here alone, so truncating and appending
+    // work in place.
+    const bool committedSame = change.keptCommitted == change.previousCommittedLength && appendedCommitted.isEmpty();
+    if (committedSame && interim == m_interimTranscript && separator == m_transcriptSeparator)
+        return;
+    m_committedTranscript.truncate(change.keptCommitted);
+    m_committedTranscript += appendedCommitted;
+    m_interimTranscript = std::move(interim);
+    m_transcriptSeparator = std::move(separator);
+    change.appendedCommitted = appendedCommitted;
+    Q_EMIT transcriptChanged(change);
+}
+void RecorderState::clearTranscript()
+{
+    updateTranscript(0, QString(), QString(), QStringLiteral(" "));
+}
+void RecorderState::setRecordingType(RecordingType type)
+{
+    if (assign(m_recordingType, type))
+        Q_EMIT changed();
+}
+void RecorderState::setRecordingInputSource(RecordingInputSource source)
+{
+    if (assign(m_recordingInputSource, source))
+        Q_EMIT changed();
+}
+void RecorderState::setHasSystemAudio(bool value)
+{
+    if (assign(m_hasSystemAudio, value))
+        Q_EMIT changed();
+}
+void RecorderState::setCaptureMixesToMono(bool value)
+{
+    if (assign(m_captureMixesToMono, value))
+        Q_EMIT changed();
+}
+void RecorderState::setError(std::optional<QString> error)
+{
+    if (!assign(m_error, std::move(error)))
+        return;
+    Q_EMIT errorChanged();
+    Q_EMIT changed();
+}
+void RecorderState::setSystemAudioWarning(std::optional<QString> warning)
+{
+    if (!assign(m_systemAudioWarning, std::move(warning)))
+        return;
+    Q_EMIT systemAudioWarningChanged();
+    Q_EMIT changed();
+}
+void RecorderState::setConnectionState(RecordingConnectionState state)
+{
+    if (!assign(m_connectionState, state))
+        return;
+    Q_EMIT connectionStateChanged();
+    Q_EMIT changed();
+}
+void RecorderState::setLiveTranscriptionOffline(bool offline)
+{
+    if (!assign(m_liveTranscriptionOffline, offline))
+        return;
+    Q_EMIT liveTranscriptionOfflineChanged(offline);
+    Q_EMIT changed();
+}
+
+void RecorderState::setOperations(RecorderOperations* operations)
+{
+    m_operations = operations;
+    Q_EMIT changed();
+}
+
+QString RecorderState::formatDuration(double seconds)
+{
+    const auto whole = static_cast<long long>(std::trunc(std::max(0.0, seconds)));
+    return QString::asprintf("%02lld:%02lld", whole / 60, whole % 60);
+}
+
+QString RecorderState::formattedDuration() const
+{
+    return formatDuration(m_duration);
+}
+
+int RecorderState::transcriptionChannelCount() const
+{
+    if (m_recordingInputSource != RecordingInputSource::dual || !m_hasSystemAudio || m_captureMixesToMono)
+        return 1;
+    return 2;
+}
+
+QString RecorderState::statusTitle(SupportedLanguage language) const
+{
+    switch (m_phase) {
+    case RecordingPhase::preparing:
+        return language.text(QStringLiteral("Preparing recording"), QStringLiteral("Готовим запись"));
+    case RecordingPhase::recording:
+        return m_isPaused ? language.text(QStringLiteral("Paused"), QStringLiteral("Пауза"))
+                          : language.text(QStringLiteral("Recording"), QStringLiteral("Идет запись"));
+    case RecordingPhase::finalizing:
+        return language.text(QStringLiteral("Saving transcript..."), QStringLiteral("Сохраняем расшифровку..."));
+    case RecordingPhase::idle:
+        break;
+    }
+    return language.text(QStringLiteral("Ready to record"), QStringLiteral("Готово к записи"));
+}
+
+QString RecorderState::statusDetail(SupportedLanguage language) const
+{
+    switch (m_phase) {
+    case RecordingPhase::preparing:
+        switch (m_recordingInputSource) {
+        case RecordingInputSource::dual:
+            return language.text(
+                QStringLiteral("Preparing audio capture..."), QStringLiteral("Готовим захват аудио..."));
+        case RecordingInputSource::microphone:
+            return language.text(QStringLiteral("Preparing microphone..."), QStringLiteral("Готовим микрофон..."));
+        case RecordingInputSource::systemAudio:
+            return language.text(
+                QStringLiteral("Preparing system audio..."), QStringLiteral("Готовим системный звук..."));
+        }
+        break;
+    case RecordingPhase::recording:
+        return m_isPaused ? language.text(QStringLiteral("Paused."), QStringLiteral("Пауза."))
+                          : language.text(QStringLiteral("Listening..."), QStringLiteral("Слушаем..."));
+    case RecordingPhase::finalizing:
+        return language.text(QStringLiteral("Saving..."), QStringLiteral("Сохраняем..."));
+    case RecordingPhase::idle:
+        break;
+    }
+    return language.text(QStringLiteral("Ready to record."), QStringLiteral("Готово к записи."));
+}
+
+} // namespace vell

@@ -1,0 +1,417 @@
+#include "Design/DesignSystem.h"
+
+#include "Core/AppSettings.h"
+#include "UI/StyleRole.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHash>
+#include <QLocale>
+#include <QPalette>
+#include <QWidget>
+#include <atomic>
+#include <mutex>
+
+namespace vell::design {
+
+namespace {
+struct AccentPair {
+    AccentChoice choice;
+    QRgb light;
+    QRgb dark;
+};
+// Fixed colours for the light and the dark look. Each is text as well as a
+// fill (links, ghost buttons, white labels on primary buttons), so each keeps
+// at least 4.5:1 against the window, the cards and white in its look: the
+// light ones are the hue's darker shade, the dark ones its lighter.
+constexpr AccentPair kAccents[] = {
+    { AccentChoice::system, 0, 0 },
+    { AccentChoice::amber, 0xFF9C5808, 0xFFFF9F0A },
+    { AccentChoice::blue, 0xFF0065D3, 0xFF2491FF },
+    { AccentChoice::green, 0xFF1D7832, 0xFF32D74B },
+    { AccentChoice::violet, 0xFF8E44AD, 0xFFC467F3 },
+    { AccentChoice::rose, 0xFFCA1D52, 0xFFFF4E71 },
+    { AccentChoice::graphite, 0xFF68686D, 0xFF98989D },
+};
+
+QFont systemFont(int pointSize, QFont::Weight weight, bool serif = false, bool monospaced = false)
+{
+    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                            : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (serif) {
+        font.setStyleHint(QFont::Serif);
+        font.setFamilies({ QStringLiteral("Serif") });
+    }
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    return font;
+}
+
+QColor withAlpha(QColor color, double alpha)
+{
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+} // namespace
+
+QColor accentColor(AccentChoice choice, ColorScheme scheme, const QPalette& palette)
+{
+    for (const auto& entry : kAccents) {
+        if (entry.choice != choice)
+            continue;
+        if (choice == AccentChoice::system)
+            return palette.color(QPalette::Active, QPalette::Highlight);
+        return QColor::fromRgba(scheme == ColorScheme::dark ? entry.dark : entry.light);
+    }
+    return palette.color(QPalette::Highlight);
+}
+
+QColor swatchColor(AccentChoice choice, ColorScheme scheme, const QPalette& palette)
+{
+    return accentColor(choice, scheme, palette);
+}
+
+std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalette& palette)
+{
+    if (choice == AccentChoice::system)
+        return std::nullopt;
+    return accentColor(choice, scheme, palette);
+}
+
+AccentChoice currentAccent(const AppSettings& settings)
+{
+    return settings.accentChoice();
+}
+
+namespace {
+std::atomic<AccentChoice> g_accentInEffect { AccentChoice::amber };
+} // namespace
+
+AccentChoice accentInEffect()
+{
+    return g_accentInEffect.load(std::memory_order_relaxed);
+}
+
+void setAccentInEffect(AccentChoice choice)
+{
+    g_accentInEffect.store(choice, std::memory_order_relaxed);
+}
+
+std::optional<ColorScheme> colorScheme(AppearanceMode mode)
+{
+    switch (mode) {
+    case AppearanceMode::light:
+        return ColorScheme::light;
+    case AppearanceMode::dark:
+        return ColorScheme::dark;
+    case AppearanceMode::system:
+        break;
+    }
+    return std::nullopt;
+}
+
+AppearanceMode currentAppearance(const AppSettings& settings)
+{
+    return settings.appearanceMode();
+}
+
+QFont largeTitle()
+{
+    return systemFont(32, QFont::Bold, true);
+}
+QFont title()
+{
+    return systemFont(26, QFont::DemiBold, true);
+}
+QFont title2()
+{
+    return systemFont(22, QFont::DemiBold, true);
+}
+QFont title3()
+{
+    return systemFont(18, QFont::DemiBold);
+}
+QFont headline()
+{
+    return systemFont(15, QFont::DemiBold);
+}
+QFont subheadline()
+{
+    return systemFont(13, QFont::DemiBold);
+}
+QFont input()
+{
+    return systemFont(15, QFont::Normal);
+}
+QFont body()
+{
+    return systemFont(14, QFont::Normal);
+}
+QFont callout()
+{
+    return systemFont(13, QFont::Normal);
+}
+QFont bodyLarge()
+{
+    return systemFont(15, QFont::Normal);
+}
+QFont label()
+{
+    return systemFont(12, QFont::Medium);
+}
+QFont captionStrong()
+{
+    return systemFont(11, QFont::Medium);
+}
+QFont caption()
+{
+    return systemFont(11, QFont::Normal);
+}
+QFont mono()
+{
+    return systemFont(13, QFont::Normal, false, true);
+}
+QFont monoLarge()
+{
+    return systemFont(15, QFont::Medium, false, true);
+}
+
+QColor textPrimary(const QPalette& palette)
+{
+    return palette.color(QPalette::WindowText);
+}
+// Secondary and tertiary text stay readable (4.5:1) on the window and on the
+// cards of both looks.
+QColor textSecondary(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.74);
+}
+QColor textTertiary(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.64);
+}
+QColor surface(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.05);
+}
+QColor surfaceHover(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.08);
+}
+QColor border(const QPalette& palette)
+{
+    return withAlpha(palette.color(QPalette::WindowText), 0.1);
+}
+QColor red()
+{
+    // Destructive text keeps 4.5:1 on the window and the cards of the look in
+    // effect: a deeper red on light, a softer one on dark.
+    const bool dark = QCoreApplication::instance() && schemeOf(QGuiApplication::palette()) == ColorScheme::dark;
+    return red(dark ? ColorScheme::dark : ColorScheme::light);
+}
+QColor red(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(0xE4, 0x6B, 0x63) : QColor(0xC7, 0x2C, 0x22);
+}
+
+QColor onAccent()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+QColor green()
+{
+    return QColor(0x34, 0xC7, 0x59);
+}
+QColor grantGreen()
+{
+    return QColor(0x28, 0xA7, 0x45);
+}
+QColor orange()
+{
+    return QColor(0xFF, 0x95, 0x00);
+}
+QColor deepOrange()
+{
+    return QColor(0x98, 0x59, 0x00);
+}
+QColor yellow()
+{
+    return QColor(0xFF, 0xCC, 0x00);
+}
+QColor gray()
+{
+    return QColor(0x8E, 0x8E, 0x93);
+}
+QColor blue()
+{
+    return QColor(0x00, 0x7A, 0xFF);
+}
+QColor purple()
+{
+    return QColor(0xAF, 0x52, 0xDE);
+}
+QColor signalRed()
+{
+    return QColor(0xFF, 0x3B, 0x30);
+}
+QColor overlayFill()
+{
+    return QColor(0x1C, 0x1C, 0x1E, 0xEB);
+}
+QColor shadow()
+{
+    return QColor(0x00, 0x00, 0x00, 0x2E);
+}
+QColor libraryErrorFill()
+{
+    return QColor(0xF2, 0x8C, 0x28);
+}
+QColor onOverlay(int alpha)
+{
+    return QColor(0xFF, 0xFF, 0xFF, alpha);
+}
+QColor ink(int alpha)
+{
+    return QColor(0x00, 0x00, 0x00, alpha);
+}
+QColor neutral(int alpha)
+{
+    return QColor(0x80, 0x80, 0x80, alpha);
+}
+
+QColor wash(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+ColorScheme schemeOf(const QPalette& palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128 ? ColorScheme::dark : ColorScheme::light;
+}
+
+QColor accent(const QPalette& palette)
+{
+    return palette.color(QPalette::Active, QPalette::Highlight);
+}
+
+namespace {
+std::mutex& formatterLock()
+{
+    static std::mutex lock;
+    return lock;
+}
+QHash<QString, QString>& formatCache()
+{
+    // One format per locale and style pair; QLocale itself is cheap to keep.
+    static QHash<QString, QString> cache;
+    return cache;
+}
+QLocale::FormatType formatType(DateStyle style)
+{
+    switch (style) {
+    case DateStyle::shortStyle:
+        return QLocale::ShortFormat;
+    case DateStyle::medium:
+        return QLocale::ShortFormat;
+    case DateStyle::longStyle:
+    case DateStyle::full:
+        return QLocale::LongFormat;
+    case DateStyle::none:
+        break;
+    }
+    return QLocale::ShortFormat;
+}
+QString patternFor(const QLocale& locale, DateStyle dateStyle, DateStyle timeStyle)
+{
+    QString date;
+    switch (dateStyle) {
+    case DateStyle::none:
+        break;
+    case DateStyle::shortStyle:
+        date = locale.dateFormat(QLocale::ShortFormat);
+        break;
+    case DateStyle::medium:
+        date
+            = locale.language() == QLocale::Russian ? QStringLiteral("d MMM yyyy 'г.'") : QStringLiteral("MMM d, yyyy");
+        break;
+    case DateStyle::longStyle:
+        date = locale.language() == QLocale::Russian ? QStringLiteral("d MMMM yyyy 'г.'")
+                                                     : QStringLiteral("MMMM d, yyyy");
+        break;
+    case DateStyle::full:
+        date = locale.dateFormat(QLocale::LongFormat);
+        break;
+    }
+    const QString time = timeStyle == DateStyle::none ? QString() : locale.timeFormat(formatType(timeStyle));
+    if (date.isEmpty())
+        return time;
+    if (time.isEmpty())
+        return date;
+    return date + (locale.language() == QLocale::Russian ? QStringLiteral(", ") : QStringLiteral(" 'at' ")) + time;
+}
+} // namespace
+
+QString formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeStyle, SupportedLanguage language)
+{
+    QLocale locale;
+    switch (language) {
+    case SupportedLanguage::english:
+        locale = QLocale(QStringLiteral("en"));
+        break;
+    case SupportedLanguage::russian:
+        locale = QLocale(QStringLiteral("ru"));
+        break;
+    case SupportedLanguage::followSystem:
+        locale = QLocale::system();
+        break;
+    }
+    const QString key = locale.name() + QLatin1Char('|') + QString::number(static_cast<int>(dateStyle))
+        + QLatin1Char('|') + QString::number(static_cast<int>(timeStyle));
+    std::lock_guard lock(formatterLock());
+    auto& cache = formatCache();
+    auto found = cache.find(key);
+    if (found == cache.end())
+        found = cache.insert(key, patternFor(locale, dateStyle, timeStyle));
+    return locale.toString(date.toLocalTime(), found.value());
+}
+
+int formatterCacheSize()
+{
+    std::lock_guard lock(formatterLock());
+    return static_cast<int>(formatCache().size());
+}
+
+QString toneName(TextTone tone)
+{
+    switch (tone) {
+    case TextTone::primary:
+        return QStringLiteral("primary");
+    case TextTone::secondary:
+        return QStringLiteral("secondary");
+    case TextTone::tertiary:
+        return QStringLiteral("tertiary");
+    case TextTone::accent:
+        return QStringLiteral("accent");
+    case TextTone::destructive:
+        break;
+    }
+    return QStringLiteral("destructive");
+}
+
+void setTextTone(QWidget* widget, TextTone tone)
+{
+    // The application style sheet colours each tone, and colours it again
+    // whenever the theme changes.
+    ui::setStyleState(widget, kTextToneProperty, toneName(tone));
+}
+
+QString escapeMnemonic(const QString& text)
+{
+    QString escaped = text;
+    escaped.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return escaped;
+}
+
+} // namespace vell::design

@@ -1,0 +1,65 @@
+#include "Design/VellComponents.h"
+
+#include "Design/DesignSystem.h"
+#include "UI/StyleRole.h"
+
+namespace vell {
+
+VellTextField::VellTextField(QWidget* parent)
+    : QLineEdit(parent)
+{
+    setFont(design::input());
+    // The style sheet draws the focused edge by ":focus".
+    ui::setStyleRole(this, QStringLiteral("text-field"));
+}
+
+VellPrimaryButton::VellPrimaryButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent)
+{
+    setFont(design::subheadline());
+    setCursor(Qt::PointingHandCursor);
+    ui::setStyleRole(this, QStringLiteral("primary-button"));
+    ui::setStyleState(this, "disabledLook", false);
+}
+
+void VellPrimaryButton::setDisabledLook(bool disabled)
+{
+    m_disabledLook = disabled;
+    ui::setStyleState(this, "disabledLook", disabled);
+}
+
+VellGhostButton::VellGhostButton(const QString& text, QWidget* parent)
+    : QPushButton(text, parent)
+{
+    setFont(design::subheadline());
+    setFlat(true);
+    setCursor(Qt::PointingHandCursor);
+    ui::setStyleRole(this, QStringLiteral("ghost-button"));
+}
+
+VellSectionHeader::VellSectionHeader(const QString& text, QWidget* parent)
+    : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    QFont font = design::captionStrong();
+    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+    font.setCapitalization(QFont::AllUppercase);
+    setFont(font);
+    setHeaderText(text);
+    ui::setStyleRole(this, QStringLiteral("section-header"));
+}
+
+void VellSectionHeader::setHeaderText(const QString& text)
+{
+    setText(text);
+}
+
+VellDivider::VellDivider(QWidget* parent)
+    : QFrame(parent)
+{
+    setFixedHeight(1);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    ui::setStyleRole(this, QStringLiteral("divider"));
+}
+
+} // namespace vell

@@ -1,0 +1,65 @@
+#include "Design/VellTabBar.h"
+
+#include "Design/DesignSystem.h"
+#include "UI/StyleRole.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+namespace vell {
+
+VellTabBar::VellTabBar(QList<Tab> tabs, QVariant selection, QWidget* parent)
+    : QWidget(parent)
+    , m_tabs(std::move(tabs))
+    , m_selection(std::move(selection))
+{
+    auto* row = new QHBoxLayout(this);
+    // The tabs' own side padding makes up the rest of the gap between them.
+    row->setSpacing(16);
+    row->setContentsMargins(16, 8, 16, 8);
+    for (const Tab& tab : m_tabs) {
+        auto* button = new QPushButton(design::escapeMnemonic(tab.first), this);
+        button->setObjectName(identifierFor(tab.first));
+        button->setFlat(true);
+        button->setFont(design::subheadline());
+        button->setCursor(Qt::PointingHandCursor);
+        const QVariant value = tab.second;
+        connect(button, &QPushButton::clicked, this, [this, value] { setSelection(value); });
+        row->addWidget(button);
+        m_buttons << button;
+    }
+    row->addStretch(1);
+    restyle();
+}
+
+QString VellTabBar::identifierFor(const QString& label)
+{
+    return QStringLiteral("tab-") + label.toLower().replace(QLatin1Char(' '), QLatin1Char('-'));
+}
+
+void VellTabBar::setSelection(const QVariant& value)
+{
+    if (m_selection == value)
+        return;
+    m_selection = value;
+    restyle();
+    Q_EMIT selectionChanged(value);
+}
+
+void VellTabBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        restyle();
+}
+
+void VellTabBar::restyle()
+{
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        ui::setStyleRole(m_buttons.at(i), QStringLiteral("tab"));
+        ui::setStyleState(m_buttons.at(i), "selected", m_tabs.at(i).second == m_selection);
+    }
+}
+
+} // namespace vell
