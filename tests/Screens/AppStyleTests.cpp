@@ -2,7 +2,6 @@
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Defaults.h"
-#include "Settings/AppSettings.h"
 #include "Shell/AppStyleSheet.h"
 #include "Shell/AppearanceController.h"
 #include "UI/StyleRole.h"
