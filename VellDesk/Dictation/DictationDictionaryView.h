@@ -38,7 +38,7 @@ private:
     void updateAddButton();
     QWidget* makeRow(const DictionaryWord& word);
     QLabel* makeBadge(bool replacement, QWidget* parent) const;
-    QString text(const char* key) const;
+    QString text(const char* source) const;
 
     DictationDictionaryStore& m_store;
     LanguageManager& m_language;

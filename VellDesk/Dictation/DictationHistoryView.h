@@ -58,7 +58,7 @@ private:
     QWidget* makeRow(const DictationHistoryEntry& entry);
     void copy(QPushButton* button, const QString& text);
     void clearAll();
-    QString text(const char* key) const;
+    QString text(const char* source) const;
 
     DictationHistoryStore& m_store;
     LanguageManager& m_language;

@@ -57,8 +57,8 @@ InboxItemDetail::InboxItemDetail(QString itemId, Services services, std::functio
     layout->addWidget(m_states);
     m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-item-loading"), m_states);
     m_states->addWidget(m_loading);
-    m_unavailable = new ContentUnavailableViewCompat(
-        inboxText("item.unavailable"), QStringLiteral("doc.questionmark"), QString(), m_states);
+    m_unavailable = new ContentUnavailableViewCompat(inboxText(QT_TRANSLATE_NOOP("Inbox", "Item unavailable")),
+        QStringLiteral("doc.questionmark"), QString(), m_states);
     m_unavailable->setObjectName(QStringLiteral("mac-inbox-item-unavailable"));
     m_states->addWidget(m_unavailable);
     m_shown = new QWidget(m_states);
@@ -328,7 +328,7 @@ void InboxItemDetail::render()
     if (m_isLoading) {
         m_states->setCurrentWidget(m_loading);
     } else if (!m_item) {
-        m_unavailable->setTitle(inboxText("item.unavailable"));
+        m_unavailable->setTitle(inboxText(QT_TRANSLATE_NOOP("Inbox", "Item unavailable")));
         m_unavailable->setDescription(m_errorMessage.value_or(QString()));
         m_states->setCurrentWidget(m_unavailable);
     } else {

@@ -1,7 +1,7 @@
 #include "Inbox/InboxText.h"
 
 #include "Foundation/Defaults.h"
-#include "Shell/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QColor>
@@ -11,19 +11,19 @@
 
 namespace vell {
 
-QString inboxText(const char* key)
+QString inboxText(const char* source)
 {
-    return KeyedTextTable::text(QStringLiteral("inbox.") + QString::fromLatin1(key));
+    return Translations::translate("Inbox", source);
 }
 
-QString inboxText(const char* key, SupportedLanguage language)
+QString inboxText(const char* source, SupportedLanguage language)
 {
-    return KeyedTextTable::text(QStringLiteral("inbox.") + QString::fromLatin1(key), language);
+    return Translations::in(language).translate("Inbox", source);
 }
 
-QString inboxText(const char* key, const QString& value)
+QString inboxText(const char* source, const QString& value)
 {
-    return inboxText(key).arg(value);
+    return inboxText(source).arg(value);
 }
 
 QIcon inboxIcon(const QString& symbol)

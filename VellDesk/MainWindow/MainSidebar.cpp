@@ -161,13 +161,16 @@ void MainSidebar::rebuild()
                 row->setChecked(!m_highlighted.isEmpty() && row->objectName() == m_highlighted);
         });
     };
-    header("sidebar.workspace");
-    sectionRow(SidebarSection::of(Kind::inbox), mainWindowText("section.inbox"), QStringLiteral("tray"));
-    sectionRow(SidebarSection::of(Kind::brain), mainWindowText("section.brain"), QStringLiteral("brain"));
-    sectionRow(SidebarSection::of(Kind::trash), mainWindowText("section.trash"), QStringLiteral("trash"));
-    header("sidebar.folders");
-    QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"),
-        QStringLiteral("folder.badge.plus"));
+    header(QT_TRANSLATE_NOOP("MainWindow", "Workspace"));
+    sectionRow(SidebarSection::of(Kind::inbox), mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Inbox")),
+        QStringLiteral("tray"));
+    sectionRow(SidebarSection::of(Kind::brain), mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Brain")),
+        QStringLiteral("brain"));
+    sectionRow(SidebarSection::of(Kind::trash), mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Trash")),
+        QStringLiteral("trash"));
+    header(QT_TRANSLATE_NOOP("MainWindow", "Recording Folders"));
+    QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"),
+        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Folder")), QStringLiteral("folder.badge.plus"));
     newFolder->setCheckable(false);
     connect(newFolder, &QPushButton::clicked, this, [this] {
         if (m_actions.onNewFolder)
@@ -184,13 +187,16 @@ void MainSidebar::rebuild()
             menu->popup(button->mapToGlobal(at));
         });
     }
-    header("sidebar.dictation");
-    sectionRow(
-        SidebarSection::of(Kind::history), mainWindowText("section.history"), QStringLiteral("clock.arrow.circlepath"));
-    sectionRow(SidebarSection::of(Kind::dictionary), mainWindowText("section.dictionary"), QStringLiteral("book"));
-    header("sidebar.tools");
-    sectionRow(SidebarSection::of(Kind::search), mainWindowText("section.search"), QStringLiteral("magnifyingglass"));
-    sectionRow(SidebarSection::of(Kind::settings), mainWindowText("section.settings"), QStringLiteral("gearshape"));
+    header(QT_TRANSLATE_NOOP("MainWindow", "Dictation"));
+    sectionRow(SidebarSection::of(Kind::history), mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "History")),
+        QStringLiteral("clock.arrow.circlepath"));
+    sectionRow(SidebarSection::of(Kind::dictionary), mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Dictionary")),
+        QStringLiteral("book"));
+    header(QT_TRANSLATE_NOOP("MainWindow", "Tools"));
+    sectionRow(SidebarSection::of(Kind::search), mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Search")),
+        QStringLiteral("magnifyingglass"));
+    sectionRow(SidebarSection::of(Kind::settings), mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Settings")),
+        QStringLiteral("gearshape"));
     layout->addStretch(1);
     // The highlight and the enabling of the new rows.
     const std::vector<Folder> folders = m_folders;
@@ -215,13 +221,13 @@ QMenu* MainSidebar::contextMenuFor(const Folder& folder)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
-    QAction* rename = menu->addAction(mainWindowText("folder.renameMenu"));
+    QAction* rename = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Rename…")));
     rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
     connect(rename, &QAction::triggered, this, [this, folder] {
         if (m_actions.onRenameFolder)
             m_actions.onRenameFolder(folder);
     });
-    QAction* remove = menu->addAction(mainWindowText("folder.deleteMenu"));
+    QAction* remove = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Folder")));
     remove->setObjectName(QStringLiteral("sidebar-folder-delete"));
     connect(remove, &QAction::triggered, this, [this, folder] {
         if (m_actions.onDeleteFolder)

@@ -53,29 +53,29 @@ QString sectionTitle(const OptionalSection& section, const std::vector<Folder>& 
 {
     using Kind = SidebarSection::Kind;
     if (!section)
-        return mainWindowText("section.workspace");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Workspace"));
     switch (section->kind) {
     case Kind::folder:
         for (const Folder& folder : folders) {
             if (QString::fromStdString(folder.id) == section->folderId)
                 return QString::fromStdString(folder.name);
         }
-        return mainWindowText("section.folder");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Folder"));
     case Kind::trash:
-        return mainWindowText("section.trash");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Trash"));
     case Kind::brain:
     case Kind::review:
-        return mainWindowText("section.brain");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Brain"));
     case Kind::search:
-        return mainWindowText("section.search");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Search"));
     case Kind::history:
-        return mainWindowText("section.history");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "History"));
     case Kind::dictionary:
-        return mainWindowText("section.dictionary");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Dictionary"));
     case Kind::settings:
-        return mainWindowText("section.settings");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Settings"));
     default:
-        return mainWindowText("section.inbox");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Inbox"));
     }
 }
 

@@ -128,8 +128,9 @@ void OnboardingHotkeyPickerSlide::layoutCards()
 void OnboardingHotkeyPickerSlide::retranslate()
 {
     const SupportedLanguage lang = language();
-    m_title->setText(text("hotkey.title"));
-    m_subtitle->setText(text("hotkey.subtitle"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Pick your dictation key")));
+    m_subtitle->setText(
+        text(QT_TRANSLATE_NOOP("Onboarding", "Hold this key to dictate. Release to insert. We recommend Right Alt.")));
     const DictationHotkey current = onboardingHotkey(m_dictation.hotkeyChoice());
     const QPalette pal = palette();
     const QString accentName = accent().name(QColor::HexArgb);
@@ -139,7 +140,7 @@ void OnboardingHotkeyPickerSlide::retranslate()
         const bool selected = card.hotkey == current;
         card.button->setProperty("selected", selected);
         card.button->setAccessibleName(onboardingKeyName(card.hotkey, lang));
-        card.button->setAccessibleDescription(selected ? text("hotkey.selected") : QString());
+        card.button->setAccessibleDescription(selected ? text(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
         card.cap->setText(onboardingKeyCapText(card.hotkey, lang));
         card.name->setText(onboardingKeyName(card.hotkey, lang));
         card.cap->setStyleSheet(selected

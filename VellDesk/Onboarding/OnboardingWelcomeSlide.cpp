@@ -77,18 +77,19 @@ void OnboardingWelcomeSlide::retranslate()
     const QPalette pal = palette();
     const QString secondary = design::textSecondary(pal).name(QColor::HexArgb);
     const QString tertiary = design::textTertiary(pal).name(QColor::HexArgb);
-    m_title->setText(text("welcome.title"));
-    m_subtitle->setText(text("welcome.subtitle"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Welcome to VellDesk")));
+    m_subtitle->setText(text(QT_TRANSLATE_NOOP(
+        "Onboarding", "Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds.")));
     m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
-    m_prompt->setText(text("welcome.prompt").toUpper());
+    m_prompt->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Choose app language")).toUpper());
     m_prompt->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
-    m_hint->setText(text("welcome.hint"));
+    m_hint->setText(text(QT_TRANSLATE_NOOP("Onboarding", "You can change this anytime in Settings.")));
     m_hint->setStyleSheet(m_prompt->styleSheet());
     const bool russian = language().isRussian();
     for (QPushButton* option : { m_english, m_russian }) {
         const bool selected = (option == m_russian) == russian;
         option->setProperty("selected", selected);
-        option->setAccessibleDescription(selected ? text("hotkey.selected") : QString());
+        option->setAccessibleDescription(selected ? text(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
         option->setStyleSheet(selected
                 ? QStringLiteral("QPushButton { color: %1; background: palette(window); border: none;"
                                  " border-radius: 6px; padding: 6px 0; }")

@@ -22,6 +22,7 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Foundation/WebSocketConnectionError.h"
 #include "Realtime/WebSocketManager.h"
@@ -29,7 +30,6 @@
 #include "Recording/RecorderState.h"
 #include "Recording/RecordingAudioPipeline.h"
 #include "Shell/Detached.h"
-#include "Shell/KeyedTextTable.h"
 #include "Shell/PermissionProbe.h"
 
 #include <QFile>
@@ -227,9 +227,9 @@ SupportedLanguage Recorder::interfaceLanguage() const
     return m_services.language->current();
 }
 
-QString Recorder::text(const char* key) const
+QString Recorder::text(const char* source) const
 {
-    return KeyedTextTable::text(QString::fromLatin1(key), interfaceLanguage());
+    return Translations::in(interfaceLanguage()).translate("Recorder", source);
 }
 
 RecordingInputSource Recorder::defaultInputSource() const
@@ -331,7 +331,9 @@ QCoro::Task<void> Recorder::runStart(
         if (!alive)
             co_return;
         if (!granted) {
-            m_state.setError(text("recorder.microphoneDenied"));
+            m_state.setError(text(QT_TRANSLATE_NOOP("Recorder",
+                "Microphone permission denied. Open system settings -> Privacy & Security -> Microphone and enable "
+                "VellDesk.")));
             co_await abortFailedStart();
             co_return;
         }
@@ -356,7 +358,7 @@ QCoro::Task<void> Recorder::runStart(
     m_recording = std::move(created).value();
     if (m_recording->id.empty()) {
         m_recording.reset();
-        m_state.setError(text("recorder.createFailed"));
+        m_state.setError(text(QT_TRANSLATE_NOOP("Recorder", "Failed to create recording")));
         co_await abortFailedStart();
         co_return;
     }
@@ -467,7 +469,8 @@ QCoro::Task<void> Recorder::runStart(
     qCInfo(recorderlog::audio(), "Starting recording audio task");
 
     // 16. The audio task.
-    const QString diskFullMessage = text("recorder.diskFull");
+    const QString diskFullMessage
+        = text(QT_TRANSLATE_NOOP("Recorder", "Disk is full. Recording stopped to preserve what was captured."));
     QPointer<Recorder> self(this);
     RecordingAudioPipeline::Callbacks callbacks;
     auto isCurrent = [self, writer] { return self && self->m_audioFileWriter == writer; };
@@ -488,7 +491,8 @@ QCoro::Task<void> Recorder::runStart(
         if (!self || !isCurrent())
             return;
         qCWarning(recorderlog::audio(), "Audio input lost — stopping recording to keep what was captured");
-        const QString message = self->text("recorder.inputLost");
+        const QString message = self->text(
+            QT_TRANSLATE_NOOP("Recorder", "The audio input stopped. Recording stopped to preserve what was captured."));
         self->m_state.setError(message);
         self->m_stopReasonMessage = message;
         self->requestStopAfterFailure();
@@ -619,9 +623,11 @@ QString Recorder::captureStartErrorMessage(const std::exception_ptr& error, Reco
 {
     if (source != RecordingInputSource::microphone) {
         if (m_systemAudioSupported && (holds<SystemAudioCaptureError>(error) || holds<DualAudioCaptureError>(error)))
-            return text("recorder.systemAudioStartFailed");
+            return text(QT_TRANSLATE_NOOP("Recorder",
+                "System audio capture couldn't start. Check Audio Capture permission in system settings and try "
+                "again."));
         if (isInvalidFormat(error))
-            return text("recorder.systemAudioFormat");
+            return text(QT_TRANSLATE_NOOP("Recorder", "System audio capture returned an unsupported format."));
     }
     return UserFacingErrorFormatter::message(error, UserFacingErrorContext::recording);
 }
@@ -1176,7 +1182,9 @@ void Recorder::checkAudioArriving()
     constexpr int kSilentSecondsAllowed = 3;
     if (m_state.phase() != RecordingPhase::recording || !m_audioPipeline)
         return;
-    const QString message = text("recorder.noAudioArriving");
+    const QString message = text(QT_TRANSLATE_NOOP("Recorder",
+        "No sound is reaching VellDesk from the microphone. Check the input device in system settings; the recording "
+        "keeps running."));
     if (m_audioPipeline->buffersTaken() > 0) {
         if (m_noAudioReported && m_state.error() == message)
             m_state.setError(std::nullopt);
@@ -1220,7 +1228,8 @@ void Recorder::scheduleMonitorCheck(std::uint64_t generation, Clock::Duration de
         DualAudioCapture* capture = self->m_monitoredCapture.data();
         if (capture && self->m_state.phase() == RecordingPhase::recording) {
             if (capture->systemAudioStalled()) {
-                self->m_state.setSystemAudioWarning(self->text("recorder.systemAudioStalled"));
+                self->m_state.setSystemAudioWarning(self->text(QT_TRANSLATE_NOOP(
+                    "Recorder", "System audio is not reaching VellDesk. Microphone audio is still being recorded.")));
                 if (!nowReported) {
                     crumb(QStringLiteral("system audio stalled"), CrashReporting::Level::warning,
                         CrashReporting::Extras { { QStringLiteral("stalled"), true },

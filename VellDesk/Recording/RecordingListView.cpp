@@ -1,6 +1,7 @@
 #include "Recording/RecordingListView.h"
 
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingRowsModel.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -185,9 +186,9 @@ RecordingListView::RecordingListView(
     applyLanguage();
 }
 
-QString RecordingListView::pick(const char* en, const char* ru) const
+QString RecordingListView::translate(const char* context, const char* source, const char* disambiguation, int n) const
 {
-    return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
+    return Translations::in(m_language.current()).translate(context, source, disambiguation, n);
 }
 
 void RecordingListView::applyLanguage()
@@ -309,27 +310,27 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         return item;
     };
     if (m_content.isTrash) {
-        add(menu, pick("Restore", "Восстановить"), [this, targets] {
+        add(menu, translate("RecordingListView", "Restore"), [this, targets] {
             if (m_actions.onRestore)
                 m_actions.onRestore(targets);
         });
-        add(menu, pick("Delete Permanently", "Удалить навсегда"), [this, targets] {
+        add(menu, translate("RecordingListView", "Delete Permanently"), [this, targets] {
             askPermanentDelete(targets);
         })->setProperty("destructive", true);
         return menu;
     }
 
-    add(menu, pick("Rename…", "Переименовать…"), [this, rowId] {
+    add(menu, translate("RecordingListView", "Rename…"), [this, rowId] {
         if (m_actions.onRequestRename)
             m_actions.onRequestRename(rowId);
     })->setEnabled(!busy && targets.size() == 1);
 
     const bool inFolder = anyInFolder(targets);
     if (inFolder || !m_content.folders.empty()) {
-        QMenu* folders = menu->addMenu(pick("Move to Folder", "Переместить в папку"));
+        QMenu* folders = menu->addMenu(translate("RecordingListView", "Move to Folder"));
         folders->setEnabled(!busy);
         if (inFolder) {
-            add(folders, pick("Remove from Folder", "Убрать из папки"), [this, targets] {
+            add(folders, translate("RecordingListView", "Remove from Folder"), [this, targets] {
                 if (m_actions.onMoveToFolder)
                     m_actions.onMoveToFolder(targets, std::nullopt);
             });
@@ -343,7 +344,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         }
     }
 
-    add(menu, pick("Move to Trash", "Переместить в корзину"), [this, targets] {
+    add(menu, translate("RecordingListView", "Move to Trash"), [this, targets] {
         if (m_actions.onTrash)
             m_actions.onTrash(targets);
     })->setProperty("destructive", true);

@@ -79,7 +79,7 @@ private:
     void onListSelectionChanged();
     void askPermanentDelete(QStringList ids);
     bool anyInFolder(const QStringList& ids) const;
-    QString pick(const char* en, const char* ru) const;
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     Actions m_actions;
     LanguageManager& m_language;
