@@ -22,13 +22,14 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # build was made against, when audio is first encoded or decoded; soxr when
 # it is first resampled (libsoxr.so.0); libatspi (libatspi.so.0) and GIO and
 # GObject (libglib2.0-0) when the accessibility bus or an application entry
-# is first used; libqrencode (libqrencode.so.4) when a QR code is first drawn.
+# is first used, and libdbus (libdbus-1.so.3) when the desktop agent first
+# reads a window on that bus; libqrencode (libqrencode.so.4) when a QR code is first drawn.
 set(velldesk_dlopen_packages)
 foreach(module IN ITEMS libavcodec libavformat libavutil libswresample)
   string(REGEX MATCH "^[0-9]+" major "${FFMPEG_${module}_VERSION}")
   list(APPEND velldesk_dlopen_packages "${module}${major}")
 endforeach()
-list(APPEND velldesk_dlopen_packages libsoxr0 libatspi2.0-0 libglib2.0-0 libqrencode4)
+list(APPEND velldesk_dlopen_packages libsoxr0 libatspi2.0-0 libglib2.0-0 libdbus-1-3 libqrencode4)
 list(JOIN velldesk_dlopen_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Read-aloud speaks through speech-dispatcher; dictation reads the focused
 # field over the accessibility bus; capture needs a PulseAudio-compatible

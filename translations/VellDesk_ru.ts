@@ -3714,6 +3714,13 @@
     </message>
 </context>
 <context>
+    <name>TranscriptSegmentsModel</name>
+    <message>
+        <source>Speaker</source>
+        <translation>Говорящий</translation>
+    </message>
+</context>
+<context>
     <name>TrayPanel</name>
     <message>
         <source>Alt (Left)</source>

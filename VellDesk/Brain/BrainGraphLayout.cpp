@@ -1,6 +1,5 @@
 #include "Brain/BrainGraphLayout.h"
 
-#include "Foundation/Defaults.h"
 #include "Shell/DesignSystem.h"
 
 #include <QPalette>
@@ -140,25 +139,25 @@ BrainPositions fitLayoutToSize(const BrainPositions& layout, QSizeF size)
 namespace braincolors {
 QColor blue()
 {
-    return QColor(0x00, 0x7A, 0xFF);
+    return design::blue();
 }
 QColor orange()
 {
-    return QColor(0xFF, 0x95, 0x00);
+    return design::orange();
 }
 QColor purple()
 {
-    return QColor(0xAF, 0x52, 0xDE);
+    return design::purple();
 }
 QColor gray()
 {
-    return QColor(0x8E, 0x8E, 0x93);
+    return design::gray();
 }
 } // namespace braincolors
 
 QColor brainAccent(const QPalette& palette)
 {
-    return design::accentColor(design::currentAccent(Defaults::standard()), design::schemeOf(palette), palette);
+    return design::accentColor(design::accentInEffect(), design::schemeOf(palette), palette);
 }
 
 QColor kindColor(const std::string& kind, const QPalette& palette)

@@ -7,6 +7,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/StyleRole.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -48,11 +49,9 @@ QFrame* divider(bool vertical = false)
 }
 } // namespace
 
-BrainGraphView::BrainGraphView(BrainGraph graph, OpenEntity onOpenEntity, OpenSource onOpenSource, QWidget* parent)
+BrainGraphView::BrainGraphView(BrainGraph graph, QWidget* parent)
     : QWidget(parent)
     , m_graph(std::move(graph))
-    , m_onOpenEntity(std::move(onOpenEntity))
-    , m_onOpenSource(std::move(onOpenSource))
 {
     setObjectName(QStringLiteral("brain-graph-view"));
     auto* root = new QVBoxLayout(this);
@@ -269,10 +268,11 @@ void BrainGraphView::retranslate()
     auto* legend = new QHBoxLayout(m_legend);
     legend->setContentsMargins(8, 6, 8, 6);
     legend->setSpacing(8);
-    const auto addEntry = [&](const char* key, const QColor& color, const char* name) {
+    const auto addEntry = [&](const char* key, const QColor& color, const char* name, const char* kind) {
         auto* dot = new QLabel;
         dot->setFixedSize(7, 7);
-        dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;").arg(color.name()));
+        dot->setProperty("kind", QLatin1String(kind));
+        ui::setStyleRole(dot, QStringLiteral("kind-dot"));
         auto* text = brainui::label(brainText(key), brainui::font(11, QFont::Medium), Tone::secondary);
         auto* entry = new QWidget;
         entry->setObjectName(QStringLiteral("brain-legend-") + QLatin1String(name));
@@ -284,11 +284,11 @@ void BrainGraphView::retranslate()
         row->addWidget(text);
         legend->addWidget(entry);
     };
-    addEntry(QT_TRANSLATE_NOOP("Brain", "People"), braincolors::blue(), "people");
-    addEntry(QT_TRANSLATE_NOOP("Brain", "Topics"), brainAccent(palette()), "topics");
-    addEntry(QT_TRANSLATE_NOOP("Brain", "Projects"), braincolors::orange(), "projects");
+    addEntry(QT_TRANSLATE_NOOP("Brain", "People"), braincolors::blue(), "people", "person");
+    addEntry(QT_TRANSLATE_NOOP("Brain", "Topics"), brainAccent(palette()), "topics", "topic");
+    addEntry(QT_TRANSLATE_NOOP("Brain", "Projects"), braincolors::orange(), "projects", "project");
     if (m_showSources)
-        addEntry(QT_TRANSLATE_NOOP("Brain", "Sources"), braincolors::gray(), "sources");
+        addEntry(QT_TRANSLATE_NOOP("Brain", "Sources"), braincolors::gray(), "sources", "item");
 }
 
 QWidget* BrainGraphView::nodeRow(const BrainGraphNode& node, const QString& detail)
@@ -365,8 +365,9 @@ void BrainGraphView::rebuildSidePanel()
         header->setSpacing(8);
         auto* dot = new QLabel;
         dot->setFixedSize(10, 10);
-        dot->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 5px;").arg(kindColor(node.kind, palette()).name()));
+        dot->setProperty("kind", QString::fromStdString(node.kind));
+        dot->setProperty("large", true);
+        ui::setStyleRole(dot, QStringLiteral("kind-dot"));
         header->addWidget(dot, 0, Qt::AlignTop);
         auto* titles = new QVBoxLayout;
         titles->setSpacing(2);
@@ -383,10 +384,7 @@ void BrainGraphView::rebuildSidePanel()
                 brainText(QT_TRANSLATE_NOOP("Brain", "Open Wiki")));
             wiki->setObjectName(QStringLiteral("brain-graph-open-wiki"));
             wiki->setDefault(true);
-            connect(wiki, &QPushButton::clicked, this, [this, node] {
-                if (m_onOpenEntity)
-                    m_onOpenEntity(node);
-            });
+            connect(wiki, &QPushButton::clicked, this, [this, node] { Q_EMIT entityOpenRequested(node); });
             column->addWidget(wiki);
         }
         if (const auto ref = sourceRef(node)) {
@@ -395,10 +393,7 @@ void BrainGraphView::rebuildSidePanel()
             open->setObjectName(QStringLiteral("brain-graph-open-source"));
             open->setDefault(true);
             const InboxDetailRef target = *ref;
-            connect(open, &QPushButton::clicked, this, [this, target] {
-                if (m_onOpenSource)
-                    m_onOpenSource(target);
-            });
+            connect(open, &QPushButton::clicked, this, [this, target] { Q_EMIT sourceOpenRequested(target); });
             column->addWidget(open);
         }
         BrainGraphCounts counts;

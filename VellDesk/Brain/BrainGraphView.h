@@ -35,10 +35,7 @@ class BrainGraphCanvas;
 class BrainGraphView final : public QWidget {
     Q_OBJECT
 public:
-    using OpenEntity = std::function<void(const BrainGraphNode&)>;
-    using OpenSource = std::function<void(const InboxDetailRef&)>;
-
-    BrainGraphView(BrainGraph graph, OpenEntity onOpenEntity, OpenSource onOpenSource, QWidget* parent = nullptr);
+    explicit BrainGraphView(BrainGraph graph, QWidget* parent = nullptr);
     ~BrainGraphView() override;
 
     // A reloaded graph; search, switches and selection stay.
@@ -56,6 +53,9 @@ public:
 Q_SIGNALS:
     // A layout was stored.
     void layoutStored();
+    // The side panel's "open the wiki page" of an entity, and "open" of a source.
+    void entityOpenRequested(const BrainGraphNode& node);
+    void sourceOpenRequested(const InboxDetailRef& ref);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -69,8 +69,6 @@ private:
     QWidget* countsGrid(const BrainGraphCounts& counts);
 
     BrainGraph m_graph;
-    OpenEntity m_onOpenEntity;
-    OpenSource m_onOpenSource;
     BrainPositions m_layout;
     std::optional<std::string> m_selectedNodeId;
     QString m_query;

@@ -9,6 +9,7 @@
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -19,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMetaMethod>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
@@ -123,13 +125,9 @@ QWidget* disclosure(const QString& title, QWidget* content, bool* expanded, cons
 
 } // namespace
 
-BrainView::BrainView(
-    APIClient* client, OpenSource onOpenSource, Callback onOpenInbox, Callback onOpenVell, QWidget* parent)
+BrainView::BrainView(APIClient* client, QWidget* parent)
     : QWidget(parent)
     , m_client(client)
-    , m_onOpenSource(std::move(onOpenSource))
-    , m_onOpenInbox(std::move(onOpenInbox))
-    , m_onOpenVell(std::move(onOpenVell))
     , m_model(new BrainViewModel(client, this))
     , m_systemClipboard(std::make_unique<SystemClipboard>())
     , m_dialogPicker(std::make_unique<DialogFolderPicker>(this))
@@ -295,21 +293,21 @@ void BrainView::openSource(const std::string& kind, const std::string& id)
     else
         return;
     ref.id = id;
-    if (m_onOpenSource)
-        m_onOpenSource(ref);
+    Q_EMIT openSourceRequested(ref);
+}
+
+bool BrainView::offers(void (BrainView::*request)()) const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(request));
 }
 
 void BrainView::renderTabBar()
 {
     const BrainTab tab = m_model->tab();
-    const QString accent = brainui::toneColor(Tone::accent, this).name();
     const auto style = [&](QPushButton* button, const char* key, bool selected) {
         button->setText(brainText(key));
-        button->setProperty("selected", selected);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 2px 8px; color: %1; "
-                                             "border-bottom: 2px solid %2; }")
-                                  .arg(brainui::toneColor(selected ? Tone::primary : Tone::secondary, this).name(),
-                                      selected ? accent : QStringLiteral("transparent")));
+        ui::setStyleRole(button, QStringLiteral("brain-tab"));
+        ui::setStyleState(button, "selected", selected);
     };
     style(m_tabHome, QT_TRANSLATE_NOOP("Brain", "Home"), tab == BrainTab::overview);
     style(m_tabKnowledge, QT_TRANSLATE_NOOP("Brain", "Knowledge"), tab == BrainTab::index || tab == BrainTab::wiki);
@@ -373,14 +371,9 @@ void BrainView::render()
             return;
         }
         if (!m_graphView) {
-            QPointer<BrainViewModel> model = m_model;
-            m_graphView = new BrainGraphView(
-                *graph,
-                [model](const BrainGraphNode& node) {
-                    if (model)
-                        model->openGraphEntity(node);
-                },
-                m_onOpenSource);
+            m_graphView = new BrainGraphView(*graph);
+            connect(m_graphView, &BrainGraphView::entityOpenRequested, m_model, &BrainViewModel::openGraphEntity);
+            connect(m_graphView, &BrainGraphView::sourceOpenRequested, this, &BrainView::openSourceRequested);
             m_graphPage->layout()->addWidget(m_graphView);
             m_shownGraphRevision = m_model->graphRevision();
         } else if (m_shownGraphRevision != m_model->graphRevision()) {
@@ -425,10 +418,10 @@ QWidget* BrainView::emptyBrainNotice()
     vbox(box)->addWidget(brainui::paragraph(
         brainText(QT_TRANSLATE_NOOP("Brain", "Add recordings or materials to start building your Brain.")), body(),
         Tone::tertiary));
-    if (m_onOpenInbox) {
+    if (offers(&BrainView::openInboxRequested)) {
         auto* open = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Open Inbox")));
         open->setObjectName(QStringLiteral("brain-open-inbox"));
-        connect(open, &QPushButton::clicked, this, [this] { m_onOpenInbox(); });
+        connect(open, &QPushButton::clicked, this, &BrainView::openInboxRequested);
         vbox(box)->addWidget(open, 0, Qt::AlignLeft);
     }
     return box;
@@ -482,11 +475,8 @@ QWidget* BrainView::contextCard()
         connect(copy, &QPushButton::clicked, this, [this] { copyContext(); });
         auto* open = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Open Ask Vell")));
         open->setObjectName(QStringLiteral("brain-context-open"));
-        open->setEnabled(static_cast<bool>(m_onOpenVell));
-        connect(open, &QPushButton::clicked, this, [this] {
-            if (m_onOpenVell)
-                m_onOpenVell();
-        });
+        open->setEnabled(offers(&BrainView::openVellRequested));
+        connect(open, &QPushButton::clicked, this, &BrainView::openVellRequested);
         buttons->addWidget(copy);
         buttons->addWidget(open);
         buttons->addStretch(1);

@@ -27,17 +27,13 @@ class BrainGraphView;
 // The Brain screen: header, the Home / Knowledge / Map tabs and the wiki page
 // of an opened entity, over one BrainViewModel that it owns. Each time the
 // screen is shown it loads everything again; choosing another space (when not
-// loading) reloads that space. Built by the main window with the shared client
-// and three callbacks (open a source in the inbox, open the inbox, open the
-// assistant); the last two may be empty.
+// loading) reloads that space. Built by the main window with the shared client;
+// it asks its host to open a source in the inbox, the inbox or the assistant,
+// and offers the last two only while its host listens for them.
 class BrainView final : public QWidget {
     Q_OBJECT
 public:
-    using OpenSource = std::function<void(const InboxDetailRef&)>;
-    using Callback = std::function<void()>;
-
-    BrainView(APIClient* client, OpenSource onOpenSource, Callback onOpenInbox = {}, Callback onOpenVell = {},
-        QWidget* parent = nullptr);
+    explicit BrainView(APIClient* client, QWidget* parent = nullptr);
     ~BrainView() override;
 
     BrainViewModel& model() { return *m_model; }
@@ -51,12 +47,19 @@ public:
     void openSource(const std::string& kind, const std::string& id);
     BrainGraphView* graphView() const { return m_graphView; }
 
+Q_SIGNALS:
+    void openSourceRequested(const InboxDetailRef& ref);
+    void openInboxRequested();
+    void openVellRequested();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
     void render();
+    // Whether the host listens for this request.
+    bool offers(void (BrainView::*request)()) const;
     void renderTabBar();
     void buildHome();
     void buildKnowledgeIndex();
@@ -78,9 +81,6 @@ private:
     QWidget* entityPageSections(const EntityPage& page);
 
     APIClient* m_client;
-    OpenSource m_onOpenSource;
-    Callback m_onOpenInbox;
-    Callback m_onOpenVell;
     BrainViewModel* m_model;
     std::unique_ptr<ClipboardWriter> m_systemClipboard;
     std::unique_ptr<DialogFolderPicker> m_dialogPicker;

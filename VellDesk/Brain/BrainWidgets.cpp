@@ -4,6 +4,7 @@
 #include "Brain/BrainText.h"
 #include "Shell/ContentButton.h"
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>
@@ -17,11 +18,21 @@
 namespace vell::brainui {
 
 namespace {
-QString cssColor(const QColor& color)
+design::TextTone textTone(Tone tone)
 {
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-            QString::number(color.alphaF(), 'f', 3));
+    switch (tone) {
+    case Tone::primary:
+        return design::TextTone::primary;
+    case Tone::secondary:
+        return design::TextTone::secondary;
+    case Tone::tertiary:
+        return design::TextTone::tertiary;
+    case Tone::error:
+        return design::TextTone::destructive;
+    case Tone::accent:
+        break;
+    }
+    return design::TextTone::accent;
 }
 } // namespace
 
@@ -56,7 +67,7 @@ QLabel* label(const QString& text, const QFont& font, Tone tone, QWidget* parent
     auto* result = new QLabel(text, parent);
     result->setTextFormat(Qt::PlainText);
     result->setFont(font);
-    result->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(toneColor(tone))));
+    design::setTextTone(result, textTone(tone));
     return result;
 }
 
@@ -71,10 +82,8 @@ QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)
 {
     auto* frame = new QFrame;
     frame->setObjectName(QStringLiteral("brain-card"));
-    QColor fill = design::textPrimary(QApplication::palette());
-    fill.setAlphaF(0.05F);
-    frame->setStyleSheet(QStringLiteral("QFrame#brain-card { background: %1; border-radius: %2px; }")
-                             .arg(cssColor(fill), QString::number(radius)));
+    // The style sheet rounds the card by this radius (7, 8 or 10).
+    ui::setStyleState(frame, "cornerRadius", radius);
     layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(frame)) : new QVBoxLayout(frame);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->setSpacing(4);
@@ -84,7 +93,7 @@ QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)
 QPushButton* plainButton(QWidget* content)
 {
     auto* button = new ContentButton;
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; text-align: left; padding: 0; }"));
+    ui::setStyleRole(button, QStringLiteral("brain-plain-button"));
     auto* layout = new QHBoxLayout(button);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(content);
@@ -95,9 +104,7 @@ QPushButton* plainButton(QWidget* content)
 QLabel* badge(const QString& text)
 {
     QLabel* result = label(text, font(11, QFont::Medium));
-    QColor fill = toneColor(Tone::accent);
-    fill.setAlphaF(0.1F);
-    result->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; padding: 2px 4px;").arg(cssColor(fill)));
+    ui::setStyleRole(result, QStringLiteral("brain-badge"));
     return result;
 }
 
@@ -107,8 +114,8 @@ QLabel* symbol(const QString& name, int size, Tone tone)
     result->setObjectName(QStringLiteral("symbol-") + name);
     result->setProperty("symbol", name);
     result->setFixedWidth(size + 4);
-    result->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(toneColor(tone))));
-    // In the label's text colour, the tone its sheet gives it.
+    design::setTextTone(result, textTone(tone));
+    // In the label's text colour, the tone the style sheet gives it.
     symbols::setLabelSymbol(result, name, size);
     return result;
 }

@@ -5,6 +5,7 @@
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
@@ -114,9 +115,8 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
         button->setToolTip(brainText(tip));
         button->setAccessibleName(brainText(tip));
         button->setEnabled(!acting);
-        const QColor fill = accent ? brainui::toneColor(Tone::accent, this) : QColor(0, 0, 0, 13);
-        button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 15px; background: %1; }")
-                                  .arg(fill.name(QColor::HexArgb)));
+        button->setProperty("accent", accent);
+        ui::setStyleRole(button, QStringLiteral("review-circle"));
         row->addWidget(button);
         return button;
     };

@@ -36,10 +36,10 @@ QToolButton* iconButton(const QString& name, const QString& symbol, QWidget* par
 } // namespace
 
 AskAnythingAnswerView::AskAnythingAnswerView(
-    LanguageManager& language, Defaults& defaults, ClipboardWriter& clipboard, QWidget* parent)
+    LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
     , m_clipboard(clipboard)
 {
     setObjectName(QStringLiteral("ask-anything-view"));
@@ -88,8 +88,6 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     auto* card = new QWidget(this);
     card->setObjectName(QStringLiteral("ask-anything-answer-card"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#ask-anything-answer-card { background: palette(base); border-radius: 12px; }"));
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);
@@ -165,10 +163,9 @@ void AskAnythingAnswerView::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const QColor accent
-        = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
-    const QString accentStyle = QStringLiteral("color: %1;").arg(accent.name());
+        = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
     symbols::setLabelSymbol(m_stars, QStringLiteral("sparkles"), 18, accent);
-    m_answerStar->setStyleSheet(accentStyle);
+    design::setTextTone(m_answerStar, design::TextTone::accent);
     m_answerTitle->setText(Translations::in(language).translate("AskAnythingAnswerView", "Answer"));
     m_question->setText(m_content.question);
     const bool waiting = m_content.answer.isEmpty() && m_content.isStreaming;
@@ -189,7 +186,7 @@ void AskAnythingAnswerView::paintEvent(QPaintEvent*)
     QColor fill = palette().color(QPalette::Window);
     fill.setAlpha(245);
     painter.fillPath(shape, fill);
-    painter.setPen(QPen(QColor(255, 255, 255, 66), 0.7));
+    painter.setPen(QPen(design::onOverlay(66), 0.7));
     painter.drawPath(shape);
 }
 

@@ -9,7 +9,7 @@ class QToolButton;
 namespace vell {
 
 class ClipboardWriter;
-class Defaults;
+class AppSettings;
 class LanguageManager;
 
 // The Ask Anything panel's content: the header with the close button, the
@@ -30,7 +30,7 @@ public:
     };
 
     AskAnythingAnswerView(
-        LanguageManager& language, Defaults& defaults, ClipboardWriter& clipboard, QWidget* parent = nullptr);
+        LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent = nullptr);
 
     void setContent(Content content);
     const Content& content() const { return m_content; }
@@ -48,7 +48,7 @@ private:
     void refresh();
 
     LanguageManager& m_language;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     ClipboardWriter& m_clipboard;
     Content m_content;
     QLabel* m_stars = nullptr;

@@ -8,13 +8,13 @@
 namespace vell {
 
 AskAnythingPanel::AskAnythingPanel(
-    LanguageManager& language, Defaults& defaults, ClipboardWriter& clipboard, QWidget* parent)
+    LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent)
     : FloatingPanel(QSize(AskAnythingAnswerView::kWidth, AskAnythingAnswerView::kHeight), true, parent)
 {
     setObjectName(QStringLiteral("ask-anything-panel"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new AskAnythingAnswerView(language, defaults, clipboard, this);
+    m_view = new AskAnythingAnswerView(language, appSettings, clipboard, this);
     layout->addWidget(m_view);
     centerOnScreen();
 }

@@ -6,7 +6,7 @@ namespace vell {
 
 class AskAnythingAnswerView;
 class ClipboardWriter;
-class Defaults;
+class AppSettings;
 class LanguageManager;
 
 // The floating panel of an Ask Anything answer, 820 x 440, centred on the
@@ -20,7 +20,7 @@ public:
     static constexpr int kFadeOutMs = 140;
 
     AskAnythingPanel(
-        LanguageManager& language, Defaults& defaults, ClipboardWriter& clipboard, QWidget* parent = nullptr);
+        LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent = nullptr);
 
     AskAnythingAnswerView& view() const { return *m_view; }
     static QPoint centredIn(const QRect& area);

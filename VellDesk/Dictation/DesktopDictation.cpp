@@ -19,7 +19,7 @@ namespace vell {
 DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     : QObject(parent)
 {
-    requireService(parts.defaults, "DesktopDictation", "defaults");
+    requireService(parts.appSettings, "DesktopDictation", "appSettings");
     requireService(parts.language, "DesktopDictation", "language");
     requireService(parts.permissions, "DesktopDictation", "permissions");
     requireService(parts.clipboard, "DesktopDictation", "clipboard");
@@ -41,8 +41,8 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     platform.clock = &clock;
     m_platform = std::make_unique<DesktopDictationPlatform>(std::move(platform));
 
-    m_manager = std::make_unique<DictationManager>(*m_platform, *m_hotkeys, *parts.defaults, *parts.language, clock);
-    m_panels = std::make_unique<DictationPanels>(*m_manager, *parts.language, *parts.defaults, *parts.clipboard);
+    m_manager = std::make_unique<DictationManager>(*m_platform, *m_hotkeys, *parts.appSettings, *parts.language, clock);
+    m_panels = std::make_unique<DictationPanels>(*m_manager, *parts.language, *parts.appSettings, *parts.clipboard);
     m_notifier = std::make_unique<FreedesktopNotifier>();
     m_panels->setNotifier(m_notifier.get());
 }

@@ -7,7 +7,7 @@ namespace vell {
 
 class AccessibilityReader;
 class ClipboardWriter;
-class Defaults;
+class AppSettings;
 class DesktopDictationPlatform;
 class DesktopSession;
 class DictationManager;
@@ -29,7 +29,7 @@ public:
     // Every part is required: a dictation made without one ends the process
     // with its name.
     struct Parts {
-        Defaults* defaults = nullptr;
+        AppSettings* appSettings = nullptr;
         LanguageManager* language = nullptr;
         PermissionProbe* permissions = nullptr;
         ClipboardWriter* clipboard = nullptr;

@@ -2,11 +2,14 @@
 
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationPageStyle.h"
+#include "Dictation/DictionaryWordsList.h"
+#include "Dictation/DictionaryWordsModel.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "Shell/DesignSystem.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>
@@ -26,11 +29,11 @@ using dictationui::plainLabel;
 using dictationui::sized;
 
 DictationDictionaryView::DictationDictionaryView(
-    DictationDictionaryStore& store, LanguageManager& language, Defaults& defaults, QWidget* parent)
+    DictationDictionaryStore& store, LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("dictionary-page"));
     // The page scrolls as a whole where the window is too short for its
@@ -82,8 +85,6 @@ DictationDictionaryView::DictationDictionaryView(
 
     m_warning = new QFrame(header);
     m_warning->setObjectName(QStringLiteral("dictionary-warning"));
-    m_warning->setStyleSheet(
-        QStringLiteral("#dictionary-warning { background: rgba(255, 149, 0, 26); border-radius: 8px; }"));
     auto* warningLayout = new QHBoxLayout(m_warning);
     warningLayout->setContentsMargins(10, 10, 10, 10);
     warningLayout->setSpacing(8);
@@ -151,20 +152,17 @@ DictationDictionaryView::DictationDictionaryView(
     m_emptyState->setObjectName(QStringLiteral("dictionary-empty-state"));
     page->addWidget(m_emptyState, 1);
 
-    auto* scroll = new QScrollArea(this);
-    m_scroll = scroll;
-    scroll->setObjectName(QStringLiteral("dictionary-scroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setMinimumHeight(120);
-    m_list = new QWidget(scroll);
-    m_list->setObjectName(QStringLiteral("dictionary-list"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(24, 0, 24, 0);
-    m_listLayout->setSpacing(0);
-    m_listLayout->addStretch();
-    scroll->setWidget(m_list);
-    page->addWidget(scroll, 1);
+    m_model = new DictionaryWordsModel(m_language, this);
+    m_list = new DictionaryWordsList(
+        *m_model,
+        [this] {
+            return design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(QApplication::palette()),
+                QApplication::palette());
+        },
+        this);
+    m_list->setMinimumHeight(120);
+    page->addWidget(m_list, 1);
+    connect(m_list, &DictionaryWordsList::removeRequested, this, &DictationDictionaryView::removeRow);
 
     connect(m_wordField, &QLineEdit::textChanged, this, &DictationDictionaryView::updateAddButton);
     connect(m_wordField, &QLineEdit::returnPressed, this, &DictationDictionaryView::addWord);
@@ -215,58 +213,24 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
 {
     auto* badge = plainLabel({}, parent, QStringLiteral("dictionary-badge"));
     badge->setProperty("replacement", replacement);
-    // The orange of a replacement is the deeper shade on light, so the badge's
-    // text keeps 4.5:1 on its own tint.
-    const ColorScheme scheme = design::schemeOf(QApplication::palette());
-    const QColor colour = replacement
-        ? (scheme == ColorScheme::dark ? QColor(255, 149, 0) : QColor(0x98, 0x59, 0x00))
-        : design::accentColor(design::currentAccent(m_defaults), scheme, QApplication::palette());
     QFont font = design::mono();
     font.setPointSize(9);
     font.setWeight(QFont::DemiBold);
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     badge->setFont(font);
-    QColor fill = colour;
-    fill.setAlphaF(0.08);
-    badge->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 4px; padding: 2px 6px; }")
-                             .arg(colour.name(), fill.name(QColor::HexArgb)));
+    ui::setStyleRole(badge, QStringLiteral("dictionary-badge"));
     badge->setText(
         text(replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS")));
     return badge;
 }
 
-QWidget* DictationDictionaryView::makeRow(const DictionaryWord& word)
+void DictationDictionaryView::removeRow(int row)
 {
-    auto* row = new QWidget(m_list);
-    row->setObjectName(QStringLiteral("dictionary-row"));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 4, 0, 4);
-    layout->setSpacing(8);
-    QLabel* wordLabel = plainLabel({}, row, QStringLiteral("dictionary-row-word"));
-    wordLabel->setText(QString::fromStdString(word.word));
-    wordLabel->setFont(sized(14));
-    layout->addWidget(wordLabel);
-    if (word.isReplacementRule()) {
-        auto* arrow = plainLabel({}, row);
-        arrow->setText(QStringLiteral("→"));
-        layout->addWidget(arrow);
-        QLabel* replacement = plainLabel({}, row, QStringLiteral("dictionary-row-replacement"));
-        replacement->setText(QString::fromStdString(*word.replacement));
-        replacement->setFont(sized(14));
-        layout->addWidget(replacement);
+    // The store's change takes the row away: the word is copied first.
+    if (const DictionaryWord* shown = m_model->wordAt(row)) {
+        const DictionaryWord removed = *shown;
+        m_store.deleteWord(removed);
     }
-    layout->addWidget(makeBadge(word.isReplacementRule(), row));
-    layout->addStretch();
-    auto* remove = new QToolButton(row);
-    remove->setObjectName(QStringLiteral("dictionary-row-remove"));
-    remove->setAutoRaise(true);
-    remove->setIcon(symbols::icon(QStringLiteral("xmark")));
-    remove->setText(QStringLiteral("×"));
-    remove->setToolTip(text(QT_TRANSLATE_NOOP("Dictation", "Remove word")));
-    layout->addWidget(remove);
-    const DictionaryWord removed = word;
-    connect(remove, &QToolButton::clicked, this, [this, removed] { m_store.deleteWord(removed); });
-    return row;
 }
 
 void DictationDictionaryView::retranslate()
@@ -289,6 +253,7 @@ void DictationDictionaryView::retranslate()
     m_hint->setText(
         text(QT_TRANSLATE_NOOP("Dictation", "Leave the right field empty to add a vocabulary booster only.")));
     m_searchField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Search dictionary...")));
+    m_list->setRemoveHelp(text(QT_TRANSLATE_NOOP("Dictation", "Remove word")));
     rebuild();
 }
 
@@ -307,11 +272,13 @@ void DictationDictionaryView::rebuild()
                 .arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
-    ui::clearLayout(m_listLayout, 1);
-    const std::vector<DictionaryWord> shown = filteredWords();
-    const bool empty = shown.empty();
+    std::vector<DictionaryWordRow> rows;
+    for (DictionaryWord& word : filteredWords())
+        rows.emplace_back(std::move(word));
+    const bool empty = rows.empty();
+    m_model->replaceRows(std::move(rows));
     m_emptyState->setVisible(empty);
-    m_scroll->setVisible(!empty);
+    m_list->setVisible(!empty);
     if (count == 0) {
         m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Words Yet")));
         m_emptyState->setIconName(QStringLiteral("book"));
@@ -322,9 +289,6 @@ void DictationDictionaryView::rebuild()
         m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
         m_emptyState->setDescription(text(QT_TRANSLATE_NOOP("Dictation", "No words match your search.")));
     }
-    int at = 0;
-    for (const DictionaryWord& word : shown)
-        m_listLayout->insertWidget(at++, makeRow(word));
 }
 
 } // namespace vell

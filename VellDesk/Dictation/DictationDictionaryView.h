@@ -12,9 +12,11 @@ class QVBoxLayout;
 namespace vell {
 
 class ContentUnavailableViewCompat;
-class Defaults;
+class AppSettings;
 class DictationDictionaryStore;
 class LanguageManager;
+class DictionaryWordsList;
+class DictionaryWordsModel;
 struct DictionaryWord;
 
 // The personal dictionary page: the words with their bias or replacement
@@ -25,24 +27,26 @@ class DictationDictionaryView final : public QWidget {
 public:
     static constexpr int kWarnAboveCount = 30;
 
-    DictationDictionaryView(
-        DictationDictionaryStore& store, LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+    DictationDictionaryView(DictationDictionaryStore& store, LanguageManager& language, AppSettings& appSettings,
+        QWidget* parent = nullptr);
 
     // The words the list shows for the current search text, in store order.
     std::vector<DictionaryWord> filteredWords() const;
     void addWord();
+    DictionaryWordsList* list() const { return m_list; }
+    DictionaryWordsModel* wordsModel() const { return m_model; }
 
 private:
     void retranslate();
     void rebuild();
     void updateAddButton();
-    QWidget* makeRow(const DictionaryWord& word);
+    void removeRow(int row);
     QLabel* makeBadge(bool replacement, QWidget* parent) const;
     QString text(const char* source) const;
 
     DictationDictionaryStore& m_store;
     LanguageManager& m_language;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;
     QLabel* m_biasLegendBadge = nullptr;
@@ -59,9 +63,8 @@ private:
     QLineEdit* m_searchField = nullptr;
     ContentUnavailableViewCompat* m_emptyState = nullptr;
     QLabel* m_unreadableNotice = nullptr;
-    QWidget* m_scroll = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
+    DictionaryWordsModel* m_model = nullptr;
+    DictionaryWordsList* m_list = nullptr;
 };
 
 } // namespace vell

@@ -1,6 +1,8 @@
 #include "Dictation/DictationHistoryView.h"
 
+#include "Dictation/DictationHistoryList.h"
 #include "Dictation/DictationHistoryPresenter.h"
+#include "Dictation/DictationHistoryRowsModel.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Async/Clock.h"
@@ -11,6 +13,7 @@
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QFrame>
@@ -19,8 +22,6 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -38,13 +39,6 @@ namespace {
 QDateTime localTime(Timestamp time)
 {
     return dictationfiles::toDateTime(time).toLocalTime();
-}
-
-void setCopied(QPushButton* button, bool copied)
-{
-    button->setProperty("copied", copied);
-    button->setIcon(symbols::icon(copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc")));
-    button->setStyleSheet(copied ? QStringLiteral("QPushButton { color: #34c759; }") : QString());
 }
 
 } // namespace
@@ -123,23 +117,12 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     m_emptyState = new ContentUnavailableViewCompat(QString(), QString(), std::nullopt, this);
     m_emptyState->setObjectName(QStringLiteral("history-empty-state"));
     page->addWidget(m_emptyState, 1);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("history-scroll"));
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_list = new QWidget(m_scroll);
-    m_list->setObjectName(QStringLiteral("history-list"));
-    m_listLayout = new QVBoxLayout(m_list);
-    m_listLayout->setContentsMargins(0, 0, 0, 0);
-    m_listLayout->setSpacing(0);
-    m_listLayout->addStretch();
-    m_scroll->setWidget(m_list);
-    page->addWidget(m_scroll, 1);
+    m_model = new DictationHistoryRowsModel(m_language, this);
+    m_rowsList = new DictationHistoryList(*m_model, this);
+    page->addWidget(m_rowsList, 1);
 
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
-            appendRows();
-    });
+    connect(m_rowsList, &DictationHistoryList::copyRequested, this, &DictationHistoryView::copyRow);
+    connect(m_rowsList, &DictationHistoryList::deleteRequested, this, &DictationHistoryView::deleteRow);
     connect(m_clearAll, &QPushButton::clicked, this, &DictationHistoryView::clearAll);
     connect(m_searchField, &QLineEdit::textChanged, this, &DictationHistoryView::rebuild);
     connect(&m_store, &DictationHistoryStore::entriesChanged, this, &DictationHistoryView::rebuild);
@@ -217,6 +200,8 @@ void DictationHistoryView::retranslate()
     m_statLabels[2]->setText(text(QT_TRANSLATE_NOOP("Dictation", "day streak")));
     m_clearAll->setText(text(QT_TRANSLATE_NOOP("Dictation", "Clear All")));
     m_searchField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Search dictations...")));
+    m_rowsList->setButtonHelp(
+        text(QT_TRANSLATE_NOOP("Dictation", "Copy to clipboard")), text(QT_TRANSLATE_NOOP("Dictation", "Delete")));
     rebuild();
 }
 
@@ -234,13 +219,17 @@ void DictationHistoryView::rebuild()
                 .arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
-    ui::clearLayout(m_listLayout, 1);
-    m_groups = groups();
-    m_groupIndex = 0;
-    m_entryIndex = 0;
-    const bool empty = m_groups.empty();
+    std::vector<DictationHistoryRow> rows;
+    rows.reserve(m_store.entries().size() + 8);
+    for (DayGroup& group : groups()) {
+        rows.push_back(DictationHistoryRow::header(group.date, std::move(group.label)));
+        for (DictationHistoryEntry& entry : group.entries)
+            rows.push_back(DictationHistoryRow::of(std::move(entry)));
+    }
+    const bool empty = rows.empty();
+    m_model->replaceRows(std::move(rows));
     m_emptyState->setVisible(empty);
-    m_scroll->setVisible(!empty);
+    m_rowsList->setVisible(!empty);
     if (m_searchField->text().isEmpty()) {
         m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Dictations Yet")));
         m_emptyState->setIconName(QStringLiteral("mic"));
@@ -251,86 +240,32 @@ void DictationHistoryView::rebuild()
         m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
         m_emptyState->setDescription(text(QT_TRANSLATE_NOOP("Dictation", "No dictations match your search.")));
     }
-    appendRows();
 }
 
-void DictationHistoryView::appendRows()
+void DictationHistoryView::copyRow(int row)
 {
-    int built = 0;
-    while (built < kRowBatch && m_groupIndex < m_groups.size()) {
-        const DayGroup& group = m_groups[m_groupIndex];
-        const int at = m_listLayout->count() - 1;
-        if (m_entryIndex == 0) {
-            QLabel* header = plainLabel({}, m_list, QStringLiteral("history-section-header"));
-            header->setText(group.label);
-            header->setFont(sized(12, QFont::Medium));
-            header->setContentsMargins(24, 16, 24, 4);
-            m_listLayout->insertWidget(at, header);
-        }
-        m_listLayout->insertWidget(m_listLayout->count() - 1, makeRow(group.entries[m_entryIndex]));
-        ++built;
-        if (++m_entryIndex == group.entries.size()) {
-            ++m_groupIndex;
-            m_entryIndex = 0;
-        }
-    }
-}
-
-QWidget* DictationHistoryView::makeRow(const DictationHistoryEntry& entry)
-{
-    auto* row = new QWidget(m_list);
-    row->setObjectName(QStringLiteral("history-row"));
-    row->setProperty("entryId", QString::fromStdString(entry.id.toString()));
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(24, 12, 24, 12);
-    layout->setSpacing(12);
-    QLabel* time = plainLabel({}, row, QStringLiteral("history-row-time"));
-    time->setText(design::formatDate(
-        localTime(entry.timestamp), design::DateStyle::none, design::DateStyle::shortStyle, m_language.current()));
-    QFont mono = design::mono();
-    mono.setPointSize(13);
-    time->setFont(mono);
-    // One column for every row, as wide as the longest time the format makes.
-    const QFontMetrics timeMetrics(mono);
-    time->setFixedWidth(
-        std::max(timeMetrics.horizontalAdvance(QStringLiteral("00:00 PM")), timeMetrics.horizontalAdvance(time->text()))
-        + 2);
-    layout->addWidget(time, 0, Qt::AlignTop);
-    QLabel* body = plainLabel({}, row, QStringLiteral("history-row-text"));
-    const QString shown = QString::fromStdString(entry.displayText());
-    body->setText(shown);
-    body->setWordWrap(true);
-    body->setFont(sized(14));
-    // At most four lines.
-    body->setMaximumHeight(QFontMetrics(body->font()).lineSpacing() * 4);
-    layout->addWidget(body, 1, Qt::AlignTop);
-    auto* copyButton = new QPushButton(row);
-    copyButton->setObjectName(QStringLiteral("history-row-copy"));
-    copyButton->setFlat(true);
-    copyButton->setToolTip(text(QT_TRANSLATE_NOOP("Dictation", "Copy to clipboard")));
-    setCopied(copyButton, false);
-    auto* deleteButton = new QPushButton(row);
-    deleteButton->setObjectName(QStringLiteral("history-row-delete"));
-    deleteButton->setFlat(true);
-    deleteButton->setIcon(symbols::icon(QStringLiteral("trash")));
-    deleteButton->setToolTip(text(QT_TRANSLATE_NOOP("Dictation", "Delete")));
-    layout->addWidget(copyButton, 0, Qt::AlignTop);
-    layout->addWidget(deleteButton, 0, Qt::AlignTop);
-    connect(copyButton, &QPushButton::clicked, this, [this, copyButton, shown] { copy(copyButton, shown); });
-    const Uuid id = entry.id;
-    connect(deleteButton, &QPushButton::clicked, this, [this, id] { m_store.deleteEntry(id); });
-    return row;
-}
-
-void DictationHistoryView::copy(QPushButton* button, const QString& shown)
-{
-    m_clipboard.setText(shown);
-    setCopied(button, true);
-    QPointer<QPushButton> guard(button);
-    m_clock.scheduleAfter(kCopiedMarkDuration, [guard] {
+    const DictationHistoryEntry* entry = m_model->entryAt(row);
+    if (!entry)
+        return;
+    m_clipboard.setText(QString::fromStdString(entry->displayText()));
+    const Uuid id = entry->id;
+    m_model->setCopied(id, true);
+    // Each press puts the mark away 1.5 s later.
+    QPointer<DictationHistoryRowsModel> guard(m_model);
+    m_clock.scheduleAfter(kCopiedMarkDuration, [guard, id] {
         if (guard)
-            setCopied(guard, false);
+            guard->setCopied(id, false);
     });
+}
+
+void DictationHistoryView::deleteRow(int row)
+{
+    const DictationHistoryEntry* entry = m_model->entryAt(row);
+    if (!entry)
+        return;
+    // The store's change takes the row away.
+    const Uuid id = entry->id;
+    m_store.deleteEntry(id);
 }
 
 void DictationHistoryView::clearAll()

@@ -12,27 +12,27 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QScrollArea;
-class QVBoxLayout;
 
 namespace vell {
 
 class ClipboardWriter;
 class Clock;
 class ContentUnavailableViewCompat;
+class DictationHistoryList;
 class DictationHistoryPresenter;
+class DictationHistoryRowsModel;
 class DictationHistoryStore;
 class LanguageManager;
 
 // The dictation history page: every dictation grouped by day, newest first,
 // the three figures of the whole history, a search, copy and delete on each
-// row and "Clear All" in the header. Rows are built in batches as the list
-// scrolls. Widgets are named for tests ("history-...").
+// row and "Clear All" in the header. The list takes each change row by row
+// and lays its rows out a batch at a time. Widgets are named for tests
+// ("history-...").
 class DictationHistoryView final : public QWidget {
     Q_OBJECT
 public:
     using WallClock = std::function<QDateTime()>;
-    static constexpr int kRowBatch = 100;
     static constexpr auto kCopiedMarkDuration = std::chrono::milliseconds(1500);
 
     // One calendar day of the list.
@@ -50,13 +50,14 @@ public:
     // 999, then "1.0K" from 1000 on.
     static QString formatTotalWords(std::int64_t words);
     QString countLine() const;
+    DictationHistoryList* list() const { return m_rowsList; }
+    DictationHistoryRowsModel* rowsModel() const { return m_model; }
 
 private:
     void retranslate();
     void rebuild();
-    void appendRows();
-    QWidget* makeRow(const DictationHistoryEntry& entry);
-    void copy(QPushButton* button, const QString& text);
+    void copyRow(int row);
+    void deleteRow(int row);
     void clearAll();
     QString text(const char* source) const;
 
@@ -74,13 +75,8 @@ private:
     QLineEdit* m_searchField = nullptr;
     ContentUnavailableViewCompat* m_emptyState = nullptr;
     QLabel* m_unreadableNotice = nullptr;
-    QScrollArea* m_scroll = nullptr;
-    QWidget* m_list = nullptr;
-    QVBoxLayout* m_listLayout = nullptr;
-    // The groups of the last rebuild and how many of their rows exist.
-    std::vector<DayGroup> m_groups;
-    std::size_t m_groupIndex = 0;
-    std::size_t m_entryIndex = 0;
+    DictationHistoryRowsModel* m_model = nullptr;
+    DictationHistoryList* m_rowsList = nullptr;
     bool m_clearing = false;
 };
 

@@ -2,7 +2,7 @@
 
 #include "Dictation/DictationFiles.h"
 #include "Dictation/DictationLog.h"
-#include "Foundation/Defaults.h"
+#include "Settings/AppSettings.h"
 
 #include <QStringList>
 #include <string>
@@ -14,11 +14,11 @@ namespace {
 const QString kMulti = QStringLiteral("multi");
 } // namespace
 
-DictationLanguageStore::DictationLanguageStore(Defaults& defaults, QObject* parent)
+DictationLanguageStore::DictationLanguageStore(AppSettings& appSettings, QObject* parent)
     : QObject(parent)
-    , m_selected(loadLanguages(defaults))
+    , m_selected(loadLanguages(appSettings))
 {
-    saveLanguages(m_selected, defaults);
+    saveLanguages(m_selected, appSettings);
 }
 
 std::optional<QString> DictationLanguageStore::normalizedCode(const std::optional<QString>& code)
@@ -43,12 +43,12 @@ DictationLanguageStore::Codes DictationLanguageStore::normalizedCodes(const Code
     return normal;
 }
 
-DictationLanguageStore::Codes DictationLanguageStore::loadLanguages(const Defaults& defaults)
+DictationLanguageStore::Codes DictationLanguageStore::loadLanguages(const AppSettings& appSettings)
 {
-    const QVariant stored = defaults.value(QString::fromLatin1(kLanguagesKey));
-    if (stored.typeId() == QMetaType::QByteArray) {
+    const QByteArray stored = appSettings.dictationLanguages();
+    if (!stored.isEmpty()) {
         try {
-            const auto list = json::decode<std::vector<std::string>>(stored.toByteArray());
+            const auto list = json::decode<std::vector<std::string>>(stored);
             Codes codes;
             for (const std::string& code : list)
                 codes.insert(QString::fromStdString(code));
@@ -57,43 +57,43 @@ DictationLanguageStore::Codes DictationLanguageStore::loadLanguages(const Defaul
             // Not an array of strings: the legacy key decides.
         }
     }
-    const std::optional<QString> legacy = defaults.stringValue(QString::fromLatin1(kLegacyKey));
-    if (!legacy || legacy->isEmpty() || *legacy == kMulti)
+    const QString legacy = appSettings.transcriptionLanguage();
+    if (legacy.isEmpty() || legacy == kMulti)
         return {};
-    return normalizedCodes({ *legacy });
+    return normalizedCodes({ legacy });
 }
 
-void DictationLanguageStore::saveLanguages(const Codes& codes, Defaults& defaults)
+void DictationLanguageStore::saveLanguages(const Codes& codes, AppSettings& appSettings)
 {
     std::vector<std::string> sorted;
     for (const QString& code : codes)
         sorted.push_back(code.toStdString());
     try {
-        defaults.setValue(QString::fromLatin1(kLanguagesKey), dictationfiles::encodeFile(sorted));
+        appSettings.setDictationLanguages(dictationfiles::encodeFile(sorted));
     } catch (const std::exception&) {
         // Left as it was.
     }
-    defaults.setValue(QString::fromLatin1(kLegacyKey), codes.size() == 1 ? *codes.begin() : kMulti);
+    appSettings.setTranscriptionLanguage(codes.size() == 1 ? *codes.begin() : kMulti);
 }
 
-void DictationLanguageStore::setSelectedLanguages(const Codes& codes, Defaults& defaults)
+void DictationLanguageStore::setSelectedLanguages(const Codes& codes, AppSettings& appSettings)
 {
     m_selected = normalizedCodes(codes);
     Q_EMIT selectedLanguagesChanged();
-    saveLanguages(m_selected, defaults);
+    saveLanguages(m_selected, appSettings);
     QStringList joined(m_selected.begin(), m_selected.end());
     qCInfo(dictationlog::language, "Dictation languages updated: %s", qUtf8Printable(joined.join(QLatin1Char(','))));
 }
 
-void DictationLanguageStore::selectLanguage(const QString& code, Defaults& defaults)
+void DictationLanguageStore::selectLanguage(const QString& code, AppSettings& appSettings)
 {
     const std::optional<QString> normal = normalizedCode(code);
     if (!normal)
         return;
     if (m_selected == Codes { *normal })
-        setSelectedLanguages({}, defaults);
+        setSelectedLanguages({}, appSettings);
     else
-        setSelectedLanguages({ *normal }, defaults);
+        setSelectedLanguages({ *normal }, appSettings);
 }
 
 QString DictationLanguageStore::singleSelectedLanguage() const
@@ -106,9 +106,9 @@ QString DictationLanguageStore::providerLanguage() const
     return normalizedCode(singleSelectedLanguage()).value_or(kMulti);
 }
 
-QString DictationLanguageStore::legacyProviderLanguage(const Defaults& defaults)
+QString DictationLanguageStore::legacyProviderLanguage(const AppSettings& appSettings)
 {
-    return normalizedCode(defaults.stringValue(QString::fromLatin1(kLegacyKey))).value_or(kMulti);
+    return normalizedCode(appSettings.transcriptionLanguage()).value_or(kMulti);
 }
 
 } // namespace vell

@@ -7,7 +7,7 @@
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // The spoken language dictation expects: automatic (no code; the provider
 // detects it, sent as "multi") or exactly one trimmed, lower-case code. Kept
@@ -17,11 +17,9 @@ class DictationLanguageStore final : public QObject {
     Q_OBJECT
 public:
     using Codes = std::set<QString>;
-    static constexpr const char* kLanguagesKey = "dictationLanguages";
-    static constexpr const char* kLegacyKey = "transcriptionLanguage";
 
     // Reads the choice (migrating from the legacy key) and writes both keys back.
-    explicit DictationLanguageStore(Defaults& defaults, QObject* parent = nullptr);
+    explicit DictationLanguageStore(AppSettings& appSettings, QObject* parent = nullptr);
 
     const Codes& selectedLanguages() const { return m_selected; }
     // The one selected code, else empty.
@@ -30,18 +28,18 @@ public:
     QString providerLanguage() const;
 
     // Normalises, publishes, saves and logs.
-    void setSelectedLanguages(const Codes& codes, Defaults& defaults);
+    void setSelectedLanguages(const Codes& codes, AppSettings& appSettings);
     // A tap on a language: selects it, or back to automatic when it was selected.
-    void selectLanguage(const QString& code, Defaults& defaults);
+    void selectLanguage(const QString& code, AppSettings& appSettings);
 
-    static Codes loadLanguages(const Defaults& defaults);
-    static void saveLanguages(const Codes& codes, Defaults& defaults);
+    static Codes loadLanguages(const AppSettings& appSettings);
+    static void saveLanguages(const Codes& codes, AppSettings& appSettings);
     // Trimmed and lower-cased; none for nothing, blank, "multi" and "auto".
     static std::optional<QString> normalizedCode(const std::optional<QString>& code);
     // One code stays; none, or two different ones, mean automatic.
     static Codes normalizedCodes(const Codes& codes);
     // The provider language read from "transcriptionLanguage" alone.
-    static QString legacyProviderLanguage(const Defaults& defaults);
+    static QString legacyProviderLanguage(const AppSettings& appSettings);
 
 Q_SIGNALS:
     void selectedLanguagesChanged();

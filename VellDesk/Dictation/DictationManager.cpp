@@ -26,26 +26,25 @@ DictationAudioSendCounter::Counts DictationAudioSendCounter::read() const
     return m_counts;
 }
 
-DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyManager& hotkeys, Defaults& defaults,
+DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyManager& hotkeys, AppSettings& appSettings,
     LanguageManager& language, Clock& clock, QObject* parent)
     : DictationEngine(parent)
     , m_platform(platform)
     , m_hotkeys(hotkeys)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
     , m_language(language)
     , m_clock(clock)
-    , m_translationStore(std::make_unique<TranslationLanguageStore>(defaults, language.current()))
+    , m_translationStore(std::make_unique<TranslationLanguageStore>(appSettings, language.current()))
 {
-    m_hotkeyChoice = defaults.stringValue(key(kHotkeyKey)).value_or(QStringLiteral("right_command"));
-    m_handsFreeHotkeyChoice = defaults.stringValue(key(kHandsFreeKey)).value_or(QString());
-    if (const auto level = defaults.stringValue(key(kCleanupLevelKey)))
-        m_cleanupLevel = *level;
-    else if (defaults.hasStoredObject(key(kLegacyCleanupKey)))
-        m_cleanupLevel = defaults.boolValue(key(kLegacyCleanupKey)) ? QStringLiteral("light") : QStringLiteral("none");
+    using Key = AppSettings::Key;
+    m_hotkeyChoice = appSettings.dictationHotkey();
+    m_handsFreeHotkeyChoice = appSettings.dictationHandsFreeHotkey();
+    if (appSettings.isSet(Key::dictationCleanupLevel) || !appSettings.isStored(Key::dictationAICleanup))
+        m_cleanupLevel = appSettings.dictationCleanupLevel();
     else
-        m_cleanupLevel = QStringLiteral("light");
-    m_contextAwareFormatting = defaults.hasStoredObject(key(kContextKey)) ? defaults.boolValue(key(kContextKey)) : true;
-    m_isFeatureEnabled = defaults.hasStoredObject(key(kEnabledKey)) ? defaults.boolValue(key(kEnabledKey)) : true;
+        m_cleanupLevel = appSettings.dictationAICleanup() ? QStringLiteral("light") : QStringLiteral("none");
+    m_contextAwareFormatting = appSettings.dictationContextAwareFormatting();
+    m_isFeatureEnabled = appSettings.dictationEnabled();
     wireHotkeyCallbacks();
 }
 
@@ -123,29 +122,26 @@ void DictationManager::wireHotkeyCallbacks()
 
 // ---- Settings ----
 
-void DictationManager::storeString(const char* name, const QString& oldValue, const QString& newValue)
-{
-    if (oldValue != newValue)
-        m_defaults.setValue(key(name), newValue);
-}
-
 void DictationManager::setHotkeyChoice(const QString& choice)
 {
-    storeString(kHotkeyKey, m_hotkeyChoice, choice);
+    if (choice != m_hotkeyChoice)
+        m_appSettings.setDictationHotkey(choice);
     m_hotkeyChoice = choice;
     Q_EMIT changed();
 }
 
 void DictationManager::setHandsFreeHotkeyChoice(const QString& choice)
 {
-    storeString(kHandsFreeKey, m_handsFreeHotkeyChoice, choice);
+    if (choice != m_handsFreeHotkeyChoice)
+        m_appSettings.setDictationHandsFreeHotkey(choice);
     m_handsFreeHotkeyChoice = choice;
     Q_EMIT changed();
 }
 
 void DictationManager::setCleanupLevel(const QString& level)
 {
-    storeString(kCleanupLevelKey, m_cleanupLevel, level);
+    if (level != m_cleanupLevel)
+        m_appSettings.setDictationCleanupLevel(level);
     m_cleanupLevel = level;
     Q_EMIT changed();
 }
@@ -153,7 +149,7 @@ void DictationManager::setCleanupLevel(const QString& level)
 void DictationManager::setContextAwareFormattingEnabled(bool enabled)
 {
     if (enabled != m_contextAwareFormatting)
-        m_defaults.setValue(key(kContextKey), enabled);
+        m_appSettings.setDictationContextAwareFormatting(enabled);
     m_contextAwareFormatting = enabled;
     Q_EMIT changed();
 }
@@ -163,7 +159,7 @@ void DictationManager::setFeatureEnabled(bool enabled)
     if (enabled == m_isFeatureEnabled)
         return;
     m_isFeatureEnabled = enabled;
-    m_defaults.setValue(key(kEnabledKey), enabled);
+    m_appSettings.setDictationEnabled(enabled);
     refreshHotkeyMonitoring();
     if (enabled) {
         scheduleSessionConfigPrefetch(QStringLiteral("feature_enabled"));
@@ -335,8 +331,7 @@ QString DictationManager::currentDictationLanguage() const
     if (m_stores.language)
         code = DictationLanguageStore::normalizedCode(m_stores.language->singleSelectedLanguage());
     else
-        code = DictationLanguageStore::normalizedCode(
-            m_defaults.stringValue(QString::fromLatin1(DictationLanguageStore::kLegacyKey)));
+        code = DictationLanguageStore::normalizedCode(m_appSettings.transcriptionLanguage());
     return code.value_or(QStringLiteral("multi"));
 }
 

@@ -19,7 +19,7 @@
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 class DictationDictionaryStore;
 class DictationHistoryStore;
 class DictationLanguageStore;
@@ -75,7 +75,7 @@ public:
         DictationLanguageStore* language = nullptr;
     };
 
-    DictationManager(DictationPlatform& platform, GlobalHotkeyManager& hotkeys, Defaults& defaults,
+    DictationManager(DictationPlatform& platform, GlobalHotkeyManager& hotkeys, AppSettings& appSettings,
         LanguageManager& language, Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~DictationManager() override;
 
@@ -214,11 +214,10 @@ private:
     QCoro::Task<void> refreshLoop(RealtimeTranscriptionSessionConfigVault::Key key, CancellationToken token);
     QCoro::Task<void> durationLoop(CancellationToken token);
     void wireHotkeyCallbacks();
-    void storeString(const char* key, const QString& oldValue, const QString& newValue);
 
     DictationPlatform& m_platform;
     GlobalHotkeyManager& m_hotkeys;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     LanguageManager& m_language;
     Clock& m_clock;
     Stores m_stores;

@@ -21,31 +21,20 @@
 #include "Dictation/TranslationLanguageStore.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Realtime/ProviderError.h"
 #include "Realtime/ProviderSession.h"
 #include "Realtime/RealtimeTranscriptCandidateSelector.h"
+#include "Settings/AppSettings.h"
 
 #include <cmath>
 
 namespace vell::dictationmanager {
 
-inline constexpr auto kHotkeyKey = "dictationHotkey";
-inline constexpr auto kHandsFreeKey = "dictationHandsFreeHotkey";
-inline constexpr auto kCleanupLevelKey = "dictationCleanupLevel";
-inline constexpr auto kLegacyCleanupKey = "dictationAICleanup";
-inline constexpr auto kContextKey = "dictationContextAwareFormatting";
-inline constexpr auto kEnabledKey = "dictationEnabled";
 inline constexpr auto kProvider = "deepgram";
 inline constexpr auto kModel = "nova-3";
-
-inline QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
 
 inline void breadcrumb(const QString& message, CrashLevel level, const QVariantMap& data = {})
 {

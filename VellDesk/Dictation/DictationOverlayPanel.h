@@ -4,7 +4,7 @@
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 class DictationOverlayView;
 class LanguageManager;
 
@@ -18,7 +18,7 @@ public:
     static constexpr int kFadeOutMs = 150;
     static constexpr int kTopMargin = 12;
 
-    DictationOverlayPanel(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+    DictationOverlayPanel(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
 
     DictationOverlayView& view() const { return *m_view; }
     // Where the pill goes in an available area.

@@ -2,9 +2,9 @@
 
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
+#include "Settings/AppSettings.h"
 #include "Shell/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
@@ -89,10 +89,10 @@ QString accessibilityRestartHint(SupportedLanguage language)
         "with the minus button.");
 }
 
-DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent)
+DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("dictation-overlay-view"));
     setFixedSize(kWidth, kHeight);
@@ -115,12 +115,10 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     m_stateLabel->setObjectName(QStringLiteral("dictation-overlay-state"));
     m_stateLabel->setTextFormat(Qt::PlainText);
     m_stateLabel->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
-    m_stateLabel->setStyleSheet(QStringLiteral("color: white;"));
     m_interim = new ElidingLabel(this);
     m_interim->setObjectName(QStringLiteral("dictation-overlay-interim"));
     m_interim->setTextFormat(Qt::PlainText);
     m_interim->setFont(FloatingPanel::systemFont(11, QFont::Normal));
-    m_interim->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 179);"));
     // One line: what still does not fit is cut at the tail when drawn.
     m_interim->setWordWrap(false);
     m_interim->setMinimumWidth(0);
@@ -129,7 +127,6 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     m_message->setObjectName(QStringLiteral("dictation-overlay-message"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setFont(FloatingPanel::systemFont(11, QFont::Normal));
-    m_message->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 217);"));
     m_message->setWordWrap(true);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addStretch();
@@ -145,7 +142,6 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSize(13);
     m_time->setFont(mono);
-    m_time->setStyleSheet(QStringLiteral("color: rgba(255, 255, 255, 153);"));
     row->addWidget(m_time, 0, Qt::AlignVCenter);
 
     m_badge = new QLabel(this);
@@ -156,14 +152,11 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, Defaults& 
 
     m_cancel = new QToolButton(this);
     m_cancel->setObjectName(QStringLiteral("dictation-overlay-cancel-button"));
-    m_cancel->setIcon(symbols::icon(QStringLiteral("xmark"), QColor(255, 255, 255, 153)));
+    m_cancel->setIcon(symbols::icon(QStringLiteral("xmark"), design::onOverlay(153)));
     m_cancel->setIconSize(QSize(9, 9));
     m_cancel->setFixedSize(20, 20);
     m_cancel->setFocusPolicy(Qt::NoFocus);
     m_cancel->setAutoRaise(true);
-    m_cancel->setStyleSheet(QStringLiteral("QToolButton { color: rgba(255, 255, 255, 153); font-size: 10pt; "
-                                           "font-weight: bold; background: rgba(255, 255, 255, 38); border: none; "
-                                           "border-radius: 10px; }"));
     connect(m_cancel, &QToolButton::clicked, this, &DictationOverlayView::cancelRequested);
     row->addWidget(m_cancel, 0, Qt::AlignVCenter);
 
@@ -229,19 +222,19 @@ QString DictationOverlayView::elapsedText(double seconds)
 QColor DictationOverlayView::dotColor() const
 {
     if (m_content.error)
-        return QColor(255, 59, 48);
+        return design::signalRed();
     switch (m_content.state) {
     case State::idle:
-        return QColor(142, 142, 147);
+        return design::gray();
     case State::connecting:
-        return QColor(255, 204, 0);
+        return design::yellow();
     case State::listening:
-        return QColor(255, 59, 48);
+        return design::signalRed();
     case State::processing:
     case State::inserting:
         break;
     }
-    return design::accentColor(design::currentAccent(m_defaults), ColorScheme::dark, palette());
+    return design::accentColor(design::currentAccent(m_appSettings), ColorScheme::dark, palette());
 }
 
 QColor DictationOverlayView::drawnDotColor() const
@@ -305,10 +298,6 @@ void DictationOverlayView::refresh()
     m_time->setText(elapsedText(m_content.dictationDuration));
     m_time->setVisible(listening);
     m_badge->setText(Translations::in(language).translate("DictationOverlayView", "Hands-free"));
-    QColor badge = design::accentColor(design::currentAccent(m_defaults), ColorScheme::dark, palette());
-    badge.setAlphaF(0.8);
-    m_badge->setStyleSheet(QStringLiteral("color: white; background: %1; padding: 2px 6px; border-radius: 7px;")
-                               .arg(badge.name(QColor::HexArgb)));
     m_badge->setVisible(m_content.isHandsFree && !failed);
     if (listening && m_pulse->state() != QAbstractAnimation::Running) {
         m_pulse->setDirection(QAbstractAnimation::Forward);
@@ -329,8 +318,8 @@ void DictationOverlayView::paintEvent(QPaintEvent*)
     QPainterPath shape;
     shape.addRoundedRect(area, 14, 14);
     // Dark whatever the system's look.
-    painter.fillPath(shape, QColor(28, 28, 30, 235));
-    painter.setPen(QPen(QColor(255, 255, 255, 38), 0.5));
+    painter.fillPath(shape, design::overlayFill());
+    painter.setPen(QPen(design::onOverlay(38), 0.5));
     painter.drawPath(shape);
 }
 

@@ -13,7 +13,7 @@ class QVariantAnimation;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // What the settings page says when dictation input is allowed but not yet in
 // effect for the running application: two sentences joined by one space.
@@ -44,11 +44,11 @@ public:
         std::optional<QString> error = {};
     };
 
-    DictationOverlayView(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+    DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
 
     void setContent(Content content);
     const Content& content() const { return m_content; }
-    // The state's dot colour; the accent is read afresh from the defaults.
+    // The state's dot colour; the accent is read afresh from the settings.
     QColor dotColor() const;
     // The dot as drawn: a state change on screen fades from the old colour
     // to the new one over 0.15 s (ease-in-out).
@@ -75,7 +75,7 @@ private:
     void refresh();
 
     LanguageManager& m_language;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     Content m_content;
     QWidget* m_dot = nullptr;
     QLabel* m_stateLabel = nullptr;

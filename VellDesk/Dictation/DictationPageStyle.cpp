@@ -13,7 +13,7 @@ QLabel* unreadableFileNotice(const QString& name, QWidget* parent)
     notice->setWordWrap(true);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
     notice->setContentsMargins(24, 10, 24, 10);
-    notice->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(design::red().name()));
+    design::setTextTone(notice, design::TextTone::destructive);
     notice->setVisible(false);
     return notice;
 }

@@ -16,12 +16,12 @@
 
 namespace vell {
 
-DictationPanels::DictationPanels(DictationManager& manager, LanguageManager& language, Defaults& defaults,
+DictationPanels::DictationPanels(DictationManager& manager, LanguageManager& language, AppSettings& appSettings,
     ClipboardWriter& clipboard, QObject* parent)
     : QObject(parent)
     , m_manager(manager)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
     , m_clipboard(clipboard)
 {
     connect(&m_manager, &DictationManager::overlayShown, this, &DictationPanels::showOverlay);
@@ -55,7 +55,7 @@ void DictationPanels::showOverlay()
     if (m_pillShowsError)
         dropPill(0);
     if (!m_overlay) {
-        m_overlay = new DictationOverlayPanel(m_language, m_defaults);
+        m_overlay = new DictationOverlayPanel(m_language, m_appSettings);
         connect(&m_overlay->view(), &DictationOverlayView::cancelRequested, this, [this] {
             if (m_pillShowsError)
                 dropPill(DictationOverlayPanel::kFadeOutMs);
@@ -105,7 +105,7 @@ void DictationPanels::showErrorOnPill(const QString& message)
 void DictationPanels::presentAskAnything()
 {
     if (!m_askAnything) {
-        m_askAnything = new AskAnythingPanel(m_language, m_defaults, m_clipboard);
+        m_askAnything = new AskAnythingPanel(m_language, m_appSettings, m_clipboard);
         connect(
             &m_askAnything->view(), &AskAnythingAnswerView::closeRequested, this, &DictationPanels::closeAskAnything);
     }

@@ -9,7 +9,7 @@ namespace vell {
 
 class AskAnythingPanel;
 class ClipboardWriter;
-class Defaults;
+class AppSettings;
 class DictationManager;
 class DictationOverlayPanel;
 class DesktopNotifier;
@@ -27,7 +27,7 @@ class DictationPanels final : public QObject {
 public:
     static constexpr int kErrorShownMs = 6000;
 
-    DictationPanels(DictationManager& manager, LanguageManager& language, Defaults& defaults,
+    DictationPanels(DictationManager& manager, LanguageManager& language, AppSettings& appSettings,
         ClipboardWriter& clipboard, QObject* parent = nullptr);
     ~DictationPanels() override;
 
@@ -54,7 +54,7 @@ private:
 
     DictationManager& m_manager;
     LanguageManager& m_language;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     ClipboardWriter& m_clipboard;
     QPointer<DictationOverlayPanel> m_overlay;
     QPointer<AskAnythingPanel> m_askAnything;

@@ -1,6 +1,6 @@
 #include "Dictation/TranslationLanguageStore.h"
 
-#include "Foundation/Defaults.h"
+#include "Settings/AppSettings.h"
 
 namespace vell {
 
@@ -57,25 +57,24 @@ std::optional<TranslationLanguageCatalog::Entry> TranslationLanguageCatalog::ent
 }
 
 TranslationLanguageStore::TranslationLanguageStore(
-    Defaults& defaults, SupportedLanguage interfaceLanguage, QObject* parent)
+    AppSettings& appSettings, SupportedLanguage interfaceLanguage, QObject* parent)
     : QObject(parent)
 {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kKey));
-    const auto known = stored ? TranslationLanguageCatalog::entry(*stored) : std::nullopt;
+    const auto known = TranslationLanguageCatalog::entry(appSettings.dictationTranslationTargetLanguage());
     if (known)
         m_selected = known->code;
     else
         m_selected = interfaceLanguage == SupportedLanguage::russian ? QStringLiteral("ru") : QStringLiteral("en");
-    defaults.setValue(QString::fromLatin1(kKey), m_selected);
+    appSettings.setDictationTranslationTargetLanguage(m_selected);
 }
 
-void TranslationLanguageStore::selectLanguage(const QString& code, Defaults& defaults)
+void TranslationLanguageStore::selectLanguage(const QString& code, AppSettings& appSettings)
 {
     const auto known = TranslationLanguageCatalog::entry(code);
     if (!known)
         return;
     m_selected = known->code;
-    defaults.setValue(QString::fromLatin1(kKey), m_selected);
+    appSettings.setDictationTranslationTargetLanguage(m_selected);
     Q_EMIT selectedLanguageCodeChanged();
 }
 

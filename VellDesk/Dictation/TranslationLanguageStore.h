@@ -9,7 +9,7 @@
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // The languages a translation dictation can target, in the picker's order.
 class TranslationLanguageCatalog final {
@@ -39,15 +39,13 @@ public:
 class TranslationLanguageStore final : public QObject {
     Q_OBJECT
 public:
-    static constexpr const char* kKey = "dictationTranslationTargetLanguage";
-
     // A stored catalog code is kept (in the catalog's form), else "ru" for an
     // explicitly Russian interface and "en" otherwise; written back either way.
-    TranslationLanguageStore(Defaults& defaults, SupportedLanguage interfaceLanguage, QObject* parent = nullptr);
+    TranslationLanguageStore(AppSettings& appSettings, SupportedLanguage interfaceLanguage, QObject* parent = nullptr);
 
     const QString& selectedLanguageCode() const { return m_selected; }
     // A code outside the catalog changes nothing.
-    void selectLanguage(const QString& code, Defaults& defaults);
+    void selectLanguage(const QString& code, AppSettings& appSettings);
 
 Q_SIGNALS:
     void selectedLanguageCodeChanged();

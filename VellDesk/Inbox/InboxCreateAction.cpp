@@ -13,8 +13,7 @@
 
 namespace vell {
 
-InboxCreateAction::InboxCreateAction(
-    const QString& systemImage, const QColor& accent, std::function<void()> action, QWidget* parent)
+InboxCreateAction::InboxCreateAction(const QString& systemImage, const QColor& accent, QWidget* parent)
     : QPushButton(parent)
     , m_systemImage(systemImage)
 {
@@ -51,10 +50,6 @@ InboxCreateAction::InboxCreateAction(
     for (QLabel* label : { m_icon, m_title, m_subtitle })
         label->setAttribute(Qt::WA_TransparentForMouseEvents);
     setAccent(accent);
-    connect(this, &QPushButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
 }
 
 void InboxCreateAction::setTexts(const QString& title, const QString& subtitle)
@@ -111,8 +106,7 @@ void InboxCreateAction::paintEvent(QPaintEvent*)
     QPainterPath square;
     const QRect iconRect = m_icon->geometry();
     square.addRoundedRect(QRectF(iconRect), 8, 8);
-    QColor tile = m_accent;
-    tile.setAlphaF(0.12F);
+    const QColor tile = design::wash(m_accent, 0.12);
     painter.fillPath(square, tile);
 }
 

@@ -42,18 +42,11 @@ EmptyWording wordingFor(const std::optional<InboxSourceKind>& kind)
         QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link, or ask Vell to work.") };
 }
 
-void call(const std::function<void()>& action)
-{
-    if (action)
-        action();
-}
-
 } // namespace
 
-InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, Actions actions, QWidget* parent)
+InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWidget* parent)
     : QWidget(parent)
     , m_sourceKind(sourceKind)
-    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("mac-inbox-empty-state"));
     auto* outer = new QVBoxLayout(this);
@@ -108,10 +101,10 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, Acti
     m_ask->setIcon(inboxIcon(QStringLiteral("sparkles")));
     m_more->setIcon(inboxIcon(QStringLiteral("ellipsis")));
     m_paste->setIcon(inboxIcon(QStringLiteral("link")));
-    connect(m_record, &QPushButton::clicked, this, [this] { call(m_actions.onRecord); });
-    connect(m_upload, &QPushButton::clicked, this, [this] { call(m_actions.onUpload); });
-    connect(m_ask, &QPushButton::clicked, this, [this] { call(m_actions.onChat); });
-    connect(m_paste, &QAction::triggered, this, [this] { call(m_actions.onPaste); });
+    connect(m_record, &QPushButton::clicked, this, &InboxEmptyState::recordRequested);
+    connect(m_upload, &QPushButton::clicked, this, &InboxEmptyState::uploadRequested);
+    connect(m_ask, &QPushButton::clicked, this, &InboxEmptyState::chatRequested);
+    connect(m_paste, &QAction::triggered, this, &InboxEmptyState::pasteRequested);
     retranslate();
 }
 
@@ -161,8 +154,7 @@ void InboxEmptyState::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath square;
     square.addRoundedRect(QRectF(m_icon->geometry()), 8, 8);
-    QColor tile = m_accent;
-    tile.setAlphaF(0.10F);
+    const QColor tile = design::wash(m_accent, 0.10);
     painter.fillPath(square, tile);
 }
 

@@ -3,7 +3,6 @@
 #include "Models/InboxRow.h"
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -18,14 +17,7 @@ class InboxEmptyState final : public QWidget {
     Q_OBJECT
 
 public:
-    struct Actions {
-        std::function<void()> onRecord;
-        std::function<void()> onUpload;
-        std::function<void()> onPaste;
-        std::function<void()> onChat;
-    };
-
-    InboxEmptyState(std::optional<InboxSourceKind> sourceKind, Actions actions, QWidget* parent = nullptr);
+    explicit InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWidget* parent = nullptr);
 
     void setSourceKind(std::optional<InboxSourceKind> sourceKind);
     void retranslate();
@@ -34,12 +26,17 @@ public:
     QString symbol() const;
     QColor accentColor() const { return m_accent; }
 
+Q_SIGNALS:
+    void recordRequested();
+    void uploadRequested();
+    void pasteRequested();
+    void chatRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     std::optional<InboxSourceKind> m_sourceKind;
-    Actions m_actions;
     QColor m_accent;
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;

@@ -12,6 +12,7 @@
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/ItemDetailView.h"
 #include "Library/SummaryAudioPlaybackError.h"
+#include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
@@ -38,13 +39,10 @@ bool isAudioJobRunning(const std::optional<SummaryAudioState>& audio)
 
 } // namespace
 
-InboxItemDetail::InboxItemDetail(QString itemId, Services services, std::function<void()> onDeleted,
-    std::function<void()> onUpdated, QWidget* parent)
+InboxItemDetail::InboxItemDetail(QString itemId, Services services, QWidget* parent)
     : QWidget(parent)
     , m_itemId(std::move(itemId))
     , m_services(std::move(services))
-    , m_onDeleted(std::move(onDeleted))
-    , m_onUpdated(std::move(onUpdated))
 {
     if (!m_services.clock)
         m_services.clock = &Clock::system();
@@ -143,8 +141,7 @@ QCoro::Task<void> InboxItemDetail::loadAndPoll(CancellationToken token)
     } else {
         m_item = std::move(first).value();
         m_errorMessage.reset();
-        if (m_onUpdated)
-            m_onUpdated();
+        Q_EMIT updated();
     }
     m_isLoading = false;
     render();
@@ -160,8 +157,7 @@ QCoro::Task<void> InboxItemDetail::loadAndPoll(CancellationToken token)
         } else {
             m_item = std::move(again).value();
             m_errorMessage.reset();
-            if (m_onUpdated)
-                m_onUpdated();
+            Q_EMIT updated();
         }
         render();
     }
@@ -191,8 +187,7 @@ QCoro::Task<void> InboxItemDetail::deleteCurrentItem()
         co_return;
     }
     render();
-    if (m_onDeleted)
-        m_onDeleted();
+    Q_EMIT deleted();
 }
 
 QCoro::Task<void> InboxItemDetail::createSummaryAudio()
@@ -335,8 +330,8 @@ void InboxItemDetail::render()
         if (m_errorMessage) {
             if (!m_message) {
                 m_message = new InlineMessageRow(
-                    QStringLiteral("exclamationmark.triangle.fill"), *m_errorMessage, QColor(255, 59, 48),
-                    [this] { setErrorMessage(std::nullopt); }, m_shown);
+                    QStringLiteral("exclamationmark.triangle.fill"), *m_errorMessage, design::signalRed(), m_shown);
+                connect(m_message, &InlineMessageRow::dismissed, this, [this] { setErrorMessage(std::nullopt); });
                 m_message->setObjectName(QStringLiteral("mac-inbox-item-error"));
                 m_shownLayout->insertWidget(0, m_message);
             }
@@ -348,15 +343,16 @@ void InboxItemDetail::render()
         ItemDetailView::Inputs inputs { *m_item, showsGeneratingSummaryAudio(), m_isDownloadingSummaryAudio,
             m_isPlayingSummaryAudio };
         if (!m_detail) {
-            ItemDetailView::Actions actions;
-            actions.onDelete = [this] { startDetached(deleteCurrentItem()); };
-            actions.onGenerateSummaryAudio = [this] { startDetached(createSummaryAudio()); };
-            actions.onPlaySummaryAudio = [this] { startDetached(playOrStopSummaryAudio()); };
-            actions.openUrl = [this](const QUrl& url) {
+            m_detail = new ItemDetailView(std::move(inputs), m_shown);
+            connect(m_detail, &ItemDetailView::deleteRequested, this, [this] { startDetached(deleteCurrentItem()); });
+            connect(m_detail, &ItemDetailView::generateSummaryAudioRequested, this,
+                [this] { startDetached(createSummaryAudio()); });
+            connect(m_detail, &ItemDetailView::playSummaryAudioRequested, this,
+                [this] { startDetached(playOrStopSummaryAudio()); });
+            connect(m_detail, &ItemDetailView::urlOpenRequested, this, [this](const QUrl& url) {
                 if (m_services.presenter)
                     m_services.presenter->openUrl(url);
-            };
-            m_detail = new ItemDetailView(std::move(inputs), std::move(actions), m_shown);
+            });
             m_shownLayout->addWidget(m_detail, 1);
         } else {
             m_detail->setInputs(std::move(inputs));

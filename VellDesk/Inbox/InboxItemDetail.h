@@ -45,8 +45,7 @@ public:
     static constexpr auto kPollInterval = std::chrono::seconds(2);
     static constexpr int kSummaryAudioPasses = 30;
 
-    InboxItemDetail(QString itemId, Services services, std::function<void()> onDeleted, std::function<void()> onUpdated,
-        QWidget* parent = nullptr);
+    InboxItemDetail(QString itemId, Services services, QWidget* parent = nullptr);
     ~InboxItemDetail() override;
 
     const QString& itemId() const { return m_itemId; }
@@ -71,6 +70,10 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    // The item was deleted on the service.
+    void deleted();
+    // A fresh copy of the item arrived.
+    void updated();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -85,8 +88,6 @@ private:
 
     QString m_itemId;
     Services m_services;
-    std::function<void()> m_onDeleted;
-    std::function<void()> m_onUpdated;
 
     std::optional<Item> m_item;
     std::optional<QString> m_errorMessage;

@@ -40,9 +40,7 @@ InboxView::Inputs inputsOf(const SectionPageRequest& request)
     inputs.initialSourceKind = request.initialSourceKind;
     inputs.folderId = request.folderId;
     inputs.pendingDetail = request.pendingDetail;
-    inputs.onStartRecording = request.onStartRecording;
     inputs.onLibraryChanged = request.onLibraryChanged;
-    inputs.onPendingDetailConsumed = request.onPendingDetailConsumed;
     return inputs;
 }
 
@@ -59,16 +57,15 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
     services.keepAlive = dialogs;
     services.makeRecordingPage
         = [client, dialogs, &language](const QString& recordingId, const std::vector<Folder>& folders,
-              InboxView::RecordingPageCallbacks callbacks, QWidget* pageParent) -> QWidget* {
+              InboxRecordingPageEvents& events, QWidget* pageParent) -> QWidget* {
         RecordingDetailView::Environment environment { *client, language, dialogs->detail, dialogs->recording,
             Clock::system(), PendingRecordingNotifier::shared() };
         auto* view = new RecordingDetailView(
             recordingId, RecordingDetailView::Mode::active, folders, environment, std::nullopt, nullptr, pageParent);
-        QObject::connect(view, &RecordingDetailView::deleted, view, callbacks.onDelete);
-        QObject::connect(view, &RecordingDetailView::restored, view, callbacks.onRestore);
-        QObject::connect(view, &RecordingDetailView::movedToFolder, view,
-            [onMove = callbacks.onMoveToFolder](const std::optional<QString>&) { onMove(); });
-        QObject::connect(view, &RecordingDetailView::renamed, view, callbacks.onDidRename);
+        QObject::connect(view, &RecordingDetailView::deleted, &events, &InboxRecordingPageEvents::deleted);
+        QObject::connect(view, &RecordingDetailView::restored, &events, &InboxRecordingPageEvents::restored);
+        QObject::connect(view, &RecordingDetailView::movedToFolder, &events, &InboxRecordingPageEvents::movedToFolder);
+        QObject::connect(view, &RecordingDetailView::renamed, &events, &InboxRecordingPageEvents::renamed);
         return view;
     };
     services.makeChatPage = [client, &language](const QString& chatId, const std::vector<Recording>& recordings,
@@ -79,7 +76,13 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
         chat->setCompanionAccentColor(inboxAccentColor(chat->palette()));
         return chat;
     };
-    return new InboxView(inputsOf(request), std::move(services), parent);
+    auto* page = new InboxView(inputsOf(request), std::move(services), parent);
+    if (MainWindowPageEvents* events = request.pageEvents) {
+        QObject::connect(
+            page, &InboxView::startRecordingRequested, events, &MainWindowPageEvents::startRecordingRequested);
+        QObject::connect(page, &InboxView::pendingDetailConsumed, events, &MainWindowPageEvents::pendingDetailConsumed);
+    }
+    return page;
 }
 
 void updateInboxPage(QWidget* page, const SectionPageRequest& request)

@@ -32,11 +32,8 @@ void InboxPasteField::keyPressEvent(QKeyEvent* event)
     QPlainTextEdit::keyPressEvent(event);
 }
 
-InboxPasteComposer::InboxPasteComposer(
-    std::function<void(const QString&)> onDraftChanged, std::function<void()> onSubmit, QWidget* parent)
+InboxPasteComposer::InboxPasteComposer(QWidget* parent)
     : QWidget(parent)
-    , m_onDraftChanged(std::move(onDraftChanged))
-    , m_onSubmit(std::move(onSubmit))
 {
     setObjectName(QStringLiteral("mac-inbox-paste-composer"));
     auto* layout = new QVBoxLayout(this);
@@ -69,18 +66,15 @@ InboxPasteComposer::InboxPasteComposer(
     row->addStretch(1);
     layout->addLayout(row);
 
-    connect(m_field, &InboxPasteField::submitted, this, [this] {
-        if (m_onSubmit)
-            m_onSubmit();
-    });
+    connect(m_field, &InboxPasteField::submitted, this, &InboxPasteComposer::submitted);
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (m_onSubmit && m_save->isEnabled())
-            m_onSubmit();
+        if (m_save->isEnabled())
+            Q_EMIT submitted();
     });
     connect(m_field, &QPlainTextEdit::textChanged, this, [this] {
         fitHeight();
-        if (!m_settingDraft && m_onDraftChanged)
-            m_onDraftChanged(m_field->toPlainText());
+        if (!m_settingDraft)
+            Q_EMIT draftChanged(m_field->toPlainText());
     });
     retranslate();
     fitHeight();

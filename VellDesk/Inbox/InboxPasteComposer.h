@@ -26,14 +26,13 @@ protected:
 };
 
 // The box in which the user pastes a link or any text and saves it to the
-// inbox. The field's submit always reaches `onSubmit`; the save button only
+// inbox. The field's submit is always reported; the save button's only
 // while the trimmed draft is not blank and no add runs.
 class InboxPasteComposer final : public QWidget {
     Q_OBJECT
 
 public:
-    InboxPasteComposer(
-        std::function<void(const QString&)> onDraftChanged, std::function<void()> onSubmit, QWidget* parent = nullptr);
+    explicit InboxPasteComposer(QWidget* parent = nullptr);
 
     // Shows the inputs; the field keeps its cursor when the draft is the one it holds.
     void setInputs(const QString& draft, bool isAdding, const QString& submitTitle);
@@ -43,14 +42,17 @@ public:
     QPushButton* saveButton() const { return m_save; }
     QLabel* hint() const { return m_hint; }
 
+Q_SIGNALS:
+    // The user edited the draft (not setInputs()).
+    void draftChanged(const QString& draft);
+    void submitted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void fitHeight();
 
-    std::function<void(const QString&)> m_onDraftChanged;
-    std::function<void()> m_onSubmit;
     QLabel* m_heading = nullptr;
     InboxPasteField* m_field = nullptr;
     QPushButton* m_save = nullptr;

@@ -68,4 +68,26 @@ bool InboxRowsModel::setAccent(const QColor& accent)
     return true;
 }
 
+void InboxRowsModel::setLoadState(bool canLoadMore, bool isLoadingMore)
+{
+    m_canLoadMore = canLoadMore;
+    m_isLoadingMore = isLoadingMore;
+    if (!isLoadingMore)
+        m_didRequestMore = false;
+}
+
+bool InboxRowsModel::canFetchMore(const QModelIndex& parent) const
+{
+    return !parent.isValid() && m_canLoadMore && !m_isLoadingMore && !m_didRequestMore && rowCount() > 0;
+}
+
+void InboxRowsModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    m_didRequestMore = true;
+    if (m_fetch)
+        m_fetch();
+}
+
 } // namespace vell

@@ -6,6 +6,7 @@
 #include "UI/KeyedRowsModel.h"
 
 #include <QColor>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -45,9 +46,21 @@ public:
     SupportedLanguage language() const { return m_language; }
     QColor accent() const { return m_accent; }
 
+    // The next page: `fetch` asks for it. A view asks through fetchMore, and
+    // the model passes on one request per loading cycle: none while a page
+    // loads, none again until the load has ended, none for an empty list.
+    void setFetcher(std::function<void()> fetch) { m_fetch = std::move(fetch); }
+    void setLoadState(bool canLoadMore, bool isLoadingMore);
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
 private:
     SupportedLanguage m_language = SupportedLanguage::english;
     QColor m_accent;
+    std::function<void()> m_fetch;
+    bool m_canLoadMore = false;
+    bool m_isLoadingMore = false;
+    bool m_didRequestMore = false;
 };
 
 } // namespace vell

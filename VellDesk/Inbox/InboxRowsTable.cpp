@@ -2,6 +2,8 @@
 
 #include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxText.h"
+#include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 
 #include <QHeaderView>
 #include <QPainter>
@@ -38,15 +40,13 @@ public:
         const QPalette& palette = option.palette;
         painter->save();
         if (option.state & QStyle::State_Selected) {
-            QColor selection = m_model.accent();
-            selection.setAlphaF(0.16F);
-            painter->fillRect(rect, selection);
+            painter->fillRect(rect, design::wash(m_model.accent(), 0.16));
         }
         QColor tint = m_model.accent();
         if (row.sourceKind == InboxSourceKind::item)
-            tint = QColor(52, 199, 89);
+            tint = design::green();
         else if (row.sourceKind == InboxSourceKind::chat)
-            tint = QColor(255, 149, 0);
+            tint = design::orange();
         const QRect iconRect(rect.left() + 16, rect.top() + (rect.height() - 22) / 2, 22, 22);
         const QPixmap icon = tintedInboxIcon(row.iconSystemName, tint, 22);
         if (!icon.isNull())
@@ -67,7 +67,7 @@ public:
             const QRect statusRect(trailing - statusWidth, titleLine.top(), statusWidth, titleLine.height());
             QColor statusColor = design::textSecondary(palette);
             if (row.statusTone == InboxDisplayRow::StatusTone::warning)
-                statusColor = QColor(255, 149, 0);
+                statusColor = design::orange();
             else if (row.statusTone == InboxDisplayRow::StatusTone::error)
                 statusColor = design::red();
             painter->setFont(statusFont);
@@ -96,14 +96,12 @@ private:
 
 } // namespace
 
-InboxRowsTable::InboxRowsTable(
-    std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore, QWidget* parent)
+InboxRowsTable::InboxRowsTable(QWidget* parent)
     : QWidget(parent)
-    , m_onSelect(std::move(onSelect))
-    , m_onLoadMore(std::move(onLoadMore))
 {
     setObjectName(QStringLiteral("mac-inbox-rows-scroll"));
     m_model = new InboxRowsModel(this);
+    m_model->setFetcher([this] { Q_EMIT loadMoreRequested(); });
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("mac-inbox-rows"));
     m_table->setModel(m_model);
@@ -124,12 +122,12 @@ InboxRowsTable::InboxRowsTable(
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setAlternatingRowColors(false);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->setStyleSheet(QStringLiteral("QTableView { background: transparent; }"));
     // The rows paint their own selection (the accent, faint): the style's
     // solid highlight under them would hide the texts.
     QPalette rowsPalette = m_table->palette();
     rowsPalette.setColor(QPalette::Highlight, Qt::transparent);
     m_table->setPalette(rowsPalette);
+    ui::setStyleRole(m_table, QStringLiteral("transparent-table"));
     m_table->viewport()->setAutoFillBackground(false);
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (m_isApplyingSelection)
@@ -145,22 +143,12 @@ InboxRowsTable::InboxRowsTable(
 
 InboxRowsTable::~InboxRowsTable() = default;
 
-void InboxRowsTable::setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore)
-{
-    m_onSelect = std::move(onSelect);
-    m_onLoadMore = std::move(onLoadMore);
-}
-
 void InboxRowsTable::update(Inputs inputs)
 {
     // The rows are taken row by row: only rows that are new, went, moved or
     // show something else reach the view, and display rows are made for the
     // rows painted.
     m_selectedRowID = std::move(inputs.selectedRowID);
-    m_canLoadMore = inputs.canLoadMore;
-    m_isLoadingMore = inputs.isLoadingMore;
-    if (!m_isLoadingMore)
-        m_didRequestLoadMore = false;
     std::vector<InboxRowsEntry> entries;
     entries.reserve(inputs.rows.size());
     for (InboxRow& row : inputs.rows)
@@ -171,6 +159,9 @@ void InboxRowsTable::update(Inputs inputs)
         |= m_model->setAccent(design::accentColor(inputs.accentChoice, design::schemeOf(palette()), palette()));
     shownChanged |= m_model->replaceRows(std::move(entries)).any();
     m_isApplyingSelection = false;
+    // Taken once the new rows are in: the view's own requests while rows go
+    // and come belong to the cycle before.
+    m_model->setLoadState(inputs.canLoadMore, inputs.isLoadingMore);
     if (shownChanged)
         ++m_reloads;
     applySelection();
@@ -203,22 +194,18 @@ void InboxRowsTable::pick(int row)
     if (m_selectedRowID == id)
         return;
     m_selectedRowID = id;
-    if (m_onSelect)
-        m_onSelect(picked);
+    Q_EMIT rowSelected(picked);
 }
 
 void InboxRowsTable::requestLoadMoreIfNeeded()
 {
-    if (!m_canLoadMore || m_isLoadingMore || m_didRequestLoadMore || m_model->rowCount() == 0)
+    if (!m_model->canFetchMore({}))
         return;
     const int last = m_model->rowCount() - 1;
     const int lastBottom = m_table->rowViewportPosition(last) + m_table->rowHeight(last);
     const int visibleBottom = m_table->viewport()->height();
-    if (lastBottom > 0 && lastBottom - visibleBottom <= kLoadMoreDistance) {
-        m_didRequestLoadMore = true;
-        if (m_onLoadMore)
-            m_onLoadMore();
-    }
+    if (lastBottom > 0 && lastBottom - visibleBottom <= kLoadMoreDistance)
+        m_model->fetchMore({});
 }
 
 void InboxRowsTable::resizeEvent(QResizeEvent* event)

@@ -19,8 +19,8 @@ class InboxRowsModel;
 // The inbox rows in a table of fixed 64-point rows: icon, title, metadata
 // and status, the selection painted in the accent at 16 %. It keeps the
 // table's selection in step with the screen's, reports the row the user
-// picks, and asks once per loading cycle for the next page when the visible
-// end comes within 256 points of the last row. An update reaches the view
+// picks, and asks its model for the next page (once per loading cycle) when
+// the visible end comes within 256 points of the last row. An update reaches the view
 // row by row, and only for the rows whose texts changed (or for every row
 // when the language or the accent did).
 class InboxRowsTable final : public QWidget {
@@ -36,13 +36,11 @@ public:
         bool isLoadingMore = false;
     };
 
-    InboxRowsTable(
-        std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore, QWidget* parent = nullptr);
+    explicit InboxRowsTable(QWidget* parent = nullptr);
     ~InboxRowsTable() override;
 
-    // Applies new inputs (and the screen's current actions).
+    // Applies new inputs.
     void update(Inputs inputs);
-    void setActions(std::function<void(const InboxRow&)> onSelect, std::function<void()> onLoadMore);
 
     QTableView* tableView() const { return m_table; }
     InboxRowsModel* rowsModel() const { return m_model; }
@@ -54,6 +52,12 @@ public:
     static constexpr int kRowHeight = 64;
     static constexpr int kLoadMoreDistance = 256;
 
+Q_SIGNALS:
+    // The user picked a row other than the selected one.
+    void rowSelected(const InboxRow& row);
+    // The end of the list came near while more can load.
+    void loadMoreRequested();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -61,14 +65,9 @@ private:
     void applySelection();
     void pick(int row);
 
-    std::function<void(const InboxRow&)> m_onSelect;
-    std::function<void()> m_onLoadMore;
     QTableView* m_table = nullptr;
     InboxRowsModel* m_model = nullptr;
     std::optional<QString> m_selectedRowID;
-    bool m_canLoadMore = false;
-    bool m_isLoadingMore = false;
-    bool m_didRequestLoadMore = false;
     bool m_isApplyingSelection = false;
     int m_reloads = 0;
 };

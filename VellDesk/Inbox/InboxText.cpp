@@ -1,6 +1,5 @@
 #include "Inbox/InboxText.h"
 
-#include "Foundation/Defaults.h"
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
@@ -38,7 +37,7 @@ QPixmap tintedInboxIcon(const QString& symbol, const QColor& color, int size)
 
 AccentChoice inboxAccentChoice()
 {
-    return design::currentAccent(Defaults::standard());
+    return design::accentInEffect();
 }
 
 QColor inboxAccentColor(const QPalette& palette)

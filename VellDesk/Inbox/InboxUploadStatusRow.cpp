@@ -73,7 +73,7 @@ void InboxUploadStatusRow::restyle()
 {
     m_busy->setVisible(m_isWorking);
     m_mark->setVisible(!m_isWorking);
-    const QColor green(52, 199, 89);
+    const QColor green = design::green();
     if (!m_isWorking) {
         m_mark->setPixmap(m_isError
                 ? tintedInboxIcon(QStringLiteral("exclamationmark.triangle.fill"), design::red(), 14)
@@ -96,12 +96,7 @@ void InboxUploadStatusRow::changeEvent(QEvent* event)
 void InboxUploadStatusRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor border;
-    if (m_isError) {
-        border = design::red();
-        border.setAlphaF(0.45F);
-    }
-    paintInboxPanel(this, painter, border);
+    paintInboxPanel(this, painter, m_isError ? design::wash(design::red(), 0.45) : QColor());
 }
 
 } // namespace vell

@@ -12,6 +12,7 @@
 #include "Inbox/InboxViewModel.h"
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
+#include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/DownScrollArea.h"
 #include "Shell/VellComponents.h"
@@ -51,10 +52,6 @@ QString kindRaw(InboxSourceKind kind)
     return {};
 }
 
-const QColor kGreen(52, 199, 89);
-const QColor kBlue(0, 122, 255);
-const QColor kOrange(255, 149, 0);
-
 // The create panel's icon tile: the symbol on the accent at 10 %.
 class IconTile final : public QLabel {
 public:
@@ -88,6 +85,18 @@ InboxView::InboxView(Inputs inputs, Services services, QWidget* parent)
     if (!m_services.item.presenter)
         m_services.item.presenter = m_services.presenter;
     m_model = new InboxViewModel(m_services.client, m_inputs.initialSourceKind, m_inputs.folderId, this);
+    // A recording page's changes reload the list; a page that went away takes the selection with it.
+    m_recordingPageEvents = new InboxRecordingPageEvents(this);
+    const auto closeAndReload = [this] {
+        setSelectedDetail(std::nullopt);
+        startDetached(reloadAndNotify());
+    };
+    connect(m_recordingPageEvents, &InboxRecordingPageEvents::deleted, this, closeAndReload);
+    connect(m_recordingPageEvents, &InboxRecordingPageEvents::restored, this, closeAndReload);
+    connect(m_recordingPageEvents, &InboxRecordingPageEvents::movedToFolder, this,
+        [this] { startDetached(reloadAndNotify()); });
+    connect(
+        m_recordingPageEvents, &InboxRecordingPageEvents::renamed, this, [this] { startDetached(reloadAndNotify()); });
     buildWidgets();
     connect(m_model, &InboxViewModel::changed, this, [this] {
         render();
@@ -168,8 +177,7 @@ void InboxView::buildWidgets()
     connect(actions[0], &QAction::triggered, this, [this] {
         setSelectedDetail(std::nullopt);
         m_activeCreateMode.reset();
-        if (m_inputs.onStartRecording)
-            m_inputs.onStartRecording();
+        Q_EMIT startRecordingRequested();
         render();
     });
     connect(actions[1], &QAction::triggered, this, [this] { uploadAction(); });
@@ -206,32 +214,27 @@ void InboxView::buildWidgets()
     column->addWidget(filter);
     column->addWidget(new VellDivider(list));
 
-    m_errorRow = new InlineMessageRow(
-        QStringLiteral("exclamationmark.triangle.fill"), QString(), design::red(),
-        [this] { m_model->setErrorMessage(std::nullopt); }, list);
+    m_errorRow = new InlineMessageRow(QStringLiteral("exclamationmark.triangle.fill"), QString(), design::red(), list);
+    connect(m_errorRow, &InlineMessageRow::dismissed, this, [this] { m_model->setErrorMessage(std::nullopt); });
     m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
     column->addWidget(m_errorRow);
-    m_statusRow = new InlineMessageRow(
-        QStringLiteral("checkmark.circle.fill"), QString(), kGreen, [this] { m_model->setStatusMessage(std::nullopt); },
-        list);
+    m_statusRow = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::green(), list);
+    connect(m_statusRow, &InlineMessageRow::dismissed, this, [this] { m_model->setStatusMessage(std::nullopt); });
     m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
     column->addWidget(m_statusRow);
 
     m_listArea = new QStackedWidget(list);
     m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-loading"), m_listArea);
     m_listArea->addWidget(m_loading);
-    InboxEmptyState::Actions emptyActions;
-    emptyActions.onRecord = [this] {
-        if (m_inputs.onStartRecording)
-            m_inputs.onStartRecording();
-    };
-    emptyActions.onUpload = [this] { uploadAction(); };
-    emptyActions.onPaste = [this] { openPasteComposer(); };
-    emptyActions.onChat = [this] { startDetached(askAction()); };
-    m_empty = new InboxEmptyState(m_model->sourceKind(), std::move(emptyActions), m_listArea);
+    m_empty = new InboxEmptyState(m_model->sourceKind(), m_listArea);
+    connect(m_empty, &InboxEmptyState::recordRequested, this, &InboxView::startRecordingRequested);
+    connect(m_empty, &InboxEmptyState::uploadRequested, this, &InboxView::uploadAction);
+    connect(m_empty, &InboxEmptyState::pasteRequested, this, &InboxView::openPasteComposer);
+    connect(m_empty, &InboxEmptyState::chatRequested, this, [this] { startDetached(askAction()); });
     m_listArea->addWidget(m_empty);
-    m_table = new InboxRowsTable([this](const InboxRow& picked) { selectRow(picked); },
-        [this] { startDetached(m_model->loadMore()); }, m_listArea);
+    m_table = new InboxRowsTable(m_listArea);
+    connect(m_table, &InboxRowsTable::rowSelected, this, &InboxView::selectRow);
+    connect(m_table, &InboxRowsTable::loadMoreRequested, this, [this] { startDetached(m_model->loadMore()); });
     m_listArea->addWidget(m_table);
     column->addWidget(m_listArea, 1);
     row->addWidget(list);
@@ -299,8 +302,7 @@ QWidget* InboxView::buildCreatePanel()
         { "waveform",
             [this] {
                 m_activeCreateMode.reset();
-                if (m_inputs.onStartRecording)
-                    m_inputs.onStartRecording();
+                Q_EMIT startRecordingRequested();
                 render();
             } },
         { "square.and.arrow.down", [this] { uploadAction(); } },
@@ -312,10 +314,11 @@ QWidget* InboxView::buildCreatePanel()
         { "sparkles", [this] { startDetached(askAction()); } },
     };
     const char* names[] = { "record", "upload", "paste", "ask" };
-    const QColor colours[] = { QColor(), kGreen, kBlue, kOrange };
+    const QColor colours[] = { QColor(), design::green(), design::blue(), design::orange() };
     for (int i = 0; i < 4; ++i) {
-        auto* action = new InboxCreateAction(QString::fromLatin1(tiles[i].first),
-            i == 0 ? inboxAccentColor(palette()) : colours[i], tiles[i].second, content);
+        auto* action = new InboxCreateAction(
+            QString::fromLatin1(tiles[i].first), i == 0 ? inboxAccentColor(palette()) : colours[i], content);
+        connect(action, &QPushButton::clicked, this, tiles[i].second);
         action->setObjectName(QStringLiteral("mac-inbox-tile-") + QLatin1String(names[i]));
         grid->addWidget(action, i / 2, i % 2);
         m_tiles.push_back(action);
@@ -323,8 +326,10 @@ QWidget* InboxView::buildCreatePanel()
     column->addLayout(grid);
     m_uploadStatus = new InboxUploadStatusRow(content);
     column->addWidget(m_uploadStatus);
-    m_composer = new InboxPasteComposer(
-        [this](const QString& draft) { m_model->setDraft(draft); }, [this] { startDetached(submitPaste()); }, content);
+    m_composer = new InboxPasteComposer(content);
+    connect(m_composer, &InboxPasteComposer::draftChanged, this,
+        [this](const QString& draft) { m_model->setDraft(draft); });
+    connect(m_composer, &InboxPasteComposer::submitted, this, [this] { startDetached(submitPaste()); });
     column->addWidget(m_composer);
     column->addStretch(1);
     scroll->setWidget(frame);
@@ -432,33 +437,19 @@ void InboxView::renderDetail()
             QWidget* detail = nullptr;
             switch (m_selectedDetail->kind) {
             case InboxSourceKind::recording: {
-                RecordingPageCallbacks callbacks;
-                const auto alive = m_lifetime.alive();
-                callbacks.onDelete = [this, alive] {
-                    if (!alive)
-                        return;
-                    setSelectedDetail(std::nullopt);
-                    startDetached(reloadAndNotify());
-                };
-                callbacks.onRestore = callbacks.onDelete;
-                callbacks.onMoveToFolder = [this, alive] {
-                    if (alive)
-                        startDetached(reloadAndNotify());
-                };
-                callbacks.onDidRename = callbacks.onMoveToFolder;
                 if (m_services.makeRecordingPage)
-                    detail = m_services.makeRecordingPage(id, m_inputs.folders, std::move(callbacks), parent);
+                    detail = m_services.makeRecordingPage(id, m_inputs.folders, *m_recordingPageEvents, parent);
                 break;
             }
-            case InboxSourceKind::item:
-                detail = new InboxItemDetail(
-                    id, m_services.item,
-                    [this] {
-                        setSelectedDetail(std::nullopt);
-                        startDetached(reloadAndNotify());
-                    },
-                    [] {}, parent);
+            case InboxSourceKind::item: {
+                auto* item = new InboxItemDetail(id, m_services.item, parent);
+                connect(item, &InboxItemDetail::deleted, this, [this] {
+                    setSelectedDetail(std::nullopt);
+                    startDetached(reloadAndNotify());
+                });
+                detail = item;
                 break;
+            }
             case InboxSourceKind::chat:
                 if (m_services.makeChatPage)
                     detail = m_services.makeChatPage(id, m_inputs.recordings, parent);
@@ -534,8 +525,7 @@ void InboxView::applyPendingDetail()
         }
     }
     setSelectedDetail(std::move(chosen));
-    if (m_inputs.onPendingDetailConsumed)
-        m_inputs.onPendingDetailConsumed();
+    Q_EMIT pendingDetailConsumed();
 }
 
 void InboxView::setInputs(Inputs inputs)
@@ -565,8 +555,7 @@ void InboxView::setInputs(Inputs inputs)
 
 void InboxView::startRecording()
 {
-    if (m_inputs.onStartRecording)
-        m_inputs.onStartRecording();
+    Q_EMIT startRecordingRequested();
 }
 
 void InboxView::uploadAction()

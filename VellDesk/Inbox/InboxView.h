@@ -38,6 +38,20 @@ class InboxViewModel;
 // Which composer the create panel shows.
 enum class InboxCreateMode { paste };
 
+// What the recording page of the inbox screen tells the screen; the page's
+// builder forwards the page's own signals to it.
+class InboxRecordingPageEvents final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    void deleted();
+    void restored();
+    void movedToFolder();
+    void renamed();
+};
+
 // The inbox screen: the list of recordings, materials and assistant threads
 // (of the whole inbox or one folder) with its source filter, the actions
 // that create something, file drop and the file picker, and beside the list
@@ -54,25 +68,17 @@ public:
         std::optional<InboxSourceKind> initialSourceKind;
         std::optional<QString> folderId;
         std::optional<InboxDetailRef> pendingDetail;
-        std::function<void()> onStartRecording;
+        // The host's reaction to a change of the library; the screen waits for it.
         std::function<QCoro::Task<void>()> onLibraryChanged;
-        std::function<void()> onPendingDetailConsumed;
-    };
-    // What a recording page reports back to the screen.
-    struct RecordingPageCallbacks {
-        std::function<void()> onDelete;
-        std::function<void()> onRestore;
-        std::function<void()> onMoveToFolder;
-        std::function<void()> onDidRename;
     };
     struct Services {
         APIClient* client = nullptr;
         InboxPresenter* presenter = nullptr;
         // The item panel's clock and player (defaults: the system's).
         InboxItemDetail::Services item;
-        // The recording page of the library for a recording id.
+        // The recording page of the library for a recording id; it tells `events` of its changes.
         std::function<QWidget*(const QString& recordingId, const std::vector<Folder>& folders,
-            RecordingPageCallbacks callbacks, QWidget* parent)>
+            InboxRecordingPageEvents& events, QWidget* parent)>
             makeRecordingPage;
         // The assistant chat opened on a thread, with the locale and accent of the screen.
         std::function<QWidget*(const QString& chatId, const std::vector<Recording>& recordings, QWidget* parent)>
@@ -113,6 +119,10 @@ public:
 Q_SIGNALS:
     // After every render (tests wait on it).
     void rendered();
+    // The user asked for a new recording.
+    void startRecordingRequested();
+    // The host's pending detail was selected; the host may drop it.
+    void pendingDetailConsumed();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -134,6 +144,7 @@ private:
     Inputs m_inputs;
     Services m_services;
     InboxViewModel* m_model = nullptr;
+    InboxRecordingPageEvents* m_recordingPageEvents = nullptr;
     std::optional<InboxDetailRef> m_selectedDetail;
     std::optional<InboxCreateMode> m_activeCreateMode;
     bool m_showingImporter = false;

@@ -37,14 +37,8 @@ void paintInboxPanel(QWidget* widget, QPainter& painter, const QColor& border, f
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(widget->rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    QColor fill = design::textPrimary(widget->palette());
-    fill.setAlphaF(fillAlpha);
-    painter.fillPath(path, fill);
-    QColor line = border;
-    if (!line.isValid()) {
-        line = design::textPrimary(widget->palette());
-        line.setAlphaF(0.10F);
-    }
+    painter.fillPath(path, design::wash(design::textPrimary(widget->palette()), fillAlpha));
+    const QColor line = border.isValid() ? border : design::border(widget->palette());
     painter.setPen(QPen(line, 1));
     painter.drawPath(path);
 }

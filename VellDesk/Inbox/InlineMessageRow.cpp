@@ -10,10 +10,9 @@
 
 namespace vell {
 
-InlineMessageRow::InlineMessageRow(const QString& systemImage, const QString& message, const QColor& color,
-    std::function<void()> onDismiss, QWidget* parent)
+InlineMessageRow::InlineMessageRow(
+    const QString& systemImage, const QString& message, const QColor& color, QWidget* parent)
     : QWidget(parent)
-    , m_onDismiss(std::move(onDismiss))
 {
     setObjectName(QStringLiteral("inline-message-row"));
     auto* layout = new QHBoxLayout(this);
@@ -40,10 +39,7 @@ InlineMessageRow::InlineMessageRow(const QString& systemImage, const QString& me
     m_dismiss->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Dismiss")));
     if (m_dismiss->icon().isNull())
         m_dismiss->setText(QStringLiteral("×"));
-    connect(m_dismiss, &QToolButton::clicked, this, [this] {
-        if (m_onDismiss)
-            m_onDismiss();
-    });
+    connect(m_dismiss, &QToolButton::clicked, this, &InlineMessageRow::dismissed);
     layout->addWidget(m_dismiss, 0, Qt::AlignVCenter);
 }
 
@@ -61,9 +57,7 @@ QString InlineMessageRow::message() const
 void InlineMessageRow::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor fill = design::textPrimary(palette());
-    fill.setAlphaF(0.05F);
-    painter.fillRect(rect(), fill);
+    painter.fillRect(rect(), design::surface(palette()));
 }
 
 } // namespace vell

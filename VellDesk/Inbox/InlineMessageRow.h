@@ -16,12 +16,15 @@ class InlineMessageRow final : public QWidget {
     Q_OBJECT
 
 public:
-    InlineMessageRow(const QString& systemImage, const QString& message, const QColor& color,
-        std::function<void()> onDismiss, QWidget* parent = nullptr);
+    InlineMessageRow(
+        const QString& systemImage, const QString& message, const QColor& color, QWidget* parent = nullptr);
 
     void setMessage(const QString& message);
     QString message() const;
     QToolButton* dismissButton() const { return m_dismiss; }
+
+Q_SIGNALS:
+    void dismissed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -30,7 +33,6 @@ private:
     QLabel* m_icon = nullptr;
     QLabel* m_message = nullptr;
     QToolButton* m_dismiss = nullptr;
-    std::function<void()> m_onDismiss;
 };
 
 } // namespace vell

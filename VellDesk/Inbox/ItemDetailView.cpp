@@ -142,18 +142,16 @@ private:
     qreal m_radius;
 };
 
-QColor withAlpha(QColor color, float alpha)
+QColor withAlpha(const QColor& color, float alpha)
 {
-    color.setAlphaF(alpha);
-    return color;
+    return design::wash(color, alpha);
 }
 
 } // namespace
 
-ItemDetailView::ItemDetailView(Inputs inputs, Actions actions, QWidget* parent)
+ItemDetailView::ItemDetailView(Inputs inputs, QWidget* parent)
     : QWidget(parent)
     , m_inputs(std::move(inputs))
-    , m_actions(std::move(actions))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -345,10 +343,7 @@ QWidget* ItemDetailView::buildContent()
         deleteButton->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
     deleteButton->setToolTip(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
     deleteButton->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
-    connect(deleteButton, &QToolButton::clicked, this, [this] {
-        if (m_actions.onDelete)
-            m_actions.onDelete();
-    });
+    connect(deleteButton, &QToolButton::clicked, this, &ItemDetailView::deleteRequested);
     kindRow->addWidget(deleteButton);
     header->addLayout(kindRow);
     const QString title = item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language);
@@ -398,11 +393,8 @@ QWidget* ItemDetailView::buildContent()
         button->setAccessibleName(audio.title);
         button->setEnabled(audio.enabled);
         const bool isPlay = audio.isPlayButton;
-        connect(button, &QPushButton::clicked, this, [this, isPlay] {
-            const auto& action = isPlay ? m_actions.onPlaySummaryAudio : m_actions.onGenerateSummaryAudio;
-            if (action)
-                action();
-        });
+        connect(button, &QPushButton::clicked, this,
+            isPlay ? &ItemDetailView::playSummaryAudioRequested : &ItemDetailView::generateSummaryAudioRequested);
         audioRow->addWidget(button);
         if (audio.statusText) {
             audioRow->addWidget(textLabel(
@@ -561,10 +553,7 @@ QWidget* ItemDetailView::buildContent()
             link->setFont(design::callout());
             link->setProperty("opensLink", true);
             const QUrl target = url->url;
-            connect(link, &QLabel::linkActivated, this, [this, target] {
-                if (m_actions.openUrl)
-                    m_actions.openUrl(target);
-            });
+            connect(link, &QLabel::linkActivated, this, [this, target] { Q_EMIT urlOpenRequested(target); });
         } else {
             link = valueLabel(url->text);
             link->setProperty("opensLink", false);

@@ -18,7 +18,7 @@ namespace vell {
 // delete; the needs-input notice; the summary with its spoken-summary
 // controls, key points, key moments and topics (or a placeholder); and the
 // original material. It keeps no state and calls no service: the panel hands
-// in the item and flags and runs its three actions. Texts from the service
+// in the item and flags and runs the actions the view asks for. Texts from the service
 // show as plain text, the dates as the service sent them.
 class ItemDetailView final : public QWidget {
     Q_OBJECT
@@ -29,13 +29,6 @@ public:
         bool isGeneratingSummaryAudio = false;
         bool isDownloadingSummaryAudio = false;
         bool isPlayingSummaryAudio = false;
-    };
-    struct Actions {
-        std::function<void()> onDelete;
-        std::function<void()> onGenerateSummaryAudio;
-        std::function<void()> onPlaySummaryAudio;
-        // Opens a web link of the item (http and https only reach it).
-        std::function<void(const QUrl&)> openUrl;
     };
 
     // What the summary-audio controls show for an item and the three flags.
@@ -56,7 +49,7 @@ public:
     static constexpr qsizetype kLongTextCharacters = 4000;
     static constexpr qsizetype kLongTextPartCharacters = 64 * 1024;
 
-    ItemDetailView(Inputs inputs, Actions actions, QWidget* parent = nullptr);
+    explicit ItemDetailView(Inputs inputs, QWidget* parent = nullptr);
 
     // Rebuilds only when something changed, and keeps a long text's view
     // while the text stays the same.
@@ -80,13 +73,19 @@ public:
     };
     static std::optional<UrlRow> urlRow(const Item& item);
 
+Q_SIGNALS:
+    void deleteRequested();
+    void generateSummaryAudioRequested();
+    void playSummaryAudioRequested();
+    // A web link of the item (http and https only) was activated.
+    void urlOpenRequested(const QUrl& url);
+
 private:
     void rebuild();
     QWidget* buildContent();
     QWidget* longTextView(const QString& text, QWidget* parent);
 
     Inputs m_inputs;
-    Actions m_actions;
     QScrollArea* m_scroll = nullptr;
     std::optional<SupportedLanguage> m_builtLanguage;
     QPointer<QWidget> m_longText;

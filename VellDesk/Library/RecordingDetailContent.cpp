@@ -3,12 +3,14 @@
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/RecordingDetailViewModel.h"
+#include "Library/TranscriptSegmentsModel.h"
+#include "Library/TranscriptSegmentsView.h"
 #include "Library/WidthAdaptiveContainer.h"
 #include "Recording/RecordingViewText.h"
-#include "Recording/SegmentRowView.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -37,20 +39,6 @@ QFont sized(int points, QFont::Weight weight = QFont::Normal)
     return font;
 }
 
-// Fills a named widget with a colour inside rounded corners.
-void fillRounded(QWidget* box, const QColor& fill, int radius)
-{
-    box->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: %3px; }")
-                           .arg(box->objectName(), fill.name(QColor::HexArgb), QString::number(radius)));
-}
-
-QColor faintPrimary(const QWidget* widget)
-{
-    QColor fill = design::textPrimary(widget->palette());
-    fill.setAlphaF(0.05F);
-    return fill;
-}
-
 // A section's header: its symbol, then its title.
 QHBoxLayout* sectionLabel(const QString& symbol, VellSectionHeader* title, QWidget* parent)
 {
@@ -69,9 +57,7 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
 {
     auto* box = new QFrame(parent);
     box->setObjectName(objectName);
-    QColor fill = design::red();
-    fill.setAlphaF(0.1F);
-    fillRounded(box, fill, 8);
+    ui::setStyleRole(box, QStringLiteral("error-box"));
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(12, 8, 12, 8);
     row->setSpacing(8);
@@ -115,8 +101,8 @@ QWidget* chipBlock(
         chip->setWordWrap(false);
         chip->setMinimumWidth(96);
         chip->setContentsMargins(8, 4, 8, 4);
-        // A capsule: the radius is half the chip's height.
-        fillRounded(chip, faintPrimary(block), (chip->fontMetrics().height() + 8) / 2);
+        // A capsule: the style sheet's radius is half the chip's height.
+        ui::setStyleRole(chip, QStringLiteral("summary-chip"));
         recordingview::setTextColor(chip, design::textSecondary(block->palette()));
         grid->addWidget(chip, index / kColumns, index % kColumns, Qt::AlignLeft);
         ++index;
@@ -168,11 +154,9 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
     m_placeholder = textLabel(QString(), sized(13), m_transcript);
     m_placeholder->setObjectName(QStringLiteral("transcript-placeholder"));
     transcript->addWidget(m_placeholder);
-    m_rowsHolder = new QWidget(m_transcript);
-    m_rows = new QVBoxLayout(m_rowsHolder);
-    m_rows->setContentsMargins(0, 0, 0, 0);
-    m_rows->setSpacing(24);
-    transcript->addWidget(m_rowsHolder);
+    m_segments = new TranscriptSegmentsModel(m_env.language, this);
+    m_rowsView = new TranscriptSegmentsView(*m_segments, m_env, m_transcript);
+    transcript->addWidget(m_rowsView);
     m_column->addWidget(m_transcript);
     m_column->addStretch(1);
 
@@ -186,6 +170,9 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
     };
     connect(m_copyTranscriptLabelled, &QPushButton::clicked, this, copyTranscript);
     connect(m_copyTranscriptIcon, &QPushButton::clicked, this, copyTranscript);
+    connect(m_rowsView, &TranscriptSegmentsView::copyRequested, this,
+        [this](const QString& text) { Q_EMIT copyRequested(text, QStringLiteral("transcript-selection")); });
+    connect(m_rowsView, &TranscriptSegmentsView::speakerAssigned, this, &RecordingDetailContent::speakerAssigned);
 }
 
 void RecordingDetailContent::render(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
@@ -281,7 +268,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
     } else {
         auto* card = new QFrame(m_summary);
         card->setObjectName(QStringLiteral("summary-empty-card"));
-        fillRounded(card, faintPrimary(m_summary), 8);
+        ui::setStyleRole(card, QStringLiteral("faint-card"));
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);
@@ -325,16 +312,15 @@ void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, con
             viewModel.backupSyncState(), viewModel.localRecoveryManifest()));
     recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
 
-    // The rows are built again only when what they show changed; they read
-    // their segments from the view model, which holds the only copy.
+    // The rows take the segments only when what they show changed; a row
+    // that shows the same stays as it is.
     m_source = &viewModel;
+    m_rowsView->setVisible(hasSegments);
     if (m_shownGeneration == viewModel.transcriptGeneration())
         return;
     m_shownGeneration = viewModel.transcriptGeneration();
-    m_recordingId = QString::fromStdString(detail.id);
-    ui::clearLayout(m_rows);
-    m_builtRows = 0;
-    buildMoreRows();
+    m_segments->setRecordingId(QString::fromStdString(detail.id));
+    m_segments->replaceRows(detail.segments);
 }
 
 const std::vector<Segment>* RecordingDetailContent::shownSegments() const
@@ -342,33 +328,6 @@ const std::vector<Segment>* RecordingDetailContent::shownSegments() const
     if (!m_source || m_shownGeneration != m_source->transcriptGeneration() || !m_source->recordingDetail())
         return nullptr;
     return &m_source->recordingDetail()->segments;
-}
-
-bool RecordingDetailContent::buildMoreRows()
-{
-    const std::vector<Segment>* segments = shownSegments();
-    if (!segments)
-        return false;
-    const int total = static_cast<int>(segments->size());
-    if (m_builtRows >= total)
-        return false;
-    const int end = std::min(total, m_builtRows + kRowBatch);
-    for (int index = m_builtRows; index < end; ++index) {
-        const Segment& segment = (*segments)[static_cast<std::size_t>(index)];
-        auto* row = new SegmentRowView(
-            segment, m_recordingId,
-            // Applied on the next turn: the new detail rebuilds the rows,
-            // the reporting chip among them.
-            [this](const RecordingDetail& updated) {
-                QMetaObject::invokeMethod(
-                    this, [this, updated] { Q_EMIT speakerAssigned(updated); }, Qt::QueuedConnection);
-            },
-            m_env, m_rowsHolder);
-        row->setObjectName(QStringLiteral("segment-row-") + QString::fromStdString(segment.id));
-        m_rows->addWidget(row);
-    }
-    m_builtRows = end;
-    return true;
 }
 
 } // namespace vell

@@ -16,28 +16,26 @@ class QVBoxLayout;
 namespace vell {
 
 class RecordingDetailViewModel;
+class TranscriptSegmentsModel;
+class TranscriptSegmentsView;
 class VellSectionHeader;
 class WidthAdaptiveContainer;
 
 // The scrolling body of the recording detail page: the summary section (the
 // summary, its copy button, the progress and failures of the summary jobs,
-// the "Generate Summary" card) and the transcript section (segment rows,
-// built a screenful at a time as the page scrolls, or the placeholder text).
-// Keeps no state of its own beyond the rows it has built: the segments stay
-// in the view model.
+// the "Generate Summary" card) and the transcript section (the segment rows,
+// or the placeholder text). The rows take a new transcript row by row, and
+// only when what they show changed.
 class RecordingDetailContent final : public QWidget {
     Q_OBJECT
 
 public:
-    static constexpr int kRowBatch = 12;
-
     RecordingDetailContent(SpeakerChipView::Environment environment, QWidget* parent = nullptr);
 
     void render(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
         const std::optional<QString>& copiedSection);
-    // Builds the next batch of transcript rows; false when all are built.
-    bool buildMoreRows();
-    int builtRowCount() const { return m_builtRows; }
+    TranscriptSegmentsModel* segmentsModel() const { return m_segments; }
+    TranscriptSegmentsView* segmentsView() const { return m_rowsView; }
 
 Q_SIGNALS:
     void copyRequested(const QString& text, const QString& section);
@@ -49,7 +47,7 @@ private:
         const std::optional<QString>& copiedSection);
     void renderTranscript(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
         const std::optional<QString>& copiedSection);
-    // The segments the built rows show; none once the view model holds others.
+    // The segments the rows show; none once the view model holds others.
     const std::vector<Segment>* shownSegments() const;
 
     SpeakerChipView::Environment m_env;
@@ -61,12 +59,10 @@ private:
     QPushButton* m_copyTranscriptLabelled;
     QPushButton* m_copyTranscriptIcon;
     QLabel* m_placeholder;
-    QWidget* m_rowsHolder;
-    QVBoxLayout* m_rows;
+    TranscriptSegmentsModel* m_segments;
+    TranscriptSegmentsView* m_rowsView;
     const RecordingDetailViewModel* m_source = nullptr;
     std::optional<std::uint64_t> m_shownGeneration;
-    QString m_recordingId;
-    int m_builtRows = 0;
 };
 
 } // namespace vell

@@ -3,6 +3,7 @@
 #include "Library/LibraryText.h"
 #include "Recording/RecordingViewText.h"
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -61,13 +62,7 @@ void RecordingDetailInlineErrorBanner::restyle()
     m_dismiss->setToolTip(label);
     if (m_dismiss->icon().isNull())
         m_dismiss->setText(QStringLiteral("\u2715"));
-    QColor fill = design::red();
-    fill.setAlphaF(0.1F);
-    const QString sheet = QStringLiteral("#recording-detail-inline-error { background: %1; border-radius: 8px; }")
-                              .arg(fill.name(QColor::HexArgb));
-    // A new style sheet changes the palette again: set it only once.
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
+    ui::setStyleRole(this, QStringLiteral("error-box"));
     recordingview::setTextColor(m_message, design::textSecondary(palette()));
     recordingview::setTextColor(m_icon, design::red());
 }

@@ -215,9 +215,6 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     });
     connect(m_content, &RecordingDetailContent::speakerAssigned, this,
         [this](const RecordingDetail& detail) { m_viewModel->setRecordingDetail(detail); });
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &RecordingDetailView::buildRowsWhileNearTheEnd);
-    connect(bar, &QScrollBar::rangeChanged, this, &RecordingDetailView::buildRowsWhileNearTheEnd);
 
     connect(m_viewModel.get(), &RecordingDetailViewModel::stateChanged, this, &RecordingDetailView::render);
     connect(&m_env.notifier, &PendingRecordingNotifier::pendingRecordingSyncDidFinish, this,
@@ -327,15 +324,6 @@ void RecordingDetailView::arrangeHeaderRow()
         m_headerLayout->setSpacing(sideBySide ? 16 : 12);
         m_headerLayout->setAlignment(m_actions, sideBySide ? Qt::AlignTop | Qt::AlignRight : Qt::AlignLeft);
     }
-}
-
-void RecordingDetailView::buildRowsWhileNearTheEnd()
-{
-    // Rows are built while the visible end comes within half a screen of the
-    // last row built: what shows, and a little ahead of the scrolling.
-    QScrollBar* bar = m_scroll->verticalScrollBar();
-    if (bar->value() + std::max(bar->pageStep(), m_scroll->viewport()->height()) / 2 >= bar->maximum())
-        m_content->buildMoreRows();
 }
 
 void RecordingDetailView::render()

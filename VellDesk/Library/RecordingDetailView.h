@@ -120,7 +120,6 @@ private:
     QCoro::Task<void> runDelete();
     QCoro::Task<void> runMove(std::optional<QString> folderId);
     QCoro::Task<void> runRestore();
-    void buildRowsWhileNearTheEnd();
 
     QString m_recordingId;
     Mode m_mode;

@@ -5,12 +5,14 @@
 #include "Foundation/Text/Translations.h"
 #include "Library/LibraryLoadingView.h"
 #include "Library/LibraryText.h"
-#include "Models/SpeakerLabelCopy.h"
+#include "Library/SearchHitsList.h"
+#include "Library/SearchHitsModel.h"
 #include "Shell/AppEvents.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QButtonGroup>
@@ -19,7 +21,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -37,46 +38,6 @@ QLabel* plainText(const QString& text, const QFont& font, QWidget* parent)
     label->setFont(font);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
-}
-
-QString orUntitled(const std::optional<std::string>& title)
-{
-    return title ? QString::fromStdString(*title) : libraryText(QT_TRANSLATE_NOOP("Library", "Untitled"));
-}
-
-// A whole-width flat button holding the texts of one hit.
-QPushButton* hitRow(const QString& objectName, QWidget* parent)
-{
-    auto* row = new QPushButton(parent);
-    row->setObjectName(objectName);
-    row->setFlat(true);
-    row->setCursor(Qt::PointingHandCursor);
-    row->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
-    row->setStyleSheet(QStringLiteral("QPushButton { text-align: left; border: none; }"));
-    auto* layout = new QVBoxLayout(row);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(4);
-    return row;
-}
-
-QLabel* snippetLabel(const QString& text, QWidget* parent)
-{
-    auto* label = plainText(text, design::bodyLarge(), parent);
-    label->setWordWrap(true);
-    // At most three lines.
-    label->setMaximumHeight(label->fontMetrics().lineSpacing() * 3 + 6);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, design::textSecondary(palette));
-    label->setPalette(palette);
-    return label;
-}
-
-std::string speakerLanguageCode()
-{
-    const auto language = LanguageManager::shared().current();
-    if (language == SupportedLanguage::followSystem)
-        return LanguageManager::shared().locale().name().toStdString();
-    return language.isRussian() ? "ru" : "en";
 }
 
 } // namespace
@@ -98,10 +59,6 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
 
     auto* bar = new QFrame(header);
     bar->setObjectName(QStringLiteral("search-bar"));
-    QColor fill = design::textPrimary(bar->palette());
-    fill.setAlphaF(0.05F);
-    bar->setStyleSheet(
-        QStringLiteral("QFrame#search-bar { background: %1; border-radius: 8px; }").arg(fill.name(QColor::HexArgb)));
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 12, 12, 12);
     barLayout->setSpacing(8);
@@ -157,16 +114,20 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     QPushButton* retry = m_failure->addAction(QString());
     retry->setObjectName(QStringLiteral("search-retry-button"));
 
-    auto* scroll = new QScrollArea(m_content);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    m_resultsPage = new QWidget(scroll);
+    m_resultsPage = new QWidget(m_content);
     m_resultsPage->setObjectName(QStringLiteral("search-results"));
-    m_rows = new QVBoxLayout(m_resultsPage);
-    m_rows->setContentsMargins(0, 16, 0, 16);
-    m_rows->setSpacing(8);
-    scroll->setWidget(m_resultsPage);
-    for (QWidget* page : std::initializer_list<QWidget*> { m_loading, m_noResults, m_idle, m_failure, scroll })
+    auto* results = new QVBoxLayout(m_resultsPage);
+    results->setContentsMargins(0, 16, 0, 0);
+    results->setSpacing(8);
+    m_count = plainText(QString(), design::captionStrong(), m_resultsPage);
+    m_count->setObjectName(QStringLiteral("search-results-count"));
+    m_count->setContentsMargins(16, 0, 16, 0);
+    results->addWidget(m_count);
+    m_hits = new SearchHitsModel(this);
+    m_hitsList = new SearchHitsList(*m_hits, m_resultsPage);
+    results->addWidget(m_hitsList, 1);
+    connect(m_hitsList, &SearchHitsList::hitOpened, this, &SearchView::openHit);
+    for (QWidget* page : std::initializer_list<QWidget*> { m_loading, m_noResults, m_idle, m_failure, m_resultsPage })
         m_content->addWidget(page);
     root->addWidget(m_content, 1);
 
@@ -234,6 +195,7 @@ void SearchView::retranslate()
     m_failure->findChild<QPushButton*>(QStringLiteral("search-retry-button"))
         ->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Try Again")));
     m_shownRows.reset();
+    m_hits->touchAll();
     render();
 }
 
@@ -260,7 +222,7 @@ void SearchView::render()
         m_content->setCurrentWidget(m_noResults);
     } else if (!listEmpty) {
         rebuildRows();
-        m_content->setCurrentWidget(m_content->widget(4));
+        m_content->setCurrentWidget(m_resultsPage);
     } else {
         m_idle->setTitle(libraryText(everything ? QT_TRANSLATE_NOOP("Library", "Search Everything")
                                                 : QT_TRANSLATE_NOOP("Library", "Search Your Recordings")));
@@ -275,63 +237,37 @@ void SearchView::rebuildRows()
 {
     const bool everything = m_viewModel.scope() == SearchScope::everything;
     const std::pair<quint64, SearchScope> shown { m_viewModel.resultsRevision(), m_viewModel.scope() };
+    m_count->setText(countText(m_viewModel.totalResults()));
     if (m_shownRows == shown)
         return;
     m_shownRows = shown;
-    ui::clearLayout(m_rows);
-    m_count = plainText(countText(m_viewModel.totalResults()), design::captionStrong(), m_resultsPage);
-    m_count->setContentsMargins(16, 0, 16, 0);
-    m_rows->addWidget(m_count);
-    const QColor accent = design::accent(palette());
+    std::vector<SearchHitRow> rows;
     if (everything) {
-        for (const UnifiedHit& hit : m_viewModel.unifiedResults()) {
-            QPushButton* row
-                = hitRow(QStringLiteral("unified-result-") + QString::fromStdString(hit.chunkId), m_resultsPage);
-            auto* top = new QHBoxLayout;
-            top->setSpacing(4);
-            auto* kindIcon = new QLabel(row);
-            symbols::setLabelSymbol(
-                kindIcon, hit.sourceKind == "recording" ? QStringLiteral("waveform") : QStringLiteral("doc.text"), 12);
-            top->addWidget(kindIcon);
-            auto* title = plainText(orUntitled(hit.title), design::headline(), row);
-            title->setObjectName(QStringLiteral("search-hit-title"));
-            top->addWidget(title);
-            top->addStretch(1);
-            top->addWidget(plainText(QString::fromStdString(hit.kind).toUpper(), design::caption(), row));
-            static_cast<QVBoxLayout*>(row->layout())->addLayout(top);
-            row->layout()->addWidget(snippetLabel(QString::fromStdString(hit.snippet), row));
-            const std::string source = hit.sourceKind;
-            const QString parent = QString::fromStdString(hit.parentId);
-            connect(row, &QPushButton::clicked, this, [this, source, parent] {
-                if (source == "recording")
-                    Q_EMIT openRecordingRequested(parent);
-                else if (m_events)
-                    Q_EMIT m_events->navigateTo(QStringLiteral("content"));
-            });
-            m_rows->addWidget(row);
-        }
+        rows.reserve(m_viewModel.unifiedResults().size());
+        for (const UnifiedHit& hit : m_viewModel.unifiedResults())
+            rows.emplace_back(hit);
     } else {
-        const std::string code = speakerLanguageCode();
-        for (const SearchResult& result : m_viewModel.results()) {
-            const QString id = QString::fromStdString(result.recordingId);
-            QPushButton* row = hitRow(QStringLiteral("search-result-row-") + id, m_resultsPage);
-            auto* title = plainText(orUntitled(result.recordingTitle), design::headline(), row);
-            title->setObjectName(QStringLiteral("search-hit-title"));
-            row->layout()->addWidget(title);
-            if (auto speaker = SpeakerLabelCopy::displayLabel(result.speaker, code)) {
-                auto* label = plainText(QString::fromStdString(*speaker), design::label(), row);
-                label->setObjectName(QStringLiteral("search-hit-speaker"));
-                QPalette palette = label->palette();
-                palette.setColor(QPalette::WindowText, accent);
-                label->setPalette(palette);
-                row->layout()->addWidget(label);
-            }
-            row->layout()->addWidget(snippetLabel(QString::fromStdString(result.content), row));
-            connect(row, &QPushButton::clicked, this, [this, id] { Q_EMIT openRecordingRequested(id); });
-            m_rows->addWidget(row);
-        }
+        rows.reserve(m_viewModel.results().size());
+        for (const SearchResult& result : m_viewModel.results())
+            rows.emplace_back(result);
     }
-    m_rows->addStretch(1);
+    m_hits->replaceRows(std::move(rows));
+}
+
+void SearchView::openHit(int row)
+{
+    const SearchHitRow* shown = m_hits->rowAt(row);
+    if (!shown)
+        return;
+    if (const auto* result = std::get_if<SearchResult>(&shown->hit)) {
+        Q_EMIT openRecordingRequested(QString::fromStdString(result->recordingId));
+        return;
+    }
+    const auto& hit = std::get<UnifiedHit>(shown->hit);
+    if (hit.sourceKind == "recording")
+        Q_EMIT openRecordingRequested(QString::fromStdString(hit.parentId));
+    else if (m_events)
+        Q_EMIT m_events->navigateTo(QStringLiteral("content"));
 }
 
 } // namespace vell

@@ -9,7 +9,6 @@ class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
-class QVBoxLayout;
 
 namespace vell {
 
@@ -17,6 +16,8 @@ class APIClient;
 class AppEvents;
 class ContentUnavailableViewCompat;
 class LibraryLoadingView;
+class SearchHitsList;
+class SearchHitsModel;
 
 // The search page: a search bar with a scope switch and, below it, the
 // loading state, an empty state, a failed search's sentence with a retry, or
@@ -29,6 +30,8 @@ public:
     SearchView(APIClient* client, AppEvents* events, QWidget* parent = nullptr);
 
     SearchViewModel& viewModel() { return m_viewModel; }
+    SearchHitsList* hitsList() const { return m_hitsList; }
+    SearchHitsModel* hitsModel() const { return m_hits; }
 
     // Return in the field, the search button and a scope change after a search.
     void submitSearch();
@@ -47,6 +50,7 @@ protected:
 private:
     void render();
     void rebuildRows();
+    void openHit(int row);
     void retranslate();
 
     APIClient* m_client;
@@ -63,8 +67,9 @@ private:
     ContentUnavailableViewCompat* m_idle = nullptr;
     ContentUnavailableViewCompat* m_failure = nullptr;
     QWidget* m_resultsPage = nullptr;
-    QVBoxLayout* m_rows = nullptr;
     QLabel* m_count = nullptr;
+    SearchHitsModel* m_hits = nullptr;
+    SearchHitsList* m_hitsList = nullptr;
     std::optional<std::pair<quint64, SearchScope>> m_shownRows;
 };
 

@@ -10,7 +10,7 @@
 namespace vell {
 
 BulkSelectionDetailView::BulkSelectionDetailView(
-    int selectionCount, bool isTrash, bool isOperationInProgress, Actions actions, QWidget* parent)
+    int selectionCount, bool isTrash, bool isOperationInProgress, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("bulk-selection-detail"));
@@ -30,25 +30,22 @@ BulkSelectionDetailView::BulkSelectionDetailView(
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     row->addStretch(1);
-    auto addButton = [&](const char* key, const char* name, std::function<void()> action) {
+    auto addButton = [&](const char* key, const char* name, void (BulkSelectionDetailView::*requested)()) {
         auto* button = new VellGhostButton(mainWindowText(key), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setEnabled(!isOperationInProgress);
-        connect(button, &QPushButton::clicked, this, [action = std::move(action)] {
-            if (action)
-                action();
-        });
+        connect(button, &QPushButton::clicked, this, requested);
         row->addWidget(button);
         return button;
     };
     if (isTrash) {
-        m_restore = addButton(
-            QT_TRANSLATE_NOOP("MainWindow", "Restore"), "bulk-selection-restore", std::move(actions.onRestore));
+        m_restore = addButton(QT_TRANSLATE_NOOP("MainWindow", "Restore"), "bulk-selection-restore",
+            &BulkSelectionDetailView::restoreRequested);
         m_delete = addButton(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently"), "bulk-selection-delete",
-            std::move(actions.onPermanentDelete));
+            &BulkSelectionDetailView::permanentDeleteRequested);
     } else {
-        m_trash = addButton(
-            QT_TRANSLATE_NOOP("MainWindow", "Move to Trash"), "bulk-selection-trash", std::move(actions.onTrash));
+        m_trash = addButton(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash"), "bulk-selection-trash",
+            &BulkSelectionDetailView::trashRequested);
     }
     row->addStretch(1);
     column->addLayout(row);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 class QPushButton;
 
@@ -14,18 +13,17 @@ class ContentUnavailableViewCompat;
 class BulkSelectionDetailView final : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> onTrash;
-        std::function<void()> onRestore;
-        std::function<void()> onPermanentDelete;
-    };
-    BulkSelectionDetailView(
-        int selectionCount, bool isTrash, bool isOperationInProgress, Actions actions, QWidget* parent = nullptr);
+    BulkSelectionDetailView(int selectionCount, bool isTrash, bool isOperationInProgress, QWidget* parent = nullptr);
 
     ContentUnavailableViewCompat* emptyState() const { return m_state; }
     QPushButton* trashButton() const { return m_trash; }
     QPushButton* restoreButton() const { return m_restore; }
     QPushButton* permanentDeleteButton() const { return m_delete; }
+
+Q_SIGNALS:
+    void trashRequested();
+    void restoreRequested();
+    void permanentDeleteRequested();
 
 private:
     ContentUnavailableViewCompat* m_state = nullptr;

@@ -46,7 +46,7 @@ QString CompletedRecordingTransitionView::durationText(double seconds)
 }
 
 CompletedRecordingTransitionView::CompletedRecordingTransitionView(
-    const CompletedRecordingContext& transition, const Defaults& defaults, QWidget* parent)
+    const CompletedRecordingContext& transition, const AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("completed-recording-transition"));
@@ -78,7 +78,7 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     m_type->setFont(design::captionStrong());
     QPalette typePalette = m_type->palette();
     typePalette.setColor(QPalette::WindowText,
-        design::accentColor(design::currentAccent(defaults), design::schemeOf(palette()), palette()));
+        design::accentColor(design::currentAccent(appSettings), design::schemeOf(palette()), palette()));
     m_type->setPalette(typePalette);
     m_meta->addWidget(m_duration);
     m_meta->addWidget(m_type);

@@ -11,7 +11,7 @@ class QPlainTextEdit;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // Shown after a recording stops while it is being saved: "Saving
 // transcript...", the duration and type, and the transcript so far (or a
@@ -20,7 +20,7 @@ class CompletedRecordingTransitionView final : public QWidget {
     Q_OBJECT
 public:
     CompletedRecordingTransitionView(
-        const CompletedRecordingContext& transition, const Defaults& defaults, QWidget* parent = nullptr);
+        const CompletedRecordingContext& transition, const AppSettings& appSettings, QWidget* parent = nullptr);
 
     QLabel* statusLabel() const { return m_status; }
     QLabel* durationLabel() const { return m_duration; }

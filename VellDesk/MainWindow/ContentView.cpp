@@ -47,6 +47,11 @@ ContentView::ContentView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("main-window-root"));
     m_stack = new QStackedLayout(this);
     m_stack->setContentsMargins(0, 0, 0, 0);
+    m_bannerEvents = new MainWindowPageEvents(this);
+    connect(m_bannerEvents, &MainWindowPageEvents::permissionActionRequested, &m_appState,
+        &AppState::openPermissionSettings);
+    connect(m_bannerEvents, &MainWindowPageEvents::permissionBannerDismissed, &m_appState,
+        &AppState::dismissPermissionBanner);
     connect(&m_appState, &AppState::changed, this, &ContentView::update);
     connect(&m_appState.recordingViewModel(), &RecorderState::changed, this, &ContentView::update);
     if (m_services.dictation)
@@ -160,11 +165,7 @@ void ContentView::updateBanner()
     m_bannerKind = kind;
     if (!kind)
         return;
-    const MissingPermission shown = *kind;
-    AppState* state = &m_appState;
-    m_banner = m_services.main.pages->makePermissionBanner(
-        shown, [state, shown] { state->openPermissionSettings(shown); },
-        [state, shown] { state->dismissPermissionBanner(shown); }, this);
+    m_banner = m_services.main.pages->makePermissionBanner(*kind, *m_bannerEvents, this);
     if (!m_banner)
         return;
     m_banner->setMaximumWidth(540);

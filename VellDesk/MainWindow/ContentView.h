@@ -14,6 +14,7 @@ class QStackedLayout;
 namespace vell {
 
 class DictationEngine;
+class MainWindowPageEvents;
 
 // The content of the application's window: the onboarding before sign-in,
 // the loading state while the saved sign-in is checked, the sign-in view, the
@@ -70,6 +71,8 @@ private:
     QStackedLayout* m_stack = nullptr;
     QPointer<QWidget> m_screenWidget;
     QPointer<QWidget> m_banner;
+    // Where the banners tell of their taps.
+    MainWindowPageEvents* m_bannerEvents = nullptr;
     std::optional<MissingPermission> m_bannerKind;
     bool m_dictationAlertShown = false;
     LifetimeGuard m_lifetime;

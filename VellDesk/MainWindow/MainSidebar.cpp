@@ -4,6 +4,7 @@
 #include "Shell/AppVersionInfo.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QIcon>
@@ -48,10 +49,9 @@ QString rowIdentifier(const SidebarSection& section)
 
 } // namespace
 
-MainSidebar::MainSidebar(Actions actions, const Defaults& defaults, QWidget* parent)
+MainSidebar::MainSidebar(const AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
-    , m_actions(std::move(actions))
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("sidebar"));
     auto* column = new QVBoxLayout(this);
@@ -79,13 +79,6 @@ MainSidebar::MainSidebar(Actions actions, const Defaults& defaults, QWidget* par
     rebuild();
 }
 
-QColor MainSidebar::highlightColor() const
-{
-    QColor color = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
-    color.setAlphaF(0.15F);
-    return color;
-}
-
 void MainSidebar::update(const OptionalSection& selected, const std::vector<Folder>& folders, bool bulkOperationRunning)
 {
     const bool foldersChanged = folders.size() != m_folders.size()
@@ -100,17 +93,16 @@ void MainSidebar::update(const OptionalSection& selected, const std::vector<Fold
     }
     // Only the highlight and the New Folder row change.
     m_highlighted = selected ? rowIdentifier(*selected) : QString();
-    const QString style = QStringLiteral("QPushButton { text-align: left; padding: 0 8px; border: none;"
-                                         " border-radius: 6px; background: %1; }");
     for (const auto& [identifier, button] : m_buttons) {
         if (identifier == QLatin1String("sidebar-new-folder")) {
             // Never lit, but laid out as every other row: its text at the left.
-            button->setStyleSheet(style.arg(QStringLiteral("transparent")));
+            ui::setStyleRole(button, QStringLiteral("sidebar-row"));
             button->setEnabled(!m_bulkRunning);
             continue;
         }
         const bool lit = !m_highlighted.isEmpty() && identifier == m_highlighted;
-        button->setStyleSheet(style.arg(lit ? highlightColor().name(QColor::HexArgb) : QStringLiteral("transparent")));
+        ui::setStyleRole(button, QStringLiteral("sidebar-row"));
+        ui::setStyleState(button, "lit", lit);
         const QScopedValueRollback syncing(m_syncingChecks, true);
         button->setChecked(lit);
     }
@@ -153,8 +145,7 @@ void MainSidebar::rebuild()
         connect(button, &QPushButton::toggled, this, [this, section, row] {
             if (m_syncingChecks)
                 return;
-            if (m_actions.onSelect)
-                m_actions.onSelect(section);
+            Q_EMIT sectionSelected(section);
             // The check follows the selected section, whatever the toggle did.
             const QScopedValueRollback syncing(m_syncingChecks, true);
             if (row)
@@ -172,10 +163,7 @@ void MainSidebar::rebuild()
     QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"),
         mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Folder")), QStringLiteral("folder.badge.plus"));
     newFolder->setCheckable(false);
-    connect(newFolder, &QPushButton::clicked, this, [this] {
-        if (m_actions.onNewFolder)
-            m_actions.onNewFolder();
-    });
+    connect(newFolder, &QPushButton::clicked, this, &MainSidebar::newFolderRequested);
     for (const Folder& folder : m_folders) {
         const SidebarSection section = SidebarSection::folder(QString::fromStdString(folder.id));
         sectionRow(section, QString::fromStdString(folder.name), QStringLiteral("folder"));
@@ -223,16 +211,10 @@ QMenu* MainSidebar::contextMenuFor(const Folder& folder)
     menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
     QAction* rename = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Rename…")));
     rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
-    connect(rename, &QAction::triggered, this, [this, folder] {
-        if (m_actions.onRenameFolder)
-            m_actions.onRenameFolder(folder);
-    });
+    connect(rename, &QAction::triggered, this, [this, folder] { Q_EMIT renameFolderRequested(folder); });
     QAction* remove = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Folder")));
     remove->setObjectName(QStringLiteral("sidebar-folder-delete"));
-    connect(remove, &QAction::triggered, this, [this, folder] {
-        if (m_actions.onDeleteFolder)
-            m_actions.onDeleteFolder(folder);
-    });
+    connect(remove, &QAction::triggered, this, [this, folder] { Q_EMIT deleteFolderRequested(folder); });
     return menu;
 }
 

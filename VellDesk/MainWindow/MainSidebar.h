@@ -4,7 +4,6 @@
 #include "Models/Folder.h"
 
 #include <QWidget>
-#include <functional>
 #include <vector>
 
 class QLabel;
@@ -14,7 +13,7 @@ class QVBoxLayout;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // The main window's first column: four groups of rows (Workspace, Recording
 // Folders, Dictation, Tools) and the version footer. Rows only report what
@@ -22,13 +21,7 @@ class Defaults;
 class MainSidebar final : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void(const SidebarSection&)> onSelect;
-        std::function<void()> onNewFolder;
-        std::function<void(const Folder&)> onRenameFolder;
-        std::function<void(const Folder&)> onDeleteFolder;
-    };
-    MainSidebar(Actions actions, const Defaults& defaults, QWidget* parent = nullptr);
+    explicit MainSidebar(const AppSettings& appSettings, QWidget* parent = nullptr);
 
     // Redraws the rows for this state.
     void update(const OptionalSection& selected, const std::vector<Folder>& folders, bool bulkOperationRunning);
@@ -39,17 +32,21 @@ public:
     QMenu* contextMenuFor(const Folder& folder);
     QLabel* versionFooter() const { return m_footer; }
     // The highlight: the stored accent at 15% opacity.
-    QColor highlightColor() const;
 
     // The interface language changed.
     void retranslate();
+
+Q_SIGNALS:
+    void sectionSelected(const SidebarSection& section);
+    void newFolderRequested();
+    void renameFolderRequested(const Folder& folder);
+    void deleteFolderRequested(const Folder& folder);
 
 private:
     void rebuild();
     QPushButton* addRow(QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon);
 
-    Actions m_actions;
-    const Defaults& m_defaults;
+    const AppSettings& m_appSettings;
     OptionalSection m_selected;
     std::vector<Folder> m_folders;
     bool m_bulkRunning = false;

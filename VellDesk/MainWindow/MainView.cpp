@@ -6,7 +6,6 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryViewModel.h"
@@ -25,6 +24,7 @@
 #include "Recording/NewRecordingView.h"
 #include "Recording/RecorderState.h"
 #include "Recording/RecordingViewPresenter.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppEvents.h"
 #include "Shell/AppState.h"
 #include "Shell/Detached.h"
@@ -61,6 +61,13 @@ QString moveSelectionText(int count)
         : mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recordings into this folder")).arg(number);
 }
 
+// A page that outlives the window refreshes nothing.
+QCoro::Task<void> refreshLibraryOf(QPointer<MainView> view)
+{
+    if (view)
+        co_await view->refreshLibrary();
+}
+
 } // namespace
 
 MainView::MainView(Services services, QWidget* parent)
@@ -74,9 +81,13 @@ MainView::MainView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("main-window-content"));
     m_library = m_services.makeLibrary ? m_services.makeLibrary() : std::make_unique<LibraryViewModel>();
     m_import = new ImportViewModel(*m_services.presenter, m_language, this);
+    m_pageEvents = new MainWindowPageEvents(this);
+    connectPageEvents();
     if (m_services.makeDesktopAgent)
         m_desktopAgent = m_services.makeDesktopAgent();
-    m_computerUseEnabled = m_services.defaults && m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey));
+    m_computerUseEnabled = m_services.appSettings->desktopComputerUseEnabled();
+    connect(m_services.appSettings, &AppSettings::desktopComputerUseEnabledChanged, this,
+        &MainView::applyComputerUseSetting);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -85,44 +96,18 @@ MainView::MainView(Services services, QWidget* parent)
     m_splitter->setChildrenCollapsible(false);
     layout->addWidget(m_splitter);
 
-    MainSidebar::Actions sidebarActions;
-    sidebarActions.onSelect = [this](const SidebarSection& section) { setSelectedSection(section); };
-    sidebarActions.onNewFolder = [this] { openNewFolderSheet(); };
-    sidebarActions.onRenameFolder = [this](const Folder& folder) { openRenameFolderSheet(folder); };
-    sidebarActions.onDeleteFolder = [this](const Folder& folder) { startDetached(requestFolderDeletion(folder)); };
-    m_sidebar = new MainSidebar(std::move(sidebarActions), *m_services.defaults, m_splitter);
+    m_sidebar = new MainSidebar(*m_services.appSettings, m_splitter);
+    connect(m_sidebar, &MainSidebar::sectionSelected, this,
+        [this](const SidebarSection& section) { setSelectedSection(section); });
+    connect(m_sidebar, &MainSidebar::newFolderRequested, this, &MainView::openNewFolderSheet);
+    connect(m_sidebar, &MainSidebar::renameFolderRequested, this, &MainView::openRenameFolderSheet);
+    connect(m_sidebar, &MainSidebar::deleteFolderRequested, this,
+        [this](const Folder& folder) { startDetached(requestFolderDeletion(folder)); });
     m_sidebar->setMinimumWidth(236);
     m_sidebar->setMaximumWidth(320);
 
-    RecordingListView::Actions listActions;
-    listActions.onTrash = [this](const QStringList& ids) {
-        if (!ids.isEmpty())
-            startDetached(performMoveToTrash(ids));
-    };
-    listActions.onRestore = [this](const QStringList& ids) {
-        if (!ids.isEmpty())
-            startDetached(performRestore(ids));
-    };
-    // The list has asked already.
-    listActions.onPermanentDelete = [this](const QStringList& ids) {
-        if (!ids.isEmpty())
-            startDetached(performPermanentDelete(ids));
-    };
-    listActions.onMoveToFolder = [this](const QStringList& ids, const std::optional<QString>& folderId) {
-        if (!ids.isEmpty())
-            startDetached(performMove(ids, folderId));
-    };
-    listActions.onRequestRename = [this](const QString& id) {
-        m_pendingTitleEditId = id;
-        setSelectedRecordingIds({ id });
-    };
-    RecordingListColumn::HeaderActions headerActions;
-    headerActions.onNewRecording = [this] { startNewRecording(); };
-    headerActions.onMoveToTrash = [this] { runSelectionAction(QStringLiteral("trash")); };
-    headerActions.onRestore = [this] { runSelectionAction(QStringLiteral("restore")); };
-    headerActions.onPermanentDelete = [this] { runSelectionAction(QStringLiteral("delete")); };
-    m_listColumn = new RecordingListColumn(
-        std::move(listActions), std::move(headerActions), m_language, *m_services.recordingPresenter, m_splitter);
+    m_listColumn = new RecordingListColumn(m_language, *m_services.recordingPresenter, m_splitter);
+    connectListColumn();
     m_listColumn->setMinimumWidth(360);
     m_listColumn->setMaximumWidth(560);
     connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
@@ -144,10 +129,10 @@ MainView::MainView(Services services, QWidget* parent)
     // Room below for the banners' shadow.
     banners->setContentsMargins(16, 0, 16, 14);
     banners->setSpacing(8);
-    m_errorBanner = new MainWindowBanner(
-        MainWindowBanner::Kind::libraryError, [this] { m_library->setError(std::nullopt); }, m_bannerHost);
-    m_recoveryBanner = new MainWindowBanner(
-        MainWindowBanner::Kind::recoveryNotice, [this] { dismissRecoveryNotice(); }, m_bannerHost);
+    m_errorBanner = new MainWindowBanner(MainWindowBanner::Kind::libraryError, m_bannerHost);
+    connect(m_errorBanner, &MainWindowBanner::dismissed, this, [this] { m_library->setError(std::nullopt); });
+    m_recoveryBanner = new MainWindowBanner(MainWindowBanner::Kind::recoveryNotice, m_bannerHost);
+    connect(m_recoveryBanner, &MainWindowBanner::dismissed, this, &MainView::dismissRecoveryNotice);
     banners->addWidget(m_errorBanner);
     banners->addWidget(m_recoveryBanner);
     m_importBanner = new ImportProgressBanner(this);
@@ -329,9 +314,9 @@ void MainView::updateDesktopAgentRunner()
         m_desktopAgent->stop();
 }
 
-void MainView::computerUseSettingChanged()
+void MainView::applyComputerUseSetting()
 {
-    const bool enabled = m_services.defaults && m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey));
+    const bool enabled = m_services.appSettings->desktopComputerUseEnabled();
     if (enabled == m_computerUseEnabled)
         return;
     m_computerUseEnabled = enabled;
@@ -1003,7 +988,6 @@ void MainView::layoutOverlays()
 
 void MainView::fillSectionRequest(SectionPageRequest& request) const
 {
-    auto* self = const_cast<MainView*>(this);
     request.appState = &m_appState;
     request.client = client();
     request.language = &m_language;
@@ -1016,24 +1000,14 @@ void MainView::fillSectionRequest(SectionPageRequest& request) const
             request.folderId = m_selectedSection->folderId;
     }
     request.pendingDetail = m_pendingInboxDetail;
-    request.onStartRecording = [self] { self->startNewRecording(); };
-    request.onLibraryChanged = [self]() -> QCoro::Task<void> { return self->refreshLibrary(); };
-    request.onPendingDetailConsumed = [self] { self->m_pendingInboxDetail.reset(); };
-    request.onOpenSource = [self](const InboxDetailRef& ref) {
-        self->m_prefetchedRecordingDetail.reset();
-        self->m_selectedRecordingIds.clear();
-        self->m_pendingInboxDetail = ref;
-        self->setSelectedSection(SidebarSection::of(Kind::inbox));
-        self->render();
-    };
-    request.onOpenInbox = [self] { self->setSelectedSection(SidebarSection::of(Kind::inbox)); };
-    request.onOpenVell = [self] { self->setSelectedSection(SidebarSection::of(Kind::vell)); };
-    request.onOpenRecording = [self](const QString& id) { self->selectRecording(id, SidebarSection::of(Kind::inbox)); };
+    request.onLibraryChanged
+        = [self = QPointer<MainView>(const_cast<MainView*>(this))] { return refreshLibraryOf(self); };
+    request.pageEvents = m_pageEvents;
 }
 
 void MainView::fillDetailRequest(RecordingDetailPageRequest& request) const
 {
-    auto* self = const_cast<MainView*>(this);
+    const QPointer<MainView> self(const_cast<MainView*>(this));
     request.recordingId = singleSelectedRecordingId().value_or(QString());
     request.mode = isTrash(m_selectedSection) ? RecordingDetailPageRequest::Mode::trash
                                               : RecordingDetailPageRequest::Mode::active;
@@ -1043,29 +1017,88 @@ void MainView::fillDetailRequest(RecordingDetailPageRequest& request) const
     request.appState = &m_appState;
     request.client = client();
     request.language = &m_language;
-    request.pendingTitleEditId = [self] { return self->m_pendingTitleEditId; };
-    request.setPendingTitleEditId = [self](std::optional<QString> id) { self->m_pendingTitleEditId = std::move(id); };
-    auto clearAndRefresh = [self] {
-        self->m_selectedRecordingIds.clear();
-        self->m_prefetchedRecordingDetail.reset();
-        startDetached(self->refreshLibrary());
-        self->render();
+    request.pendingTitleEditId = [self] { return self ? self->m_pendingTitleEditId : std::nullopt; };
+    request.setPendingTitleEditId = [self](std::optional<QString> id) {
+        if (self)
+            self->m_pendingTitleEditId = std::move(id);
     };
-    request.onDelete = clearAndRefresh;
-    request.onRestore = clearAndRefresh;
-    request.onMoveToFolder = [self](const std::optional<QString>& folderId) {
-        const OptionalSection& section = self->m_selectedSection;
-        if (section && section->is(Kind::folder) && (!folderId || *folderId != section->folderId))
-            self->m_selectedRecordingIds.clear();
-        self->m_prefetchedRecordingDetail.reset();
-        startDetached(self->refreshLibrary());
-        self->render();
+    request.pageEvents = m_pageEvents;
+}
+
+void MainView::connectPageEvents()
+{
+    MainWindowPageEvents* events = m_pageEvents;
+    connect(events, &MainWindowPageEvents::startRecordingRequested, this, &MainView::startNewRecording);
+    connect(events, &MainWindowPageEvents::pendingDetailConsumed, this, [this] { m_pendingInboxDetail.reset(); });
+    connect(events, &MainWindowPageEvents::openSourceRequested, this, [this](const InboxDetailRef& ref) {
+        m_prefetchedRecordingDetail.reset();
+        m_selectedRecordingIds.clear();
+        m_pendingInboxDetail = ref;
+        setSelectedSection(SidebarSection::of(Kind::inbox));
+        render();
+    });
+    connect(events, &MainWindowPageEvents::openInboxRequested, this,
+        [this] { setSelectedSection(SidebarSection::of(Kind::inbox)); });
+    connect(events, &MainWindowPageEvents::openVellRequested, this,
+        [this] { setSelectedSection(SidebarSection::of(Kind::vell)); });
+    connect(events, &MainWindowPageEvents::openRecordingRequested, this,
+        [this](const QString& id) { selectRecording(id, SidebarSection::of(Kind::inbox)); });
+    auto clearAndRefresh = [this] {
+        m_selectedRecordingIds.clear();
+        m_prefetchedRecordingDetail.reset();
+        startDetached(refreshLibrary());
+        render();
     };
-    request.onDidRename = [self] {
-        self->m_prefetchedRecordingDetail.reset();
-        startDetached(self->refreshLibrary());
-        self->render();
-    };
+    connect(events, &MainWindowPageEvents::recordingDeleted, this, clearAndRefresh);
+    connect(events, &MainWindowPageEvents::recordingRestored, this, clearAndRefresh);
+    connect(
+        events, &MainWindowPageEvents::recordingMovedToFolder, this, [this](const std::optional<QString>& folderId) {
+            const OptionalSection& section = m_selectedSection;
+            if (section && section->is(Kind::folder) && (!folderId || *folderId != section->folderId))
+                m_selectedRecordingIds.clear();
+            m_prefetchedRecordingDetail.reset();
+            startDetached(refreshLibrary());
+            render();
+        });
+    connect(events, &MainWindowPageEvents::recordingRenamed, this, [this] {
+        m_prefetchedRecordingDetail.reset();
+        startDetached(refreshLibrary());
+        render();
+    });
+}
+
+void MainView::connectListColumn()
+{
+    RecordingListView* list = m_listColumn->list();
+    connect(list, &RecordingListView::trashRequested, this, [this](const QStringList& ids) {
+        if (!ids.isEmpty())
+            startDetached(performMoveToTrash(ids));
+    });
+    connect(list, &RecordingListView::restoreRequested, this, [this](const QStringList& ids) {
+        if (!ids.isEmpty())
+            startDetached(performRestore(ids));
+    });
+    // The list has asked already.
+    connect(list, &RecordingListView::permanentDeleteRequested, this, [this](const QStringList& ids) {
+        if (!ids.isEmpty())
+            startDetached(performPermanentDelete(ids));
+    });
+    connect(list, &RecordingListView::moveToFolderRequested, this,
+        [this](const QStringList& ids, const std::optional<QString>& folderId) {
+            if (!ids.isEmpty())
+                startDetached(performMove(ids, folderId));
+        });
+    connect(list, &RecordingListView::renameRequested, this, [this](const QString& id) {
+        m_pendingTitleEditId = id;
+        setSelectedRecordingIds({ id });
+    });
+    connect(m_listColumn, &RecordingListColumn::newRecordingRequested, this, &MainView::startNewRecording);
+    connect(m_listColumn, &RecordingListColumn::moveToTrashRequested, this,
+        [this] { runSelectionAction(QStringLiteral("trash")); });
+    connect(m_listColumn, &RecordingListColumn::restoreRequested, this,
+        [this] { runSelectionAction(QStringLiteral("restore")); });
+    connect(m_listColumn, &RecordingListColumn::permanentDeleteRequested, this,
+        [this] { runSelectionAction(QStringLiteral("delete")); });
 }
 
 void MainView::renderDetail()
@@ -1148,14 +1181,17 @@ QWidget* MainView::buildDetailContent(const QString& kind)
         return new LiveRecordingView(m_appState, m_language, *m_services.recordingPresenter, m_detail);
     if (kind == QLatin1String("transition"))
         return new CompletedRecordingTransitionView(
-            *m_appState.completedRecordingContext(), *m_services.defaults, m_detail);
+            *m_appState.completedRecordingContext(), *m_services.appSettings, m_detail);
     if (kind == QLatin1String("bulk")) {
-        BulkSelectionDetailView::Actions actions;
-        actions.onTrash = [this] { startDetached(performMoveToTrash(idList(m_selectedRecordingIds))); };
-        actions.onRestore = [this] { startDetached(performRestore(idList(m_selectedRecordingIds))); };
-        actions.onPermanentDelete = [this] { startDetached(confirmPermanentDelete(idList(m_selectedRecordingIds))); };
-        return new BulkSelectionDetailView(static_cast<int>(m_selectedRecordingIds.size()), isTrash(m_selectedSection),
-            m_library->bulkOperation().has_value(), std::move(actions), m_detail);
+        auto* bulk = new BulkSelectionDetailView(static_cast<int>(m_selectedRecordingIds.size()),
+            isTrash(m_selectedSection), m_library->bulkOperation().has_value(), m_detail);
+        connect(bulk, &BulkSelectionDetailView::trashRequested, this,
+            [this] { startDetached(performMoveToTrash(idList(m_selectedRecordingIds))); });
+        connect(bulk, &BulkSelectionDetailView::restoreRequested, this,
+            [this] { startDetached(performRestore(idList(m_selectedRecordingIds))); });
+        connect(bulk, &BulkSelectionDetailView::permanentDeleteRequested, this,
+            [this] { startDetached(confirmPermanentDelete(idList(m_selectedRecordingIds))); });
+        return bulk;
     }
     if (kind == QLatin1String("detail")) {
         RecordingDetailPageRequest request;
@@ -1170,8 +1206,10 @@ QWidget* MainView::buildDetailContent(const QString& kind)
         return empty;
     }
     if (kind == QLatin1String("new")) {
-        return new NewRecordingView([this] { startNewRecording(); }, [this] { startDetached(runAudioFileImport()); },
-            m_import->isImporting(), m_language, m_detail);
+        auto* page = new NewRecordingView(m_import->isImporting(), m_language, m_detail);
+        connect(page, &NewRecordingView::startRecordingRequested, this, &MainView::startNewRecording);
+        connect(page, &NewRecordingView::importFileRequested, this, [this] { startDetached(runAudioFileImport()); });
+        return page;
     }
     static const std::map<QString, SectionPageKind> kinds { { QStringLiteral("inbox"), SectionPageKind::inbox },
         { QStringLiteral("brain"), SectionPageKind::brain }, { QStringLiteral("review"), SectionPageKind::review },

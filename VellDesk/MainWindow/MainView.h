@@ -29,7 +29,7 @@ namespace vell {
 
 class APIClient;
 class AppEvents;
-class Defaults;
+class AppSettings;
 class DesktopAgentRunner;
 class FolderNameSheet;
 class ImportProgressBanner;
@@ -40,6 +40,7 @@ class LibraryViewModel;
 class RecorderState;
 class MainSidebar;
 class MainWindowBanner;
+class MainWindowPageEvents;
 class MainWindowPages;
 class MainWindowPresenter;
 class PendingRecordingNotifier;
@@ -67,7 +68,7 @@ public:
         MainWindowPresenter* presenter = nullptr;
         PrivacyPaneOpener* panes = nullptr;
         RecordingViewPresenter* recordingPresenter = nullptr;
-        Defaults* defaults = nullptr;
+        AppSettings* appSettings = nullptr;
         Clock* clock = nullptr;
         // Made with the window; the default library reads the local backups.
         std::function<std::unique_ptr<LibraryViewModel>()> makeLibrary;
@@ -90,7 +91,6 @@ public:
     static constexpr auto kUploadPollInterval = std::chrono::milliseconds(500);
     static constexpr int kUploadPollAttempts = 60;
     static constexpr auto kShowFetchedPause = std::chrono::milliseconds(200);
-    static constexpr const char* kComputerUseKey = "desktopComputerUseEnabled";
 
     explicit MainView(Services services, QWidget* parent = nullptr);
     ~MainView() override;
@@ -141,8 +141,6 @@ public:
     // Layout and the desktop agent.
     void applyColumnVisibility(double width);
     void updateDesktopAgentRunner();
-    // The settings' switch of the desktop agent changed.
-    void computerUseSettingChanged();
 
     // Requests and list-header actions.
     QCoro::Task<void> runAudioFileImport();
@@ -189,6 +187,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The settings' switch of the desktop agent changed.
+    void applyComputerUseSetting();
     using SelectionOperation = QCoro::Task<void> (LibraryViewModel::*)(QStringList, APIClient*);
     QCoro::Task<void> performSetOperation(SelectionOperation operation, QStringList ids);
     QCoro::Task<void> finishCompletedRecording(CompletedRecordingContext context, CancellationToken token);
@@ -212,6 +212,8 @@ private:
     APIClient* client() const;
     void fillSectionRequest(SectionPageRequest& request) const;
     void fillDetailRequest(RecordingDetailPageRequest& request) const;
+    void connectPageEvents();
+    void connectListColumn();
 
     Services m_services;
     AppState& m_appState;
@@ -221,6 +223,8 @@ private:
     std::unique_ptr<LibraryViewModel> m_library;
     ImportViewModel* m_import = nullptr;
     std::unique_ptr<DesktopAgentRunner> m_desktopAgent;
+    // Where the plugged pages tell what the user did.
+    MainWindowPageEvents* m_pageEvents = nullptr;
 
     OptionalSection m_selectedSection = SidebarSection::of(SidebarSection::Kind::inbox);
     QSet<QString> m_selectedRecordingIds;

@@ -55,7 +55,7 @@ QString sizeText(qint64 bytes, const LanguageManager& language)
 
 } // namespace
 
-MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, QWidget* parent)
+MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
     : QFrame(parent)
 {
     const bool error = kind == Kind::libraryError;
@@ -80,19 +80,11 @@ MainWindowBanner::MainWindowBanner(Kind kind, std::function<void()> onDismiss, Q
     m_dismiss->setText(QStringLiteral("×"));
     m_dismiss->setAccessibleName(error ? QStringLiteral("Dismiss library message") : QStringLiteral("Dismiss"));
     row->addWidget(m_dismiss, 0, error ? Qt::AlignVCenter : Qt::AlignTop);
-    connect(m_dismiss, &QToolButton::clicked, this, [onDismiss = std::move(onDismiss)] {
-        if (onDismiss)
-            onDismiss();
-    });
-    setStyleSheet(error
-            ? QStringLiteral("QFrame#library-inline-error-banner { background: #f28c28; border-radius: 10px; }"
-                             " QLabel { color: white; }")
-            : QStringLiteral("QFrame#recording-recovery-banner { background: palette(window);"
-                             " border: 1px solid palette(mid); border-radius: 10px; }"));
+    connect(m_dismiss, &QToolButton::clicked, this, &MainWindowBanner::dismissed);
     setMaximumWidth(720);
     // Both banners float over the page on a soft shadow.
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 46));
+    shadow->setColor(design::shadow());
     shadow->setBlurRadius(20);
     shadow->setOffset(0, 4);
     setGraphicsEffect(shadow);
@@ -126,8 +118,6 @@ LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
     row->addWidget(m_bar);
     row->addWidget(m_spinner);
     row->addWidget(m_message, 1);
-    setStyleSheet(QStringLiteral(
-        "QFrame#library-bulk-operation-banner { background: rgba(127,127,127,0.08); border-radius: 8px; }"));
 }
 
 QString LibraryBulkOperationBanner::messageFor(const LibraryBulkOperation& operation)
@@ -195,8 +185,6 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
     m_bytes->setForegroundRole(QPalette::PlaceholderText);
     m_bytes->hide();
     row->addWidget(m_bytes);
-    setStyleSheet(QStringLiteral("QFrame#import-progress-banner { background: palette(window);"
-                                 " border: 1px solid palette(mid); border-radius: 8px; }"));
 }
 
 void ImportProgressBanner::setFilename(const QString& filename)

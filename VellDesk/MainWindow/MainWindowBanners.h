@@ -3,7 +3,6 @@
 #include "Library/LibraryBulkOperation.h"
 
 #include <QFrame>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -16,15 +15,18 @@ class LanguageManager;
 
 // The small notices of the main window: the library's error, the recovery
 // notice of a saved recording, a bulk operation's progress and the progress
-// of an audio import. Each shows plain text and calls back on dismiss.
+// of an audio import. Each shows plain text; the first two can be dismissed.
 class MainWindowBanner final : public QFrame {
     Q_OBJECT
 public:
     enum class Kind { libraryError, recoveryNotice };
-    MainWindowBanner(Kind kind, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    explicit MainWindowBanner(Kind kind, QWidget* parent = nullptr);
     void setMessage(const QString& message);
     QString message() const;
     QToolButton* dismissButton() const { return m_dismiss; }
+
+Q_SIGNALS:
+    void dismissed();
 
 private:
     QLabel* m_message = nullptr;

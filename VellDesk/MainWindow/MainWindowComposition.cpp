@@ -46,7 +46,7 @@ MainWindowComposition::Parts requiredParts(MainWindowComposition::Parts parts)
     requireService(parts.appState, "MainWindowComposition", "appState");
     requireService(parts.language, "MainWindowComposition", "language");
     requireService(parts.events, "MainWindowComposition", "events");
-    requireService(parts.defaults, "MainWindowComposition", "defaults");
+    requireService(parts.appSettings, "MainWindowComposition", "appSettings");
     requireService(parts.history, "MainWindowComposition", "history");
     requireService(parts.dictionary, "MainWindowComposition", "dictionary");
     requireService(parts.clipboard, "MainWindowComposition", "clipboard");
@@ -70,7 +70,9 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     // The pages of this build; other areas plug theirs in the same way.
     m_pages.setSectionPage(SectionPageKind::search, [](const SectionPageRequest& request, QWidget* parent) {
         auto* page = new SearchView(request.client, request.events, parent);
-        QObject::connect(page, &SearchView::openRecordingRequested, page, request.onOpenRecording);
+        if (MainWindowPageEvents* events = request.pageEvents)
+            QObject::connect(
+                page, &SearchView::openRecordingRequested, events, &MainWindowPageEvents::openRecordingRequested);
         return page;
     });
     if (m_parts.history && m_parts.clipboard) {
@@ -83,7 +85,8 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     if (m_parts.dictionary) {
         m_pages.setSectionPage(
             SectionPageKind::dictionary, [this](const SectionPageRequest& request, QWidget* parent) -> QWidget* {
-                return new DictationDictionaryView(*m_parts.dictionary, *request.language, *m_parts.defaults, parent);
+                return new DictationDictionaryView(
+                    *m_parts.dictionary, *request.language, *m_parts.appSettings, parent);
             });
     }
 }
@@ -102,7 +105,7 @@ ContentView* MainWindowComposition::makeContentView()
     main.presenter = m_presenter.get();
     main.panes = m_panes.get();
     main.recordingPresenter = m_recordingPresenter.get();
-    main.defaults = m_parts.defaults;
+    main.appSettings = m_parts.appSettings;
     main.clock = &Clock::system();
     main.makeDesktopAgent = m_parts.makeDesktopAgent;
     // This recorder hands every stopped recording to the background sync.

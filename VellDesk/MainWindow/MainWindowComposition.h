@@ -29,7 +29,7 @@ public:
         AppState* appState = nullptr;
         LanguageManager* language = nullptr;
         AppEvents* events = nullptr;
-        Defaults* defaults = nullptr;
+        AppSettings* appSettings = nullptr;
         DictationHistoryStore* history = nullptr;
         DictationDictionaryStore* dictionary = nullptr;
         ClipboardWriter* clipboard = nullptr;

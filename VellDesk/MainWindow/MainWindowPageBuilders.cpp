@@ -48,14 +48,6 @@ void offerTitleEdit(RecordingDetailView* page, const RecordingDetailPageRequest&
         });
 }
 
-template <class Callback> auto orNothing(Callback callback)
-{
-    return [callback](auto&&... arguments) {
-        if (callback)
-            callback(arguments...);
-    };
-}
-
 } // namespace
 
 void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts parts)
@@ -67,10 +59,13 @@ void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts pa
             *parts.recordingPresenter, *parts.clock, *parts.notifier };
         auto* page = new RecordingDetailView(
             request.recordingId, mode, request.folders, environment, request.initialDetail, nullptr, parent);
-        QObject::connect(page, &RecordingDetailView::deleted, page, orNothing(request.onDelete));
-        QObject::connect(page, &RecordingDetailView::restored, page, orNothing(request.onRestore));
-        QObject::connect(page, &RecordingDetailView::movedToFolder, page, orNothing(request.onMoveToFolder));
-        QObject::connect(page, &RecordingDetailView::renamed, page, orNothing(request.onDidRename));
+        if (MainWindowPageEvents* events = request.pageEvents) {
+            QObject::connect(page, &RecordingDetailView::deleted, events, &MainWindowPageEvents::recordingDeleted);
+            QObject::connect(page, &RecordingDetailView::restored, events, &MainWindowPageEvents::recordingRestored);
+            QObject::connect(
+                page, &RecordingDetailView::movedToFolder, events, &MainWindowPageEvents::recordingMovedToFolder);
+            QObject::connect(page, &RecordingDetailView::renamed, events, &MainWindowPageEvents::recordingRenamed);
+        }
         offerTitleEdit(page, request);
         return page;
     };
@@ -87,13 +82,17 @@ void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts pa
 
 MainWindowPages::BannerBuilder permissionBannerBuilder(LanguageManager& language, PermissionProbe& permissions)
 {
-    return [&language, &permissions](MissingPermission kind, std::function<void()> onPrimaryTap,
-               std::function<void()> onDismiss, QWidget* parent) -> QWidget* {
-        const auto bannerKind = kind == MissingPermission::microphone ? PermissionBanner::Kind::microphone
-                                                                      : PermissionBanner::Kind::accessibility;
-        return new PermissionBanner(
-            bannerKind, language, permissions, std::move(onPrimaryTap), std::move(onDismiss), parent);
-    };
+    return
+        [&language, &permissions](MissingPermission kind, MainWindowPageEvents& events, QWidget* parent) -> QWidget* {
+            const auto bannerKind = kind == MissingPermission::microphone ? PermissionBanner::Kind::microphone
+                                                                          : PermissionBanner::Kind::accessibility;
+            auto* banner = new PermissionBanner(bannerKind, language, permissions, parent);
+            QObject::connect(banner, &PermissionBanner::actionRequested, &events,
+                [events = &events, kind] { Q_EMIT events->permissionActionRequested(kind); });
+            QObject::connect(banner, &PermissionBanner::dismissed, &events,
+                [events = &events, kind] { Q_EMIT events->permissionBannerDismissed(kind); });
+            return banner;
+        };
 }
 
 } // namespace vell

@@ -23,7 +23,7 @@ struct RecordingDetailPageParts {
 };
 
 // Plugs the library's recording detail page into the detail column: the
-// page's changes go to the main window's callbacks, and the main window's
+// page's changes go to the request's page events, and the main window's
 // title-edit request opens its editor once the recording is shown.
 void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts parts);
 

@@ -65,11 +65,11 @@ QWidget* MainWindowPages::makeOnboardingPage(OnboardingPagePhase phase, QWidget*
 }
 
 QWidget* MainWindowPages::makePermissionBanner(
-    MissingPermission kind, std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent) const
+    MissingPermission kind, MainWindowPageEvents& events, QWidget* parent) const
 {
     if (!m_banner)
         return nullptr;
-    return m_banner(kind, std::move(onPrimaryTap), std::move(onDismiss), parent);
+    return m_banner(kind, events, parent);
 }
 
 } // namespace vell

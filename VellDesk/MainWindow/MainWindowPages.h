@@ -7,6 +7,7 @@
 #include "Shell/AppStateTypes.h"
 
 #include <QCoroTask>
+#include <QObject>
 #include <QString>
 #include <functional>
 #include <map>
@@ -29,8 +30,36 @@ enum class OnboardingPagePhase { preAuth, postAuth };
 // The pages a section of the main window shows beside the recordings.
 enum class SectionPageKind { inbox, brain, review, search, history, dictionary, settings };
 
-// What a section page is built from, and the main window's callbacks for it.
-// An inbox page is handed a fresh request whenever its inputs change.
+// What a plugged page tells the window that shows it. The page's builder
+// forwards the page's own signals to the window's object, and the window
+// connects to that object: a page that outlives its window tells nobody.
+class MainWindowPageEvents final : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+Q_SIGNALS:
+    // An inbox page's.
+    void startRecordingRequested();
+    void pendingDetailConsumed();
+    // The Brain page's.
+    void openSourceRequested(const InboxDetailRef& ref);
+    void openInboxRequested();
+    void openVellRequested();
+    // The search page's.
+    void openRecordingRequested(const QString& recordingId);
+    // The recording detail page's.
+    void recordingDeleted();
+    void recordingRestored();
+    void recordingMovedToFolder(const std::optional<QString>& folderId);
+    void recordingRenamed();
+    // A permission banner's two buttons.
+    void permissionActionRequested(MissingPermission kind);
+    void permissionBannerDismissed(MissingPermission kind);
+};
+
+// What a section page is built from, and where it tells the main window what
+// the user did. An inbox page is handed a fresh request whenever its inputs change.
 struct SectionPageRequest {
     SectionPageKind kind = SectionPageKind::inbox;
     AppState* appState = nullptr;
@@ -43,15 +72,9 @@ struct SectionPageRequest {
     std::optional<InboxSourceKind> initialSourceKind;
     std::optional<QString> folderId;
     std::optional<InboxDetailRef> pendingDetail;
-    std::function<void()> onStartRecording;
+    // Refreshes the main window's library; the inbox waits for it.
     std::function<QCoro::Task<void>()> onLibraryChanged;
-    std::function<void()> onPendingDetailConsumed;
-    // The Brain page's.
-    std::function<void(const InboxDetailRef&)> onOpenSource;
-    std::function<void()> onOpenInbox;
-    std::function<void()> onOpenVell;
-    // The search page's.
-    std::function<void(const QString&)> onOpenRecording;
+    MainWindowPageEvents* pageEvents = nullptr;
 };
 
 // What the recording detail page is built from.
@@ -68,10 +91,7 @@ struct RecordingDetailPageRequest {
     // The title editor to open, as the main window holds it.
     std::function<std::optional<QString>()> pendingTitleEditId;
     std::function<void(std::optional<QString>)> setPendingTitleEditId;
-    std::function<void()> onDelete;
-    std::function<void()> onRestore;
-    std::function<void(const std::optional<QString>&)> onMoveToFolder;
-    std::function<void()> onDidRename;
+    MainWindowPageEvents* pageEvents = nullptr;
 
     // "active-<id>" or "trash-<id>": a new identity is a new page.
     QString identity() const;
@@ -90,8 +110,8 @@ public:
     // and the main window's title-edit request.
     using DetailUpdater = std::function<void(QWidget* page, const RecordingDetailPageRequest&)>;
     using OnboardingBuilder = std::function<QWidget*(OnboardingPagePhase, QWidget* parent)>;
-    using BannerBuilder = std::function<QWidget*(
-        MissingPermission, std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent)>;
+    // A banner tells `events` of its taps.
+    using BannerBuilder = std::function<QWidget*(MissingPermission, MainWindowPageEvents& events, QWidget* parent)>;
 
     void setSectionPage(SectionPageKind kind, SectionBuilder build, SectionUpdater update = {});
     void setRecordingDetailPage(DetailBuilder build, DetailUpdater update = {})
@@ -108,8 +128,7 @@ public:
     QWidget* makeRecordingDetailPage(const RecordingDetailPageRequest& request, QWidget* parent) const;
     void updateRecordingDetailPage(QWidget* page, const RecordingDetailPageRequest& request) const;
     QWidget* makeOnboardingPage(OnboardingPagePhase phase, QWidget* parent) const;
-    QWidget* makePermissionBanner(MissingPermission kind, std::function<void()> onPrimaryTap,
-        std::function<void()> onDismiss, QWidget* parent) const;
+    QWidget* makePermissionBanner(MissingPermission kind, MainWindowPageEvents& events, QWidget* parent) const;
 
 private:
     struct Section {

@@ -18,8 +18,7 @@
 
 namespace vell {
 
-RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions, HeaderActions headerActions,
-    LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
+RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
 {
@@ -47,13 +46,13 @@ RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions,
     header->addStretch(1);
     header->addWidget(m_refreshing);
     m_new = headerButton(QStringLiteral("new-recording-toolbar-button"), QStringLiteral("plus"),
-        std::move(headerActions.onNewRecording));
+        &RecordingListColumn::newRecordingRequested);
     m_trash = headerButton(QStringLiteral("move-to-trash-toolbar-button"), QStringLiteral("trash"),
-        std::move(headerActions.onMoveToTrash));
+        &RecordingListColumn::moveToTrashRequested);
     m_restore = headerButton(QStringLiteral("restore-toolbar-button"), QStringLiteral("arrow.uturn.backward"),
-        std::move(headerActions.onRestore));
+        &RecordingListColumn::restoreRequested);
     m_delete = headerButton(QStringLiteral("delete-permanently-toolbar-button"), QStringLiteral("trash.slash"),
-        std::move(headerActions.onPermanentDelete));
+        &RecordingListColumn::permanentDeleteRequested);
     m_delete->setIcon(symbols::icon(QStringLiteral("trash.slash"), design::red()));
     for (QToolButton* button : { m_new, m_trash, m_restore, m_delete })
         header->addWidget(button);
@@ -79,7 +78,7 @@ RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions,
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
-    m_list = new RecordingListView(std::move(listActions), language, presenter, m_body);
+    m_list = new RecordingListView(language, presenter, m_body);
     m_list->setObjectName(QStringLiteral("recording-list"));
     m_empty = new ContentUnavailableViewCompat(QString(), QStringLiteral("waveform"), QString(), m_body);
     m_empty->setObjectName(QStringLiteral("library-list-empty"));
@@ -91,7 +90,8 @@ RecordingListColumn::RecordingListColumn(RecordingListView::Actions listActions,
     retranslate();
 }
 
-QToolButton* RecordingListColumn::headerButton(const QString& name, const QString& icon, std::function<void()> action)
+QToolButton* RecordingListColumn::headerButton(
+    const QString& name, const QString& icon, void (RecordingListColumn::*clicked)())
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
@@ -99,10 +99,7 @@ QToolButton* RecordingListColumn::headerButton(const QString& name, const QStrin
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
     button->setFont(design::headline());
-    connect(button, &QToolButton::clicked, this, [action = std::move(action)] {
-        if (action)
-            action();
-    });
+    connect(button, &QToolButton::clicked, this, clicked);
     return button;
 }
 

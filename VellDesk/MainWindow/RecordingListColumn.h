@@ -4,7 +4,6 @@
 #include "Recording/RecordingListView.h"
 
 #include <QWidget>
-#include <functional>
 #include <optional>
 
 class QLabel;
@@ -25,12 +24,6 @@ class RecordingViewPresenter;
 class RecordingListColumn final : public QWidget {
     Q_OBJECT
 public:
-    struct HeaderActions {
-        std::function<void()> onNewRecording;
-        std::function<void()> onMoveToTrash;
-        std::function<void()> onRestore;
-        std::function<void()> onPermanentDelete;
-    };
     struct State {
         QString title;
         bool isTrash = false;
@@ -41,8 +34,7 @@ public:
         QSet<QString> selection;
         bool canStartRecording = true;
     };
-    RecordingListColumn(RecordingListView::Actions listActions, HeaderActions headerActions, LanguageManager& language,
-        RecordingViewPresenter& presenter, QWidget* parent = nullptr);
+    RecordingListColumn(LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
 
     void update(const State& state);
     void retranslate();
@@ -61,9 +53,14 @@ public:
 
 Q_SIGNALS:
     void selectionChanged(const QSet<QString>& ids);
+    // The header buttons.
+    void newRecordingRequested();
+    void moveToTrashRequested();
+    void restoreRequested();
+    void permanentDeleteRequested();
 
 private:
-    QToolButton* headerButton(const QString& name, const QString& icon, std::function<void()> action);
+    QToolButton* headerButton(const QString& name, const QString& icon, void (RecordingListColumn::*clicked)());
 
     LanguageManager& m_language;
     State m_state;

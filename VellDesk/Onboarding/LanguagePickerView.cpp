@@ -8,6 +8,7 @@
 #include "Shell/ContentButton.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -47,13 +48,12 @@ const char* nameSource(const QString& code)
 }
 } // namespace
 
-LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, Defaults& defaults,
-    std::optional<int> maxVisibleLanguages, std::function<void()> onSelectionChanged, QWidget* parent)
+LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLanguageStore& store,
+    AppSettings& appSettings, std::optional<int> maxVisibleLanguages, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
     , m_store(store)
-    , m_defaults(defaults)
-    , m_onSelectionChanged(std::move(onSelectionChanged))
+    , m_appSettings(appSettings)
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -93,7 +93,7 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
 {
     auto* button = new ContentButton(parent);
     button->setObjectName(name);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; }"));
+    ui::setStyleRole(button, QStringLiteral("bare-row"));
     auto* line = new QHBoxLayout(button);
     line->setContentsMargins(0, code.isEmpty() ? 4 : 6, 0, code.isEmpty() ? 4 : 6);
     line->setSpacing(12);
@@ -118,12 +118,11 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
         if (code.isEmpty()) {
             if (m_store.selectedLanguages().empty())
                 return;
-            m_store.setSelectedLanguages({}, m_defaults);
+            m_store.setSelectedLanguages({}, m_appSettings);
         } else {
-            m_store.selectLanguage(code, m_defaults);
+            m_store.selectLanguage(code, m_appSettings);
         }
-        if (m_onSelectionChanged)
-            m_onSelectionChanged();
+        Q_EMIT selectionChanged();
     });
     return { button, mark, title, detail, code };
 }
@@ -163,16 +162,12 @@ void LanguagePickerView::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const auto& selection = m_store.selectedLanguages();
-    const QPalette pal = palette();
-    const QString accent
-        = design::accentColor(design::currentAccent(m_defaults), design::schemeOf(pal), pal).name(QColor::HexArgb);
-    const QString tertiary = design::textTertiary(pal).name(QColor::HexArgb);
     for (const Row& row : m_rows) {
         const bool selected = row.code.isEmpty() ? selection.empty() : selection.count(row.code) > 0;
         row.button->setProperty("selected", selected);
         row.mark->setText(selected ? QStringLiteral("●") : QStringLiteral("○"));
-        row.mark->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? accent : tertiary));
-        row.detail->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+        design::setTextTone(row.mark, selected ? design::TextTone::accent : design::TextTone::tertiary);
+        design::setTextTone(row.detail, design::TextTone::tertiary);
         if (row.code.isEmpty()) {
             row.title->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Auto-detect any language"), language));
             row.detail->setText(

@@ -13,23 +13,22 @@ class QPushButton;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 class DictationLanguageStore;
 class LanguageManager;
 
 // The dictation-language picker of the settings window and the onboarding:
 // one row for automatic detection, one per catalog language (the first
 // `maxVisibleLanguages`, all when none), and a line that sums up the choice.
-// A click changes the shared store at once and then runs the callback; the
+// A click changes the shared store at once and then emits selectionChanged; the
 // view redraws whenever the store or the interface language changes.
 // Rows are named "language-picker-auto" and "language-picker-row-<code>";
 // each carries the Boolean property "selected".
 class LanguagePickerView final : public QWidget {
     Q_OBJECT
 public:
-    LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, Defaults& defaults,
-        std::optional<int> maxVisibleLanguages = std::nullopt, std::function<void()> onSelectionChanged = {},
-        QWidget* parent = nullptr);
+    LanguagePickerView(LanguageManager& language, DictationLanguageStore& store, AppSettings& appSettings,
+        std::optional<int> maxVisibleLanguages = std::nullopt, QWidget* parent = nullptr);
 
     // The row title: the Russian name for an explicitly Russian interface
     // (the native name for a code without one), else the English name.
@@ -39,6 +38,10 @@ public:
         const DictationLanguageCatalog::Entry& entry, SupportedLanguage language);
     // The summary line for a selection.
     static QString summary(const std::set<QString>& selection, SupportedLanguage language);
+
+Q_SIGNALS:
+    // The user changed the selection (the store holds it already).
+    void selectionChanged();
 
 private:
     struct Row {
@@ -53,8 +56,7 @@ private:
 
     LanguageManager& m_language;
     DictationLanguageStore& m_store;
-    Defaults& m_defaults;
-    std::function<void()> m_onSelectionChanged;
+    AppSettings& m_appSettings;
     std::vector<Row> m_rows;
     QLabel* m_summary = nullptr;
 };

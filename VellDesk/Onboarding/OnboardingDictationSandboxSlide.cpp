@@ -5,6 +5,7 @@
 #include "Onboarding/SandboxTextMerge.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QEvent>
@@ -19,12 +20,11 @@ namespace vell {
 
 using State = DictationEngine::State;
 
-OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager& language, Defaults& defaults,
-    OnboardingDictation& dictation, Clock& clock, std::function<void()> onContinue, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
+    LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation, Clock& clock, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_dictation(dictation)
     , m_clock(clock)
-    , m_onContinue(std::move(onContinue))
     , m_seenState(dictation.state())
     , m_seenTranscript(dictation.lastFinalTranscript())
 {
@@ -87,8 +87,8 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(LanguageManager
     block->addWidget(m_continue, 0, Qt::AlignHCenter);
     block->addStretch(1);
     connect(m_continue, &QPushButton::clicked, this, [this] {
-        if (m_hasDictatedOnce && m_onContinue)
-            m_onContinue();
+        if (m_hasDictatedOnce)
+            Q_EMIT continueRequested();
     });
     connect(m_field, &QPlainTextEdit::textChanged, this, &OnboardingDictationSandboxSlide::textChanged);
     connect(&m_dictation, &OnboardingDictation::changed, this, &OnboardingDictationSandboxSlide::engineChanged);
@@ -217,23 +217,15 @@ void OnboardingDictationSandboxSlide::activeChanged(bool active)
 
 void OnboardingDictationSandboxSlide::restyleField()
 {
-    const QPalette pal = palette();
-    QColor color = accent();
-    int width = 2;
+    // The style sheet draws the edge: faint while idle, the accent while
+    // focused or listening, the faded accent while the words are on their way.
     const State state = m_dictation.state();
-    if (state == State::idle) {
-        if (!m_field->hasFocus()) {
-            color = design::textPrimary(pal);
-            color.setAlphaF(0.1f);
-            width = 1;
-        }
-    } else if (state != State::listening) {
-        color.setAlphaF(0.6f);
-    }
-    m_field->setStyleSheet(QStringLiteral("QPlainTextEdit { border: %1px solid %2; border-radius: 14px;"
-                                          " padding: 16px; background: palette(window); }")
-                               .arg(width)
-                               .arg(color.name(QColor::HexArgb)));
+    const int width = state == State::idle && !m_field->hasFocus() ? 1 : 2;
+    ui::setStyleRole(m_field, QStringLiteral("sandbox-field"));
+    ui::setStyleState(m_field, "sandboxState",
+        state == State::idle            ? QStringLiteral("idle")
+            : state == State::listening ? QStringLiteral("listening")
+                                        : QStringLiteral("busy"));
     m_field->setProperty("borderWidth", width);
 }
 
@@ -248,10 +240,7 @@ void OnboardingDictationSandboxSlide::retranslate()
     m_keyCap->setVisible(!m_hasDictatedOnce);
     m_holdRest->setVisible(!m_hasDictatedOnce);
     m_keyCap->setText(onboardingKeyCapText(onboardingHotkey(m_dictation.hotkeyChoice()), lang));
-    QColor capFill = accent();
-    capFill.setAlphaF(0.15f);
-    m_keyCap->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 4px; padding: 2px 6px;").arg(capFill.name(QColor::HexArgb)));
+    ui::setStyleRole(m_keyCap, QStringLiteral("sandbox-key-cap"));
     m_holdRest->setText(text(QT_TRANSLATE_NOOP("Onboarding", "and speak. Release to insert.")));
     m_caption->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Compose")).toUpper());
     m_field->setPlaceholderText(text(QT_TRANSLATE_NOOP("Onboarding", "Compose a message…")));
@@ -261,12 +250,9 @@ void OnboardingDictationSandboxSlide::retranslate()
 
     const State state = m_dictation.state();
     const std::optional<QString> error = m_dictation.error();
-    const QString accentCss = QStringLiteral("color: %1;").arg(accent().name(QColor::HexArgb));
-    const QString secondaryCss
-        = QStringLiteral("color: %1;").arg(design::textSecondary(palette()).name(QColor::HexArgb));
     m_stateText->setFont(onboardingFont(12, QFont::Medium));
-    m_stateText->setStyleSheet(secondaryCss);
-    m_stateSymbol->setStyleSheet(secondaryCss);
+    design::setTextTone(m_stateText, design::TextTone::secondary);
+    design::setTextTone(m_stateSymbol, design::TextTone::secondary);
     m_stateSymbol->setVisible(true);
     const QColor secondary = design::textSecondary(palette());
     switch (state) {
@@ -276,7 +262,7 @@ void OnboardingDictationSandboxSlide::retranslate()
         break;
     case State::listening:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("waveform"), 14, accent());
-        m_stateText->setStyleSheet(accentCss);
+        design::setTextTone(m_stateText, design::TextTone::accent);
         m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Listening — keep the key held.")));
         break;
     case State::processing:
@@ -291,7 +277,7 @@ void OnboardingDictationSandboxSlide::retranslate()
         m_stateText->setFont(onboardingFont(12));
         if (error) {
             symbols::setLabelSymbol(
-                m_stateSymbol, QStringLiteral("exclamationmark.triangle.fill"), 14, QColor(255, 149, 0));
+                m_stateSymbol, QStringLiteral("exclamationmark.triangle.fill"), 14, design::orange());
             m_stateText->setText(*error);
         } else {
             m_stateSymbol->setVisible(false);

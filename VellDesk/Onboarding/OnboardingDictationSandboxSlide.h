@@ -32,8 +32,8 @@ public:
         friend bool operator==(const PendingFinalTranscript&, const PendingFinalTranscript&) = default;
     };
 
-    OnboardingDictationSandboxSlide(LanguageManager& language, Defaults& defaults, OnboardingDictation& dictation,
-        Clock& clock, std::function<void()> onContinue, QWidget* parent = nullptr);
+    OnboardingDictationSandboxSlide(LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation,
+        Clock& clock, QWidget* parent = nullptr);
     ~OnboardingDictationSandboxSlide() override;
 
     QPlainTextEdit* composeField() const { return m_field; }
@@ -42,6 +42,10 @@ public:
     const std::optional<QString>& textBeforeCurrentUtterance() const { return m_textBeforeUtterance; }
     // Return: Continue, once it is enabled.
     void pressDefaultAction();
+
+Q_SIGNALS:
+    // Continue, once the user has dictated.
+    void continueRequested();
 
 protected:
     void retranslate() override;
@@ -61,7 +65,6 @@ private:
 
     OnboardingDictation& m_dictation;
     Clock& m_clock;
-    std::function<void()> m_onContinue;
     DictationEngine::State m_seenState;
     std::optional<QString> m_seenTranscript;
     bool m_hasDictatedOnce = false;

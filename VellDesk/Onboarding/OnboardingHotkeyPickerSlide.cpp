@@ -3,6 +3,7 @@
 #include "Onboarding/OnboardingDictation.h"
 #include "Shell/ContentButton.h"
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -29,9 +30,9 @@ DictationHotkey onboardingHotkey(const QString& rawValue)
     return DictationHotkey::fromRawValue(rawValue).value_or(DictationHotkey::rightCommand);
 }
 
-OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& language, Defaults& defaults,
+OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& language, AppSettings& appSettings,
     OnboardingDictation& dictation, std::function<void()> onSelect, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_dictation(dictation)
     , m_onSelect(std::move(onSelect))
 {
@@ -132,25 +133,18 @@ void OnboardingHotkeyPickerSlide::retranslate()
     m_subtitle->setText(
         text(QT_TRANSLATE_NOOP("Onboarding", "Hold this key to dictate. Release to insert. We recommend Right Alt.")));
     const DictationHotkey current = onboardingHotkey(m_dictation.hotkeyChoice());
-    const QPalette pal = palette();
-    const QString accentName = accent().name(QColor::HexArgb);
-    const QString primary = design::textPrimary(pal).name(QColor::HexArgb);
-    const QString secondary = design::textSecondary(pal).name(QColor::HexArgb);
     for (const Card& card : m_cards) {
         const bool selected = card.hotkey == current;
-        card.button->setProperty("selected", selected);
         card.button->setAccessibleName(onboardingKeyName(card.hotkey, lang));
         card.button->setAccessibleDescription(selected ? text(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
         card.cap->setText(onboardingKeyCapText(card.hotkey, lang));
         card.name->setText(onboardingKeyName(card.hotkey, lang));
-        card.cap->setStyleSheet(selected
-                ? QStringLiteral("color: white; background: %1; border-radius: 8px; padding: 8px 14px;").arg(accentName)
-                : QStringLiteral("color: %1; background: rgba(128,128,128,31); border-radius: 8px; padding: 8px 14px;")
-                      .arg(primary));
-        card.name->setStyleSheet(QStringLiteral("color: %1;").arg(selected ? primary : secondary));
-        card.button->setStyleSheet(selected
-                ? QStringLiteral("QPushButton { border: 2px solid %1; border-radius: 14px; }").arg(accentName)
-                : QStringLiteral("QPushButton { border: 1px solid rgba(128,128,128,26); border-radius: 14px; }"));
+        ui::setStyleRole(card.cap, QStringLiteral("hotkey-cap"));
+        ui::setStyleRole(card.name, QStringLiteral("hotkey-name"));
+        ui::setStyleRole(card.button, QStringLiteral("hotkey-card"));
+        for (QWidget* part :
+            { static_cast<QWidget*>(card.cap), static_cast<QWidget*>(card.name), static_cast<QWidget*>(card.button) })
+            ui::setStyleState(part, "selected", selected);
         fitHeight(card);
     }
 }

@@ -27,7 +27,7 @@ DictationHotkey onboardingHotkey(const QString& rawValue);
 class OnboardingHotkeyPickerSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
-    OnboardingHotkeyPickerSlide(LanguageManager& language, Defaults& defaults, OnboardingDictation& dictation,
+    OnboardingHotkeyPickerSlide(LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation,
         std::function<void()> onSelect, QWidget* parent = nullptr);
 
     // Columns of at least 150 points with 14 between them in `width` (at most 640).

@@ -12,18 +12,18 @@
 
 namespace vell {
 
-OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, Defaults& defaults,
+OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, AppSettings& appSettings,
     DictationLanguageStore& store, OnboardingDictation* dictation, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+    : OnboardingSlide(language, appSettings, parent)
 {
     QVBoxLayout* block = addCenteredColumn(24);
     std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-languages"), 10, 540);
 
-    QPointer<OnboardingDictation> engine(dictation);
-    m_picker = new LanguagePickerView(language, store, defaults, std::nullopt, [engine] {
-        if (engine)
-            engine->scheduleSessionConfigPrefetch(kPrefetchReason);
-    });
+    m_picker = new LanguagePickerView(language, store, appSettings);
+    if (dictation) {
+        connect(m_picker, &LanguagePickerView::selectionChanged, dictation,
+            [dictation] { dictation->scheduleSessionConfigPrefetch(kPrefetchReason); });
+    }
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("onboarding-languages-panel"));
     scroll->setWidgetResizable(true);
@@ -51,7 +51,7 @@ void OnboardingLanguagesSlide::retranslate()
     m_subtitle->setText(text(QT_TRANSLATE_NOOP("Onboarding",
         "One language gives the lowest latency. Auto-detect lets you switch naturally. You can change this later in "
         "Settings.")));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(palette()).name(QColor::HexArgb)));
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
 }
 
 } // namespace vell

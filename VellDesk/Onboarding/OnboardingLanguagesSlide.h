@@ -18,7 +18,7 @@ class OnboardingLanguagesSlide final : public OnboardingSlide {
 public:
     static inline const QString kPrefetchReason = QStringLiteral("onboarding_language_changed");
 
-    OnboardingLanguagesSlide(LanguageManager& language, Defaults& defaults, DictationLanguageStore& store,
+    OnboardingLanguagesSlide(LanguageManager& language, AppSettings& appSettings, DictationLanguageStore& store,
         OnboardingDictation* dictation, QWidget* parent = nullptr);
 
     LanguagePickerView* picker() const { return m_picker; }

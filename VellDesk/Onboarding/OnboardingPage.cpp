@@ -1,7 +1,6 @@
 #include "Onboarding/OnboardingPage.h"
 
 #include "Onboarding/OnboardingText.h"
-#include "Shell/OnboardingFlags.h"
 
 namespace vell::onboardingpage {
 
@@ -29,9 +28,10 @@ const std::vector<OnboardingPage>& pages(OnboardingPhase phase)
     return phase == OnboardingPhase::preAuth ? preAuth : postAuth;
 }
 
-QString savedPageKey(OnboardingPhase phase)
+AppSettings::Key savedPageKey(OnboardingPhase phase)
 {
-    return phase == OnboardingPhase::preAuth ? onboarding::kV5PreAuthCurrentPage : onboarding::kV5PostAuthCurrentPage;
+    return phase == OnboardingPhase::preAuth ? AppSettings::Key::onboardingV5PreAuthCurrentPage
+                                             : AppSettings::Key::onboardingV5PostAuthCurrentPage;
 }
 
 } // namespace vell::onboardingpage

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Text/SupportedLanguage.h"
+#include "Settings/AppSettings.h"
 
 #include <QString>
 #include <optional>
@@ -29,8 +30,8 @@ std::optional<OnboardingPage> fromRawValue(int raw);
 QString title(OnboardingPage page, SupportedLanguage language);
 // The phase's pages in order.
 const std::vector<OnboardingPage>& pages(OnboardingPhase phase);
-// "nativeOnboardingV5PreAuthCurrentPage" or "nativeOnboardingV5PostAuthCurrentPage".
-QString savedPageKey(OnboardingPhase phase);
+// The setting that keeps the phase's current page.
+AppSettings::Key savedPageKey(OnboardingPhase phase);
 } // namespace onboardingpage
 
 } // namespace vell

@@ -3,6 +3,7 @@
 #include "Onboarding/PermissionRow.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -17,9 +18,8 @@ using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
 using Status = InputPermission::Status;
 
 OnboardingPermissionSlide::OnboardingPermissionSlide(
-    LanguageManager& language, Defaults& defaults, OnboardingPermissionActions actions, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
-    , m_actions(std::move(actions))
+    LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(48, 0, 48, 0);
@@ -51,6 +51,14 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     m_microphone = new PermissionRow(QStringLiteral("onboarding-permission-microphone"), left);
     m_accessibility = new PermissionRow(QStringLiteral("onboarding-permission-accessibility"), left);
     m_systemAudio = new PermissionRow(QStringLiteral("onboarding-permission-system-audio"), left);
+    connect(m_microphone, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::microphonePermissionRequested);
+    connect(m_accessibility, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::accessibilitySettingsRequested);
+    connect(m_systemAudio, &PermissionRow::primaryActionTriggered, this,
+        &OnboardingPermissionSlide::systemAudioPermissionRequested);
+    connect(m_systemAudio, &PermissionRow::restartActionTriggered, this,
+        &OnboardingPermissionSlide::restartForPermissionRefreshRequested);
     rows->addWidget(m_microphone);
     rows->addWidget(m_accessibility);
     rows->addWidget(m_systemAudio);
@@ -65,10 +73,8 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     leftColumn->addWidget(m_restartHint, 0, Qt::AlignLeft);
     leftColumn->addStretch(1);
     columns->addWidget(left, 1);
-    connect(m_restartHint, &QPushButton::clicked, this, [this] {
-        if (m_actions.restartForPermissionRefresh)
-            m_actions.restartForPermissionRefresh();
-    });
+    connect(
+        m_restartHint, &QPushButton::clicked, this, &OnboardingPermissionSlide::restartForPermissionRefreshRequested);
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("onboarding-permission-next-step"));
@@ -162,7 +168,6 @@ const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionSta
 void OnboardingPermissionSlide::retranslate()
 {
     const QColor accentColor = accent();
-    const QString accentCss = QStringLiteral("color: %1;").arg(accentColor.name(QColor::HexArgb));
     m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Give VellDesk permissions")));
     m_subtitle->setText(text(QT_TRANSLATE_NOOP("Onboarding", "on this computer")));
 
@@ -174,7 +179,7 @@ void OnboardingPermissionSlide::retranslate()
         microphone.primaryAction = PermissionRow::Action { text(m_state.microphoneStatus == MicStatus::requestable
                                                                    ? QT_TRANSLATE_NOOP("Onboarding", "Grant")
                                                                    : QT_TRANSLATE_NOOP("Onboarding", "Open Settings")),
-            QStringLiteral("grant"), m_actions.requestMicrophonePermission };
+            QStringLiteral("grant") };
     }
 
     PermissionRow::Content accessibility;
@@ -183,8 +188,8 @@ void OnboardingPermissionSlide::retranslate()
         = text(QT_TRANSLATE_NOOP("Onboarding", "Listen for the global hotkey and paste dictated text"));
     accessibility.status = m_state.accessibilityStatus;
     if (m_state.accessibilityStatus == Status::denied)
-        accessibility.primaryAction = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Grant")),
-            QStringLiteral("grant"), m_actions.openAccessibilitySettings };
+        accessibility.primaryAction
+            = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Grant")), QStringLiteral("grant") };
 
     PermissionRow::Content systemAudio;
     systemAudio.title = text(QT_TRANSLATE_NOOP("Onboarding", "System Audio"));
@@ -200,10 +205,10 @@ void OnboardingPermissionSlide::retranslate()
         systemAudio.primaryAction = PermissionRow::Action { text(m_state.isRequestingSystemAudioPermission
                                                                     ? QT_TRANSLATE_NOOP("Onboarding", "Setting Up...")
                                                                     : QT_TRANSLATE_NOOP("Onboarding", "Set Up")),
-            QStringLiteral("setup"), m_actions.requestSystemAudioPermission };
+            QStringLiteral("setup") };
     if (systemAudio.status == Status::staleNeedsRestart)
         systemAudio.restartAction = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Restart VellDesk")),
-            QStringLiteral("restart"), m_actions.restartForPermissionRefresh };
+            QStringLiteral("restart") };
 
     for (auto [row, content] : { std::pair { m_microphone, &microphone }, std::pair { m_accessibility, &accessibility },
              std::pair { m_systemAudio, &systemAudio } }) {
@@ -212,21 +217,16 @@ void OnboardingPermissionSlide::retranslate()
             "After changing this in system settings, restart VellDesk so the system applies it to the running app. If "
             "the settings show duplicate VellDesk rows, enable the current application."));
         row->setContent(*content);
-        row->setAccent(accentColor);
     }
 
     m_restartHint->setText(
         QStringLiteral("↻ ") + text(QT_TRANSLATE_NOOP("Onboarding", "Already granted? Restart VellDesk to apply")));
-    m_restartHint->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; %1 }").arg(accentCss));
+    ui::setStyleRole(m_restartHint, QStringLiteral("link-button"));
     m_restartHint->setVisible(m_state.showSettingsRestartHint);
 
     const Step step = nextStep(m_state);
     m_heading->setText(text(step.headingKey));
-    QColor tile = accentColor;
-    tile.setAlphaF(0.12f);
-    m_stepSymbol->setStyleSheet(
-        QStringLiteral("%1 background: %2; border-radius: 16px;").arg(accentCss, tile.name(QColor::HexArgb)));
+    ui::setStyleRole(m_stepSymbol, QStringLiteral("permission-step-symbol"));
     symbols::setLabelSymbol(m_stepSymbol, step.symbol, 30, accentColor);
     m_guidance->setText(text(guidanceKey(m_state)));
     static const char* const lineKeys[]
@@ -235,7 +235,7 @@ void OnboardingPermissionSlide::retranslate()
               QT_TRANSLATE_NOOP("Onboarding", "Other speakers and app audio in meeting recordings") };
     for (int i = 0; i < m_lines.size(); ++i) {
         m_lines[i]->setText(text(lineKeys[i]));
-        m_lineSymbols[i]->setStyleSheet(accentCss);
+        design::setTextTone(m_lineSymbols[i], design::TextTone::accent);
         symbols::setLabelSymbol(m_lineSymbols[i], m_lineSymbols[i]->property("symbol").toString(), 18, accentColor);
     }
 }

@@ -14,12 +14,11 @@ class PermissionRow;
 // Accessibility, System Audio) with its state and the control that moves it
 // forward, the restart hint once the user was sent to settings for a
 // permission still missing, and a card that names the next step. It shows
-// what the flow hands it and runs the flow's actions; it asks nothing itself.
+// what the flow hands it and tells the flow what the user chose; it asks nothing itself.
 class OnboardingPermissionSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
-    OnboardingPermissionSlide(
-        LanguageManager& language, Defaults& defaults, OnboardingPermissionActions actions, QWidget* parent = nullptr);
+    OnboardingPermissionSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
 
     void setState(const OnboardingPermissionState& state);
     const OnboardingPermissionState& state() const { return m_state; }
@@ -32,11 +31,17 @@ public:
     static Step nextStep(const OnboardingPermissionState& state);
     static const char* guidanceKey(const OnboardingPermissionState& state);
 
+Q_SIGNALS:
+    void microphonePermissionRequested();
+    void accessibilitySettingsRequested();
+    void systemAudioPermissionRequested();
+    // The system-audio row's restart, or the restart hint.
+    void restartForPermissionRefreshRequested();
+
 protected:
     void retranslate() override;
 
 private:
-    OnboardingPermissionActions m_actions;
     OnboardingPermissionState m_state;
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;

@@ -27,12 +27,4 @@ struct OnboardingPermissionState {
     friend bool operator==(const OnboardingPermissionState&, const OnboardingPermissionState&) = default;
 };
 
-// What the permission page's controls run.
-struct OnboardingPermissionActions {
-    std::function<void()> requestMicrophonePermission;
-    std::function<void()> openAccessibilitySettings;
-    std::function<void()> requestSystemAudioPermission;
-    std::function<void()> restartForPermissionRefresh;
-};
-
 } // namespace vell

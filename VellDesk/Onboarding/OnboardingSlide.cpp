@@ -1,9 +1,9 @@
 #include "Onboarding/OnboardingSlide.h"
 
-#include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingText.h"
+#include "Settings/AppSettings.h"
 #include "Shell/DesignSystem.h"
 
 #include <QFontDatabase>
@@ -15,10 +15,10 @@
 
 namespace vell {
 
-OnboardingSlide::OnboardingSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
+OnboardingSlide::OnboardingSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
     , m_language(language)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
     connect(&m_language, &LanguageManager::currentChanged, this, [this] { retranslate(); });
 }
@@ -35,7 +35,7 @@ QString OnboardingSlide::text(const char* source) const
 
 QColor OnboardingSlide::accent() const
 {
-    return design::accentColor(design::currentAccent(m_defaults), design::schemeOf(palette()), palette());
+    return design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
 }
 
 QVBoxLayout* OnboardingSlide::addEntranceBlock(QVBoxLayout* into, int shift, int delayMs)

@@ -14,7 +14,7 @@ class QVBoxLayout;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 class LanguageManager;
 
 // A page of the onboarding: told by the flow whether it is the page on
@@ -26,7 +26,7 @@ class LanguageManager;
 class OnboardingSlide : public QWidget {
     Q_OBJECT
 public:
-    OnboardingSlide(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+    OnboardingSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
 
     bool isActive() const { return m_active; }
     void setActive(bool active, bool animated = true);
@@ -34,7 +34,6 @@ public:
 protected:
     SupportedLanguage language() const;
     QString text(const char* source) const;
-    Defaults& defaults() const { return m_defaults; }
     // The stored accent choice's colour, read anew at each call.
     QColor accent() const;
 
@@ -68,7 +67,7 @@ private:
     void applyBlock(const Block& block, double visible);
 
     LanguageManager& m_language;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     bool m_active = false;
     std::vector<Block> m_blocks;
     double m_visible = 0;

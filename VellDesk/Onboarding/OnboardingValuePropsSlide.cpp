@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingValuePropsSlide.h"
 
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QFrame>
@@ -11,8 +12,9 @@
 
 namespace vell {
 
-OnboardingValuePropsSlide::OnboardingValuePropsSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+OnboardingValuePropsSlide::OnboardingValuePropsSlide(
+    LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
 {
     QVBoxLayout* block = addCenteredColumn(32);
     std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-value"), 8, 0);
@@ -62,12 +64,7 @@ void OnboardingValuePropsSlide::retranslate()
     m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "One Inbox for everything")));
     m_subtitle->setText(
         text(QT_TRANSLATE_NOOP("Onboarding", "Capture, organize, and ask Vell without switching sections.")));
-    const QPalette pal = palette();
-    const QString secondary = QStringLiteral("color: %1;").arg(design::textSecondary(pal).name(QColor::HexArgb));
-    m_subtitle->setStyleSheet(secondary);
-    QColor tile = accent();
-    const QString accentName = tile.name(QColor::HexArgb);
-    tile.setAlphaF(0.12f);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
     static const char* const keys[3][3] = {
         { QT_TRANSLATE_NOOP("Onboarding", "Inbox"),
             QT_TRANSLATE_NOOP("Onboarding", "Recordings, files, notes, and chats"),
@@ -85,9 +82,8 @@ void OnboardingValuePropsSlide::retranslate()
         m_cards[i].tag->setText(text(keys[i][0]));
         m_cards[i].title->setText(text(keys[i][1]));
         m_cards[i].body->setText(text(keys[i][2]));
-        m_cards[i].body->setStyleSheet(secondary);
-        m_cards[i].symbol->setStyleSheet(QStringLiteral("color: %1; background: %2; border-radius: 12px;")
-                                             .arg(accentName, tile.name(QColor::HexArgb)));
+        design::setTextTone(m_cards[i].body, design::TextTone::secondary);
+        ui::setStyleRole(m_cards[i].symbol, QStringLiteral("value-card-symbol"));
         symbols::setLabelSymbol(m_cards[i].symbol, m_cards[i].symbol->property("symbol").toString(), 26, accent());
     }
 }

@@ -11,7 +11,7 @@ namespace vell {
 class OnboardingValuePropsSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
-    OnboardingValuePropsSlide(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+    OnboardingValuePropsSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
 
 protected:
     void retranslate() override;

@@ -2,7 +2,6 @@
 
 #include "Audio/AudioEngineHost.h"
 #include "Audio/SystemAudioGate.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingDictation.h"
@@ -17,6 +16,7 @@
 #include "Onboarding/OnboardingWelcomeSlide.h"
 #include "Onboarding/SystemAudioPreflight.h"
 #include "Onboarding/VoiceEnrollmentRecorder.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppRelauncher.h"
 #include "Shell/AppState.h"
 #include "Shell/DesignSystem.h"
@@ -25,6 +25,7 @@
 #include "Shell/PermissionProbe.h"
 #include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -107,12 +108,12 @@ private:
     double m_offset = 0;
 };
 
-OnboardingServices OnboardingServices::forApplication(AppState& state, DictationManager& dictation,
-    LanguageManager& language, DictationLanguageStore& languageStore, PermissionProbe& permissions,
-    AppRelauncher& relauncher, std::shared_ptr<AudioDeviceBackend> audio)
+OnboardingServices OnboardingServices::forApplication(AppState& state, AppSettings& appSettings,
+    DictationManager& dictation, LanguageManager& language, DictationLanguageStore& languageStore,
+    PermissionProbe& permissions, AppRelauncher& relauncher, std::shared_ptr<AudioDeviceBackend> audio)
 {
     OnboardingServices services;
-    services.defaults = &Defaults::standard();
+    services.appSettings = &appSettings;
     services.language = &language;
     services.languageStore = &languageStore;
     services.dictationManager = &dictation;
@@ -122,14 +123,6 @@ OnboardingServices OnboardingServices::forApplication(AppState& state, Dictation
     services.audio = std::move(audio);
     services.microphone = &AudioEngineHost::shared();
     QPointer<AppState> central(&state);
-    services.completePhase = [central](OnboardingPhase phase) {
-        if (!central)
-            return;
-        if (phase == OnboardingPhase::preAuth)
-            central->completePreAuthOnboarding();
-        else
-            central->completePostAuthOnboarding();
-    };
     services.apiClient = [central]() -> APIClient* { return central ? &central->apiClient() : nullptr; };
     return services;
 }
@@ -165,7 +158,7 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
     // The microphone as the system answers now; accessibility until the first refresh.
     m_permissions.microphoneStatus = Policy::microphoneStatus(m_services.permissions->microphoneStatus());
     m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::status(m_systemAudioSupported, false, false);
-    m_currentPage = restoredPage(phase, *m_services.defaults);
+    m_currentPage = restoredPage(phase, *m_services.appSettings);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 18, 0, 0);
@@ -245,16 +238,16 @@ OnboardingSlide* OnboardingView::builtSlide(OnboardingPage page) const
     return nullptr;
 }
 
-int OnboardingView::restoredPage(OnboardingPhase phase, const Defaults& defaults)
+int OnboardingView::restoredPage(OnboardingPhase phase, const AppSettings& appSettings)
 {
     const int count = static_cast<int>(onboardingpage::pages(phase).size());
-    const QString key = onboardingpage::savedPageKey(phase);
-    if (defaults.value(key).isValid())
-        return std::clamp(defaults.intValue(key), 0, count - 1);
+    const AppSettings::Key key = onboardingpage::savedPageKey(phase);
+    if (appSettings.isSet(key))
+        return std::clamp(appSettings.integer(key), 0, count - 1);
     if (phase == OnboardingPhase::postAuth)
         return 0;
-    if (defaults.value(onboarding::kV4CurrentPage).isValid()) {
-        const int legacy = defaults.intValue(onboarding::kV4CurrentPage);
+    if (appSettings.isSet(AppSettings::Key::onboardingV4CurrentPage)) {
+        const int legacy = appSettings.onboardingV4CurrentPage();
         return legacy >= count ? 0 : std::max(legacy, 0);
     }
     return 0;
@@ -274,33 +267,40 @@ OnboardingSlide* OnboardingView::ensureSlide(std::size_t index)
 OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
 {
     LanguageManager& language = *m_services.language;
-    Defaults& defaults = *m_services.defaults;
+    AppSettings& appSettings = *m_services.appSettings;
     auto next = [this] { advance(); };
     switch (page) {
     case OnboardingPage::welcome:
-        return new OnboardingWelcomeSlide(language, defaults, this);
+        return new OnboardingWelcomeSlide(language, appSettings, this);
     case OnboardingPage::valueProps:
-        return new OnboardingValuePropsSlide(language, defaults, this);
+        return new OnboardingValuePropsSlide(language, appSettings, this);
     case OnboardingPage::permission: {
-        OnboardingPermissionActions actions;
-        actions.requestMicrophonePermission = [this] { requestMicrophonePermission(); };
-        actions.openAccessibilitySettings = [this] { openAccessibilitySettings(); };
-        actions.requestSystemAudioPermission = [this] { requestSystemAudioPermission(); };
-        actions.restartForPermissionRefresh = [this] { relaunchForPermissions(); };
-        auto* slide = new OnboardingPermissionSlide(language, defaults, std::move(actions), this);
+        auto* slide = new OnboardingPermissionSlide(language, appSettings, this);
+        connect(slide, &OnboardingPermissionSlide::microphonePermissionRequested, this,
+            [this] { requestMicrophonePermission(); });
+        connect(slide, &OnboardingPermissionSlide::accessibilitySettingsRequested, this,
+            [this] { openAccessibilitySettings(); });
+        connect(slide, &OnboardingPermissionSlide::systemAudioPermissionRequested, this,
+            [this] { requestSystemAudioPermission(); });
+        connect(slide, &OnboardingPermissionSlide::restartForPermissionRefreshRequested, this,
+            [this] { relaunchForPermissions(); });
         slide->setState(m_permissions);
         return slide;
     }
     case OnboardingPage::languages:
-        return new OnboardingLanguagesSlide(language, defaults, *m_services.languageStore, m_dictation, this);
+        return new OnboardingLanguagesSlide(language, appSettings, *m_services.languageStore, m_dictation, this);
     case OnboardingPage::hotkey:
-        return new OnboardingHotkeyPickerSlide(language, defaults, *m_dictation, next, this);
-    case OnboardingPage::sandbox:
-        return new OnboardingDictationSandboxSlide(language, defaults, *m_dictation, *m_services.clock, next, this);
+        return new OnboardingHotkeyPickerSlide(language, appSettings, *m_dictation, next, this);
+    case OnboardingPage::sandbox: {
+        auto* slide = new OnboardingDictationSandboxSlide(language, appSettings, *m_dictation, *m_services.clock, this);
+        connect(slide, &OnboardingDictationSandboxSlide::continueRequested, this, next);
+        return slide;
+    }
     case OnboardingPage::voiceSetup: {
         auto* recorder = new VoiceEnrollmentRecorder(
             m_services.microphone, *m_services.clock, m_services.voiceTakeFolder, language);
-        auto* slide = new OnboardingVoiceSetupSlide(language, defaults, recorder, m_services.apiClient, next, this);
+        auto* slide = new OnboardingVoiceSetupSlide(language, appSettings, recorder, m_services.apiClient, this);
+        connect(slide, &OnboardingVoiceSetupSlide::advanceRequested, this, next);
         slide->setHasMicrophonePermission(m_permissions.hasMicrophonePermission());
         return slide;
     }
@@ -331,7 +331,7 @@ void OnboardingView::setCurrentPage(int page, bool animated)
 void OnboardingView::saveCurrentPage()
 {
     const int last = static_cast<int>(m_pages.size()) - 1;
-    m_services.defaults->setValue(onboardingpage::savedPageKey(m_phase), std::clamp(m_currentPage, 0, last));
+    m_services.appSettings->setInteger(onboardingpage::savedPageKey(m_phase), std::clamp(m_currentPage, 0, last));
 }
 
 void OnboardingView::goBack()
@@ -368,9 +368,7 @@ void OnboardingView::completeOnboarding()
         return;
     m_completed = true;
     stopPermissionPolling();
-    m_services.defaults->setValue(onboarding::kMicAcknowledged, m_permissions.hasMicrophonePermission());
-    if (m_services.completePhase)
-        m_services.completePhase(m_phase);
+    m_services.appSettings->setOnboardingMicAcknowledged(m_permissions.hasMicrophonePermission());
     Q_EMIT completed(m_phase);
 }
 
@@ -407,16 +405,12 @@ void OnboardingView::rebuildIndicator()
     auto* row = static_cast<QHBoxLayout*>(m_indicator->layout());
     ui::clearLayout(row);
     const SupportedLanguage language = m_services.language->current();
-    const QPalette palette = m_indicator->palette();
-    const QColor accent
-        = design::accentColor(design::currentAccent(*m_services.defaults), design::schemeOf(palette), palette);
-    const QColor tertiary = design::textTertiary(palette);
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         const bool current = static_cast<int>(i) == m_currentPage;
         if (i > 0) {
             auto* chevron = onboardingLabel({}, onboardingFont(10, QFont::Medium), m_indicator);
             chevron->setText(QStringLiteral("›"));
-            chevron->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary.name(QColor::HexArgb)));
+            design::setTextTone(chevron, design::TextTone::tertiary);
             row->addWidget(chevron);
         }
         auto* step = new QWidget(m_indicator);
@@ -427,13 +421,12 @@ void OnboardingView::rebuildIndicator()
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
         auto* title = onboardingLabel(QStringLiteral("onboarding-step-title"), font, step);
         title->setText(onboardingpage::title(m_pages[i], language).toUpper());
-        title->setStyleSheet(QStringLiteral("color: %1;")
-                                 .arg((current ? design::textPrimary(palette) : tertiary).name(QColor::HexArgb)));
+        design::setTextTone(title, current ? design::TextTone::primary : design::TextTone::tertiary);
         title->setProperty("current", current);
         auto* bar = new QWidget(step);
         bar->setFixedHeight(2);
-        bar->setStyleSheet(current ? QStringLiteral("background: %1;").arg(accent.name(QColor::HexArgb))
-                                   : QStringLiteral("background: transparent;"));
+        bar->setProperty("current", current);
+        ui::setStyleRole(bar, QStringLiteral("onboarding-step-bar"));
         stack->addWidget(title);
         stack->addWidget(bar);
         row->addWidget(step);
@@ -577,7 +570,7 @@ void OnboardingView::requestSystemAudioPermission()
 {
     startPermissionPolling();
     if (!m_systemAudioSupported) {
-        m_services.defaults->setValue(onboarding::kSystemAudioSetupCompleted, false);
+        m_services.appSettings->setOnboardingSystemAudioSetupCompleted(false);
         m_systemAudioPreflightPassed = false;
         m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::Status::unsupported;
         refreshPermissions();
@@ -623,7 +616,7 @@ void OnboardingView::handleSystemAudioPreflightResult(bool receivedBuffers)
     CrashReporting::addBreadcrumb(QStringLiteral("permission"),
         QStringLiteral("system audio preflight received buffers"), CrashReporting::Level::info, timing);
     m_systemAudioPreflightPassed = true;
-    m_services.defaults->setValue(onboarding::kSystemAudioSetupCompleted, true);
+    m_services.appSettings->setOnboardingSystemAudioSetupCompleted(true);
     m_triggeredOpenSystemAudioSettings = false;
     m_permissions.isRequestingSystemAudioPermission = false;
     refreshPermissions();
@@ -632,7 +625,7 @@ void OnboardingView::handleSystemAudioPreflightResult(bool receivedBuffers)
 void OnboardingView::fallBackToSystemAudioSettings()
 {
     m_systemAudioPreflightPassed = false;
-    m_services.defaults->setValue(onboarding::kSystemAudioSetupCompleted, false);
+    m_services.appSettings->setOnboardingSystemAudioSetupCompleted(false);
     m_triggeredOpenSystemAudioSettings = true;
     m_permissions.isRequestingSystemAudioPermission = false;
     refreshPermissions();

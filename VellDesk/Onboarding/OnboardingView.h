@@ -21,7 +21,7 @@ class APIClient;
 class AppRelauncher;
 class AudioDeviceBackend;
 class AudioEngineHost;
-class Defaults;
+class AppSettings;
 class DictationLanguageStore;
 class DictationManager;
 class LanguageManager;
@@ -34,7 +34,7 @@ class VellPrimaryButton;
 
 // What the onboarding flow is built from. The pointers must outlive the view.
 struct OnboardingServices {
-    Defaults* defaults = nullptr;
+    AppSettings* appSettings = nullptr;
     LanguageManager* language = nullptr;
     DictationLanguageStore* languageStore = nullptr;
     // The dictation engine, either behind the onboarding's interface or as
@@ -48,8 +48,6 @@ struct OnboardingServices {
     std::shared_ptr<AudioDeviceBackend> audio;
     // The shared microphone engine the voice take leases.
     AudioEngineHost* microphone = nullptr;
-    // Hands the finished phase to the central state.
-    std::function<void(OnboardingPhase)> completePhase;
     // The client the voice sample is uploaded with.
     std::function<APIClient*()> apiClient;
     // Where voice takes are written while they record; empty: the private
@@ -60,12 +58,11 @@ struct OnboardingServices {
     std::function<QCoro::Task<bool>(double timeoutSeconds)> systemAudioPreflight;
     std::function<QCoro::Task<bool>()> systemAudioSupported;
 
-    // The application's objects: the central state completes the phases and
-    // lends its client; the standard defaults, the system clock and the
-    // shared microphone engine.
-    static OnboardingServices forApplication(AppState& state, DictationManager& dictation, LanguageManager& language,
-        DictationLanguageStore& languageStore, PermissionProbe& permissions, AppRelauncher& relauncher,
-        std::shared_ptr<AudioDeviceBackend> audio);
+    // The application's objects: the central state lends its client; the
+    // typed settings, the system clock and the shared microphone engine.
+    static OnboardingServices forApplication(AppState& state, AppSettings& appSettings, DictationManager& dictation,
+        LanguageManager& language, DictationLanguageStore& languageStore, PermissionProbe& permissions,
+        AppRelauncher& relauncher, std::shared_ptr<AudioDeviceBackend> audio);
 };
 
 // The first-run flow of one phase: a row of step titles, the phase's pages
@@ -73,8 +70,8 @@ struct OnboardingServices {
 // Skip and Continue. It remembers its page across launches, keeps the
 // microphone, accessibility and system-audio states current while it is on
 // screen (polling them every second while the microphone or accessibility is
-// missing), and hands the completed phase to the central state, then emits
-// `completed`. It never replaces itself: its host does on `completed`.
+// missing), and emits `completed` with the finished phase. It never replaces
+// itself: its host hands the phase to the central state and replaces it.
 class OnboardingView final : public QWidget {
     Q_OBJECT
 public:
@@ -98,7 +95,7 @@ public:
     OnboardingSlide* slide(OnboardingPage page);
 
     // The saved page of the phase, within its pages.
-    static int restoredPage(OnboardingPhase phase, const Defaults& defaults);
+    static int restoredPage(OnboardingPhase phase, const AppSettings& appSettings);
 
     void goBack();
     void moveToNextPage();

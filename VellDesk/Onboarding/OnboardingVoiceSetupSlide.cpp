@@ -4,10 +4,12 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "Shell/VellComponents.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,13 +20,11 @@ namespace vell {
 
 using State = VoiceEnrollmentRecorder::State;
 
-OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, Defaults& defaults,
-    VoiceEnrollmentRecorder* recorder, std::function<APIClient*()> apiClient, std::function<void()> onAdvance,
-    QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, AppSettings& appSettings,
+    VoiceEnrollmentRecorder* recorder, std::function<APIClient*()> apiClient, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_recorder(recorder)
     , m_apiClient(std::move(apiClient))
-    , m_onAdvance(std::move(onAdvance))
 {
     m_recorder->setParent(this);
     auto* outer = new QVBoxLayout(this);
@@ -65,7 +65,7 @@ OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, 
     m_progress->setTextVisible(false);
     m_error = onboardingLabel(QStringLiteral("onboarding-voice-error"), design::caption(), this);
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(design::red().name()));
+    design::setTextTone(m_error, design::TextTone::destructive);
     statusColumn->addWidget(m_status);
     statusColumn->addWidget(m_progress);
     statusColumn->addWidget(m_error);
@@ -117,14 +117,16 @@ void OnboardingVoiceSetupSlide::toggleRecording()
 void OnboardingVoiceSetupSlide::skip()
 {
     m_recorder->reset();
-    if (m_onAdvance)
-        m_onAdvance();
+    Q_EMIT advanceRequested();
 }
 
 void OnboardingVoiceSetupSlide::useTake()
 {
     APIClient* client = m_apiClient ? m_apiClient() : nullptr;
-    startDetached(m_recorder->submitTake(client, m_onAdvance));
+    startDetached(m_recorder->submitTake(client, [page = QPointer<OnboardingVoiceSetupSlide>(this)] {
+        if (page)
+            Q_EMIT page->advanceRequested();
+    }));
 }
 
 void OnboardingVoiceSetupSlide::activeChanged(bool active)
@@ -170,21 +172,18 @@ void OnboardingVoiceSetupSlide::retranslate()
     m_skip->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Skip for now")));
     m_reRecord->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Re-record")));
     m_useTake->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Use this take")));
-    const QPalette pal = palette();
-    m_intro->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(pal).name(QColor::HexArgb)));
-    m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(design::textTertiary(pal).name(QColor::HexArgb)));
-    m_privacy->setStyleSheet(m_hint->styleSheet());
+    design::setTextTone(m_intro, design::TextTone::secondary);
+    design::setTextTone(m_hint, design::TextTone::tertiary);
+    design::setTextTone(m_privacy, design::TextTone::tertiary);
 
     const State state = m_recorder->state();
     const bool recording = state == State::recording;
     m_micButton->setText(QString());
     m_micButton->setIcon(
-        symbols::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"), Qt::white));
+        symbols::icon(recording ? QStringLiteral("stop.fill") : QStringLiteral("mic.fill"), design::onAccent()));
     m_micButton->setIconSize(QSize(30, 30));
-    m_micButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; border: none;"
-                                              " border-radius: 36px; } QPushButton:disabled { background: %2; }")
-                                   .arg((recording ? design::red() : accent()).name(QColor::HexArgb),
-                                       design::textTertiary(pal).name(QColor::HexArgb)));
+    ui::setStyleRole(m_micButton, QStringLiteral("voice-mic-button"));
+    ui::setStyleState(m_micButton, "recording", recording);
     m_micButton->setEnabled(m_hasMicrophonePermission && state != State::uploading && !m_recorder->isStarting());
     m_status->setText(statusLine());
     m_progress->setValue(static_cast<int>(std::lround(

@@ -17,13 +17,13 @@ class VoiceEnrollmentRecorder;
 
 // The optional last page after sign-in: a short script to read aloud, a take
 // recorded with its own recorder, and the take sent to the service for a
-// voice signature, or skipped. Either way the page ends with `onAdvance`.
+// voice signature, or skipped. Either way the page ends asking to advance.
 class OnboardingVoiceSetupSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
     // Takes ownership of `recorder`.
-    OnboardingVoiceSetupSlide(LanguageManager& language, Defaults& defaults, VoiceEnrollmentRecorder* recorder,
-        std::function<APIClient*()> apiClient, std::function<void()> onAdvance, QWidget* parent = nullptr);
+    OnboardingVoiceSetupSlide(LanguageManager& language, AppSettings& appSettings, VoiceEnrollmentRecorder* recorder,
+        std::function<APIClient*()> apiClient, QWidget* parent = nullptr);
 
     VoiceEnrollmentRecorder& recorder() const { return *m_recorder; }
     void setHasMicrophonePermission(bool granted);
@@ -33,6 +33,10 @@ public:
     // The status line under the microphone button.
     QString statusLine() const;
 
+Q_SIGNALS:
+    // The take was sent, or the page skipped.
+    void advanceRequested();
+
 protected:
     void retranslate() override;
     void activeChanged(bool active) override;
@@ -40,7 +44,6 @@ protected:
 private:
     VoiceEnrollmentRecorder* m_recorder;
     std::function<APIClient*()> m_apiClient;
-    std::function<void()> m_onAdvance;
     bool m_hasMicrophonePermission = false;
     QLabel* m_title = nullptr;
     QLabel* m_intro = nullptr;

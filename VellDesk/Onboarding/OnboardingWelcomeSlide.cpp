@@ -2,6 +2,7 @@
 
 #include "Foundation/Text/LanguageManager.h"
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -12,8 +13,8 @@
 
 namespace vell {
 
-OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, Defaults& defaults, QWidget* parent)
-    : OnboardingSlide(language, defaults, parent)
+OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    : OnboardingSlide(language, appSettings, parent)
     , m_manager(language)
 {
     auto* outer = new QVBoxLayout(this);
@@ -61,10 +62,8 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, Defaul
         option->setCursor(Qt::PointingHandCursor);
         options->addWidget(option, 1);
     }
-    connect(m_english, &QPushButton::clicked, this,
-        [this] { m_manager.setLanguage(SupportedLanguage::english, this->defaults()); });
-    connect(m_russian, &QPushButton::clicked, this,
-        [this] { m_manager.setLanguage(SupportedLanguage::russian, this->defaults()); });
+    connect(m_english, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::english); });
+    connect(m_russian, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::russian); });
     languageBlock->addWidget(switcher, 0, Qt::AlignHCenter);
     m_hint = onboardingLabel(QStringLiteral("onboarding-language-hint"), onboardingFont(12), this);
     languageBlock->addWidget(m_hint, 0, Qt::AlignHCenter);
@@ -74,28 +73,20 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, Defaul
 
 void OnboardingWelcomeSlide::retranslate()
 {
-    const QPalette pal = palette();
-    const QString secondary = design::textSecondary(pal).name(QColor::HexArgb);
-    const QString tertiary = design::textTertiary(pal).name(QColor::HexArgb);
     m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Welcome to VellDesk")));
     m_subtitle->setText(text(QT_TRANSLATE_NOOP(
         "Onboarding", "Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds.")));
-    m_subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(secondary));
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
     m_prompt->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Choose app language")).toUpper());
-    m_prompt->setStyleSheet(QStringLiteral("color: %1;").arg(tertiary));
+    design::setTextTone(m_prompt, design::TextTone::tertiary);
     m_hint->setText(text(QT_TRANSLATE_NOOP("Onboarding", "You can change this anytime in Settings.")));
-    m_hint->setStyleSheet(m_prompt->styleSheet());
+    design::setTextTone(m_hint, design::TextTone::tertiary);
     const bool russian = language().isRussian();
     for (QPushButton* option : { m_english, m_russian }) {
         const bool selected = (option == m_russian) == russian;
-        option->setProperty("selected", selected);
+        ui::setStyleRole(option, QStringLiteral("language-option"));
+        ui::setStyleState(option, "selected", selected);
         option->setAccessibleDescription(selected ? text(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
-        option->setStyleSheet(selected
-                ? QStringLiteral("QPushButton { color: %1; background: palette(window); border: none;"
-                                 " border-radius: 6px; padding: 6px 0; }")
-                      .arg(design::textPrimary(pal).name(QColor::HexArgb))
-                : QStringLiteral("QPushButton { color: %1; background: transparent; border: none; padding: 6px 0; }")
-                      .arg(secondary));
     }
 }
 

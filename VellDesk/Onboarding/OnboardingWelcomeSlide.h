@@ -13,7 +13,7 @@ namespace vell {
 class OnboardingWelcomeSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
-    OnboardingWelcomeSlide(LanguageManager& language, Defaults& defaults, QWidget* parent = nullptr);
+    OnboardingWelcomeSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
 
 protected:
     void retranslate() override;

@@ -3,7 +3,9 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
+#include "Shell/DesignSystem.h"
 #include "Shell/PermissionProbe.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -13,8 +15,7 @@
 
 namespace vell {
 
-PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions,
-    std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent)
+PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions, QWidget* parent)
     : QFrame(parent)
     , m_kind(kind)
     , m_language(language)
@@ -23,9 +24,7 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     const QString base = QStringLiteral("permission-banner-") + kindName(kind);
     setObjectName(base);
     setMaximumWidth(540);
-    setStyleSheet(QStringLiteral("#%1 { background: rgba(0,0,0,235); border: 1px solid rgba(255,255,255,15);"
-                                 " border-radius: 18px; }")
-                      .arg(base));
+    ui::setStyleRole(this, QStringLiteral("permission-banner"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(16, 12, 16, 12);
     row->setSpacing(12);
@@ -33,16 +32,15 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     icon->setText(QStringLiteral("!"));
     icon->setFixedSize(22, 22);
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet(
-        QStringLiteral("color: rgba(255,59,48,230); border: 1.5px solid rgba(255,59,48,153); border-radius: 11px;"));
+    ui::setStyleRole(icon, QStringLiteral("permission-banner-icon"));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
     m_title = onboardingLabel(base + QStringLiteral("-title"), onboardingFont(14, QFont::DemiBold), this);
-    m_title->setStyleSheet(QStringLiteral("color: white;"));
+    ui::setStyleRole(m_title, QStringLiteral("permission-banner-title"));
     m_detail = onboardingLabel(base + QStringLiteral("-detail"), onboardingFont(12), this);
     m_detail->setWordWrap(true);
-    m_detail->setStyleSheet(QStringLiteral("color: rgba(255,255,255,140);"));
+    ui::setStyleRole(m_detail, QStringLiteral("permission-banner-detail"));
     m_detail->setMaximumHeight(2 * m_detail->fontMetrics().lineSpacing() + 2);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
@@ -51,26 +49,18 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     m_action = new QPushButton(this);
     m_action->setObjectName(base + QStringLiteral("-action"));
     m_action->setFont(onboardingFont(13, QFont::Medium));
-    m_action->setStyleSheet(QStringLiteral("QPushButton { color: black; background: rgba(255,255,255,242);"
-                                           " border: none; border-radius: 14px; padding: 8px 16px; }"));
+    ui::setStyleRole(m_action, QStringLiteral("permission-banner-action"));
     m_dismiss = new QPushButton(this);
-    m_dismiss->setIcon(symbols::icon(QStringLiteral("xmark"), QColor(255, 255, 255, 217)));
+    m_dismiss->setIcon(symbols::icon(QStringLiteral("xmark"), design::onOverlay(217)));
     m_dismiss->setIconSize(QSize(10, 10));
     m_dismiss->setObjectName(base + QStringLiteral("-dismiss"));
     m_dismiss->setFixedSize(22, 22);
     m_dismiss->setFont(onboardingFont(10, QFont::Bold));
-    m_dismiss->setStyleSheet(QStringLiteral("QPushButton { color: rgba(255,255,255,217);"
-                                            " background: rgba(255,255,255,31); border: none; border-radius: 11px; }"));
+    ui::setStyleRole(m_dismiss, QStringLiteral("permission-banner-dismiss"));
     row->addWidget(m_action);
     row->addWidget(m_dismiss);
-    connect(m_action, &QPushButton::clicked, this, [onPrimaryTap] {
-        if (onPrimaryTap)
-            onPrimaryTap();
-    });
-    connect(m_dismiss, &QPushButton::clicked, this, [onDismiss] {
-        if (onDismiss)
-            onDismiss();
-    });
+    connect(m_action, &QPushButton::clicked, this, &PermissionBanner::actionRequested);
+    connect(m_dismiss, &QPushButton::clicked, this, &PermissionBanner::dismissed);
     connect(&m_language, &LanguageManager::currentChanged, this, &PermissionBanner::refresh);
     refresh();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QFrame>
-#include <functional>
 
 class QLabel;
 class QPushButton;
@@ -21,13 +20,16 @@ class PermissionBanner final : public QFrame {
 public:
     enum class Kind { microphone, accessibility };
 
-    PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions,
-        std::function<void()> onPrimaryTap, std::function<void()> onDismiss, QWidget* parent = nullptr);
+    PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
     static QString kindName(Kind kind);
     // Re-reads the permission state and the texts.
     void refresh();
+
+Q_SIGNALS:
+    void actionRequested();
+    void dismissed();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "Onboarding/OnboardingSlide.h"
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -18,8 +19,7 @@ QPushButton* capsuleButton(QWidget* parent)
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setFont(onboardingFont(13, QFont::Medium));
-    button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: black; border: none;"
-                                         " border-radius: 14px; padding: 8px 16px; }"));
+    ui::setStyleRole(button, QStringLiteral("capsule-button"));
     return button;
 }
 } // namespace
@@ -46,7 +46,7 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     line->addLayout(texts, 1);
     line->addSpacing(16);
     m_check = onboardingLabel(m_identifierBase + QStringLiteral("-granted"), onboardingFont(22), this);
-    symbols::setLabelSymbol(m_check, QStringLiteral("checkmark.circle.fill"), 22, QColor(0x28, 0xA7, 0x45));
+    symbols::setLabelSymbol(m_check, QStringLiteral("checkmark.circle.fill"), 22, design::grantGreen());
     m_badge = onboardingLabel(
         m_identifierBase + QStringLiteral("-restart-required"), onboardingFont(11, QFont::Medium), this);
     m_primary = capsuleButton(this);
@@ -59,13 +59,16 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     m_note = onboardingLabel(m_identifierBase + QStringLiteral("-note"), onboardingFont(12), this);
     m_note->setWordWrap(true);
     column->addWidget(m_note);
+    design::setTextTone(m_badge, design::TextTone::accent);
+    design::setTextTone(m_note, design::TextTone::tertiary);
+    design::setTextTone(m_detail, design::TextTone::secondary);
     connect(m_primary, &QPushButton::clicked, this, [this] {
-        if (m_content.primaryAction && m_content.primaryAction->run)
-            m_content.primaryAction->run();
+        if (m_content.primaryAction)
+            Q_EMIT primaryActionTriggered();
     });
     connect(m_restart, &QPushButton::clicked, this, [this] {
-        if (m_content.restartAction && m_content.restartAction->run)
-            m_content.restartAction->run();
+        if (m_content.restartAction)
+            Q_EMIT restartActionTriggered();
     });
     setContent({});
 }
@@ -95,13 +98,6 @@ void PermissionRow::setContent(Content content)
     }
     m_note->setVisible(stale);
     m_note->setText(m_content.staleNote);
-}
-
-void PermissionRow::setAccent(const QColor& accent)
-{
-    m_badge->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name(QColor::HexArgb)));
-    m_note->setStyleSheet(QStringLiteral("color: %1;").arg(design::textTertiary(palette()).name(QColor::HexArgb)));
-    m_detail->setStyleSheet(QStringLiteral("color: %1;").arg(design::textSecondary(palette()).name(QColor::HexArgb)));
 }
 
 } // namespace vell

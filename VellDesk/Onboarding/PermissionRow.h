@@ -22,7 +22,6 @@ public:
     struct Action {
         QString label;
         QString identifier; // the button's name is the row's base, "-" and this
-        std::function<void()> run;
     };
     struct Content {
         QString title;
@@ -38,7 +37,11 @@ public:
     PermissionRow(QString identifierBase, QWidget* parent = nullptr);
 
     void setContent(Content content);
-    void setAccent(const QColor& accent);
+
+Q_SIGNALS:
+    // The shown content's primary or restart button was clicked.
+    void primaryActionTriggered();
+    void restartActionTriggered();
 
 private:
     QString m_identifierBase;

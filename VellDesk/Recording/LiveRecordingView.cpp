@@ -10,6 +10,7 @@
 #include "Shell/AppState.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
+#include "UI/StyleRole.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,15 +24,13 @@
 #include <QVBoxLayout>
 #include <QVariantAnimation>
 #include <algorithm>
+#include <cmath>
 
 namespace vell {
 
 namespace {
 
 constexpr int kDotSize = 12;
-const QColor kOrange(255, 149, 0);
-const QColor kYellow(255, 204, 0);
-const QColor kGray(142, 142, 147);
 
 // A filled circle of one colour.
 class DotWidget final : public QWidget {
@@ -99,7 +98,7 @@ QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
     auto* frame = new QWidget(parent);
     frame->setObjectName(QLatin1String(objectName));
     frame->setAttribute(Qt::WA_StyledBackground);
-    frame->setStyleSheet(QStringLiteral("#%1 { background: %2; }").arg(QLatin1String(objectName), kOrange.name()));
+    ui::setStyleRole(frame, QStringLiteral("live-banner"));
     row = new QHBoxLayout(frame);
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
@@ -108,9 +107,7 @@ QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
 
 QColor whiteAt(double opacity)
 {
-    QColor color(Qt::white);
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
+    return design::onOverlay(static_cast<int>(std::lround(opacity * 255)));
 }
 
 QFont buttonFont(QFont::Weight weight)
@@ -163,10 +160,10 @@ LiveRecordingView::LiveRecordingView(
     // Reconnection banner.
     QHBoxLayout* row = nullptr;
     m_reconnectBanner = banner("reconnection-banner", this, row);
-    row->addWidget(new SpinnerWidget(Qt::white, 12, m_reconnectBanner));
+    row->addWidget(new SpinnerWidget(design::onAccent(), 12, m_reconnectBanner));
     m_reconnectText = recordingview::plainLabel({}, m_reconnectBanner);
     m_reconnectText->setFont(design::label());
-    recordingview::setTextColor(m_reconnectText, Qt::white);
+    recordingview::setTextColor(m_reconnectText, design::onAccent());
     row->addWidget(m_reconnectText);
     row->addStretch(1);
     m_bufferedText = recordingview::plainLabel({}, m_reconnectBanner);
@@ -179,13 +176,13 @@ LiveRecordingView::LiveRecordingView(
     m_offlineBanner = banner("live-transcription-offline-banner", this, row);
     auto* offlineSymbol = new QLabel(m_offlineBanner);
     recordingview::setSymbol(offlineSymbol, QStringLiteral("wifi.exclamationmark"), 14);
-    recordingview::setTextColor(offlineSymbol, Qt::white);
+    recordingview::setTextColor(offlineSymbol, design::onAccent());
     row->addWidget(offlineSymbol);
     auto* offlineTexts = new QVBoxLayout;
     offlineTexts->setSpacing(2);
     m_offlineTitle = recordingview::plainLabel({}, m_offlineBanner);
     m_offlineTitle->setFont(design::label());
-    recordingview::setTextColor(m_offlineTitle, Qt::white);
+    recordingview::setTextColor(m_offlineTitle, design::onAccent());
     m_offlineDetail = recordingview::plainLabel({}, m_offlineBanner);
     m_offlineDetail->setFont(design::caption());
     m_offlineDetail->setWordWrap(true);
@@ -283,7 +280,7 @@ void LiveRecordingView::setDot(Dot dot)
         m_pulse = new PulseModifier(m_dotWidget);
         break;
     case Dot::orange:
-        m_dotWidget = new DotWidget(kOrange, this);
+        m_dotWidget = new DotWidget(design::orange(), this);
         m_dotWidget->setObjectName(QStringLiteral("status-dot-reconnecting"));
         m_pulse = new PulseModifier(m_dotWidget);
         break;
@@ -343,7 +340,7 @@ void LiveRecordingView::refreshBadge()
     case RecordingInputSource::dual:
         if (m_recorder.systemAudioWarning()) {
             look = { "exclamationmark.triangle.fill", m_language.translate("LiveRecordingView", "System Audio Issue"),
-                kYellow,
+                design::yellow(),
                 m_language.translate("LiveRecordingView",
                     "Microphone is recording. System audio capture is degraded; check Audio Capture permission in "
                     "system settings.") };
@@ -381,11 +378,9 @@ void LiveRecordingView::refreshButtons()
     m_stop->setText(design::escapeMnemonic(
         recording ? m_language.translate("LiveRecordingView", "Stop") : m_recorder.statusTitle(m_language.current())));
     m_stop->setEnabled(recording);
-    const QColor tint = recording ? design::red() : kGray;
-    m_stop->setProperty("tint", tint);
-    m_stop->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 4px "
-                                         "14px; } QPushButton:disabled { color: rgba(255,255,255,0.6); }")
-                              .arg(tint.name()));
+    m_stop->setProperty("tint", recording ? design::red() : design::gray());
+    ui::setStyleRole(m_stop, QStringLiteral("stop-button"));
+    ui::setStyleState(m_stop, "recording", recording);
 }
 
 QString LiveRecordingView::shownCommittedText() const

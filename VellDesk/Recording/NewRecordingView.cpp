@@ -34,11 +34,8 @@ QFrame* card(QPushButton* row, QWidget* parent)
 
 } // namespace
 
-NewRecordingView::NewRecordingView(std::function<void()> onStartRecording, std::function<void()> onImportFile,
-    bool isImporting, LanguageManager& language, QWidget* parent)
+NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, QWidget* parent)
     : QWidget(parent)
-    , m_onStartRecording(std::move(onStartRecording))
-    , m_onImportFile(std::move(onImportFile))
     , m_language(language)
 {
     setObjectName(QStringLiteral("new-recording-view"));
@@ -88,14 +85,8 @@ NewRecordingView::NewRecordingView(std::function<void()> onStartRecording, std::
     column->addWidget(m_importCard);
     column->addStretch(1);
 
-    connect(m_record, &QPushButton::clicked, this, [this] {
-        if (m_onStartRecording)
-            m_onStartRecording();
-    });
-    connect(m_import, &QPushButton::clicked, this, [this] {
-        if (m_onImportFile)
-            m_onImportFile();
-    });
+    connect(m_record, &QPushButton::clicked, this, &NewRecordingView::startRecordingRequested);
+    connect(m_import, &QPushButton::clicked, this, &NewRecordingView::importFileRequested);
     connect(&m_language, &LanguageManager::currentChanged, this, &NewRecordingView::refresh);
     setImporting(isImporting);
     refresh();
@@ -129,18 +120,6 @@ void NewRecordingView::refresh()
         row->restyle();
     }
     recordingview::setTextColor(m_icon, design::accent(pal));
-    const QString cardSheet = QStringLiteral("QFrame#option-card { background: %1; border-radius: 8px; }")
-                                  .arg(design::surface(pal).name(QColor::HexArgb));
-    for (QFrame* frame : { m_recordCard, m_importCard }) {
-        if (frame->styleSheet() != cardSheet)
-            frame->setStyleSheet(cardSheet);
-    }
-    const QString tileSheet
-        = QStringLiteral("QFrame#new-recording-tile { background: %1; border: 1px solid %2; "
-                         "border-radius: 14px; }")
-              .arg(design::surface(pal).name(QColor::HexArgb), design::border(pal).name(QColor::HexArgb));
-    if (m_tile->styleSheet() != tileSheet)
-        m_tile->setStyleSheet(tileSheet);
 }
 
 void NewRecordingView::changeEvent(QEvent* event)

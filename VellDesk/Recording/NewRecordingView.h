@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <functional>
 
 class QFrame;
 class QGraphicsOpacityEffect;
@@ -13,12 +12,11 @@ namespace vell {
 class LanguageManager;
 
 // The page a recording starts from: a record row and an audio-import row,
-// each calling back into the host.
+// each telling the host it was chosen.
 class NewRecordingView final : public QWidget {
     Q_OBJECT
 public:
-    NewRecordingView(std::function<void()> onStartRecording, std::function<void()> onImportFile, bool isImporting,
-        LanguageManager& language, QWidget* parent = nullptr);
+    NewRecordingView(bool isImporting, LanguageManager& language, QWidget* parent = nullptr);
 
     // An import runs: the import row is disabled and dimmed.
     void setImporting(bool importing);
@@ -30,14 +28,16 @@ public:
     double importCardOpacity() const;
     QLabel* title() const { return m_title; }
 
+Q_SIGNALS:
+    void startRecordingRequested();
+    void importFileRequested();
+
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
 
-    std::function<void()> m_onStartRecording;
-    std::function<void()> m_onImportFile;
     bool m_isImporting = false;
     LanguageManager& m_language;
     QLabel* m_icon = nullptr;

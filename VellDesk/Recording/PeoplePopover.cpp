@@ -6,6 +6,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/VellComponents.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,8 +30,7 @@ QPushButton* plainRowButton(QWidget* parent)
     button->setFlat(true);
     button->setFixedHeight(kRowHeight);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; background: transparent; text-align: left; padding: 0 4px; }"));
+    ui::setStyleRole(button, QStringLiteral("people-row"));
     return button;
 }
 } // namespace
@@ -113,10 +113,6 @@ void PeoplePopover::refresh()
     m_errorText->setText(error.value_or(QString()));
     recordingview::setTextColor(m_errorIcon, design::red());
     recordingview::setTextColor(m_errorText, design::textSecondary(pal));
-    QColor fill = design::red();
-    fill.setAlphaF(0.1F);
-    m_errorBanner->setStyleSheet(QStringLiteral("QFrame#people-error-banner { background: %1; border-radius: 8px; }")
-                                     .arg(fill.name(QColor::HexArgb)));
     rebuildRows();
 }
 

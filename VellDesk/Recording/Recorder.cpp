@@ -17,7 +17,6 @@
 #include "Dictation/DictationLanguageStore.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/Error.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/RequiredService.h"
@@ -29,6 +28,7 @@
 #include "Recording/RecorderLog.h"
 #include "Recording/RecorderState.h"
 #include "Recording/RecordingAudioPipeline.h"
+#include "Settings/AppSettings.h"
 #include "Shell/Detached.h"
 #include "Shell/PermissionProbe.h"
 
@@ -179,8 +179,7 @@ Recorder::Recorder(RecorderState& state, Services services, QObject* parent)
         requireService(m_services.audio, "Recorder", "audio");
     if (!m_services.clock)
         m_services.clock = &Clock::system();
-    if (!m_services.defaults)
-        m_services.defaults = &Defaults::standard();
+    requireService(m_services.appSettings, "Recorder", "appSettings");
     if (!m_services.language)
         m_services.language = &LanguageManager::shared();
     if (!m_services.requestSync)
@@ -250,8 +249,7 @@ QCoro::Task<bool> Recorder::isSystemAudioSupported()
 
 QString Recorder::recordingLanguage() const
 {
-    return DictationLanguageStore::normalizedCode(
-        m_services.defaults->stringValue(QString::fromLatin1(DictationLanguageStore::kLegacyKey)))
+    return DictationLanguageStore::normalizedCode(m_services.appSettings->transcriptionLanguage())
         .value_or(QStringLiteral("multi"));
 }
 

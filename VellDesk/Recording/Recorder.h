@@ -32,7 +32,7 @@ class APIClient;
 class AudioCaptureProtocol;
 class AudioDeviceBackend;
 class AudioFileWriter;
-class Defaults;
+class AppSettings;
 class DualAudioCapture;
 class LanguageManager;
 class RecorderState;
@@ -60,16 +60,15 @@ class Recorder final : public QObject, public RecorderOperations {
     Q_OBJECT
 public:
     // What the recorder is built on. Absent pointers fall back to the
-    // process's own (system clock, standard defaults, the shared language
-    // manager); without a permission probe the microphone counts as
+    // process's own (system clock, the shared language manager); without a permission probe the microphone counts as
     // authorised, without an activity nothing keeps the system awake.
     // Every service is required (a recorder made without one ends the
     // process with its name) unless its comment says why it may be absent.
     struct Services {
-        // May be absent: the system clock, the standard defaults and the
-        // shared language manager, as the application has them.
+        AppSettings* appSettings = nullptr;
+        // May be absent: the system clock and the shared language manager,
+        // as the application has them.
         Clock* clock = nullptr;
-        Defaults* defaults = nullptr;
         LanguageManager* language = nullptr;
         PermissionProbe* permissions = nullptr;
         ProcessActivity* activity = nullptr;

@@ -17,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <functional>
 #include <unordered_set>
 
 namespace vell {
@@ -149,10 +150,8 @@ private:
 
 } // namespace
 
-RecordingListView::RecordingListView(
-    Actions actions, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
+RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
     : QWidget(parent)
-    , m_actions(std::move(actions))
     , m_language(language)
     , m_presenter(presenter)
 {
@@ -310,10 +309,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         return item;
     };
     if (m_content.isTrash) {
-        add(menu, translate("RecordingListView", "Restore"), [this, targets] {
-            if (m_actions.onRestore)
-                m_actions.onRestore(targets);
-        });
+        add(menu, translate("RecordingListView", "Restore"), [this, targets] { Q_EMIT restoreRequested(targets); });
         add(menu, translate("RecordingListView", "Delete Permanently"), [this, targets] {
             askPermanentDelete(targets);
         })->setProperty("destructive", true);
@@ -321,8 +317,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
     }
 
     add(menu, translate("RecordingListView", "Rename…"), [this, rowId] {
-        if (m_actions.onRequestRename)
-            m_actions.onRequestRename(rowId);
+        Q_EMIT renameRequested(rowId);
     })->setEnabled(!busy && targets.size() == 1);
 
     const bool inFolder = anyInFolder(targets);
@@ -330,23 +325,18 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         QMenu* folders = menu->addMenu(translate("RecordingListView", "Move to Folder"));
         folders->setEnabled(!busy);
         if (inFolder) {
-            add(folders, translate("RecordingListView", "Remove from Folder"), [this, targets] {
-                if (m_actions.onMoveToFolder)
-                    m_actions.onMoveToFolder(targets, std::nullopt);
-            });
+            add(folders, translate("RecordingListView", "Remove from Folder"),
+                [this, targets] { Q_EMIT moveToFolderRequested(targets, std::nullopt); });
         }
         for (const Folder& folder : m_content.folders) {
             const QString folderId = QString::fromStdString(folder.id);
-            add(folders, design::escapeMnemonic(QString::fromStdString(folder.name)), [this, targets, folderId] {
-                if (m_actions.onMoveToFolder)
-                    m_actions.onMoveToFolder(targets, folderId);
-            });
+            add(folders, design::escapeMnemonic(QString::fromStdString(folder.name)),
+                [this, targets, folderId] { Q_EMIT moveToFolderRequested(targets, folderId); });
         }
     }
 
     add(menu, translate("RecordingListView", "Move to Trash"), [this, targets] {
-        if (m_actions.onTrash)
-            m_actions.onTrash(targets);
+        Q_EMIT trashRequested(targets);
     })->setProperty("destructive", true);
     return menu;
 }
@@ -360,8 +350,7 @@ void RecordingListView::deleteCommand()
         askPermanentDelete(ids);
         return;
     }
-    if (m_actions.onTrash)
-        m_actions.onTrash(ids);
+    Q_EMIT trashRequested(ids);
 }
 
 void RecordingListView::askPermanentDelete(QStringList ids)
@@ -375,9 +364,9 @@ void RecordingListView::askPermanentDelete(QStringList ids)
             co_return;
         const bool confirmed
             = co_await view->m_presenter.confirmPermanentDelete(view, static_cast<int>(targets.size()));
-        if (!confirmed || !view || view->m_content.isOperationInProgress || !view->m_actions.onPermanentDelete)
+        if (!confirmed || !view || view->m_content.isOperationInProgress)
             co_return;
-        view->m_actions.onPermanentDelete(targets);
+        Q_EMIT view->permanentDeleteRequested(targets);
     };
     startDetached(ask(QPointer<RecordingListView>(this), std::move(ids)));
 }

@@ -7,7 +7,6 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -23,7 +22,7 @@ class RecordingViewPresenter;
 // The recordings of one library section (everything, a folder or the trash)
 // with multiple selection, a context menu per row that acts on that row or on
 // the whole selection, and the Delete key. The list performs nothing itself:
-// every action goes to the host's handlers. Deleting for good is asked first.
+// every action goes to the host as a signal. Deleting for good is asked first.
 // Each update reaches the view row by row (rows that went, came, moved or
 // show something else), so the scroll position and the selection stay on
 // the same recordings, and a row's texts are made when it is first painted.
@@ -40,16 +39,7 @@ public:
         // A bulk operation runs: the list and every menu item are disabled.
         bool isOperationInProgress = false;
     };
-    struct Actions {
-        std::function<void(const QStringList&)> onTrash;
-        std::function<void(const QStringList&)> onRestore;
-        std::function<void(const QStringList&)> onPermanentDelete;
-        std::function<void(const QStringList&, const std::optional<QString>&)> onMoveToFolder;
-        std::function<void(const QString&)> onRequestRename;
-    };
-
-    RecordingListView(
-        Actions actions, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
+    RecordingListView(LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
 
     // The recordings move into the list's rows.
     void setContent(Content content);
@@ -69,6 +59,14 @@ public:
 Q_SIGNALS:
     // The user changed the selection.
     void selectedRecordingIdsChanged(const QSet<QString>& ids);
+    // The user asked for these recordings to go to the trash, come back from
+    // it, go for good (asked already), move to a folder (none: out of their
+    // folder), or for this recording's title to be edited.
+    void trashRequested(const QStringList& ids);
+    void restoreRequested(const QStringList& ids);
+    void permanentDeleteRequested(const QStringList& ids);
+    void moveToFolderRequested(const QStringList& ids, const std::optional<QString>& folderId);
+    void renameRequested(const QString& id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -81,7 +79,6 @@ private:
     bool anyInFolder(const QStringList& ids) const;
     QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
-    Actions m_actions;
     LanguageManager& m_language;
     RecordingViewPresenter& m_presenter;
     Content m_content;

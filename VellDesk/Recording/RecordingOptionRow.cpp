@@ -2,6 +2,7 @@
 
 #include "Recording/RecordingViewText.h"
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 
 #include <QEnterEvent>
 #include <QEvent>
@@ -76,12 +77,8 @@ void RecordingOptionRow::restyle()
     recordingview::setTextColor(m_title, design::textPrimary(pal));
     recordingview::setTextColor(m_subtitle, design::textSecondary(pal));
     recordingview::setTextColor(m_shortcut, design::textTertiary(pal));
-    const bool hovered = property("isHovered").toBool();
-    const QString sheet
-        = QStringLiteral("QPushButton { border: none; border-radius: 8px; background: %1; }")
-              .arg(hovered ? design::surfaceHover(pal).name(QColor::HexArgb) : QStringLiteral("transparent"));
-    if (styleSheet() != sheet)
-        setStyleSheet(sheet);
+    ui::setStyleRole(this, QStringLiteral("option-row"));
+    ui::setStyleState(this, "hovered", property("isHovered").toBool());
 }
 
 QSize RecordingOptionRow::sizeHint() const

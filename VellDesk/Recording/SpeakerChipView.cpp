@@ -8,6 +8,7 @@
 #include "Recording/RecordingViewText.h"
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
+#include "UI/StyleRole.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -32,7 +33,7 @@ SpeakerChipView::SpeakerChipView(
     setObjectName(QStringLiteral("speaker-chip"));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
-    setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; }"));
+    ui::setStyleRole(this, QStringLiteral("bare-button"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);

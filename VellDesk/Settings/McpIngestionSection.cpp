@@ -1,6 +1,5 @@
 #include "Settings/McpIngestionSection.h"
 
-#include "Foundation/Defaults.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/McpIngestionModel.h"
@@ -103,7 +102,7 @@ QColor McpIngestionSection::statusColor(const McpIngestionConnection& connection
     if (connection.status == "error")
         return design::red();
     if (connection.enabled)
-        return design::accentColor(design::currentAccent(Defaults::standard()), design::schemeOf(palette), palette);
+        return design::accentColor(design::accentInEffect(), design::schemeOf(palette), palette);
     return design::textTertiary(palette);
 }
 

@@ -10,9 +10,9 @@ namespace {
 
 class ManagerSettingsDictation final : public SettingsDictation {
 public:
-    ManagerSettingsDictation(DictationManager& manager, Defaults& defaults)
+    ManagerSettingsDictation(DictationManager& manager, AppSettings& appSettings)
         : m_manager(manager)
-        , m_defaults(defaults)
+        , m_appSettings(appSettings)
     {
         connect(&manager, &DictationEngine::changed, this, &SettingsDictation::changed);
         connect(&manager.translationLanguageStore(), &TranslationLanguageStore::selectedLanguageCodeChanged, this,
@@ -36,7 +36,7 @@ public:
     QString translationTarget() const override { return m_manager.translationLanguageStore().selectedLanguageCode(); }
     void selectTranslationTarget(const QString& code) override
     {
-        m_manager.translationLanguageStore().selectLanguage(code, m_defaults);
+        m_manager.translationLanguageStore().selectLanguage(code, m_appSettings);
     }
     void ingestSettings(const UserSettings& settings) override { m_manager.ingestSettings(settings); }
     void scheduleSessionConfigPrefetch(const QString& reason) override
@@ -49,14 +49,14 @@ public:
 
 private:
     DictationManager& m_manager;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
 };
 
 } // namespace
 
-std::unique_ptr<SettingsDictation> SettingsDictation::over(DictationManager& manager, Defaults& defaults)
+std::unique_ptr<SettingsDictation> SettingsDictation::over(DictationManager& manager, AppSettings& appSettings)
 {
-    return std::make_unique<ManagerSettingsDictation>(manager, defaults);
+    return std::make_unique<ManagerSettingsDictation>(manager, appSettings);
 }
 
 } // namespace vell

@@ -9,7 +9,7 @@
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 class DictationManager;
 struct UserSettings;
 
@@ -42,7 +42,7 @@ public:
     virtual void refreshHotkeyMonitoring() = 0;
 
     // The application's engine, seen through this interface.
-    static std::unique_ptr<SettingsDictation> over(DictationManager& manager, Defaults& defaults);
+    static std::unique_ptr<SettingsDictation> over(DictationManager& manager, AppSettings& appSettings);
 
 Q_SIGNALS:
     void changed();

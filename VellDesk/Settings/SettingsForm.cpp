@@ -6,6 +6,7 @@
 #include "Shell/VellComponents.h"
 #include "Shell/WheelFocusGuard.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -246,19 +247,13 @@ TextEditorBlock::TextEditorBlock(
         heading->setFont(systemFont(11, QFont::DemiBold));
         m_editor->setFont(design::mono());
         m_editor->setMinimumHeight(76);
-        QColor line = design::textPrimary(palette());
-        line.setAlphaF(0.1F);
-        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 6px; }")
-                                    .arg(line.name(QColor::HexArgb)));
+        ui::setStyleRole(m_editor, QStringLiteral("code-editor"));
     } else {
         heading->setFont(systemFont(12, QFont::Medium));
         design::setTextTone(heading, design::TextTone::secondary);
         m_editor->setFont(systemFont(14));
         m_editor->setFixedHeight(60);
-        QColor fill = design::textPrimary(palette());
-        fill.setAlphaF(0.05F);
-        m_editor->setStyleSheet(QStringLiteral("QPlainTextEdit { background: %1; border: none; border-radius: 6px; }")
-                                    .arg(fill.name(QColor::HexArgb)));
+        ui::setStyleRole(m_editor, QStringLiteral("prompt-editor"));
     }
     layout->addWidget(heading);
     layout->addWidget(m_editor);

@@ -6,13 +6,13 @@
 #include "Dictation/TranslationLanguageStore.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
-#include "Foundation/Defaults.h"
+#include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "MainWindow/FolderNameSheet.h"
-#include "MainWindow/MainView.h"
 #include "Models/User.h"
 #include "Onboarding/LanguagePickerView.h"
+#include "Settings/AppSettings.h"
 #include "Settings/SettingsDictation.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/SettingsPermissions.h"
@@ -23,6 +23,7 @@
 #include "Shell/DesignSystem.h"
 #include "Shell/Detached.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QAbstractButton>
@@ -81,12 +82,10 @@ protected:
         const QPalette& pal = palette();
         const ColorScheme scheme = design::schemeOf(pal);
         const QColor swatch = design::swatchColor(m_accent, scheme, pal);
-        QColor primary = design::textPrimary(pal);
+        const QColor primary = design::textPrimary(pal);
         const QRectF box = QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75);
-        QColor fill = isChecked() ? swatch : primary;
-        fill.setAlphaF(isChecked() ? 0.12F : 0.05F);
-        QColor line = primary;
-        line.setAlphaF(0.1F);
+        const QColor fill = isChecked() ? design::wash(swatch, 0.12) : design::surface(pal);
+        const QColor line = design::border(pal);
         painter.setPen(isChecked() ? QPen(swatch, 1.5) : QPen(line, 1.0));
         painter.setBrush(fill);
         painter.drawRoundedRect(box, 8, 8);
@@ -119,8 +118,7 @@ SettingsView::SettingsView(Services services, QWidget* parent)
         m_services.context.language = &LanguageManager::shared();
     if (!m_services.context.clock)
         m_services.context.clock = &Clock::system();
-    if (!m_services.defaults)
-        m_services.defaults = &Defaults::standard();
+    requireService(m_services.appSettings, "SettingsView", "appSettings");
     if (!m_services.context.client && m_services.context.appState)
         m_services.context.client = &m_services.context.appState->apiClient();
 
@@ -430,7 +428,7 @@ QWidget* SettingsView::appLanguageSection(QWidget* parent)
         sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "App language")), QStringLiteral("app-language"), parent),
         parent);
     auto* picker = new AppLanguagePicker(
-        *m_services.context.language, *m_services.defaults, { SupportedLanguage::english, SupportedLanguage::russian });
+        *m_services.context.language, { SupportedLanguage::english, SupportedLanguage::russian });
     // The identifier is its combo box's alone, so that assistive technology finds the control it acts on.
     section->addRow(picker);
     return section;
@@ -442,11 +440,12 @@ QWidget* SettingsView::transcriptionSection(QWidget* parent)
                                             QStringLiteral("transcription"), parent),
         parent);
     if (m_services.languageStore) {
-        auto* picker = new LanguagePickerView(*m_services.context.language, *m_services.languageStore,
-            *m_services.defaults, std::nullopt, [dictation = m_services.dictation] {
-                if (dictation)
-                    dictation->scheduleSessionConfigPrefetch(QStringLiteral("settings_language_changed"));
-            });
+        auto* picker
+            = new LanguagePickerView(*m_services.context.language, *m_services.languageStore, *m_services.appSettings);
+        if (SettingsDictation* dictation = m_services.dictation) {
+            connect(picker, &LanguagePickerView::selectionChanged, dictation,
+                [dictation] { dictation->scheduleSessionConfigPrefetch(QStringLiteral("settings_language_changed")); });
+        }
         picker->setContentsMargins(0, 4, 0, 4);
         section->addRow(picker);
     }
@@ -624,7 +623,7 @@ namespace {
 // Required" label in the accent colour.
 QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
     std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
-    const LanguageManager& language, const Defaults& defaults, QWidget* parent)
+    const LanguageManager& language, QWidget* parent)
 {
     auto* statusArea = new QWidget;
     auto* layout = new QHBoxLayout(statusArea);
@@ -636,7 +635,7 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
     case InputPermission::Status::granted: {
         QLabel* granted = plainLabel(QStringLiteral("✓ ") + language.translate("SettingsView", "Granted"), row);
         granted->setFont(systemFont(13));
-        granted->setStyleSheet(QStringLiteral("color: #34c759;"));
+        ui::setStyleRole(granted, QStringLiteral("granted-status"));
         layout->addWidget(granted);
         break;
     }
@@ -657,9 +656,7 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
         QLabel* restart = plainLabel(QStringLiteral("↻ ") + language.translate("SettingsView", "Restart Required"), row,
             identifier + QStringLiteral("-restart-required"));
         restart->setFont(systemFont(13));
-        const QColor accent
-            = design::accentColor(design::currentAccent(defaults), design::schemeOf(row->palette()), row->palette());
-        restart->setStyleSheet(QStringLiteral("color: %1;").arg(accent.name()));
+        design::setTextTone(restart, design::TextTone::accent);
         layout->addWidget(restart);
         break;
     }
@@ -681,12 +678,11 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         key(QT_TRANSLATE_NOOP("Settings", "Microphone")),
         permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
         [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
-        language, *m_services.defaults, rows));
+        language, rows));
     layout->addWidget(permissionRow(
         key(QT_TRANSLATE_NOOP("Settings", "Accessibility (hotkey and paste)")), permissions->accessibilityStatus(), {},
         [permissions] { permissions->requestAccessibility(); }, QStringLiteral("settings-permission-accessibility"),
-        [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language,
-        *m_services.defaults, rows));
+        [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language, rows));
     const QString systemAudioTitle = translate("SettingsView", "System Audio");
     if (!permissions->isSystemAudioSupported()) {
         auto* notice = new QWidget(rows);
@@ -706,8 +702,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         permissions->isRequestingSystemAudioPermission() ? translate("SettingsView", "Testing...")
                                                          : translate("SettingsView", "Test System Audio"),
         [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
-        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, language,
-        *m_services.defaults, rows));
+        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, language, rows));
     if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
         layout->addWidget(caption(accessibilityRestartHint(language.current()), rows));
         auto* restartRow = new QWidget(rows);
@@ -787,7 +782,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
         sectionHeader(translate("SettingsView", "Appearance"), QStringLiteral("appearance"), parent), parent);
-    Defaults& defaults = *m_services.defaults;
+    AppSettings& appSettings = *m_services.appSettings;
     auto modeLabel = [this](AppearanceMode mode) {
         switch (mode) {
         case AppearanceMode::system:
@@ -842,9 +837,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
         chips->addWidget(chip, index / 3, index % 3);
         ++index;
         connect(chip, &QAbstractButton::clicked, this, [this, accent] {
-            m_services.defaults->setValue(QString::fromLatin1(design::kAccentChoiceKey), design::rawValue(accent));
-            if (m_services.appearanceChanged)
-                m_services.appearanceChanged();
+            m_services.appSettings->setAccentChoice(accent);
             refreshAll();
         });
         accentButtons.push_back(chip);
@@ -884,14 +877,13 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
         section));
 
     connect(modePicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
-        m_services.defaults->setValue(QString::fromLatin1(design::kAppearanceModeKey), raw);
-        if (m_services.appearanceChanged)
-            m_services.appearanceChanged();
+        if (const auto mode = design::appearanceFromRawValue(raw))
+            m_services.appSettings->setAppearanceMode(*mode);
         refreshAll();
     });
-    onRefresh([this, &defaults, modePicker, accentButtons, tile, previewLine, primary, modeLabel, accentLabel] {
-        const AppearanceMode mode = design::currentAppearance(defaults);
-        const AccentChoice accent = design::currentAccent(defaults);
+    onRefresh([this, &appSettings, modePicker, accentButtons, tile, previewLine, primary, modeLabel, accentLabel] {
+        const AppearanceMode mode = design::currentAppearance(appSettings);
+        const AccentChoice accent = design::currentAccent(appSettings);
         modePicker->setValue(design::rawValue(mode));
         for (AccentChip* chip : accentButtons) {
             const bool selected = chip->objectName() == QStringLiteral("settings-accent-") + design::rawValue(accent);
@@ -899,11 +891,9 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
             chip->setAccessibleDescription(
                 selected ? translate("SettingsView", "Selected") : translate("SettingsView", "Not selected"));
         }
-        const QColor swatch = design::swatchColor(accent, design::schemeOf(palette()), palette());
-        tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 8px; color: white;").arg(swatch.name()));
-        primary->setStyleSheet(
-            QStringLiteral("QPushButton { background: %1; color: white; border-radius: 6px; padding: 4px 12px; }")
-                .arg(swatch.name()));
+        // The style sheet fills both with the accent in effect.
+        ui::setStyleRole(tile, QStringLiteral("accent-preview-tile"));
+        ui::setStyleRole(primary, QStringLiteral("accent-preview-button"));
         previewLine->setText(modeLabel(mode) + QStringLiteral(" · ") + accentLabel(accent));
     });
     return section;
@@ -917,15 +907,12 @@ QWidget* SettingsView::appBehaviorSection(QWidget* parent)
     QCheckBox* dock
         = labelledToggle(key(QT_TRANSLATE_NOOP("Settings", "Keep the window in the task bar when it is closed")),
             QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
-    dock->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kShowDockIconKey)));
+    dock->setChecked(m_services.appSettings->showDockIconWhenMainWindowClosed());
     section->addRow(dock);
     section->addRow(caption(
         key(QT_TRANSLATE_NOOP("Settings", "When off, closing the window leaves VellDesk in the tray.")), section));
-    connect(dock, &QCheckBox::clicked, this, [this](bool on) {
-        m_services.defaults->setValue(QString::fromLatin1(kShowDockIconKey), on);
-        if (m_services.refreshDockIconPolicy)
-            m_services.refreshDockIconPolicy();
-    });
+    connect(dock, &QCheckBox::clicked, this,
+        [this](bool on) { m_services.appSettings->setShowDockIconWhenMainWindowClosed(on); });
     return section;
 }
 
@@ -938,26 +925,10 @@ QWidget* SettingsView::computerUseSection(QWidget* parent)
         translate("SettingsView",
             "Experimental. While the assistant is open, Vell can open the apps and links you approve. Off by default."),
         QStringLiteral("settings-computer-use-toggle"), section, &toggle));
-    toggle->setChecked(m_services.defaults->boolValue(QString::fromLatin1(kComputerUseKey)));
-    connect(toggle, &QCheckBox::clicked, this, [this](bool on) {
-        m_services.defaults->setValue(QString::fromLatin1(kComputerUseKey), on);
-        notifyComputerUseChanged();
-    });
+    toggle->setChecked(m_services.appSettings->desktopComputerUseEnabled());
+    connect(toggle, &QCheckBox::clicked, this,
+        [this](bool on) { m_services.appSettings->setDesktopComputerUseEnabled(on); });
     return section;
-}
-
-void SettingsView::notifyComputerUseChanged()
-{
-    if (m_services.computerUseChanged) {
-        m_services.computerUseChanged();
-        return;
-    }
-    for (QWidget* ancestor = parentWidget(); ancestor; ancestor = ancestor->parentWidget()) {
-        if (auto* main = qobject_cast<MainView*>(ancestor)) {
-            main->computerUseSettingChanged();
-            return;
-        }
-    }
 }
 
 QWidget* SettingsView::aboutSection(QWidget* parent)

@@ -22,7 +22,7 @@ class AppEvents;
 class AppRelauncher;
 class DictationManager;
 class AudioDeviceBackend;
-class Defaults;
+class AppSettings;
 class DictationLanguageStore;
 class InputPermission;
 class PermissionProbe;
@@ -51,19 +51,13 @@ public:
         SettingsContext context;
         SettingsDictation* dictation = nullptr;
         DictationLanguageStore* languageStore = nullptr;
-        Defaults* defaults = nullptr;
+        AppSettings* appSettings = nullptr;
         PermissionProbe* permissions = nullptr;
         InputPermission* inputPermission = nullptr;
         AppEvents* events = nullptr;
         // The short system-audio capture, and whether the output can be recorded at all.
         std::function<QCoro::Task<bool>(double timeoutSeconds)> systemAudioPreflight;
         std::function<QCoro::Task<bool>()> systemAudioSupported;
-        // The shell's reactions to stored settings changing here.
-        std::function<void()> refreshDockIconPolicy;
-        std::function<void()> appearanceChanged;
-        // The desktop agent's switch changed; by default the main window that
-        // holds this screen is told.
-        std::function<void()> computerUseChanged;
         // The account settings on the service; by default through the app state's client.
         std::function<QCoro::Task<UserSettings>()> fetchSettings;
         std::function<QCoro::Task<UserSettings>(UpdateSettingsRequest)> updateSettings;
@@ -79,6 +73,7 @@ public:
     // The application's objects the screen is made from.
     struct ApplicationParts {
         AppState* appState = nullptr;
+        AppSettings* appSettings = nullptr;
         DictationManager* dictation = nullptr;
         LanguageManager* language = nullptr;
         DictationLanguageStore* languageStore = nullptr;
@@ -86,16 +81,11 @@ public:
         AppRelauncher* relauncher = nullptr;
         std::shared_ptr<AudioDeviceBackend> audio;
         AppEvents* events = nullptr;
-        std::function<void()> refreshDockIconPolicy;
-        std::function<void()> appearanceChanged;
         SettingsWorkspaceFactory makeWorkspace;
     };
     // The screen over the application's objects, with the message-box
-    // presenter, the standard defaults and the system clock.
+    // presenter and the system clock.
     static SettingsView* forApplication(const ApplicationParts& parts, QWidget* parent);
-
-    static constexpr const char* kComputerUseKey = "desktopComputerUseEnabled";
-    static constexpr const char* kShowDockIconKey = "showDockIconWhenMainWindowClosed";
 
     explicit SettingsView(Services services, QWidget* parent = nullptr);
     ~SettingsView() override;
@@ -161,7 +151,6 @@ private:
     QWidget* aboutSection(QWidget* parent);
     QWidget* signOutSection(QWidget* parent);
     QWidget* dangerZoneSection(QWidget* parent);
-    void notifyComputerUseChanged();
 
     Services m_services;
     SettingsCategory m_category = SettingsCategory::workspace;

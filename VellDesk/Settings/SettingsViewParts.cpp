@@ -2,8 +2,8 @@
 #include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/Async/Clock.h"
-#include "Foundation/Defaults.h"
 #include "Onboarding/SystemAudioPreflight.h"
+#include "Settings/AppSettings.h"
 #include "Settings/SettingsDialogPresenter.h"
 #include "Settings/SettingsDictation.h"
 #include "Settings/SettingsView.h"
@@ -16,14 +16,14 @@ namespace vell {
 
 SettingsView* SettingsView::forApplication(const ApplicationParts& parts, QWidget* parent)
 {
-    Defaults& defaults = Defaults::standard();
+    AppSettings& appSettings = *parts.appSettings;
     Services services;
     auto presenter = std::make_shared<SettingsDialogPresenter>(parent ? parent->window() : nullptr);
     services.context = { parts.appState, parts.appState ? &parts.appState->apiClient() : nullptr, parts.language,
         &Clock::system(), presenter.get() };
     services.owned.push_back(presenter);
     if (parts.dictation) {
-        std::shared_ptr<SettingsDictation> dictation = SettingsDictation::over(*parts.dictation, defaults);
+        std::shared_ptr<SettingsDictation> dictation = SettingsDictation::over(*parts.dictation, appSettings);
         services.dictation = dictation.get();
         services.owned.push_back(dictation);
     }
@@ -38,7 +38,7 @@ SettingsView* SettingsView::forApplication(const ApplicationParts& parts, QWidge
     services.owned.push_back(resetter);
     services.owned.push_back(inputPermission);
     services.languageStore = parts.languageStore;
-    services.defaults = &defaults;
+    services.appSettings = &appSettings;
     services.permissions = parts.permissions;
     services.events = parts.events;
     if (parts.audio) {
@@ -48,8 +48,6 @@ SettingsView* SettingsView::forApplication(const ApplicationParts& parts, QWidge
         services.systemAudioSupported
             = [audio = parts.audio]() -> QCoro::Task<bool> { co_return co_await SystemAudioGate::isSupported(*audio); };
     }
-    services.refreshDockIconPolicy = parts.refreshDockIconPolicy;
-    services.appearanceChanged = parts.appearanceChanged;
     services.makeWorkspace = parts.makeWorkspace;
     return new SettingsView(std::move(services), parent);
 }

@@ -315,8 +315,8 @@ void ServerDataSectionView::refresh()
             QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
             status->setWordWrap(false);
             status->setText(w.provisionStepStatusLabel(qt(step.status)));
-            setColor(status,
-                step.status == "manual_review_required" ? QColor(0xFF, 0x95, 0x00) : design::textTertiary(palette()));
+            setColor(
+                status, step.status == "manual_review_required" ? design::orange() : design::textTertiary(palette()));
             rowLayout->addWidget(label, 1);
             rowLayout->addWidget(status);
             m_steps->layout()->addWidget(row);
@@ -345,7 +345,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     linked->setSpacing(8);
     m_linkedTitle = text(m_linked, 14);
     m_account = text(m_linked, 14, QStringLiteral("settings-telegram-account"));
-    setColor(m_account, QColor(0x28, 0xA7, 0x45));
+    setColor(m_account, design::grantGreen());
     linked->addWidget(labelledRow(m_linked, m_linkedTitle, m_account));
     m_unlink = new QPushButton(m_linked);
     m_unlink->setObjectName(QStringLiteral("settings-telegram-unlink-button"));

@@ -80,7 +80,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     m_progress->setMaximumHeight(4);
     layout->addWidget(m_progress);
     m_error = centredLabel(column, "auth-error");
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(design::red().name()));
+    design::setTextTone(m_error, design::TextTone::destructive);
     layout->addWidget(m_error);
 
     outer->addWidget(column, 0, Qt::AlignHCenter);

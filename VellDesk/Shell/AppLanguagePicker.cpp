@@ -10,10 +10,9 @@
 namespace vell {
 
 AppLanguagePicker::AppLanguagePicker(
-    LanguageManager& manager, Defaults& defaults, QList<SupportedLanguage> selectableLanguages, QWidget* parent)
+    LanguageManager& manager, QList<SupportedLanguage> selectableLanguages, QWidget* parent)
     : QWidget(parent)
     , m_manager(manager)
-    , m_defaults(defaults)
     , m_languages(std::move(selectableLanguages))
 {
     auto* row = new QHBoxLayout(this);
@@ -34,9 +33,7 @@ AppLanguagePicker::AppLanguagePicker(
             return;
         const SupportedLanguage chosen = m_languages.at(index);
         QMetaObject::invokeMethod(
-            &m_manager,
-            [manager = &m_manager, defaults = &m_defaults, chosen] { manager->setLanguage(chosen, *defaults); },
-            Qt::QueuedConnection);
+            &m_manager, [manager = &m_manager, chosen] { manager->setLanguage(chosen); }, Qt::QueuedConnection);
     });
     connect(&m_manager, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();

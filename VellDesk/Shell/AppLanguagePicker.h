@@ -10,7 +10,6 @@ class QLabel;
 
 namespace vell {
 
-class Defaults;
 class LanguageManager;
 
 // The menu through which the user picks the interface language. Shows the
@@ -19,8 +18,8 @@ class LanguageManager;
 class AppLanguagePicker final : public QWidget {
     Q_OBJECT
 public:
-    AppLanguagePicker(LanguageManager& manager, Defaults& defaults, QList<SupportedLanguage> selectableLanguages,
-        QWidget* parent = nullptr);
+    AppLanguagePicker(
+        LanguageManager& manager, QList<SupportedLanguage> selectableLanguages, QWidget* parent = nullptr);
 
     // The entry shown for the current choice.
     static SupportedLanguage shownLanguage(SupportedLanguage current, const QLocale& systemLocale);
@@ -30,7 +29,6 @@ private:
     void refresh();
 
     LanguageManager& m_manager;
-    Defaults& m_defaults;
     QList<SupportedLanguage> m_languages;
     QLabel* m_label = nullptr;
     QComboBox* m_combo = nullptr;

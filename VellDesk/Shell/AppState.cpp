@@ -2,7 +2,6 @@
 
 #include "Client/APIClient.h"
 #include "Foundation/APIError.h"
-#include "Foundation/Defaults.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/RequiredService.h"
@@ -12,6 +11,7 @@
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Recording/RecorderOperations.h"
 #include "Recording/RecorderState.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppRelauncher.h"
 #include "Shell/Detached.h"
 #include "Shell/DictationEngine.h"
@@ -46,7 +46,7 @@ QString fromStd(const std::string& text)
 // why where they are declared.
 AppState::Services AppState::requireServices(Services services)
 {
-    requireService(services.defaults, "AppState", "defaults");
+    requireService(services.appSettings, "AppState", "appSettings");
     requireService(services.sessionStore, "AppState", "sessionStore");
     requireService(services.languageManager, "AppState", "languageManager");
     requireService(services.clock, "AppState", "clock");
@@ -66,7 +66,7 @@ AppState::AppState(RecorderState& recorder, Services services, QObject* parent)
     : QObject(parent)
     , m_recorder(recorder)
     , m_services(requireServices(std::move(services)))
-    , m_defaults(*m_services.defaults)
+    , m_appSettings(*m_services.appSettings)
 {
     if (!m_services.wallClock)
         m_services.wallClock = [] { return QDateTime::currentDateTimeUtc(); };
@@ -165,20 +165,20 @@ void AppState::applyOnboardingSwitches()
     bool preAuth = false;
     bool postAuth = false;
     if (env.isOn(kForceOnboarding)) {
-        m_defaults.setValue(onboarding::kV5PreAuthCompleted, false);
-        const bool pagePassed = env.passesDefault(onboarding::kV4CurrentPage)
-            || env.passesDefault(onboarding::kV5PreAuthCurrentPage)
-            || env.passesDefault(onboarding::kV5PostAuthCurrentPage);
+        m_appSettings.setOnboardingV5PreAuthCompleted(false);
+        const bool pagePassed = env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage))
+            || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage))
+            || env.passesDefault(AppSettings::storedName(AppSettings::Key::onboardingV5PostAuthCurrentPage));
         if (!pagePassed) {
-            m_defaults.remove(onboarding::kV5PreAuthCurrentPage);
-            m_defaults.remove(onboarding::kV5PostAuthCurrentPage);
+            m_appSettings.reset(AppSettings::Key::onboardingV5PreAuthCurrentPage);
+            m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
         }
     } else if (env.isOn(kSkipOnboarding)) {
-        m_defaults.setValue(onboarding::kV5PreAuthCompleted, true);
+        m_appSettings.setOnboardingV5PreAuthCompleted(true);
         preAuth = true;
         postAuth = true;
     } else {
-        preAuth = onboarding::storedPreAuthCompleted(m_defaults);
+        preAuth = onboarding::storedPreAuthCompleted(m_appSettings);
     }
     m_hasCompletedPreAuthOnboarding = preAuth;
     m_hasCompletedPostAuthOnboarding = postAuth;
@@ -243,10 +243,11 @@ void AppState::recomputeOnboardingCompletion()
 
 void AppState::completePreAuthOnboarding()
 {
-    m_defaults.setValue(onboarding::kV5PreAuthCompleted, true);
-    for (const QString& key : { onboarding::kV5PreAuthCurrentPage, onboarding::kV4CurrentPage, onboarding::kV2Completed,
-             onboarding::kV3Completed })
-        m_defaults.remove(key);
+    m_appSettings.setOnboardingV5PreAuthCompleted(true);
+    for (AppSettings::Key key :
+        { AppSettings::Key::onboardingV5PreAuthCurrentPage, AppSettings::Key::onboardingV4CurrentPage,
+            AppSettings::Key::onboardingV2Completed, AppSettings::Key::onboardingV3Completed })
+        m_appSettings.reset(key);
     m_hasCompletedPreAuthOnboarding = true;
     recomputeOnboardingCompletion();
     restoreStoredSession();
@@ -255,23 +256,23 @@ void AppState::completePreAuthOnboarding()
 void AppState::completePostAuthOnboarding()
 {
     if (m_currentUser)
-        m_defaults.setValue(onboarding::postAuthKey(fromStd(m_currentUser->id)), true);
-    m_defaults.remove(onboarding::kV5PostAuthCurrentPage);
-    m_defaults.setValue(onboarding::kV4Completed, true);
+        m_appSettings.setOnboardingV5PostAuthCompleted(fromStd(m_currentUser->id), true);
+    m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
+    m_appSettings.setOnboardingV4Completed(true);
     m_hasCompletedPostAuthOnboarding = true;
     recomputeOnboardingCompletion();
 }
 
 void AppState::resetOnboarding()
 {
-    m_defaults.setValue(onboarding::kV4Completed, false);
-    m_defaults.remove(onboarding::kV4CurrentPage);
-    m_defaults.setValue(onboarding::kV5PreAuthCompleted, false);
-    m_defaults.remove(onboarding::kV5PreAuthCurrentPage);
-    m_defaults.remove(onboarding::kV5PostAuthCurrentPage);
+    m_appSettings.setOnboardingV4Completed(false);
+    m_appSettings.reset(AppSettings::Key::onboardingV4CurrentPage);
+    m_appSettings.setOnboardingV5PreAuthCompleted(false);
+    m_appSettings.reset(AppSettings::Key::onboardingV5PreAuthCurrentPage);
+    m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCurrentPage);
     if (m_currentUser)
-        m_defaults.remove(onboarding::postAuthKey(fromStd(m_currentUser->id)));
-    m_defaults.remove(onboarding::kSystemAudioSetupCompleted);
+        m_appSettings.reset(AppSettings::Key::onboardingV5PostAuthCompleted, fromStd(m_currentUser->id));
+    m_appSettings.reset(AppSettings::Key::onboardingSystemAudioSetupCompleted);
     m_hasCompletedPreAuthOnboarding = false;
     m_hasCompletedPostAuthOnboarding = false;
     recomputeOnboardingCompletion();
@@ -451,7 +452,7 @@ QCoro::Task<void> AppState::sendMagicLink(QString email, bool acceptedLegalTerms
         if (!alive)
             co_return;
         // Only a link this application asked for may sign it in, for an hour.
-        m_defaults.setValue(QString::fromLatin1(kPendingMagicLinkKey), now().toSecsSinceEpoch());
+        m_appSettings.setPendingMagicLinkRequestedAt(now().toSecsSinceEpoch());
         assign(m_magicLinkSent, true);
     };
     co_await runAuthStep(std::move(step));
@@ -500,18 +501,16 @@ std::optional<QString> AppState::magicLinkToken(const QString& link)
 
 bool AppState::hasPendingMagicLinkRequest() const
 {
-    const QVariant stored = m_defaults.value(QString::fromLatin1(kPendingMagicLinkKey));
-    bool ok = false;
-    const qint64 requestedAt = stored.toLongLong(&ok);
-    if (!stored.isValid() || !ok)
+    if (!m_appSettings.isSet(AppSettings::Key::pendingMagicLinkRequestedAt))
         return false;
+    const qint64 requestedAt = m_appSettings.pendingMagicLinkRequestedAt();
     const qint64 age = now().toSecsSinceEpoch() - requestedAt;
     return age >= 0 && age <= kMagicLinkValiditySeconds;
 }
 
 void AppState::clearPendingMagicLinkRequest()
 {
-    m_defaults.remove(QString::fromLatin1(kPendingMagicLinkKey));
+    m_appSettings.reset(AppSettings::Key::pendingMagicLinkRequestedAt);
 }
 
 QCoro::Task<void> AppState::handleIncomingURL(QString link)
@@ -558,17 +557,17 @@ QCoro::Task<void> AppState::loadCurrentUser()
         co_return;
     }
     const QString userId = fromStd(user->id);
-    const QString postKey = onboarding::postAuthKey(userId);
     m_currentUser = user;
     setAuthenticated(true);
-    if (m_defaults.boolValue(onboarding::kV4Completed)) {
-        m_defaults.setValue(onboarding::kV5PreAuthCompleted, true);
-        m_defaults.setValue(postKey, true);
+    if (m_appSettings.onboardingV4Completed()) {
+        m_appSettings.setOnboardingV5PreAuthCompleted(true);
+        m_appSettings.setOnboardingV5PostAuthCompleted(userId, true);
     }
     if (user->hasEnrolledVoice)
-        m_defaults.setValue(postKey, true);
-    m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_defaults);
-    m_hasCompletedPostAuthOnboarding = m_services.environment.isOn(kSkipOnboarding) || m_defaults.boolValue(postKey);
+        m_appSettings.setOnboardingV5PostAuthCompleted(userId, true);
+    m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_appSettings);
+    m_hasCompletedPostAuthOnboarding
+        = m_services.environment.isOn(kSkipOnboarding) || m_appSettings.onboardingV5PostAuthCompleted(userId);
     recomputeOnboardingCompletion();
     CrashReporting::setUser(userId);
 
@@ -690,7 +689,7 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
         userId = fromStd(m_currentUser->id);
     std::optional<onboarding::Snapshot> snapshot;
     if (keepOnboardingProgress)
-        snapshot = onboarding::snapshotFlags(m_defaults, userId);
+        snapshot = onboarding::snapshotFlags(m_appSettings, userId);
     if (m_services.dictation) {
         m_services.dictation->disable();
         m_services.dictation->setFeatureEnabled(false);
@@ -710,12 +709,14 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
         }
         if (!alive)
             co_return;
+        // The wipe emptied the settings file underneath.
+        m_appSettings.refresh();
         if (failure) {
             CrashReporting::captureError(
                 failure, CrashReporting::Extras { { QStringLiteral("action"), QStringLiteral("clearLocalUserData") } });
             message = kPartialWipeMessage;
         } else if (snapshot) {
-            onboarding::restoreFlags(m_defaults, *snapshot);
+            onboarding::restoreFlags(m_appSettings, *snapshot);
         }
     }
     CrashReporting::clearUser();
@@ -726,15 +727,17 @@ QCoro::Task<void> AppState::performLocalSignOut(bool wipeLocalData, bool keepOnb
     m_hasAttemptedStoredSessionRestore = false;
     if (wipeLocalData) {
         if (keepOnboardingProgress) {
-            m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_defaults);
+            m_hasCompletedPreAuthOnboarding = onboarding::storedPreAuthCompleted(m_appSettings);
             m_hasCompletedPostAuthOnboarding = false;
             recomputeOnboardingCompletion();
         } else {
-            for (const QString& key :
-                { onboarding::kV4Completed, onboarding::kV4CurrentPage, onboarding::kV5PreAuthCompleted,
-                    onboarding::kV5PreAuthCurrentPage, onboarding::kV5PostAuthCurrentPage, onboarding::kMicAcknowledged,
-                    onboarding::kSystemAudioSetupCompleted, onboarding::kV2Completed, onboarding::kV3Completed })
-                m_defaults.remove(key);
+            for (AppSettings::Key key :
+                { AppSettings::Key::onboardingV4Completed, AppSettings::Key::onboardingV4CurrentPage,
+                    AppSettings::Key::onboardingV5PreAuthCompleted, AppSettings::Key::onboardingV5PreAuthCurrentPage,
+                    AppSettings::Key::onboardingV5PostAuthCurrentPage, AppSettings::Key::onboardingMicAcknowledged,
+                    AppSettings::Key::onboardingSystemAudioSetupCompleted, AppSettings::Key::onboardingV2Completed,
+                    AppSettings::Key::onboardingV3Completed })
+                m_appSettings.reset(key);
             m_hasCompletedPreAuthOnboarding = false;
             m_hasCompletedPostAuthOnboarding = false;
             recomputeOnboardingCompletion();
@@ -751,7 +754,7 @@ QCoro::Task<void> AppState::wipeLocalAppData()
         m_services.dictionaryStore->clearAndSave();
     if (m_services.backups)
         m_services.backups->removeAll();
-    co_await LocalDataWipe::removeOnWorker(m_services.wipeFolders, m_defaults);
+    co_await LocalDataWipe::removeOnWorker(m_services.wipeFolders, m_appSettings.store());
 }
 
 // --- recurring work and the region

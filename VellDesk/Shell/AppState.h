@@ -26,7 +26,7 @@ namespace vell {
 class APIClient;
 class APIError;
 class AppRelauncher;
-class Defaults;
+class AppSettings;
 class DictationEngine;
 class DictationStore;
 class LanguageManager;
@@ -49,7 +49,7 @@ public:
     // pointer is required (a state made without one ends the process with
     // its name) unless its comment says why it may be absent.
     struct Services {
-        Defaults* defaults = nullptr;
+        AppSettings* appSettings = nullptr;
         SessionStore* sessionStore = nullptr;
         LanguageManager* languageManager = nullptr;
         Clock* clock = nullptr;
@@ -77,7 +77,6 @@ public:
         std::function<QDateTime()> wallClock;
     };
 
-    static constexpr const char* kPendingMagicLinkKey = "pendingMagicLinkRequestedAt";
     static constexpr int kMagicLinkValiditySeconds = 3600;
     static inline const QString kPartialWipeMessage = QStringLiteral(
         "Signed out, but VellDesk could not remove all local app data. Quit VellDesk and remove its local data "
@@ -216,7 +215,7 @@ private:
 
     RecorderState& m_recorder;
     Services m_services;
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     QUrl m_serviceBaseURL;
     std::unique_ptr<APIClient> m_apiClient;
     std::unique_ptr<ShellBackend> m_backend;

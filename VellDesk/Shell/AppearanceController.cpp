@@ -1,6 +1,7 @@
 #include "Shell/AppearanceController.h"
 
-#include "Foundation/Defaults.h"
+#include "Settings/AppSettings.h"
+#include "Shell/AppStyleSheet.h"
 
 #include <QApplication>
 #include <QStyle>
@@ -8,10 +9,12 @@
 
 namespace vell {
 
-AppearanceController::AppearanceController(Defaults& defaults, QObject* parent)
+AppearanceController::AppearanceController(AppSettings& appSettings, QObject* parent)
     : QObject(parent)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
 {
+    connect(&appSettings, &AppSettings::appearanceModeChanged, this, &AppearanceController::apply);
+    connect(&appSettings, &AppSettings::accentChoiceChanged, this, &AppearanceController::apply);
 }
 
 void AppearanceController::setSystemScheme(std::optional<ColorScheme> scheme)
@@ -24,7 +27,7 @@ void AppearanceController::setSystemScheme(std::optional<ColorScheme> scheme)
 
 ColorScheme AppearanceController::effectiveScheme() const
 {
-    if (auto chosen = design::colorScheme(design::currentAppearance(m_defaults)))
+    if (auto chosen = design::colorScheme(design::currentAppearance(m_appSettings)))
         return *chosen;
     return m_systemScheme.value_or(ColorScheme::light);
 }
@@ -76,7 +79,13 @@ void AppearanceController::apply()
 {
     if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    QApplication::setPalette(paletteFor(effectiveScheme(), design::currentAccent(m_defaults)));
+    const AccentChoice accent = design::currentAccent(m_appSettings);
+    design::setAccentInEffect(accent);
+    const QPalette palette = paletteFor(effectiveScheme(), accent);
+    QApplication::setPalette(palette);
+    // One style sheet for every widget, in the new palette's colours: setting
+    // it polishes every widget again.
+    qApp->setStyleSheet(design::appStyleSheet(palette, accent));
     Q_EMIT applied();
 }
 

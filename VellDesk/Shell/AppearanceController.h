@@ -8,15 +8,17 @@
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // Applies the stored appearance and accent to the whole application: Fusion
-// with our light or dark palette, the accent as the highlight. "system"
-// follows the desktop's colour-scheme preference and its changes.
+// with our light or dark palette, the accent as the highlight, and the one
+// application style sheet built from the same tokens. "system" follows the
+// desktop's colour-scheme preference and its changes; a change of either
+// setting is applied at once.
 class AppearanceController final : public QObject {
     Q_OBJECT
 public:
-    AppearanceController(Defaults& defaults, QObject* parent = nullptr);
+    AppearanceController(AppSettings& appSettings, QObject* parent = nullptr);
 
     // What the desktop prefers; none when it has no preference.
     void setSystemScheme(std::optional<ColorScheme> scheme);
@@ -30,7 +32,7 @@ Q_SIGNALS:
     void applied();
 
 private:
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     std::optional<ColorScheme> m_systemScheme;
 };
 

@@ -1,18 +1,16 @@
 #include "Shell/DesignSystem.h"
 
-#include "Foundation/Defaults.h"
+#include "Settings/AppSettings.h"
+#include "UI/StyleRole.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
 #include <QPalette>
-#include <QPointer>
-#include <QTimer>
-#include <QVariant>
 #include <QWidget>
+#include <atomic>
 #include <mutex>
 
 namespace vell::design {
@@ -100,14 +98,23 @@ std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalet
     return accentColor(choice, scheme, palette);
 }
 
-AccentChoice currentAccent(const Defaults& defaults)
+AccentChoice currentAccent(const AppSettings& settings)
 {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kAccentChoiceKey));
-    if (stored) {
-        if (auto choice = accentFromRawValue(*stored))
-            return *choice;
-    }
-    return AccentChoice::amber;
+    return settings.accentChoice();
+}
+
+namespace {
+std::atomic<AccentChoice> g_accentInEffect { AccentChoice::amber };
+} // namespace
+
+AccentChoice accentInEffect()
+{
+    return g_accentInEffect.load(std::memory_order_relaxed);
+}
+
+void setAccentInEffect(AccentChoice choice)
+{
+    g_accentInEffect.store(choice, std::memory_order_relaxed);
 }
 
 QString rawValue(AppearanceMode mode)
@@ -145,14 +152,9 @@ std::optional<ColorScheme> colorScheme(AppearanceMode mode)
     return std::nullopt;
 }
 
-AppearanceMode currentAppearance(const Defaults& defaults)
+AppearanceMode currentAppearance(const AppSettings& settings)
 {
-    const auto stored = defaults.stringValue(QString::fromLatin1(kAppearanceModeKey));
-    if (stored) {
-        if (auto mode = appearanceFromRawValue(*stored))
-            return *mode;
-    }
-    return AppearanceMode::system;
+    return settings.appearanceMode();
 }
 
 QFont largeTitle()
@@ -247,7 +249,82 @@ QColor red()
     // Destructive text keeps 4.5:1 on the window and the cards of the look in
     // effect: a deeper red on light, a softer one on dark.
     const bool dark = QCoreApplication::instance() && schemeOf(QGuiApplication::palette()) == ColorScheme::dark;
-    return dark ? QColor(0xE4, 0x6B, 0x63) : QColor(0xC7, 0x2C, 0x22);
+    return red(dark ? ColorScheme::dark : ColorScheme::light);
+}
+QColor red(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(0xE4, 0x6B, 0x63) : QColor(0xC7, 0x2C, 0x22);
+}
+
+QColor onAccent()
+{
+    return QColor(0xFF, 0xFF, 0xFF);
+}
+QColor green()
+{
+    return QColor(0x34, 0xC7, 0x59);
+}
+QColor grantGreen()
+{
+    return QColor(0x28, 0xA7, 0x45);
+}
+QColor orange()
+{
+    return QColor(0xFF, 0x95, 0x00);
+}
+QColor deepOrange()
+{
+    return QColor(0x98, 0x59, 0x00);
+}
+QColor yellow()
+{
+    return QColor(0xFF, 0xCC, 0x00);
+}
+QColor gray()
+{
+    return QColor(0x8E, 0x8E, 0x93);
+}
+QColor blue()
+{
+    return QColor(0x00, 0x7A, 0xFF);
+}
+QColor purple()
+{
+    return QColor(0xAF, 0x52, 0xDE);
+}
+QColor signalRed()
+{
+    return QColor(0xFF, 0x3B, 0x30);
+}
+QColor overlayFill()
+{
+    return QColor(0x1C, 0x1C, 0x1E, 0xEB);
+}
+QColor shadow()
+{
+    return QColor(0x00, 0x00, 0x00, 0x2E);
+}
+QColor libraryErrorFill()
+{
+    return QColor(0xF2, 0x8C, 0x28);
+}
+QColor onOverlay(int alpha)
+{
+    return QColor(0xFF, 0xFF, 0xFF, alpha);
+}
+QColor ink(int alpha)
+{
+    return QColor(0x00, 0x00, 0x00, alpha);
+}
+QColor neutral(int alpha)
+{
+    return QColor(0x80, 0x80, 0x80, alpha);
+}
+
+QColor wash(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
 }
 
 ColorScheme schemeOf(const QPalette& palette)
@@ -347,74 +424,28 @@ int formatterCacheSize()
     return static_cast<int>(formatCache().size());
 }
 
-QColor themeColor(TextTone tone)
+QString toneName(TextTone tone)
 {
-    const QPalette palette = QApplication::palette();
     switch (tone) {
     case TextTone::primary:
-        return textPrimary(palette);
+        return QStringLiteral("primary");
     case TextTone::secondary:
-        return textSecondary(palette);
+        return QStringLiteral("secondary");
     case TextTone::tertiary:
-        return textTertiary(palette);
+        return QStringLiteral("tertiary");
     case TextTone::accent:
-        return accent(palette);
+        return QStringLiteral("accent");
     case TextTone::destructive:
         break;
     }
-    return red();
+    return QStringLiteral("destructive");
 }
-
-namespace {
-
-constexpr const char* kToneProperty = "vellTextTone";
-
-void applyTone(QWidget* widget)
-{
-    const auto tone = static_cast<TextTone>(widget->property(kToneProperty).toInt());
-    const QString sheet = QStringLiteral("color: %1;").arg(themeColor(tone).name(QColor::HexArgb));
-    if (widget->styleSheet() == sheet) {
-        // Polished again against the new palette.
-        widget->setStyleSheet(QString());
-    }
-    widget->setStyleSheet(sheet);
-}
-
-// Colours every toned widget again once a new theme palette is in effect.
-class ToneFollower final : public QObject {
-public:
-    using QObject::QObject;
-
-    static ToneFollower& shared()
-    {
-        static auto* follower = new ToneFollower(QCoreApplication::instance());
-        return *follower;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::ApplicationPaletteChange) {
-            if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->property(kToneProperty).isValid()) {
-                QTimer::singleShot(0, widget, [target = QPointer<QWidget>(widget)] {
-                    if (target)
-                        applyTone(target);
-                });
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 void setTextTone(QWidget* widget, TextTone tone)
 {
-    const bool watched = widget->property(kToneProperty).isValid();
-    widget->setProperty(kToneProperty, static_cast<int>(tone));
-    if (!watched)
-        widget->installEventFilter(&ToneFollower::shared());
-    applyTone(widget);
+    // The application style sheet colours each tone, and colours it again
+    // whenever the theme changes.
+    ui::setStyleState(widget, kTextToneProperty, toneName(tone));
 }
 
 QString escapeMnemonic(const QString& text)

@@ -14,7 +14,7 @@ class QWidget;
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // The accent colour the user picked ("vellAccentChoice").
 enum class AccentChoice { system, amber, blue, green, violet, rose, graphite };
@@ -25,9 +25,6 @@ enum class ColorScheme { light, dark };
 // The shared looks of every screen: fonts, colours, the accent and the
 // appearance, and the one cached date formatter.
 namespace design {
-
-inline constexpr const char* kAccentChoiceKey = "vellAccentChoice";
-inline constexpr const char* kAppearanceModeKey = "vellAppearanceMode";
 
 inline constexpr std::array<AccentChoice, 7> allAccentChoices { AccentChoice::system, AccentChoice::amber,
     AccentChoice::blue, AccentChoice::green, AccentChoice::violet, AccentChoice::rose, AccentChoice::graphite };
@@ -42,14 +39,18 @@ QColor swatchColor(AccentChoice choice, ColorScheme scheme, const QPalette& pale
 // The tint windows get: none for `system`.
 std::optional<QColor> tint(AccentChoice choice, ColorScheme scheme, const QPalette& palette);
 // The stored choice; amber when absent or unknown.
-AccentChoice currentAccent(const Defaults& defaults);
+AccentChoice currentAccent(const AppSettings& settings);
+// The choice the appearance controller last applied to the application
+// (amber before it first does), for drawing code that has no settings of its own.
+AccentChoice accentInEffect();
+void setAccentInEffect(AccentChoice choice);
 
 QString rawValue(AppearanceMode mode);
 std::optional<AppearanceMode> appearanceFromRawValue(const QString& raw);
 // None follows the system.
 std::optional<ColorScheme> colorScheme(AppearanceMode mode);
 // The stored mode; system when absent or unknown.
-AppearanceMode currentAppearance(const Defaults& defaults);
+AppearanceMode currentAppearance(const AppSettings& settings);
 
 // Fonts: the system font family at these sizes and weights.
 QFont largeTitle();
@@ -77,10 +78,37 @@ QColor surfaceHover(const QPalette& palette);
 QColor border(const QPalette& palette);
 // The destructive red of the look in effect.
 QColor red();
+// The destructive red of the light or the dark look.
+QColor red(ColorScheme scheme);
 // The accent in effect: the appearance controller puts the stored choice into
 // the palette's highlight (left alone for `system`).
 QColor accent(const QPalette& palette);
 ColorScheme schemeOf(const QPalette& palette);
+// One of the design's colours at the opacity (0 to 1): the faint fills of
+// tiles, selections and edges that painted widgets draw.
+QColor wash(QColor color, double opacity);
+
+// Fixed hues, the same in the light and the dark look: status dots, symbols
+// and the dark overlays that float over any window.
+QColor onAccent(); // text and symbols on the accent or another strong fill
+QColor green();
+QColor grantGreen(); // a granted permission's check
+QColor orange();
+QColor deepOrange(); // orange text on a light look
+QColor yellow();
+QColor gray();
+QColor blue();
+QColor purple();
+QColor signalRed(); // indicators on dark overlays
+QColor overlayFill(); // the dark overlays' fill
+QColor shadow(); // the soft shadow under floating banners
+QColor libraryErrorFill(); // the library's inline error banner
+// White at the opacity (0-255): texts, symbols and strokes on the dark overlays.
+QColor onOverlay(int alpha);
+// Black at the opacity (0-255): fills that darken whatever lies under them.
+QColor ink(int alpha);
+// Mid grey at the opacity (0-255): fills and edges that read on light and dark alike.
+QColor neutral(int alpha);
 
 enum class DateStyle { none = 0, shortStyle = 1, medium = 2, longStyle = 3, full = 4 };
 // The date's text in `language`; one formatter per (locale, date style, time
@@ -91,11 +119,12 @@ int formatterCacheSize();
 
 // The tones a text takes from the design tokens.
 enum class TextTone { primary, secondary, tertiary, accent, destructive };
-// The tone's colour in the application's theme palette (never a widget's own
-// palette, which a style sheet may have changed).
-QColor themeColor(TextTone tone);
+// The dynamic property the application style sheet reads a text's tone from.
+inline constexpr const char* kTextToneProperty = "vellTone";
+// The tone's name in the style sheet ("secondary").
+QString toneName(TextTone tone);
 // Colours the widget's text in the tone, and again whenever the theme changes
-// (light and dark alike). Replaces the widget's style sheet.
+// (light and dark alike).
 void setTextTone(QWidget* widget, TextTone tone);
 
 // "&" doubled, so a menu or button label shows service or user text as written.

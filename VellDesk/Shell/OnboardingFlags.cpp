@@ -1,33 +1,33 @@
 #include "Shell/OnboardingFlags.h"
 
-#include "Foundation/Defaults.h"
-
 namespace vell::onboarding {
 
-bool storedPreAuthCompleted(const Defaults& defaults)
+bool storedPreAuthCompleted(const AppSettings& settings)
 {
-    return defaults.boolValue(kV5PreAuthCompleted) || defaults.boolValue(kV4Completed);
+    return settings.onboardingV5PreAuthCompleted() || settings.onboardingV4Completed();
 }
 
-Snapshot snapshotFlags(const Defaults& defaults, const std::optional<QString>& userId)
+Snapshot snapshotFlags(const AppSettings& settings, const std::optional<QString>& userId)
 {
-    QStringList keys { kV4Completed, kV5PreAuthCompleted, kMicAcknowledged, kSystemAudioSetupCompleted, kV2Completed,
-        kV3Completed };
+    using Key = AppSettings::Key;
+    std::vector<std::pair<Key, QString>> kept { { Key::onboardingV4Completed, {} },
+        { Key::onboardingV5PreAuthCompleted, {} }, { Key::onboardingMicAcknowledged, {} },
+        { Key::onboardingSystemAudioSetupCompleted, {} }, { Key::onboardingV2Completed, {} },
+        { Key::onboardingV3Completed, {} } };
     if (userId)
-        keys << postAuthKey(*userId);
+        kept.emplace_back(Key::onboardingV5PostAuthCompleted, *userId);
     Snapshot snapshot;
-    for (const QString& key : keys) {
-        if (defaults.hasStoredObject(key))
-            snapshot.insert(key, defaults.boolValue(key));
+    for (const auto& [key, user] : kept) {
+        if (settings.isStored(key, user))
+            snapshot.flags.push_back({ key, user, settings.flag(key, user) });
     }
     return snapshot;
 }
 
-void restoreFlags(Defaults& defaults, const Snapshot& snapshot)
+void restoreFlags(AppSettings& settings, const Snapshot& snapshot)
 {
-    for (auto it = snapshot.constBegin(); it != snapshot.constEnd(); ++it)
-        defaults.setValue(it.key(), it.value());
-    defaults.sync();
+    for (const Snapshot::Flag& flag : snapshot.flags)
+        settings.setFlag(flag.key, flag.value, flag.userId);
 }
 
 } // namespace vell::onboarding

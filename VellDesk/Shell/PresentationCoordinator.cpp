@@ -1,6 +1,6 @@
 #include "Shell/PresentationCoordinator.h"
 
-#include "Foundation/Defaults.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ShellLog.h"
 
 #include <QApplication>
@@ -11,11 +11,13 @@
 namespace vell {
 
 PresentationCoordinator::PresentationCoordinator(
-    Defaults& defaults, std::function<bool()> isTrayAvailable, QObject* parent)
+    AppSettings& appSettings, std::function<bool()> isTrayAvailable, QObject* parent)
     : QObject(parent)
-    , m_defaults(defaults)
+    , m_appSettings(appSettings)
     , m_isTrayAvailable(std::move(isTrayAvailable))
 {
+    connect(&appSettings, &AppSettings::showDockIconWhenMainWindowClosedChanged, this,
+        &PresentationCoordinator::refreshDockIconPolicy);
 }
 
 void PresentationCoordinator::setMainWindow(QMainWindow* window)
@@ -52,7 +54,7 @@ void PresentationCoordinator::setPolicy(ActivationPolicy policy)
 
 bool PresentationCoordinator::keepsWindowOnClose() const
 {
-    return m_defaults.boolValue(QString::fromLatin1(kShowDockIconKey)) || !m_isTrayAvailable();
+    return m_appSettings.showDockIconWhenMainWindowClosed() || !m_isTrayAvailable();
 }
 
 void PresentationCoordinator::ensureRegularActivationPolicy()

@@ -8,7 +8,7 @@
 
 namespace vell {
 
-class Defaults;
+class AppSettings;
 
 // The one place that finds, places, shows and hides the main window. On this
 // system the "accessory" policy means: main window hidden, the tray icon
@@ -20,10 +20,9 @@ class PresentationCoordinator final : public QObject {
     Q_OBJECT
 public:
     enum class ActivationPolicy { regular, accessory };
-    static constexpr const char* kShowDockIconKey = "showDockIconWhenMainWindowClosed";
     static constexpr const char* kMainWindowTitle = "VellDesk";
 
-    PresentationCoordinator(Defaults& defaults, std::function<bool()> isTrayAvailable, QObject* parent = nullptr);
+    PresentationCoordinator(AppSettings& appSettings, std::function<bool()> isTrayAvailable, QObject* parent = nullptr);
 
     // The window the interceptor guards; prepared when first shown.
     void setMainWindow(QMainWindow* window);
@@ -60,7 +59,7 @@ private:
     void setPolicy(ActivationPolicy policy);
     bool keepsWindowOnClose() const;
 
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     std::function<bool()> m_isTrayAvailable;
     QPointer<QMainWindow> m_window;
     ActivationPolicy m_policy = ActivationPolicy::regular;

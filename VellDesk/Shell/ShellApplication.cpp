@@ -3,7 +3,7 @@
 #include "Audio/AudioEngineHost.h"
 #include "Backup/PendingRecordingNotifier.h"
 #include "Backup/PendingRecordingSyncCoordinator.h"
-#include "Brain/BrainView.h"
+#include "Brain/BrainPage.h"
 #include "Brain/ReviewView.h"
 #include "BuildInfo.h"
 #include "Dictation/DesktopDictation.h"
@@ -34,6 +34,7 @@
 #include "Recording/RecorderOperations.h"
 #include "Recording/RecorderState.h"
 #include "Recording/RecordingDialogPresenter.h"
+#include "Settings/AppSettings.h"
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AccountPanel.h"
@@ -70,7 +71,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     : QObject(parent)
     , m_instance(instance)
 {
-    Defaults& defaults = Defaults::standard();
+    m_appSettings = std::make_unique<AppSettings>(Defaults::standard());
+    AppSettings& appSettings = *m_appSettings;
     LanguageManager& language = LanguageManager::shared();
     WheelFocusGuard::install();
     const QString dataLocation = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
@@ -93,14 +95,14 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictationFiles = std::make_unique<DictationFileWriter>();
     m_dictationHistory = std::make_unique<DictationHistoryStore>(*m_dictationFiles);
     m_dictionary = std::make_unique<DictationDictionaryStore>(*m_dictationFiles);
-    m_dictationLanguages = std::make_unique<DictationLanguageStore>(defaults);
+    m_dictationLanguages = std::make_unique<DictationLanguageStore>(appSettings);
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
     m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
     // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
     AudioEngineHost::installSharedBackend(m_audio);
     m_dictation = std::make_unique<DesktopDictation>(
-        DesktopDictation::Parts { &defaults, &language, m_permissions.get(), m_presenter.get() });
+        DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
@@ -108,7 +110,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_backups = std::make_unique<SyncedRecordingBackups>(PendingRecordingSyncCoordinator::shared());
 
     AppState::Services services;
-    services.defaults = &defaults;
+    services.appSettings = &appSettings;
     services.sessionStore = m_sessions.get();
     services.languageManager = &language;
     services.clock = &Clock::system();
@@ -130,7 +132,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // The recorder's operations: the recording items of the menus and the tray panel start working.
     m_activity = std::make_unique<LogindActivity>();
     Recorder::Services recorderServices;
-    recorderServices.defaults = &defaults;
+    recorderServices.appSettings = &appSettings;
     recorderServices.language = &language;
     recorderServices.permissions = m_permissions.get();
     recorderServices.activity = m_activity.get();
@@ -138,55 +140,61 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
     m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
 
-    m_appearance = new AppearanceController(defaults, this);
+    m_appearance = new AppearanceController(appSettings, this);
     m_portal = new PortalColorScheme(this);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_appearance, &AppearanceController::setSystemScheme);
     m_appearance->apply();
     m_portal->start();
 
     m_presentation
-        = std::make_unique<PresentationCoordinator>(defaults, [] { return TrayController::isTrayAvailable(); });
-    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events, [this] { requestQuit(); });
+        = std::make_unique<PresentationCoordinator>(appSettings, [] { return TrayController::isTrayAvailable(); });
+    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events);
+    connect(m_window.get(), &WindowFrame::quitRequested, this, &ShellApplication::requestQuit);
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
-    MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &defaults,
+    MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
     // Each area's page is plugged into m_mainWindowParts->pages() here, one line each.
-    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-        return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-    });
+    m_mainWindowParts->pages().setSectionPage(SectionPageKind::brain, makeBrainPage);
     m_mainWindowParts->pages().setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
     m_mainWindowParts->pages().setSectionPage(
         SectionPageKind::settings, [this](const SectionPageRequest& r, QWidget* p) {
-            return SettingsView::forApplication(
-                { m_state.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(), m_permissions.get(),
-                    m_relauncher.get(), m_audio, m_events, [this] { m_presentation->refreshDockIconPolicy(); },
-                    [this] { m_appearance->apply(); }, makeSettingsWorkspace },
+            SettingsView* view = SettingsView::forApplication(
+                { m_state.get(), m_appSettings.get(), &m_dictation->manager(), r.language, m_dictationLanguages.get(),
+                    m_permissions.get(), m_relauncher.get(), m_audio, m_events, makeSettingsWorkspace },
                 p);
+            return view;
         });
     plugRecordingDetailPage(m_mainWindowParts->pages(),
         { std::make_shared<RecordingDetailDialogPresenter>(), &m_mainWindowParts->recordingPresenter(),
             &Clock::system(), &PendingRecordingNotifier::shared() });
     m_mainWindowParts->pages().setPermissionBanner(permissionBannerBuilder(language, *m_permissions));
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
-        return new OnboardingView(
+        auto* view = new OnboardingView(
             phase == OnboardingPagePhase::preAuth ? OnboardingPhase::preAuth : OnboardingPhase::postAuth,
-            OnboardingServices::forApplication(*m_state, m_dictation->manager(), language, *m_dictationLanguages,
-                *m_permissions, *m_relauncher, m_audio),
+            OnboardingServices::forApplication(*m_state, *m_appSettings, m_dictation->manager(), language,
+                *m_dictationLanguages, *m_permissions, *m_relauncher, m_audio),
             p);
+        connect(view, &OnboardingView::completed, m_state.get(), [state = m_state.get()](OnboardingPhase done) {
+            if (done == OnboardingPhase::preAuth)
+                state->completePreAuthOnboarding();
+            else
+                state->completePostAuthOnboarding();
+        });
+        return view;
     });
     m_window->setContent(m_mainWindowParts->makeContentView());
     m_presentation->setMainWindow(m_window.get());
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
 
-    TrayPanel::Actions panelActions;
-    panelActions.showMainWindow = [this] { m_presentation->showMainWindow(); };
-    panelActions.quit = [this] { requestQuit(); };
-    m_panel = new TrayPanel(*m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter,
-        Clock::system(), panelActions);
+    m_panel = new TrayPanel(
+        *m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter, Clock::system());
+    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
+        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
     m_tray = new TrayController(*m_state, m_panel, this);
 
     connect(m_window.get(), &WindowFrame::shown, this, [this] {

@@ -10,6 +10,7 @@ namespace vell {
 
 class AccountPanel;
 class AppEvents;
+class AppSettings;
 class AppearanceController;
 class AudioDeviceBackend;
 class DesktopDictation;
@@ -59,6 +60,8 @@ private:
     void quitNow();
 
     SingleInstance& m_instance;
+    // Before everything that reads the settings, so that it goes after them.
+    std::unique_ptr<AppSettings> m_appSettings;
     std::unique_ptr<SessionStore> m_sessions;
     std::shared_ptr<AudioDeviceBackend> m_audio;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;

@@ -27,7 +27,7 @@
 namespace vell {
 
 TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine* dictation, DictationStore* history,
-    ClipboardWriter& clipboard, Clock& clock, Actions actions, QWidget* parent)
+    ClipboardWriter& clipboard, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
     , m_language(language)
@@ -35,7 +35,6 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
     , m_history(history)
     , m_clipboard(clipboard)
     , m_clock(clock)
-    , m_actions(std::move(actions))
 {
     setObjectName(QStringLiteral("menu-bar-panel"));
     setFixedWidth(260);
@@ -209,7 +208,7 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(design::body());
     if (red)
-        titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(design::red().name()));
+        design::setTextTone(titleLabel, design::TextTone::destructive);
     auto* hintLabel = new QLabel(hint, button);
     hintLabel->setTextFormat(Qt::PlainText);
     hintLabel->setFont(design::caption());
@@ -235,7 +234,7 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     icon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
     recordingview::setSymbol(
         icon, m_lastDictationCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 14);
-    recordingview::setTextColor(icon, m_lastDictationCopied ? QColor(52, 199, 89) : design::textSecondary(palette()));
+    recordingview::setTextColor(icon, m_lastDictationCopied ? design::green() : design::textSecondary(palette()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(2);
@@ -382,11 +381,12 @@ void TrayPanel::buildBody()
         column->addWidget(notice, 0, Qt::AlignHCenter);
         auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
-        connect(open, &QPushButton::clicked, this, [this] { m_actions.showMainWindow(); });
+        connect(open, &QPushButton::clicked, this, &TrayPanel::showMainWindowRequested);
         column->addWidget(open);
         column->addWidget(new VellDivider(m_body));
-        column->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", m_actions.quit), 0,
-            Qt::AlignHCenter);
+        column->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit",
+                              [this] { Q_EMIT quitRequested(); }),
+            0, Qt::AlignHCenter);
         return;
     }
 
@@ -407,14 +407,15 @@ void TrayPanel::buildBody()
 
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(16, 0, 16, 16);
-    footer->addWidget(
-        footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app", m_actions.showMainWindow));
+    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
+        [this] { Q_EMIT showMainWindowRequested(); }));
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
         m_state.setPendingMainWindowAction(MainWindowAction::settings);
-        m_actions.showMainWindow();
+        Q_EMIT showMainWindowRequested();
     }));
     footer->addStretch(1);
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", m_actions.quit));
+    footer->addWidget(
+        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
     column->addLayout(footer);
 
     m_headerKey = headerKey();
@@ -438,8 +439,6 @@ void TrayPanel::buildHeader()
     dot->setObjectName(QStringLiteral("menu-bar-status-dot"));
     dot->setFixedSize(6, 6);
     dot->setProperty("recordingActive", active);
-    dot->setStyleSheet(QStringLiteral("background: %1; border-radius: 3px;")
-                           .arg(active ? design::red().name() : design::textTertiary(palette()).name(QColor::HexArgb)));
     headerRow->addWidget(dot);
     auto* status = new QLabel(headerStatusText(), header);
     status->setObjectName(QStringLiteral("menu-bar-status"));
@@ -505,7 +504,7 @@ void TrayPanel::buildControls()
         controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"),
             m_language.translate("TrayPanel", "Import Audio File"), QStringLiteral("Ctrl+I"), true, [this] {
                 m_state.setPendingMainWindowAction(MainWindowAction::importAudioFile);
-                m_actions.showMainWindow();
+                Q_EMIT showMainWindowRequested();
             }));
     }
 }
@@ -539,7 +538,7 @@ void TrayPanel::buildRecent()
             design::formatDate(created, design::DateStyle::medium, design::DateStyle::none, m_language.current()), true,
             [this, id] {
                 m_state.setSelectedRecordingFromMenu(id);
-                m_actions.showMainWindow();
+                Q_EMIT showMainWindowRequested();
             });
         column->addWidget(row);
     }

@@ -30,17 +30,12 @@ class AppState;
 class TrayPanel final : public QWidget {
     Q_OBJECT
 public:
-    struct Actions {
-        std::function<void()> showMainWindow;
-        std::function<void()> quit;
-    };
-
     // The widest the last dictation's text may run, and its line count.
     static constexpr int kLastDictationTextWidth = 196;
     static constexpr int kLastDictationLines = 2;
 
     TrayPanel(AppState& state, LanguageManager& language, DictationEngine* dictation, DictationStore* history,
-        ClipboardWriter& clipboard, Clock& clock, Actions actions, QWidget* parent = nullptr);
+        ClipboardWriter& clipboard, Clock& clock, QWidget* parent = nullptr);
 
     // The panel is opening: brought up to date, and the recent recordings
     // are fetched when signed in.
@@ -63,6 +58,11 @@ public:
     // Brings the widgets up to date now, rebuilding only the sections whose
     // content changed.
     void rebuild();
+
+Q_SIGNALS:
+    // Open App, and every row that continues in the main window.
+    void showMainWindowRequested();
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -93,7 +93,6 @@ private:
     DictationStore* m_history;
     ClipboardWriter& m_clipboard;
     Clock& m_clock;
-    Actions m_actions;
     std::vector<Recording> m_recent;
     bool m_lastDictationCopied = false;
     bool m_stale = false;

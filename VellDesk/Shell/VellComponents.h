@@ -7,6 +7,9 @@
 
 namespace vell {
 
+// The shared controls. Each takes its look from the application style sheet
+// (its "vellRole"), so it follows theme and accent changes by itself.
+
 // A text field: input font, 12 pt padding, surface fill, 8 pt corners, a
 // 1.5 pt accent border while focused and 1 pt border otherwise.
 class VellTextField final : public QLineEdit {
@@ -14,14 +17,6 @@ class VellTextField final : public QLineEdit {
 public:
     explicit VellTextField(QWidget* parent = nullptr);
     bool isActive() const { return hasFocus(); }
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
-private:
-    void restyle();
 };
 
 // The primary button: white label on the accent, 24 × 12 pt padding, 8 pt
@@ -34,11 +29,7 @@ public:
     void setDisabledLook(bool disabled);
     bool hasDisabledLook() const { return m_disabledLook; }
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
-    void restyle();
     bool m_disabledLook = false;
 };
 
@@ -47,12 +38,6 @@ class VellGhostButton final : public QPushButton {
     Q_OBJECT
 public:
     explicit VellGhostButton(const QString& text = {}, QWidget* parent = nullptr);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void restyle();
 };
 
 // A section header: upper-case caption, tertiary colour, 1.2 pt tracking.
@@ -61,12 +46,6 @@ class VellSectionHeader final : public QLabel {
 public:
     explicit VellSectionHeader(const QString& text = {}, QWidget* parent = nullptr);
     void setHeaderText(const QString& text);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void restyle();
 };
 
 // A 1 pt line in the border colour across the full width.
@@ -74,12 +53,6 @@ class VellDivider final : public QFrame {
     Q_OBJECT
 public:
     explicit VellDivider(QWidget* parent = nullptr);
-
-protected:
-    void changeEvent(QEvent* event) override;
-
-private:
-    void restyle();
 };
 
 } // namespace vell

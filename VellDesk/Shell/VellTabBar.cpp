@@ -1,6 +1,7 @@
 #include "Shell/VellTabBar.h"
 
 #include "Shell/DesignSystem.h"
+#include "UI/StyleRole.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -55,17 +56,9 @@ void VellTabBar::changeEvent(QEvent* event)
 
 void VellTabBar::restyle()
 {
-    const QPalette& p = palette();
     for (int i = 0; i < m_buttons.size(); ++i) {
-        const bool selected = m_tabs.at(i).second == m_selection;
-        const QColor text = selected ? design::accent(p) : design::textSecondary(p);
-        const QString underline = selected ? design::accent(p).name() : QStringLiteral("transparent");
-        const QString sheet = QStringLiteral(
-            "QPushButton { color: %1; border: none; border-bottom: 2px solid %2; padding: 0 4px 4px 4px; "
-            "background: transparent; }")
-                                  .arg(text.name(QColor::HexArgb), underline);
-        if (m_buttons.at(i)->styleSheet() != sheet)
-            m_buttons.at(i)->setStyleSheet(sheet);
+        ui::setStyleRole(m_buttons.at(i), QStringLiteral("tab"));
+        ui::setStyleState(m_buttons.at(i), "selected", m_tabs.at(i).second == m_selection);
     }
 }
 

@@ -14,13 +14,11 @@
 
 namespace vell {
 
-WindowFrame::WindowFrame(
-    AppState& state, LanguageManager& language, AppEvents& events, std::function<void()> requestQuit, QWidget* parent)
+WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, QWidget* parent)
     : QMainWindow(parent)
     , m_state(state)
     , m_language(language)
     , m_events(events)
-    , m_requestQuit(std::move(requestQuit))
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("VellDesk"));
@@ -47,10 +45,8 @@ WindowFrame::WindowFrame(
     addItem(m_fileMenu, QStringLiteral("menu-settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
         [this] { Q_EMIT m_events.navigateToSettings(); });
     m_fileMenu->addSeparator();
-    addItem(m_fileMenu, QStringLiteral("menu-quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [this] {
-        if (m_requestQuit)
-            m_requestQuit();
-    });
+    addItem(m_fileMenu, QStringLiteral("menu-quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+        [this] { Q_EMIT quitRequested(); });
 
     m_viewMenu = menuBar()->addMenu(QString());
     m_viewMenu->setObjectName(QStringLiteral("menu-view"));

@@ -20,8 +20,7 @@ class AppState;
 class WindowFrame final : public QMainWindow {
     Q_OBJECT
 public:
-    WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, std::function<void()> requestQuit,
-        QWidget* parent = nullptr);
+    WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, QWidget* parent = nullptr);
 
     // The action with that object name ("menu-new-recording", ...).
     QAction* action(const QString& name) const { return m_actions.value(name); }
@@ -30,6 +29,8 @@ public:
 
 Q_SIGNALS:
     void shown();
+    // File > Quit.
+    void quitRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -41,7 +42,6 @@ private:
     AppState& m_state;
     LanguageManager& m_language;
     AppEvents& m_events;
-    std::function<void()> m_requestQuit;
     QMenu* m_fileMenu = nullptr;
     QMenu* m_viewMenu = nullptr;
     QAction* m_recordingDivider = nullptr;

@@ -4,6 +4,8 @@
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioLog.h"
 
+#include <algorithm>
+
 namespace vell {
 
 MicrophoneCapture::MicrophoneCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config)
@@ -38,9 +40,10 @@ QCoro::Task<void> MicrophoneCapture::start()
     AudioDeviceStreamRequest request;
     request.sampleRate = input.sampleRate;
     request.channelCount = input.channelCount;
-    request.framesPerBuffer = m_config.bufferSize;
-    // The audio is cut every 0.16 s: the server's packets, a few
-    // milliseconds each, are converted a fragment at a time.
+    // Packets of 10 ms: when each arrives times the audio closely, which is
+    // what lines it up with the other side of a dual capture. The audio is
+    // cut every 0.16 s, so the packets are converted a fragment at a time.
+    request.framesPerBuffer = std::max<std::uint32_t>(1, std::uint32_t(input.sampleRate / 100));
     request.framesPerDelivery = m_config.bufferSize;
     request.onBuffer = [tap = m_tap](const PCMBuffer& buffer) { tap->process(buffer); };
     // The stream calls this from inside itself: the capture closes it on a

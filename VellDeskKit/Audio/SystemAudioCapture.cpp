@@ -8,6 +8,7 @@
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -149,9 +150,10 @@ QCoro::Task<void> SystemAudioCapture::start()
     request.sourceName = output.monitor->name;
     request.sampleRate = native.sampleRate;
     request.channelCount = native.channelCount;
-    request.framesPerBuffer = m_config.bufferSize;
-    // The audio is cut every 0.16 s: the server's packets, a few
-    // milliseconds each, are converted a fragment at a time.
+    // Packets of 10 ms: when each arrives times the audio closely, which is
+    // what lines it up with the other side of a dual capture. The audio is
+    // cut every 0.16 s, so the packets are converted a fragment at a time.
+    request.framesPerBuffer = std::max<std::uint32_t>(1, std::uint32_t(native.sampleRate / 100));
     request.framesPerDelivery = m_config.bufferSize;
     request.onBuffer = [tap = m_tap, flags = m_flags](const PCMBuffer& buffer) {
         if (buffer.frameLength() == 0)

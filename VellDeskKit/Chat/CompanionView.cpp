@@ -13,6 +13,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Foundation/TransportError.h"
+#include "UI/StyleRole.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -117,19 +118,11 @@ QLabel* plainLabel(const QString& value, QWidget* parent = nullptr)
     return label;
 }
 
-QString rgba(const QColor& color, double opacity)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-            QString::number(opacity));
-}
-
 QWidget* divider(QWidget* parent)
 {
     auto* line = new QWidget(parent);
     line->setObjectName(QStringLiteral("vell-divider"));
     line->setFixedHeight(1);
-    line->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
     return line;
 }
 
@@ -783,8 +776,8 @@ void CompanionView::buildWidgets()
     m_sidebar->setWidgetResizable(true);
     m_sidebar->setVisible(false);
     m_sidebarRule = new QWidget(this);
+    m_sidebarRule->setObjectName(QStringLiteral("vell-chat-sidebar-rule"));
     m_sidebarRule->setFixedWidth(1);
-    m_sidebarRule->setStyleSheet(QStringLiteral("background: rgba(0,0,0,0.08);"));
     m_sidebarRule->setVisible(false);
     area->addWidget(m_sidebar);
     area->addWidget(m_sidebarRule);
@@ -854,7 +847,6 @@ void CompanionView::buildWidgets()
     m_error = plainLabel(QString(), content);
     m_error->setObjectName(QStringLiteral("vell-error-text"));
     m_error->setWordWrap(true);
-    m_error->setStyleSheet(QStringLiteral("color: red; padding: 12px 0;"));
     stack->addWidget(m_error);
     m_bottomAnchor = new QWidget(content);
     m_bottomAnchor->setObjectName(QStringLiteral("bottomAnchor"));
@@ -1017,15 +1009,13 @@ void CompanionView::renderHeader()
 {
     const bool ru = isRussian();
     const bool on = speakAnswers();
-    m_icon->setStyleSheet(
-        QStringLiteral("background: %1; border-radius: 7px; color: %2;").arg(rgba(m_accent, 0.12), m_accent.name()));
     m_icon->setPixmap(companionsymbols::tinted(QStringLiteral("sparkles"), m_accent, 15).pixmap(15, 15));
     m_speakToggle->setIcon(on ? companionsymbols::tinted(QStringLiteral("speaker.wave.2.fill"), m_accent, 16)
                               : companionsymbols::tinted(QStringLiteral("speaker.slash"), secondaryColor(this), 16));
     m_speakToggle->setChecked(on);
     m_speakToggle->setToolTip(on ? text::texts(ru).translate("CompanionView", "Read answers aloud: on")
                                  : text::texts(ru).translate("CompanionView", "Read answers aloud: off"));
-    m_speakToggle->setStyleSheet(on ? QStringLiteral("color: %1;").arg(m_accent.name()) : QString());
+    ui::setStyleState(m_speakToggle, "on", on);
     if (m_chatsToggle) {
         const QString title = m_showChats ? text::texts(ru).translate("CompanionView", "Hide threads")
                                           : text::texts(ru).translate("CompanionView", "Show threads");
@@ -1060,9 +1050,6 @@ void CompanionView::renderChats()
         row->setProperty("chatId", qs(chat.id));
         row->setProperty("active", active);
         row->setAttribute(Qt::WA_StyledBackground);
-        if (active)
-            row->setStyleSheet(
-                QStringLiteral("#vell-chat-row { background: %1; border-radius: 8px; }").arg(rgba(m_accent, 0.14)));
         auto* rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(10, 8, 10, 8);
         rowLayout->setSpacing(6);
@@ -1135,8 +1122,7 @@ QWidget* CompanionView::makeMessageRow(const QString& role, const QString& body,
     bubble->setObjectName(QStringLiteral("vell-message-bubble"));
     bubble->setAttribute(Qt::WA_StyledBackground);
     bubble->setMaximumWidth(660);
-    bubble->setStyleSheet(QStringLiteral("#vell-message-bubble { background: %1; border-radius: 12px; }")
-                              .arg(isUser ? rgba(m_accent, 0.12) : QStringLiteral("rgba(0,0,0,0.045)")));
+    bubble->setProperty("fromUser", isUser);
     auto* stack = new QVBoxLayout(bubble);
     stack->setContentsMargins(14, 12, 14, 12);
     stack->setSpacing(8);
@@ -1189,8 +1175,6 @@ void CompanionView::fillChips(QWidget* group, const std::vector<CitationDisplay>
         auto* chip = plainLabel(citation.text(m_recordings, ru), group);
         chip->setObjectName(QStringLiteral("vell-citation-chip"));
         chip->setProperty("citationId", qs(citation.id()));
-        chip->setStyleSheet(
-            QStringLiteral("background: %1; border-radius: 9px; padding: 4px 8px;").arg(rgba(m_accent, 0.12)));
         flow->addWidget(chip);
     }
 }

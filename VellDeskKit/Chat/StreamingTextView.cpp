@@ -1,5 +1,7 @@
 #include "Chat/StreamingTextView.h"
 
+#include "UI/StyleRole.h"
+
 #include <QAbstractTextDocumentLayout>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -20,7 +22,7 @@ StreamingTextView::StreamingTextView(QWidget* parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     viewport()->setAutoFillBackground(false);
-    setStyleSheet(QStringLiteral("QTextEdit { background: transparent; }"));
+    ui::setStyleRole(this, QStringLiteral("transparent-text"));
     document()->setDocumentMargin(0);
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
         [this] { followDocumentHeight(); });

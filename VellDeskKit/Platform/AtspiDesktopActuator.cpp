@@ -2,11 +2,13 @@
 
 #include "Agent/DesktopActuationError.h"
 #include "Agent/DeterministicDesktopActuator.h"
+#include "Platform/AtspiBusCall.h"
 #include "Platform/AtspiCalls.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/LinuxDesktopWorkspace.h"
 #include "Platform/PlatformLog.h"
 
+#include <algorithm>
 #include <atspi/atspi.h>
 #include <deque>
 #include <gio/gio.h>
@@ -16,17 +18,20 @@
 namespace vell {
 
 struct AtspiDesktopActuator::ElementMap {
-    std::map<std::int64_t, AtspiAccessible*> elements;
+    // The connection the elements' application is reached over.
+    DBusConnection* bus = nullptr;
+    std::map<std::int64_t, AtspiBusObject> elements;
 
-    void replace(std::map<std::int64_t, AtspiAccessible*> fresh)
+    ~ElementMap() { clear(); }
+    void replace(DBusConnection* freshBus, std::map<std::int64_t, AtspiBusObject> fresh)
     {
         clear();
+        bus = freshBus;
         elements = std::move(fresh);
     }
     void clear()
     {
-        for (auto& [index, element] : elements)
-            g_object_unref(element);
+        AtspiBusCall::release(std::exchange(bus, nullptr));
         elements.clear();
     }
 };
@@ -38,9 +43,6 @@ using atspicalls::hasState;
 using atspicalls::onWorker;
 using SteadyClock = std::chrono::steady_clock;
 using ActuationErrorKind = DesktopActuationErrorKind;
-
-// A failed call that took this long ran into the call timeout.
-constexpr auto kNoAnswer = AtspiWorker::kCallTimeout * 4 / 5;
 
 std::int64_t ownProcessId()
 {
@@ -105,6 +107,14 @@ bool belongsToUs(AtspiAccessible* element)
     return failed(error) || static_cast<std::int64_t>(pid) == ownProcessId();
 }
 
+// The same for an element named on the bus: the process of its bus name.
+bool busObjectBelongsToUs(DBusConnection* bus, const AtspiBusObject& element)
+{
+    AtspiBusCall pid = AtspiBusCall::processOf(bus, element.busName, AtspiWorker::kCallTimeout);
+    const std::optional<std::uint32_t> found = pid.uint32();
+    return !found || static_cast<std::int64_t>(*found) == ownProcessId();
+}
+
 QString takeString(gchar* text)
 {
     QString result = text ? QString::fromUtf8(text) : QString();
@@ -112,66 +122,132 @@ QString takeString(gchar* text)
     return result;
 }
 
+constexpr const char* kAccessibleInterface = "org.a11y.atspi.Accessible";
+constexpr const char* kActionInterface = "org.a11y.atspi.Action";
+constexpr const char* kTextInterface = "org.a11y.atspi.Text";
+constexpr const char* kValueInterface = "org.a11y.atspi.Value";
+// How many elements have their calls on the way at once.
+constexpr std::size_t kElementsInFlight = 32;
+
+bool isPressName(const QString& name)
+{
+    const QString lower = name.toLower();
+    return lower == QLatin1String("press") || lower == QLatin1String("click") || lower == QLatin1String("activate");
+}
+
+// The index of the element's press action (press, click or activate) among
+// the actions its GetActions call answered with, or -1. Where none of those
+// names is one, each action's own name is asked as well, as a toolkit may
+// list its actions by their translated names.
+int pressActionIn(DBusConnection* bus, const AtspiBusObject& element, AtspiBusCall& actions)
+{
+    if (actions.failed())
+        return -1;
+    const std::vector<std::string> names = actions.leadingStrings();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (isPressName(QString::fromStdString(names[i])))
+            return static_cast<int>(i);
+    }
+    std::vector<AtspiBusCall> ownNames;
+    ownNames.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        ownNames.emplace_back(bus, element, kActionInterface, "GetName", AtspiWorker::kCallTimeout,
+            std::initializer_list<AtspiBusCall::Argument> { static_cast<std::int32_t>(i) });
+    AtspiBusCall::flush(bus);
+    for (std::size_t i = 0; i < ownNames.size(); ++i) {
+        const std::optional<std::string> name = ownNames[i].string();
+        if (!name)
+            break;
+        if (isPressName(QString::fromStdString(*name)))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int pressActionOf(DBusConnection* bus, const AtspiBusObject& element)
+{
+    AtspiBusCall actions(bus, element, kActionInterface, "GetActions", AtspiWorker::kCallTimeout);
+    return pressActionIn(bus, element, actions);
+}
+
+bool hasInterface(const std::vector<std::string>& interfaces, const char* name)
+{
+    return std::find(interfaces.begin(), interfaces.end(), name) != interfaces.end();
+}
+
 // Name, else text or value contents (never a password field's), else
 // description.
-QString titleOf(AtspiAccessible* element, AtspiRole role)
+QString titleOf(DBusConnection* bus, const AtspiBusObject& element, AtspiRole role, AtspiBusCall& name)
 {
-    GError* error = nullptr;
-    QString title = takeString(atspi_accessible_get_name(element, &error));
-    if (failed(error))
-        title.clear();
+    QString title = QString::fromStdString(name.string().value_or(std::string()));
     if (!title.isEmpty())
         return title;
+    const auto timeout = AtspiWorker::kCallTimeout;
     if (role != ATSPI_ROLE_PASSWORD_TEXT) {
-        if (AtspiText* text = atspi_accessible_get_text_iface(element)) {
-            const gint count = atspi_text_get_character_count(text, &error);
-            if (!failed(error) && count > 0) {
-                title = takeString(
-                    atspi_text_get_text(text, 0, std::min(count, AtspiDesktopActuator::kMaxTitleCharacters), &error));
-                if (failed(error))
-                    title.clear();
+        const std::vector<std::string> interfaces
+            = AtspiBusCall(bus, element, kAccessibleInterface, "GetInterfaces", timeout).strings();
+        if (hasInterface(interfaces, kTextInterface)) {
+            const std::int64_t count
+                = AtspiBusCall::property(bus, element, kTextInterface, "CharacterCount", timeout).integer().value_or(0);
+            if (count > 0) {
+                const auto end = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(count, AtspiDesktopActuator::kMaxTitleCharacters));
+                title = QString::fromStdString(
+                    AtspiBusCall(bus, element, kTextInterface, "GetText", timeout, { std::int32_t(0), end })
+                        .string()
+                        .value_or(std::string()));
             }
-            g_object_unref(text);
             if (!title.isEmpty())
                 return title;
         }
-        if (AtspiValue* value = atspi_accessible_get_value_iface(element)) {
-            const gdouble current = atspi_value_get_current_value(value, &error);
-            g_object_unref(value);
-            if (!failed(error))
-                return QString::number(current);
+        if (hasInterface(interfaces, kValueInterface)) {
+            if (const auto current
+                = AtspiBusCall::property(bus, element, kValueInterface, "CurrentValue", timeout).number())
+                return QString::number(*current);
         }
     }
-    title = takeString(atspi_accessible_get_description(element, &error));
-    if (failed(error))
-        title.clear();
-    return title;
+    return QString::fromStdString(AtspiBusCall::property(bus, element, kAccessibleInterface, "Description", timeout)
+                                      .string()
+                                      .value_or(std::string()));
 }
 
-// The index of the element's press action (press, click or activate), or -1.
-int pressActionOf(AtspiAccessible* element)
+bool isMultiLine(DBusConnection* bus, const AtspiBusObject& element)
 {
-    AtspiAction* action = atspi_accessible_get_action_iface(element);
-    if (!action)
-        return -1;
-    GError* error = nullptr;
-    const gint count = atspi_action_get_n_actions(action, &error);
-    int found = -1;
-    for (gint i = 0; !failed(error) && i < count && found < 0; ++i) {
-        const QString name = takeString(atspi_action_get_action_name(action, i, &error)).toLower();
-        if (name == QLatin1String("press") || name == QLatin1String("click") || name == QLatin1String("activate"))
-            found = i;
-    }
-    g_object_unref(action);
-    return found;
+    const std::vector<std::uint32_t> states
+        = AtspiBusCall(bus, element, kAccessibleInterface, "GetState", AtspiWorker::kCallTimeout).uint32s();
+    constexpr auto state = static_cast<std::size_t>(ATSPI_STATE_MULTI_LINE);
+    return states.size() > state / 32 && (states[state / 32] >> (state % 32) & 1u) != 0;
 }
+
+// What the walk asks of each element, sent together.
+struct ElementCalls {
+    AtspiBusObject object;
+    AtspiBusCall role;
+    AtspiBusCall name;
+    AtspiBusCall actions;
+    AtspiBusCall children;
+
+    ElementCalls(DBusConnection* bus, AtspiBusObject element)
+        : object(std::move(element))
+        , role(bus, object, kAccessibleInterface, "GetRole", AtspiWorker::kCallTimeout)
+        , name(AtspiBusCall::property(bus, object, kAccessibleInterface, "Name", AtspiWorker::kCallTimeout))
+        , actions(bus, object, kActionInterface, "GetActions", AtspiWorker::kCallTimeout)
+        , children(bus, object, kAccessibleInterface, "GetChildren", AtspiWorker::kCallTimeout)
+    {
+    }
+};
 
 struct Walk {
     DesktopUISnapshot snapshot;
-    std::map<std::int64_t, AtspiAccessible*> elements;
+    DBusConnection* bus = nullptr; // retained
+    std::map<std::int64_t, AtspiBusObject> elements;
     std::optional<ActuationErrorKind> error;
 };
 
+// The application's elements breadth first. libatspi finds the application;
+// it and its elements are read on the bus itself, the calls of
+// the next elements in line sent together, each element's role, name,
+// actions and children at once, and taken in the order of the walk.
 Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milliseconds budget)
 {
     Walk walk;
@@ -180,63 +256,77 @@ Walk walkApplication(std::int64_t processId, int maxElements, std::chrono::milli
         walk.error = ActuationErrorKind::noFrontmostApp;
         return walk;
     }
-    GError* error = nullptr;
-    {
-        QString name = takeString(atspi_accessible_get_name(root, &error));
-        if (failed(error)) {
-            // The application does not answer (stopped, or hung).
-            g_object_unref(root);
-            walk.error = ActuationErrorKind::axActionFailed;
-            return walk;
-        }
-        if (!name.isEmpty())
-            walk.snapshot.app = name.toStdString();
+    if (!root->parent.app || !root->parent.app->bus_name || !root->parent.path) {
+        g_object_unref(root);
+        walk.error = ActuationErrorKind::axActionFailed;
+        return walk;
     }
+    walk.bus = AtspiBusCall::retain(root->parent.app->bus);
+    const AtspiBusObject application { root->parent.app->bus_name, root->parent.path };
+    std::deque<AtspiBusObject> queue { application };
+    g_object_unref(root);
+    if (!walk.bus) {
+        walk.error = ActuationErrorKind::axActionFailed;
+        return walk;
+    }
+    DBusConnection* bus = walk.bus;
     const auto deadline = SteadyClock::now() + budget;
-    std::deque<AtspiAccessible*> queue { root };
     std::int64_t next = 0;
-    while (!queue.empty() && static_cast<int>(walk.snapshot.elements.size()) < maxElements) {
+    while (!queue.empty() && static_cast<int>(walk.snapshot.elements.size()) < maxElements && !walk.error) {
         if (SteadyClock::now() >= deadline) {
             qCInfo(loggers::accessibility, "Snapshot stopped at its time budget after %lld elements",
                 static_cast<long long>(next));
             break;
         }
-        AtspiAccessible* element = queue.front();
-        queue.pop_front();
-        const auto asked = SteadyClock::now();
-        const AtspiRole role = atspi_accessible_get_role(element, &error);
-        if (failed(error) && SteadyClock::now() - asked >= kNoAnswer) {
-            // The application does not answer (stopped, or hung): one call's
-            // timeout, not one per element.
-            g_object_unref(element);
-            walk.error = ActuationErrorKind::axActionFailed;
-            break;
+        // Each element in line gives at most one entry: no more are asked
+        // than the snapshot can still take.
+        const std::size_t room = static_cast<std::size_t>(maxElements) - walk.snapshot.elements.size();
+        const std::size_t count = std::min({ queue.size(), room, kElementsInFlight });
+        std::vector<ElementCalls> batch;
+        batch.reserve(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            batch.emplace_back(bus, std::move(queue.front()));
+            queue.pop_front();
         }
-        QString roleName = AtspiDesktopActuator::roleName(static_cast<int>(role));
-        // Toolkits give single-line fields the role of any text.
-        if (role == ATSPI_ROLE_TEXT && !hasState(element, ATSPI_STATE_MULTI_LINE))
-            roleName = QStringLiteral("AXTextField");
-        if (!roleName.isEmpty() && role != ATSPI_ROLE_APPLICATION) {
-            DesktopUIElement entry;
-            entry.index = next;
-            entry.role = roleName.toStdString();
-            entry.title = titleOf(element, role).toStdString();
-            entry.actionable = pressActionOf(element) >= 0;
-            walk.snapshot.elements.push_back(std::move(entry));
-            walk.elements.emplace(next, static_cast<AtspiAccessible*>(g_object_ref(element)));
-            ++next;
+        AtspiBusCall::flush(bus);
+        for (ElementCalls& element : batch) {
+            const std::optional<std::uint32_t> answered = element.role.uint32();
+            if (!answered && element.role.unanswered()) {
+                // The application does not answer (stopped, or hung): one
+                // call's timeout, not one per element.
+                walk.error = ActuationErrorKind::axActionFailed;
+                break;
+            }
+            if (element.object == application && next == 0) {
+                // The application's own name names the snapshot; without
+                // one, the application is not there to read.
+                const std::optional<std::string> name = element.name.string();
+                if (!name) {
+                    walk.error = ActuationErrorKind::axActionFailed;
+                    break;
+                }
+                if (!name->empty())
+                    walk.snapshot.app = *name;
+            }
+            const auto role = static_cast<AtspiRole>(answered.value_or(ATSPI_ROLE_INVALID));
+            QString roleName = AtspiDesktopActuator::roleName(static_cast<int>(role));
+            // Toolkits give single-line fields the role of any text.
+            if (role == ATSPI_ROLE_TEXT && !isMultiLine(bus, element.object))
+                roleName = QStringLiteral("AXTextField");
+            if (!roleName.isEmpty() && role != ATSPI_ROLE_APPLICATION) {
+                DesktopUIElement entry;
+                entry.index = next;
+                entry.role = roleName.toStdString();
+                entry.title = titleOf(bus, element.object, role, element.name).toStdString();
+                entry.actionable = pressActionIn(bus, element.object, element.actions) >= 0;
+                walk.snapshot.elements.push_back(std::move(entry));
+                walk.elements.emplace(next, element.object);
+                ++next;
+            }
+            for (AtspiBusObject& child : element.children.objects())
+                queue.push_back(std::move(child));
         }
-        const int count = atspi_accessible_get_child_count(element, &error);
-        for (int i = 0; !failed(error) && i < count; ++i) {
-            AtspiAccessible* child = atspi_accessible_get_child_at_index(element, i, &error);
-            if (failed(error) || !child)
-                continue;
-            queue.push_back(child);
-        }
-        g_object_unref(element);
     }
-    for (AtspiAccessible* left : queue)
-        g_object_unref(left);
     return walk;
 }
 
@@ -418,19 +508,16 @@ QCoro::Task<void> AtspiDesktopActuator::click(std::int64_t index)
         const auto found = elements->elements.find(index);
         if (found == elements->elements.end())
             return ActuationErrorKind::elementNotInSnapshot;
-        AtspiAccessible* element = found->second;
-        if (belongsToUs(element))
+        const AtspiBusObject& element = found->second;
+        DBusConnection* bus = elements->bus;
+        if (busObjectBelongsToUs(bus, element))
             return ActuationErrorKind::axActionFailed;
-        const int press = pressActionOf(element);
+        const int press = pressActionOf(bus, element);
         if (press < 0)
             return ActuationErrorKind::axActionFailed;
-        AtspiAction* action = atspi_accessible_get_action_iface(element);
-        if (!action)
-            return ActuationErrorKind::axActionFailed;
-        GError* error = nullptr;
-        const gboolean done = atspi_action_do_action(action, press, &error);
-        g_object_unref(action);
-        if (failed(error) || !done)
+        AtspiBusCall done(bus, element, kActionInterface, "DoAction", AtspiWorker::kCallTimeout,
+            { static_cast<std::int32_t>(press) });
+        if (!done.boolean().value_or(false))
             return ActuationErrorKind::axActionFailed;
         return std::nullopt;
     };
@@ -457,11 +544,10 @@ QCoro::Task<DesktopUISnapshot> AtspiDesktopActuator::snapshot()
                    elements]() -> std::pair<std::optional<ActuationErrorKind>, DesktopUISnapshot> {
         Walk walk = walkApplication(processId, maxElements, budget);
         if (walk.error) {
-            for (auto& [index, element] : walk.elements)
-                g_object_unref(element);
+            AtspiBusCall::release(walk.bus);
             return { walk.error, {} };
         }
-        elements->replace(std::move(walk.elements));
+        elements->replace(walk.bus, std::move(walk.elements));
         return { std::nullopt, std::move(walk.snapshot) };
     };
     auto [error, result]

@@ -1,5 +1,6 @@
 #include "Platform/PulseDeviceBackend.h"
 
+#include "Audio/AudioDeviceError.h"
 #include "Platform/PulseContext.h"
 #include "Platform/PulseRecordStream.h"
 
@@ -40,13 +41,41 @@ QCoro::Task<std::shared_ptr<PulseContext>> PulseDeviceBackend::context()
 {
     if (m_context && m_context->isReady())
         co_return std::shared_ptr<PulseContext>(m_context); // a copy: the member stays
+    if (m_connecting) {
+        // One connection at a time: whoever asks while it is being made
+        // waits for it, and shares its outcome.
+        auto [made, sink] = makeStream<std::shared_ptr<PulseContext>>(BufferingPolicy::bufferingOldest(1));
+        m_connecting->push_back(sink);
+        const std::optional<std::shared_ptr<PulseContext>> context = co_await made.next();
+        if (!context)
+            throw AudioDeviceError(AudioDeviceError::Kind::serverUnavailable, QStringLiteral("connection ended"));
+        co_return std::shared_ptr<PulseContext>(*context);
+    }
+    auto waiting = std::make_shared<Waiting>();
+    m_connecting = waiting;
     auto observers = std::weak_ptr<Observers>(m_observers);
-    auto context = co_await PulseContext::connect(m_timeout, m_server);
+    std::shared_ptr<PulseContext> context;
+    try {
+        context = co_await PulseContext::connect(m_timeout, m_server);
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        if (m_connecting == waiting)
+            m_connecting.reset();
+        for (const auto& waiter : *waiting)
+            waiter.finish(failure);
+        throw;
+    }
     context->setChangeHandler([observers] {
         if (auto strong = observers.lock())
             strong->notify();
     });
     m_context = context;
+    if (m_connecting == waiting)
+        m_connecting.reset();
+    for (const auto& waiter : *waiting) {
+        waiter.yield(std::shared_ptr<PulseContext>(context));
+        waiter.finish();
+    }
     co_return context;
 }
 

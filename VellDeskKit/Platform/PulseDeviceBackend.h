@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Audio/AudioDeviceBackend.h"
+#include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/Clock.h"
 
 #include <QCoroTask>
@@ -9,13 +10,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vell {
 
 class PulseContext;
 
 // The audio server on Linux: PulseAudio (or PipeWire's PulseAudio service).
-// Connects on first use and again after the server went away, to `server`
+// Connects on first use (once for callers that come while it connects) and
+// again after the server went away, to `server`
 // ("unix:/path/to/native") or, when it is empty, to the server the
 // environment names. Main thread.
 class PulseDeviceBackend final : public AudioDeviceBackend {
@@ -30,11 +33,14 @@ public:
 
 private:
     struct Observers;
+    // Who waits for the connection being made.
+    using Waiting = std::vector<AsyncStreamContinuation<std::shared_ptr<PulseContext>>>;
     QCoro::Task<std::shared_ptr<PulseContext>> context();
 
     Clock::Duration m_timeout;
     std::string m_server;
     std::shared_ptr<PulseContext> m_context;
+    std::shared_ptr<Waiting> m_connecting; // while a connection is being made
     std::shared_ptr<Observers> m_observers;
 };
 

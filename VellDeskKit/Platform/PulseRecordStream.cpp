@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -41,6 +42,31 @@ struct PulseRecordStream::Shared {
     std::uint32_t deliveryFrames = 0;
     std::optional<PCMBuffer> gathered;
     std::uint32_t gatheredFrames = 0;
+
+    // When the stream's frames were captured, from when the server delivered
+    // them: each delivery says that the frames so far were all captured by
+    // then, so the frame 0 of the stream was captured no later than the
+    // delivery time less their duration. A delivery the loop's thread
+    // took late only loosens that bound; the earliest bound is the start.
+    // The count restarts when the stream resumes or moves, since its
+    // frames then no longer follow on from the ones before. Same threads
+    // as the gathered frames.
+    std::uint64_t timedFrames = 0; // since the count restarted, holes included
+    std::uint64_t gatheredFrom = 0; // the count at the first gathered frame
+    std::optional<double> origin; // steady-clock seconds of frame 0 of the count
+
+    void restartTiming()
+    {
+        timedFrames = 0;
+        gatheredFrom = 0;
+        origin.reset();
+    }
+    void noteDelivery()
+    {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const double bound = now - double(timedFrames) / format.sampleRate;
+        origin = origin ? std::min(*origin, bound) : bound;
+    }
 };
 
 bool PulseRecordStream::reserveGathered(Shared& shared, std::uint32_t frames)
@@ -85,7 +111,10 @@ void PulseRecordStream::gather(pa_stream* stream, Shared& shared)
                 for (std::size_t f = 0; f < frames; ++f, source += channels)
                     plane[f] = *source;
             }
+            if (shared.gatheredFrames == 0)
+                shared.gatheredFrom = shared.timedFrames;
             shared.gatheredFrames += std::uint32_t(frames);
+            shared.timedFrames += frames;
         }
         pa_stream_drop(stream);
     }
@@ -96,6 +125,13 @@ void PulseRecordStream::handOver(Shared& shared)
     if (shared.gatheredFrames == 0 || !shared.gathered)
         return;
     shared.gathered->setFrameLength(std::exchange(shared.gatheredFrames, 0));
+    std::optional<PCMBuffer::CaptureTime> captured;
+    if (shared.origin) {
+        const double seconds = *shared.origin + double(shared.gatheredFrom) / shared.format.sampleRate;
+        captured = PCMBuffer::CaptureTime(
+            std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(seconds)));
+    }
+    shared.gathered->setCaptureTime(captured);
     if (shared.onBuffer)
         shared.onBuffer(*shared.gathered);
 }
@@ -151,6 +187,7 @@ void PulseRecordStream::onMoved(pa_stream* stream, void* userdata)
     // What arrived before the move was recorded from the previous source.
     gather(stream, *shared);
     handOver(*shared);
+    shared->restartTiming();
     updateSource(stream, *shared);
     if (shared->onMoved) {
         const char* name = pa_stream_get_device_name(stream);
@@ -192,7 +229,10 @@ void PulseRecordStream::onState(pa_stream* stream, void* userdata)
 void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
+    const std::uint64_t before = shared->timedFrames;
     gather(stream, *shared);
+    if (shared->timedFrames != before)
+        shared->noteDelivery();
     if (shared->gatheredFrames >= shared->deliveryFrames)
         handOver(*shared);
 }
@@ -257,6 +297,10 @@ QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
             gather(m_stream, *m_shared);
             handOver(*m_shared);
         }
+        // What the stream records once resumed does not follow on in time
+        // from what it recorded before the pause.
+        if (!corked)
+            m_shared->restartTiming();
         auto* box = new Sink(std::move(sink));
         pa_operation* operation = pa_stream_cork(
             m_stream, corked ? 1 : 0,

@@ -55,6 +55,16 @@ public:
     RowChanges replaceRows(std::vector<Row> next)
     {
         RowChanges changes;
+        // Into an empty list the rows move whole, as one insertion.
+        if (m_rows.empty()) {
+            if (!next.empty()) {
+                beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
+                m_rows = std::move(next);
+                endInsertRows();
+                changes.inserted = static_cast<int>(m_rows.size());
+            }
+            return changes;
+        }
         if (sameKeysInOrder(next)) {
             updateInPlace(next, changes);
             return changes;

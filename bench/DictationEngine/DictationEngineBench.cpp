@@ -26,6 +26,7 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
+#include "Settings/AppSettings.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
@@ -145,6 +146,7 @@ struct Rig {
     vell::test::DevService service;
     std::unique_ptr<vell::APIClient> client;
     std::unique_ptr<vell::Defaults> defaults;
+    std::unique_ptr<vell::AppSettings> appSettings;
     std::unique_ptr<vell::LanguageManager> language;
     std::unique_ptr<vell::AudioEngineHost> host;
     vell::test::GrantedPermissionProbe permissions;
@@ -196,6 +198,7 @@ struct Rig {
         defaults = std::make_unique<vell::Defaults>(
             dir.path() + QStringLiteral("/settings.ini"), QStringList { QStringLiteral("bench") });
         language = std::make_unique<vell::LanguageManager>(*defaults, QStringLiteral("global"));
+        appSettings = std::make_unique<vell::AppSettings>(*defaults);
         host = std::make_unique<vell::AudioEngineHost>(std::make_shared<vell::PulseDeviceBackend>());
         desktop = std::make_unique<vell::X11DesktopSession>(display.name());
         accessibility = std::make_unique<vell::AtspiAccessibilityReader>(vell::AtspiWorker::shared());
@@ -212,7 +215,7 @@ struct Rig {
         timed = std::make_unique<TimedPlatform>(*platform);
         writer = std::make_unique<vell::DictationFileWriter>();
         history = std::make_unique<vell::DictationHistoryStore>(*writer, dir.path() + QStringLiteral("/history"));
-        manager = std::make_unique<vell::DictationManager>(*timed, *hotkeys, *defaults, *language);
+        manager = std::make_unique<vell::DictationManager>(*timed, *hotkeys, *appSettings, *language);
         manager->attachStores({ history.get(), nullptr, nullptr });
         manager->setCleanupLevel(QStringLiteral("none"));
         manager->configure(

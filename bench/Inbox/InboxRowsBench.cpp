@@ -94,7 +94,7 @@ void runTable(benchmark::State& state, bool changeEachUpdate)
     vell::LanguageManager::shared().setLanguage(vell::SupportedLanguage::english);
     const std::vector<vell::InboxRow> first = makeRows("Weekly sync");
     const std::vector<vell::InboxRow> second = makeRows("Planning");
-    vell::InboxRowsTable table([](const vell::InboxRow&) {}, [] {});
+    vell::InboxRowsTable table;
     table.resize(480, 800);
     table.show();
     QCoreApplication::processEvents();

@@ -26,6 +26,7 @@
 #include "Realtime/RealtimeTestSupport.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecorderState.h"
+#include "Settings/AppSettings.h"
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"
@@ -102,11 +103,12 @@ int recordChild(const QStringList& arguments)
     QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("settings.ini")), {});
     LanguageManager language(defaults, QStringLiteral("global"));
+    AppSettings appSettings(defaults);
     language.setLanguage(SupportedLanguage::english);
     APIClient client(QUrl(arguments[0]), QStringLiteral("access"));
     RecorderState state;
     Recorder::Services services;
-    services.defaults = &defaults;
+    services.appSettings = &appSettings;
     services.language = &language;
     services.audio = std::make_shared<PulseDeviceBackend>();
     test::GrantedPermissionProbe permissions;

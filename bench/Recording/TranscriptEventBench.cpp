@@ -7,6 +7,7 @@
 #include "Platform/LogindActivity.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecorderState.h"
+#include "Settings/AppSettings.h"
 #include "support/BenchFigure.h"
 #include "support/GrantedPermissionProbe.h"
 
@@ -23,6 +24,7 @@ struct Session {
     QTemporaryDir dir;
     Defaults defaults { dir.filePath(QStringLiteral("settings.ini")), {} };
     LanguageManager language { defaults, QStringLiteral("global") };
+    AppSettings appSettings { defaults };
     RecorderState state;
     test::GrantedPermissionProbe permissions;
     LogindActivity activity;
@@ -33,7 +35,7 @@ struct Session {
     {
         language.setLanguage(SupportedLanguage::english);
         Recorder::Services services;
-        services.defaults = &defaults;
+        services.appSettings = &appSettings;
         services.language = &language;
         services.permissions = &permissions;
         services.activity = &activity;

@@ -114,8 +114,7 @@ void BM_RecordingList_5000Opened(benchmark::State& state)
         for (int round = 0; round < kRounds; ++round) {
             auto start = Clock::now();
             {
-                auto list = std::make_unique<vell::RecordingListView>(
-                    vell::RecordingListView::Actions {}, vell::LanguageManager::shared(), presenter);
+                auto list = std::make_unique<vell::RecordingListView>(vell::LanguageManager::shared(), presenter);
                 list->setContent(content);
                 list->setSelectedRecordingIds({ QStringLiteral("rec-4") });
                 list->resize(kSize);
@@ -142,7 +141,7 @@ void runUpdates(benchmark::State& state, bool changeEachUpdate)
     const QStringList firstTitles = titlesOf(first);
     const QStringList secondTitles = titlesOf(second);
     vell::bench::NoRecordingQuestions presenter;
-    vell::RecordingListView list(vell::RecordingListView::Actions {}, vell::LanguageManager::shared(), presenter);
+    vell::RecordingListView list(vell::LanguageManager::shared(), presenter);
     list.setContent(second);
     list.resize(kSize);
     list.show();

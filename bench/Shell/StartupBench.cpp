@@ -21,6 +21,7 @@
 #include <csignal>
 #include <optional>
 #include <poll.h>
+#include <set>
 
 namespace {
 
@@ -75,7 +76,9 @@ public:
     std::optional<WindowTimes> watch(qint64 pid)
     {
         std::optional<WindowTimes> times;
-        Window window = 0;
+        // The process's windows on screen: a paint of any of them counts (Qt
+        // may recreate its top level, or map a helper window first).
+        std::set<Window> followed;
         const auto mapDeadline = Clock::now() + kMapTimeout;
         auto deadline = mapDeadline;
         while (Clock::now() < deadline) {
@@ -83,21 +86,27 @@ public:
                 XEvent event;
                 XNextEvent(m_display, &event);
                 const auto now = Clock::now();
-                if (event.type == MapNotify && !window && pidOf(event.xmap.window) == pid) {
-                    // The first map counts; a window made again (Qt may
-                    // recreate its top level) is followed the same way.
-                    window = event.xmap.window;
+                if (event.type == CreateNotify) {
+                    // Damage is asked for as the window is made, before it can
+                    // be mapped and painted: asked for at the map, the first
+                    // paint could come before the request, and a window
+                    // painted only once (the bare one) would show none. Raw
+                    // rectangles: one event for every paint, none to
+                    // acknowledge. The display frees it with the window.
+                    XDamageCreate(m_display, event.xcreatewindow.window, XDamageReportRawRectangles);
+                    XFlush(m_display);
+                } else if (event.type == MapNotify && pidOf(event.xmap.window) == pid) {
+                    followed.insert(event.xmap.window);
                     if (!times) {
                         times = WindowTimes { now, std::nullopt, std::nullopt };
                         deadline = now + kSettleTimeout;
                     }
-                    // Raw rectangles: one event for every paint, none to
-                    // acknowledge. The display frees it with the window.
-                    XDamageCreate(m_display, window, XDamageReportRawRectangles);
-                } else if (event.type == DestroyNotify && window && event.xdestroywindow.window == window) {
-                    window = 0;
-                } else if (window && event.type == m_damageEventBase + XDamageNotify
-                    && reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable == window) {
+                } else if (event.type == UnmapNotify) {
+                    followed.erase(event.xunmap.window);
+                } else if (event.type == DestroyNotify) {
+                    followed.erase(event.xdestroywindow.window);
+                } else if (times && event.type == m_damageEventBase + XDamageNotify
+                    && followed.count(reinterpret_cast<XDamageNotifyEvent*>(&event)->drawable) > 0) {
                     if (!times->firstPaint)
                         times->firstPaint = now;
                     times->settled = now;
@@ -213,7 +222,10 @@ void measurePairs(benchmark::State& state, int rounds, bool measureMemory, doubl
             const double bare = launchOnce(kBareWindow, measureMemory).*figure;
             const double app = launchOnce(kApplication, measureMemory).*figure;
             if (bare <= 0 || app <= 0) {
-                state.SkipWithError("no window was mapped or painted (is there an X display with DAMAGE?)");
+                const std::string which = bare <= 0 ? "the bare window" : "the application";
+                state.SkipWithError((which + ": no window was mapped, painted or measured in round "
+                    + std::to_string(round + 1) + " (is there an X display with DAMAGE?)")
+                                        .c_str());
                 return;
             }
             reference.push_back(bare);

@@ -51,9 +51,11 @@ TEST_F(BrainGraphViewTest, SpinnerUntilTheFirstLayoutThenClicksSelectWithinReach
 {
     std::vector<BrainGraphNode> opened;
     std::vector<InboxDetailRef> sources;
-    BrainGraphView view(
-        smallGraph(), [&](const BrainGraphNode& node) { opened.push_back(node); },
-        [&](const InboxDetailRef& ref) { sources.push_back(ref); });
+    BrainGraphView view(smallGraph());
+    QObject::connect(
+        &view, &BrainGraphView::entityOpenRequested, [&](const BrainGraphNode& node) { opened.push_back(node); });
+    QObject::connect(
+        &view, &BrainGraphView::sourceOpenRequested, [&](const InboxDetailRef& ref) { sources.push_back(ref); });
     view.resize(1100, 700);
     view.show();
     auto* spinner = view.findChild<QProgressBar*>(QStringLiteral("brain-graph-spinner"));
@@ -100,7 +102,7 @@ TEST_F(BrainGraphViewTest, SpinnerUntilTheFirstLayoutThenClicksSelectWithinReach
 
 TEST_F(BrainGraphViewTest, ChipsSearchAndTheEmptyState)
 {
-    BrainGraphView view(smallGraph(), {}, {});
+    BrainGraphView view(smallGraph());
     view.resize(900, 600);
     view.show();
     view.findChild<QPushButton*>(QStringLiteral("brain-graph-chip-person"))->click();

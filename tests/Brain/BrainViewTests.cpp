@@ -46,8 +46,10 @@ protected:
     }
     std::unique_ptr<BrainView> makeView()
     {
-        auto view = std::make_unique<BrainView>(
-            client.get(), [this](const InboxDetailRef& ref) { opened.push_back(ref); }, [this] { ++inboxOpened; });
+        auto view = std::make_unique<BrainView>(client.get());
+        QObject::connect(
+            view.get(), &BrainView::openSourceRequested, [this](const InboxDetailRef& ref) { opened.push_back(ref); });
+        QObject::connect(view.get(), &BrainView::openInboxRequested, [this] { ++inboxOpened; });
         view->setClipboard(&clipboard);
         view->resize(1200, 800);
         return view;

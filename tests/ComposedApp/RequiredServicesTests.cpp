@@ -7,6 +7,7 @@
 #include "Platform/LogindActivity.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecorderState.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppState.h"
 #include "Shell/ShellFakes.h"
 #include "support/GrantedPermissionProbe.h"
@@ -40,6 +41,7 @@ void makeAppState(const std::function<void(AppState::Services&)>& leaveOut)
     QTemporaryDir dir;
     Defaults defaults(dir.filePath(QStringLiteral("settings.ini")), {});
     LanguageManager language(defaults, QStringLiteral("global"));
+    AppSettings appSettings(defaults);
     SessionStore sessions(dir.path(), QStringLiteral("VellDesk"), nullptr);
     NetworkMonitor connectivity(std::make_unique<FakePathSource>(), [](std::function<void()> job) { job(); });
     FakePermissionProbe permissions;
@@ -51,7 +53,7 @@ void makeAppState(const std::function<void(AppState::Services&)>& leaveOut)
     FakePresenter presenter;
     RecorderState recorder;
     AppState::Services services;
-    services.defaults = &defaults;
+    services.appSettings = &appSettings;
     services.sessionStore = &sessions;
     services.languageManager = &language;
     services.clock = &Clock::system();
@@ -74,7 +76,7 @@ void makeAppState(const std::function<void(AppState::Services&)>& leaveOut)
 TEST_F(RequiredServicesDeathTest, TheCentralStateNamesEachServiceItWasNotHanded)
 {
     const std::vector<Omission> omissions {
-        { "defaults", [](AppState::Services& s) { s.defaults = nullptr; } },
+        { "appSettings", [](AppState::Services& s) { s.appSettings = nullptr; } },
         { "sessionStore", [](AppState::Services& s) { s.sessionStore = nullptr; } },
         { "languageManager", [](AppState::Services& s) { s.languageManager = nullptr; } },
         { "clock", [](AppState::Services& s) { s.clock = nullptr; } },
@@ -102,9 +104,13 @@ TEST_F(RequiredServicesDeathTest, TheRecorderNamesEachServiceItWasNotHanded)
     using Leave = std::function<void(Recorder::Services&)>;
     auto make = [](const Leave& leaveOut) {
         RecorderState state;
+        QTemporaryDir dir;
+        Defaults defaults(dir.filePath(QStringLiteral("settings.ini")), {});
+        AppSettings appSettings(defaults);
         GrantedPermissionProbe permissions;
         LogindActivity activity;
         Recorder::Services services;
+        services.appSettings = &appSettings;
         services.permissions = &permissions;
         services.activity = &activity;
         services.makeCapture = [](RecordingInputSource) { return std::unique_ptr<AudioCaptureProtocol>(); };
@@ -118,6 +124,7 @@ TEST_F(RequiredServicesDeathTest, TheRecorderNamesEachServiceItWasNotHanded)
         { "activity", [](Recorder::Services& s) { s.activity = nullptr; } },
         // Without captures of its own it records from the audio server.
         { "audio", [](Recorder::Services& s) { s.makeCapture = nullptr; } },
+        { "appSettings", [](Recorder::Services& s) { s.appSettings = nullptr; } },
     };
     for (const auto& [name, leaveOut] : omissions) {
         SCOPED_TRACE(name);

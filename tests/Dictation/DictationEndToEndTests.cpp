@@ -20,6 +20,7 @@
 #include "Platform/PulseDeviceBackend.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
+#include "Settings/AppSettings.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/GrantedPermissionProbe.h"
@@ -74,6 +75,7 @@ struct DesktopDictationRig {
         : client(service.baseUrl())
         , defaults(folder + QStringLiteral("/settings.ini"), { QStringLiteral("test") })
         , language(defaults, QStringLiteral("global"))
+        , appSettings(defaults)
         , host(std::make_shared<PulseDeviceBackend>())
         , desktop(display.name())
         , accessibility(AtspiWorker::shared())
@@ -90,6 +92,7 @@ struct DesktopDictationRig {
     APIClient client;
     Defaults defaults;
     LanguageManager language;
+    AppSettings appSettings;
     AudioEngineHost host;
     GrantedPermissionProbe permissions;
     X11DesktopSession desktop;
@@ -145,7 +148,7 @@ TEST(DictationEndToEnd, HeldHotkeySpeechLandsCleanedInTheTextField)
     DictationFileWriter writer;
     DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
     {
-        DictationManager manager(rig.platform, rig.hotkeys, rig.defaults, rig.language);
+        DictationManager manager(rig.platform, rig.hotkeys, rig.appSettings, rig.language);
         manager.attachStores({ &history, nullptr, nullptr });
         manager.configure(
             rig.client, [] { return true; }, [] { return QString(); });
@@ -229,7 +232,7 @@ TEST(DictationEndToEnd, TheFirstPressAfterStartStreamsItsAudioFromThePress)
     awaitTask(rig.client.updateSettings(update));
     DictationFileWriter writer;
     DictationHistoryStore history(writer, dir.path() + QStringLiteral("/history"));
-    DictationManager manager(rig.platform, rig.hotkeys, rig.defaults, rig.language);
+    DictationManager manager(rig.platform, rig.hotkeys, rig.appSettings, rig.language);
     manager.attachStores({ &history, nullptr, nullptr });
     manager.setCleanupLevel(QStringLiteral("none"));
     manager.configure(

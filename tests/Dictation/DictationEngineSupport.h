@@ -14,6 +14,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/KeyEventMonitor.h"
 #include "Realtime/ProviderSession.h"
+#include "Settings/AppSettings.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QCoroTask>
@@ -380,13 +381,14 @@ protected:
     std::shared_ptr<RecordingCrashBackend> crash;
     Defaults defaults { dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") } };
     LanguageManager language { defaults, QStringLiteral("global") };
+    AppSettings appSettings { defaults };
     NullKeyMonitor monitor;
     GlobalHotkeyManager hotkeys { monitor, [] { return true; }, clock };
     FakePlatform platform;
     std::shared_ptr<FakeBackend> backend;
     DictationFileWriter writer;
     DictationHistoryStore history { writer, dir.path() + QStringLiteral("/history") };
-    DictationManager manager { platform, hotkeys, defaults, language, clock };
+    DictationManager manager { platform, hotkeys, appSettings, language, clock };
     bool gateOpen = true;
 };
 

@@ -510,7 +510,7 @@ TEST_F(DictationEngineTest, InsertionFailureWritesARecoveryFileAndAHistoryEntry)
 TEST_F(DictationEngineTest, TranslationFallsBackToEnglishAndKeepsTextOnFailure)
 {
     defaults.setValue(QStringLiteral("dictationTranslationTargetLanguage"), QStringLiteral("sv"));
-    DictationManager translating { platform, hotkeys, defaults, language, clock };
+    DictationManager translating { platform, hotkeys, appSettings, language, clock };
     EXPECT_EQ(translating.translationLanguageStore().selectedLanguageCode(), QStringLiteral("en"));
     EXPECT_EQ(
         TranslationLanguageCatalog::entry(QStringLiteral(" JA\n"))->displayName(), QStringLiteral("Japanese (日本語)"));
@@ -523,7 +523,7 @@ TEST_F(DictationEngineTest, TranslationFallsBackToEnglishAndKeepsTextOnFailure)
 
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
-    manager.translationLanguageStore().selectLanguage(QStringLiteral("DE"), defaults);
+    manager.translationLanguageStore().selectLanguage(QStringLiteral("DE"), appSettings);
     startListening(Mode::translation);
     speak(QStringLiteral("guten"));
     release();
@@ -608,7 +608,7 @@ TEST_F(DictationEngineTest, SettingsDefaultsAndPrefetchRefreshes)
     EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("dictationCleanupLevel")));
 
     defaults.setValue(QStringLiteral("dictationAICleanup"), false);
-    DictationManager legacy { platform, hotkeys, defaults, language, clock };
+    DictationManager legacy { platform, hotkeys, appSettings, language, clock };
     EXPECT_EQ(legacy.cleanupLevel(), QStringLiteral("none"));
 
     signIn();

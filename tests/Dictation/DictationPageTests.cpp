@@ -1,20 +1,27 @@
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationDictionaryView.h"
+#include "Dictation/DictationHistoryList.h"
 #include "Dictation/DictationHistoryPresenter.h"
+#include "Dictation/DictationHistoryRowsModel.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationHistoryView.h"
+#include "Dictation/DictionaryWordsList.h"
+#include "Dictation/DictionaryWordsModel.h"
 #include "DictationTestSupport.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ClipboardWriter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "support/AwaitTask.h"
 
+#include <QAbstractItemModelTester>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -64,6 +71,7 @@ protected:
     QTemporaryDir settingsDir;
     Defaults defaults { settingsDir.filePath(QStringLiteral("s.ini")), { QStringLiteral("velldesk") } };
     LanguageManager language { defaults, QStringLiteral("global") };
+    AppSettings appSettings { defaults };
 
     void setLanguage(SupportedLanguage choice) { language.setLanguage(choice, defaults); }
 };
@@ -71,8 +79,10 @@ protected:
 QStringList rowWords(DictationDictionaryView& page)
 {
     QStringList words;
-    for (QLabel* label : visibleChildren<QLabel>(page, "dictionary-row-word"))
-        words << label->text();
+    if (!page.list()->isVisible())
+        return words;
+    for (int row = 0; row < page.wordsModel()->rowCount(); ++row)
+        words << page.wordsModel()->index(row).data().toString();
     return words;
 }
 
@@ -80,7 +90,7 @@ TEST_F(DictationPageTest, DictionaryPageAddsTrimmedWordsAndClearsItsFields)
 {
     setLanguage(SupportedLanguage::english);
     DictationDictionaryStore store(writer, folder);
-    DictationDictionaryView page(store, language, defaults);
+    DictationDictionaryView page(store, language, appSettings);
     page.show();
     auto* word = child<QLineEdit>(page, "dictionary-word-field");
     auto* replacement = child<QLineEdit>(page, "dictionary-replacement-field");
@@ -121,16 +131,19 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     store.addWord(QStringLiteral("case"), QStringLiteral("CASE"));
     store.addWord(QStringLiteral("gpt"), QStringLiteral("ChatGPT"));
     store.addWord(QStringLiteral("plain"), std::nullopt);
-    DictationDictionaryView page(store, language, defaults);
+    DictationDictionaryView page(store, language, appSettings);
+    QAbstractItemModelTester tester(page.wordsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     page.show();
 
     std::map<QString, bool> replacementBadge;
-    for (QWidget* row : visibleChildren<QWidget>(page, "dictionary-row")) {
-        const QString word = row->findChild<QLabel*>(QStringLiteral("dictionary-row-word"))->text();
-        replacementBadge[word]
-            = row->findChild<QLabel*>(QStringLiteral("dictionary-badge"))->property("replacement").toBool();
-        EXPECT_EQ(
-            row->findChild<QLabel*>(QStringLiteral("dictionary-row-replacement")) != nullptr, replacementBadge[word]);
+    const DictionaryWordsModel& words = *page.wordsModel();
+    for (int row = 0; row < words.rowCount(); ++row) {
+        const QModelIndex index = words.index(row);
+        const QString word = index.data().toString();
+        replacementBadge[word] = index.data(DictionaryWordsModel::kIsReplacementRole).toBool();
+        EXPECT_EQ(index.data(DictionaryWordsModel::kReplacementRole).isValid(), replacementBadge[word]);
+        EXPECT_EQ(index.data(DictionaryWordsModel::kBadgeRole).toString(),
+            replacementBadge[word] ? QStringLiteral("REPLACE") : QStringLiteral("BIAS"));
     }
     EXPECT_EQ(replacementBadge,
         (std::map<QString, bool> { { "case", true }, { "gpt", true }, { "plain", false }, { "same", false } }));
@@ -144,8 +157,18 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     search->clear();
     EXPECT_EQ(rowWords(page), (QStringList { "case", "gpt", "plain", "same" }));
 
-    for (int i = 0; i < 4; ++i)
-        child<QToolButton>(page, "dictionary-row-remove")->click();
+    QSignalSpy reset(page.wordsModel(), &QAbstractItemModel::modelReset);
+    DictionaryWordsList& list = *page.list();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list.removeRect(1).isEmpty(); }));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.removeRect(1).center());
+    EXPECT_EQ(rowWords(page), (QStringList { "case", "plain", "same" }));
+    EXPECT_EQ(reset.size(), 0) << "the row alone goes";
+    list.setFocus();
+    list.setCurrentIndex(words.index(0));
+    QTest::keyClick(&list, Qt::Key_Delete);
+    EXPECT_EQ(rowWords(page), (QStringList { "plain", "same" }));
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.removeRect(0).center());
     EXPECT_TRUE(store.words().empty());
     EXPECT_EQ(child<ContentUnavailableViewCompat>(page, "dictionary-empty-state")->title(), "No Words Yet");
     EXPECT_FALSE(child<QWidget>(page, "dictionary-search-row")->isVisible());
@@ -156,7 +179,7 @@ TEST_F(DictationPageTest, TheLongListWarningStartsAtThirtyEntriesInBothLanguages
     DictationDictionaryStore store(writer, folder);
     for (int i = 0; i < 29; ++i)
         store.addWord(QStringLiteral("word%1").arg(i), std::nullopt);
-    DictationDictionaryView page(store, language, defaults);
+    DictationDictionaryView page(store, language, appSettings);
     page.show();
     auto* warning = child<QWidget>(page, "dictionary-warning");
     EXPECT_FALSE(warning->isVisible());
@@ -191,9 +214,37 @@ protected:
     {
         auto page = std::make_unique<DictationHistoryView>(
             store, language, clipboard, presenter, clock, [this] { return today; });
+        tester = std::make_unique<QAbstractItemModelTester>(
+            page->rowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        page->resize(800, 600);
         page->show();
         return page;
     }
+    // The texts of the list's day headers, or of its dictations, in order.
+    static QStringList shown(DictationHistoryView& page, bool headers)
+    {
+        QStringList texts;
+        const DictationHistoryRowsModel& rows = *page.rowsModel();
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            const QModelIndex index = rows.index(row);
+            if (index.data(DictationHistoryRowsModel::kHeaderRole).toBool() == headers)
+                texts << index.data().toString();
+        }
+        return texts;
+    }
+    // Clicks a button of the dictation on the list's row.
+    static void click(DictationHistoryView& page, int row, DictationHistoryList::Button button)
+    {
+        DictationHistoryList& list = *page.list();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !list.buttonRect(row, button).isEmpty(); }));
+        QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, list.buttonRect(row, button).center());
+    }
+    static bool copiedMark(DictationHistoryView& page, int row)
+    {
+        return page.rowsModel()->index(row).data(DictationHistoryRowsModel::kCopiedRole).toBool();
+    }
+
+    std::unique_ptr<QAbstractItemModelTester> tester;
 };
 
 TEST_F(HistoryPageTest, EmptyHistoryShowsTheEmptyStateAndNoClearAll)
@@ -225,10 +276,9 @@ TEST_F(HistoryPageTest, DaysAreGroupedAcrossMidnightNewestFirst)
     EXPECT_EQ(groups[0].entries[0].rawText, "this morning");
     EXPECT_EQ(groups[1].label, QStringLiteral("Yesterday"));
     EXPECT_EQ(groups[2].label, QStringLiteral("March 8, 2026"));
-    QStringList headers;
-    for (QLabel* label : visibleChildren<QLabel>(*page, "history-section-header"))
-        headers << label->text();
-    EXPECT_EQ(headers, (QStringList { "Today", "Yesterday", "March 8, 2026" }));
+    EXPECT_EQ(shown(*page, true), (QStringList { "Today", "Yesterday", "March 8, 2026" }));
+    EXPECT_EQ(
+        shown(*page, false), (QStringList { "this morning", "just after midnight", "late yesterday", "two days ago" }));
     EXPECT_EQ(child<QLabel>(*page, "history-count")->text(), QStringLiteral("4 dictations"));
     EXPECT_EQ(child<QLabel>(*page, "history-stat-day-streak")->text(), QStringLiteral("3"));
 }
@@ -250,8 +300,7 @@ TEST_F(HistoryPageTest, SearchLooksAtTheShownTextOnlyWhileTheFiguresDescribeTheW
     search->setText(QStringLiteral(" "));
     EXPECT_EQ(page->filteredEntries().size(), 2u) << "a blank is a real search";
     search->setText(QStringLiteral("cleaned"));
-    ASSERT_EQ(visibleChildren<QLabel>(*page, "history-row-text").size(), 1);
-    EXPECT_EQ(visibleChildren<QLabel>(*page, "history-row-text")[0]->text(), QStringLiteral("Cleaned version"));
+    EXPECT_EQ(shown(*page, false), QStringList { "Cleaned version" });
 }
 
 TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty)
@@ -265,7 +314,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
         AnsweringPresenter presenter;
         VirtualClock clock;
         DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-        DictationDictionaryView dictionaryPage(dictionary, language, defaults);
+        DictationDictionaryView dictionaryPage(dictionary, language, appSettings);
         historyPage.show();
         dictionaryPage.show();
         EXPECT_FALSE(child<QLabel>(historyPage, "history-unreadable-notice")->isVisible());
@@ -286,7 +335,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
     AnsweringPresenter presenter;
     VirtualClock clock;
     DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-    DictationDictionaryView dictionaryPage(dictionary, language, defaults);
+    DictationDictionaryView dictionaryPage(dictionary, language, appSettings);
     historyPage.show();
     dictionaryPage.show();
     auto* historyNotice = child<QLabel>(historyPage, "history-unreadable-notice");
@@ -319,17 +368,23 @@ TEST_F(HistoryPageTest, CopyMarksTheRowForOneAndAHalfSecondsFromTheFirstPress)
     add(today, QStringLiteral("raw"), QStringLiteral("cleaned"));
     auto page = makePage();
     EXPECT_EQ(child<QLabel>(*page, "history-count")->text(), QStringLiteral("1 dictation"));
-    auto* copy = child<QPushButton>(*page, "history-row-copy");
-    copy->click();
+    // Row 0 is the day's header.
+    click(*page, 1, DictationHistoryList::Button::copy);
     EXPECT_EQ(clipboard.texts, QStringList { "cleaned" });
-    EXPECT_TRUE(copy->property("copied").toBool());
+    EXPECT_TRUE(copiedMark(*page, 1));
     clock.advance(std::chrono::milliseconds(1000));
-    copy->click();
+    click(*page, 1, DictationHistoryList::Button::copy);
     EXPECT_EQ(clipboard.texts.size(), 2);
     clock.advance(std::chrono::milliseconds(499));
-    EXPECT_TRUE(copy->property("copied").toBool());
+    EXPECT_TRUE(copiedMark(*page, 1));
     clock.advance(std::chrono::milliseconds(1));
-    EXPECT_FALSE(copy->property("copied").toBool()) << "1.5 s after the first press";
+    EXPECT_FALSE(copiedMark(*page, 1)) << "1.5 s after the first press";
+
+    // The keyboard copies the current dictation.
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->rowsModel()->index(1));
+    QTest::keySequence(page->list(), QKeySequence::Copy);
+    EXPECT_EQ(clipboard.texts.size(), 3);
 }
 
 TEST_F(HistoryPageTest, DeleteIsImmediateAndClearAllAsksFirst)
@@ -339,9 +394,17 @@ TEST_F(HistoryPageTest, DeleteIsImmediateAndClearAllAsksFirst)
     add(today.addSecs(-5), QStringLiteral("two"));
     add(today, QStringLiteral("three"));
     auto page = makePage();
-    child<QPushButton>(*page, "history-row-delete")->click();
+    QSignalSpy reset(page->rowsModel(), &QAbstractItemModel::modelReset);
+    click(*page, 1, DictationHistoryList::Button::remove);
     EXPECT_EQ(store.entries().size(), 2u);
-    EXPECT_EQ(visibleChildren<QWidget>(*page, "history-row").size(), 2);
+    EXPECT_EQ(shown(*page, false), (QStringList { "two", "one" }));
+    EXPECT_EQ(reset.size(), 0) << "the row alone goes";
+    // Delete on the current dictation deletes it too.
+    page->list()->setFocus();
+    page->list()->setCurrentIndex(page->rowsModel()->index(2));
+    QTest::keyClick(page->list(), Qt::Key_Delete);
+    EXPECT_EQ(shown(*page, false), QStringList { "two" });
+    add(today.addSecs(-1), QStringLiteral("one again"));
 
     presenter.answer = false;
     child<QPushButton>(*page, "history-clear-all")->click();
@@ -357,12 +420,19 @@ TEST_F(HistoryPageTest, DeleteIsImmediateAndClearAllAsksFirst)
     EXPECT_FALSE(child<QPushButton>(*page, "history-clear-all")->isVisible());
 }
 
-TEST_F(HistoryPageTest, RowsOfALongHistoryAreBuiltInBatches)
+TEST_F(HistoryPageTest, ALongHistoryMakesNoWidgetPerRowAndANewDictationIsOneRowMore)
 {
     for (int i = 0; i < 250; ++i)
         add(today.addSecs(-i), QStringLiteral("entry %1").arg(i));
     auto page = makePage();
-    EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("history-row")).size(), DictationHistoryView::kRowBatch);
+    EXPECT_EQ(page->rowsModel()->rowCount(), 251);
+    EXPECT_LT(page->list()->findChildren<QWidget*>().size(), 10);
+    QSignalSpy inserted(page->rowsModel(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(page->rowsModel(), &QAbstractItemModel::modelReset);
+    add(today.addSecs(1), QStringLiteral("newest"));
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 1) << "under today's header";
+    EXPECT_EQ(reset.size(), 0);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "Dictation/DictationSounds.h"
 #include "Dictation/DictationTexts.h"
 #include "DictationEngineSupport.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ClipboardWriter.h"
 #include "Shell/DesignSystem.h"
 #include "support/RealTimeWait.h"
@@ -83,12 +84,13 @@ protected:
     QTemporaryDir dir;
     Defaults defaults { dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") } };
     LanguageManager language { defaults, QStringLiteral("global") };
+    AppSettings appSettings { defaults };
 };
 
 TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis)
 {
     language.setLanguage(SupportedLanguage::english);
-    DictationOverlayView view(language, defaults);
+    DictationOverlayView view(language, appSettings);
     view.show();
     auto* label = child<QLabel>(view, "dictation-overlay-state");
     auto* interim = child<QLabel>(view, "dictation-overlay-interim");
@@ -111,7 +113,7 @@ TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis
 TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 {
     language.setLanguage(SupportedLanguage::english);
-    DictationOverlayView view(language, defaults);
+    DictationOverlayView view(language, appSettings);
     view.show();
     auto* label = child<QLabel>(view, "dictation-overlay-state");
     auto* interim = child<QLabel>(view, "dictation-overlay-interim");
@@ -160,16 +162,16 @@ TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 
 TEST_F(DictationOverlayViewTest, ProcessingDotsTakeTheAccentAmberWhenUnsetOrUnknown)
 {
-    DictationOverlayView view(language, defaults);
+    DictationOverlayView view(language, appSettings);
     const QColor amber = design::accentColor(AccentChoice::amber, ColorScheme::dark, view.palette());
     const QColor blue = design::accentColor(AccentChoice::blue, ColorScheme::dark, view.palette());
     view.setContent({ State::processing, {}, 0, false });
     EXPECT_EQ(view.dotColor(), amber);
     for (const char* stored : { "", "purple" }) {
-        defaults.setValue(design::kAccentChoiceKey, QString::fromLatin1(stored));
+        defaults.setValue(AppSettings::storedName(AppSettings::Key::accentChoice), QString::fromLatin1(stored));
         EXPECT_EQ(view.dotColor(), amber) << stored;
     }
-    defaults.setValue(design::kAccentChoiceKey, QStringLiteral("blue"));
+    defaults.setValue(AppSettings::storedName(AppSettings::Key::accentChoice), QStringLiteral("blue"));
     EXPECT_EQ(view.dotColor(), blue);
     view.setContent({ State::idle, {}, 0, false });
     EXPECT_EQ(view.dotColor(), QColor(142, 142, 147));
@@ -179,7 +181,7 @@ TEST_F(DictationOverlayViewTest, ProcessingDotsTakeTheAccentAmberWhenUnsetOrUnkn
 
 TEST_F(DictationOverlayViewTest, PanelsFloatWithoutTakingTheFocusAndSitInTheirArea)
 {
-    DictationOverlayPanel pill(language, defaults);
+    DictationOverlayPanel pill(language, appSettings);
     EXPECT_EQ(pill.objectName(), QStringLiteral("dictation-overlay-panel"));
     const Qt::WindowFlags flags = pill.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::Tool));
@@ -191,7 +193,7 @@ TEST_F(DictationOverlayViewTest, PanelsFloatWithoutTakingTheFocusAndSitInTheirAr
     EXPECT_EQ(DictationOverlayPanel::positionIn(QRect(100, 30, 1280, 770)), QPoint(100 + 460, 42));
 
     KeptClipboard clipboard;
-    AskAnythingPanel answer(language, defaults, clipboard);
+    AskAnythingPanel answer(language, appSettings, clipboard);
     EXPECT_EQ(answer.objectName(), QStringLiteral("ask-anything-panel"));
     EXPECT_TRUE(answer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     // It may take the focus when clicked, so the answer can be selected.
@@ -219,7 +221,7 @@ TEST_F(DictationOverlayViewTest, AnswerViewProgressThinkingAndCopies)
 {
     language.setLanguage(SupportedLanguage::english);
     KeptClipboard clipboard;
-    AskAnythingAnswerView view(language, defaults, clipboard);
+    AskAnythingAnswerView view(language, appSettings, clipboard);
     view.show();
     auto* progress = child<QProgressBar>(view, "ask-anything-progress");
     auto* answer = child<QLabel>(view, "ask-anything-answer");
@@ -271,7 +273,7 @@ public:
 class DictationPanelsTest : public DictationEngineTest {
 protected:
     KeptClipboard clipboard;
-    DictationPanels panels { manager, language, defaults, clipboard };
+    DictationPanels panels { manager, language, appSettings, clipboard };
 };
 
 TEST_F(DictationPanelsTest, AnErrorWhileTheUserIsElsewhereIsOneNotificationThatSaysWhereTheWordsAre)

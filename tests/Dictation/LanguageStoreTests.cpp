@@ -2,6 +2,7 @@
 #include "Dictation/DictationLanguageStore.h"
 #include "Dictation/DictationLog.h"
 #include "Foundation/Defaults.h"
+#include "Settings/AppSettings.h"
 #include "support/LogCapture.h"
 
 #include <QTemporaryDir>
@@ -16,8 +17,9 @@ class LanguageStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     Defaults defaults { dir.filePath(QStringLiteral("settings.ini")), { QStringLiteral("velldesk") } };
+    AppSettings appSettings { defaults };
 
-    QVariant stored(const char* key) const { return defaults.value(QString::fromLatin1(key)); }
+    QVariant stored(AppSettings::Key key) const { return defaults.value(AppSettings::storedName(key)); }
 };
 
 TEST_F(LanguageStoreTest, StartUpNormalisesAndMigratesThenWritesBothKeys)
@@ -45,19 +47,19 @@ TEST_F(LanguageStoreTest, StartUpNormalisesAndMigratesThenWritesBothKeys)
         { "text, not data", QVariant(QStringLiteral(R"(["en"])")), QStringLiteral("fr"), { "fr" } },
     };
     for (const Case& c : cases) {
-        for (const char* key : { DictationLanguageStore::kLanguagesKey, DictationLanguageStore::kLegacyKey })
-            defaults.remove(QString::fromLatin1(key));
+        for (AppSettings::Key key : { AppSettings::Key::dictationLanguages, AppSettings::Key::transcriptionLanguage })
+            defaults.remove(AppSettings::storedName(key));
         if (c.languages)
-            defaults.setValue(QString::fromLatin1(DictationLanguageStore::kLanguagesKey), *c.languages);
+            defaults.setValue(AppSettings::storedName(AppSettings::Key::dictationLanguages), *c.languages);
         if (c.legacy)
-            defaults.setValue(QString::fromLatin1(DictationLanguageStore::kLegacyKey), *c.legacy);
+            defaults.setValue(AppSettings::storedName(AppSettings::Key::transcriptionLanguage), *c.legacy);
 
-        const DictationLanguageStore store(defaults);
+        const DictationLanguageStore store(appSettings);
         EXPECT_EQ(store.selectedLanguages(), c.expected) << c.name;
         const QByteArray expectedBytes
             = c.expected.empty() ? QByteArray("[]") : QByteArray("[\"") + c.expected.begin()->toUtf8() + "\"]";
-        EXPECT_EQ(stored(DictationLanguageStore::kLanguagesKey).toByteArray(), expectedBytes) << c.name;
-        EXPECT_EQ(stored(DictationLanguageStore::kLegacyKey).toString(),
+        EXPECT_EQ(stored(AppSettings::Key::dictationLanguages).toByteArray(), expectedBytes) << c.name;
+        EXPECT_EQ(stored(AppSettings::Key::transcriptionLanguage).toString(),
             c.expected.empty() ? QStringLiteral("multi") : *c.expected.begin())
             << c.name;
         EXPECT_EQ(store.providerLanguage(), c.expected.empty() ? QStringLiteral("multi") : *c.expected.begin());
@@ -66,36 +68,36 @@ TEST_F(LanguageStoreTest, StartUpNormalisesAndMigratesThenWritesBothKeys)
 
 TEST_F(LanguageStoreTest, TappingSelectsThenDeselectsAndIgnoresWhatNormalisesAway)
 {
-    DictationLanguageStore store(defaults);
+    DictationLanguageStore store(appSettings);
     LogCapture logs;
     int published = 0;
     QObject::connect(&store, &DictationLanguageStore::selectedLanguagesChanged, [&] { ++published; });
 
-    store.selectLanguage(QStringLiteral("de"), defaults);
+    store.selectLanguage(QStringLiteral("de"), appSettings);
     EXPECT_EQ(store.selectedLanguages(), Codes { "de" });
     EXPECT_EQ(store.singleSelectedLanguage(), QStringLiteral("de"));
-    EXPECT_EQ(stored(DictationLanguageStore::kLegacyKey).toString(), QStringLiteral("de"));
-    store.selectLanguage(QStringLiteral("de"), defaults);
+    EXPECT_EQ(stored(AppSettings::Key::transcriptionLanguage).toString(), QStringLiteral("de"));
+    store.selectLanguage(QStringLiteral("de"), appSettings);
     EXPECT_TRUE(store.selectedLanguages().empty());
     EXPECT_EQ(store.providerLanguage(), QStringLiteral("multi"));
 
     for (const QString& ignored : { QStringLiteral("   "), QStringLiteral("MULTI"), QStringLiteral("Auto") })
-        store.selectLanguage(ignored, defaults);
+        store.selectLanguage(ignored, appSettings);
     EXPECT_EQ(published, 2);
     const auto lines = logs.entries(dictationlog::language());
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0].message, QStringLiteral("Dictation languages updated: de"));
     EXPECT_EQ(lines[1].message, QStringLiteral("Dictation languages updated: "));
 
-    store.selectLanguage(QStringLiteral("fr"), defaults);
-    store.selectLanguage(QStringLiteral(" RU"), defaults);
+    store.selectLanguage(QStringLiteral("fr"), appSettings);
+    store.selectLanguage(QStringLiteral(" RU"), appSettings);
     EXPECT_EQ(store.selectedLanguages(), Codes { "ru" }) << "a tap replaces the earlier language";
 
-    store.setSelectedLanguages({ QStringLiteral("fr"), QStringLiteral("de") }, defaults);
+    store.setSelectedLanguages({ QStringLiteral("fr"), QStringLiteral("de") }, appSettings);
     EXPECT_TRUE(store.selectedLanguages().empty());
-    EXPECT_EQ(stored(DictationLanguageStore::kLegacyKey).toString(), QStringLiteral("multi"));
-    EXPECT_EQ(stored(DictationLanguageStore::kLanguagesKey).toByteArray(), QByteArray("[]"));
-    store.setSelectedLanguages({}, defaults);
+    EXPECT_EQ(stored(AppSettings::Key::transcriptionLanguage).toString(), QStringLiteral("multi"));
+    EXPECT_EQ(stored(AppSettings::Key::dictationLanguages).toByteArray(), QByteArray("[]"));
+    store.setSelectedLanguages({}, appSettings);
     EXPECT_EQ(published, 6) << "publishing also when nothing changed";
 }
 

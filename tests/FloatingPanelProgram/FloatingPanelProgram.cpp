@@ -11,6 +11,7 @@
 #include "Dictation/DictationOverlayView.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ClipboardWriter.h"
 
 #include <QApplication>
@@ -42,9 +43,10 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     vell::Defaults defaults(dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("panels") });
     vell::LanguageManager language(defaults, QStringLiteral("global"));
+    vell::AppSettings appSettings(defaults);
     NoClipboard clipboard;
-    vell::DictationOverlayPanel pill(language, defaults);
-    vell::AskAnythingPanel answer(language, defaults, clipboard);
+    vell::DictationOverlayPanel pill(language, appSettings);
+    vell::AskAnythingPanel answer(language, appSettings, clipboard);
     const auto reportShown = [](const QByteArray& name, QWidget& window) {
         // Once the window is mapped and the fade has run.
         QTimer::singleShot(400, &window,

@@ -65,7 +65,7 @@ TEST_F(DevServiceInbox, NotesLinksAndFilesReachTheInboxAndItemsAreSummarised)
     InboxItemDetail::Services services;
     services.client = &client;
     services.clock = &clock;
-    InboxItemDetail panel(QString::fromStdString(link->id), std::move(services), {}, {});
+    InboxItemDetail panel(QString::fromStdString(link->id), std::move(services));
     auto poll = panel.loadAndPoll({});
     ASSERT_TRUE(FakeService::waitUntil([&] { return panel.item().has_value(); }));
     EXPECT_EQ(panel.item()->status, "summarizing");
@@ -96,6 +96,8 @@ TEST_F(DevServiceInbox, TheMainWindowsInboxPageTakesNewInputs)
     request.kind = SectionPageKind::inbox;
     request.client = &client;
     request.initialSourceKind = InboxSourceKind::recording;
+    MainWindowPageEvents pageEvents;
+    request.pageEvents = &pageEvents;
     std::unique_ptr<QWidget> page(makeInboxPage(request, nullptr));
     auto* inbox = qobject_cast<InboxView*>(page.get());
     ASSERT_TRUE(inbox);
@@ -111,7 +113,7 @@ TEST_F(DevServiceInbox, TheMainWindowsInboxPageTakesNewInputs)
     request.initialSourceKind = std::nullopt;
     request.pendingDetail = InboxDetailRef { InboxSourceKind::chat, "thread-1" };
     bool consumed = false;
-    request.onPendingDetailConsumed = [&consumed] { consumed = true; };
+    QObject::connect(&pageEvents, &MainWindowPageEvents::pendingDetailConsumed, [&consumed] { consumed = true; });
     updateInboxPage(page.get(), request);
     EXPECT_TRUE(consumed);
     ASSERT_TRUE(inbox->detailWidget());

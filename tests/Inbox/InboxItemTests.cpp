@@ -95,8 +95,9 @@ protected:
                 throw std::runtime_error("Unsupported audio");
             co_return std::make_unique<FakePlayer>(log);
         };
-        auto panel = std::make_unique<InboxItemDetail>(
-            QStringLiteral("i1"), std::move(services), [this] { ++deletedCalls; }, [this] { ++updatedCalls; });
+        auto panel = std::make_unique<InboxItemDetail>(QStringLiteral("i1"), std::move(services));
+        QObject::connect(panel.get(), &InboxItemDetail::deleted, [this] { ++deletedCalls; });
+        QObject::connect(panel.get(), &InboxItemDetail::updated, [this] { ++updatedCalls; });
         return panel;
     }
     int itemFetches() const { return static_cast<int>(fake.requests("GET", QStringLiteral("/api/items/i1")).size()); }
@@ -486,8 +487,9 @@ TEST(InboxItemDetailView, OnlyWebLinksOpenFromTheUrlRow)
         if (row) {
             EXPECT_EQ(row->opens, c.opens) << c.url;
         }
-        ItemDetailView view(
-            { value, false, false, false }, { {}, {}, {}, [&presenter](const QUrl& url) { presenter.openUrl(url); } });
+        ItemDetailView view({ value, false, false, false });
+        QObject::connect(
+            &view, &ItemDetailView::urlOpenRequested, [&presenter](const QUrl& url) { presenter.openUrl(url); });
         auto* link = view.findChild<QLabel*>(QStringLiteral("item-url-row"));
         EXPECT_EQ(link != nullptr, c.row) << c.url;
         if (link) {
@@ -505,7 +507,7 @@ TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
     const Item value = item(itemJson("i1", "ready",
         R"(,"title":"<b>Bold</b>","summary":{"summary":"Sum","key_moments":[{"moment":"M","why_it_matters":"W","importance":"high"}]})"));
-    ItemDetailView view({ value, false, false, false }, {});
+    ItemDetailView view({ value, false, false, false });
     auto* title = view.findChild<QLabel*>(QStringLiteral("item-detail-title"));
     ASSERT_TRUE(title);
     EXPECT_EQ(title->text(), QStringLiteral("<b>Bold</b>"));
@@ -515,7 +517,7 @@ TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
     EXPECT_EQ(stamp->text(), QStringLiteral("—"));
     EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-kind"))->text(), QStringLiteral("ARTICLE"));
-    ItemDetailView untitled({ item(itemJson("i1")), false, false, false }, {});
+    ItemDetailView untitled({ item(itemJson("i1")), false, false, false });
     EXPECT_EQ(untitled.findChild<QLabel*>(QStringLiteral("item-detail-title"))->text(), QStringLiteral("Untitled"));
     EXPECT_TRUE(untitled.findChild<QWidget*>(QStringLiteral("item-summary-placeholder")));
     EXPECT_FALSE(untitled.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));

@@ -29,7 +29,7 @@ TEST(InboxPlayback, TheItemPanelPlaysItsSummaryAudioIntoTheDefaultOutput)
     InboxItemDetail::Services services;
     services.client = &client;
     services.clock = &clock;
-    InboxItemDetail panel(QStringLiteral("i1"), std::move(services), {}, {});
+    InboxItemDetail panel(QStringLiteral("i1"), std::move(services));
     awaitTask(panel.loadAndPoll({}));
 
     MonitorRecorder monitor;

@@ -91,9 +91,10 @@ class InboxRowsTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        table = std::make_unique<InboxRowsTable>(
-            [this](const InboxRow& picked) { selected.push_back(QString::fromStdString(picked.id)); },
-            [this] { ++loadMoreCalls; });
+        table = std::make_unique<InboxRowsTable>();
+        QObject::connect(table.get(), &InboxRowsTable::rowSelected,
+            [this](const InboxRow& picked) { selected.push_back(QString::fromStdString(picked.id)); });
+        QObject::connect(table.get(), &InboxRowsTable::loadMoreRequested, [this] { ++loadMoreCalls; });
         table->resize(400, 300);
         table->show();
         tester = std::make_unique<QAbstractItemModelTester>(
@@ -237,12 +238,25 @@ TEST_F(InboxRowsTableTest, AsksForTheNextPageOncePerLoadingCycleNearTheEnd)
     in.isLoadingMore = false;
     table->update(in);
     EXPECT_EQ(loadMoreCalls, 2);
+    // The view's own requests go through the model too, which passes on one
+    // per cycle and none for an empty list.
+    EXPECT_FALSE(table->rowsModel()->canFetchMore({}));
+    table->rowsModel()->fetchMore({});
+    EXPECT_EQ(loadMoreCalls, 2);
+    in.isLoadingMore = true;
+    table->update(in);
+    in.isLoadingMore = false;
+    in.rows.clear();
+    table->update(in);
+    EXPECT_FALSE(table->rowsModel()->canFetchMore({}));
+    EXPECT_EQ(loadMoreCalls, 2);
 
     // A list shorter than the visible area asks at once.
     loadMoreCalls = 0;
     auto shortList = inputs(2);
     shortList.canLoadMore = true;
-    InboxRowsTable other([](const InboxRow&) {}, [this] { ++loadMoreCalls; });
+    InboxRowsTable other;
+    QObject::connect(&other, &InboxRowsTable::loadMoreRequested, [this] { ++loadMoreCalls; });
     other.resize(400, 300);
     other.show();
     other.update(shortList);

@@ -47,12 +47,10 @@ protected:
     {
         InboxView::Inputs in;
         in.folders = { Folder { "f1", "Work", {} } };
-        in.onStartRecording = [this] { ++recordings; };
         in.onLibraryChanged = [this]() -> QCoro::Task<void> {
             ++libraryChanges;
             co_return;
         };
-        in.onPendingDetailConsumed = [this] { ++consumed; };
         return in;
     }
     std::unique_ptr<InboxView> makeScreen(InboxView::Inputs in)
@@ -61,8 +59,8 @@ protected:
         services.client = client.get();
         services.presenter = &presenter;
         services.item.clock = &clock;
-        services.makeRecordingPage = [](const QString& id, const std::vector<Folder>&,
-                                         InboxView::RecordingPageCallbacks, QWidget* parent) -> QWidget* {
+        services.makeRecordingPage = [](const QString& id, const std::vector<Folder>&, InboxRecordingPageEvents&,
+                                         QWidget* parent) -> QWidget* {
             auto* page = new QLabel(QStringLiteral("recording ") + id, parent);
             page->setObjectName(QStringLiteral("test-recording-page"));
             return page;
@@ -73,6 +71,8 @@ protected:
             return page;
         };
         auto screen = std::make_unique<InboxView>(std::move(in), std::move(services));
+        QObject::connect(screen.get(), &InboxView::startRecordingRequested, [this] { ++recordings; });
+        QObject::connect(screen.get(), &InboxView::pendingDetailConsumed, [this] { ++consumed; });
         screen->resize(1100, 700);
         return screen;
     }

@@ -9,8 +9,9 @@
 #include "Library/RecordingDetailTexts.h"
 #include "Library/RecordingDetailView.h"
 #include "Library/RecordingDetailViewModel.h"
+#include "Library/TranscriptSegmentsModel.h"
+#include "Library/TranscriptSegmentsView.h"
 #include "Recording/RecordingViewFakes.h"
-#include "Recording/SegmentRowView.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 
@@ -20,6 +21,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -422,7 +425,7 @@ TEST_F(DetailPageTest, CopyMarksOverlapOnTheVirtualClock)
     page->findChild<QPushButton*>("summary-copy-button")->click();
     clock.advance(500ms);
     EXPECT_FALSE(page->copiedSection());
-    ASSERT_EQ(page->findChildren<SegmentRowView*>().size(), 1);
+    ASSERT_EQ(page->findChild<TranscriptSegmentsView*>("transcript-rows")->model()->rowCount(), 1);
 }
 
 TEST_F(DetailPageTest, ExportAsksTheServiceWritesTheChosenFileAndReportsFailures)
@@ -514,23 +517,41 @@ TEST(DetailSharePresenter, TheMenuOpensOnlyWebLinksInTheBrowserAndMailsTheLink)
     EXPECT_EQ(QUrlQuery(mail).queryItemValue("body", QUrl::FullyDecoded), "https://vell.example/s/t?a=1&b=2");
 }
 
-TEST_F(DetailPageTest, LongTranscriptsBuildTheirRowsAScreenfulAtATime)
+TEST_F(DetailPageTest, LongTranscriptsScrollWithThePageAndMakeNoWidgetPerRow)
 {
     QByteArray segments = R"(,"segments":[)";
     for (int i = 0; i < 500; ++i) {
         if (i)
             segments += ',';
-        segments += R"({"id":"s)" + QByteArray::number(i) + R"(","content":"words )" + QByteArray::number(i)
-            + R"(","start_ms":)" + QByteArray::number(i * 1000) + "}";
+        segments += R"({"id":"s)" + QByteArray::number(i) + R"(","speaker":"speaker_1","content":"words )"
+            + QByteArray::number(i) + R"(","start_ms":)" + QByteArray::number(i * 1000) + "}";
     }
     fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready", segments + "]"));
     auto page = makePage();
+    page->resize(900, 700);
     page->show();
     ASSERT_TRUE(waitForDetail(*page));
-    VirtualClock::drainEvents();
-    const int built = page->findChild<RecordingDetailContent*>()->builtRowCount();
-    EXPECT_GE(built, RecordingDetailContent::kRowBatch);
-    EXPECT_LT(built, 500);
+    auto* rows = page->findChild<TranscriptSegmentsView*>("transcript-rows");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->model()->rowCount(), 500);
+    // Laid out in batches: the list grows to all its rows and the page scrolls
+    // through them.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->height() > 500 * 40; }));
+    auto* scroll = page->findChild<QScrollArea*>("recording-detail-content");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 500 * 30; }));
+    EXPECT_LT(page->findChild<QWidget*>("transcript-content")->findChildren<QWidget*>().size(), 30);
+    EXPECT_EQ(rows->chipCount(), 0);
+
+    // The keyboard moves through the rows, and the page follows.
+    rows->setFocus();
+    rows->setCurrentIndex(rows->model()->index(0, 0));
+    for (int i = 0; i < 40; ++i)
+        QTest::keyClick(rows, Qt::Key_Down);
+    EXPECT_EQ(rows->currentIndex().row(), 40);
+    const QRect current = rows->visualRect(rows->currentIndex());
+    const QPoint top = rows->viewport()->mapTo(scroll->viewport(), current.topLeft());
+    EXPECT_GE(top.y(), 0);
+    EXPECT_LE(top.y() + current.height(), scroll->viewport()->height());
 }
 
 } // namespace

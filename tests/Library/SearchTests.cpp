@@ -1,6 +1,8 @@
 #include "Client/APIClient.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryTestSupport.h"
+#include "Library/SearchHitsList.h"
+#include "Library/SearchHitsModel.h"
 #include "Library/SearchView.h"
 #include "Library/SearchViewModel.h"
 #include "Shell/AppEvents.h"
@@ -8,6 +10,7 @@
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -178,8 +181,18 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
     EXPECT_EQ(queryValue(fake.requests().last(), "q"), "nothing");
     QSignalSpy opened(&view, &SearchView::openRecordingRequested);
     QSignalSpy navigated(&events, &AppEvents::navigateTo);
-    QTest::mouseClick(view.findChild<QPushButton*>("unified-result-c1"), Qt::LeftButton);
-    QTest::mouseClick(view.findChild<QPushButton*>("unified-result-c2"), Qt::LeftButton);
+    SearchHitsList* hits = view.hitsList();
+    QAbstractItemModelTester tester(view.hitsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_TRUE(hits->isVisible());
+    auto clickHit = [&](const char* chunk) {
+        const int row = view.hitsModel()->rowOf(std::string("unified:") + chunk);
+        ASSERT_GE(row, 0) << chunk;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hits->visualRect(view.hitsModel()->index(row)).isValid(); }));
+        QTest::mouseClick(
+            hits->viewport(), Qt::LeftButton, {}, hits->visualRect(view.hitsModel()->index(row)).center());
+    };
+    clickHit("c1");
+    clickHit("c2");
     ASSERT_EQ(opened.size(), 1);
     EXPECT_EQ(opened[0][0].toString(), "r9");
     ASSERT_EQ(navigated.size(), 1);
@@ -188,7 +201,14 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
     // Clearing in the everything scope keeps its hits listed.
     view.clearSearch();
     EXPECT_TRUE(field->text().isEmpty());
-    EXPECT_TRUE(view.findChild<QPushButton*>("unified-result-c1"));
+    EXPECT_GE(view.hitsModel()->rowOf("unified:c1"), 0);
+    EXPECT_TRUE(hits->isVisible());
+
+    // Return on the current hit opens it as a click does.
+    hits->setFocus();
+    hits->setCurrentIndex(view.hitsModel()->index(view.hitsModel()->rowOf("unified:c1")));
+    QTest::keyClick(hits, Qt::Key_Return);
+    EXPECT_EQ(opened.size(), 2);
 }
 
 TEST(SearchTexts, CountLineAndRussian)

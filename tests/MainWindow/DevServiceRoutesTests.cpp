@@ -1,4 +1,5 @@
 #include "Client/APIClient.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFixture.h"
 #include "support/DevService.h"
@@ -15,7 +16,7 @@ protected:
     {
         ShellFixture::SetUp();
         variables[QStringLiteral("VELL_API_BASE_URL")] = service.baseUrl().toString();
-        defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
         backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
         make();
         settle();

@@ -130,9 +130,8 @@ protected:
                                                                       : QStringLiteral("fake-onboarding-post"));
             return page;
         });
-        pages.setPermissionBanner([](MissingPermission kind, std::function<void()> primary,
-                                      std::function<void()> dismiss, QWidget* parent) {
-            auto* banner = new FakeBanner(std::move(primary), std::move(dismiss), parent);
+        pages.setPermissionBanner([](MissingPermission kind, MainWindowPageEvents& pageEvents, QWidget* parent) {
+            auto* banner = new FakeBanner(kind, pageEvents, parent);
             banner->setObjectName(kind == MissingPermission::microphone ? QStringLiteral("fake-banner-microphone")
                                                                         : QStringLiteral("fake-banner-accessibility"));
             return banner;
@@ -145,15 +144,18 @@ protected:
         settle();
     }
 
+    // Taps the way the real banner's builder reports them.
     struct FakeBanner final : QWidget {
-        FakeBanner(std::function<void()> primary, std::function<void()> dismiss, QWidget* parent)
+        FakeBanner(MissingPermission shown, MainWindowPageEvents& pageEvents, QWidget* parent)
             : QWidget(parent)
-            , onPrimary(std::move(primary))
-            , onDismiss(std::move(dismiss))
+            , kind(shown)
+            , events(&pageEvents)
         {
         }
-        std::function<void()> onPrimary;
-        std::function<void()> onDismiss;
+        void onPrimary() { Q_EMIT events->permissionActionRequested(kind); }
+        void onDismiss() { Q_EMIT events->permissionBannerDismissed(kind); }
+        MissingPermission kind;
+        MainWindowPageEvents* events;
     };
 
     void recordingsReply(const QByteArray& active, const QByteArray& trashed = "[]")
@@ -176,7 +178,7 @@ protected:
         main.presenter = &dialogs;
         main.panes = &panes;
         main.recordingPresenter = &recordingDialogs;
-        main.defaults = defaults.get();
+        main.appSettings = appSettings.get();
         main.clock = &clock;
         main.makeLibrary = [this] {
             return std::make_unique<LibraryViewModel>(

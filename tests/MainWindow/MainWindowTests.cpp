@@ -4,6 +4,7 @@
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/VellComponents.h"
 #include "support/LogCapture.h"
@@ -54,7 +55,7 @@ TEST_F(RootTest, OnboardingBeforeSignInComesBeforeTheLoadingState)
 
 TEST_F(RootTest, LoadingWhileTheSavedSignInIsChecked)
 {
-    defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
     sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
     auto gate = std::make_shared<FakeGate>();
     service.on("GET", "/api/auth/me")
@@ -71,7 +72,7 @@ TEST_F(RootTest, LoadingWhileTheSavedSignInIsChecked)
 
 TEST_F(RootTest, ScreensFollowTheState)
 {
-    defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
     sessions->save(QStringLiteral("saved-access"), QStringLiteral("saved-refresh"));
     make();
     makeRoot();
@@ -180,7 +181,7 @@ TEST_F(MainViewTest, StartsOnTheInboxInTwoColumns)
 
 TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
 {
-    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::desktopComputerUseEnabled), true);
     MainView& view = mainView();
     ASSERT_NE(view.desktopAgent(), nullptr);
     EXPECT_TRUE(waitFor([&] { return view.desktopAgent()->isRunning(); })) << "started after the first library refresh";
@@ -188,12 +189,10 @@ TEST_F(MainViewTest, DesktopAgentRunsOnTheInboxOnlyWhileAllowed)
     EXPECT_FALSE(view.desktopAgent()->isRunning());
     view.setSelectedSection(SidebarSection::of(Kind::inbox));
     EXPECT_TRUE(view.desktopAgent()->isRunning());
-    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), false);
-    view.computerUseSettingChanged();
+    appSettings->setDesktopComputerUseEnabled(false);
     EXPECT_FALSE(view.desktopAgent()->isRunning());
     root->hide();
-    defaults->setValue(QString::fromLatin1(MainView::kComputerUseKey), true);
-    view.computerUseSettingChanged();
+    appSettings->setDesktopComputerUseEnabled(true);
     EXPECT_FALSE(view.desktopAgent()->isRunning()) << "never while the window is off screen";
 }
 
@@ -256,7 +255,7 @@ TEST_F(MainViewTest, PendingSelectionSurvivesAnotherSection)
     ASSERT_FALSE(sectionRequests.empty());
     ASSERT_TRUE(sectionRequests.back().pendingDetail);
     EXPECT_EQ(sectionRequests.back().pendingDetail->id, "r3");
-    sectionRequests.back().onPendingDetailConsumed();
+    Q_EMIT sectionRequests.back().pageEvents->pendingDetailConsumed();
     EXPECT_FALSE(view.pendingInboxDetail());
 }
 
@@ -282,7 +281,7 @@ TEST_F(MainViewTest, DetailColumnByListSection)
     EXPECT_EQ(detailRequests.back().mode, RecordingDetailPageRequest::Mode::trash);
     // The detail page's delete empties the selection and reloads.
     const auto lists = service.requests("GET", "/api/recordings").size();
-    detailRequests.back().onDelete();
+    Q_EMIT detailRequests.back().pageEvents->recordingDeleted();
     waitForNetwork();
     EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
     EXPECT_GT(service.requests("GET", "/api/recordings").size(), lists);

@@ -3,6 +3,7 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/CompletedRecordingTransitionView.h"
 #include "MainWindow/MainWindowBanners.h"
+#include "Settings/AppSettings.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
 #include <QCoreApplication>
@@ -70,15 +71,14 @@ TEST(BulkSelectionPane, TrashOffersRestoreAndDeleteOthersOfferTrash)
     int restores = 0;
     int deletions = 0;
     int trashed = 0;
-    auto actions = [&] {
-        BulkSelectionDetailView::Actions made;
-        made.onRestore = [&] { ++restores; };
-        made.onPermanentDelete = [&] { ++deletions; };
-        made.onTrash = [&] { ++trashed; };
-        return made;
+    auto listen = [&](BulkSelectionDetailView& view) {
+        QObject::connect(&view, &BulkSelectionDetailView::restoreRequested, [&] { ++restores; });
+        QObject::connect(&view, &BulkSelectionDetailView::permanentDeleteRequested, [&] { ++deletions; });
+        QObject::connect(&view, &BulkSelectionDetailView::trashRequested, [&] { ++trashed; });
     };
 
-    BulkSelectionDetailView inTrash(2, true, false, actions());
+    BulkSelectionDetailView inTrash(2, true, false);
+    listen(inTrash);
     EXPECT_EQ(inTrash.emptyState()->title(), QStringLiteral("2 Recordings Selected"));
     EXPECT_EQ(inTrash.emptyState()->description(), QStringLiteral("Restore them or delete them permanently."));
     EXPECT_EQ(inTrash.trashButton(), nullptr);
@@ -88,19 +88,20 @@ TEST(BulkSelectionPane, TrashOffersRestoreAndDeleteOthersOfferTrash)
     EXPECT_EQ(restores, 1);
     EXPECT_EQ(deletions, 1);
 
-    BulkSelectionDetailView elsewhere(3, false, false, actions());
+    BulkSelectionDetailView elsewhere(3, false, false);
+    listen(elsewhere);
     EXPECT_EQ(elsewhere.emptyState()->title(), QStringLiteral("3 Recordings Selected"));
     EXPECT_EQ(elsewhere.restoreButton(), nullptr);
     ASSERT_TRUE(elsewhere.trashButton());
     elsewhere.trashButton()->click();
     EXPECT_EQ(trashed, 1);
 
-    BulkSelectionDetailView busy(2, true, true, actions());
+    BulkSelectionDetailView busy(2, true, true);
     EXPECT_FALSE(busy.restoreButton()->isEnabled());
     EXPECT_FALSE(busy.permanentDeleteButton()->isEnabled());
 
     const InterfaceLanguage russian(SupportedLanguage::russian);
-    BulkSelectionDetailView russianPane(4, false, false, actions());
+    BulkSelectionDetailView russianPane(4, false, false);
     EXPECT_EQ(russianPane.emptyState()->title(), QStringLiteral("Выбрано записей: 4"));
 }
 
@@ -114,8 +115,9 @@ TEST(CompletedRecordingTransition, DurationTranscriptAndNarrowHeader)
 
     QTemporaryDir folder;
     Defaults defaults(folder.filePath(QStringLiteral("defaults.ini")), {});
+    const AppSettings appSettings(defaults);
     CompletedRecordingContext context { QStringLiteral("r1"), QString(), 125.9, RecordingType::note };
-    CompletedRecordingTransitionView waiting(context, defaults);
+    CompletedRecordingTransitionView waiting(context, appSettings);
     EXPECT_EQ(waiting.transcriptView(), nullptr);
     auto* finalizing = waiting.findChild<QLabel*>(QStringLiteral("completed-recording-finalizing"));
     ASSERT_TRUE(finalizing);
@@ -124,7 +126,7 @@ TEST(CompletedRecordingTransition, DurationTranscriptAndNarrowHeader)
     EXPECT_EQ(waiting.durationLabel()->text(), QStringLiteral("02:05"));
 
     context.transcript = QStringLiteral("We agreed to ship on Friday.");
-    CompletedRecordingTransitionView view(context, defaults);
+    CompletedRecordingTransitionView view(context, appSettings);
     ASSERT_TRUE(view.transcriptView());
     EXPECT_TRUE(view.transcriptView()->isReadOnly());
     EXPECT_EQ(view.transcriptView()->toPlainText(), context.transcript);

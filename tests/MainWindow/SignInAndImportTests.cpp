@@ -4,6 +4,7 @@
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindowFixture.h"
+#include "Settings/AppSettings.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/VellComponents.h"
 #include "support/DevService.h"
@@ -28,7 +29,7 @@ protected:
         ShellFixture::SetUp();
         service.http().setKeepsRequests(true);
         variables[QStringLiteral("VELL_API_BASE_URL")] = service.baseUrl().toString();
-        defaults->setValue(onboarding::kV5PreAuthCompleted, true);
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCompleted), true);
         backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
         make();
         settle();

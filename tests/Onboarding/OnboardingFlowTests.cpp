@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 #include "OnboardingTestSupport.h"
+#include "Settings/AppSettings.h"
 #include "Shell/OnboardingFlags.h"
 
 #include <QGraphicsOpacityEffect>
@@ -60,14 +61,15 @@ TEST_F(OnboardingFlowTest, TheSavedPageIsRestoredWithinThePhaseAndOnlyBeforeSign
         { post, 4, std::nullopt, 1 },
     };
     for (const Case& c : cases) {
-        for (const QString& key :
-            { onboarding::kV5PreAuthCurrentPage, onboarding::kV5PostAuthCurrentPage, onboarding::kV4CurrentPage })
+        for (const QString& key : { AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage),
+                 AppSettings::storedName(AppSettings::Key::onboardingV5PostAuthCurrentPage),
+                 AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage) })
             defaults->remove(key);
         if (c.saved)
-            defaults->setValue(onboardingpage::savedPageKey(c.phase), *c.saved);
+            defaults->setValue(AppSettings::storedName(onboardingpage::savedPageKey(c.phase)), *c.saved);
         if (c.legacy)
-            defaults->setValue(onboarding::kV4CurrentPage, *c.legacy);
-        EXPECT_EQ(OnboardingView::restoredPage(c.phase, *defaults), c.expected)
+            defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage), *c.legacy);
+        EXPECT_EQ(OnboardingView::restoredPage(c.phase, *appSettings), c.expected)
             << "saved " << (c.saved ? c.saved->toString().toStdString() : "-") << " legacy "
             << (c.legacy ? c.legacy->toString().toStdString() : "-");
     }
@@ -75,21 +77,22 @@ TEST_F(OnboardingFlowTest, TheSavedPageIsRestoredWithinThePhaseAndOnlyBeforeSign
 
 TEST_F(OnboardingFlowTest, ThePageIsSavedOnAppearanceAndOnEveryChangeButNotWhenTheViewIsMade)
 {
-    defaults->setValue(onboarding::kV4CurrentPage, 1);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage), 1);
     auto view = makeView(OnboardingPhase::preAuth, false);
     EXPECT_EQ(view->currentPage(), 1);
-    EXPECT_FALSE(defaults->hasStoredObject(onboarding::kV5PreAuthCurrentPage));
+    EXPECT_FALSE(defaults->hasStoredObject(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage)));
     view->show();
     settle();
-    EXPECT_EQ(defaults->intValue(onboarding::kV5PreAuthCurrentPage), 1);
+    EXPECT_EQ(defaults->intValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage)), 1);
     view->advance();
-    EXPECT_EQ(defaults->intValue(onboarding::kV5PreAuthCurrentPage), 2);
+    EXPECT_EQ(defaults->intValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage)), 2);
     view->goBack();
     view->goBack();
     view->goBack();
     EXPECT_EQ(view->currentPage(), 0);
-    EXPECT_EQ(defaults->intValue(onboarding::kV5PreAuthCurrentPage), 0);
-    EXPECT_EQ(defaults->intValue(onboarding::kV4CurrentPage), 1) << "the legacy key is neither copied nor removed";
+    EXPECT_EQ(defaults->intValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage)), 0);
+    EXPECT_EQ(defaults->intValue(AppSettings::storedName(AppSettings::Key::onboardingV4CurrentPage)), 1)
+        << "the legacy key is neither copied nor removed";
 }
 
 TEST_F(OnboardingFlowTest, ThePreSignInBarMovesThroughEveryPageAndContinueOnTheLastCompletesThePhase)
@@ -118,7 +121,7 @@ TEST_F(OnboardingFlowTest, ThePreSignInBarMovesThroughEveryPageAndContinueOnTheL
     QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
     EXPECT_EQ(completedPhases, QList<OnboardingPhase> { OnboardingPhase::preAuth });
     EXPECT_EQ(completed.count(), 1);
-    EXPECT_TRUE(defaults->boolValue(onboarding::kMicAcknowledged));
+    EXPECT_TRUE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingMicAcknowledged)));
     EXPECT_EQ(view->currentPageKind(), Page::hotkey) << "the host replaces the view";
 }
 
@@ -128,8 +131,8 @@ TEST_F(OnboardingFlowTest, SkipEndsThePhaseAtOnceAndRemembersWhetherTheMicrophon
     auto view = makeView(OnboardingPhase::preAuth);
     QTest::mouseClick(button(*view, "onboarding-skip-button"), Qt::LeftButton);
     EXPECT_EQ(completedPhases, QList<OnboardingPhase> { OnboardingPhase::preAuth });
-    EXPECT_TRUE(defaults->hasStoredObject(onboarding::kMicAcknowledged));
-    EXPECT_FALSE(defaults->boolValue(onboarding::kMicAcknowledged));
+    EXPECT_TRUE(defaults->hasStoredObject(AppSettings::storedName(AppSettings::Key::onboardingMicAcknowledged)));
+    EXPECT_FALSE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingMicAcknowledged)));
     EXPECT_FALSE(view->isPermissionPolling()) << "a completed flow stops polling";
 }
 
@@ -137,7 +140,7 @@ TEST_F(OnboardingFlowTest, AfterSignInTheSandboxHasOnlySkipAndTheVoicePageContin
 {
     auto view = makeView(OnboardingPhase::postAuth);
     EXPECT_EQ(view->currentPageKind(), Page::sandbox);
-    EXPECT_EQ(defaults->intValue(onboarding::kV5PostAuthCurrentPage), 0);
+    EXPECT_EQ(defaults->intValue(AppSettings::storedName(AppSettings::Key::onboardingV5PostAuthCurrentPage)), 0);
     EXPECT_EQ(button(*view, "onboarding-skip-button")->text(), "Skip for Now");
     EXPECT_FALSE(shown(*view, "onboarding-continue-button"));
     EXPECT_FALSE(shown(*view, "onboarding-back-button"));
@@ -216,7 +219,7 @@ TEST_F(OnboardingFlowTest, PagesAreBuiltWhenFirstShownAndTheFirstIsInPlaceAtOnce
 
 TEST_F(OnboardingFlowTest, ThePageRestoredAtLaunchIsTheOnlyOneBuiltAndALaterPageShowsTheStatesOfItsTime)
 {
-    defaults->setValue(onboardingpage::savedPageKey(OnboardingPhase::preAuth), 1);
+    defaults->setValue(AppSettings::storedName(onboardingpage::savedPageKey(OnboardingPhase::preAuth)), 1);
     probe.microphone = PermissionProbe::MicrophoneStatus::denied;
     auto view = makeView(OnboardingPhase::preAuth);
     EXPECT_EQ(view->currentPageKind(), Page::valueProps);

@@ -8,6 +8,7 @@
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingView.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppRelauncher.h"
 #include "Shell/PermissionProbe.h"
 
@@ -104,6 +105,7 @@ class OnboardingFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<LanguageManager> language;
     std::unique_ptr<DictationLanguageStore> languageStore;
     VirtualClock clock;
@@ -123,13 +125,14 @@ protected:
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList { "velldesk" });
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
         language->setLanguage(SupportedLanguage::english, *defaults);
-        languageStore = std::make_unique<DictationLanguageStore>(*defaults);
+        appSettings = std::make_unique<AppSettings>(*defaults);
+        languageStore = std::make_unique<DictationLanguageStore>(*appSettings);
     }
 
     OnboardingServices services()
     {
         OnboardingServices s;
-        s.defaults = defaults.get();
+        s.appSettings = appSettings.get();
         s.language = language.get();
         s.languageStore = languageStore.get();
         s.dictation = &dictation;
@@ -137,7 +140,6 @@ protected:
         s.relauncher = &relauncher;
         s.clock = &clock;
         s.microphone = microphone;
-        s.completePhase = [this](OnboardingPhase phase) { completedPhases << phase; };
         s.apiClient = [this] { return client; };
         s.voiceTakeFolder = dir.filePath(QStringLiteral("takes"));
         s.systemAudioPreflight = [this](double seconds) { return preflight(seconds); };
@@ -148,6 +150,8 @@ protected:
     std::unique_ptr<OnboardingView> makeView(OnboardingPhase phase, bool show = true)
     {
         auto view = std::make_unique<OnboardingView>(phase, services());
+        QObject::connect(
+            view.get(), &OnboardingView::completed, [this](OnboardingPhase done) { completedPhases << done; });
         view->resize(1000, 700);
         if (show)
             view->show();

@@ -19,8 +19,8 @@ protected:
     int callbacks = 0;
     std::unique_ptr<LanguagePickerView> picker(std::optional<int> max = std::nullopt)
     {
-        auto view
-            = std::make_unique<LanguagePickerView>(*language, *languageStore, *defaults, max, [this] { ++callbacks; });
+        auto view = std::make_unique<LanguagePickerView>(*language, *languageStore, *appSettings, max);
+        QObject::connect(view.get(), &LanguagePickerView::selectionChanged, [this] { ++callbacks; });
         view->show();
         return view;
     }
@@ -64,7 +64,7 @@ TEST_F(PickerTest, ClicksSelectOneLanguageOrAutomaticAndRunTheCallbackAfterEachC
     EXPECT_EQ(selectedRows(*view), QStringList { "language-picker-row-de" });
     EXPECT_EQ(summary(*view), "German only — fastest, lowest latency.");
     EXPECT_EQ(callbacks, 1);
-    EXPECT_EQ(DictationLanguageStore::loadLanguages(*defaults), (DictationLanguageStore::Codes { "de" }));
+    EXPECT_EQ(DictationLanguageStore::loadLanguages(*appSettings), (DictationLanguageStore::Codes { "de" }));
     click(*view, QStringLiteral("language-picker-row-es"));
     EXPECT_EQ(selectedRows(*view), QStringList { "language-picker-row-es" });
     click(*view, QStringLiteral("language-picker-row-es"));
@@ -110,7 +110,7 @@ TEST_F(PickerTest, ALimitShowsTheFirstRowsAndAnUnknownStoredCodeMarksNothing)
     auto none = picker(0);
     EXPECT_EQ(none->findChildren<QPushButton*>().size(), 1);
 
-    languageStore->setSelectedLanguages({ QStringLiteral("xx") }, *defaults);
+    languageStore->setSelectedLanguages({ QStringLiteral("xx") }, *appSettings);
     auto view = picker();
     EXPECT_TRUE(selectedRows(*view).isEmpty());
     EXPECT_EQ(summary(*view), "Auto-detect mode — the model identifies the language from your audio.");
@@ -118,7 +118,7 @@ TEST_F(PickerTest, ALimitShowsTheFirstRowsAndAnUnknownStoredCodeMarksNothing)
 
 TEST_F(PickerTest, TheLanguagesPageAsksTheEngineToPrefetchAfterEveryChange)
 {
-    OnboardingLanguagesSlide page(*language, *defaults, *languageStore, &dictation);
+    OnboardingLanguagesSlide page(*language, *appSettings, *languageStore, &dictation);
     page.show();
     click(page, QStringLiteral("language-picker-auto"));
     EXPECT_TRUE(dictation.prefetchReasons.isEmpty());
@@ -132,7 +132,7 @@ TEST_F(OnboardingFixture, TheHotkeyPageMarksTheKeyInEffectAndATapAppliesItWithou
 {
     int advances = 0;
     dictation.hotkey = QString();
-    OnboardingHotkeyPickerSlide page(*language, *defaults, dictation, [&] { ++advances; });
+    OnboardingHotkeyPickerSlide page(*language, *appSettings, dictation, [&] { ++advances; });
     page.show();
     auto selected = [&] {
         QStringList names;
@@ -199,8 +199,8 @@ protected:
     void SetUp() override
     {
         OnboardingFixture::SetUp();
-        page = std::make_unique<OnboardingDictationSandboxSlide>(
-            *language, *defaults, dictation, clock, [this] { ++continues; });
+        page = std::make_unique<OnboardingDictationSandboxSlide>(*language, *appSettings, dictation, clock);
+        QObject::connect(page.get(), &OnboardingDictationSandboxSlide::continueRequested, [this] { ++continues; });
         page->setActive(true);
         page->show();
     }

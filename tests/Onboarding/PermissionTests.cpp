@@ -4,6 +4,7 @@
 #include "Onboarding/PermissionBanner.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 #include "OnboardingTestSupport.h"
+#include "Settings/AppSettings.h"
 #include "Shell/OnboardingFlags.h"
 #include "support/RecordingCrashBackend.h"
 
@@ -93,12 +94,15 @@ protected:
 
     std::unique_ptr<OnboardingPermissionSlide> page(const OnboardingPermissionState& state)
     {
-        OnboardingPermissionActions actions;
-        actions.requestMicrophonePermission = [this] { ++microphoneRuns; };
-        actions.openAccessibilitySettings = [this] { ++accessibilityRuns; };
-        actions.requestSystemAudioPermission = [this] { ++systemAudioRuns; };
-        actions.restartForPermissionRefresh = [this] { ++restarts; };
-        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *defaults, actions);
+        auto slide = std::make_unique<OnboardingPermissionSlide>(*language, *appSettings);
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::microphonePermissionRequested, [this] { ++microphoneRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::accessibilitySettingsRequested, [this] { ++accessibilityRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::systemAudioPermissionRequested, [this] { ++systemAudioRuns; });
+        QObject::connect(
+            slide.get(), &OnboardingPermissionSlide::restartForPermissionRefreshRequested, [this] { ++restarts; });
         slide->setState(state);
         slide->setActive(true);
         slide->resize(1000, 600);
@@ -205,7 +209,7 @@ class PermissionFlowTest : public OnboardingFixture {
 protected:
     std::unique_ptr<OnboardingView> onPermissionPage()
     {
-        defaults->setValue(onboarding::kV5PreAuthCurrentPage, 2);
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::onboardingV5PreAuthCurrentPage), 2);
         auto view = makeView(OnboardingPhase::preAuth);
         EXPECT_EQ(view->currentPageKind(), OnboardingPage::permission);
         return view;
@@ -334,8 +338,9 @@ TEST_F(PermissionFlowTest, TheSystemAudioCheckRunsOnceAtATimeAndItsOutcomesMoveT
     EXPECT_EQ(view->permissionState().systemAudioReadiness, Readiness::restartRequired);
     EXPECT_EQ(view->permissionState().systemAudioStatus(), Status::staleNeedsRestart);
     EXPECT_TRUE(view->permissionState().showSettingsRestartHint);
-    EXPECT_FALSE(defaults->boolValue(onboarding::kSystemAudioSetupCompleted));
-    EXPECT_TRUE(defaults->hasStoredObject(onboarding::kSystemAudioSetupCompleted));
+    EXPECT_FALSE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
+    EXPECT_TRUE(
+        defaults->hasStoredObject(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
     EXPECT_EQ(probe.openedSettings, QStringList { OnboardingView::kAudioCapturePane });
     const auto crumbs = crash->breadcrumbs(QStringLiteral("permission"));
     ASSERT_EQ(crumbs.size(), 1);
@@ -350,7 +355,7 @@ TEST_F(PermissionFlowTest, TheSystemAudioCheckRunsOnceAtATimeAndItsOutcomesMoveT
     settle();
     EXPECT_EQ(view->permissionState().systemAudioReadiness, Readiness::ready);
     EXPECT_FALSE(view->permissionState().showSettingsRestartHint);
-    EXPECT_TRUE(defaults->boolValue(onboarding::kSystemAudioSetupCompleted));
+    EXPECT_TRUE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
 
     view->requestSystemAudioPermission();
     gate->open->finish();
@@ -377,8 +382,9 @@ TEST_F(PermissionFlowTest, WithoutAMonitorSourceSystemAudioIsUnsupportedAndTheSt
     view->requestSystemAudioPermission();
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(probe.openedSettings.isEmpty());
-    EXPECT_FALSE(defaults->boolValue(onboarding::kSystemAudioSetupCompleted));
-    EXPECT_TRUE(defaults->hasStoredObject(onboarding::kSystemAudioSetupCompleted));
+    EXPECT_FALSE(defaults->boolValue(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
+    EXPECT_TRUE(
+        defaults->hasStoredObject(AppSettings::storedName(AppSettings::Key::onboardingSystemAudioSetupCompleted)));
 }
 
 TEST_F(PermissionFlowTest, ContinueWithARestartPendingAndTheMicrophoneMissingRelaunches)
@@ -398,8 +404,9 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
 {
     int taps = 0, dismissals = 0;
     probe.microphone = Authorization::notDetermined;
-    PermissionBanner banner(
-        PermissionBanner::Kind::microphone, *language, probe, [&] { ++taps; }, [&] { ++dismissals; });
+    PermissionBanner banner(PermissionBanner::Kind::microphone, *language, probe);
+    QObject::connect(&banner, &PermissionBanner::actionRequested, [&] { ++taps; });
+    QObject::connect(&banner, &PermissionBanner::dismissed, [&] { ++dismissals; });
     banner.show();
     auto* action = child<QPushButton>(banner, QStringLiteral("permission-banner-microphone-action"));
     EXPECT_EQ(action->text(), "Grant Permission");
@@ -414,7 +421,7 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
     EXPECT_EQ(dismiss->accessibleName(), "Закрыть");
     EXPECT_EQ(child<QLabel>(banner, QStringLiteral("permission-banner-microphone-title"))->text(),
         "Нужен доступ к микрофону");
-    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, *language, probe, {}, {});
+    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, *language, probe);
     EXPECT_EQ(accessibility.objectName(), "permission-banner-accessibility");
     EXPECT_EQ(child<QPushButton>(accessibility, QStringLiteral("permission-banner-accessibility-action"))->text(),
         "Открыть настройки");

@@ -171,8 +171,7 @@ TEST_F(VoiceTest, ASpokenTakeIsUploadedAsOneSixteenKilohertzMonoWavPartWithSpeec
 TEST_F(VoiceTest, TheTakeStopsByItselfAtTwentySecondsAndAFailedUploadKeepsIt)
 {
     service.on("POST", "/api/voice-enrollment").reply(500, R"({"detail":"enrollment failed"})");
-    OnboardingVoiceSetupSlide page(
-        *language, *defaults, recorder().release(), [this] { return api.get(); }, [] {});
+    OnboardingVoiceSetupSlide page(*language, *appSettings, recorder().release(), [this] { return api.get(); });
     page.setHasMicrophonePermission(true);
     page.setActive(true);
     page.show();
@@ -274,7 +273,8 @@ TEST_F(VoiceTest, ASubmissionThatEndsAfterThePageIsGoneAdvancesNothing)
     service.on("POST", "/api/voice-enrollment").reply(FakeResponse::json(200, kEnrollment).after(gate));
     int advanced = 0;
     auto page = std::make_unique<OnboardingVoiceSetupSlide>(
-        *language, *defaults, recorder().release(), [this] { return api.get(); }, [&] { ++advanced; });
+        *language, *appSettings, recorder().release(), [this] { return api.get(); });
+    QObject::connect(page.get(), &OnboardingVoiceSetupSlide::advanceRequested, [&] { ++advanced; });
     page->setHasMicrophonePermission(true);
     ASSERT_TRUE(startAndWait(page->recorder()));
     ticks(60);
@@ -291,8 +291,8 @@ TEST_F(VoiceTest, ASubmissionThatEndsAfterThePageIsGoneAdvancesNothing)
 TEST_F(VoiceTest, ThePageDisablesTheMicrophoneWithoutPermissionAndLeavingItDiscardsARunningTake)
 {
     int advanced = 0;
-    OnboardingVoiceSetupSlide page(
-        *language, *defaults, recorder().release(), [this] { return api.get(); }, [&] { ++advanced; });
+    OnboardingVoiceSetupSlide page(*language, *appSettings, recorder().release(), [this] { return api.get(); });
+    QObject::connect(&page, &OnboardingVoiceSetupSlide::advanceRequested, [&] { ++advanced; });
     page.setActive(true);
     page.show();
     auto* mic = child<QPushButton>(page, QStringLiteral("onboarding-voice-mic"));

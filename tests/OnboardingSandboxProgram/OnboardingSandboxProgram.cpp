@@ -12,6 +12,7 @@
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 #include "Onboarding/OnboardingMotion.h"
+#include "Settings/AppSettings.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
@@ -67,9 +68,10 @@ int main(int argc, char** argv)
     vell::Defaults defaults(folder.filePath(QStringLiteral("settings.ini")), { QStringLiteral("sandbox") });
     vell::LanguageManager language(defaults, QStringLiteral("global"));
     language.setLanguage(vell::SupportedLanguage::english, defaults);
+    vell::AppSettings appSettings(defaults);
     vell::onboardingmotion::setDurationScale(0);
     ScriptedDictation dictation;
-    vell::OnboardingDictationSandboxSlide page(language, defaults, dictation, vell::Clock::system(), [] {});
+    vell::OnboardingDictationSandboxSlide page(language, appSettings, dictation, vell::Clock::system());
     page.setActive(true);
     QPlainTextEdit* field = page.composeField();
     QObject::connect(field, &QPlainTextEdit::textChanged, field,

@@ -159,6 +159,24 @@ std::vector<float> longestSound(const std::vector<float>& samples, std::size_t g
     return { samples.begin() + std::ptrdiff_t(bestFirst), samples.begin() + std::ptrdiff_t(bestEnd) };
 }
 
+// The last stretch of sound, as longestSound counts stretches.
+std::vector<float> lastSound(const std::vector<float>& samples, std::size_t gap)
+{
+    const auto last = std::find_if(samples.rbegin(), samples.rend(), isAudible);
+    if (last == samples.rend())
+        return {};
+    std::size_t end = std::size_t(samples.rend() - last); // one past the last audible sample
+    std::size_t first = end - 1;
+    for (std::size_t i = first; i-- > 0;) {
+        if (!isAudible(samples[i]))
+            continue;
+        if (first - i > gap)
+            break;
+        first = i;
+    }
+    return { samples.begin() + std::ptrdiff_t(first), samples.begin() + std::ptrdiff_t(end) };
+}
+
 // How long a played sound may take to be heard to its end: a guard against a
 // hang, far beyond what a loaded machine needs.
 constexpr int kHearingLimitMs = 30000;
@@ -298,6 +316,50 @@ TEST_F(PulseCaptureTest, DeviceChangesAreStillSeenAfterTheConnectionIsReused)
     test::SoundServer::unloadModule(*sink);
 }
 
+// How many connections this process holds to the sound server.
+int ownClients()
+{
+    const std::optional<QString> listing
+        = test::SoundServer::pactl({ QStringLiteral("list"), QStringLiteral("clients") });
+    if (!listing)
+        return -1;
+    const QString ours = QStringLiteral("application.process.id = \"%1\"").arg(QCoreApplication::applicationPid());
+    int count = 0;
+    for (const QString& client : listing->split(QStringLiteral("Client #")))
+        count += client.contains(ours) ? 1 : 0;
+    return count;
+}
+
+TEST(PulseServerTest, CallersThatComeWhileTheBackendConnectsShareOneConnection)
+{
+    const int before = ownClients();
+    ASSERT_GE(before, 0) << "pactl cannot list the sound server's clients";
+    auto backend = std::make_shared<PulseDeviceBackend>();
+    // Three questions at once, as at start-up, before any connection exists.
+    QCoro::Task<AudioDeviceInfo> input = backend->defaultInput();
+    QCoro::Task<AudioOutputInfo> output = backend->defaultOutput();
+    QCoro::Task<AudioDeviceInfo> again = backend->defaultInput();
+    EXPECT_FALSE(test::awaitTask(std::move(input)).name.empty());
+    EXPECT_FALSE(test::awaitTask(std::move(output)).sink.name.empty());
+    EXPECT_FALSE(test::awaitTask(std::move(again)).name.empty());
+    EXPECT_EQ(ownClients(), before + 1);
+    // A dead server fails every caller, each with the error.
+    auto dead = std::make_shared<PulseDeviceBackend>(2s, test::SoundServer::deadAddress());
+    QCoro::Task<AudioDeviceInfo> first = dead->defaultInput();
+    QCoro::Task<AudioOutputInfo> second = dead->defaultOutput();
+    for (int i = 0; i < 2; ++i) {
+        try {
+            if (i == 0)
+                test::awaitTask(std::move(first));
+            else
+                test::awaitTask(std::move(second));
+            ADD_FAILURE() << "caller " << i << " got an answer without a server";
+        } catch (const AudioDeviceError& error) {
+            EXPECT_EQ(error.kind(), AudioDeviceError::Kind::serverUnavailable) << "caller " << i;
+        }
+    }
+}
+
 // A stream that gathers its blocks hands nothing on below its delivery size,
 // and what it gathered goes out when it pauses or closes: a tone shorter than
 // the delivery size is heard whole either way.
@@ -340,12 +402,14 @@ TEST_F(PulseCaptureTest, AGatheringStreamHandsOnWhatItHoldsWhenItPausesOrCloses)
             stream.reset();
         std::lock_guard lock(received->mutex);
         EXPECT_EQ(received->buffers, 1);
-        const std::vector<float> heard = longestSound(received->samples, std::size_t(input.sampleRate / 10));
-        // Nothing of the tone is lost at the hand-over. (On a sound server
-        // just started, the longest sound comes out up to 0.7 s, not 0.5: why
-        // is not yet understood, so only the loss is held here.)
-        EXPECT_GE(double(heard.size()), input.sampleRate * 0.45);
-        EXPECT_LE(double(heard.size()), input.sampleRate * 0.75);
+        // The tone is the last sound: nothing of it is lost or repeated at
+        // the hand-over. (The longest sound need not be the tone: the hum
+        // and the tone file's own quiet lead-in hum join into one of some
+        // 0.65 s where the second player starts less than a gap after the
+        // first, as on a sound server just started.)
+        const std::vector<float> heard = lastSound(received->samples, std::size_t(input.sampleRate / 10));
+        EXPECT_NEAR(double(heard.size()), input.sampleRate * 0.5, input.sampleRate * 0.025);
+        EXPECT_GT(goertzelPower(heard, input.sampleRate, 440), 100 * goertzelPower(heard, input.sampleRate, 200));
     }
 }
 

@@ -26,7 +26,10 @@ protected:
     int imports = 0;
     std::unique_ptr<NewRecordingView> make(bool importing)
     {
-        return std::make_unique<NewRecordingView>([this] { ++starts; }, [this] { ++imports; }, importing, *language);
+        auto view = std::make_unique<NewRecordingView>(importing, *language);
+        QObject::connect(view.get(), &NewRecordingView::startRecordingRequested, [this] { ++starts; });
+        QObject::connect(view.get(), &NewRecordingView::importFileRequested, [this] { ++imports; });
+        return view;
     }
 };
 
@@ -74,7 +77,8 @@ TEST_F(NewRecordingViewTest, PageStaysNarrowAndRowsFillOnHover)
     QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
     QCoreApplication::sendEvent(view->recordRow(), &enter);
     EXPECT_TRUE(view->recordRow()->property("isHovered").toBool());
-    EXPECT_TRUE(view->recordRow()->styleSheet().contains(design::surfaceHover(view->palette()).name(QColor::HexArgb)));
+    // The application style sheet fills a row in its "hovered" state.
+    EXPECT_TRUE(view->recordRow()->property("hovered").toBool());
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(view->recordRow(), &leave);
     EXPECT_FALSE(view->recordRow()->property("isHovered").toBool());

@@ -100,7 +100,7 @@ protected:
         QProcessEnvironment env;
         env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
         AppState::Services services;
-        services.defaults = defaults.get();
+        services.appSettings = appSettings.get();
         services.sessionStore = sessions.get();
         services.languageManager = language.get();
         services.clock = &clock;

@@ -11,6 +11,7 @@
 #include "Realtime/RealtimeTestSupport.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecorderState.h"
+#include "Settings/AppSettings.h"
 #include "Shell/PermissionProbe.h"
 #include "support/AwaitTask.h"
 #include "support/FakeRealtimeProvider.h"
@@ -167,6 +168,7 @@ protected:
         crash = RecordingCrashBackend::install();
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList());
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        appSettings = std::make_unique<AppSettings>(*defaults);
         language->setLanguage(SupportedLanguage::english);
         service.on("POST", QStringLiteral("/api/recordings")).handle([this](const RecordedRequest&) {
             if (failCreate)
@@ -202,7 +204,7 @@ protected:
     {
         Recorder::Services services;
         services.clock = realClock ? &Clock::system() : &clock;
-        services.defaults = defaults.get();
+        services.appSettings = appSettings.get();
         services.language = language.get();
         services.permissions = &permissions;
         services.activity = &activity;
@@ -267,6 +269,7 @@ protected:
     FakeRealtimeProvider provider { clock };
     APIClient client { service.baseUrl(), QStringLiteral("access") };
     std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<LanguageManager> language;
     FakePermissions permissions;
     FakeActivity activity;

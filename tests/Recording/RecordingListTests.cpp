@@ -61,7 +61,7 @@ protected:
 
     RecordingListView& make(RecordingListView::Content content)
     {
-        RecordingListView::Actions actions;
+        list = std::make_unique<RecordingListView>(*language, presenter);
         auto log = [this](const char* name) {
             return [this, name](const QStringList& ids) {
                 QStringList sorted = ids;
@@ -69,16 +69,17 @@ protected:
                 calls << QLatin1String(name) + QLatin1Char(' ') + sorted.join(',');
             };
         };
-        actions.onTrash = log("trash");
-        actions.onRestore = log("restore");
-        actions.onPermanentDelete = log("delete");
-        actions.onMoveToFolder = [this](const QStringList& ids, const std::optional<QString>& folderId) {
-            QStringList sorted = ids;
-            sorted.sort();
-            calls << QStringLiteral("move ") + sorted.join(',') + QLatin1Char(' ') + folderId.value_or("-");
-        };
-        actions.onRequestRename = [this](const QString& id) { calls << QStringLiteral("rename ") + id; };
-        list = std::make_unique<RecordingListView>(actions, *language, presenter);
+        QObject::connect(list.get(), &RecordingListView::trashRequested, log("trash"));
+        QObject::connect(list.get(), &RecordingListView::restoreRequested, log("restore"));
+        QObject::connect(list.get(), &RecordingListView::permanentDeleteRequested, log("delete"));
+        QObject::connect(list.get(), &RecordingListView::moveToFolderRequested,
+            [this](const QStringList& ids, const std::optional<QString>& folderId) {
+                QStringList sorted = ids;
+                sorted.sort();
+                calls << QStringLiteral("move ") + sorted.join(',') + QLatin1Char(' ') + folderId.value_or("-");
+            });
+        QObject::connect(list.get(), &RecordingListView::renameRequested,
+            [this](const QString& id) { calls << QStringLiteral("rename ") + id; });
         tester = std::make_unique<QAbstractItemModelTester>(
             list->rowsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
         list->setContent(std::move(content));

@@ -12,6 +12,7 @@
 #include "Platform/DialogPresenter.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Screens/ScreenRunner.h"
+#include "Settings/AppSettings.h"
 #include "Settings/SettingsDialogPresenter.h"
 #include "Shell/Detached.h"
 
@@ -46,6 +47,7 @@ class DialogScreens : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<LanguageManager> language;
 
     void SetUp() override
@@ -53,6 +55,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList { "velldesk" });
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        appSettings = std::make_unique<AppSettings>(*defaults);
     }
 
     // Asks the question over `window`, looks over the dialog it opens and
@@ -77,7 +80,7 @@ protected:
 
 TEST_F(DialogScreens, EveryConfirmationAndAlert)
 {
-    ScreenRunner runner(*defaults, *language);
+    ScreenRunner runner(*appSettings, *language);
     for (const Variant& variant : allVariants()) {
         if (variant.smallest)
             continue; // A dialog has the one size its texts give it.

@@ -4,6 +4,7 @@
 #include "Onboarding/OnboardingTestSupport.h"
 #include "Onboarding/OnboardingView.h"
 #include "Screens/ScreenRunner.h"
+#include "Settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +20,11 @@ class OnboardingScreens : public OnboardingFixture { };
 
 TEST_F(OnboardingScreens, EveryPageOfBothPhases)
 {
-    ScreenRunner runner(*defaults, *language);
+    ScreenRunner runner(*appSettings, *language);
     for (const Variant& variant : allVariants()) {
         runner.apply(variant);
         for (const OnboardingPhase phase : { OnboardingPhase::preAuth, OnboardingPhase::postAuth }) {
-            defaults->remove(onboardingpage::savedPageKey(phase));
+            defaults->remove(AppSettings::storedName(onboardingpage::savedPageKey(phase)));
             auto view = makeView(phase, false);
             const std::size_t count = view->pages().size();
             for (std::size_t page = 0; page < count; ++page) {

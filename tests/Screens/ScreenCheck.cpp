@@ -430,6 +430,9 @@ QStringList faultsOf(QWidget& window, const QImage& image)
     for (QWidget* widget : widgets) {
         if (widget != &window && (widget->window() != &window || !onScreen(widget, &window)))
             continue;
+        // Every look comes from the one application style sheet.
+        if (!widget->styleSheet().isEmpty())
+            faults << QStringLiteral("%1: a style sheet of its own").arg(pathOf(widget, &window));
         if (insideCompositeControl(widget))
             continue;
         if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)

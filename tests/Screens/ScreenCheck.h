@@ -13,7 +13,8 @@ namespace vell::test::screens {
 // top of each other, a button with neither text nor a drawn icon, a character
 // no installed font can draw, a raw key, wire value, HTTP reason or mnemonic
 // marker, and text whose contrast with what is behind it is below 4.5:1
-// (3:1 for large text). Each fault names the widget by its path of object
+// (3:1 for large text), and a widget with a style sheet of its own (the
+// application's one style sheet gives every look). Each fault names the widget by its path of object
 // names. `image` is the window as rendered (QWidget::grab).
 QStringList faultsOf(QWidget& window, const QImage& image);
 

@@ -1,8 +1,8 @@
 #include "Screens/ScreenRunner.h"
 
-#include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Screens/ScreenCheck.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppearanceController.h"
 
 #include <QCoreApplication>
@@ -52,17 +52,17 @@ void spin(int milliseconds)
         QTest::qWait(5);
 }
 
-ScreenRunner::ScreenRunner(Defaults& defaults, LanguageManager& language)
-    : m_defaults(defaults)
+ScreenRunner::ScreenRunner(AppSettings& appSettings, LanguageManager& language)
+    : m_appSettings(appSettings)
     , m_language(language)
-    , m_appearance(std::make_unique<AppearanceController>(defaults))
+    , m_appearance(std::make_unique<AppearanceController>(appSettings))
 {
 }
 
 ScreenRunner::~ScreenRunner()
 {
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
-    m_defaults.setValue(QStringLiteral("vellAppearanceMode"), QStringLiteral("light"));
+    m_appSettings.setAppearanceMode(AppearanceMode::light);
     m_appearance->apply();
 }
 
@@ -71,8 +71,7 @@ void ScreenRunner::apply(const Variant& variant)
     m_variant = variant;
     m_language.setLanguage(variant.language);
     LanguageManager::shared().setLanguage(variant.language);
-    m_defaults.setValue(
-        QStringLiteral("vellAppearanceMode"), variant.dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    m_appSettings.setAppearanceMode(variant.dark ? AppearanceMode::dark : AppearanceMode::light);
     m_appearance->apply();
 }
 

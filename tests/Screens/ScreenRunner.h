@@ -11,7 +11,7 @@ class QWidget;
 
 namespace vell {
 class AppearanceController;
-class Defaults;
+class AppSettings;
 class LanguageManager;
 } // namespace vell
 
@@ -38,7 +38,7 @@ void spin(int milliseconds);
 // "<screen>-<language>-<theme>-<size>.png".
 class ScreenRunner final {
 public:
-    ScreenRunner(Defaults& defaults, LanguageManager& language);
+    ScreenRunner(AppSettings& appSettings, LanguageManager& language);
     ~ScreenRunner();
 
     void apply(const Variant& variant);
@@ -47,7 +47,7 @@ public:
     void inspect(const QString& screen, QWidget& window, QSize defaultSize, bool resizable = true);
 
 private:
-    Defaults& m_defaults;
+    AppSettings& m_appSettings;
     LanguageManager& m_language;
     std::unique_ptr<AppearanceController> m_appearance;
     Variant m_variant { SupportedLanguage::english };

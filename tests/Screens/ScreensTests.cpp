@@ -3,7 +3,7 @@
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
 
-#include "Brain/BrainView.h"
+#include "Brain/BrainPage.h"
 #include "Brain/ReviewView.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -73,7 +73,7 @@ protected:
         mainwindowmotion::setDurationScale(0);
         variables[QStringLiteral("VELL_API_BASE_URL")] = dev.baseUrl().toString();
         variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
-        runner = std::make_unique<ScreenRunner>(*defaults, *language);
+        runner = std::make_unique<ScreenRunner>(*appSettings, *language);
     }
     void TearDown() override
     {
@@ -109,8 +109,8 @@ protected:
         historyStore->addEntry(QStringLiteral("Send the budget to Anna before Friday"), std::nullopt, 3.5);
         dictionaryStore = std::make_unique<DictationDictionaryStore>(writer, dir.filePath(QStringLiteral("words")));
         dictionaryStore->addWord(QStringLiteral("Atlas"), std::nullopt);
-        MainWindowComposition::Parts parts { state.get(), language.get(), nullptr, defaults.get(), historyStore.get(),
-            dictionaryStore.get(), &clipboard, {} };
+        MainWindowComposition::Parts parts { state.get(), language.get(), nullptr, appSettings.get(),
+            historyStore.get(), dictionaryStore.get(), &clipboard, {} };
         parts.events = &events;
         parts.makeDesktopAgent = [this] {
             return std::make_unique<DesktopAgentRunner>(
@@ -123,9 +123,7 @@ protected:
         };
         composition = std::make_unique<MainWindowComposition>(std::move(parts));
         MainWindowPages& pages = composition->pages();
-        pages.setSectionPage(SectionPageKind::brain, [](const SectionPageRequest& r, QWidget* p) {
-            return new BrainView(r.client, r.onOpenSource, r.onOpenInbox, r.onOpenVell, p);
-        });
+        pages.setSectionPage(SectionPageKind::brain, makeBrainPage);
         pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
         pages.setSectionPage(SectionPageKind::review,
             [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
@@ -133,11 +131,10 @@ protected:
             SettingsView::Services services;
             services.context = { state.get(), &state->apiClient(), r.language, &clock, &settingsDialogs };
             services.dictation = &settingsDictation;
-            services.defaults = defaults.get();
+            services.appSettings = appSettings.get();
             services.makeWorkspace = makeSettingsWorkspace;
             services.versionText = QStringLiteral("1.0 (1)");
-            auto* view = new SettingsView(std::move(services), p);
-            return view;
+            return new SettingsView(std::move(services), p);
         });
         RecordingDetailPageParts detailParts;
         detailParts.presenter = detailDialogs;
@@ -262,11 +259,11 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         if (variant.smallest)
             continue; // Both panels have one size.
         apply(variant);
-        DictationOverlayPanel pill(*language, *defaults);
+        DictationOverlayPanel pill(*language, *appSettings);
         pill.fadeIn();
         spin(250);
         inspect(QStringLiteral("dictation-pill"), variant, pill, pill.size(), false);
-        AskAnythingPanel panel(*language, *defaults, clipboard);
+        AskAnythingPanel panel(*language, *appSettings, clipboard);
         panel.present();
         spin(250);
         inspect(QStringLiteral("ask-anything"), variant, panel, panel.size(), false);
@@ -318,5 +315,6 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("cut", "needs")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("bare", "neither text nor an icon")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("pale", "a style sheet of its own")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
 }

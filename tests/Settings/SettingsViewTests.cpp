@@ -59,14 +59,13 @@ protected:
         SettingsView::Services services;
         services.context = { state.get(), &state->apiClient(), language.get(), &clock, &presenterScript };
         services.dictation = &settingsDictation;
-        services.defaults = defaults.get();
+        services.appSettings = appSettings.get();
         services.permissions = &permissions;
         services.inputPermission = input.get();
         services.systemAudioPreflight = [this](double) -> QCoro::Task<bool> {
             ++preflights;
             co_return preflightAnswer;
         };
-        services.computerUseChanged = [this] { ++computerUseChanges; };
         services.versionText = QStringLiteral("1.0 (1)");
         if (realWorkspace) {
             services.makeWorkspace = makeSettingsWorkspace;
@@ -77,7 +76,10 @@ protected:
                 return std::make_unique<FakeWorkspace>(&log);
             };
         }
-        return std::make_unique<SettingsView>(std::move(services));
+        auto view = std::make_unique<SettingsView>(std::move(services));
+        QObject::connect(appSettings.get(), &AppSettings::desktopComputerUseEnabledChanged, view.get(),
+            [this] { ++computerUseChanges; });
+        return view;
     }
 
     template <class T> T* find(QWidget& root, const char* name)

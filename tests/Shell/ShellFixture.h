@@ -5,6 +5,7 @@
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Settings/AppSettings.h"
 #include "Shell/AppState.h"
 #include "Shell/ShellFakes.h"
 #include "support/AwaitTask.h"
@@ -25,6 +26,7 @@ class ShellFixture : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     std::unique_ptr<Defaults> defaults;
+    std::unique_ptr<AppSettings> appSettings;
     std::unique_ptr<SessionStore> sessions;
     std::unique_ptr<LanguageManager> language;
     VirtualClock clock;
@@ -63,7 +65,12 @@ protected:
         dictionary.name = QStringLiteral("dictionary");
     }
 
-    void openDefaults() { defaults = std::make_unique<Defaults>(settingsPath(), arguments); }
+    void openDefaults()
+    {
+        appSettings.reset();
+        defaults = std::make_unique<Defaults>(settingsPath(), arguments);
+        appSettings = std::make_unique<AppSettings>(*defaults);
+    }
     QString settingsPath() const { return dir.filePath(QStringLiteral("settings.ini")); }
     QString dataFolder() const { return dir.filePath(QStringLiteral("VellDesk")); }
 
@@ -73,7 +80,7 @@ protected:
         for (const auto& [name, value] : variables)
             env.insert(name, value);
         AppState::Services services;
-        services.defaults = defaults.get();
+        services.appSettings = appSettings.get();
         services.sessionStore = sessions.get();
         services.languageManager = language.get();
         services.clock = &clock;

@@ -62,7 +62,8 @@ protected:
 
     void build()
     {
-        window = std::make_unique<WindowFrame>(*state, *language, events, [this] { ++quits; });
+        window = std::make_unique<WindowFrame>(*state, *language, events);
+        QObject::connect(window.get(), &WindowFrame::quitRequested, [this] { ++quits; });
     }
     QAction* item(const char* name) { return window->action(QString::fromLatin1(name)); }
 };
@@ -136,7 +137,7 @@ TEST_F(WindowTest, ClosingHidesWithATrayMinimisesWhenAskedAndQuitsWithout)
     make();
     build();
     bool tray = true;
-    PresentationCoordinator coordinator(*defaults, [&tray] { return tray; });
+    PresentationCoordinator coordinator(*appSettings, [&tray] { return tray; });
     coordinator.setMainWindow(window.get());
     window->show();
     coordinator.prepareMainWindow();
@@ -149,7 +150,7 @@ TEST_F(WindowTest, ClosingHidesWithATrayMinimisesWhenAskedAndQuitsWithout)
     EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
 
     QSignalSpy closeQuits(&coordinator, &PresentationCoordinator::quitRequested);
-    defaults->setValue(QString::fromLatin1(PresentationCoordinator::kShowDockIconKey), true);
+    defaults->setValue(AppSettings::storedName(AppSettings::Key::showDockIconWhenMainWindowClosed), true);
     window->close();
     EXPECT_TRUE(window->isMinimized()) << "the setting keeps the window, out of the way";
     EXPECT_EQ(coordinator.activationPolicy(), PresentationCoordinator::ActivationPolicy::regular);
@@ -159,7 +160,7 @@ TEST_F(WindowTest, ClosingHidesWithATrayMinimisesWhenAskedAndQuitsWithout)
     window->showNormal();
     tray = false;
     for (const bool keepSetting : { true, false }) {
-        defaults->setValue(QString::fromLatin1(PresentationCoordinator::kShowDockIconKey), keepSetting);
+        defaults->setValue(AppSettings::storedName(AppSettings::Key::showDockIconWhenMainWindowClosed), keepSetting);
         closeQuits.clear();
         window->close();
         EXPECT_EQ(closeQuits.count(), 1) << keepSetting;
@@ -175,10 +176,8 @@ protected:
     int opened = 0;
     void build()
     {
-        TrayPanel::Actions actions;
-        actions.showMainWindow = [this] { ++opened; };
-        actions.quit = [] {};
-        panel = std::make_unique<TrayPanel>(*state, *language, &dictation, &history, clipboard, clock, actions);
+        panel = std::make_unique<TrayPanel>(*state, *language, &dictation, &history, clipboard, clock);
+        QObject::connect(panel.get(), &TrayPanel::showMainWindowRequested, [this] { ++opened; });
     }
     QString labelText(const char* name)
     {
@@ -501,12 +500,12 @@ TEST_F(WindowTest, DesignSystemChoicesAndTheDateCache)
 {
     EXPECT_EQ(design::accentFromRawValue(QStringLiteral("rose")), AccentChoice::rose);
     EXPECT_FALSE(design::accentFromRawValue(QStringLiteral("Amber")));
-    EXPECT_EQ(design::currentAccent(*defaults), AccentChoice::amber);
+    EXPECT_EQ(design::currentAccent(*appSettings), AccentChoice::amber);
     defaults->setValue(QStringLiteral("vellAccentChoice"), QStringLiteral("Amber"));
-    EXPECT_EQ(design::currentAccent(*defaults), AccentChoice::amber);
+    EXPECT_EQ(design::currentAccent(*appSettings), AccentChoice::amber);
     EXPECT_FALSE(design::tint(AccentChoice::system, ColorScheme::light, QPalette()));
     defaults->setValue(QStringLiteral("vellAppearanceMode"), QStringLiteral("sepia"));
-    EXPECT_EQ(design::currentAppearance(*defaults), AppearanceMode::system);
+    EXPECT_EQ(design::currentAppearance(*appSettings), AppearanceMode::system);
     EXPECT_FALSE(design::colorScheme(AppearanceMode::system));
     EXPECT_EQ(design::escapeMnemonic(QStringLiteral("R&D")), QStringLiteral("R&&D"));
     EXPECT_EQ(VellTabBar::identifierFor(QStringLiteral("All Recordings")), QStringLiteral("tab-all-recordings"));
@@ -537,7 +536,7 @@ TEST_F(WindowTest, LanguagePickerShowsTheLanguageInEffectAndStoresAChoice)
     EXPECT_EQ(AppLanguagePicker::shownLanguage(SupportedLanguage::followSystem, QLocale(QStringLiteral("de_DE"))),
         SupportedLanguage::english);
     language->setLanguage(SupportedLanguage::followSystem);
-    AppLanguagePicker picker(*language, *defaults, { SupportedLanguage::english, SupportedLanguage::russian });
+    AppLanguagePicker picker(*language, { SupportedLanguage::english, SupportedLanguage::russian });
     QComboBox* combo = picker.findChild<QComboBox*>(QStringLiteral("settings-app-language-picker"));
     ASSERT_TRUE(combo);
     EXPECT_EQ(combo->count(), 2);
@@ -552,7 +551,7 @@ TEST_F(WindowTest, LanguagePickerShowsTheLanguageInEffectAndStoresAChoice)
 TEST_F(WindowTest, LanguagePickerRetitlesItselfWhenTheLanguageSwitchesEitherWay)
 {
     language->setLanguage(SupportedLanguage::english);
-    AppLanguagePicker picker(*language, *defaults, { SupportedLanguage::english, SupportedLanguage::russian });
+    AppLanguagePicker picker(*language, { SupportedLanguage::english, SupportedLanguage::russian });
     const QLabel* label = picker.findChild<QLabel*>();
     ASSERT_TRUE(label);
     EXPECT_EQ(label->text(), QStringLiteral("App language"));

@@ -79,6 +79,7 @@ TEST(KeyedRowsModel, BringsTheRowsToTheNewListRowByRow)
     };
     const Case cases[] = {
         { "first rows", "", "abc", { "+0..2" } },
+        { "first rows with a repeated key", "", "aba", { "+0..2" } },
         { "nothing changed", "abc", "abc", {} },
         { "a page appended", "abc", "abcde", { "+3..4" } },
         { "a row on top", "abc", "xabc", { "+0..0" } },

@@ -1,0 +1,59 @@
+#include "Dictation/DictionaryWordsModel.h"
+
+#include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
+
+namespace vell {
+
+DictionaryWordsModel::DictionaryWordsModel(LanguageManager& language, QObject* parent)
+    : KeyedRowsModel(parent)
+    , m_language(language)
+{
+    // The badges are worded in the interface language.
+    connect(&m_language, &LanguageManager::currentChanged, this, [this] { touchAll(); });
+}
+
+const DictionaryWord* DictionaryWordsModel::wordAt(int row) const
+{
+    const DictionaryWordRow* held = rowAt(row);
+    return held ? &held->word : nullptr;
+}
+
+QVariant DictionaryWordsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() != 0 || index.parent().isValid())
+        return {};
+    const DictionaryWord* word = wordAt(index.row());
+    if (!word)
+        return {};
+    const bool replacement = word->isReplacementRule();
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(word->word);
+    case kReplacementRole:
+        return replacement ? QVariant(QString::fromStdString(*word->replacement)) : QVariant();
+    case kIsReplacementRole:
+        return replacement;
+    case kBadgeRole:
+        return Translations::in(m_language.current())
+            .translate("Dictation",
+                replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS"));
+    case Qt::AccessibleTextRole: {
+        QString spoken = QString::fromStdString(word->word);
+        if (replacement)
+            spoken += QStringLiteral(" → ") + QString::fromStdString(*word->replacement);
+        return spoken + QStringLiteral(", ") + data(index, kBadgeRole).toString();
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags DictionaryWordsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || !wordAt(index.row()))
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+} // namespace vell

@@ -1,0 +1,189 @@
+#pragma once
+
+#include "Shell/DesignSystem.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace vell {
+
+class Defaults;
+
+// The application's settings and onboarding progress, each key named once in
+// one table with its stored name, its type and its default. The only reader
+// and writer of these keys in the user defaults: a value is read afresh from
+// the defaults each time (launch arguments first, as the defaults answer),
+// a stored value of another type reads as the default, and each write that
+// changes what a key reads emits that key's signal once. Main thread only.
+//
+// The stored names and formats are those existing settings files hold:
+// booleans and numbers as the settings file writes them, the dictation
+// languages as JSON bytes.
+class AppSettings final : public QObject {
+    Q_OBJECT
+public:
+    enum class Key {
+        accentChoice,
+        appearanceMode,
+        desktopComputerUseEnabled,
+        showDockIconWhenMainWindowClosed,
+        dictationHotkey,
+        dictationHandsFreeHotkey,
+        dictationCleanupLevel,
+        dictationAICleanup,
+        dictationContextAwareFormatting,
+        dictationEnabled,
+        dictationLanguages,
+        transcriptionLanguage,
+        dictationTranslationTargetLanguage,
+        pendingMagicLinkRequestedAt,
+        onboardingV5PreAuthCompleted,
+        onboardingV5PreAuthCurrentPage,
+        onboardingV5PostAuthCurrentPage,
+        onboardingV5PostAuthCompleted,
+        onboardingV4Completed,
+        onboardingV4CurrentPage,
+        onboardingV3Completed,
+        onboardingV2Completed,
+        onboardingMicAcknowledged,
+        onboardingSystemAudioSetupCompleted,
+    };
+    static constexpr int kKeyCount = static_cast<int>(Key::onboardingSystemAudioSetupCompleted) + 1;
+
+    enum class Type { boolean, integer, text, bytes };
+
+    struct Entry {
+        Key key;
+        // The stored name; for a key kept per user, the prefix the user's id follows.
+        const char* name;
+        Type type;
+        QVariant fallback;
+        void (AppSettings::*changed)();
+        bool perUser = false;
+    };
+    // Every key, in the order of Key.
+    static const std::array<Entry, kKeyCount>& table();
+    static const Entry& entry(Key key);
+    // The stored name of the key (with the user's id for a per-user key).
+    static QString storedName(Key key, const QString& userId = {});
+
+    explicit AppSettings(Defaults& store, QObject* parent = nullptr);
+
+    // The key's value as its type; the default when nothing is stored or
+    // passed, or when what is there is not of the key's type.
+    QVariant value(Key key, const QString& userId = {}) const;
+    // True when a launch argument or the settings file has the key.
+    bool isSet(Key key, const QString& userId = {}) const;
+    // True when the settings file itself has the key.
+    bool isStored(Key key, const QString& userId = {}) const;
+    // Removes the stored value: the key reads as passed, or as its default.
+    void reset(Key key, const QString& userId = {});
+    // Reads every key afresh and emits the signal of each one whose value
+    // changed since it was last read or written here (after the store was
+    // changed underneath, as the sign-out's wipe does).
+    void refresh();
+    // The defaults underneath, for the sign-out's wipe of the whole file
+    // (followed by refresh()).
+    Defaults& store() const { return m_store; }
+
+    AccentChoice accentChoice() const;
+    void setAccentChoice(AccentChoice choice);
+    AppearanceMode appearanceMode() const;
+    void setAppearanceMode(AppearanceMode mode);
+    bool desktopComputerUseEnabled() const;
+    void setDesktopComputerUseEnabled(bool enabled);
+    bool showDockIconWhenMainWindowClosed() const;
+    void setShowDockIconWhenMainWindowClosed(bool show);
+
+    QString dictationHotkey() const;
+    void setDictationHotkey(const QString& choice);
+    QString dictationHandsFreeHotkey() const;
+    void setDictationHandsFreeHotkey(const QString& choice);
+    QString dictationCleanupLevel() const;
+    void setDictationCleanupLevel(const QString& level);
+    // The switch that came before the cleanup level: on is "light", off "none".
+    bool dictationAICleanup() const;
+    bool dictationContextAwareFormatting() const;
+    void setDictationContextAwareFormatting(bool enabled);
+    bool dictationEnabled() const;
+    void setDictationEnabled(bool enabled);
+    // JSON bytes of a sorted array of language codes.
+    QByteArray dictationLanguages() const;
+    void setDictationLanguages(const QByteArray& encoded);
+    // The one language code recordings and dictation were asked in, or "multi".
+    QString transcriptionLanguage() const;
+    void setTranscriptionLanguage(const QString& code);
+    // Empty when none is kept: the interface language decides.
+    QString dictationTranslationTargetLanguage() const;
+    void setDictationTranslationTargetLanguage(const QString& code);
+    // Seconds since the epoch; 0 when no sign-in link is awaited.
+    std::int64_t pendingMagicLinkRequestedAt() const;
+    void setPendingMagicLinkRequestedAt(std::int64_t seconds);
+
+    bool onboardingV5PreAuthCompleted() const;
+    void setOnboardingV5PreAuthCompleted(bool completed);
+    int onboardingV5PreAuthCurrentPage() const;
+    void setOnboardingV5PreAuthCurrentPage(int page);
+    int onboardingV5PostAuthCurrentPage() const;
+    void setOnboardingV5PostAuthCurrentPage(int page);
+    bool onboardingV5PostAuthCompleted(const QString& userId) const;
+    void setOnboardingV5PostAuthCompleted(const QString& userId, bool completed);
+    bool onboardingV4Completed() const;
+    void setOnboardingV4Completed(bool completed);
+    int onboardingV4CurrentPage() const;
+    bool onboardingV3Completed() const;
+    bool onboardingV2Completed() const;
+    bool onboardingMicAcknowledged() const;
+    void setOnboardingMicAcknowledged(bool acknowledged);
+    bool onboardingSystemAudioSetupCompleted() const;
+    void setOnboardingSystemAudioSetupCompleted(bool completed);
+
+    // The value of a boolean or integer key as such (for the keys the
+    // onboarding flags handle alike).
+    bool flag(Key key, const QString& userId = {}) const;
+    void setFlag(Key key, bool on, const QString& userId = {});
+    int integer(Key key) const;
+    void setInteger(Key key, int value);
+
+Q_SIGNALS:
+    void accentChoiceChanged();
+    void appearanceModeChanged();
+    void desktopComputerUseEnabledChanged();
+    void showDockIconWhenMainWindowClosedChanged();
+    void dictationHotkeyChanged();
+    void dictationHandsFreeHotkeyChanged();
+    void dictationCleanupLevelChanged();
+    void dictationAICleanupChanged();
+    void dictationContextAwareFormattingChanged();
+    void dictationEnabledChanged();
+    void dictationLanguagesChanged();
+    void transcriptionLanguageChanged();
+    void dictationTranslationTargetLanguageChanged();
+    void pendingMagicLinkRequestedAtChanged();
+    void onboardingV5PreAuthCompletedChanged();
+    void onboardingV5PreAuthCurrentPageChanged();
+    void onboardingV5PostAuthCurrentPageChanged();
+    // For any user's key.
+    void onboardingV5PostAuthCompletedChanged();
+    void onboardingV4CompletedChanged();
+    void onboardingV4CurrentPageChanged();
+    void onboardingV3CompletedChanged();
+    void onboardingV2CompletedChanged();
+    void onboardingMicAcknowledgedChanged();
+    void onboardingSystemAudioSetupCompletedChanged();
+
+private:
+    void write(Key key, const QVariant& value, const QString& userId = {});
+    QString text(Key key) const;
+
+    Defaults& m_store;
+    // What each key (the per-user one aside) read when last read or written here.
+    std::vector<QVariant> m_known;
+};
+
+} // namespace vell

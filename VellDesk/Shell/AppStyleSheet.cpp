@@ -1,0 +1,255 @@
+#include "Shell/AppStyleSheet.h"
+
+#include <QFontMetrics>
+#include <QHash>
+#include <QPalette>
+#include <QRegularExpression>
+
+namespace vell::design {
+
+namespace {
+
+// Every look the application's widgets take, written with "@token" for the
+// design's colours and lengths. Rules select on object names (the
+// accessibility identifiers) and on the dynamic properties widgets publish;
+// a rule further down wins over an equally specific one above it.
+constexpr const char* kSheetTemplate = R"css(
+/* Under any style sheet a frameless field loses the 2 px above and below its
+   text that the style gives it: given back, it keeps its height. */
+QLineEdit[frame="false"] { padding-top: 2px; padding-bottom: 2px; }
+/* Shared components */
+QLineEdit[vellRole="text-field"] { padding: 12px; background: @surface; border-radius: 8px; border: 1px solid @border; }
+QLineEdit[vellRole="text-field"]:focus { border: 1.5px solid @accent; }
+QPushButton[vellRole="primary-button"] { color: @onAccent; padding: 12px 24px; border: none; border-radius: 8px; background: @accent; }
+QPushButton[vellRole="primary-button"]:pressed { background: @accentPressed; }
+QPushButton[vellRole="primary-button"][disabledLook="true"] { background: @accentDimmed; }
+QPushButton[vellRole="primary-button"][disabledLook="true"]:pressed { background: @accentDimmedPressed; }
+QPushButton[vellRole="ghost-button"] { color: @accent; padding: 0 4px; border: none; background: transparent; }
+QPushButton[vellRole="ghost-button"]:pressed { color: @accentFaded; }
+QLabel[vellRole="section-header"] { color: @textTertiary; }
+QFrame[vellRole="divider"] { background: @border; border: none; }
+QPushButton[vellRole="tab"] { color: @textSecondary; border: none; border-bottom: 2px solid transparent; padding: 0 4px 4px 4px; background: transparent; }
+QPushButton[vellRole="tab"][selected="true"] { color: @accent; border-bottom: 2px solid @accent; }
+/* Tray panel */
+QLabel#menu-bar-status-dot { background: @textTertiary; border-radius: 3px; }
+QLabel#menu-bar-status-dot[recordingActive="true"] { background: @red; }
+/* Onboarding */
+QPushButton[vellRole="voice-mic-button"] { color: @onAccent; background: @accent; border: none; border-radius: 36px; }
+QPushButton[vellRole="voice-mic-button"][recording="true"] { background: @red; }
+QPushButton[vellRole="voice-mic-button"]:disabled { background: @textTertiary; }
+QLabel[vellRole="hotkey-cap"] { color: @textPrimary; background: @neutralFill; border-radius: 8px; padding: 8px 14px; }
+QLabel[vellRole="hotkey-cap"][selected="true"] { color: @onAccent; background: @accent; }
+QLabel[vellRole="hotkey-name"] { color: @textSecondary; }
+QLabel[vellRole="hotkey-name"][selected="true"] { color: @textPrimary; }
+QPushButton[vellRole="hotkey-card"] { border: 1px solid @neutralLine; border-radius: 14px; }
+QPushButton[vellRole="hotkey-card"][selected="true"] { border: 2px solid @accent; }
+QPushButton[vellRole="link-button"] { border: none; background: transparent; color: @accent; }
+QLabel[vellRole="permission-step-symbol"] { color: @accent; background: @accent12; border-radius: 16px; }
+QPushButton[vellRole="capsule-button"] { color: @inkText; background: @inkFill; border: none; border-radius: 14px; padding: 8px 16px; }
+QPushButton[vellRole="language-option"] { color: @textSecondary; background: transparent; border: none; padding: 6px 0; }
+QPushButton[vellRole="language-option"][selected="true"] { color: @textPrimary; background: @window; border-radius: 6px; }
+QWidget[vellRole="onboarding-step-bar"] { background: transparent; }
+QWidget[vellRole="onboarding-step-bar"][current="true"] { background: @accent; }
+QPushButton[vellRole="bare-row"] { border: none; background: transparent; text-align: left; }
+QFrame[vellRole="permission-banner"] { background: @bannerFill; border: 1px solid @bannerEdge; border-radius: 18px; }
+QLabel[vellRole="permission-banner-icon"] { color: @bannerAlert; border: 1.5px solid @bannerAlertEdge; border-radius: 11px; }
+QLabel[vellRole="permission-banner-title"] { color: @onOverlay; }
+QLabel[vellRole="permission-banner-detail"] { color: @bannerDetail; }
+QPushButton[vellRole="permission-banner-action"] { color: @inkFill; background: @bannerAction; border: none; border-radius: 14px; padding: 8px 16px; }
+QPushButton[vellRole="permission-banner-dismiss"] { color: @bannerDismiss; background: @bannerDismissFill; border: none; border-radius: 11px; }
+QLabel[vellRole="value-card-symbol"] { color: @accent; background: @accent12; border-radius: 12px; }
+QPlainTextEdit[vellRole="sandbox-field"] { border: 2px solid @accentFaded; border-radius: 14px; padding: 16px; background: @window; }
+QPlainTextEdit[vellRole="sandbox-field"][sandboxState="listening"] { border: 2px solid @accent; }
+QPlainTextEdit[vellRole="sandbox-field"][sandboxState="idle"] { border: 1px solid @border; }
+QPlainTextEdit[vellRole="sandbox-field"][sandboxState="idle"]:focus { border: 2px solid @accent; }
+QLabel[vellRole="sandbox-key-cap"] { background: @accent15; border-radius: 4px; padding: 2px 6px; }
+/* Dictation pages */
+QWidget#ask-anything-answer-card { background: @base; border-radius: 12px; }
+QPushButton[vellRole="copy-button"][copied="true"] { color: @green; }
+QFrame#dictionary-warning { background: @orange10; border-radius: 8px; }
+/* A replacement's orange is the deeper shade on light, so the badge's text keeps 4.5:1 on its own tint. */
+QLabel[vellRole="dictionary-badge"] { color: @accent; background: @accent08; border-radius: 4px; padding: 2px 6px; }
+QLabel[vellRole="dictionary-badge"][replacement="true"] { color: @replaceOrange; background: @replaceOrange08; }
+/* The dictation pill: dark whatever the look */
+QLabel#dictation-overlay-state { color: @onOverlay; }
+QLabel#dictation-overlay-interim { color: @onOverlay70; }
+QLabel#dictation-overlay-message { color: @onOverlay85; }
+QLabel#dictation-overlay-time { color: @onOverlay60; }
+QToolButton#dictation-overlay-cancel-button { color: @onOverlay60; font-size: 10pt; font-weight: bold; background: @onOverlay15; border: none; border-radius: 10px; }
+QLabel#dictation-overlay-badge { color: @onOverlay; background: @darkAccent80; padding: 2px 6px; border-radius: 7px; }
+/* Settings */
+QPlainTextEdit[vellRole="code-editor"] { border: 1px solid @border; border-radius: 6px; }
+QPlainTextEdit[vellRole="prompt-editor"] { background: @surface; border: none; border-radius: 6px; }
+QLabel[vellRole="granted-status"] { color: @green; }
+*[vellRole="accent-preview-tile"] { background: @accent; border-radius: 8px; color: @onAccent; }
+QPushButton[vellRole="accent-preview-button"] { background: @accent; color: @onAccent; border-radius: 6px; padding: 4px 12px; }
+/* Library */
+QPushButton[vellRole="hit-row"] { text-align: left; border: none; }
+QFrame#search-bar { background: @surface; border-radius: 8px; }
+/* The search field sits tight in its bar. */
+QFrame#search-bar QLineEdit { padding-top: 0; padding-bottom: 0; }
+*[vellRole="error-box"] { background: @red10; border-radius: 8px; }
+*[vellRole="faint-card"] { background: @surface; border-radius: 8px; }
+QLabel[vellRole="summary-chip"] { background: @surface; border-radius: @chipRadius; }
+/* Inbox */
+QTableView[vellRole="transparent-table"] { background: transparent; }
+/* Recording */
+QPushButton[vellRole="option-row"] { border: none; border-radius: 8px; background: transparent; }
+QPushButton[vellRole="option-row"][hovered="true"] { background: @surfaceHover; }
+QFrame#option-card { background: @surface; border-radius: 8px; }
+QFrame#new-recording-tile { background: @surface; border: 1px solid @border; border-radius: 14px; }
+QWidget[vellRole="live-banner"] { background: @orange; }
+QPushButton[vellRole="stop-button"] { background: @gray; color: @onAccent; border-radius: 6px; padding: 4px 14px; }
+QPushButton[vellRole="stop-button"][recording="true"] { background: @red; }
+QPushButton[vellRole="stop-button"]:disabled { color: @onOverlay60; }
+QPushButton[vellRole="bare-button"] { border: none; background: transparent; padding: 0; }
+QPushButton[vellRole="people-row"] { border: none; background: transparent; text-align: left; padding: 0 4px; }
+QFrame#people-error-banner { background: @red10; border-radius: 8px; }
+/* Main window */
+QPushButton[vellRole="sidebar-row"] { text-align: left; padding: 0 8px; border: none; border-radius: 6px; background: transparent; }
+QPushButton[vellRole="sidebar-row"][lit="true"] { background: @accent15; }
+QFrame#library-inline-error-banner { background: @libraryErrorFill; border-radius: 10px; }
+QFrame#library-inline-error-banner QLabel { color: @onAccent; }
+QFrame#recording-recovery-banner { background: @window; border: 1px solid palette(mid); border-radius: 10px; }
+QFrame#library-bulk-operation-banner { background: @neutral08; border-radius: 8px; }
+QFrame#import-progress-banner { background: @window; border: 1px solid palette(mid); border-radius: 8px; }
+/* Brain */
+QFrame#brain-card { background: @surface; border-radius: 8px; }
+QFrame#brain-card[cornerRadius="7"] { border-radius: 7px; }
+QFrame#brain-card[cornerRadius="10"] { border-radius: 10px; }
+QPushButton[vellRole="brain-plain-button"] { border: none; text-align: left; padding: 0; }
+QLabel[vellRole="brain-badge"] { background: @accent10; border-radius: 8px; padding: 2px 4px; }
+QPushButton[vellRole="brain-tab"] { border: none; padding: 2px 8px; color: @textSecondary; border-bottom: 2px solid transparent; }
+QPushButton[vellRole="brain-tab"][selected="true"] { color: @textPrimary; border-bottom: 2px solid @accent; }
+QPushButton[vellRole="review-circle"] { border: none; border-radius: 15px; background: @ink05; }
+QPushButton[vellRole="review-circle"][accent="true"] { background: @accent; }
+/* Each kind of the graph's nodes in its own hue, as the graph draws them. */
+QLabel[vellRole="kind-dot"] { background: @textSecondary; border-radius: 3px; }
+QLabel[vellRole="kind-dot"][large="true"] { border-radius: 5px; }
+QLabel[vellRole="kind-dot"][kind="person"] { background: @blue; }
+QLabel[vellRole="kind-dot"][kind="topic"] { background: @accent; }
+QLabel[vellRole="kind-dot"][kind="project"] { background: @orange; }
+QLabel[vellRole="kind-dot"][kind="recording"] { background: @purple; }
+QLabel[vellRole="kind-dot"][kind="item"] { background: @gray; }
+/* The companion chat */
+QTextEdit[vellRole="transparent-text"] { background: transparent; }
+QWidget#vell-divider, QWidget#vell-chat-sidebar-rule { background: @ink08; }
+QLabel#vell-error-text { color: @red; padding: 12px 0; }
+QLabel#vell-header-icon { background: @accent12; border-radius: 7px; color: @accent; }
+QToolButton#vell-speak-toggle-button[on="true"] { color: @accent; }
+QWidget#vell-chat-row[active="true"] { background: @accent14; border-radius: 8px; }
+QWidget#vell-message-bubble { background: @ink045; border-radius: 12px; }
+QWidget#vell-message-bubble[fromUser="true"] { background: @accent12; }
+QLabel#vell-citation-chip { background: @accent12; border-radius: 9px; padding: 4px 8px; }
+/* Text tones */
+*[vellTone="primary"] { color: @textPrimary; }
+*[vellTone="secondary"] { color: @textSecondary; }
+*[vellTone="tertiary"] { color: @textTertiary; }
+*[vellTone="accent"] { color: @accent; }
+*[vellTone="destructive"] { color: @red; }
+)css";
+
+QString sheetColor(const QColor& color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+QColor scaledAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity * color.alphaF()));
+    return color;
+}
+
+} // namespace
+
+QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice)
+{
+    const ColorScheme scheme = schemeOf(palette);
+    const QColor accentColour = accent(palette);
+    // The destructive red of this palette's look, whatever palette is in effect.
+    const QColor redColour = red(scheme);
+    const QColor replaceOrange = scheme == ColorScheme::dark ? orange() : deepOrange();
+    QHash<QString, QString> tokens;
+    const auto put = [&tokens](const char* name, const QColor& colour) {
+        tokens.insert(QString::fromLatin1(name), sheetColor(colour));
+    };
+    put("accent", accentColour);
+    put("accentPressed", scaledAlpha(accentColour, 0.8));
+    put("accentFaded", scaledAlpha(accentColour, 0.6));
+    put("accentDimmed", scaledAlpha(accentColour, 0.4));
+    put("accentDimmedPressed", scaledAlpha(accentColour, 0.32));
+    put("accent08", scaledAlpha(accentColour, 0.08));
+    put("accent10", scaledAlpha(accentColour, 0.1));
+    put("accent12", scaledAlpha(accentColour, 0.12));
+    put("accent14", scaledAlpha(accentColour, 0.14));
+    put("accent15", scaledAlpha(accentColour, 0.15));
+    put("darkAccent80", scaledAlpha(accentColor(choice, ColorScheme::dark, palette), 0.8));
+    put("textPrimary", textPrimary(palette));
+    put("textSecondary", textSecondary(palette));
+    put("textTertiary", textTertiary(palette));
+    put("surface", surface(palette));
+    put("surfaceHover", surfaceHover(palette));
+    put("border", border(palette));
+    put("window", palette.color(QPalette::Window));
+    put("base", palette.color(QPalette::Base));
+    put("red", redColour);
+    put("red10", scaledAlpha(redColour, 0.1));
+    put("onAccent", onAccent());
+    put("green", green());
+    put("gray", gray());
+    put("blue", blue());
+    put("purple", purple());
+    put("orange", orange());
+    put("orange10", scaledAlpha(orange(), 26.0 / 255.0));
+    put("replaceOrange", replaceOrange);
+    put("replaceOrange08", scaledAlpha(replaceOrange, 0.08));
+    put("libraryErrorFill", libraryErrorFill());
+    put("inkFill", ink(255));
+    put("inkText", onOverlay(255));
+    put("ink045", ink(11));
+    put("ink05", ink(13));
+    put("ink08", ink(20));
+    put("neutralFill", neutral(31));
+    put("neutralLine", neutral(26));
+    put("neutral08", neutral(20));
+    put("onOverlay", onOverlay(255));
+    put("onOverlay15", onOverlay(38));
+    put("onOverlay60", onOverlay(153));
+    put("onOverlay70", onOverlay(179));
+    put("onOverlay85", onOverlay(217));
+    put("bannerFill", ink(235));
+    put("bannerEdge", onOverlay(15));
+    put("bannerAlert", scaledAlpha(signalRed(), 230.0 / 255.0));
+    put("bannerAlertEdge", scaledAlpha(signalRed(), 153.0 / 255.0));
+    put("bannerDetail", onOverlay(140));
+    put("bannerAction", onOverlay(242));
+    put("bannerDismiss", onOverlay(217));
+    put("bannerDismissFill", onOverlay(31));
+    // A summary chip is a capsule: half its height, its text's line and the
+    // chip's 4 px above and below.
+    tokens.insert(QStringLiteral("chipRadius"),
+        QString::number((QFontMetrics(captionStrong()).height() + 8) / 2) + QStringLiteral("px"));
+    return tokens;
+}
+
+QString appStyleSheet(const QPalette& palette, AccentChoice choice)
+{
+    const QHash<QString, QString> tokens = styleTokens(palette, choice);
+    static const QRegularExpression token(QStringLiteral("@([A-Za-z0-9]+)"));
+    const QString source = QString::fromUtf8(kSheetTemplate);
+    QString sheet;
+    sheet.reserve(source.size() + source.size() / 4);
+    qsizetype from = 0;
+    for (auto it = token.globalMatch(source); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        sheet += QStringView(source).mid(from, match.capturedStart() - from);
+        // A token without a value stays as written, which the sheet's test finds.
+        const auto found = tokens.constFind(match.captured(1));
+        sheet += found != tokens.cend() ? *found : match.captured(0);
+        from = match.capturedEnd();
+    }
+    sheet += QStringView(source).mid(from);
+    return sheet;
+}
+
+} // namespace vell::design
