@@ -117,7 +117,7 @@ public:
         }
 
         const bool copied = index.data(DictationHistoryRowsModel::kCopiedRole).toBool();
-        const QIcon copy = copied ? symbols::icon(QStringLiteral("checkmark"), QColor(0x34, 0xc7, 0x59))
+        const QIcon copy = copied ? symbols::icon(QStringLiteral("checkmark"), design::green())
                                   : symbols::icon(QStringLiteral("doc.on.doc"));
         paintButton(painter, copy, buttonRect(row, DictationHistoryList::Button::copy));
         paintButton(

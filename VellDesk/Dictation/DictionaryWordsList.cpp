@@ -101,9 +101,8 @@ public:
 
         const bool isReplacement = index.data(DictionaryWordsModel::kIsReplacementRole).toBool();
         const ColorScheme scheme = design::schemeOf(QApplication::palette());
-        const QColor colour = isReplacement
-            ? (scheme == ColorScheme::dark ? QColor(255, 149, 0) : QColor(0x98, 0x59, 0x00))
-            : m_biasColour();
+        const QColor colour
+            = isReplacement ? (scheme == ColorScheme::dark ? design::orange() : design::deepOrange()) : m_biasColour();
         QColor fill = colour;
         fill.setAlphaF(0.08F);
         const int badgeHeight = badgeMetrics.height() + 2 * kBadgePadY;
