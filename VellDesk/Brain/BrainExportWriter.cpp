@@ -83,25 +83,32 @@ BrainExportOutcome writeBrainExport(const QString& folder, const std::vector<Bra
     for (const auto& file : files) {
         const QString path = QString::fromStdString(file.path);
         if (base.isEmpty() || !QDir::isAbsolutePath(base) || !isSafeExportPath(path)) {
-            fail(brainText("export.refused", path));
+            fail(brainText(QT_TRANSLATE_NOOP(
+                               "Brain", "The export file \"%1\" was not written: its path leaves the chosen folder."),
+                path));
             continue;
         }
         const QStringList parts = path.split(QLatin1Char('/'));
         if (checkNoLinks(base, parts) == ELOOP) {
-            fail(brainText("export.refused", path));
+            fail(brainText(QT_TRANSLATE_NOOP(
+                               "Brain", "The export file \"%1\" was not written: its path leaves the chosen folder."),
+                path));
             continue;
         }
         const QString target = base + QLatin1Char('/') + path;
         int error = makeMissingFolders(base, parts);
         // A link made while the folders were made is still refused.
         if (error == 0 && checkNoLinks(base, parts) == ELOOP) {
-            fail(brainText("export.refused", path));
+            fail(brainText(QT_TRANSLATE_NOOP(
+                               "Brain", "The export file \"%1\" was not written: its path leaves the chosen folder."),
+                path));
             continue;
         }
         if (error == 0)
             error = PrivateFiles::writeAtomically(target, QByteArray::fromStdString(file.markdown));
         if (error != 0) {
-            fail(brainText("export.failed", path, PrivateFiles::describeErrno(error)));
+            fail(brainText(QT_TRANSLATE_NOOP("Brain", "The export file \"%1\" could not be written: %2"), path,
+                PrivateFiles::describeErrno(error)));
             continue;
         }
         ++outcome.written;

@@ -5,6 +5,7 @@
 #include "Brain/BrainWidgets.h"
 #include "Chat/FlowLayout.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/StyleRole.h"
 
@@ -34,9 +35,9 @@ struct Chip {
     const char* symbol;
 };
 constexpr Chip kChips[] = {
-    { "person", "graph.people", "person" },
-    { "topic", "graph.topics", "tag" },
-    { "project", "graph.projects", "folder" },
+    { "person", QT_TRANSLATE_NOOP("Brain", "People"), "person" },
+    { "topic", QT_TRANSLATE_NOOP("Brain", "Topics"), "tag" },
+    { "project", QT_TRANSLATE_NOOP("Brain", "Projects"), "folder" },
 };
 
 QFrame* divider(bool vertical = false)
@@ -222,8 +223,8 @@ void BrainGraphView::refresh()
     for (const auto& [kind, chip] : m_chips)
         chip->setChecked(m_includedEntityKinds.count(kind) != 0);
     const auto counts = m_presentation->graphCounts();
-    m_summary->setText(brainText("graph.summary", QString::number(counts.entities), QString::number(counts.sources),
-        QString::number(counts.links)));
+    m_summary->setText(brainText(QT_TRANSLATE_NOOP("Brain", "%1 entities · %2 sources · %3 links"),
+        QString::number(counts.entities), QString::number(counts.sources), QString::number(counts.links)));
     m_canvas->setScene(m_presentation, &m_layout);
     retranslate();
     rebuildSidePanel();
@@ -242,20 +243,23 @@ void BrainGraphView::startLayoutIfNeeded()
 
 void BrainGraphView::retranslate()
 {
-    m_search->setPlaceholderText(brainText("graph.search"));
-    m_clearSearch->setAccessibleName(brainText("graph.clearSearch"));
-    m_clearSearch->setToolTip(brainText("graph.clearSearch"));
+    m_search->setPlaceholderText(brainText(QT_TRANSLATE_NOOP("Brain", "Search graph")));
+    m_clearSearch->setAccessibleName(brainText(QT_TRANSLATE_NOOP("Brain", "Clear search")));
+    m_clearSearch->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Clear search")));
     for (const auto& chip : kChips) {
         QPushButton* button = m_chips[chip.kind];
         button->setText(brainText(chip.key));
         button->setAccessibleName(brainText(chip.key));
     }
-    m_sources->setText(brainText("graph.sources"));
-    m_shared->setPrefix(LanguageManager::shared().isRussian() ? QString() : QStringLiteral("Shared "));
-    m_shared->setSuffix(LanguageManager::shared().isRussian() ? QStringLiteral("+ общих") : QStringLiteral("+"));
+    m_sources->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Sources")));
+    //: The shared-count field; %1 is the number the user picks.
+    const QString shared = Translations::translate("BrainGraphView", "Shared %1+");
+    m_shared->setPrefix(shared.section(QStringLiteral("%1"), 0, 0));
+    m_shared->setSuffix(shared.section(QStringLiteral("%1"), 1));
     auto* empty = static_cast<ContentUnavailableViewCompat*>(m_empty);
-    empty->setTitle(brainText("graph.noMatch.title"));
-    empty->setDescription(brainText("graph.noMatch.description"));
+    empty->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "No matching graph")));
+    empty->setDescription(
+        brainText(QT_TRANSLATE_NOOP("Brain", "No people, topics, projects or sources match the current filters.")));
 
     // The legend: people, topics, projects and, with sources shown, sources.
     delete m_legend->layout();
@@ -280,11 +284,11 @@ void BrainGraphView::retranslate()
         row->addWidget(text);
         legend->addWidget(entry);
     };
-    addEntry("graph.people", braincolors::blue(), "people", "person");
-    addEntry("graph.topics", brainAccent(palette()), "topics", "topic");
-    addEntry("graph.projects", braincolors::orange(), "projects", "project");
+    addEntry(QT_TRANSLATE_NOOP("Brain", "People"), braincolors::blue(), "people", "person");
+    addEntry(QT_TRANSLATE_NOOP("Brain", "Topics"), brainAccent(palette()), "topics", "topic");
+    addEntry(QT_TRANSLATE_NOOP("Brain", "Projects"), braincolors::orange(), "projects", "project");
     if (m_showSources)
-        addEntry("graph.sources", braincolors::gray(), "sources", "item");
+        addEntry(QT_TRANSLATE_NOOP("Brain", "Sources"), braincolors::gray(), "sources", "item");
 }
 
 QWidget* BrainGraphView::nodeRow(const BrainGraphNode& node, const QString& detail)
@@ -312,10 +316,10 @@ QWidget* BrainGraphView::countsGrid(const BrainGraphCounts& counts)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setVerticalSpacing(4);
     const std::pair<const char*, std::int64_t> tiles[] = {
-        { "graph.entities", counts.entities },
-        { "graph.sources", counts.sources },
-        { "graph.links", counts.links },
-        { "graph.topics", counts.topics },
+        { QT_TRANSLATE_NOOP("Brain", "Entities"), counts.entities },
+        { QT_TRANSLATE_NOOP("Brain", "Sources"), counts.sources },
+        { QT_TRANSLATE_NOOP("Brain", "Links"), counts.links },
+        { QT_TRANSLATE_NOOP("Brain", "Topics"), counts.topics },
     };
     for (int i = 0; i < 4; ++i) {
         QBoxLayout* tileLayout = nullptr;
@@ -340,13 +344,14 @@ void BrainGraphView::rebuildSidePanel()
     const auto details = m_selectedNodeId ? m_presentation->nodeDetails(*m_selectedNodeId) : std::nullopt;
     if (!details) {
         panel->setObjectName(QStringLiteral("brain-graph-overview"));
-        column->addWidget(brainui::label(brainText("graph.overview"), brainui::font(13, QFont::DemiBold)));
+        column->addWidget(
+            brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Overview")), brainui::font(13, QFont::DemiBold)));
         column->addWidget(countsGrid(m_presentation->graphCounts()));
         const auto connected = m_presentation->mostConnectedEntities();
         if (!connected.empty()) {
             column->addWidget(divider());
-            column->addWidget(
-                brainui::label(brainText("graph.mostConnected"), brainui::font(12, QFont::Medium), Tone::secondary));
+            column->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Most connected")),
+                brainui::font(12, QFont::Medium), Tone::secondary));
             auto* rows = new QVBoxLayout;
             rows->setSpacing(1);
             for (const auto& node : connected)
@@ -375,16 +380,16 @@ void BrainGraphView::rebuildSidePanel()
         header->addLayout(titles, 1);
         column->addLayout(header);
         if (!isSourceKind(node.kind)) {
-            auto* wiki
-                = new QPushButton(brainIcon(QStringLiteral("doc.text.magnifyingglass")), brainText("graph.openWiki"));
+            auto* wiki = new QPushButton(brainIcon(QStringLiteral("doc.text.magnifyingglass")),
+                brainText(QT_TRANSLATE_NOOP("Brain", "Open Wiki")));
             wiki->setObjectName(QStringLiteral("brain-graph-open-wiki"));
             wiki->setDefault(true);
             connect(wiki, &QPushButton::clicked, this, [this, node] { Q_EMIT entityOpenRequested(node); });
             column->addWidget(wiki);
         }
         if (const auto ref = sourceRef(node)) {
-            auto* open
-                = new QPushButton(brainIcon(QStringLiteral("arrow.up.right.square")), brainText("graph.openSource"));
+            auto* open = new QPushButton(brainIcon(QStringLiteral("arrow.up.right.square")),
+                brainText(QT_TRANSLATE_NOOP("Brain", "Open source")));
             open->setObjectName(QStringLiteral("brain-graph-open-source"));
             open->setDefault(true);
             const InboxDetailRef target = *ref;
@@ -419,8 +424,10 @@ void BrainGraphView::rebuildSidePanel()
             }
             column->addWidget(box);
         };
-        section(isSourceKind(node.kind) ? "graph.entities" : "graph.related", details->entityNeighbors, "entities");
-        section("graph.sources", details->sourceNeighbors, "sources");
+        section(
+            isSourceKind(node.kind) ? QT_TRANSLATE_NOOP("Brain", "Entities") : QT_TRANSLATE_NOOP("Brain", "Related"),
+            details->entityNeighbors, "entities");
+        section(QT_TRANSLATE_NOOP("Brain", "Sources"), details->sourceNeighbors, "sources");
     }
     column->addStretch(1);
     m_side->setWidget(panel);

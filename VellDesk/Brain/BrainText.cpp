@@ -1,6 +1,6 @@
 #include "Brain/BrainText.h"
 
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QStringList>
@@ -8,24 +8,24 @@
 
 namespace vell {
 
-QString brainText(const char* key)
+QString brainText(const char* source)
 {
-    return KeyedTextTable::text(QStringLiteral("brain.") + QString::fromLatin1(key));
+    return Translations::translate("Brain", source);
 }
 
-QString brainText(const char* key, const QString& a)
+QString brainText(const char* source, const QString& a)
 {
-    return brainText(key).arg(a);
+    return brainText(source).arg(a);
 }
 
-QString brainText(const char* key, const QString& a, const QString& b)
+QString brainText(const char* source, const QString& a, const QString& b)
 {
-    return brainText(key).arg(a, b);
+    return brainText(source).arg(a, b);
 }
 
-QString brainText(const char* key, const QString& a, const QString& b, const QString& c)
+QString brainText(const char* source, const QString& a, const QString& b, const QString& c)
 {
-    return brainText(key).arg(a, b, c);
+    return brainText(source).arg(a, b, c);
 }
 
 QString capitalizedWords(const QString& text)
@@ -54,12 +54,12 @@ QString capitalizedWords(const QString& text)
 QString kindLabel(const std::string& kind)
 {
     static const std::pair<const char*, const char*> kLabels[] = {
-        { "person", "kind.person" },
-        { "topic", "kind.topic" },
-        { "project", "kind.project" },
-        { "organization", "kind.organization" },
-        { "item", "kind.item" },
-        { "recording", "kind.recording" },
+        { "person", QT_TRANSLATE_NOOP("Brain", "Person") },
+        { "topic", QT_TRANSLATE_NOOP("Brain", "Topic") },
+        { "project", QT_TRANSLATE_NOOP("Brain", "Project") },
+        { "organization", QT_TRANSLATE_NOOP("Brain", "Organization") },
+        { "item", QT_TRANSLATE_NOOP("Brain", "Material") },
+        { "recording", QT_TRANSLATE_NOOP("Brain", "Recording") },
     };
     for (const auto& [name, key] : kLabels) {
         if (kind == name)
@@ -82,9 +82,9 @@ QString entityKindSymbol(const std::string& type)
 QString sourceKindLabel(const std::string& kind)
 {
     if (kind == "recording")
-        return brainText("sourceKind.recording");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "recording"));
     if (kind == "item")
-        return brainText("sourceKind.item");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "material"));
     return QString::fromStdString(kind);
 }
 
@@ -98,28 +98,29 @@ QString confidenceText(double confidence)
 
 QString riskBadge(const std::string& risk)
 {
-    return brainText(risk == "high" ? "badge.correction" : "badge.newFact");
+    return brainText(
+        risk == "high" ? QT_TRANSLATE_NOOP("Brain", "Correction") : QT_TRANSLATE_NOOP("Brain", "New fact"));
 }
 
 QString packRiskText(const std::string& risk)
 {
     if (risk == "low")
-        return brainText("risk.low");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "Low risk"));
     if (risk == "medium")
-        return brainText("risk.medium");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "Medium risk"));
     if (risk == "high")
-        return brainText("risk.high");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "High risk"));
     return QString::fromStdString(risk);
 }
 
 QString blockLabelText(const std::string& blockLabel)
 {
     if (blockLabel == "human")
-        return brainText("block.human");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "About you"));
     if (blockLabel == "topics")
-        return brainText("block.topics");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "Recurring topics"));
     if (blockLabel == "preferences")
-        return brainText("block.preferences");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "Preferences"));
     return capitalizedWords(QString::fromStdString(blockLabel));
 }
 
@@ -141,11 +142,11 @@ std::optional<QString> evidenceText(const std::optional<std::vector<JSONValue>>&
         if (!object || object->empty())
             continue;
         if (const auto title = nonEmptyString(*object, "title"))
-            return brainText("evidence", QString::fromStdString(*title));
+            return brainText(QT_TRANSLATE_NOOP("Brain", "Evidence: %1"), QString::fromStdString(*title));
         const auto kind = nonEmptyString(*object, "source_kind");
         const auto id = nonEmptyString(*object, "source_id");
         if (kind && id)
-            return brainText("evidence", QString::fromStdString(*kind + ':' + *id));
+            return brainText(QT_TRANSLATE_NOOP("Brain", "Evidence: %1"), QString::fromStdString(*kind + ':' + *id));
     }
     return std::nullopt;
 }
@@ -153,12 +154,12 @@ std::optional<QString> evidenceText(const std::optional<std::vector<JSONValue>>&
 QString exportLabel(const std::string& profile)
 {
     if (profile == "obsidian")
-        return brainText("export.obsidian");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "Export to Obsidian"));
     if (profile == "mempalace")
-        return brainText("export.mempalace");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "Export to MemPalace"));
     if (profile == "gbrain")
-        return brainText("export.gbrain");
-    return brainText("export.notes");
+        return brainText(QT_TRANSLATE_NOOP("Brain", "Export to G Brain"));
+    return brainText(QT_TRANSLATE_NOOP("Brain", "Export notes"));
 }
 
 QString exportResultMessage(std::int64_t files)

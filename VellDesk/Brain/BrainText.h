@@ -11,13 +11,13 @@
 
 namespace vell {
 
-// The Brain's English/Russian texts (resources/strings/brain.json), picked by
-// the interface language when asked for; "%1".. are filled with the values
-// given, each in one pass.
-QString brainText(const char* key);
-QString brainText(const char* key, const QString& a);
-QString brainText(const char* key, const QString& a, const QString& b);
-QString brainText(const char* key, const QString& a, const QString& b, const QString& c);
+// The Brain's texts, from their English sources (written with
+// QT_TRANSLATE_NOOP("Brain", ...)), in the interface language when asked
+// for; "%1".. are filled with the values given, each in one pass.
+QString brainText(const char* source);
+QString brainText(const char* source, const QString& a);
+QString brainText(const char* source, const QString& a, const QString& b);
+QString brainText(const char* source, const QString& a, const QString& b, const QString& c);
 
 // Every space-separated word with its first letter upper case and the rest
 // lower case, whatever the interface language.

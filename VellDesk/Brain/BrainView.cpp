@@ -280,7 +280,7 @@ void BrainView::copyContext()
     if (!preview)
         return;
     m_clipboard->setText(*preview);
-    m_model->setContextMessage(brainText("context.copied"));
+    m_model->setContextMessage(brainText(QT_TRANSLATE_NOOP("Brain", "Context copied.")));
 }
 
 void BrainView::openSource(const std::string& kind, const std::string& id)
@@ -309,22 +309,25 @@ void BrainView::renderTabBar()
         ui::setStyleRole(button, QStringLiteral("brain-tab"));
         ui::setStyleState(button, "selected", selected);
     };
-    style(m_tabHome, "tab.home", tab == BrainTab::overview);
-    style(m_tabKnowledge, "tab.knowledge", tab == BrainTab::index || tab == BrainTab::wiki);
-    style(m_tabMap, "tab.map", tab == BrainTab::graph);
+    style(m_tabHome, QT_TRANSLATE_NOOP("Brain", "Home"), tab == BrainTab::overview);
+    style(m_tabKnowledge, QT_TRANSLATE_NOOP("Brain", "Knowledge"), tab == BrainTab::index || tab == BrainTab::wiki);
+    style(m_tabMap, QT_TRANSLATE_NOOP("Brain", "Map"), tab == BrainTab::graph);
 }
 
 void BrainView::render()
 {
-    m_title->setText(brainText("title"));
-    m_subtitle->setText(brainText("subtitle"));
+    m_title->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Brain")));
+    m_subtitle->setText(
+        brainText(QT_TRANSLATE_NOOP("Brain", "Saved sources, approved knowledge, and what Vell can use to help you.")));
     renderTabBar();
-    m_error->setTitle(brainText("loadFailed"));
-    m_retry->setText(brainText("retry"));
-    m_emptyBrain->setTitle(brainText("empty.title"));
-    m_emptyBrain->setDescription(brainText("empty.description"));
-    m_wikiPlaceholder->setTitle(brainText("wiki.placeholder.title"));
-    m_wikiPlaceholder->setDescription(brainText("wiki.placeholder.description"));
+    m_error->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Couldn't load your brain")));
+    m_retry->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Retry")));
+    m_emptyBrain->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Your brain is empty")));
+    m_emptyBrain->setDescription(
+        brainText(QT_TRANSLATE_NOOP("Brain", "Add recordings or materials to start building your Brain.")));
+    m_wikiPlaceholder->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Pick a person or topic")));
+    m_wikiPlaceholder->setDescription(
+        brainText(QT_TRANSLATE_NOOP("Brain", "Choose one from Knowledge to read its page.")));
     updateShareCard();
 
     if (m_model->loading()) {
@@ -412,9 +415,11 @@ QWidget* BrainView::emptyBrainNotice()
 {
     auto* box = column(4);
     box->setObjectName(QStringLiteral("brain-empty-notice"));
-    vbox(box)->addWidget(brainui::paragraph(brainText("empty.description"), body(), Tone::tertiary));
+    vbox(box)->addWidget(brainui::paragraph(
+        brainText(QT_TRANSLATE_NOOP("Brain", "Add recordings or materials to start building your Brain.")), body(),
+        Tone::tertiary));
     if (offers(&BrainView::openInboxRequested)) {
-        auto* open = new QPushButton(brainText("openInbox"));
+        auto* open = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Open Inbox")));
         open->setObjectName(QStringLiteral("brain-open-inbox"));
         connect(open, &QPushButton::clicked, this, &BrainView::openInboxRequested);
         vbox(box)->addWidget(open, 0, Qt::AlignLeft);
@@ -429,14 +434,17 @@ QWidget* BrainView::contextCard()
     auto* header = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
-    texts->addWidget(brainui::label(brainText("context.use"), caption(), Tone::secondary));
-    texts->addWidget(brainui::label(brainText("context.title"), sectionTitle()));
+    texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use")), caption(), Tone::secondary));
+    texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use with Vell")), sectionTitle()));
     auto* sentence
-        = brainui::paragraph(brainText("context.sentence", m_model->selectedSpaceName()), body(), Tone::secondary);
+        = brainui::paragraph(brainText(QT_TRANSLATE_NOOP("Brain", "Ask Vell using approved knowledge from %1."),
+                                 m_model->selectedSpaceName()),
+            body(), Tone::secondary);
     sentence->setObjectName(QStringLiteral("brain-context-sentence"));
     texts->addWidget(sentence);
     header->addLayout(texts, 1);
-    auto* button = new QPushButton(brainText(m_model->contextLoading() ? "context.preparing" : "context.title"));
+    auto* button = new QPushButton(brainText(m_model->contextLoading() ? QT_TRANSLATE_NOOP("Brain", "Preparing")
+                                                                       : QT_TRANSLATE_NOOP("Brain", "Use with Vell")));
     button->setObjectName(QStringLiteral("brain-context-button"));
     button->setMinimumWidth(120);
     button->setDefault(true);
@@ -447,7 +455,10 @@ QWidget* BrainView::contextCard()
     if (m_model->sourceCount() == 0)
         vbox(box)->addWidget(emptyBrainNotice());
     if (!hasApproved) {
-        auto* none = brainui::paragraph(brainText("context.noApproved"), body(), Tone::tertiary);
+        auto* none
+            = brainui::paragraph(brainText(QT_TRANSLATE_NOOP("Brain",
+                                     "No approved knowledge yet. Approve suggestions first, then Vell can use them.")),
+                body(), Tone::tertiary);
         none->setObjectName(QStringLiteral("brain-context-no-approved"));
         vbox(box)->addWidget(none);
     }
@@ -459,10 +470,10 @@ QWidget* BrainView::contextCard()
     if (const auto& preview = m_model->contextPreview()) {
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(4);
-        auto* copy = new QPushButton(brainText("context.copy"));
+        auto* copy = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Copy context")));
         copy->setObjectName(QStringLiteral("brain-context-copy"));
         connect(copy, &QPushButton::clicked, this, [this] { copyContext(); });
-        auto* open = new QPushButton(brainText("context.open"));
+        auto* open = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Open Ask Vell")));
         open->setObjectName(QStringLiteral("brain-context-open"));
         open->setEnabled(offers(&BrainView::openVellRequested));
         connect(open, &QPushButton::clicked, this, &BrainView::openVellRequested);
@@ -477,8 +488,8 @@ QWidget* BrainView::contextCard()
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSize(10);
         text->setFont(mono);
-        vbox(box)->addWidget(disclosure(
-            brainText("context.preview"), text, &m_previewExpanded, QStringLiteral("brain-context-disclosure")));
+        vbox(box)->addWidget(disclosure(brainText(QT_TRANSLATE_NOOP("Brain", "What Vell will see")), text,
+            &m_previewExpanded, QStringLiteral("brain-context-disclosure")));
     }
     return box;
 }
@@ -508,7 +519,7 @@ QWidget* BrainView::spacesSection()
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-spaces"));
     auto* header = new QHBoxLayout;
-    header->addWidget(brainui::label(brainText("brains"), sectionTitle()));
+    header->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Brains")), sectionTitle()));
     header->addStretch(1);
     const auto& spaces = m_model->spaces();
     if (!spaces.empty()) {
@@ -537,15 +548,18 @@ QWidget* BrainView::spacesSection()
         auto* row = new QHBoxLayout(cards);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(figureCard(QStringLiteral("tray.full"), brainText("card.sources"), number(home->sourceCount),
-            brainText("card.sources.caption"), QStringLiteral("sources")));
-        row->addWidget(figureCard(QStringLiteral("checklist"), brainText("card.knowledge"),
-            number(BrainViewModel::approvedClaimTotal(home)), brainText("card.knowledge.caption"),
+        row->addWidget(figureCard(QStringLiteral("tray.full"), brainText(QT_TRANSLATE_NOOP("Brain", "Sources")),
+            number(home->sourceCount), brainText(QT_TRANSLATE_NOOP("Brain", "recordings and materials")),
+            QStringLiteral("sources")));
+        row->addWidget(figureCard(QStringLiteral("checklist"), brainText(QT_TRANSLATE_NOOP("Brain", "Knowledge")),
+            number(BrainViewModel::approvedClaimTotal(home)), brainText(QT_TRANSLATE_NOOP("Brain", "approved items")),
             QStringLiteral("knowledge")));
-        row->addWidget(figureCard(QStringLiteral("checkmark.seal"), brainText("card.suggestions"),
-            number(m_model->suggestionsTotal()), brainText("card.suggestions.caption"), QStringLiteral("suggestions")));
-        row->addWidget(figureCard(QStringLiteral("doc.text"), brainText("card.notes"), number(home->pageCount),
-            brainText("card.notes.caption"), QStringLiteral("notes")));
+        row->addWidget(figureCard(QStringLiteral("checkmark.seal"),
+            brainText(QT_TRANSLATE_NOOP("Brain", "Suggestions")), number(m_model->suggestionsTotal()),
+            brainText(QT_TRANSLATE_NOOP("Brain", "need review")), QStringLiteral("suggestions")));
+        row->addWidget(figureCard(QStringLiteral("doc.text"), brainText(QT_TRANSLATE_NOOP("Brain", "Notes")),
+            number(home->pageCount), brainText(QT_TRANSLATE_NOOP("Brain", "knowledge pages")),
+            QStringLiteral("notes")));
         vbox(box)->addWidget(cards);
     } else if (!spaces.empty()) {
         vbox(box)->addWidget(brainui::spinner(QStringLiteral("brain-space-loading")), 0, Qt::AlignLeft);
@@ -566,7 +580,7 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     texts->setSpacing(2);
     auto* badges = new QHBoxLayout;
     badges->setSpacing(4);
-    badges->addWidget(brainui::badge(brainText("badge.knowledge")));
+    badges->addWidget(brainui::badge(brainText(QT_TRANSLATE_NOOP("Brain", "Knowledge suggestion"))));
     badges->addWidget(brainui::label(packRiskText(pack.risk), caption(), Tone::tertiary));
     badges->addStretch(1);
     texts->addLayout(badges);
@@ -574,14 +588,14 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     texts->addWidget(brainui::paragraph(QString::fromStdString(pack.summary), caption(), Tone::secondary));
     layout->addLayout(texts, 1);
     const QString id = QString::fromStdString(pack.id);
-    auto* ignore = new QPushButton(brainText("ignore"));
+    auto* ignore = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore")));
     ignore->setObjectName(QStringLiteral("brain-pack-ignore-") + id);
-    ignore->setToolTip(brainText("tip.ignorePack"));
+    ignore->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore knowledge suggestion")));
     ignore->setEnabled(!acting);
     connect(ignore, &QPushButton::clicked, this, [this, id] { startDetached(m_model->rejectReviewPack(id)); });
-    auto* approve = new QPushButton(brainText("approve"));
+    auto* approve = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Approve")));
     approve->setObjectName(QStringLiteral("brain-pack-approve-") + id);
-    approve->setToolTip(brainText("tip.approvePack"));
+    approve->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Approve knowledge suggestion")));
     approve->setDefault(true);
     approve->setEnabled(!acting);
     connect(approve, &QPushButton::clicked, this, [this, id] { startDetached(m_model->acceptReviewPack(id)); });
@@ -611,7 +625,8 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     texts->addWidget(content);
     if (proposal.operation == "replace_line" && proposal.targetLine && !proposal.targetLine->empty()) {
         auto* replaces = brainui::paragraph(
-            brainText("replaces", QString::fromStdString(*proposal.targetLine)), caption(), Tone::tertiary);
+            brainText(QT_TRANSLATE_NOOP("Brain", "Replaces: %1"), QString::fromStdString(*proposal.targetLine)),
+            caption(), Tone::tertiary);
         replaces->setObjectName(QStringLiteral("brain-proposal-replaces"));
         texts->addWidget(replaces);
     }
@@ -627,14 +642,14 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     const QString id = QString::fromStdString(proposal.id);
-    auto* ignore = new QPushButton(brainText("ignore"));
+    auto* ignore = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore")));
     ignore->setObjectName(QStringLiteral("brain-proposal-ignore-") + id);
-    ignore->setToolTip(brainText("tip.ignoreMemory"));
+    ignore->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore memory suggestion")));
     ignore->setEnabled(!acting);
     connect(ignore, &QPushButton::clicked, this, [this, id] { startDetached(m_model->rejectProposal(id)); });
-    auto* approve = new QPushButton(brainText("approve"));
+    auto* approve = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Approve")));
     approve->setObjectName(QStringLiteral("brain-proposal-approve-") + id);
-    approve->setToolTip(brainText("tip.approveMemory"));
+    approve->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Approve memory suggestion")));
     approve->setDefault(true);
     approve->setEnabled(!acting);
     connect(approve, &QPushButton::clicked, this, [this, id] { startDetached(m_model->acceptProposal(id)); });
@@ -655,22 +670,25 @@ QWidget* BrainView::suggestionsSection()
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-suggestions"));
     auto* header = new QHBoxLayout;
-    header->addWidget(brainui::label(brainText("suggestions.title"), sectionTitle()));
+    header->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Review suggestions")), sectionTitle()));
     header->addStretch(1);
     auto* total = brainui::label(number(m_model->suggestionsTotal()), caption(), Tone::tertiary);
     total->setObjectName(QStringLiteral("brain-suggestions-total"));
     header->addWidget(total);
     vbox(box)->addLayout(header);
     if (!m_model->spaceReviewPacks().empty()) {
-        vbox(box)->addWidget(brainui::paragraph(brainText("suggestions.packsIntro"), body(), Tone::secondary));
+        vbox(box)->addWidget(brainui::paragraph(
+            brainText(QT_TRANSLATE_NOOP("Brain",
+                "Vell found possible knowledge for this Brain. Approve only what should guide future answers.")),
+            body(), Tone::secondary));
         auto* list = column(4);
         for (const auto& pack : m_model->spaceReviewPacks())
             vbox(list)->addWidget(reviewPackTile(pack));
         vbox(box)->addWidget(list);
     }
     if (!m_model->proposals().empty()) {
-        vbox(box)->addWidget(
-            brainui::label(brainText("suggestions.memory"), brainui::font(12, QFont::Medium), Tone::secondary));
+        vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Memory suggestions")),
+            brainui::font(12, QFont::Medium), Tone::secondary));
         auto* list = column(4);
         for (const auto& proposal : m_model->proposals())
             vbox(list)->addWidget(proposalTile(proposal));
@@ -678,14 +696,16 @@ QWidget* BrainView::suggestionsSection()
     }
     const auto& error = m_model->reviewError();
     if (m_model->suggestionsTotal() == 0 && !error) {
-        auto* none = brainui::label(brainText("suggestions.none"), body(), Tone::tertiary);
+        auto* none = brainui::label(
+            brainText(QT_TRANSLATE_NOOP("Brain", "No suggestions need review.")), body(), Tone::tertiary);
         none->setObjectName(QStringLiteral("brain-suggestions-none"));
         vbox(box)->addWidget(none);
     }
     if (error) {
-        auto* line = brainui::label(
-            brainText(*error == BrainViewModel::ReviewError::load ? "reviewError.load" : "reviewError.action"), body(),
-            Tone::error);
+        auto* line = brainui::label(brainText(*error == BrainViewModel::ReviewError::load
+                                            ? QT_TRANSLATE_NOOP("Brain", "Couldn't load memory changes for review.")
+                                            : QT_TRANSLATE_NOOP("Brain", "That review action didn't go through.")),
+            body(), Tone::error);
         line->setObjectName(QStringLiteral("brain-review-error"));
         vbox(box)->addWidget(line);
     }
@@ -696,7 +716,7 @@ QWidget* BrainView::knowledgeSection()
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-knowledge"));
-    vbox(box)->addWidget(brainui::label(brainText("knowledge.title"), sectionTitle()));
+    vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Knowledge")), sectionTitle()));
     bool pagesShown = false;
     if (const auto& home = m_model->spaceHome(); home && !home->recentPages.empty()) {
         pagesShown = true;
@@ -710,8 +730,9 @@ QWidget* BrainView::knowledgeSection()
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(brainui::label(QString::fromStdString(page.title), brainui::font(13, QFont::Medium)));
-            auto* detail = brainui::label(brainText("page.claims", QString::fromStdString(page.kind),
-                                              number(static_cast<std::int64_t>(page.claims.size()))),
+            auto* detail = brainui::label(
+                brainText(QT_TRANSLATE_NOOP("Brain", "%1 · %2 approved items"), QString::fromStdString(page.kind),
+                    number(static_cast<std::int64_t>(page.claims.size()))),
                 caption(), Tone::secondary);
             detail->setObjectName(QStringLiteral("brain-page-detail"));
             texts->addWidget(detail);
@@ -733,9 +754,9 @@ QWidget* BrainView::knowledgeSection()
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(brainui::label(QString::fromStdString(entity.name), brainui::font(13, QFont::Medium)));
-            auto* counts = brainui::label(
-                brainText("entity.counts", number(entity.recordingCount), number(entity.materialCount)), caption(),
-                Tone::secondary);
+            auto* counts = brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "%1 recordings · %2 materials"),
+                                              number(entity.recordingCount), number(entity.materialCount)),
+                caption(), Tone::secondary);
             counts->setObjectName(QStringLiteral("brain-entity-counts"));
             texts->addWidget(counts);
             layout->addLayout(texts, 1);
@@ -749,7 +770,9 @@ QWidget* BrainView::knowledgeSection()
         }
         vbox(box)->addWidget(list);
     } else if (!pagesShown) {
-        auto* empty = brainui::paragraph(brainText("knowledge.none"), body(), Tone::tertiary);
+        auto* empty = brainui::paragraph(
+            brainText(QT_TRANSLATE_NOOP("Brain", "No approved knowledge yet. Review suggestions or add more sources.")),
+            body(), Tone::tertiary);
         empty->setObjectName(QStringLiteral("brain-knowledge-none"));
         vbox(box)->addWidget(empty);
     }
@@ -760,7 +783,7 @@ QWidget* BrainView::sourcesSection()
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-sources"));
-    vbox(box)->addWidget(brainui::label(brainText("sources.title"), sectionTitle()));
+    vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Sources")), sectionTitle()));
     const auto& graph = *m_model->graph();
     const auto coverage = [&graph](bool recordings) {
         if (graph.overview)
@@ -774,9 +797,10 @@ QWidget* BrainView::sourcesSection()
     for (const bool recordings : { true, false }) {
         const BrainSourceCoverage c = coverage(recordings);
         cards->addWidget(figureCard(recordings ? QStringLiteral("waveform") : QStringLiteral("doc.text"),
-            brainText(recordings ? "sources.recordings" : "sources.materials"),
+            brainText(recordings ? QT_TRANSLATE_NOOP("Brain", "Recordings") : QT_TRANSLATE_NOOP("Brain", "Materials")),
             number(c.organized) + QStringLiteral(" / ") + number(c.total),
-            brainText("sources.caption", number(c.summarized), number(c.unorganized)),
+            brainText(QT_TRANSLATE_NOOP("Brain", "%1 summarized · %2 not organized"), number(c.summarized),
+                number(c.unorganized)),
             recordings ? QStringLiteral("recordings") : QStringLiteral("materials")));
     }
     vbox(box)->addLayout(cards);
@@ -789,7 +813,7 @@ QWidget* BrainView::recentSourcesList(const std::vector<BrainOverviewSource>& so
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-recent-sources"));
-    vbox(box)->addWidget(brainui::label(brainText("recentSources"), sectionTitle()));
+    vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Recent sources")), sectionTitle()));
     auto* list = column(4);
     for (const auto& source : sources) {
         QBoxLayout* layout = nullptr;
@@ -802,9 +826,9 @@ QWidget* BrainView::recentSourcesList(const std::vector<BrainOverviewSource>& so
         auto* title = brainui::label(QString::fromStdString(source.title), brainui::font(13, QFont::Medium));
         title->setMinimumWidth(0);
         texts->addWidget(title);
-        auto* line = brainui::label(
-            brainText("recentSources.line", number(source.entityCount), sourceKindLabel(source.sourceKind)), caption(),
-            Tone::secondary);
+        auto* line = brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "%1 entities · %2"),
+                                        number(source.entityCount), sourceKindLabel(source.sourceKind)),
+            caption(), Tone::secondary);
         line->setObjectName(QStringLiteral("brain-source-line"));
         texts->addWidget(line);
         layout->addLayout(texts, 1);
@@ -834,9 +858,9 @@ QWidget* BrainView::advancedSection()
     auto* header = new QHBoxLayout;
     header->setSpacing(4);
     header->addWidget(brainui::symbol(QStringLiteral("square.and.arrow.up"), 12));
-    header->addWidget(brainui::label(brainText("export"), caption(), Tone::secondary), 1);
+    header->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Export")), caption(), Tone::secondary), 1);
     layout->addLayout(header);
-    layout->addWidget(brainui::label(brainText("export.notes"), sectionTitle()));
+    layout->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Export notes")), sectionTitle()));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(4);
     for (const auto& profile : m_model->spaceHome()->engineProfiles) {
@@ -854,17 +878,21 @@ QWidget* BrainView::advancedSection()
         layout->addWidget(line);
     }
     row->addWidget(exportCard, 1, Qt::AlignTop);
-    return disclosure(brainText("advanced"), content, &m_advancedExpanded, QStringLiteral("brain-advanced"));
+    return disclosure(brainText(QT_TRANSLATE_NOOP("Brain", "Advanced")), content, &m_advancedExpanded,
+        QStringLiteral("brain-advanced"));
 }
 
 void BrainView::updateShareCard()
 {
-    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-title"))->setText(brainText("share"));
-    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-subtitle"))->setText(brainText("share.subtitle"));
-    m_shareEmail->setPlaceholderText(brainText("share.placeholder"));
-    m_shareRole->setItemText(0, brainText("role.viewer"));
-    m_shareRole->setItemText(1, brainText("role.editor"));
-    m_shareButton->setText(brainText(m_model->sharing() ? "share.sharing" : "share"));
+    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-title"))
+        ->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Share")));
+    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-subtitle"))
+        ->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Invite teammate")));
+    m_shareEmail->setPlaceholderText(brainText(QT_TRANSLATE_NOOP("Brain", "teammate@example.com")));
+    m_shareRole->setItemText(0, brainText(QT_TRANSLATE_NOOP("Brain", "Viewer")));
+    m_shareRole->setItemText(1, brainText(QT_TRANSLATE_NOOP("Brain", "Editor")));
+    m_shareButton->setText(
+        brainText(m_model->sharing() ? QT_TRANSLATE_NOOP("Brain", "Sharing") : QT_TRANSLATE_NOOP("Brain", "Share")));
     m_shareButton->setEnabled(!m_model->sharing() && !m_shareEmail->text().trimmed().isEmpty());
     const auto& message = m_model->shareMessage();
     m_shareMessage->setText(message.value_or(QString()));
@@ -890,9 +918,9 @@ void BrainView::buildKnowledgeIndex()
     for (const auto& group : m_model->entityGroups()) {
         auto* block = column(4);
         block->setObjectName(QStringLiteral("brain-index-") + QString::fromStdString(group.kind));
-        const char* key = group.kind == "person" ? "graph.people"
-            : group.kind == "topic"              ? "graph.topics"
-                                                 : "graph.projects";
+        const char* key = group.kind == "person" ? QT_TRANSLATE_NOOP("Brain", "People")
+            : group.kind == "topic"              ? QT_TRANSLATE_NOOP("Brain", "Topics")
+                                                 : QT_TRANSLATE_NOOP("Brain", "Projects");
         vbox(block)->addWidget(brainui::label(brainText(key), sectionTitle()));
         for (const auto& node : group.nodes) {
             QBoxLayout* layout = nullptr;
@@ -922,8 +950,8 @@ void BrainView::buildWiki()
     name->setObjectName(QStringLiteral("brain-wiki-name"));
     vbox(header)->addWidget(name);
     if (page) {
-        auto* type = brainui::label(
-            brainText("wiki.mentions", QString::fromStdString(page->type).toUpper(), number(page->mentionCount)),
+        auto* type = brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "%1 · %2 mentions"),
+                                        QString::fromStdString(page->type).toUpper(), number(page->mentionCount)),
             caption(), Tone::tertiary);
         type->setObjectName(QStringLiteral("brain-wiki-type"));
         vbox(header)->addWidget(type);
@@ -968,21 +996,22 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
         list->addWidget(text);
     };
 
-    section("wiki.overview", "overview")->addWidget(brainui::paragraph(QString::fromStdString(page.overview), body()));
-    auto* facts = section("wiki.facts", "facts");
+    section(QT_TRANSLATE_NOOP("Brain", "Overview"), "overview")
+        ->addWidget(brainui::paragraph(QString::fromStdString(page.overview), body()));
+    auto* facts = section(QT_TRANSLATE_NOOP("Brain", "Facts"), "facts");
     for (const auto& fact : page.facts)
         entry(facts, fact.text, BrainViewModel::citationTitles(fact.citationIds, page));
     if (page.facts.empty())
-        empty(facts, "wiki.noFacts");
-    auto* timeline = section("wiki.timeline", "timeline");
+        empty(facts, QT_TRANSLATE_NOOP("Brain", "No extracted facts yet."));
+    auto* timeline = section(QT_TRANSLATE_NOOP("Brain", "Timeline"), "timeline");
     for (const auto& event : page.timeline) {
         entry(timeline, event.title,
             event.description ? std::optional<QString>(QString::fromStdString(*event.description))
                               : BrainViewModel::citationTitles(event.citationIds, page));
     }
     if (page.timeline.empty())
-        empty(timeline, "wiki.noTimeline");
-    auto* related = section("wiki.related", "related");
+        empty(timeline, QT_TRANSLATE_NOOP("Brain", "No timeline events yet."));
+    auto* related = section(QT_TRANSLATE_NOOP("Brain", "Related"), "related");
     const auto relatedRow = [this](const std::string& id, const std::string& name, const std::string& type,
                                 std::int64_t shared, const std::optional<std::string>& explanation) {
         QBoxLayout* layout = nullptr;
@@ -1018,19 +1047,19 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
         for (const auto& item : page.related)
             related->addWidget(relatedRow(item.id, item.name, item.type, item.shared, std::nullopt));
     } else {
-        empty(related, "wiki.noRelated");
+        empty(related, QT_TRANSLATE_NOOP("Brain", "No related entities yet."));
     }
-    auto* questions = section("wiki.questions", "questions");
+    auto* questions = section(QT_TRANSLATE_NOOP("Brain", "Questions"), "questions");
     for (const auto& question : page.questions)
         entry(questions, question.text, BrainViewModel::citationTitles(question.citationIds, page));
     if (page.questions.empty())
-        empty(questions, "wiki.noQuestions");
-    auto* actions = section("wiki.actions", "actions");
+        empty(questions, QT_TRANSLATE_NOOP("Brain", "No open questions found."));
+    auto* actions = section(QT_TRANSLATE_NOOP("Brain", "Actions"), "actions");
     for (const auto& action : page.actions)
         entry(actions, action.text, BrainViewModel::actionDetailLine(action, page));
     if (page.actions.empty())
-        empty(actions, "wiki.noActions");
-    auto* citations = section("wiki.citations", "citations");
+        empty(actions, QT_TRANSLATE_NOOP("Brain", "No action items found."));
+    auto* citations = section(QT_TRANSLATE_NOOP("Brain", "Citations"), "citations");
     for (const auto& citation : page.citations) {
         QBoxLayout* layout = nullptr;
         QFrame* card = brainui::card(layout, 8, 8);
@@ -1052,7 +1081,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
         citations->addWidget(button);
     }
     if (page.citations.empty())
-        empty(citations, "wiki.noCitations");
+        empty(citations, QT_TRANSLATE_NOOP("Brain", "Nothing mentions this yet."));
     return sections;
 }
 

@@ -389,7 +389,8 @@ QCoro::Task<void> BrainViewModel::exportSpace(QString profile)
     }
     if (!m_folderPicker)
         co_return;
-    const std::optional<QString> folder = co_await m_folderPicker->chooseFolder(brainText("export.chooseFolder"));
+    const std::optional<QString> folder = co_await m_folderPicker->chooseFolder(
+        brainText(QT_TRANSLATE_NOOP("Brain", "Choose a folder for the exported notes")));
     if (!alive || !folder)
         co_return; // cancelled: nothing is written
     const QString destination = *folder;
@@ -432,7 +433,7 @@ QString BrainViewModel::selectedSpaceName() const
         if (QString::fromStdString(space.id) == m_selectedSpaceId)
             return QString::fromStdString(space.name);
     }
-    return brainText("context.personal");
+    return brainText(QT_TRANSLATE_NOOP("Brain", "Personal"));
 }
 
 std::int64_t BrainViewModel::sourceCount() const

@@ -96,7 +96,8 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     texts->addWidget(content);
     if (proposal.operation == "replace_line" && proposal.targetLine && !proposal.targetLine->empty()) {
         auto* replaces = brainui::paragraph(
-            brainText("review.replaces", QString::fromStdString(*proposal.targetLine)), caption, Tone::tertiary);
+            brainText(QT_TRANSLATE_NOOP("Brain", "replaces: %1"), QString::fromStdString(*proposal.targetLine)),
+            caption, Tone::tertiary);
         replaces->setObjectName(QStringLiteral("review-replaces"));
         texts->addWidget(replaces);
     }
@@ -119,8 +120,8 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
         row->addWidget(button);
         return button;
     };
-    auto* reject = circle("xmark", "review.reject", QStringLiteral("review-reject-"), false);
-    auto* accept = circle("checkmark", "review.accept", QStringLiteral("review-accept-"), true);
+    auto* reject = circle("xmark", QT_TRANSLATE_NOOP("Brain", "Reject"), QStringLiteral("review-reject-"), false);
+    auto* accept = circle("checkmark", QT_TRANSLATE_NOOP("Brain", "Accept"), QStringLiteral("review-accept-"), true);
     connect(reject, &QPushButton::clicked, this, [this, id] { startDetached(m_model->reject(id)); });
     connect(accept, &QPushButton::clicked, this, [this, id] { startDetached(m_model->accept(id)); });
     if (acting) {
@@ -134,8 +135,9 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
 
 void ReviewView::render()
 {
-    m_empty->setTitle(brainText("review.empty.title"));
-    m_empty->setDescription(brainText("review.empty.description"));
+    m_empty->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "All caught up")));
+    m_empty->setDescription(brainText(QT_TRANSLATE_NOOP(
+        "Brain", "New facts your brain isn't sure about will appear here for you to keep or discard.")));
     m_empty->setIconName(QStringLiteral("checkmark.seal"));
     if (m_model->loading()) {
         m_stack->setCurrentWidget(m_spinner);
@@ -144,7 +146,7 @@ void ReviewView::render()
     if (m_model->proposals().empty()) {
         // A queue that failed to load is not a clean slate.
         if (m_model->error() == ReviewViewModel::ReviewError::load) {
-            m_empty->setTitle(brainText("review.loadError"));
+            m_empty->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Couldn't load the review queue. Try again.")));
             m_empty->setDescription(std::nullopt);
             m_empty->setIconName(QStringLiteral("exclamationmark.triangle.fill"));
         }
@@ -155,13 +157,16 @@ void ReviewView::render()
     ui::clearLayout(m_listLayout);
     auto* header = new QVBoxLayout;
     header->setSpacing(4);
-    header->addWidget(brainui::pageTitle(brainText("review.title")));
-    header->addWidget(brainui::label(brainText("review.subtitle"), brainui::font(13), Tone::secondary));
+    header->addWidget(brainui::pageTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Review"))));
+    header->addWidget(brainui::label(
+        brainText(QT_TRANSLATE_NOOP("Brain", "Decide what's worth remembering.")), brainui::font(13), Tone::secondary));
     m_listLayout->addLayout(header);
     if (const auto& error = m_model->error()) {
-        auto* line = brainui::paragraph(
-            brainText(*error == ReviewViewModel::ReviewError::load ? "review.loadError" : "review.actionError"),
-            brainui::font(13), Tone::error);
+        auto* line
+            = brainui::paragraph(brainText(*error == ReviewViewModel::ReviewError::load
+                                         ? QT_TRANSLATE_NOOP("Brain", "Couldn't load the review queue. Try again.")
+                                         : QT_TRANSLATE_NOOP("Brain", "That action didn't go through. Try again.")),
+                brainui::font(13), Tone::error);
         line->setObjectName(QStringLiteral("review-error"));
         m_listLayout->addWidget(line);
     }

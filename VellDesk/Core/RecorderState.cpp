@@ -1,5 +1,7 @@
 #include "Core/RecorderState.h"
 
+#include "Foundation/Text/Translations.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -160,16 +162,16 @@ QString RecorderState::statusTitle(SupportedLanguage language) const
 {
     switch (m_phase) {
     case RecordingPhase::preparing:
-        return language.text(QStringLiteral("Preparing recording"), QStringLiteral("Готовим запись"));
+        return Translations::in(language).translate("RecorderState", "Preparing recording");
     case RecordingPhase::recording:
-        return m_isPaused ? language.text(QStringLiteral("Paused"), QStringLiteral("Пауза"))
-                          : language.text(QStringLiteral("Recording"), QStringLiteral("Идет запись"));
+        return m_isPaused ? Translations::in(language).translate("RecorderState", "Paused")
+                          : Translations::in(language).translate("RecorderState", "Recording");
     case RecordingPhase::finalizing:
-        return language.text(QStringLiteral("Saving transcript..."), QStringLiteral("Сохраняем расшифровку..."));
+        return Translations::in(language).translate("RecorderState", "Saving transcript...");
     case RecordingPhase::idle:
         break;
     }
-    return language.text(QStringLiteral("Ready to record"), QStringLiteral("Готово к записи"));
+    return Translations::in(language).translate("RecorderState", "Ready to record");
 }
 
 QString RecorderState::statusDetail(SupportedLanguage language) const
@@ -178,24 +180,22 @@ QString RecorderState::statusDetail(SupportedLanguage language) const
     case RecordingPhase::preparing:
         switch (m_recordingInputSource) {
         case RecordingInputSource::dual:
-            return language.text(
-                QStringLiteral("Preparing audio capture..."), QStringLiteral("Готовим захват аудио..."));
+            return Translations::in(language).translate("RecorderState", "Preparing audio capture...");
         case RecordingInputSource::microphone:
-            return language.text(QStringLiteral("Preparing microphone..."), QStringLiteral("Готовим микрофон..."));
+            return Translations::in(language).translate("RecorderState", "Preparing microphone...");
         case RecordingInputSource::systemAudio:
-            return language.text(
-                QStringLiteral("Preparing system audio..."), QStringLiteral("Готовим системный звук..."));
+            return Translations::in(language).translate("RecorderState", "Preparing system audio...");
         }
         break;
     case RecordingPhase::recording:
-        return m_isPaused ? language.text(QStringLiteral("Paused."), QStringLiteral("Пауза."))
-                          : language.text(QStringLiteral("Listening..."), QStringLiteral("Слушаем..."));
+        return m_isPaused ? Translations::in(language).translate("RecorderState", "Paused.")
+                          : Translations::in(language).translate("RecorderState", "Listening...");
     case RecordingPhase::finalizing:
-        return language.text(QStringLiteral("Saving..."), QStringLiteral("Сохраняем..."));
+        return Translations::in(language).translate("RecorderState", "Saving...");
     case RecordingPhase::idle:
         break;
     }
-    return language.text(QStringLiteral("Ready to record."), QStringLiteral("Готово к записи."));
+    return Translations::in(language).translate("RecorderState", "Ready to record.");
 }
 
 } // namespace vell

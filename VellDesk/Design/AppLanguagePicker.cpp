@@ -1,7 +1,7 @@
 #include "Design/AppLanguagePicker.h"
 
-#include "Core/KeyedTextTable.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -48,7 +48,7 @@ SupportedLanguage AppLanguagePicker::shownLanguage(SupportedLanguage current, co
 
 void AppLanguagePicker::refresh()
 {
-    m_label->setText(KeyedTextTable::text(QStringLiteral("settings.language.title"), m_manager.current()));
+    m_label->setText(Translations::in(m_manager.current()).translate("Shell", "App language"));
     const QSignalBlocker blocker(m_combo);
     m_combo->clear();
     for (const SupportedLanguage language : m_languages)

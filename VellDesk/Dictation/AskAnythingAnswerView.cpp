@@ -5,6 +5,7 @@
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHBoxLayout>
@@ -165,13 +166,13 @@ void AskAnythingAnswerView::refresh()
         = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
     symbols::setLabelSymbol(m_stars, QStringLiteral("sparkles"), 18, accent);
     design::setTextTone(m_answerStar, design::TextTone::accent);
-    m_answerTitle->setText(localizedText(QStringLiteral("Answer"), QStringLiteral("Ответ"), language));
+    m_answerTitle->setText(Translations::in(language).translate("AskAnythingAnswerView", "Answer"));
     m_question->setText(m_content.question);
     const bool waiting = m_content.answer.isEmpty() && m_content.isStreaming;
     m_progress->setVisible(waiting);
     m_answer->setVisible(!waiting);
     m_answer->setText(m_content.answer.isEmpty()
-            ? localizedText(QStringLiteral("Thinking..."), QStringLiteral("Думаю..."), language)
+            ? Translations::in(language).translate("AskAnythingAnswerView", "Thinking...")
             : m_content.answer);
     m_copyAnswer->setEnabled(!m_content.answer.isEmpty());
 }

@@ -1,12 +1,12 @@
 #include "Dictation/DictationDictionaryView.h"
 
-#include "Core/KeyedTextTable.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationPageStyle.h"
 #include "Dictation/DictionaryWordsList.h"
 #include "Dictation/DictionaryWordsModel.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -175,9 +175,9 @@ DictationDictionaryView::DictationDictionaryView(
     updateAddButton();
 }
 
-QString DictationDictionaryView::text(const char* key) const
+QString DictationDictionaryView::text(const char* source) const
 {
-    return KeyedTextTable::text(QString::fromLatin1(key), m_language.current());
+    return Translations::in(m_language.current()).translate("Dictation", source);
 }
 
 std::vector<DictionaryWord> DictationDictionaryView::filteredWords() const
@@ -219,9 +219,8 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
     font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     badge->setFont(font);
     ui::setStyleRole(badge, QStringLiteral("dictionary-badge"));
-    badge->setText(KeyedTextTable::text(
-        QString::fromLatin1(replacement ? "dictation.dictionary.badge.replace" : "dictation.dictionary.badge.bias"),
-        m_language.current()));
+    badge->setText(
+        text(replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS")));
     return badge;
 }
 
@@ -236,22 +235,25 @@ void DictationDictionaryView::removeRow(int row)
 
 void DictationDictionaryView::retranslate()
 {
-    m_title->setText(text("dictation.dictionary.title"));
-    m_description->setText(text("dictation.dictionary.description"));
-    m_biasLegend->setText(text("dictation.dictionary.legend.bias"));
-    m_replaceLegend->setText(text("dictation.dictionary.legend.replace"));
-    m_biasLegendBadge->setText(text("dictation.dictionary.badge.bias"));
-    m_replaceLegendBadge->setText(text("dictation.dictionary.badge.replace"));
-    m_wordField->setPlaceholderText(text("dictation.dictionary.wordPlaceholder"));
-    m_replacementField->setPlaceholderText(text("dictation.dictionary.replacementPlaceholder"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Dictation", "Dictionary")));
+    m_description->setText(text(QT_TRANSLATE_NOOP("Dictation",
+        "Each entry biases the recognizer toward your spelling. Add an optional replacement to also auto-correct a "
+        "known misspelling after transcription.")));
+    m_biasLegend->setText(text(QT_TRANSLATE_NOOP("Dictation", "Word boosts recognition")));
+    m_replaceLegend->setText(text(QT_TRANSLATE_NOOP("Dictation", "Auto-corrects to replacement")));
+    m_biasLegendBadge->setText(text(QT_TRANSLATE_NOOP("Dictation", "BIAS")));
+    m_replaceLegendBadge->setText(text(QT_TRANSLATE_NOOP("Dictation", "REPLACE")));
+    m_wordField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Word or phrase...")));
+    m_replacementField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Replace with... (optional)")));
     // Each field is wide enough for its whole placeholder, the frame and the
     // text margins beside it.
     for (QLineEdit* field : { m_wordField, m_replacementField })
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 20);
-    m_addButton->setText(text("dictation.dictionary.add"));
-    m_hint->setText(text("dictation.dictionary.hint"));
-    m_searchField->setPlaceholderText(text("dictation.dictionary.searchPlaceholder"));
-    m_list->setRemoveHelp(text("dictation.dictionary.remove"));
+    m_addButton->setText(text(QT_TRANSLATE_NOOP("Dictation", "Add")));
+    m_hint->setText(
+        text(QT_TRANSLATE_NOOP("Dictation", "Leave the right field empty to add a vocabulary booster only.")));
+    m_searchField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Search dictionary...")));
+    m_list->setRemoveHelp(text(QT_TRANSLATE_NOOP("Dictation", "Remove word")));
     rebuild();
 }
 
@@ -259,10 +261,15 @@ void DictationDictionaryView::rebuild()
 {
     const std::size_t count = m_store.words().size();
     m_warning->setVisible(count >= kWarnAboveCount);
-    m_warningText->setText(QString::number(count) + text("dictation.dictionary.warning"));
+    m_warningText->setText(QString::number(count)
+        + text(QT_TRANSLATE_NOOP("Dictation",
+            " entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries "
+            "focused on words that genuinely get misheard.")));
     m_searchRow->setVisible(count > 0);
     if (const auto& kept = m_store.unreadableFile())
-        m_unreadableNotice->setText(text("dictation.dictionary.unreadable").arg(*kept));
+        m_unreadableNotice->setText(
+            text(QT_TRANSLATE_NOOP("Dictation", "The dictionary file could not be read. It was kept as %1."))
+                .arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
     std::vector<DictionaryWordRow> rows;
@@ -273,13 +280,14 @@ void DictationDictionaryView::rebuild()
     m_emptyState->setVisible(empty);
     m_list->setVisible(!empty);
     if (count == 0) {
-        m_emptyState->setTitle(text("dictation.dictionary.empty.title"));
+        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Words Yet")));
         m_emptyState->setIconName(QStringLiteral("book"));
-        m_emptyState->setDescription(text("dictation.dictionary.empty.description"));
+        m_emptyState->setDescription(text(
+            QT_TRANSLATE_NOOP("Dictation", "Add words dictation often misspells — names, acronyms, technical terms.")));
     } else if (empty) {
-        m_emptyState->setTitle(text("dictation.dictionary.noResults.title"));
+        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Results")));
         m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
-        m_emptyState->setDescription(text("dictation.dictionary.noResults.description"));
+        m_emptyState->setDescription(text(QT_TRANSLATE_NOOP("Dictation", "No words match your search.")));
     }
 }
 

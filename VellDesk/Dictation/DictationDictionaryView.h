@@ -42,7 +42,7 @@ private:
     void updateAddButton();
     void removeRow(int row);
     QLabel* makeBadge(bool replacement, QWidget* parent) const;
-    QString text(const char* key) const;
+    QString text(const char* source) const;
 
     DictationDictionaryStore& m_store;
     LanguageManager& m_language;

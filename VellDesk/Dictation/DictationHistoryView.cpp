@@ -2,7 +2,6 @@
 
 #include "Core/ClipboardWriter.h"
 #include "Core/Detached.h"
-#include "Core/KeyedTextTable.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationHistoryList.h"
 #include "Dictation/DictationHistoryPresenter.h"
@@ -11,6 +10,7 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -26,6 +26,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 namespace vell {
 
@@ -129,9 +130,9 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     retranslate();
 }
 
-QString DictationHistoryView::text(const char* key) const
+QString DictationHistoryView::text(const char* source) const
 {
-    return KeyedTextTable::text(QString::fromLatin1(key), m_language.current());
+    return Translations::in(m_language.current()).translate("Dictation", source);
 }
 
 std::vector<DictationHistoryEntry> DictationHistoryView::filteredEntries() const
@@ -159,9 +160,9 @@ std::vector<DictationHistoryView::DayGroup> DictationHistoryView::groups() const
         if (out.empty() || out.back().date != day) {
             QString label;
             if (day == today)
-                label = text("dictation.history.today");
+                label = text(QT_TRANSLATE_NOOP("Dictation", "Today"));
             else if (day == today.addDays(-1))
-                label = text("dictation.history.yesterday");
+                label = text(QT_TRANSLATE_NOOP("Dictation", "Yesterday"));
             else
                 label = design::formatDate(QDateTime(day, QTime(0, 0)), design::DateStyle::longStyle,
                     design::DateStyle::none, m_language.current());
@@ -184,19 +185,23 @@ QString DictationHistoryView::formatTotalWords(std::int64_t words)
 QString DictationHistoryView::countLine() const
 {
     const std::size_t count = m_store.entries().size();
-    QString line = text(count == 1 ? "dictation.history.count.one" : "dictation.history.count.other");
-    return line.replace(QStringLiteral("%n"), QString::number(count));
+    // English has a singular of its own.
+    const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Dictation", "%n dictation")
+                                    : QT_TRANSLATE_N_NOOP("Dictation", "%n dictations");
+    const int n = static_cast<int>(std::min<std::size_t>(count, std::numeric_limits<int>::max()));
+    return Translations::in(m_language.current()).translate("Dictation", source, nullptr, n);
 }
 
 void DictationHistoryView::retranslate()
 {
-    m_title->setText(text("dictation.history.title"));
-    m_statLabels[0]->setText(text("dictation.history.stat.totalWords"));
-    m_statLabels[1]->setText(text("dictation.history.stat.wpm"));
-    m_statLabels[2]->setText(text("dictation.history.stat.dayStreak"));
-    m_clearAll->setText(text("dictation.history.clearAll"));
-    m_searchField->setPlaceholderText(text("dictation.history.searchPlaceholder"));
-    m_rowsList->setButtonHelp(text("dictation.history.copy"), text("dictation.history.delete"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Dictation", "Dictation History")));
+    m_statLabels[0]->setText(text(QT_TRANSLATE_NOOP("Dictation", "total words")));
+    m_statLabels[1]->setText(text(QT_TRANSLATE_NOOP("Dictation", "wpm")));
+    m_statLabels[2]->setText(text(QT_TRANSLATE_NOOP("Dictation", "day streak")));
+    m_clearAll->setText(text(QT_TRANSLATE_NOOP("Dictation", "Clear All")));
+    m_searchField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Search dictations...")));
+    m_rowsList->setButtonHelp(
+        text(QT_TRANSLATE_NOOP("Dictation", "Copy to clipboard")), text(QT_TRANSLATE_NOOP("Dictation", "Delete")));
     rebuild();
 }
 
@@ -209,7 +214,9 @@ void DictationHistoryView::rebuild()
     m_clearAll->setVisible(!m_store.entries().empty());
     // A history that could not be read is not an empty one: say where it is.
     if (const auto& kept = m_store.unreadableFile())
-        m_unreadableNotice->setText(text("dictation.history.unreadable").arg(*kept));
+        m_unreadableNotice->setText(
+            text(QT_TRANSLATE_NOOP("Dictation", "The dictation history file could not be read. It was kept as %1."))
+                .arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
     std::vector<DictationHistoryRow> rows;
@@ -224,13 +231,14 @@ void DictationHistoryView::rebuild()
     m_emptyState->setVisible(empty);
     m_rowsList->setVisible(!empty);
     if (m_searchField->text().isEmpty()) {
-        m_emptyState->setTitle(text("dictation.history.empty.title"));
+        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Dictations Yet")));
         m_emptyState->setIconName(QStringLiteral("mic"));
-        m_emptyState->setDescription(text("dictation.history.empty.description"));
+        m_emptyState->setDescription(text(QT_TRANSLATE_NOOP(
+            "Dictation", "Press your dictation hotkey to start. Your transcriptions will appear here.")));
     } else {
-        m_emptyState->setTitle(text("dictation.history.noResults.title"));
+        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Results")));
         m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
-        m_emptyState->setDescription(text("dictation.history.noResults.description"));
+        m_emptyState->setDescription(text(QT_TRANSLATE_NOOP("Dictation", "No dictations match your search.")));
     }
 }
 

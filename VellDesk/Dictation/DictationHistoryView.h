@@ -59,7 +59,7 @@ private:
     void copyRow(int row);
     void deleteRow(int row);
     void clearAll();
-    QString text(const char* key) const;
+    QString text(const char* source) const;
 
     DictationHistoryStore& m_store;
     LanguageManager& m_language;

@@ -1,5 +1,6 @@
 #include "Dictation/DictationHotkey.h"
 
+#include "Foundation/Text/Translations.h"
 #include "Platform/KeyEventMonitor.h"
 
 namespace vell {
@@ -9,18 +10,20 @@ namespace {
 struct HotkeyTexts {
     const char* raw;
     const char* label;
-    const char* displayRu;
-    const char* shortEn;
-    const char* shortRu;
+    const char* shortLabel;
 };
 
 // Option is Alt and Command is Super on this system's keyboards.
 constexpr HotkeyTexts kTexts[] = {
-    { "right_option", "Right Alt", "Правый Alt", "Alt (Right)", "Alt справа" },
-    { "left_option", "Left Alt", "Левый Alt", "Alt (Left)", "Alt слева" },
-    { "right_command", "Right Super", "Правый Super", "Super (Right)", "Super справа" },
-    { "fn", "Fn (Globe)", "Fn (Глобус)", "Fn", "Fn" },
-    { "control_option", "Control + Alt", "Control + Alt", "Ctrl+Alt", "Ctrl+Alt" },
+    { "right_option", QT_TRANSLATE_NOOP("DictationHotkey", "Right Alt"),
+        QT_TRANSLATE_NOOP("DictationHotkey", "Alt (Right)") },
+    { "left_option", QT_TRANSLATE_NOOP("DictationHotkey", "Left Alt"),
+        QT_TRANSLATE_NOOP("DictationHotkey", "Alt (Left)") },
+    { "right_command", QT_TRANSLATE_NOOP("DictationHotkey", "Right Super"),
+        QT_TRANSLATE_NOOP("DictationHotkey", "Super (Right)") },
+    { "fn", QT_TRANSLATE_NOOP("DictationHotkey", "Fn (Globe)"), QT_TRANSLATE_NOOP("DictationHotkey", "Fn") },
+    { "control_option", QT_TRANSLATE_NOOP("DictationHotkey", "Control + Alt"),
+        QT_TRANSLATE_NOOP("DictationHotkey", "Ctrl+Alt") },
 };
 
 const HotkeyTexts* textsOf(const QString& raw)
@@ -128,7 +131,7 @@ QString hotkeyDisplayName(const QString& rawValue, SupportedLanguage language)
     const HotkeyTexts* texts = textsOf(rawValue);
     if (!texts)
         return rawValue;
-    return language.text(QString::fromUtf8(texts->label), QString::fromUtf8(texts->displayRu));
+    return Translations::in(language).translate("DictationHotkey", texts->label);
 }
 
 QString hotkeyShortLabel(const QString& rawValue, SupportedLanguage language)
@@ -136,7 +139,7 @@ QString hotkeyShortLabel(const QString& rawValue, SupportedLanguage language)
     const HotkeyTexts* texts = textsOf(rawValue);
     if (!texts)
         return rawValue;
-    return language.text(QString::fromUtf8(texts->shortEn), QString::fromUtf8(texts->shortRu));
+    return Translations::in(language).translate("DictationHotkey", texts->shortLabel);
 }
 
 } // namespace vell

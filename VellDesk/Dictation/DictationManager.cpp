@@ -1,4 +1,5 @@
 #include "Dictation/DictationManagerInternal.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
@@ -589,11 +590,10 @@ void DictationManager::attachStores(Stores stores)
         return;
     qCInfo(dictationlog::manager()).noquote()
         << QStringLiteral("Kept %1 dictation(s) left unfinished by the last session").arg(kept);
-    setError(localizedText(QStringLiteral("The last dictation was not finished when VellDesk closed. Its words are in "
-                                          "the dictation history and in a recovery copy on this computer."),
-        QStringLiteral("Последняя диктовка не завершилась до закрытия VellDesk. Её текст есть в истории диктовок и в "
-                       "резервной копии на этом компьютере."),
-        m_language.current()));
+    setError(Translations::in(m_language.current())
+                 .translate("DictationManager",
+                     "The last dictation was not finished when VellDesk closed. Its words are in the dictation history "
+                     "and in a recovery copy on this computer."));
 }
 
 QCoro::Task<void> DictationManager::cancel(bool keepText, std::optional<QString> failure)

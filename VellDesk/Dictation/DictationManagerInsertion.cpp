@@ -1,6 +1,7 @@
 // Translating a finished dictation and inserting the text into the focused field.
 
 #include "Dictation/DictationManagerInternal.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
@@ -110,11 +111,10 @@ QCoro::Task<void> DictationManager::insertFinalText(
         message = file ? insertionFailureMessage(failure.localizedDescription(), m_language.current())
                        : UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (const std::exception& failure) {
-        message = file ? localizedText(QStringLiteral("We couldn't insert the dictated text into the current app. A "
-                                                      "recovery copy was kept on this computer."),
-                      QStringLiteral("Не удалось вставить продиктованный текст в текущее приложение. Резервная "
-                                     "копия сохранена на этом компьютере."),
-                      m_language.current())
+        message = file ? Translations::in(m_language.current())
+                             .translate("DictationManagerInsertion",
+                                 "We couldn't insert the dictated text into the current app. A recovery copy was kept "
+                                 "on this computer.")
                        : UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (...) {
         message = UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation);

@@ -1,6 +1,7 @@
 // Starting a dictation: the session, the microphone and the live transcript.
 
 #include "Dictation/DictationManagerInternal.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
@@ -47,11 +48,10 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_instrumentation = DictationInstrumentation::shared().startSession();
     auto instrumentation = m_instrumentation;
     if (!m_platform.isMicrophoneAuthorised()) {
-        setError(localizedText(QStringLiteral("Microphone permission denied. Open system settings -> Privacy & "
-                                              "Security -> Microphone and enable VellDesk."),
-            QStringLiteral("Нет доступа к микрофону. Открой системные настройки -> Конфиденциальность и "
-                           "безопасность -> Микрофон и включи VellDesk."),
-            m_language.current()));
+        setError(Translations::in(m_language.current())
+                     .translate("DictationManagerStart",
+                         "Microphone permission denied. Open system settings -> Privacy & Security -> Microphone and "
+                         "enable VellDesk."));
         instrumentation->fail(DictationInstrumentationError::microphoneDenied(),
             { { QStringLiteral("stage"), QStringLiteral("permission") } });
         m_instrumentation.reset();

@@ -1,6 +1,6 @@
 #include "Dictation/DictationMessageBoxPresenter.h"
 
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QMessageBox>
@@ -10,15 +10,14 @@ namespace vell {
 
 QCoro::Task<bool> DictationMessageBoxPresenter::confirmClearHistory(int count)
 {
-    QString message = KeyedTextTable::text(QStringLiteral("dictation.history.clearConfirm.message"));
-    message.replace(QStringLiteral("%n"), QString::number(count));
-    auto* box = new QMessageBox(QMessageBox::Warning,
-        KeyedTextTable::text(QStringLiteral("dictation.history.clearConfirm.title")), message, QMessageBox::NoButton,
-        m_window);
+    const QString message = Translations::translate("Dictation",
+        "This deletes all %n dictations from this computer and from your account. This cannot be undone.", nullptr,
+        count);
+    auto* box = new QMessageBox(QMessageBox::Warning, Translations::translate("Dictation", "Clear all dictations?"),
+        message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
-    QPushButton* yes = box->addButton(
-        KeyedTextTable::text(QStringLiteral("dictation.history.clearConfirm.confirm")), QMessageBox::DestructiveRole);
-    box->addButton(KeyedTextTable::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+    QPushButton* yes = box->addButton(Translations::translate("Dictation", "Clear All"), QMessageBox::DestructiveRole);
+    box->addButton(Translations::translate("Dictation", "Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == yes;

@@ -5,6 +5,7 @@
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QFontDatabase>
@@ -82,16 +83,10 @@ protected:
 
 QString accessibilityRestartHint(SupportedLanguage language)
 {
-    return language.text(QStringLiteral("VellDesk is enabled in system settings - restart so the system applies the "
-                                        "permission to this running app.")
-            + QLatin1Char(' ')
-            + QStringLiteral("If VellDesk appears more than once in the list, keep only the installed copy enabled and "
-                             "remove old rows with the minus button."),
-        QStringLiteral("VellDesk включен в системных настройках - перезапусти приложение, чтобы система применила "
-                       "разрешение к текущему процессу.")
-            + QLatin1Char(' ')
-            + QStringLiteral("Если VellDesk показан в списке несколько раз, оставь включенной только установленную "
-                             "копию и удали старые строки кнопкой минус."));
+    return Translations::in(language).translate("DictationOverlayView",
+        "VellDesk is enabled in system settings - restart so the system applies the permission to this running app. "
+        "If VellDesk appears more than once in the list, keep only the installed copy enabled and remove old rows "
+        "with the minus button.");
 }
 
 DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
@@ -292,9 +287,8 @@ void DictationOverlayView::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const bool failed = m_content.error.has_value();
-    m_stateLabel->setText(failed
-            ? localizedText(QStringLiteral("Dictation Error"), QStringLiteral("Ошибка диктовки"), language)
-            : dictationStateLabel(m_content.state, language));
+    m_stateLabel->setText(failed ? Translations::in(language).translate("DictationOverlayView", "Dictation Error")
+                                 : dictationStateLabel(m_content.state, language));
     m_interim->setText(interimText(m_content.interimTranscript));
     m_interim->setVisible(!failed && !m_content.interimTranscript.isEmpty());
     m_message->setText(m_content.error.value_or(QString()));
@@ -303,7 +297,7 @@ void DictationOverlayView::refresh()
     const bool listening = m_content.state == State::listening && !failed;
     m_time->setText(elapsedText(m_content.dictationDuration));
     m_time->setVisible(listening);
-    m_badge->setText(localizedText(QStringLiteral("Hands-free"), QStringLiteral("Режим без рук"), language));
+    m_badge->setText(Translations::in(language).translate("DictationOverlayView", "Hands-free"));
     m_badge->setVisible(m_content.isHandsFree && !failed);
     if (listening && m_pulse->state() != QAbstractAnimation::Running) {
         m_pulse->setDirection(QAbstractAnimation::Forward);

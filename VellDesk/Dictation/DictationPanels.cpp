@@ -8,6 +8,7 @@
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/DictationTexts.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Platform/DesktopNotifier.h"
 
 #include <QApplication>
@@ -131,8 +132,7 @@ void DictationPanels::noticeError()
     const QWidget* active = QApplication::activeWindow();
     if (active && !active->testAttribute(Qt::WA_ShowWithoutActivating))
         return;
-    const QString title
-        = localizedText(QStringLiteral("Dictation Error"), QStringLiteral("Ошибка диктовки"), m_language.current());
+    const QString title = Translations::in(m_language.current()).translate("DictationPanels", "Dictation Error");
     if (m_notifier->notify(title, *error))
         m_manager.clearError();
 }

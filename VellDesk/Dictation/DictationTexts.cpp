@@ -1,5 +1,6 @@
 #include "Dictation/DictationTexts.h"
 
+#include "Foundation/Text/Translations.h"
 #include "Realtime/ProviderError.h"
 
 namespace vell {
@@ -14,15 +15,15 @@ QString dictationStateLabel(DictationEngine::State state, SupportedLanguage lang
     using State = DictationEngine::State;
     switch (state) {
     case State::idle:
-        return language.text(QStringLiteral("Ready"), QStringLiteral("Готово"));
+        return Translations::in(language).translate("DictationTexts", "Ready");
     case State::connecting:
-        return language.text(QStringLiteral("Connecting..."), QStringLiteral("Подключаемся..."));
+        return Translations::in(language).translate("DictationTexts", "Connecting...");
     case State::listening:
-        return language.text(QStringLiteral("Listening..."), QStringLiteral("Слушаем..."));
+        return Translations::in(language).translate("DictationTexts", "Listening...");
     case State::processing:
-        return language.text(QStringLiteral("Processing..."), QStringLiteral("Обрабатываем..."));
+        return Translations::in(language).translate("DictationTexts", "Processing...");
     case State::inserting:
-        return language.text(QStringLiteral("Inserting..."), QStringLiteral("Вставляем..."));
+        return Translations::in(language).translate("DictationTexts", "Inserting...");
     }
     return {};
 }
@@ -30,44 +31,42 @@ QString dictationStateLabel(DictationEngine::State state, SupportedLanguage lang
 QString insertionFailureMessage(const QString& failure, SupportedLanguage language)
 {
     return failure + QLatin1Char(' ')
-        + language.text(QStringLiteral("A recovery copy was kept on this computer."),
-            QStringLiteral("Резервная копия сохранена на этом компьютере."));
+        + Translations::in(language).translate("DictationTexts", "A recovery copy was kept on this computer.");
 }
 
 QString providerErrorMessage(const ProviderError& error, SupportedLanguage language)
 {
     using Kind = ProviderError::Kind;
-    const QString interrupted = language.text(QStringLiteral("Live transcription was interrupted. Try again."),
-        QStringLiteral("Потоковое распознавание прервалось. Попробуй ещё раз."));
+    const QString interrupted
+        = Translations::in(language).translate("DictationTexts", "Live transcription was interrupted. Try again.");
     switch (error.kind()) {
     case Kind::authError:
-        return language.text(QStringLiteral("Authentication with the transcription service failed. Please try again."),
-            QStringLiteral("Не удалось авторизоваться в сервисе распознавания речи. Попробуй ещё раз."));
+        return Translations::in(language).translate(
+            "DictationTexts", "Authentication with the transcription service failed. Please try again.");
     case Kind::rateLimited:
-        return language.text(QStringLiteral("Dictation service is busy. Please wait a moment and try again."),
-            QStringLiteral("Сервис диктовки перегружен. Подожди немного и попробуй ещё раз."));
+        return Translations::in(language).translate(
+            "DictationTexts", "Dictation service is busy. Please wait a moment and try again.");
     case Kind::unsupportedModel:
-        return language.text(QStringLiteral("Dictation model ") + error.text() + QStringLiteral(" is not supported."),
-            QStringLiteral("Модель диктовки ") + error.text() + QStringLiteral(" не поддерживается."));
+        return Translations::in(language)
+            .translate("DictationTexts", "Dictation model %1 is not supported.")
+            .arg(error.text());
     case Kind::transcriberInternal:
         if (error.text().isEmpty())
-            return language.text(QStringLiteral("The transcription service returned an error. Please try again."),
-                QStringLiteral("Сервис распознавания речи вернул ошибку. Попробуй ещё раз."));
-        return language.text(QStringLiteral("Transcription error: ") + error.text(),
-            QStringLiteral("Ошибка распознавания речи: ") + error.text());
+            return Translations::in(language).translate(
+                "DictationTexts", "The transcription service returned an error. Please try again.");
+        return Translations::in(language).translate("DictationTexts", "Transcription error: %1").arg(error.text());
     case Kind::malformedFrame:
     case Kind::chunkSizeExceeded:
     case Kind::commitThrottled:
         return interrupted;
     case Kind::quotaExceeded:
-        return language.text(QStringLiteral("Dictation quota exceeded. Please try again later."),
-            QStringLiteral("Лимит диктовки исчерпан. Попробуй позже."));
+        return Translations::in(language).translate(
+            "DictationTexts", "Dictation quota exceeded. Please try again later.");
     case Kind::insufficientAudioActivity:
-        return language.text(QStringLiteral("Hold the hotkey and speak clearly to dictate."),
-            QStringLiteral("Удерживай клавишу диктовки и говори чётко."));
+        return Translations::in(language).translate("DictationTexts", "Hold the hotkey and speak clearly to dictate.");
     case Kind::sessionTimeLimitExceeded:
-        return language.text(QStringLiteral("Dictation session time limit reached. Please start a new session."),
-            QStringLiteral("Время сессии диктовки закончилось. Начни новую сессию."));
+        return Translations::in(language).translate(
+            "DictationTexts", "Dictation session time limit reached. Please start a new session.");
     }
     return interrupted;
 }

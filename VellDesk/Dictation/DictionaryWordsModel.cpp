@@ -1,7 +1,7 @@
 #include "Dictation/DictionaryWordsModel.h"
 
-#include "Core/KeyedTextTable.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
@@ -35,9 +35,9 @@ QVariant DictionaryWordsModel::data(const QModelIndex& index, int role) const
     case kIsReplacementRole:
         return replacement;
     case kBadgeRole:
-        return KeyedTextTable::text(
-            QString::fromLatin1(replacement ? "dictation.dictionary.badge.replace" : "dictation.dictionary.badge.bias"),
-            m_language.current());
+        return Translations::in(m_language.current())
+            .translate("Dictation",
+                replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS"));
     case Qt::AccessibleTextRole: {
         QString spoken = QString::fromStdString(word->word);
         if (replacement)

@@ -15,7 +15,7 @@ namespace vell {
 QCoro::Task<std::optional<QString>> InboxDialogPresenter::chooseUploadFile(QWidget* context)
 {
     QWidget* window = context ? context->window() : nullptr;
-    auto* dialog = new QFileDialog(window, inboxText("picker.title"));
+    auto* dialog = new QFileDialog(window, inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload File")));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(inboxUploadNameFilters());
@@ -25,11 +25,13 @@ QCoro::Task<std::optional<QString>> InboxDialogPresenter::chooseUploadFile(QWidg
 QCoro::Task<bool> InboxDialogPresenter::confirmDeleteItem(QWidget* context)
 {
     QWidget* window = context ? context->window() : nullptr;
-    auto* box = new QMessageBox(QMessageBox::Warning, inboxText("item.confirmDelete.title"),
-        inboxText("item.confirmDelete.message"), QMessageBox::NoButton, window);
+    auto* box = new QMessageBox(QMessageBox::Warning, inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete this item?")),
+        inboxText(QT_TRANSLATE_NOOP("Inbox", "The item and its summary are deleted for good. This cannot be undone.")),
+        QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
-    QPushButton* confirm = box->addButton(inboxText("item.confirmDelete.confirm"), QMessageBox::DestructiveRole);
-    box->addButton(inboxText("item.confirmDelete.cancel"), QMessageBox::RejectRole);
+    QPushButton* confirm
+        = box->addButton(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete")), QMessageBox::DestructiveRole);
+    box->addButton(inboxText(QT_TRANSLATE_NOOP("Inbox", "Cancel")), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == confirm;

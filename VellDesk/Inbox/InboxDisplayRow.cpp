@@ -41,11 +41,11 @@ QString InboxDisplayRow::displayTitle(const InboxRow& row, SupportedLanguage lan
         return trimmed;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        return inboxText("row.untitled.recording", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Recording"), language);
     case InboxSourceKind::item:
-        return inboxText("row.untitled.item", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Material"), language);
     case InboxSourceKind::chat:
-        return inboxText("row.untitled.chat", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell"), language);
     }
     return {};
 }
@@ -55,7 +55,7 @@ std::optional<QString> InboxDisplayRow::localizedSublabel(const InboxRow& row, S
     if (!row.sublabel)
         return std::nullopt;
     if (row.sourceKind == InboxSourceKind::chat && *row.sublabel == "Agent thread")
-        return inboxText("row.agentThread", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Agent thread"), language);
     return QString::fromStdString(*row.sublabel);
 }
 
@@ -69,13 +69,13 @@ QString InboxDisplayRow::metadataText(const InboxRow& row, SupportedLanguage lan
     QStringList pieces;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        pieces.push_back(inboxText("row.source.recording", language));
+        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Recording"), language));
         break;
     case InboxSourceKind::item:
-        pieces.push_back(inboxText("row.source.item", language));
+        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Material"), language));
         break;
     case InboxSourceKind::chat:
-        pieces.push_back(inboxText("row.source.chat", language));
+        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Vell"), language));
         break;
     }
     if (auto sublabel = localizedSublabel(row, language))
@@ -94,13 +94,13 @@ std::optional<QString> InboxDisplayRow::statusText(const InboxRow& row, Supporte
     case InboxStatus::ready:
         return std::nullopt;
     case InboxStatus::processing:
-        return inboxText("row.status.processing", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Processing"), language);
     case InboxStatus::needsInput:
-        return inboxText("row.status.needsInput", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Needs Input"), language);
     case InboxStatus::failed:
-        return inboxText("row.status.failed", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Failed"), language);
     case InboxStatus::archived:
-        return inboxText("row.status.archived", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Archived"), language);
     }
     return std::nullopt;
 }

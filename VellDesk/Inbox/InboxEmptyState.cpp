@@ -25,16 +25,21 @@ struct EmptyWording {
 EmptyWording wordingFor(const std::optional<InboxSourceKind>& kind)
 {
     if (!kind)
-        return { "tray.full", "empty.all.title", "empty.all.subtitle" };
+        return { "tray.full", QT_TRANSLATE_NOOP("Inbox", "Inbox Is Empty"),
+            QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link, or ask Vell to work.") };
     switch (*kind) {
     case InboxSourceKind::recording:
-        return { "waveform", "empty.recording.title", "empty.recording.subtitle" };
+        return { "waveform", QT_TRANSLATE_NOOP("Inbox", "No Recordings Yet"),
+            QT_TRANSLATE_NOOP("Inbox", "Record now or import audio/video.") };
     case InboxSourceKind::item:
-        return { "doc.text", "empty.item.title", "empty.item.subtitle" };
+        return { "doc.text", QT_TRANSLATE_NOOP("Inbox", "No Materials Yet"),
+            QT_TRANSLATE_NOOP("Inbox", "Upload a file or paste a link/text.") };
     case InboxSourceKind::chat:
-        return { "sparkles", "empty.chat.title", "empty.chat.subtitle" };
+        return { "sparkles", QT_TRANSLATE_NOOP("Inbox", "No Vell Threads Yet"),
+            QT_TRANSLATE_NOOP("Inbox", "Ask Vell to search, remember, plan, or act.") };
     }
-    return { "tray.full", "empty.all.title", "empty.all.subtitle" };
+    return { "tray.full", QT_TRANSLATE_NOOP("Inbox", "Inbox Is Empty"),
+        QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link, or ask Vell to work.") };
 }
 
 } // namespace
@@ -120,11 +125,11 @@ void InboxEmptyState::retranslate()
     QPalette secondary = m_subtitle->palette();
     secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
     m_subtitle->setPalette(secondary);
-    m_record->setText(inboxText("empty.record"));
-    m_upload->setText(inboxText("empty.upload"));
-    m_ask->setText(inboxText("empty.ask"));
-    m_more->setText(inboxText("empty.more"));
-    m_paste->setText(inboxText("empty.paste"));
+    m_record->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Record")));
+    m_upload->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload")));
+    m_ask->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell")));
+    m_more->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "More")));
+    m_paste->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste Link or Text")));
     QWidget::update();
 }
 

@@ -82,9 +82,10 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
 
 void InboxPasteComposer::retranslate()
 {
-    m_heading->setText(inboxText("paste.heading"));
-    m_field->setPlaceholderText(inboxText("paste.placeholder"));
-    m_hint->setText(inboxText("paste.hint"));
+    m_heading->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste link or text")));
+    m_field->setPlaceholderText(
+        inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste a link, note, transcript, or any text...")));
+    m_hint->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste text or a link to continue.")));
     QPalette secondary = m_hint->palette();
     secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
     m_hint->setPalette(secondary);

@@ -1,6 +1,6 @@
 #include "Inbox/InboxText.h"
 
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QColor>
@@ -10,19 +10,19 @@
 
 namespace vell {
 
-QString inboxText(const char* key)
+QString inboxText(const char* source)
 {
-    return KeyedTextTable::text(QStringLiteral("inbox.") + QString::fromLatin1(key));
+    return Translations::translate("Inbox", source);
 }
 
-QString inboxText(const char* key, SupportedLanguage language)
+QString inboxText(const char* source, SupportedLanguage language)
 {
-    return KeyedTextTable::text(QStringLiteral("inbox.") + QString::fromLatin1(key), language);
+    return Translations::in(language).translate("Inbox", source);
 }
 
-QString inboxText(const char* key, const QString& value)
+QString inboxText(const char* source, const QString& value)
 {
-    return inboxText(key).arg(value);
+    return inboxText(source).arg(value);
 }
 
 QIcon inboxIcon(const QString& symbol)

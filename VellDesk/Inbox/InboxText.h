@@ -11,12 +11,12 @@ class QPalette;
 
 namespace vell {
 
-// The inbox's English/Russian texts (resources/strings/inbox.json): for the
-// shared manager's current choice, or for `language`; "%1" is filled with
-// `value` in one pass.
-QString inboxText(const char* key);
-QString inboxText(const char* key, SupportedLanguage language);
-QString inboxText(const char* key, const QString& value);
+// The inbox's texts, from their English sources (written with
+// QT_TRANSLATE_NOOP("Inbox", ...)): for the shared manager's current choice,
+// or for `language`; "%1" is filled with `value` in one pass.
+QString inboxText(const char* source);
+QString inboxText(const char* source, SupportedLanguage language);
+QString inboxText(const char* source, const QString& value);
 
 // The application's own icon for one of the inbox's symbol names.
 QIcon inboxIcon(const QString& symbol);

@@ -49,7 +49,8 @@ QStringList inboxUploadNameFilters()
         filters.push_back(comment + QStringLiteral(" (") + globs.join(u' ') + u')');
     }
     patterns.removeDuplicates();
-    filters.prepend(inboxText("picker.allSupported") + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    filters.prepend(
+        inboxText(QT_TRANSLATE_NOOP("Inbox", "Supported files")) + QStringLiteral(" (") + patterns.join(u' ') + u')');
     return filters;
 }
 

@@ -44,7 +44,7 @@ InboxUploadStatusRow::InboxUploadStatusRow(QWidget* parent)
     m_progress->hide();
     texts->addWidget(m_progress);
     layout->addLayout(texts, 1);
-    setAccessibleName(inboxText("status.label"));
+    setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload status")));
     restyle();
 }
 
@@ -53,7 +53,7 @@ void InboxUploadStatusRow::setState(const QString& message, bool isWorking, bool
     m_message->setText(message);
     m_isWorking = isWorking;
     m_isError = isError;
-    setAccessibleName(inboxText("status.label"));
+    setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload status")));
     setAccessibleDescription(message);
     restyle();
 }

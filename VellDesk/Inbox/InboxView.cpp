@@ -5,6 +5,7 @@
 #include "Design/DownScrollArea.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Inbox/InboxCreateAction.h"
 #include "Inbox/InboxEmptyState.h"
 #include "Inbox/InboxPasteComposer.h"
@@ -337,21 +338,24 @@ QWidget* InboxView::buildCreatePanel()
 
 void InboxView::retranslate()
 {
-    m_createMenu->setToolTip(inboxText("add"));
-    m_createMenu->setAccessibleName(inboxText("newItem"));
-    const char* menuKeys[] = { "menu.record", "menu.upload", "menu.paste", "menu.ask" };
+    m_createMenu->setToolTip(inboxText(QT_TRANSLATE_NOOP("Inbox", "Add to Inbox")));
+    m_createMenu->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "New inbox item")));
+    const char* menuKeys[] = { QT_TRANSLATE_NOOP("Inbox", "Record Now"), QT_TRANSLATE_NOOP("Inbox", "Upload File"),
+        QT_TRANSLATE_NOOP("Inbox", "Paste Link or Text"), QT_TRANSLATE_NOOP("Inbox", "Ask Vell") };
     const QList<QAction*> actions = m_createMenu->menu()->actions();
     for (int i = 0; i < 4; ++i)
         actions[i]->setText(inboxText(menuKeys[i]));
-    const char* segmentKeys[] = { "filter.all", "filter.recordings", "filter.materials", "filter.chats" };
+    const QString segmentTexts[] = { inboxText(QT_TRANSLATE_NOOP("Inbox", "All")),
+        inboxText(QT_TRANSLATE_NOOP("Inbox", "Recordings")), inboxText(QT_TRANSLATE_NOOP("Inbox", "Materials")),
+        Translations::translate("Inbox", "Ask Vell", "the filter of assistant threads") };
     for (int i = 0; i < 4; ++i) {
         QPushButton* segment = m_segments[static_cast<std::size_t>(i)];
-        segment->setText(inboxText(segmentKeys[i]));
+        segment->setText(segmentTexts[i]);
         // No wider than its label needs (a push button's own minimum is a
         // fixed 80 px), so four fit a narrow column without cutting one.
         segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 16);
     }
-    m_segments.front()->parentWidget()->setAccessibleName(inboxText("filter.label"));
+    m_segments.front()->parentWidget()->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Source")));
     m_empty->retranslate();
     if (m_composer)
         m_composer->retranslate();
@@ -369,8 +373,10 @@ void InboxView::render()
             }
         }
     }
-    m_title->setText(folder ? QString::fromStdString(folder->name) : inboxText("title"));
-    m_subtitle->setText(inboxText(folder ? "subtitle.folder" : "subtitle.all"));
+    m_title->setText(folder ? QString::fromStdString(folder->name) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Inbox")));
+    m_subtitle->setText(
+        inboxText(folder ? QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in this folder")
+                         : QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in one place")));
     QPalette secondary = m_subtitle->palette();
     secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
     m_subtitle->setPalette(secondary);
@@ -459,16 +465,19 @@ void InboxView::renderDetail()
     }
     if (!key && m_createPanel) {
         const QColor accent = inboxAccentColor(palette());
-        m_createTitle->setText(inboxText("add"));
-        m_createSubtitle->setText(inboxText("create.subtitle"));
+        m_createTitle->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Add to Inbox")));
+        m_createSubtitle->setText(
+            inboxText(QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link or text, or ask Vell to work.")));
         QPalette secondary = m_createSubtitle->palette();
         secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
         m_createSubtitle->setPalette(secondary);
         static_cast<IconTile*>(m_createIcon)->fill = QColor(accent.red(), accent.green(), accent.blue(), 26);
         m_createIcon->setPixmap(tintedInboxIcon(QStringLiteral("tray.full"), accent, 24));
-        const char* tileKeys[][2]
-            = { { "tile.record", "tile.record.subtitle" }, { "tile.upload", "tile.upload.subtitle" },
-                  { "tile.paste", "tile.paste.subtitle" }, { "tile.ask", "tile.ask.subtitle" } };
+        const char* tileKeys[][2] = { { QT_TRANSLATE_NOOP("Inbox", "Record"),
+                                          QT_TRANSLATE_NOOP("Inbox", "Microphone and system audio") },
+            { QT_TRANSLATE_NOOP("Inbox", "Upload File"), QT_TRANSLATE_NOOP("Inbox", "Audio, video, PDF, DOCX, TXT") },
+            { QT_TRANSLATE_NOOP("Inbox", "Paste"), QT_TRANSLATE_NOOP("Inbox", "Link, note, or long text") },
+            { QT_TRANSLATE_NOOP("Inbox", "Ask Vell"), QT_TRANSLATE_NOOP("Inbox", "Search, remember, plan, or act") } };
         for (std::size_t i = 0; i < m_tiles.size(); ++i)
             m_tiles[i]->setTexts(inboxText(tileKeys[i][0]), inboxText(tileKeys[i][1]));
         m_tiles.front()->setAccent(accent);
@@ -478,7 +487,7 @@ void InboxView::renderDetail()
             std::optional<QString> progress;
             if (const auto& sent = m_model->uploadProgress(); sent && sent->total > 0) {
                 const QLocale locale = LanguageManager::shared().locale();
-                progress = inboxText("upload.progress")
+                progress = inboxText(QT_TRANSLATE_NOOP("Inbox", "%1 of %2 sent"))
                                .arg(locale.formattedDataSize(sent->sent), locale.formattedDataSize(sent->total));
             }
             m_uploadStatus->setProgress(progress);
@@ -490,8 +499,9 @@ void InboxView::renderDetail()
         m_composer->setVisible(pasting);
         if (pasting) {
             const QString& draft = m_model->draft();
-            m_composer->setInputs(
-                draft, m_model->isAdding(), inboxText(looksLikeLink(draft) ? "save.link" : "save.text"));
+            m_composer->setInputs(draft, m_model->isAdding(),
+                inboxText(looksLikeLink(draft) ? QT_TRANSLATE_NOOP("Inbox", "Save Link")
+                                               : QT_TRANSLATE_NOOP("Inbox", "Save Text")));
         }
     }
 }
@@ -551,7 +561,7 @@ void InboxView::startRecording()
 void InboxView::uploadAction()
 {
     if (!canStartInboxAction()) {
-        m_model->setErrorMessage(inboxText("busy"));
+        m_model->setErrorMessage(inboxText(QT_TRANSLATE_NOOP("Inbox", "Wait for the current Inbox action to finish.")));
         return;
     }
     m_selectedDetail.reset();
@@ -607,7 +617,7 @@ QCoro::Task<void> InboxView::submitPaste()
 QCoro::Task<void> InboxView::handlePickedFile(QString path)
 {
     if (!canStartInboxAction()) {
-        m_model->setErrorMessage(inboxText("busy"));
+        m_model->setErrorMessage(inboxText(QT_TRANSLATE_NOOP("Inbox", "Wait for the current Inbox action to finish.")));
         co_return;
     }
     auto alive = m_lifetime.alive();
@@ -625,7 +635,7 @@ QCoro::Task<void> InboxView::handlePickedFile(QString path)
 bool InboxView::handleDrop(const QStringList& paths)
 {
     if (paths.size() >= 2) {
-        m_model->setErrorMessage(inboxText("dropOne"));
+        m_model->setErrorMessage(inboxText(QT_TRANSLATE_NOOP("Inbox", "Drop one file at a time.")));
         return false;
     }
     if (paths.isEmpty())

@@ -199,7 +199,8 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::submitPaste()
     const std::string itemId = outcome.value().id;
     m_draft.clear();
     m_errorMessage.reset();
-    m_statusMessage = inboxText(isLink ? "added.link" : "added.text");
+    m_statusMessage = inboxText(isLink ? QT_TRANSLATE_NOOP("Inbox", "Link added to Inbox.")
+                                       : QT_TRANSLATE_NOOP("Inbox", "Text added to Inbox."));
     Q_EMIT changed();
     co_return co_await finishAdding(InboxSourceKind::item, itemId);
 }
@@ -209,7 +210,7 @@ void InboxViewModel::selectUploadFile(const QString& path)
     m_selectedUploadFile.reset();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        const QString message = inboxText("file.unreadable", info.fileName());
+        const QString message = inboxText(QT_TRANSLATE_NOOP("Inbox", "The file %1 couldn't be read."), info.fileName());
         m_uploadPhase = InboxUploadPhase::failed(message);
         m_errorMessage = message;
         Q_EMIT changed();
@@ -236,7 +237,8 @@ QCoro::Task<std::optional<QString>> uploadRefusal(PendingInboxUploadFile file)
 {
     const QFileInfo info(file.url);
     if (info.isFile() && info.size() == 0)
-        co_return inboxText("upload.empty", file.filename);
+        co_return inboxText(
+            QT_TRANSLATE_NOOP("Inbox", "%1 is empty. Choose a file with something in it."), file.filename);
     const QString mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
     if (!mime.startsWith(QLatin1String("audio/")) && !mime.startsWith(QLatin1String("video/")))
         co_return std::nullopt;
@@ -244,7 +246,9 @@ QCoro::Task<std::optional<QString>> uploadRefusal(PendingInboxUploadFile file)
     QFuture<bool> probing = QtConcurrent::run([path] { return AudioFileProbe::hasReadableAudio(path); });
     const bool readable = co_await probing;
     if (!readable)
-        co_return inboxText("upload.notAudio", file.filename);
+        co_return inboxText(
+            QT_TRANSLATE_NOOP("Inbox", "%1 has no audio that can be played. Choose an audio or video file."),
+            file.filename);
     co_return std::nullopt;
 }
 
@@ -264,8 +268,10 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
         co_return std::nullopt;
     auto alive = m_lifetime.alive();
     m_isAdding = true;
-    m_uploadPhase = InboxUploadPhase::preparing(inboxText("upload.preparing", file.filename));
-    m_uploadPhase = InboxUploadPhase::uploading(inboxText("upload.uploading", file.filename));
+    m_uploadPhase
+        = InboxUploadPhase::preparing(inboxText(QT_TRANSLATE_NOOP("Inbox", "Preparing %1..."), file.filename));
+    m_uploadPhase
+        = InboxUploadPhase::uploading(inboxText(QT_TRANSLATE_NOOP("Inbox", "Uploading %1..."), file.filename));
     m_uploadProgress = UploadProgress {};
     Q_EMIT changed();
     const QPointer<InboxViewModel> self(this);
@@ -308,13 +314,14 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
     m_errorMessage.reset();
     if (const Item* item = result.itemValue()) {
         id = item->id;
-        const QString message = inboxText("upload.added", file.filename);
+        const QString message = inboxText(QT_TRANSLATE_NOOP("Inbox", "Added %1 to Inbox."), file.filename);
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::added(message);
     } else {
         kind = InboxSourceKind::recording;
         id = result.recordingValue()->recordingId;
-        const QString message = inboxText("upload.processing", file.filename);
+        const QString message
+            = inboxText(QT_TRANSLATE_NOOP("Inbox", "Added %1 to Inbox. Transcription has started."), file.filename);
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::processing(message);
     }

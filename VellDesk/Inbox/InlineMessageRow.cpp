@@ -36,7 +36,7 @@ InlineMessageRow::InlineMessageRow(
     m_dismiss->setObjectName(QStringLiteral("inline-message-dismiss"));
     m_dismiss->setAutoRaise(true);
     m_dismiss->setIcon(inboxIcon(QStringLiteral("xmark")));
-    m_dismiss->setAccessibleName(inboxText("dismiss"));
+    m_dismiss->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Dismiss")));
     if (m_dismiss->icon().isNull())
         m_dismiss->setText(QStringLiteral("×"));
     connect(m_dismiss, &QToolButton::clicked, this, &InlineMessageRow::dismissed);

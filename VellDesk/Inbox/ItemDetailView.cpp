@@ -239,10 +239,10 @@ QString ItemDetailView::metadataLine(const Item& item)
 QString ItemDetailView::summaryPlaceholderText(const Item& item, SupportedLanguage language)
 {
     if (item.status == "fetching")
-        return inboxText("item.placeholder.fetching", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Reading the source material..."), language);
     if (item.status == "summarizing")
-        return inboxText("item.placeholder.summarizing", language);
-    return inboxText("item.placeholder.none", language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Building the summary..."), language);
+    return inboxText(QT_TRANSLATE_NOOP("Inbox", "No summary yet."), language);
 }
 
 bool ItemDetailView::showsNeedsInput(const Item& item)
@@ -259,31 +259,38 @@ ItemDetailView::AudioControls ItemDetailView::audioControls(
     const bool jobRunning = audio && isOneOf(status, { "queued", "running" });
     if (audio && status == "succeeded") {
         controls.isPlayButton = true;
-        controls.title = inboxText(
-            downloading ? "item.audio.loading" : (playing ? "item.audio.stop" : "item.audio.play"), language);
+        controls.title = inboxText(downloading
+                ? QT_TRANSLATE_NOOP("Inbox", "Loading Audio")
+                : (playing ? QT_TRANSLATE_NOOP("Inbox", "Stop Audio") : QT_TRANSLATE_NOOP("Inbox", "Play Audio")),
+            language);
         controls.symbol = playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill");
         controls.enabled = !downloading;
-        controls.statusText = inboxText(downloading ? "item.audio.loadingStatus" : "item.audio.ready", language);
+        controls.statusText = inboxText(
+            downloading ? QT_TRANSLATE_NOOP("Inbox", "Loading audio...") : QT_TRANSLATE_NOOP("Inbox", "Audio ready"),
+            language);
     } else {
-        const char* key = "item.audio.create";
+        const char* key = QT_TRANSLATE_NOOP("Inbox", "Create Audio");
         if (generating)
-            key = "item.audio.creating";
+            key = QT_TRANSLATE_NOOP("Inbox", "Creating Audio");
         else if (!audio)
-            key = "item.audio.create";
+            key = QT_TRANSLATE_NOOP("Inbox", "Create Audio");
         else if (jobRunning)
-            key = "item.audio.creating";
+            key = QT_TRANSLATE_NOOP("Inbox", "Creating Audio");
         else if (status == "failed")
-            key = "item.audio.retry";
+            key = QT_TRANSLATE_NOOP("Inbox", "Try Audio Again");
         controls.title = inboxText(key, language);
         controls.symbol = audio && status == "failed" ? QStringLiteral("arrow.clockwise") : QStringLiteral("waveform");
         controls.enabled = !generating;
     }
     if (generating || jobRunning) {
         controls.below = AudioControls::Below::progress;
-        controls.belowText = audio ? qs(audio->message) : inboxText("item.audio.progress", language);
+        controls.belowText
+            = audio ? qs(audio->message) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Creating summary audio..."), language);
     } else if (audio && status == "failed") {
         controls.below = AudioControls::Below::failure;
-        controls.belowText = audio->errorMessage ? qs(*audio->errorMessage) : inboxText("item.audio.failed", language);
+        controls.belowText = audio->errorMessage
+            ? qs(*audio->errorMessage)
+            : inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary audio generation failed."), language);
     }
     return controls;
 }
@@ -333,13 +340,13 @@ QWidget* ItemDetailView::buildContent()
     deleteButton->setAutoRaise(true);
     deleteButton->setIcon(inboxIcon(QStringLiteral("trash")));
     if (deleteButton->icon().isNull())
-        deleteButton->setText(inboxText("item.delete", language));
-    deleteButton->setToolTip(inboxText("item.delete", language));
-    deleteButton->setAccessibleName(inboxText("item.delete", language));
+        deleteButton->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
+    deleteButton->setToolTip(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
+    deleteButton->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
     connect(deleteButton, &QToolButton::clicked, this, &ItemDetailView::deleteRequested);
     kindRow->addWidget(deleteButton);
     header->addLayout(kindRow);
-    const QString title = item.title ? qs(*item.title) : inboxText("item.untitled", language);
+    const QString title = item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language);
     header->addWidget(textLabel(title, design::title2(), primary, column, "item-detail-title", true));
     QLabel* metadata = textLabel(metadataLine(item), design::callout(), secondary, column, "item-detail-metadata");
     metadata->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
@@ -356,7 +363,12 @@ QWidget* ItemDetailView::buildContent()
         auto* mark = new QLabel(notice);
         mark->setPixmap(tintedInboxIcon(QStringLiteral("doc.badge.ellipsis"), accent, 16));
         row->addWidget(mark, 0, Qt::AlignTop);
-        row->addWidget(textLabel(inboxText("item.needsInput", language), design::callout(), secondary, notice), 1);
+        row->addWidget(
+            textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox",
+                                    "Couldn't read this automatically. Share the file again or paste the text."),
+                          language),
+                design::callout(), secondary, notice),
+            1);
         stack->addWidget(notice);
     }
 
@@ -366,7 +378,8 @@ QWidget* ItemDetailView::buildContent()
     auto* summary = new QVBoxLayout(summarySection);
     summary->setContentsMargins(0, 0, 0, 0);
     summary->setSpacing(12);
-    summary->addWidget(textLabel(inboxText("item.summary", language), design::subheadline(), primary, summarySection));
+    summary->addWidget(textLabel(
+        inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary"), language), design::subheadline(), primary, summarySection));
     if (hasSummaryContent(item)) {
         const AudioControls audio = audioControls(item, m_inputs.isGeneratingSummaryAudio,
             m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio, language);
@@ -414,7 +427,8 @@ QWidget* ItemDetailView::buildContent()
             auto* list = new QVBoxLayout(points);
             list->setContentsMargins(0, 0, 0, 0);
             list->setSpacing(4);
-            list->addWidget(textLabel(inboxText("item.keyPoints", language), font(), primary, points));
+            list->addWidget(
+                textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Key points"), language), font(), primary, points));
             for (const std::string& point : *content.keyPoints) {
                 auto* row = new QHBoxLayout;
                 row->setSpacing(8);
@@ -432,7 +446,8 @@ QWidget* ItemDetailView::buildContent()
             auto* list = new QVBoxLayout(moments);
             list->setContentsMargins(0, 0, 0, 0);
             list->setSpacing(8);
-            list->addWidget(textLabel(inboxText("item.keyMoments", language), font(), primary, moments));
+            list->addWidget(
+                textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Key moments"), language), font(), primary, moments));
             for (const KeyMoment& moment : *content.keyMoments) {
                 auto* row = new QHBoxLayout;
                 row->setContentsMargins(0, 2, 0, 2);
@@ -457,7 +472,8 @@ QWidget* ItemDetailView::buildContent()
             auto* list = new QVBoxLayout(topics);
             list->setContentsMargins(0, 0, 0, 0);
             list->setSpacing(8);
-            list->addWidget(textLabel(inboxText("item.topics", language), font(), primary, topics));
+            list->addWidget(
+                textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Topics"), language), font(), primary, topics));
             auto* grid = new QGridLayout;
             grid->setHorizontalSpacing(6);
             grid->setVerticalSpacing(6);
@@ -503,8 +519,8 @@ QWidget* ItemDetailView::buildContent()
     auto* material = new QVBoxLayout(materialSection);
     material->setContentsMargins(0, 0, 0, 0);
     material->setSpacing(12);
-    material->addWidget(
-        textLabel(inboxText("item.material", language), design::subheadline(), primary, materialSection));
+    material->addWidget(textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Original Material"), language),
+        design::subheadline(), primary, materialSection));
     auto* rows = new QVBoxLayout;
     rows->setSpacing(4);
     auto addRow = [&](const char* key, QWidget* value, const char* name) {
@@ -523,9 +539,9 @@ QWidget* ItemDetailView::buildContent()
         label->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
         return label;
     };
-    addRow("item.source", valueLabel(qs(item.source)), "item-source-row");
+    addRow(QT_TRANSLATE_NOOP("Inbox", "Source"), valueLabel(qs(item.source)), "item-source-row");
     if (item.sourceRef && !item.sourceRef->empty())
-        addRow("item.reference", valueLabel(qs(*item.sourceRef)), "item-reference-row");
+        addRow(QT_TRANSLATE_NOOP("Inbox", "Reference"), valueLabel(qs(*item.sourceRef)), "item-reference-row");
     if (const auto url = urlRow(item)) {
         QLabel* link = nullptr;
         if (url->opens) {
@@ -543,9 +559,9 @@ QWidget* ItemDetailView::buildContent()
             link->setProperty("opensLink", false);
         }
         link->setWordWrap(false);
-        addRow("item.url", link, "item-url-row");
+        addRow(QT_TRANSLATE_NOOP("Inbox", "URL"), link, "item-url-row");
     }
-    addRow("item.created", valueLabel(qs(item.createdAt)), "item-created-row");
+    addRow(QT_TRANSLATE_NOOP("Inbox", "Created"), valueLabel(qs(item.createdAt)), "item-created-row");
     material->addLayout(rows);
     if (const auto text = materialText(item); text && text->size() > kLongTextCharacters) {
         QWidget* body = longTextView(*text, materialSection);
@@ -559,8 +575,9 @@ QWidget* ItemDetailView::buildContent()
         body->setContentsMargins(0, 4, 0, 0);
         material->addWidget(body);
     } else {
-        material->addWidget(textLabel(inboxText("item.noMaterial", language), design::callout(), secondary,
-            materialSection, "item-material-text"));
+        material->addWidget(textLabel(
+            inboxText(QT_TRANSLATE_NOOP("Inbox", "Original text is not available in this item yet."), language),
+            design::callout(), secondary, materialSection, "item-material-text"));
     }
     stack->addWidget(materialSection);
     stack->addStretch(1);

@@ -1,12 +1,12 @@
 #include "Library/LibraryText.h"
 
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
-QString libraryText(const char* key)
+QString libraryText(const char* source)
 {
-    return KeyedTextTable::text(QStringLiteral("library.") + QString::fromLatin1(key));
+    return Translations::translate("Library", source);
 }
 
 } // namespace vell

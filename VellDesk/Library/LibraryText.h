@@ -4,8 +4,8 @@
 
 namespace vell {
 
-// The library area's text for `key` (without the "library." prefix) in the
-// current interface language.
-QString libraryText(const char* key);
+// The library area's text from its English source (written with
+// QT_TRANSLATE_NOOP("Library", ...)) in the current interface language.
+QString libraryText(const char* source);
 
 } // namespace vell

@@ -31,8 +31,9 @@ RecordingDetailActionsBar::RecordingDetailActionsBar(bool iconOnly, QWidget* par
         const char* key;
         const char* format;
     };
-    for (const Format& format : { Format { "detail.export.markdown", "markdown" },
-             Format { "detail.export.txt", "txt" }, Format { "detail.export.srt", "srt" } }) {
+    for (const Format& format : { Format { QT_TRANSLATE_NOOP("Library", "Export Markdown (.md)"), "markdown" },
+             Format { QT_TRANSLATE_NOOP("Library", "Export Plain Text (.txt)"), "txt" },
+             Format { QT_TRANSLATE_NOOP("Library", "Export Subtitles (.srt)"), "srt" } }) {
         QAction* action = m_exportMenu->addAction(libraryText(format.key));
         const QString wire = QString::fromLatin1(format.format);
         action->setObjectName(QStringLiteral("export-") + wire);
@@ -82,11 +83,14 @@ void RecordingDetailActionsBar::update(const State& state)
         entry->setVisible(active);
     m_restore->setVisible(!active);
 
-    present(m_export, libraryText("detail.export"), QStringLiteral("square.and.arrow.down"),
-        libraryText("detail.export.help"));
+    present(m_export, libraryText(QT_TRANSLATE_NOOP("Library", "Export")), QStringLiteral("square.and.arrow.down"),
+        libraryText(QT_TRANSLATE_NOOP("Library", "Export Recording")));
     const bool copied = state.copiedSection == QLatin1String("share-link");
-    present(m_share, copied ? libraryText("detail.copied") : libraryText("detail.share"),
-        copied ? QStringLiteral("checkmark") : QStringLiteral("square.and.arrow.up"), libraryText("detail.share.help"));
+    present(m_share,
+        copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied"))
+               : libraryText(QT_TRANSLATE_NOOP("Library", "Share")),
+        copied ? QStringLiteral("checkmark") : QStringLiteral("square.and.arrow.up"),
+        libraryText(QT_TRANSLATE_NOOP("Library", "Create a web share link")));
     m_share->setEnabled(!state.isSharing);
 
     const bool audioShown = active && detail && detail->summary;
@@ -101,14 +105,14 @@ void RecordingDetailActionsBar::update(const State& state)
         button->setVisible(true);
     }
 
-    const QString moveText = libraryText("detail.move");
+    const QString moveText = libraryText(QT_TRANSLATE_NOOP("Library", "Move to Folder"));
     present(m_move, moveText, QStringLiteral("folder"), moveText);
     m_moveMenu->clear();
     const bool inFolder = detail && detail->folderId;
     const bool anyFolder = state.folders && !state.folders->empty();
     m_move->setEnabled(inFolder || anyFolder);
     if (inFolder) {
-        QAction* remove = m_moveMenu->addAction(libraryText("detail.move.remove"));
+        QAction* remove = m_moveMenu->addAction(libraryText(QT_TRANSLATE_NOOP("Library", "Remove from Folder")));
         remove->setObjectName(QStringLiteral("move-remove-from-folder"));
         connect(remove, &QAction::triggered, this, [this] { Q_EMIT moveRequested(std::nullopt); });
     }
@@ -122,9 +126,12 @@ void RecordingDetailActionsBar::update(const State& state)
         }
     }
 
-    present(m_restore, QString(), QStringLiteral("arrow.uturn.backward"), libraryText("detail.restore.help"));
+    present(m_restore, QString(), QStringLiteral("arrow.uturn.backward"),
+        libraryText(QT_TRANSLATE_NOOP("Library", "Restore Recording")));
     const QString deleteSymbol = active ? QStringLiteral("trash") : QStringLiteral("trash.slash");
-    present(m_delete, QString(), deleteSymbol, libraryText(active ? "detail.trash.help" : "detail.deleteForever.help"));
+    present(m_delete, QString(), deleteSymbol,
+        libraryText(active ? QT_TRANSLATE_NOOP("Library", "Move to Trash")
+                           : QT_TRANSLATE_NOOP("Library", "Delete Permanently")));
     const QColor deleteColor = active ? design::textSecondary(palette()) : design::red();
     recordingview::setTextColor(m_delete, deleteColor);
     m_delete->setIcon(symbols::icon(deleteSymbol, deleteColor));

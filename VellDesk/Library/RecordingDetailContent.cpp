@@ -115,7 +115,7 @@ void setCopyLook(QPushButton* button, bool copied, const QString& title, bool ic
 {
     recordingview::setSymbol(button, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     if (!iconOnly)
-        button->setText(design::escapeMnemonic(copied ? libraryText("detail.copied") : title));
+        button->setText(design::escapeMnemonic(copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied")) : title));
     else if (button->icon().isNull())
         button->setText(copied ? QStringLiteral("\u2713") : QStringLiteral("\u2398"));
 }
@@ -200,7 +200,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
-    auto* title = new VellSectionHeader(libraryText("detail.summary"), m_summary);
+    auto* title = new VellSectionHeader(libraryText(QT_TRANSLATE_NOOP("Library", "Summary")), m_summary);
     title->setObjectName(QStringLiteral("summary-header"));
     header->addLayout(sectionLabel(QStringLiteral("doc.text.magnifyingglass"), title, m_summary));
     header->addStretch(1);
@@ -208,8 +208,9 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         auto* copy = new VellGhostButton(QString(), m_summary);
         copy->setObjectName(QStringLiteral("summary-copy-button"));
         const bool copied = copiedSection == QLatin1String("summary-all");
-        setCopyLook(copy, copied, libraryText("detail.summary.copy"), false);
-        copy->setToolTip(copied ? libraryText("detail.copiedHelp") : libraryText("detail.summary.copy"));
+        setCopyLook(copy, copied, libraryText(QT_TRANSLATE_NOOP("Library", "Copy Summary")), false);
+        copy->setToolTip(copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied!"))
+                                : libraryText(QT_TRANSLATE_NOOP("Library", "Copy Summary")));
         const QString text = RecordingDetailTexts::summaryCopyText(*detail.summary);
         connect(copy, &QPushButton::clicked, this,
             [this, text] { Q_EMIT copyRequested(text, QStringLiteral("summary-all")); });
@@ -239,7 +240,8 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             auto* column = new QVBoxLayout(points);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(8);
-            column->addWidget(recordingview::plainLabel(libraryText("detail.summary.keyPoints"), points));
+            column->addWidget(
+                recordingview::plainLabel(libraryText(QT_TRANSLATE_NOOP("Library", "Key Points")), points));
             const QColor accent = design::accent(palette());
             for (const std::string& point : *summary.keyPoints) {
                 auto* row = new QHBoxLayout;
@@ -258,10 +260,10 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             section->addWidget(points);
         }
         if (summary.topics && !summary.topics->empty())
-            section->addWidget(chipBlock(
-                libraryText("detail.summary.topics"), *summary.topics, QStringLiteral("summary-topics"), m_summary));
+            section->addWidget(chipBlock(libraryText(QT_TRANSLATE_NOOP("Library", "Topics")), *summary.topics,
+                QStringLiteral("summary-topics"), m_summary));
         if (summary.peopleMentioned && !summary.peopleMentioned->empty())
-            section->addWidget(chipBlock(libraryText("detail.summary.people"), *summary.peopleMentioned,
+            section->addWidget(chipBlock(libraryText(QT_TRANSLATE_NOOP("Library", "People")), *summary.peopleMentioned,
                 QStringLiteral("summary-people"), m_summary));
     } else {
         auto* card = new QFrame(m_summary);
@@ -270,7 +272,8 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(16, 16, 16, 16);
         column->setSpacing(12);
-        column->addWidget(textLabel(libraryText("detail.summary.notReady"), sized(14), card));
+        column->addWidget(
+            textLabel(libraryText(QT_TRANSLATE_NOOP("Library", "Summary is not ready yet.")), sized(14), card));
         auto* generate = new VellPrimaryButton(
             design::escapeMnemonic(RecordingDetailTexts::generateButtonTitle(generating, generationFailed)), card);
         generate->setObjectName(QStringLiteral("summary-generate-button"));
@@ -291,16 +294,16 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
 void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
     const std::optional<QString>& copiedSection)
 {
-    m_transcriptTitle->setHeaderText(libraryText("detail.transcript"));
+    m_transcriptTitle->setHeaderText(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript")));
     const bool hasSegments = !detail.segments.empty();
     m_copyTranscript->setVisible(hasSegments);
     const bool copied = copiedSection == QLatin1String("transcript-all");
-    setCopyLook(m_copyTranscriptLabelled, copied, libraryText("detail.transcript.copy"), false);
-    m_copyTranscriptLabelled->setToolTip(
-        copied ? libraryText("detail.copiedHelp") : libraryText("detail.transcript.copy"));
+    setCopyLook(m_copyTranscriptLabelled, copied, libraryText(QT_TRANSLATE_NOOP("Library", "Copy Transcript")), false);
+    m_copyTranscriptLabelled->setToolTip(copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied!"))
+                                                : libraryText(QT_TRANSLATE_NOOP("Library", "Copy Transcript")));
     setCopyLook(m_copyTranscriptIcon, copied, QString(), true);
-    m_copyTranscriptIcon->setToolTip(libraryText("detail.transcript.copyIconHelp"));
-    m_copyTranscriptIcon->setAccessibleName(libraryText("detail.transcript.copyIconHelp"));
+    m_copyTranscriptIcon->setToolTip(libraryText(QT_TRANSLATE_NOOP("Library", "Copy transcript")));
+    m_copyTranscriptIcon->setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Copy transcript")));
     m_copyTranscript->refit();
 
     m_placeholder->setVisible(!hasSegments);

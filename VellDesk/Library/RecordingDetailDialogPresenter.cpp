@@ -19,14 +19,16 @@ QCoro::Task<bool> RecordingDetailDialogPresenter::confirmDelete(QWidget* context
 {
     QWidget* window = context ? context->window() : nullptr;
     auto* box = new QMessageBox(QMessageBox::Warning,
-        libraryText(permanently ? "detail.confirmDelete.title" : "detail.confirmTrash.title"),
-        libraryText(permanently ? "detail.confirmDelete.message" : "detail.confirmTrash.message"),
+        libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "Delete this recording permanently?")
+                                : QT_TRANSLATE_NOOP("Library", "Move this recording to trash?")),
+        libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "This action cannot be undone.")
+                                : QT_TRANSLATE_NOOP("Library", "You can restore it later from Trash.")),
         QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
-    QPushButton* confirm
-        = box->addButton(libraryText(permanently ? "detail.confirmDelete.confirm" : "detail.confirmTrash.confirm"),
-            QMessageBox::DestructiveRole);
-    box->addButton(libraryText("detail.cancel"), QMessageBox::RejectRole);
+    QPushButton* confirm = box->addButton(libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "Delete Permanently")
+                                                                  : QT_TRANSLATE_NOOP("Library", "Move to Trash")),
+        QMessageBox::DestructiveRole);
+    box->addButton(libraryText(QT_TRANSLATE_NOOP("Library", "Cancel")), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == confirm;
@@ -36,7 +38,7 @@ QCoro::Task<std::optional<QString>> RecordingDetailDialogPresenter::chooseExport
     QWidget* context, QString proposedName, QString extension)
 {
     QWidget* window = context ? context->window() : nullptr;
-    auto* dialog = new QFileDialog(window, libraryText("detail.export.saveTitle"));
+    auto* dialog = new QFileDialog(window, libraryText(QT_TRANSLATE_NOOP("Library", "Export Recording")));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("*.") + extension);
@@ -55,13 +57,13 @@ QMenu* RecordingDetailDialogPresenter::makeShareMenu(const QUrl& link, QWidget* 
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("recording-detail-share-menu"));
-    QAction* browser = menu->addAction(libraryText("detail.share.openInBrowser"));
+    QAction* browser = menu->addAction(libraryText(QT_TRANSLATE_NOOP("Library", "Open in Browser")));
     browser->setObjectName(QStringLiteral("share-open-in-browser"));
     // Only web links open in the browser; anything else the service sent is
     // offered by mail alone.
     browser->setEnabled(link.scheme() == QLatin1String("https"));
     QObject::connect(browser, &QAction::triggered, menu, [link] { QDesktopServices::openUrl(link); });
-    QAction* mail = menu->addAction(libraryText("detail.share.sendByMail"));
+    QAction* mail = menu->addAction(libraryText(QT_TRANSLATE_NOOP("Library", "Send by E-mail")));
     mail->setObjectName(QStringLiteral("share-send-by-mail"));
     QObject::connect(mail, &QAction::triggered, menu, [link] { QDesktopServices::openUrl(mailLink(link)); });
     return menu;

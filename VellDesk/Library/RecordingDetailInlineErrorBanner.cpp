@@ -57,7 +57,7 @@ void RecordingDetailInlineErrorBanner::changeEvent(QEvent* event)
 
 void RecordingDetailInlineErrorBanner::restyle()
 {
-    const QString label = libraryText("detail.dismissMessage");
+    const QString label = libraryText(QT_TRANSLATE_NOOP("Library", "Dismiss recording detail message"));
     m_dismiss->setAccessibleName(label);
     m_dismiss->setToolTip(label);
     if (m_dismiss->icon().isNull())

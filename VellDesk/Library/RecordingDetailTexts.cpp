@@ -38,18 +38,18 @@ RecordingDetailTexts::AudioControl RecordingDetailTexts::summaryAudioControl(
     if (ready) {
         AudioControl play { QStringLiteral("recording-detail-summary-audio-play-button"), {}, {}, !downloading };
         play.symbol = playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill");
-        play.text = downloading ? libraryText("detail.audio.loading")
-            : playing           ? libraryText("detail.audio.stop")
-                                : libraryText("detail.audio.play");
+        play.text = downloading ? libraryText(QT_TRANSLATE_NOOP("Library", "Loading Audio"))
+            : playing           ? libraryText(QT_TRANSLATE_NOOP("Library", "Stop Audio"))
+                                : libraryText(QT_TRANSLATE_NOOP("Library", "Play Audio"));
         return play;
     }
     const bool creating = creatingMark || (detail.summaryAudio && isActiveJob(detail.summaryAudio->status));
     const bool failed = detail.summaryAudio && detail.summaryAudio->status == "failed";
     AudioControl create { QStringLiteral("recording-detail-summary-audio-create-button"), {}, {}, !creating };
     create.symbol = failed ? QStringLiteral("arrow.clockwise") : QStringLiteral("waveform");
-    create.text = creating ? libraryText("detail.audio.creating")
-        : failed           ? libraryText("detail.audio.retry")
-                           : libraryText("detail.audio.create");
+    create.text = creating ? libraryText(QT_TRANSLATE_NOOP("Library", "Creating Audio"))
+        : failed           ? libraryText(QT_TRANSLATE_NOOP("Library", "Try Audio Again"))
+                           : libraryText(QT_TRANSLATE_NOOP("Library", "Create Audio"));
     return create;
 }
 
@@ -78,14 +78,14 @@ bool RecordingDetailTexts::summaryAudioFailed(const RecordingDetail& detail)
 QString RecordingDetailTexts::generationProgressText(const std::optional<SummaryGenerationState>& state)
 {
     if (!state)
-        return libraryText("detail.summary.progress.starting");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "Starting summary generation..."));
     if (state->status == "queued")
-        return libraryText("detail.summary.progress.queued");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "Summary generation is queued."));
     if (state->status == "running" && state->stage == "preparing_transcript")
-        return libraryText("detail.summary.progress.preparing");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "Preparing transcript..."));
     if (state->status == "running" && state->stage == "saving_summary")
-        return libraryText("detail.summary.progress.saving");
-    return libraryText("detail.summary.progress.generating");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "Saving summary..."));
+    return libraryText(QT_TRANSLATE_NOOP("Library", "Generating summary..."));
 }
 
 QString RecordingDetailTexts::generationFailureText(const std::optional<SummaryGenerationState>& state)
@@ -95,26 +95,27 @@ QString RecordingDetailTexts::generationFailureText(const std::optional<SummaryG
         if (!trimmed.isEmpty())
             return trimmed;
     }
-    return libraryText("detail.summary.failed");
+    return libraryText(QT_TRANSLATE_NOOP("Library", "Summary generation failed."));
 }
 
 QString RecordingDetailTexts::audioProgressText(const std::optional<SummaryAudioState>& state)
 {
-    return state ? fromStd(state->message) : libraryText("detail.audio.progress");
+    return state ? fromStd(state->message) : libraryText(QT_TRANSLATE_NOOP("Library", "Creating summary audio..."));
 }
 
 QString RecordingDetailTexts::audioFailureText(const SummaryAudioState& state)
 {
-    return state.errorMessage ? fromStd(*state.errorMessage) : libraryText("detail.audio.failed");
+    return state.errorMessage ? fromStd(*state.errorMessage)
+                              : libraryText(QT_TRANSLATE_NOOP("Library", "Summary audio generation failed."));
 }
 
 QString RecordingDetailTexts::generateButtonTitle(bool active, bool failed)
 {
     if (active)
-        return libraryText("detail.summary.generating");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "Generating Summary"));
     if (failed)
-        return libraryText("detail.summary.tryAgain");
-    return libraryText("detail.summary.generate");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "Try Again"));
+    return libraryText(QT_TRANSLATE_NOOP("Library", "Generate Summary"));
 }
 
 QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
@@ -126,14 +127,14 @@ QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
         QStringList points;
         for (const std::string& point : *summary.keyPoints)
             points << QStringLiteral("\u2022 ") + fromStd(point);
-        parts << QStringLiteral("\n") + libraryText("detail.summary.keyPoints") + QStringLiteral(":\n")
+        parts << QStringLiteral("\n") + libraryText(QT_TRANSLATE_NOOP("Library", "Key Points")) + QStringLiteral(":\n")
                 + points.join(QLatin1Char('\n'));
     }
     if (summary.topics && !summary.topics->empty())
-        parts << QStringLiteral("\n") + libraryText("detail.summary.topics") + QStringLiteral(": ")
+        parts << QStringLiteral("\n") + libraryText(QT_TRANSLATE_NOOP("Library", "Topics")) + QStringLiteral(": ")
                 + joined(*summary.topics, QStringLiteral(", "));
     if (summary.peopleMentioned && !summary.peopleMentioned->empty())
-        parts << QStringLiteral("\n") + libraryText("detail.summary.people") + QStringLiteral(": ")
+        parts << QStringLiteral("\n") + libraryText(QT_TRANSLATE_NOOP("Library", "People")) + QStringLiteral(": ")
                 + joined(*summary.peopleMentioned, QStringLiteral(", "));
     return parts.join(QLatin1Char('\n'));
 }
@@ -141,7 +142,7 @@ QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
 QString RecordingDetailTexts::transcriptCopyText(const std::vector<Segment>& segments, const LanguageManager& language)
 {
     const std::string code = recordingview::labelLanguageCode(language).toStdString();
-    const QString fallback = libraryText("detail.transcript.speaker");
+    const QString fallback = libraryText(QT_TRANSLATE_NOOP("Library", "Speaker"));
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(segments.size()));
     for (const Segment& segment : segments) {
@@ -157,16 +158,19 @@ QString RecordingDetailTexts::transcriptPlaceholder(
     DetailTranscriptState state, const std::optional<RecordingBackupManifest>& manifest)
 {
     if (state == DetailTranscriptState::processing)
-        return libraryText("detail.transcript.processing");
+        return libraryText(
+            QT_TRANSLATE_NOOP("Library", "Transcript is processing and will appear here automatically."));
     if (state != DetailTranscriptState::localBackup)
-        return libraryText("detail.transcript.none");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "No transcript yet."));
     if (manifest && manifest->requiresAuthentication())
-        return libraryText("detail.backup.signIn");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "Sign in again to sync this recording."));
     if (manifest && manifest->isPermanentFailure())
-        return libraryText("detail.backup.attention");
+        return libraryText(QT_TRANSLATE_NOOP("Library", "This recording needs attention before it can sync."));
     if (manifest && manifest->isServerProcessing())
-        return libraryText("detail.backup.serverProcessing");
-    return libraryText("detail.backup.waiting");
+        return libraryText(
+            QT_TRANSLATE_NOOP("Library", "Audio is stored on this computer while server processing finishes."));
+    return libraryText(QT_TRANSLATE_NOOP(
+        "Library", "This recording is stored on this computer and will sync when the connection is available."));
 }
 
 std::optional<QString> RecordingDetailTexts::durationText(const std::optional<std::int64_t>& seconds)

@@ -47,7 +47,10 @@ constexpr auto kCopiedMarkDuration = 1500ms;
 // An export the chosen file could not take.
 class ExportWriteError final : public Error {
 public:
-    QString localizedDescription() const override { return libraryText("detail.export.writeFailed"); }
+    QString localizedDescription() const override
+    {
+        return libraryText(QT_TRANSLATE_NOOP("Library", "The export could not be saved."));
+    }
     QString typeName() const override { return QStringLiteral("RecordingExportWrite"); }
 };
 
@@ -326,7 +329,7 @@ void RecordingDetailView::arrangeHeaderRow()
 void RecordingDetailView::render()
 {
     const auto& detail = m_viewModel->recordingDetail();
-    m_loading->setText(libraryText("detail.loading"));
+    m_loading->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Loading...")));
     if (m_viewModel->isLoading() && !detail) {
         m_states->setCurrentWidget(m_loading);
     } else if (detail) {
@@ -357,12 +360,12 @@ void RecordingDetailView::render()
         m_content->render(*detail, *m_viewModel, m_copiedSection);
         arrangeHeaderRow();
     } else if (m_viewModel->error()) {
-        m_loadError->setTexts(
-            libraryText("detail.loadError.title"), *m_viewModel->error(), libraryText("detail.loadError.retry"));
+        m_loadError->setTexts(libraryText(QT_TRANSLATE_NOOP("Library", "Couldn’t Load Recording")),
+            *m_viewModel->error(), libraryText(QT_TRANSLATE_NOOP("Library", "Try Again")));
         m_states->setCurrentWidget(m_loadError);
     } else {
-        m_notFound->setTitle(libraryText("detail.notFound.title"));
-        m_notFound->setDescription(libraryText("detail.notFound.description"));
+        m_notFound->setTitle(libraryText(QT_TRANSLATE_NOOP("Library", "Recording Not Found")));
+        m_notFound->setDescription(libraryText(QT_TRANSLATE_NOOP("Library", "Unable to load this recording.")));
         m_notFound->setIconName(QStringLiteral("doc.questionmark"));
         m_states->setCurrentWidget(m_notFound);
     }
@@ -376,9 +379,11 @@ void RecordingDetailView::renderHeader(const RecordingDetail& detail)
     const bool editing = m_isEditingTitle && m_mode == Mode::active;
     m_title->setVisible(!editing);
     m_titleEditor->setVisible(editing);
-    m_title->setTitleText(detail.title ? QString::fromStdString(*detail.title) : libraryText("untitled"));
-    m_title->setToolTip(m_mode == Mode::active ? libraryText("detail.title.renameHelp") : QString());
-    m_titleEditor->setPlaceholderText(libraryText("detail.title.placeholder"));
+    m_title->setTitleText(
+        detail.title ? QString::fromStdString(*detail.title) : libraryText(QT_TRANSLATE_NOOP("Library", "Untitled")));
+    m_title->setToolTip(
+        m_mode == Mode::active ? libraryText(QT_TRANSLATE_NOOP("Library", "Double-click to rename")) : QString());
+    m_titleEditor->setPlaceholderText(libraryText(QT_TRANSLATE_NOOP("Library", "Title")));
     if (m_titleEditor->text() != m_titleDraft)
         m_titleEditor->setText(m_titleDraft);
     m_date->setText(design::formatDate(recordingview::localDateTime(detail.createdAt), design::DateStyle::longStyle,

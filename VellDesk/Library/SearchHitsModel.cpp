@@ -20,7 +20,7 @@ std::string hitLanguageCode()
 
 QString titleOrUntitled(const std::optional<std::string>& title)
 {
-    return title ? QString::fromStdString(*title) : libraryText("untitled");
+    return title ? QString::fromStdString(*title) : libraryText(QT_TRANSLATE_NOOP("Library", "Untitled"));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Library/LibraryLoadingView.h"
 #include "Library/LibraryText.h"
 #include "Library/SearchHitsList.h"
@@ -23,6 +24,8 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <limits>
 
 namespace vell {
 
@@ -158,15 +161,16 @@ void SearchView::clearSearch()
 
 QString SearchView::countText(qint64 total)
 {
-    if (LanguageManager::shared().isRussian())
-        return QStringLiteral("Найдено: %1").arg(total);
-    return total == 1 ? QStringLiteral("1 result") : QStringLiteral("%1 results").arg(total);
+    // English has a singular of its own; Russian says "found: n" for every count.
+    const char* source
+        = total == 1 ? QT_TRANSLATE_N_NOOP("SearchView", "%n result") : QT_TRANSLATE_N_NOOP("SearchView", "%n results");
+    return Translations::translate(
+        "SearchView", source, nullptr, static_cast<int>(std::min<qint64>(total, std::numeric_limits<int>::max())));
 }
 
 QString SearchView::noResultsDescription(const QString& query)
 {
-    return tr2(QStringLiteral("Nothing matches \"%1\".").arg(query),
-        QStringLiteral("По запросу \"%1\" ничего не найдено.").arg(query));
+    return Translations::translate("SearchView", "Nothing matches \"%1\".").arg(query);
 }
 
 void SearchView::changeEvent(QEvent* event)
@@ -178,17 +182,18 @@ void SearchView::changeEvent(QEvent* event)
 
 void SearchView::retranslate()
 {
-    m_field->setPlaceholderText(libraryText("search.placeholder"));
+    m_field->setPlaceholderText(libraryText(QT_TRANSLATE_NOOP("Library", "Search recordings...")));
     // The whole placeholder shows: the field never gets narrower than it.
     m_field->setMinimumWidth(m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 16);
-    m_clearButton->setToolTip(libraryText("search.clear"));
-    m_submitButton->setText(libraryText("search.submit"));
-    m_recordingsScope->setText(libraryText("search.scope.recordings"));
-    m_everythingScope->setText(libraryText("search.scope.everything"));
-    m_loading->setText(libraryText("search.loading"));
-    m_noResults->setTitle(libraryText("search.noResults"));
-    m_failure->setTitle(libraryText("search.failed"));
-    m_failure->findChild<QPushButton*>(QStringLiteral("search-retry-button"))->setText(libraryText("search.retry"));
+    m_clearButton->setToolTip(libraryText(QT_TRANSLATE_NOOP("Library", "Clear search")));
+    m_submitButton->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Search")));
+    m_recordingsScope->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Recordings")));
+    m_everythingScope->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Everything")));
+    m_loading->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Searching...")));
+    m_noResults->setTitle(libraryText(QT_TRANSLATE_NOOP("Library", "No Results")));
+    m_failure->setTitle(libraryText(QT_TRANSLATE_NOOP("Library", "Search Failed")));
+    m_failure->findChild<QPushButton*>(QStringLiteral("search-retry-button"))
+        ->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Try Again")));
     m_shownRows.reset();
     m_hits->touchAll();
     render();
@@ -219,9 +224,11 @@ void SearchView::render()
         rebuildRows();
         m_content->setCurrentWidget(m_resultsPage);
     } else {
-        m_idle->setTitle(libraryText(everything ? "search.idle.everything" : "search.idle.recordings"));
-        m_idle->setDescription(
-            libraryText(everything ? "search.idleDescription.everything" : "search.idleDescription.recordings"));
+        m_idle->setTitle(libraryText(everything ? QT_TRANSLATE_NOOP("Library", "Search Everything")
+                                                : QT_TRANSLATE_NOOP("Library", "Search Your Recordings")));
+        m_idle->setDescription(libraryText(everything
+                ? QT_TRANSLATE_NOOP("Library", "Search across recordings and everything you've added.")
+                : QT_TRANSLATE_NOOP("Library", "Search across all your recording transcripts.")));
         m_content->setCurrentWidget(m_idle);
     }
 }

@@ -50,7 +50,7 @@ std::optional<QString> TranscriptSegmentsModel::speakerText(int row) const
     if (const auto label = segment->speakerDisplayLabel(code))
         return QString::fromStdString(*label);
     if (hasChip(row))
-        return m_language.pick(QStringLiteral("Speaker"), QStringLiteral("Говорящий"));
+        return m_language.translate("TranscriptSegmentsModel", "Speaker");
     return std::nullopt;
 }
 

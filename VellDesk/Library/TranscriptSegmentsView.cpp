@@ -214,7 +214,7 @@ TranscriptSegmentsView::TranscriptSegmentsView(
     // The page's background shows through.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
-    setAccessibleName(libraryText("detail.transcript"));
+    setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript")));
 
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -248,7 +248,7 @@ TranscriptSegmentsView::TranscriptSegmentsView(
     });
     connect(&m_model, &QAbstractItemModel::rowsMoved, this, &TranscriptSegmentsView::placeChips);
     connect(&m_env.language, &LanguageManager::currentChanged, this,
-        [this] { setAccessibleName(libraryText("detail.transcript")); });
+        [this] { setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript"))); });
 }
 
 QRect TranscriptSegmentsView::chipRect(int row) const

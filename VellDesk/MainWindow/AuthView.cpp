@@ -3,11 +3,11 @@
 #include "Chat/FlowLayout.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
-#include "Core/KeyedTextTable.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Design/VellTabBar.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/SymbolIcons.h"
@@ -241,9 +241,10 @@ void AuthView::rebuildTabs()
     } else {
         delete m_layout->takeAt(index);
     }
-    m_tabs = new VellTabBar({ { mainWindowText("auth.tab.login"), rawValue(AuthMode::login) },
-                                { mainWindowText("auth.tab.register"), rawValue(AuthMode::registerAccount) },
-                                { mainWindowText("auth.tab.magicLink"), rawValue(AuthMode::magicLink) } },
+    m_tabs = new VellTabBar(
+        { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Login")), rawValue(AuthMode::login) },
+            { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Register")), rawValue(AuthMode::registerAccount) },
+            { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Magic Link")), rawValue(AuthMode::magicLink) } },
         rawValue(m_mode), this);
     m_tabs->setObjectName(QStringLiteral("auth-mode-picker"));
     m_layout->insertWidget(index, m_tabs, 0, Qt::AlignHCenter);
@@ -364,19 +365,21 @@ void AuthView::forgotPassword()
 void AuthView::retranslate()
 {
     rebuildTabs();
-    m_tagline->setText(mainWindowText("auth.tagline"));
-    m_email->setPlaceholderText(mainWindowText("auth.email"));
-    m_password->setPlaceholderText(mainWindowText("auth.password"));
-    m_confirm->setPlaceholderText(mainWindowText("auth.confirmPassword"));
-    m_lengthHint->setText(mainWindowText("auth.lengthHint").arg(kMinimumPasswordLength));
-    m_mismatch->setText(mainWindowText("auth.mismatch"));
-    m_consentText->setText(mainWindowText("auth.consent"));
-    m_terms->setText(mainWindowText("auth.terms"));
-    m_privacy->setText(mainWindowText("auth.privacy"));
-    m_forgot->setText(mainWindowText("auth.forgot"));
-    m_sentTitle->setText(mainWindowText("auth.checkEmail"));
-    m_sendAgain->setText(mainWindowText("auth.sendAgain"));
-    m_resetNotice->setText(mainWindowText("auth.resetSent"));
+    m_tagline->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "YOUR SECOND BRAIN")));
+    m_email->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Email")));
+    m_password->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Password")));
+    m_confirm->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Confirm Password")));
+    m_lengthHint->setText(
+        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "At least %1 characters")).arg(kMinimumPasswordLength));
+    m_mismatch->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Passwords don't match")));
+    m_consentText->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "I agree to VellDesk's legal terms.")));
+    m_terms->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Terms of Service")));
+    m_privacy->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Privacy Policy")));
+    m_forgot->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Forgot password?")));
+    m_sentTitle->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Check your email")));
+    m_sendAgain->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Send again")));
+    m_resetNotice->setText(
+        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "If this email is registered, we sent a password reset link.")));
     refresh();
 }
 
@@ -387,7 +390,8 @@ void AuthView::refresh()
     m_form->setVisible(!sent);
     m_sentPanel->setVisible(sent);
     if (sent)
-        m_sentText->setText(mainWindowText("auth.linkSent").arg(m_email->text()));
+        m_sentText->setText(
+            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "We sent a sign-in link to %1")).arg(m_email->text()));
     const bool registering = m_mode == AuthMode::registerAccount;
     m_password->setVisible(m_mode != AuthMode::magicLink);
     m_confirm->setVisible(registering);
@@ -403,12 +407,14 @@ void AuthView::refresh()
     // A request's own error, else why the user has to sign in again.
     const bool ended = m_appState.sessionEnded() && !m_appState.error();
     m_error->setVisible(m_appState.error().has_value() || ended);
-    m_error->setText(ended ? KeyedTextTable::text(QStringLiteral("mainWindow.auth.sessionEnded"), m_language.current())
+    m_error->setText(ended ? Translations::in(m_language.current())
+                                 .translate("MainWindow", "Your session ended. Please sign in again.")
                            : m_appState.error().value_or(QString()));
-    const char* submitKey = m_mode == AuthMode::login ? "auth.submit.login"
-        : registering                                 ? "auth.submit.register"
-                                                      : "auth.submit.magicLink";
-    m_submit->setText(loading ? QStringLiteral("…") : mainWindowText(submitKey));
+    const QString submit = m_mode == AuthMode::login
+        ? Translations::translate("MainWindow", "Login", "the button that signs in")
+        : mainWindowText(registering ? QT_TRANSLATE_NOOP("MainWindow", "Create Account")
+                                     : QT_TRANSLATE_NOOP("MainWindow", "Send Magic Link"));
+    m_submit->setText(loading ? QStringLiteral("…") : submit);
     const bool disabled = !canSubmit() || loading;
     m_submit->setEnabled(!disabled);
     m_submit->setDisabledLook(disabled);

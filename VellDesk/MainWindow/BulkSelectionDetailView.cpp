@@ -18,10 +18,14 @@ BulkSelectionDetailView::BulkSelectionDetailView(
     column->setContentsMargins(64, 64, 64, 64);
     column->setSpacing(16);
     column->addStretch(1);
-    m_state
-        = new ContentUnavailableViewCompat(mainWindowText("bulkSelection.title").arg(QString::number(selectionCount)),
-            isTrash ? QStringLiteral("trash") : QStringLiteral("rectangle.stack"),
-            mainWindowText(isTrash ? "bulkSelection.trashDescription" : "bulkSelection.description"), this);
+    m_state = new ContentUnavailableViewCompat(
+        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "%1 Recordings Selected")).arg(QString::number(selectionCount)),
+        isTrash ? QStringLiteral("trash") : QStringLiteral("rectangle.stack"),
+        mainWindowText(isTrash
+                ? QT_TRANSLATE_NOOP("MainWindow", "Restore them or delete them permanently.")
+                : QT_TRANSLATE_NOOP("MainWindow",
+                    "Use the context menu to move them into folders, or the header button to send them to trash.")),
+        this);
     column->addWidget(m_state);
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
@@ -35,11 +39,13 @@ BulkSelectionDetailView::BulkSelectionDetailView(
         return button;
     };
     if (isTrash) {
-        m_restore = addButton("action.restore", "bulk-selection-restore", &BulkSelectionDetailView::restoreRequested);
-        m_delete = addButton(
-            "action.deletePermanently", "bulk-selection-delete", &BulkSelectionDetailView::permanentDeleteRequested);
+        m_restore = addButton(QT_TRANSLATE_NOOP("MainWindow", "Restore"), "bulk-selection-restore",
+            &BulkSelectionDetailView::restoreRequested);
+        m_delete = addButton(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently"), "bulk-selection-delete",
+            &BulkSelectionDetailView::permanentDeleteRequested);
     } else {
-        m_trash = addButton("action.moveToTrash", "bulk-selection-trash", &BulkSelectionDetailView::trashRequested);
+        m_trash = addButton(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash"), "bulk-selection-trash",
+            &BulkSelectionDetailView::trashRequested);
     }
     row->addStretch(1);
     column->addLayout(row);

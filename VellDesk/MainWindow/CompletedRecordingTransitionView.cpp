@@ -28,13 +28,13 @@ const char* typeKey(RecordingType type)
 {
     switch (type) {
     case RecordingType::meeting:
-        return "type.meeting";
+        return QT_TRANSLATE_NOOP("MainWindow", "Meeting");
     case RecordingType::note:
-        return "type.note";
+        return QT_TRANSLATE_NOOP("MainWindow", "Note");
     case RecordingType::reflection:
-        return "type.reflection";
+        return QT_TRANSLATE_NOOP("MainWindow", "Reflection");
     }
-    return "type.note";
+    return QT_TRANSLATE_NOOP("MainWindow", "Note");
 }
 
 } // namespace
@@ -60,7 +60,7 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     auto* status = new QHBoxLayout;
     status->setSpacing(12);
     status->addWidget(spinner(header));
-    m_status = new QLabel(mainWindowText("transition.saving"), header);
+    m_status = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Saving transcript...")), header);
     m_status->setObjectName(QStringLiteral("completed-recording-status"));
     m_status->setFont(design::title());
     m_status->setWordWrap(true);
@@ -97,7 +97,8 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
         auto* row = new QHBoxLayout;
         row->addStretch(1);
         row->addWidget(spinner(this));
-        auto* finalizing = new QLabel(mainWindowText("transition.finalizing"), this);
+        auto* finalizing
+            = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Finalizing transcript...")), this);
         finalizing->setObjectName(QStringLiteral("completed-recording-finalizing"));
         row->addWidget(finalizing);
         row->addStretch(1);

@@ -31,7 +31,7 @@ QWidget* loadingScreen(QWidget* parent)
     spinner->setTextVisible(false);
     spinner->setFixedWidth(160);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* label = new QLabel(mainWindowText("root.loading"), screen);
+    auto* label = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Loading...")), screen);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return screen;
@@ -207,13 +207,15 @@ QCoro::Task<void> ContentView::showDictationAlert()
     const bool offersSettings = panes && panes->isAvailable() && error.contains(QLatin1String("Microphone permission"));
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("dictation-error-alert");
-    alert.title = mainWindowText("alert.dictationError");
-    alert.message = error.isEmpty() ? mainWindowText("alert.dictationErrorFallback") : error;
+    alert.title = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Dictation Error"));
+    alert.message
+        = error.isEmpty() ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Dictation could not continue.")) : error;
     if (offersSettings) {
-        alert.buttons = { { mainWindowText("alert.openMicrophoneSettings"), MainWindowAlert::Role::normal },
-            { mainWindowText("action.cancel"), MainWindowAlert::Role::cancel } };
+        alert.buttons = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Open Microphone Settings")),
+                              MainWindowAlert::Role::normal },
+            { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")), MainWindowAlert::Role::cancel } };
     } else {
-        alert.buttons = { { mainWindowText("action.ok"), MainWindowAlert::Role::normal } };
+        alert.buttons = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "OK")), MainWindowAlert::Role::normal } };
     }
     const std::optional<int> answer = co_await m_services.main.presenter->showAlert(this, alert);
     if (!alive)

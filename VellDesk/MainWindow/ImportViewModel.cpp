@@ -1,9 +1,9 @@
 #include "MainWindow/ImportViewModel.h"
 
 #include "Client/APIClient.h"
-#include "Core/KeyedTextTable.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
@@ -51,7 +51,7 @@ QCoro::Task<void> ImportViewModel::importAudioFile(APIClient* client, QWidget* c
     m_busy = true;
     auto alive = m_lifetime.alive();
     const SupportedLanguage language = m_language.current();
-    const QString panelTitle = KeyedTextTable::text(QStringLiteral("mainWindow.import.panelTitle"), language);
+    const QString panelTitle = Translations::in(language).translate("MainWindow", "Import Audio File");
     const std::optional<QString> chosen = co_await m_presenter.chooseAudioFile(context, panelTitle, allowedTypes());
     if (!alive)
         co_return;
@@ -112,7 +112,8 @@ QCoro::Task<void> ImportViewModel::importAudioFile(APIClient* client, QWidget* c
         Q_EMIT changed();
         co_return;
     }
-    const QString fallback = KeyedTextTable::text(QStringLiteral("mainWindow.import.transcribeFailed"), language);
+    const QString fallback = Translations::in(language).translate(
+        "MainWindow", "We couldn't transcribe that audio file right now. Please try again in a moment.");
     std::optional<QString> serverText;
     if (detail.failureMessage)
         serverText = QString::fromStdString(*detail.failureMessage);

@@ -31,9 +31,11 @@ QString rowIdentifier(const SidebarSection& section)
 }
 
 // The sidebar's headers, in their order.
-constexpr std::pair<SidebarGroup, const char*> kSidebarGroups[] { { SidebarGroup::workspace, "sidebar.workspace" },
-    { SidebarGroup::folders, "sidebar.folders" }, { SidebarGroup::dictation, "sidebar.dictation" },
-    { SidebarGroup::tools, "sidebar.tools" } };
+constexpr std::pair<SidebarGroup, const char*> kSidebarGroups[] { { SidebarGroup::workspace,
+                                                                      QT_TRANSLATE_NOOP("MainWindow", "Workspace") },
+    { SidebarGroup::folders, QT_TRANSLATE_NOOP("MainWindow", "Recording Folders") },
+    { SidebarGroup::dictation, QT_TRANSLATE_NOOP("MainWindow", "Dictation") },
+    { SidebarGroup::tools, QT_TRANSLATE_NOOP("MainWindow", "Tools") } };
 
 } // namespace
 
@@ -149,8 +151,8 @@ void MainSidebar::rebuild()
         }
         if (group != SidebarGroup::folders)
             continue;
-        QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"), mainWindowText("folder.new"),
-            QStringLiteral("folder.badge.plus"));
+        QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"),
+            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Folder")), QStringLiteral("folder.badge.plus"));
         newFolder->setCheckable(false);
         connect(newFolder, &QPushButton::clicked, this, &MainSidebar::newFolderRequested);
         const QString folderIcon = QString::fromLatin1(sectionInfo(SidebarSection::Kind::folder).icon);
@@ -190,10 +192,10 @@ QMenu* MainSidebar::contextMenuFor(const Folder& folder)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
-    QAction* rename = menu->addAction(mainWindowText("folder.renameMenu"));
+    QAction* rename = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Rename…")));
     rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
     connect(rename, &QAction::triggered, this, [this, folder] { Q_EMIT renameFolderRequested(folder); });
-    QAction* remove = menu->addAction(mainWindowText("folder.deleteMenu"));
+    QAction* remove = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Folder")));
     remove->setObjectName(QStringLiteral("sidebar-folder-delete"));
     connect(remove, &QAction::triggered, this, [this, folder] { Q_EMIT deleteFolderRequested(folder); });
     return menu;

@@ -55,8 +55,9 @@ QStringList idList(const QSet<QString>& ids)
 QString moveSelectionText(int count)
 {
     const QString number = QString::number(count);
-    return count == 1 ? mainWindowText("folder.moveSelection.one").arg(number)
-                      : mainWindowText("folder.moveSelection.many").arg(number);
+    return count == 1
+        ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recording into this folder")).arg(number)
+        : mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recordings into this folder")).arg(number);
 }
 
 // A page that outlives the window refreshes nothing.
@@ -539,10 +540,12 @@ void MainView::openFolderSheet(bool rename)
     const int count = static_cast<int>(m_selectedRecordingIds.size());
     const bool canMove = !rename && count > 0 && !isTrash(m_selectedSection);
     FolderNameSheet::Texts texts;
-    texts.title = mainWindowText(rename ? "folder.renameTitle" : "folder.newTitle");
-    texts.placeholder = mainWindowText("folder.placeholder");
-    texts.primaryTitle = mainWindowText(rename ? "folder.rename" : "folder.create");
-    texts.cancelTitle = mainWindowText("action.cancel");
+    texts.title = mainWindowText(
+        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename Folder") : QT_TRANSLATE_NOOP("MainWindow", "New Folder"));
+    texts.placeholder = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Folder name"));
+    texts.primaryTitle = mainWindowText(
+        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename") : QT_TRANSLATE_NOOP("MainWindow", "Create"));
+    texts.cancelTitle = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel"));
     texts.moveSelectionText = moveSelectionText(count);
     auto* sheet = new FolderNameSheet(texts, canMove, this);
     m_folderSheet = sheet;
@@ -658,10 +661,13 @@ QCoro::Task<void> MainView::requestFolderDeletion(Folder folder)
     auto alive = m_lifetime.alive();
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("folder-delete-confirmation");
-    alert.title = mainWindowText("folder.deleteTitle").arg(QString::fromStdString(folder.name));
-    alert.message = mainWindowText("folder.deleteMessage");
-    alert.buttons = { { mainWindowText("folder.deleteMenu"), MainWindowAlert::Role::destructive },
-        { mainWindowText("action.cancel"), MainWindowAlert::Role::cancel } };
+    alert.title
+        = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete “%1”?")).arg(QString::fromStdString(folder.name));
+    alert.message
+        = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Inbox items stay in Inbox. Only the folder is removed."));
+    alert.buttons
+        = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Folder")), MainWindowAlert::Role::destructive },
+              { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")), MainWindowAlert::Role::cancel } };
     const std::optional<int> answer = co_await m_services.presenter->showAlert(this, alert);
     if (!alive || answer != 0)
         co_return;
@@ -853,11 +859,13 @@ QCoro::Task<void> MainView::finishCompletedRecording(CompletedRecordingContext c
 std::vector<QString> MainView::recordingAlertButtons(const QString& error, bool panesAvailable)
 {
     if (panesAvailable && error.contains(QLatin1String("Microphone permission")))
-        return { mainWindowText("alert.openMicrophoneSettings"), mainWindowText("action.cancel") };
+        return { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Open Microphone Settings")),
+            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")) };
     if (panesAvailable
         && (error.contains(QLatin1String("Audio Capture")) || error.contains(QLatin1String("System audio"))))
-        return { mainWindowText("alert.openSystemSettings"), mainWindowText("action.cancel") };
-    return { mainWindowText("action.ok") };
+        return { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Open system settings")),
+            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")) };
+    return { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "OK")) };
 }
 
 QCoro::Task<void> MainView::showRecordingAlert()
@@ -868,8 +876,10 @@ QCoro::Task<void> MainView::showRecordingAlert()
     const bool panes = m_services.panes && m_services.panes->isAvailable();
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("recording-error-alert");
-    alert.title = mainWindowText("alert.recordingError");
-    alert.message = error.isEmpty() ? mainWindowText("alert.recordingErrorFallback") : error;
+    alert.title = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Recording Error"));
+    alert.message = error.isEmpty()
+        ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "The recording could not continue."))
+        : error;
     const std::vector<QString> titles = recordingAlertButtons(error, panes);
     for (std::size_t index = 0; index < titles.size(); ++index) {
         const bool cancel = titles.size() == 2 && index == 1;
@@ -894,9 +904,9 @@ QCoro::Task<void> MainView::showImportAlert()
     m_importAlertShown = true;
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("import-error-alert");
-    alert.title = mainWindowText("alert.importError");
+    alert.title = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Import Error"));
     alert.message = m_import->errorMessage();
-    alert.buttons = { { mainWindowText("action.ok"), MainWindowAlert::Role::normal } };
+    alert.buttons = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "OK")), MainWindowAlert::Role::normal } };
     co_await m_services.presenter->showAlert(this, alert);
     if (!alive)
         co_return;
@@ -1184,8 +1194,9 @@ QWidget* MainView::buildDetailContent(const QString& kind)
         return m_services.pages->makeRecordingDetailPage(request, m_detail);
     }
     if (kind == QLatin1String("empty")) {
-        auto* empty = new ContentUnavailableViewCompat(mainWindowText("empty.select.title"), QStringLiteral("trash"),
-            mainWindowText("empty.select.description"), m_detail);
+        auto* empty = new ContentUnavailableViewCompat(
+            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Select a Recording")), QStringLiteral("trash"),
+            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Choose a recording to view its details.")), m_detail);
         empty->setObjectName(QStringLiteral("detail-empty-state"));
         return empty;
     }

@@ -1,8 +1,8 @@
 #include "MainWindow/MainWindowBanners.h"
 
-#include "Core/KeyedTextTable.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/SymbolIcons.h"
 
@@ -41,17 +41,16 @@ QString sizeText(qint64 bytes, const LanguageManager& language)
 {
     const QLocale locale = language.locale();
     const SupportedLanguage current = language.current();
-    auto unit = [&](const char* key, double value, int decimals) {
-        return KeyedTextTable::text(QStringLiteral("mainWindow.unit.") + QString::fromLatin1(key), current)
-            .arg(locale.toString(value, 'f', decimals));
+    auto unit = [&](const char* source, double value, int decimals) {
+        return Translations::in(current).translate("MainWindow", source).arg(locale.toString(value, 'f', decimals));
     };
     if (bytes < 1000)
-        return unit("bytes", double(bytes), 0);
+        return unit(QT_TRANSLATE_NOOP("MainWindow", "%1 bytes"), double(bytes), 0);
     if (bytes < 1000 * 1000)
-        return unit("kB", double(bytes) / 1e3, 0);
+        return unit(QT_TRANSLATE_NOOP("MainWindow", "%1 kB"), double(bytes) / 1e3, 0);
     if (bytes < 1000LL * 1000 * 1000)
-        return unit("MB", double(bytes) / 1e6, 1);
-    return unit("GB", double(bytes) / 1e9, 1);
+        return unit(QT_TRANSLATE_NOOP("MainWindow", "%1 MB"), double(bytes) / 1e6, 1);
+    return unit(QT_TRANSLATE_NOOP("MainWindow", "%1 GB"), double(bytes) / 1e9, 1);
 }
 
 } // namespace
@@ -126,15 +125,16 @@ QString LibraryBulkOperationBanner::messageFor(const LibraryBulkOperation& opera
     const QString total = QString::number(operation.totalCount);
     switch (operation.kind) {
     case LibraryBulkOperationKind::moving:
-        return mainWindowText("bulk.moving").arg(total);
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Moving %1 recordings...")).arg(total);
     case LibraryBulkOperationKind::movingToTrash:
-        return mainWindowText("bulk.movingToTrash").arg(total);
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Moving %1 recordings to Trash...")).arg(total);
     case LibraryBulkOperationKind::restoring:
-        return mainWindowText("bulk.restoring").arg(total);
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Restoring %1 recordings...")).arg(total);
     case LibraryBulkOperationKind::deletingPermanently:
         if (operation.completedCount < 1)
-            return mainWindowText("bulk.deleting").arg(total);
-        return mainWindowText("bulk.deletingProgress").arg(QString::number(operation.completedCount), total);
+            return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Deleting %1 recordings...")).arg(total);
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Deleting %1 of %2 recordings..."))
+            .arg(QString::number(operation.completedCount), total);
     }
     return {};
 }
@@ -189,7 +189,8 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
 
 void ImportProgressBanner::setFilename(const QString& filename)
 {
-    m_text->setText(mainWindowText("import.progress") + QLatin1Char(' ') + filename + QStringLiteral("..."));
+    m_text->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Importing")) + QLatin1Char(' ') + filename
+        + QStringLiteral("..."));
 }
 
 QString ImportProgressBanner::text() const
@@ -214,7 +215,8 @@ void ImportProgressBanner::setProgress(std::optional<qint64> sent, qint64 total,
 
 QString ImportProgressBanner::bytesText(qint64 sent, qint64 total, const LanguageManager& language)
 {
-    return KeyedTextTable::text(QStringLiteral("mainWindow.import.bytes"), language.current())
+    return Translations::in(language.current())
+        .translate("MainWindow", "%1 of %2")
         .arg(sizeText(sent, language), sizeText(total, language));
 }
 

@@ -10,8 +10,9 @@ namespace {
 // The place of a page this build has no builder for.
 QWidget* unavailablePage(const QString& objectName, QWidget* parent)
 {
-    auto* page = new ContentUnavailableViewCompat(mainWindowText("page.unavailable.title"),
-        QStringLiteral("info.circle"), mainWindowText("page.unavailable.description"), parent);
+    auto* page = new ContentUnavailableViewCompat(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Not Available Yet")),
+        QStringLiteral("info.circle"),
+        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "This page is not part of this build.")), parent);
     page->setObjectName(objectName);
     return page;
 }

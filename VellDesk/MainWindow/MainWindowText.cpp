@@ -1,12 +1,12 @@
 #include "MainWindow/MainWindowText.h"
 
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
-QString mainWindowText(const char* key)
+QString mainWindowText(const char* source)
 {
-    return KeyedTextTable::text(QStringLiteral("mainWindow.") + QString::fromLatin1(key));
+    return Translations::translate("MainWindow", source);
 }
 
 } // namespace vell

@@ -4,8 +4,8 @@
 
 namespace vell {
 
-// The main window area's text for `key` (without the "mainWindow." prefix)
-// in the current interface language.
-QString mainWindowText(const char* key);
+// The main window area's text from its English source (written with
+// QT_TRANSLATE_NOOP("MainWindow", ...)) in the current interface language.
+QString mainWindowText(const char* source);
 
 } // namespace vell

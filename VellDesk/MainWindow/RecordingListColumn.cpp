@@ -110,10 +110,10 @@ void RecordingListColumn::retranslate()
         button->setToolTip(title);
         button->setAccessibleName(title);
     };
-    label(m_new, mainWindowText("action.newRecording"));
-    label(m_trash, mainWindowText("action.moveToTrash"));
-    label(m_restore, mainWindowText("action.restore"));
-    label(m_delete, mainWindowText("action.deletePermanently"));
+    label(m_new, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Recording")));
+    label(m_trash, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash")));
+    label(m_restore, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Restore")));
+    label(m_delete, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently")));
     update(m_state);
 }
 
@@ -134,8 +134,11 @@ void RecordingListColumn::update(const State& state)
     const bool canAct = !state.selection.isEmpty() && !bulk;
     for (QToolButton* button : { m_trash, m_restore, m_delete })
         button->setEnabled(canAct);
-    m_empty->setTitle(mainWindowText(state.isTrash ? "empty.trash.title" : "empty.none.title"));
-    m_empty->setDescription(mainWindowText(state.isTrash ? "empty.trash.description" : "empty.none.description"));
+    m_empty->setTitle(mainWindowText(state.isTrash ? QT_TRANSLATE_NOOP("MainWindow", "Trash is Empty")
+                                                   : QT_TRANSLATE_NOOP("MainWindow", "No Recordings")));
+    m_empty->setDescription(mainWindowText(state.isTrash
+            ? QT_TRANSLATE_NOOP("MainWindow", "Deleted recordings appear here until you permanently remove them.")
+            : QT_TRANSLATE_NOOP("MainWindow", "Start a recording to see it here.")));
     m_empty->setIconName(state.isTrash ? QStringLiteral("trash") : QStringLiteral("waveform"));
     if (state.isLoading) {
         m_body->setCurrentWidget(m_loading);

@@ -16,21 +16,25 @@ const std::vector<SectionInfo>& sectionTable()
     using S = InboxSourceKind;
     constexpr std::nullopt_t none = std::nullopt;
     static const std::vector<SectionInfo> table {
-        { Kind::inbox, "inbox", "section.inbox", G::workspace, "tray", P::inbox, none,
+        { Kind::inbox, "inbox", QT_TRANSLATE_NOOP("MainWindow", "Inbox"), G::workspace, "tray", P::inbox, none,
             "inbox allRecordings content agents vell" },
-        { Kind::brain, "brain", "section.brain", G::workspace, "brain", P::brain, none, "brain review" },
-        { Kind::trash, "trash", "section.trash", G::workspace, "trash", none, none, "trash" },
-        { Kind::folder, "folder", "section.folder", G::folders, "folder", P::inbox, none, "" },
-        { Kind::history, "history", "section.history", G::dictation, "clock.arrow.circlepath", P::history, none,
-            "history" },
-        { Kind::dictionary, "dictionary", "section.dictionary", G::dictation, "book", P::dictionary, none,
-            "dictionary" },
-        { Kind::search, "search", "section.search", G::tools, "magnifyingglass", P::search, none, "search" },
-        { Kind::settings, "settings", "section.settings", G::tools, "gearshape", P::settings, none, "" },
-        { Kind::allRecordings, "allRecordings", "section.inbox", G::none, "", P::inbox, S::recording, "" },
-        { Kind::content, "content", "section.inbox", G::none, "", P::inbox, S::item, "" },
-        { Kind::vell, "vell", "section.inbox", G::none, "", P::inbox, S::chat, "" },
-        { Kind::review, "review", "section.brain", G::none, "", P::review, none, "" },
+        { Kind::brain, "brain", QT_TRANSLATE_NOOP("MainWindow", "Brain"), G::workspace, "brain", P::brain, none,
+            "brain review" },
+        { Kind::trash, "trash", QT_TRANSLATE_NOOP("MainWindow", "Trash"), G::workspace, "trash", none, none, "trash" },
+        { Kind::folder, "folder", QT_TRANSLATE_NOOP("MainWindow", "Folder"), G::folders, "folder", P::inbox, none, "" },
+        { Kind::history, "history", QT_TRANSLATE_NOOP("MainWindow", "History"), G::dictation, "clock.arrow.circlepath",
+            P::history, none, "history" },
+        { Kind::dictionary, "dictionary", QT_TRANSLATE_NOOP("MainWindow", "Dictionary"), G::dictation, "book",
+            P::dictionary, none, "dictionary" },
+        { Kind::search, "search", QT_TRANSLATE_NOOP("MainWindow", "Search"), G::tools, "magnifyingglass", P::search,
+            none, "search" },
+        { Kind::settings, "settings", QT_TRANSLATE_NOOP("MainWindow", "Settings"), G::tools, "gearshape", P::settings,
+            none, "" },
+        { Kind::allRecordings, "allRecordings", QT_TRANSLATE_NOOP("MainWindow", "Inbox"), G::none, "", P::inbox,
+            S::recording, "" },
+        { Kind::content, "content", QT_TRANSLATE_NOOP("MainWindow", "Inbox"), G::none, "", P::inbox, S::item, "" },
+        { Kind::vell, "vell", QT_TRANSLATE_NOOP("MainWindow", "Inbox"), G::none, "", P::inbox, S::chat, "" },
+        { Kind::review, "review", QT_TRANSLATE_NOOP("MainWindow", "Brain"), G::none, "", P::review, none, "" },
     };
     return table;
 }
@@ -86,7 +90,7 @@ bool showsListColumn(const OptionalSection& section)
 QString sectionTitle(const OptionalSection& section, const std::vector<Folder>& folders, const LanguageManager&)
 {
     if (!section)
-        return mainWindowText("section.workspace");
+        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Workspace"));
     if (section->is(SidebarSection::Kind::folder)) {
         for (const Folder& folder : folders) {
             if (QString::fromStdString(folder.id) == section->folderId)

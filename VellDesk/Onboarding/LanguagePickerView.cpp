@@ -5,6 +5,7 @@
 #include "Design/VellComponents.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
 #include "UI/StyleRole.h"
@@ -18,12 +19,27 @@
 namespace vell {
 
 namespace {
-const char* russianName(const QString& code)
+// The languages the picker names in the interface language; the others go
+// by their own names.
+const char* nameSource(const QString& code)
 {
-    static const std::pair<const char*, const char*> names[] = { { "en", "Английский" }, { "ru", "Русский" },
-        { "es", "Испанский" }, { "de", "Немецкий" }, { "fr", "Французский" }, { "it", "Итальянский" },
-        { "pt", "Португальский" }, { "ja", "Японский" }, { "ko", "Корейский" }, { "hi", "Хинди" }, { "ar", "Арабский" },
-        { "uk", "Украинский" }, { "pl", "Польский" }, { "nl", "Нидерландский" }, { "tr", "Турецкий" } };
+    static const std::pair<const char*, const char*> names[] = {
+        { "en", QT_TRANSLATE_NOOP("LanguagePickerView", "English") },
+        { "ru", QT_TRANSLATE_NOOP("LanguagePickerView", "Russian") },
+        { "es", QT_TRANSLATE_NOOP("LanguagePickerView", "Spanish") },
+        { "de", QT_TRANSLATE_NOOP("LanguagePickerView", "German") },
+        { "fr", QT_TRANSLATE_NOOP("LanguagePickerView", "French") },
+        { "it", QT_TRANSLATE_NOOP("LanguagePickerView", "Italian") },
+        { "pt", QT_TRANSLATE_NOOP("LanguagePickerView", "Portuguese") },
+        { "ja", QT_TRANSLATE_NOOP("LanguagePickerView", "Japanese") },
+        { "ko", QT_TRANSLATE_NOOP("LanguagePickerView", "Korean") },
+        { "hi", QT_TRANSLATE_NOOP("LanguagePickerView", "Hindi") },
+        { "ar", QT_TRANSLATE_NOOP("LanguagePickerView", "Arabic") },
+        { "uk", QT_TRANSLATE_NOOP("LanguagePickerView", "Ukrainian") },
+        { "pl", QT_TRANSLATE_NOOP("LanguagePickerView", "Polish") },
+        { "nl", QT_TRANSLATE_NOOP("LanguagePickerView", "Dutch") },
+        { "tr", QT_TRANSLATE_NOOP("LanguagePickerView", "Turkish") },
+    };
     for (const auto& [key, name] : names) {
         if (code == QLatin1String(key))
             return name;
@@ -114,8 +130,8 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
 QString LanguagePickerView::primaryName(const DictationLanguageCatalog::Entry& entry, SupportedLanguage language)
 {
     if (language == SupportedLanguage::russian) {
-        const char* name = russianName(entry.code);
-        return name ? QString::fromUtf8(name) : entry.nativeName;
+        const char* name = nameSource(entry.code);
+        return name ? Translations::in(language).translate("LanguagePickerView", name) : entry.nativeName;
     }
     return entry.englishName;
 }
@@ -132,13 +148,14 @@ QString LanguagePickerView::summary(const std::set<QString>& selection, Supporte
 {
     if (!selection.empty()) {
         if (const auto entry = DictationLanguageCatalog::entry(*selection.begin())) {
-            return language.text(
-                entry->englishName + onboardingText("picker.summaryOneSuffix", SupportedLanguage::english),
-                onboardingText("picker.summaryOnePrefix", SupportedLanguage::russian) + entry->nativeName
-                    + onboardingText("picker.summaryOneSuffix", SupportedLanguage::russian));
+            // The English text names the language in English, the Russian in its own language.
+            return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "%1 only — fastest, lowest latency."), language)
+                .arg(language.isRussian() ? entry->nativeName : entry->englishName);
         }
     }
-    return onboardingText("picker.summaryAuto", language);
+    return onboardingText(
+        QT_TRANSLATE_NOOP("Onboarding", "Auto-detect mode — the model identifies the language from your audio."),
+        language);
 }
 
 void LanguagePickerView::refresh()
@@ -152,8 +169,11 @@ void LanguagePickerView::refresh()
         design::setTextTone(row.mark, selected ? design::TextTone::accent : design::TextTone::tertiary);
         design::setTextTone(row.detail, design::TextTone::tertiary);
         if (row.code.isEmpty()) {
-            row.title->setText(onboardingText("picker.autoTitle", language));
-            row.detail->setText(onboardingText("picker.autoDetail", language));
+            row.title->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Auto-detect any language"), language));
+            row.detail->setText(
+                onboardingText(QT_TRANSLATE_NOOP("Onboarding",
+                                   "Best when you switch languages often. Slightly slower start than picking one."),
+                    language));
             row.button->setAccessibleName(row.title->text());
         } else {
             const auto entry = DictationLanguageCatalog::entry(row.code);
@@ -163,7 +183,8 @@ void LanguagePickerView::refresh()
             row.detail->setVisible(secondary.has_value());
             row.button->setAccessibleName(row.title->text());
         }
-        row.button->setAccessibleDescription(selected ? onboardingText("hotkey.selected", language) : QString());
+        row.button->setAccessibleDescription(
+            selected ? onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Selected"), language) : QString());
         row.button->setMinimumHeight(row.button->layout()->sizeHint().height());
     }
     m_summary->setText(summary(selection, language));

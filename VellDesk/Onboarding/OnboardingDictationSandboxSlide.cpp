@@ -232,16 +232,19 @@ void OnboardingDictationSandboxSlide::restyleField()
 void OnboardingDictationSandboxSlide::retranslate()
 {
     const SupportedLanguage lang = language();
-    m_title->setText(text(m_hasDictatedOnce ? "sandbox.titleDone" : "sandbox.title"));
-    m_hold->setText(text(m_hasDictatedOnce ? "sandbox.hintDone" : "sandbox.hold"));
+    m_title->setText(text(m_hasDictatedOnce ? QT_TRANSLATE_NOOP("Onboarding", "Looks great.")
+                                            : QT_TRANSLATE_NOOP("Onboarding", "Try dictation now")));
+    m_hold->setText(
+        text(m_hasDictatedOnce ? QT_TRANSLATE_NOOP("Onboarding", "You can dictate from any app the same way.")
+                               : QT_TRANSLATE_NOOP("Onboarding", "Hold")));
     m_keyCap->setVisible(!m_hasDictatedOnce);
     m_holdRest->setVisible(!m_hasDictatedOnce);
     m_keyCap->setText(onboardingKeyCapText(onboardingHotkey(m_dictation.hotkeyChoice()), lang));
     ui::setStyleRole(m_keyCap, QStringLiteral("sandbox-key-cap"));
-    m_holdRest->setText(text("sandbox.holdRest"));
-    m_caption->setText(text("sandbox.caption").toUpper());
-    m_field->setPlaceholderText(text("sandbox.placeholder"));
-    m_continue->setText(text("nav.continue"));
+    m_holdRest->setText(text(QT_TRANSLATE_NOOP("Onboarding", "and speak. Release to insert.")));
+    m_caption->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Compose")).toUpper());
+    m_field->setPlaceholderText(text(QT_TRANSLATE_NOOP("Onboarding", "Compose a message…")));
+    m_continue->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Continue")));
     m_continue->setEnabled(m_hasDictatedOnce);
     m_continue->setDisabledLook(!m_hasDictatedOnce);
 
@@ -255,20 +258,20 @@ void OnboardingDictationSandboxSlide::retranslate()
     switch (state) {
     case State::connecting:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
-        m_stateText->setText(text("sandbox.connecting"));
+        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Connecting…")));
         break;
     case State::listening:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("waveform"), 14, accent());
         design::setTextTone(m_stateText, design::TextTone::accent);
-        m_stateText->setText(text("sandbox.listening"));
+        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Listening — keep the key held.")));
         break;
     case State::processing:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
-        m_stateText->setText(text("sandbox.transcribing"));
+        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Transcribing…")));
         break;
     case State::inserting:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
-        m_stateText->setText(text("sandbox.inserting"));
+        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Inserting…")));
         break;
     case State::idle:
         m_stateText->setFont(onboardingFont(12));

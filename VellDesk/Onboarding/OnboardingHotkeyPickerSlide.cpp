@@ -129,13 +129,14 @@ void OnboardingHotkeyPickerSlide::layoutCards()
 void OnboardingHotkeyPickerSlide::retranslate()
 {
     const SupportedLanguage lang = language();
-    m_title->setText(text("hotkey.title"));
-    m_subtitle->setText(text("hotkey.subtitle"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Pick your dictation key")));
+    m_subtitle->setText(
+        text(QT_TRANSLATE_NOOP("Onboarding", "Hold this key to dictate. Release to insert. We recommend Right Alt.")));
     const DictationHotkey current = onboardingHotkey(m_dictation.hotkeyChoice());
     for (const Card& card : m_cards) {
         const bool selected = card.hotkey == current;
         card.button->setAccessibleName(onboardingKeyName(card.hotkey, lang));
-        card.button->setAccessibleDescription(selected ? text("hotkey.selected") : QString());
+        card.button->setAccessibleDescription(selected ? text(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
         card.cap->setText(onboardingKeyCapText(card.hotkey, lang));
         card.name->setText(onboardingKeyName(card.hotkey, lang));
         ui::setStyleRole(card.cap, QStringLiteral("hotkey-cap"));

@@ -47,8 +47,10 @@ OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, Ap
 
 void OnboardingLanguagesSlide::retranslate()
 {
-    m_title->setText(text("languages.title"));
-    m_subtitle->setText(text("languages.subtitle"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Choose dictation languages")));
+    m_subtitle->setText(text(QT_TRANSLATE_NOOP("Onboarding",
+        "One language gives the lowest latency. Auto-detect lets you switch naturally. You can change this later in "
+        "Settings.")));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
 }
 

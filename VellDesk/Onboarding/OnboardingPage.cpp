@@ -13,8 +13,10 @@ std::optional<OnboardingPage> fromRawValue(int raw)
 
 QString title(OnboardingPage page, SupportedLanguage language)
 {
-    static const char* const keys[] = { "page.welcome", "page.valueProps", "page.permission", "page.languages",
-        "page.hotkey", "page.sandbox", "page.voiceSetup" };
+    static const char* const keys[] = { QT_TRANSLATE_NOOP("Onboarding", "Welcome"),
+        QT_TRANSLATE_NOOP("Onboarding", "What"), QT_TRANSLATE_NOOP("Onboarding", "Allow"),
+        QT_TRANSLATE_NOOP("Onboarding", "Languages"), QT_TRANSLATE_NOOP("Onboarding", "Hotkey"),
+        QT_TRANSLATE_NOOP("Onboarding", "Try"), QT_TRANSLATE_NOOP("Onboarding", "Voice") };
     return onboardingText(keys[static_cast<int>(page)], language);
 }
 

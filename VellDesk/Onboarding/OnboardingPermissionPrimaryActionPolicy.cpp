@@ -49,17 +49,17 @@ QString Policy::label(PrimaryAction action, SupportedLanguage language)
 {
     switch (action) {
     case PrimaryAction::proceed:
-        return onboardingText("nav.continue", language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"), language);
     case PrimaryAction::restartApp:
-        return onboardingText("action.restart", language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Restart VellDesk"), language);
     case PrimaryAction::grantMicrophone:
-        return onboardingText("action.grantMicrophone", language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Grant Microphone"), language);
     case PrimaryAction::openMicrophonePane:
-        return onboardingText("action.openMicrophoneSettings", language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Microphone Settings"), language);
     case PrimaryAction::openAccessibilityPane:
         break;
     }
-    return onboardingText("action.openAccessibilitySettings", language);
+    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Accessibility Settings"), language);
 }
 
 } // namespace vell

@@ -138,71 +138,89 @@ void OnboardingPermissionSlide::setState(const OnboardingPermissionState& state)
 OnboardingPermissionSlide::Step OnboardingPermissionSlide::nextStep(const OnboardingPermissionState& state)
 {
     if (!state.hasMicrophonePermission())
-        return { "permission.step.microphone", QStringLiteral("mic") };
+        return { QT_TRANSLATE_NOOP("Onboarding", "Start with Microphone"), QStringLiteral("mic") };
     if (state.accessibilityStatus != Status::granted)
-        return { "permission.step.accessibility", QStringLiteral("keyboard") };
+        return { QT_TRANSLATE_NOOP("Onboarding", "Then Accessibility"), QStringLiteral("keyboard") };
     if (state.systemAudioReadiness == Readiness::unsupported)
-        return { "permission.step.systemAudioUnavailable", QStringLiteral("exclamationmark.triangle.fill") };
+        return { QT_TRANSLATE_NOOP("Onboarding", "System Audio unavailable"),
+            QStringLiteral("exclamationmark.triangle.fill") };
     if (state.systemAudioStatus() == Status::granted)
-        return { "permission.step.ready", QStringLiteral("checkmark.circle.fill") };
-    return { "permission.step.systemAudio", QStringLiteral("waveform") };
+        return { QT_TRANSLATE_NOOP("Onboarding", "All permissions are ready"),
+            QStringLiteral("checkmark.circle.fill") };
+    return { QT_TRANSLATE_NOOP("Onboarding", "Finish with System Audio"), QStringLiteral("waveform") };
 }
 
 const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionState& state)
 {
     if (state.systemAudioStatus() == Status::staleNeedsRestart)
-        return "permission.guidance.restart";
+        return QT_TRANSLATE_NOOP("Onboarding",
+            "Enable VellDesk in the System Audio Recording Only section of system settings, then restart so the system "
+            "applies the permission.");
     if (state.systemAudioReadiness != Readiness::unsupported)
-        return "permission.guidance.general";
-    return "permission.guidance.unsupported";
+        return QT_TRANSLATE_NOOP("Onboarding",
+            "Grant Microphone for your voice, Accessibility for the global dictation hotkey and text insertion, and "
+            "System Audio so meeting recordings capture other speakers and audio playing on your computer.");
+    return QT_TRANSLATE_NOOP("Onboarding",
+        "System Audio Recording needs an audio output with a monitor source. Microphone dictation can still work, but "
+        "meeting recordings cannot capture app audio on this computer.");
 }
 
 void OnboardingPermissionSlide::retranslate()
 {
     const QColor accentColor = accent();
-    m_title->setText(text("permission.title"));
-    m_subtitle->setText(text("permission.subtitle"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Give VellDesk permissions")));
+    m_subtitle->setText(text(QT_TRANSLATE_NOOP("Onboarding", "on this computer")));
 
     PermissionRow::Content microphone;
-    microphone.title = text("permission.microphone.title");
-    microphone.detail = text("permission.microphone.detail");
+    microphone.title = text(QT_TRANSLATE_NOOP("Onboarding", "Microphone"));
+    microphone.detail = text(QT_TRANSLATE_NOOP("Onboarding", "Record your voice for dictation, notes, and meetings"));
     microphone.status = m_state.hasMicrophonePermission() ? Status::granted : Status::denied;
     if (m_state.microphoneStatus != MicStatus::granted) {
-        microphone.primaryAction = PermissionRow::Action {
-            text(m_state.microphoneStatus == MicStatus::requestable ? "permission.grant" : "permission.openSettings"),
-            QStringLiteral("grant")
-        };
+        microphone.primaryAction = PermissionRow::Action { text(m_state.microphoneStatus == MicStatus::requestable
+                                                                   ? QT_TRANSLATE_NOOP("Onboarding", "Grant")
+                                                                   : QT_TRANSLATE_NOOP("Onboarding", "Open Settings")),
+            QStringLiteral("grant") };
     }
 
     PermissionRow::Content accessibility;
-    accessibility.title = text("permission.accessibility.title");
-    accessibility.detail = text("permission.accessibility.detail");
+    accessibility.title = text(QT_TRANSLATE_NOOP("Onboarding", "Accessibility"));
+    accessibility.detail
+        = text(QT_TRANSLATE_NOOP("Onboarding", "Listen for the global hotkey and paste dictated text"));
     accessibility.status = m_state.accessibilityStatus;
     if (m_state.accessibilityStatus == Status::denied)
-        accessibility.primaryAction = PermissionRow::Action { text("permission.grant"), QStringLiteral("grant") };
+        accessibility.primaryAction
+            = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Grant")), QStringLiteral("grant") };
 
     PermissionRow::Content systemAudio;
-    systemAudio.title = text("permission.systemAudio.title");
-    static const char* const details[] = { "permission.systemAudio.unsupported", "permission.systemAudio.setupNeeded",
-        "permission.systemAudio.restartRequired", "permission.systemAudio.ready" };
+    systemAudio.title = text(QT_TRANSLATE_NOOP("Onboarding", "System Audio"));
+    static const char* const details[]
+        = { QT_TRANSLATE_NOOP(
+                "Onboarding", "Needs an audio output with a monitor source; app audio cannot be captured here"),
+              QT_TRANSLATE_NOOP("Onboarding", "Run a short real capture check before meeting recordings"),
+              QT_TRANSLATE_NOOP("Onboarding", "Enable VellDesk in Screen & System Audio Recording, then restart"),
+              QT_TRANSLATE_NOOP("Onboarding", "Capture other speakers and app audio in calls and meetings") };
     systemAudio.detail = text(details[static_cast<int>(m_state.systemAudioReadiness)]);
     systemAudio.status = m_state.systemAudioStatus();
     if (m_state.systemAudioReadiness == Readiness::setupNeeded)
-        systemAudio.primaryAction = PermissionRow::Action {
-            text(m_state.isRequestingSystemAudioPermission ? "permission.settingUp" : "permission.setUp"),
-            QStringLiteral("setup")
-        };
+        systemAudio.primaryAction = PermissionRow::Action { text(m_state.isRequestingSystemAudioPermission
+                                                                    ? QT_TRANSLATE_NOOP("Onboarding", "Setting Up...")
+                                                                    : QT_TRANSLATE_NOOP("Onboarding", "Set Up")),
+            QStringLiteral("setup") };
     if (systemAudio.status == Status::staleNeedsRestart)
-        systemAudio.restartAction = PermissionRow::Action { text("action.restart"), QStringLiteral("restart") };
+        systemAudio.restartAction = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Restart VellDesk")),
+            QStringLiteral("restart") };
 
     for (auto [row, content] : { std::pair { m_microphone, &microphone }, std::pair { m_accessibility, &accessibility },
              std::pair { m_systemAudio, &systemAudio } }) {
-        content->restartBadge = text("permission.restartRequired");
-        content->staleNote = text("permission.staleNote");
+        content->restartBadge = text(QT_TRANSLATE_NOOP("Onboarding", "Restart Required"));
+        content->staleNote = text(QT_TRANSLATE_NOOP("Onboarding",
+            "After changing this in system settings, restart VellDesk so the system applies it to the running app. If "
+            "the settings show duplicate VellDesk rows, enable the current application."));
         row->setContent(*content);
     }
 
-    m_restartHint->setText(QStringLiteral("↻ ") + text("permission.restartHint"));
+    m_restartHint->setText(
+        QStringLiteral("↻ ") + text(QT_TRANSLATE_NOOP("Onboarding", "Already granted? Restart VellDesk to apply")));
     ui::setStyleRole(m_restartHint, QStringLiteral("link-button"));
     m_restartHint->setVisible(m_state.showSettingsRestartHint);
 
@@ -212,7 +230,9 @@ void OnboardingPermissionSlide::retranslate()
     symbols::setLabelSymbol(m_stepSymbol, step.symbol, 30, accentColor);
     m_guidance->setText(text(guidanceKey(m_state)));
     static const char* const lineKeys[]
-        = { "permission.line.microphone", "permission.line.keyboard", "permission.line.systemAudio" };
+        = { QT_TRANSLATE_NOOP("Onboarding", "Your voice for dictation, notes, and meetings"),
+              QT_TRANSLATE_NOOP("Onboarding", "Global push-to-talk and text insertion"),
+              QT_TRANSLATE_NOOP("Onboarding", "Other speakers and app audio in meeting recordings") };
     for (int i = 0; i < m_lines.size(); ++i) {
         m_lines[i]->setText(text(lineKeys[i]));
         design::setTextTone(m_lineSymbols[i], design::TextTone::accent);

@@ -28,9 +28,9 @@ SupportedLanguage OnboardingSlide::language() const
     return m_language.current();
 }
 
-QString OnboardingSlide::text(const char* key) const
+QString OnboardingSlide::text(const char* source) const
 {
-    return onboardingText(key, language());
+    return onboardingText(source, language());
 }
 
 QColor OnboardingSlide::accent() const

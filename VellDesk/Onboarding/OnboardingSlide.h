@@ -33,7 +33,7 @@ public:
 
 protected:
     SupportedLanguage language() const;
-    QString text(const char* key) const;
+    QString text(const char* source) const;
     // The stored accent choice's colour, read anew at each call.
     QColor accent() const;
 

@@ -1,12 +1,12 @@
 #include "Onboarding/OnboardingText.h"
 
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
-QString onboardingText(const char* key, SupportedLanguage language)
+QString onboardingText(const char* source, SupportedLanguage language)
 {
-    return KeyedTextTable::text(QStringLiteral("onboarding.") + QString::fromLatin1(key), language);
+    return Translations::in(language).translate("Onboarding", source);
 }
 
 } // namespace vell

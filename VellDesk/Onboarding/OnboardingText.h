@@ -6,8 +6,8 @@
 
 namespace vell {
 
-// The onboarding's English or Russian text of `key` (without its "onboarding."
-// prefix) from the area's table, resources/strings/onboarding.json.
-QString onboardingText(const char* key, SupportedLanguage language);
+// The onboarding's text in `language`, from its English source (written
+// with QT_TRANSLATE_NOOP("Onboarding", ...)).
+QString onboardingText(const char* source, SupportedLanguage language);
 
 } // namespace vell

@@ -61,12 +61,23 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(
 
 void OnboardingValuePropsSlide::retranslate()
 {
-    m_title->setText(text("value.title"));
-    m_subtitle->setText(text("value.subtitle"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "One Inbox for everything")));
+    m_subtitle->setText(
+        text(QT_TRANSLATE_NOOP("Onboarding", "Capture, organize, and ask Vell without switching sections.")));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
-    static const char* const keys[3][3] = { { "value.card1.tag", "value.card1.title", "value.card1.body" },
-        { "value.card2.tag", "value.card2.title", "value.card2.body" },
-        { "value.card3.tag", "value.card3.title", "value.card3.body" } };
+    static const char* const keys[3][3] = {
+        { QT_TRANSLATE_NOOP("Onboarding", "Inbox"),
+            QT_TRANSLATE_NOOP("Onboarding", "Recordings, files, notes, and chats"),
+            QT_TRANSLATE_NOOP(
+                "Onboarding", "Everything lands in one place first. Filter by type when you need focus.") },
+        { QT_TRANSLATE_NOOP("Onboarding", "Folders"),
+            QT_TRANSLATE_NOOP("Onboarding", "Organize recordings and materials"),
+            QT_TRANSLATE_NOOP(
+                "Onboarding", "Folders work across the Inbox, so projects are not split by media type.") },
+        { QT_TRANSLATE_NOOP("Onboarding", "Ask Vell"), QT_TRANSLATE_NOOP("Onboarding", "Chat over what you saved"),
+            QT_TRANSLATE_NOOP(
+                "Onboarding", "Ask for summaries, decisions, repeated themes, or answers from your saved context.") }
+    };
     for (std::size_t i = 0; i < m_cards.size(); ++i) {
         m_cards[i].tag->setText(text(keys[i][0]));
         m_cards[i].title->setText(text(keys[i][1]));

@@ -380,17 +380,19 @@ QString OnboardingView::primaryButtonTitle() const
                                  m_permissions.systemAudioReadiness),
             language);
     }
-    return onboardingText("nav.continue", language);
+    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"), language);
 }
 
 void OnboardingView::retranslate()
 {
     const SupportedLanguage language = m_services.language->current();
     const OnboardingPage page = currentPageKind();
-    m_back->setText(onboardingText("nav.back", language));
+    m_back->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Back"), language));
     m_back->setVisible(m_currentPage >= 1);
     const bool skipForNow = page == OnboardingPage::permission || page == OnboardingPage::sandbox;
-    m_skip->setText(onboardingText(skipForNow ? "nav.skipForNow" : "nav.skip", language));
+    m_skip->setText(onboardingText(
+        skipForNow ? QT_TRANSLATE_NOOP("Onboarding", "Skip for Now") : QT_TRANSLATE_NOOP("Onboarding", "Skip"),
+        language));
     m_continue->setVisible(page != OnboardingPage::sandbox);
     m_continue->setObjectName(page == OnboardingPage::permission ? QStringLiteral("onboarding-get-started-button")
                                                                  : QStringLiteral("onboarding-continue-button"));

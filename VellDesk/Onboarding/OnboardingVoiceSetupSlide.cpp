@@ -141,29 +141,37 @@ QString OnboardingVoiceSetupSlide::statusLine() const
     const QString seconds = QString::number(static_cast<long long>(std::trunc(elapsed)));
     switch (m_recorder->state()) {
     case State::idle:
-        return text(m_hasMicrophonePermission ? "voice.status.idle" : "voice.status.noMicrophone");
+        return text(m_hasMicrophonePermission ? QT_TRANSLATE_NOOP("Onboarding", "Press the mic to start")
+                                              : QT_TRANSLATE_NOOP("Onboarding", "Grant microphone access first"));
     case State::recording:
-        return text("voice.status.recording").arg(seconds);
+        return text(QT_TRANSLATE_NOOP("Onboarding", "Recording… %1s / 20s")).arg(seconds);
     case State::recorded:
-        return text(
-            elapsed >= VoiceEnrollmentRecorder::kMinDurationSeconds ? "voice.status.recorded" : "voice.status.tooShort")
+        return text(elapsed >= VoiceEnrollmentRecorder::kMinDurationSeconds
+                ? QT_TRANSLATE_NOOP("Onboarding", "Recorded %1s. Re-record or submit.")
+                : QT_TRANSLATE_NOOP("Onboarding", "Recorded %1s. Minimum is 5s."))
             .arg(seconds);
     case State::uploading:
         break;
     }
-    return text("voice.status.uploading");
+    return text(QT_TRANSLATE_NOOP("Onboarding", "Uploading voice signature…"));
 }
 
 void OnboardingVoiceSetupSlide::retranslate()
 {
-    m_title->setText(text("voice.title"));
-    m_intro->setText(text("voice.intro"));
-    m_hint->setText(text("voice.hint"));
-    m_script->setText(text("voice.script"));
-    m_privacy->setText(text("voice.privacy"));
-    m_skip->setText(text("voice.skip"));
-    m_reRecord->setText(text("voice.reRecord"));
-    m_useTake->setText(text("voice.useTake"));
+    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Optional: identify your voice")));
+    m_intro->setText(text(QT_TRANSLATE_NOOP("Onboarding",
+        "Record a short sample so VellDesk can recognize you in future meetings without manual speaker tagging. Takes "
+        "about 20 seconds.")));
+    m_hint->setText(text(QT_TRANSLATE_NOOP(
+        "Onboarding", "Record at least 5 seconds. This also checks the same microphone path used for dictation.")));
+    m_script->setText(text(QT_TRANSLATE_NOOP("Onboarding",
+        "Hi, I'm setting up Vell Desk. It records meetings, calls, and ideas through my day so I don't have to "
+        "remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.")));
+    m_privacy->setText(text(QT_TRANSLATE_NOOP("Onboarding",
+        "We store a 192-number signature, not your audio. The recording is deleted after the signature is created.")));
+    m_skip->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Skip for now")));
+    m_reRecord->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Re-record")));
+    m_useTake->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Use this take")));
     design::setTextTone(m_intro, design::TextTone::secondary);
     design::setTextTone(m_hint, design::TextTone::tertiary);
     design::setTextTone(m_privacy, design::TextTone::tertiary);

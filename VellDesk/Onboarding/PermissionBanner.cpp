@@ -80,14 +80,21 @@ void PermissionBanner::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const bool microphone = m_kind == Kind::microphone;
-    m_title->setText(onboardingText(microphone ? "banner.microphone.title" : "banner.accessibility.title", language));
+    m_title->setText(onboardingText(microphone ? QT_TRANSLATE_NOOP("Onboarding", "Microphone permission required")
+                                               : QT_TRANSLATE_NOOP("Onboarding", "Accessibility permission required"),
+        language));
     m_detail->setText(
-        onboardingText(microphone ? "banner.microphone.detail" : "banner.accessibility.detail", language));
+        onboardingText(microphone ? QT_TRANSLATE_NOOP("Onboarding", "VellDesk needs microphone access to record.")
+                                  : QT_TRANSLATE_NOOP("Onboarding",
+                                      "VellDesk needs accessibility access for the global hotkey and text insertion."),
+            language));
     const bool neverAsked = microphone
         ? m_permissions.microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined
         : !m_permissions.isAccessibilityTrusted();
-    m_action->setText(onboardingText(neverAsked ? "banner.grant" : "banner.openSettings", language));
-    m_dismiss->setAccessibleName(onboardingText("banner.dismiss", language));
+    m_action->setText(onboardingText(neverAsked ? QT_TRANSLATE_NOOP("Onboarding", "Grant Permission")
+                                                : QT_TRANSLATE_NOOP("Onboarding", "Open Settings"),
+        language));
+    m_dismiss->setAccessibleName(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Dismiss"), language));
 }
 
 } // namespace vell

@@ -259,7 +259,8 @@ QCoro::Task<void> VoiceEnrollmentRecorder::submitTake(APIClient* client, std::fu
     if (!m_recordedData || m_state == State::uploading)
         co_return;
     if (m_elapsedSeconds < kMinDurationSeconds) {
-        m_errorMessage = onboardingText("voice.tooShort", m_language.current());
+        m_errorMessage = onboardingText(
+            QT_TRANSLATE_NOOP("Onboarding", "Record at least 5 seconds before submitting."), m_language.current());
         Q_EMIT changed();
         co_return;
     }

@@ -1,6 +1,6 @@
 #include "Platform/DialogPresenter.h"
 
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QClipboard>
@@ -15,7 +15,7 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
     auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
     QPushButton* yes = box->addButton(confirm, QMessageBox::DestructiveRole);
-    box->addButton(KeyedTextTable::text(QStringLiteral("common.cancel")), QMessageBox::RejectRole);
+    box->addButton(Translations::translate("Shell", "Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == yes;
@@ -23,17 +23,19 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
 
 QCoro::Task<bool> DialogPresenter::confirmSignOutWithPendingBackups(int pendingBackups)
 {
-    QString message = KeyedTextTable::text(QStringLiteral("settings.signOutConfirm.pendingBackups"));
+    QString message = Translations::translate("Shell",
+        "%n recording(s) saved on this computer have not been uploaded yet. Signing out removes them from this "
+        "computer.");
     message.replace(QStringLiteral("%n"), QString::number(pendingBackups));
-    co_return co_await ask(KeyedTextTable::text(QStringLiteral("settings.signOutConfirm.title")), message,
-        KeyedTextTable::text(QStringLiteral("settings.signOutConfirm.confirm")));
+    co_return co_await ask(Translations::translate("Shell", "Sign out?"), message,
+        Translations::translate("Shell", "Sign Out and Remove"));
 }
 
 QCoro::Task<bool> DialogPresenter::confirmQuitWhileRecording()
 {
-    co_return co_await ask(KeyedTextTable::text(QStringLiteral("quitConfirm.title")),
-        KeyedTextTable::text(QStringLiteral("quitConfirm.message")),
-        KeyedTextTable::text(QStringLiteral("quitConfirm.confirm")));
+    co_return co_await ask(Translations::translate("Shell", "A recording is running"),
+        Translations::translate("Shell", "Quitting now stops the recording. Quit VellDesk?"),
+        Translations::translate("Shell", "Stop and Quit"));
 }
 
 void DialogPresenter::setText(const QString& text)

@@ -2,11 +2,11 @@
 
 #include "Core/AppState.h"
 #include "Core/Detached.h"
-#include "Core/KeyedTextTable.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -309,18 +309,15 @@ void LiveRecordingView::refreshBanners()
     const bool reconnecting = connection.kind == RecordingConnectionState::Kind::reconnecting;
     m_reconnectBanner->setVisible(reconnecting);
     if (reconnecting) {
-        m_reconnectText->setText(m_language.pick(QStringLiteral("Reconnecting…"), QStringLiteral("Переподключение…"))
+        m_reconnectText->setText(m_language.translate("LiveRecordingView", "Reconnecting…")
             + QStringLiteral(" (%1/%2)").arg(connection.attempt).arg(connection.maxAttempts));
     }
-    m_bufferedText->setText(
-        m_language.pick(QStringLiteral("Audio is being buffered"), QStringLiteral("Аудио сохраняется локально")));
+    m_bufferedText->setText(m_language.translate("LiveRecordingView", "Audio is being buffered"));
     m_offlineBanner->setVisible(
         m_recorder.liveTranscriptionOffline() && m_recorder.phase() == RecordingPhase::recording);
-    m_offlineTitle->setText(m_language.pick(
-        QStringLiteral("Live transcription unavailable"), QStringLiteral("Живая расшифровка недоступна")));
-    m_offlineDetail->setText(
-        m_language.pick(QStringLiteral("Audio is recording locally. Transcript will be generated when you stop."),
-            QStringLiteral("Аудио записывается локально. Расшифровка появится после остановки.")));
+    m_offlineTitle->setText(m_language.translate("LiveRecordingView", "Live transcription unavailable"));
+    m_offlineDetail->setText(m_language.translate(
+        "LiveRecordingView", "Audio is recording locally. Transcript will be generated when you stop."));
 }
 
 void LiveRecordingView::refreshBadge()
@@ -335,32 +332,24 @@ void LiveRecordingView::refreshBadge()
     Look look;
     switch (m_recorder.recordingInputSource()) {
     case RecordingInputSource::microphone:
-        look = { "mic", m_language.pick(QStringLiteral("Microphone"), QStringLiteral("Микрофон")), secondary, {} };
+        look = { "mic", m_language.translate("LiveRecordingView", "Microphone"), secondary, {} };
         break;
     case RecordingInputSource::systemAudio:
-        look = { "speaker.wave.2", m_language.pick(QStringLiteral("System Audio"), QStringLiteral("Системный звук")),
-            secondary, {} };
+        look = { "speaker.wave.2", m_language.translate("LiveRecordingView", "System Audio"), secondary, {} };
         break;
     case RecordingInputSource::dual:
         if (m_recorder.systemAudioWarning()) {
-            look = { "exclamationmark.triangle.fill",
-                m_language.pick(QStringLiteral("System Audio Issue"), QStringLiteral("Проблема с системным звуком")),
+            look = { "exclamationmark.triangle.fill", m_language.translate("LiveRecordingView", "System Audio Issue"),
                 design::yellow(),
-                m_language.pick(QStringLiteral("Microphone is recording. System audio capture is degraded; check Audio "
-                                               "Capture permission in system settings."),
-                    QStringLiteral("Микрофон записывается. Запись системного звука нарушена; проверь доступ к записи "
-                                   "аудио в системных настройках.")) };
+                m_language.translate("LiveRecordingView",
+                    "Microphone is recording. System audio capture is degraded; check Audio Capture permission in "
+                    "system settings.") };
         } else if (!m_recorder.hasSystemAudio()) {
-            look = { "waveform",
-                m_language.pick(QStringLiteral("Starting System Audio"), QStringLiteral("Подключаем системный звук")),
-                secondary,
-                m_language.pick(QStringLiteral("Waiting for the system-audio tap to start."),
-                    QStringLiteral("Ждем запуска записи системного звука.")) };
+            look = { "waveform", m_language.translate("LiveRecordingView", "Starting System Audio"), secondary,
+                m_language.translate("LiveRecordingView", "Waiting for the system-audio tap to start.") };
         } else {
-            look = { "checkmark.circle.fill",
-                m_language.pick(QStringLiteral("Mic + System"), QStringLiteral("Микрофон + система")), secondary,
-                m_language.pick(QStringLiteral("Recording mic and system audio (2 channels)"),
-                    QStringLiteral("Записывается микрофон и системный звук (2 канала)")) };
+            look = { "checkmark.circle.fill", m_language.translate("LiveRecordingView", "Mic + System"), secondary,
+                m_language.translate("LiveRecordingView", "Recording mic and system audio (2 channels)") };
         }
         break;
     }
@@ -376,19 +365,18 @@ void LiveRecordingView::refreshButtons()
 {
     const bool recording = m_recorder.phase() == RecordingPhase::recording;
     const bool canResume = m_recorder.canResume();
-    m_discard->setText(m_language.pick(QStringLiteral("Discard"), QStringLiteral("Не сохранять")));
+    m_discard->setText(m_language.translate("LiveRecordingView", "Discard"));
     m_discard->setEnabled(recording);
 
     m_pause->setObjectName(
         canResume ? QStringLiteral("resume-recording-button") : QStringLiteral("pause-recording-button"));
-    m_pause->setText(canResume ? m_language.pick(QStringLiteral("Resume"), QStringLiteral("Продолжить"))
-                               : m_language.pick(QStringLiteral("Pause"), QStringLiteral("Пауза")));
+    m_pause->setText(canResume ? m_language.translate("LiveRecordingView", "Resume")
+                               : m_language.translate("LiveRecordingView", "Pause"));
     recordingview::setSymbol(m_pause, canResume ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     m_pause->setEnabled(m_recorder.canPause() || canResume);
 
-    m_stop->setText(
-        design::escapeMnemonic(recording ? m_language.pick(QStringLiteral("Stop"), QStringLiteral("Остановить"))
-                                         : m_recorder.statusTitle(m_language.current())));
+    m_stop->setText(design::escapeMnemonic(
+        recording ? m_language.translate("LiveRecordingView", "Stop") : m_recorder.statusTitle(m_language.current())));
     m_stop->setEnabled(recording);
     m_stop->setProperty("tint", recording ? design::red() : design::gray());
     ui::setStyleRole(m_stop, QStringLiteral("stop-button"));
@@ -444,7 +432,7 @@ void LiveRecordingView::refreshTranscript(const TranscriptChange* change)
     cursor.endEditBlock();
     m_shownInterim = interim;
     m_transcript->setAccessibleDescription(
-        interim.isEmpty() ? QString() : KeyedTextTable::text(QStringLiteral("recording.transcript.interim")));
+        interim.isEmpty() ? QString() : Translations::translate("Recording", "Transcribing…"));
     if (change) {
         QScrollBar* bar = m_transcript->verticalScrollBar();
         bar->setValue(bar->maximum());

@@ -1,5 +1,6 @@
 #include "Recording/LiveTranscript.h"
 
+#include "Foundation/Text/Translations.h"
 #include "Models/SpeakerLabelCopy.h"
 
 #include <QLocale>
@@ -37,7 +38,7 @@ QString LiveTranscript::speakerDisplayLabel(const std::optional<QString>& label,
     const auto shown = SpeakerLabelCopy::displayLabel(raw, labelLanguageCode(language).toStdString());
     if (shown)
         return QString::fromStdString(*shown);
-    return language.text(QStringLiteral("Speaker"), QStringLiteral("Говорящий"));
+    return Translations::in(language).translate("LiveTranscript", "Speaker");
 }
 
 void LiveTranscript::appendCommitted(std::optional<QString> speaker, QString text)

@@ -107,17 +107,11 @@ double NewRecordingView::importCardOpacity() const
 void NewRecordingView::refresh()
 {
     const QPalette& pal = palette();
-    m_title->setText(m_language.pick(QStringLiteral("New Recording"), QStringLiteral("Новая запись")));
-    static_cast<RecordingOptionRow*>(m_record)->setTexts(
-        m_language.pick(QStringLiteral("Record"), QStringLiteral("Записать")),
-        m_language.pick(QStringLiteral("Records your mic and computer audio"),
-            QStringLiteral("Записывает микрофон и звук компьютера")),
-        QStringLiteral("Ctrl+N"));
-    static_cast<RecordingOptionRow*>(m_import)->setTexts(
-        m_language.pick(QStringLiteral("Import Audio File"), QStringLiteral("Импорт аудиофайла")),
-        m_language.pick(
-            QStringLiteral("Transcribe an existing audio file"), QStringLiteral("Расшифровать готовый аудиофайл")),
-        QStringLiteral("Ctrl+I"));
+    m_title->setText(m_language.translate("NewRecordingView", "New Recording"));
+    static_cast<RecordingOptionRow*>(m_record)->setTexts(m_language.translate("NewRecordingView", "Record"),
+        m_language.translate("NewRecordingView", "Records your mic and computer audio"), QStringLiteral("Ctrl+N"));
+    static_cast<RecordingOptionRow*>(m_import)->setTexts(m_language.translate("NewRecordingView", "Import Audio File"),
+        m_language.translate("NewRecordingView", "Transcribe an existing audio file"), QStringLiteral("Ctrl+I"));
     auto* record = static_cast<RecordingOptionRow*>(m_record);
     auto* import = static_cast<RecordingOptionRow*>(m_import);
     const int shortcutWidth = std::max(record->shortcutWidth(), import->shortcutWidth());

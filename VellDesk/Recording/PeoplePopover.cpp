@@ -104,8 +104,7 @@ bool PeoplePopover::isErrorShown() const
 void PeoplePopover::refresh()
 {
     const QPalette& pal = palette();
-    m_search->setPlaceholderText(
-        m_language.pick(QStringLiteral("Search or create…"), QStringLiteral("Найти или создать…")));
+    m_search->setPlaceholderText(m_language.translate("PeoplePopover", "Search or create…"));
     if (m_search->text() != m_chip.filter())
         m_search->setText(m_chip.filter());
 
@@ -148,8 +147,8 @@ void PeoplePopover::rebuildRows()
         recordingview::setSymbol(plus, QStringLiteral("plus"), 12);
         plus->setAttribute(Qt::WA_TransparentForMouseEvents);
         content->addWidget(plus);
-        const QString full = m_language.pick(QStringLiteral("Create"), QStringLiteral("Создать")) + QStringLiteral(" “")
-            + name + QStringLiteral("”");
+        const QString full
+            = m_language.translate("PeoplePopover", "Create") + QStringLiteral(" “") + name + QStringLiteral("”");
         auto* text = recordingview::plainLabel({}, m_createRow);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         text->setFont(design::label());
@@ -167,9 +166,8 @@ void PeoplePopover::rebuildRows()
     }
 
     if (shown.empty() && name.isEmpty()) {
-        m_emptyText = recordingview::plainLabel(m_language.pick(QStringLiteral("No people yet. Type a name above."),
-                                                    QStringLiteral("Людей пока нет. Введи имя выше.")),
-            m_listHost);
+        m_emptyText = recordingview::plainLabel(
+            m_language.translate("PeoplePopover", "No people yet. Type a name above."), m_listHost);
         m_emptyText->setObjectName(QStringLiteral("people-empty-text"));
         m_emptyText->setFont(design::caption());
         m_emptyText->setContentsMargins(4, 0, 4, 0);
@@ -189,9 +187,9 @@ QMenu* PeoplePopover::contextMenuFor(const QString& personId)
         return nullptr;
     const Person person = *found;
     auto* menu = new QMenu(this);
-    QAction* rename = menu->addAction(m_language.pick(QStringLiteral("Rename…"), QStringLiteral("Переименовать…")));
+    QAction* rename = menu->addAction(m_language.translate("PeoplePopover", "Rename…"));
     connect(rename, &QAction::triggered, this, [this, person] { m_chip.renamePerson(person); });
-    QAction* remove = menu->addAction(m_language.pick(QStringLiteral("Delete"), QStringLiteral("Удалить")));
+    QAction* remove = menu->addAction(m_language.translate("PeoplePopover", "Delete"));
     remove->setProperty("destructive", true);
     connect(remove, &QAction::triggered, this, [this, person] { m_chip.deletePerson(person); });
     return menu;

@@ -16,7 +16,6 @@
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
 #include "Core/Detached.h"
-#include "Core/KeyedTextTable.h"
 #include "Core/PermissionProbe.h"
 #include "Core/RecorderState.h"
 #include "Dictation/DictationLanguageStore.h"
@@ -26,6 +25,7 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Foundation/WebSocketConnectionError.h"
 #include "Realtime/WebSocketManager.h"
@@ -226,9 +226,9 @@ SupportedLanguage Recorder::interfaceLanguage() const
     return m_services.language->current();
 }
 
-QString Recorder::text(const char* key) const
+QString Recorder::text(const char* source) const
 {
-    return KeyedTextTable::text(QString::fromLatin1(key), interfaceLanguage());
+    return Translations::in(interfaceLanguage()).translate("Recorder", source);
 }
 
 RecordingInputSource Recorder::defaultInputSource() const
@@ -329,7 +329,9 @@ QCoro::Task<void> Recorder::runStart(
         if (!alive)
             co_return;
         if (!granted) {
-            m_state.setError(text("recorder.microphoneDenied"));
+            m_state.setError(text(QT_TRANSLATE_NOOP("Recorder",
+                "Microphone permission denied. Open system settings -> Privacy & Security -> Microphone and enable "
+                "VellDesk.")));
             co_await abortFailedStart();
             co_return;
         }
@@ -354,7 +356,7 @@ QCoro::Task<void> Recorder::runStart(
     m_recording = std::move(created).value();
     if (m_recording->id.empty()) {
         m_recording.reset();
-        m_state.setError(text("recorder.createFailed"));
+        m_state.setError(text(QT_TRANSLATE_NOOP("Recorder", "Failed to create recording")));
         co_await abortFailedStart();
         co_return;
     }
@@ -465,7 +467,8 @@ QCoro::Task<void> Recorder::runStart(
     qCInfo(recorderlog::audio(), "Starting recording audio task");
 
     // 16. The audio task.
-    const QString diskFullMessage = text("recorder.diskFull");
+    const QString diskFullMessage
+        = text(QT_TRANSLATE_NOOP("Recorder", "Disk is full. Recording stopped to preserve what was captured."));
     QPointer<Recorder> self(this);
     RecordingAudioPipeline::Callbacks callbacks;
     auto isCurrent = [self, writer] { return self && self->m_audioFileWriter == writer; };
@@ -486,7 +489,8 @@ QCoro::Task<void> Recorder::runStart(
         if (!self || !isCurrent())
             return;
         qCWarning(recorderlog::audio(), "Audio input lost — stopping recording to keep what was captured");
-        const QString message = self->text("recorder.inputLost");
+        const QString message = self->text(
+            QT_TRANSLATE_NOOP("Recorder", "The audio input stopped. Recording stopped to preserve what was captured."));
         self->m_state.setError(message);
         self->m_stopReasonMessage = message;
         self->requestStopAfterFailure();
@@ -617,9 +621,11 @@ QString Recorder::captureStartErrorMessage(const std::exception_ptr& error, Reco
 {
     if (source != RecordingInputSource::microphone) {
         if (m_systemAudioSupported && (holds<SystemAudioCaptureError>(error) || holds<DualAudioCaptureError>(error)))
-            return text("recorder.systemAudioStartFailed");
+            return text(QT_TRANSLATE_NOOP("Recorder",
+                "System audio capture couldn't start. Check Audio Capture permission in system settings and try "
+                "again."));
         if (isInvalidFormat(error))
-            return text("recorder.systemAudioFormat");
+            return text(QT_TRANSLATE_NOOP("Recorder", "System audio capture returned an unsupported format."));
     }
     return UserFacingErrorFormatter::message(error, UserFacingErrorContext::recording);
 }
@@ -1174,7 +1180,9 @@ void Recorder::checkAudioArriving()
     constexpr int kSilentSecondsAllowed = 3;
     if (m_state.phase() != RecordingPhase::recording || !m_audioPipeline)
         return;
-    const QString message = text("recorder.noAudioArriving");
+    const QString message = text(QT_TRANSLATE_NOOP("Recorder",
+        "No sound is reaching VellDesk from the microphone. Check the input device in system settings; the recording "
+        "keeps running."));
     if (m_audioPipeline->buffersTaken() > 0) {
         if (m_noAudioReported && m_state.error() == message)
             m_state.setError(std::nullopt);
@@ -1218,7 +1226,8 @@ void Recorder::scheduleMonitorCheck(std::uint64_t generation, Clock::Duration de
         DualAudioCapture* capture = self->m_monitoredCapture.data();
         if (capture && self->m_state.phase() == RecordingPhase::recording) {
             if (capture->systemAudioStalled()) {
-                self->m_state.setSystemAudioWarning(self->text("recorder.systemAudioStalled"));
+                self->m_state.setSystemAudioWarning(self->text(QT_TRANSLATE_NOOP(
+                    "Recorder", "System audio is not reaching VellDesk. Microphone audio is still being recorded.")));
                 if (!nowReported) {
                     crumb(QStringLiteral("system audio stalled"), CrashReporting::Level::warning,
                         CrashReporting::Extras { { QStringLiteral("stalled"), true },

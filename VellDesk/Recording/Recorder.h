@@ -151,7 +151,7 @@ private:
 
     Clock& clock() const;
     SupportedLanguage interfaceLanguage() const;
-    QString text(const char* key) const;
+    QString text(const char* source) const;
     RecordingInputSource defaultInputSource() const;
     QCoro::Task<bool> isSystemAudioSupported();
 

@@ -1,7 +1,7 @@
 #include "Recording/RecordingDialogPresenter.h"
 
-#include "Core/KeyedTextTable.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QDialogButtonBox>
@@ -21,9 +21,10 @@ RecordingDialogPresenter::RecordingDialogPresenter(LanguageManager& language)
 {
 }
 
-QString RecordingDialogPresenter::pick(const char* en, const char* ru) const
+QString RecordingDialogPresenter::translate(
+    const char* context, const char* source, const char* disambiguation, int n) const
 {
-    return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
+    return Translations::in(m_language.current()).translate(context, source, disambiguation, n);
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::ask(
@@ -38,7 +39,7 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
     if (!message.isEmpty())
         box->setInformativeText(message);
     QPushButton* yes = box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    QPushButton* no = box->addButton(KeyedTextTable::text(QStringLiteral("recording.cancel")), QMessageBox::RejectRole);
+    QPushButton* no = box->addButton(Translations::translate("Recording", "Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(no);
     box->setEscapeButton(no);
     QPointer<QMessageBox> guard(box);
@@ -48,24 +49,26 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmDiscardRecording(QWidget* context)
 {
-    co_return co_await ask(context, KeyedTextTable::text(QStringLiteral("recording.discardConfirm.title")),
-        KeyedTextTable::text(QStringLiteral("recording.discardConfirm.body")),
-        KeyedTextTable::text(QStringLiteral("recording.discardConfirm.confirm")), true);
+    co_return co_await ask(context, Translations::translate("Recording", "Discard this recording?"),
+        Translations::translate(
+            "Recording", "The audio and the transcript of this recording will be deleted. This cannot be undone."),
+        Translations::translate("Recording", "Discard"), true);
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmPermanentDelete(QWidget* context, int count)
 {
-    QString body = KeyedTextTable::text(QStringLiteral("recording.permanentDeleteConfirm.body"));
-    body.replace(QStringLiteral("%n"), QString::number(count));
-    co_return co_await ask(context, KeyedTextTable::text(QStringLiteral("recording.permanentDeleteConfirm.title")),
-        body, KeyedTextTable::text(QStringLiteral("recording.permanentDeleteConfirm.confirm")), true);
+    const QString body = Translations::translate("Recording",
+        "Recordings to delete: %n. They will be removed from the trash for good. This cannot be undone.", nullptr,
+        count);
+    co_return co_await ask(context, Translations::translate("Recording", "Delete permanently?"), body,
+        Translations::translate("Recording", "Delete Permanently"), true);
 }
 
 QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWidget* context, QString draft)
 {
     QWidget* window = context ? context->window() : nullptr;
     auto* dialog = new QDialog(window);
-    dialog->setWindowTitle(pick("Rename speaker", "Переименовать говорящего"));
+    dialog->setWindowTitle(translate("RecordingDialogPresenter", "Rename speaker"));
     auto* column = new QVBoxLayout(dialog);
     auto* title = new QLabel(dialog);
     title->setTextFormat(Qt::PlainText);
@@ -73,13 +76,13 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
     column->addWidget(title);
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("rename-speaker-field"));
-    field->setPlaceholderText(pick("Name", "Имя"));
+    field->setPlaceholderText(translate("RecordingDialogPresenter", "Name"));
     field->setText(draft);
     field->selectAll();
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* save = buttons->addButton(pick("Save", "Сохранить"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(pick("Cancel", "Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(translate("RecordingDialogPresenter", "Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(translate("RecordingDialogPresenter", "Cancel"), QDialogButtonBox::RejectRole);
     save->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -93,18 +96,17 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmDeletePerson(QWidget* context, QString displayName)
 {
-    const QString title = pick("Delete “%1”?", "Удалить «%1»?").arg(displayName);
-    co_return co_await ask(context, title, QString(), pick("Delete", "Удалить"), true);
+    const QString title = translate("RecordingDialogPresenter", "Delete “%1”?").arg(displayName);
+    co_return co_await ask(context, title, QString(), translate("RecordingDialogPresenter", "Delete"), true);
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmMergePerson(QWidget* context, QString intoName)
 {
-    const QString message = pick("A speaker named “%1” already exists. Merge into it? All recordings using the "
-                                 "renamed speaker move to it.",
-        "Говорящий «%1» уже существует. Объединить с ним? Все записи с переименованным говорящим перейдут к нему.")
+    const QString message = translate("RecordingDialogPresenter",
+        "A speaker named “%1” already exists. Merge into it? All recordings using the renamed speaker move to it.")
                                 .arg(intoName);
-    co_return co_await ask(
-        context, pick("Merge speakers?", "Объединить говорящих?"), message, pick("Merge", "Объединить"), false);
+    co_return co_await ask(context, translate("RecordingDialogPresenter", "Merge speakers?"), message,
+        translate("RecordingDialogPresenter", "Merge"), false);
 }
 
 void RecordingDialogPresenter::showPopover(QWidget* popover, QWidget* anchor)

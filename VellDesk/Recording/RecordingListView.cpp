@@ -3,6 +3,7 @@
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingRowsModel.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -184,9 +185,9 @@ RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPre
     applyLanguage();
 }
 
-QString RecordingListView::pick(const char* en, const char* ru) const
+QString RecordingListView::translate(const char* context, const char* source, const char* disambiguation, int n) const
 {
-    return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
+    return Translations::in(m_language.current()).translate(context, source, disambiguation, n);
 }
 
 void RecordingListView::applyLanguage()
@@ -308,23 +309,23 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         return item;
     };
     if (m_content.isTrash) {
-        add(menu, pick("Restore", "Восстановить"), [this, targets] { Q_EMIT restoreRequested(targets); });
-        add(menu, pick("Delete Permanently", "Удалить навсегда"), [this, targets] {
+        add(menu, translate("RecordingListView", "Restore"), [this, targets] { Q_EMIT restoreRequested(targets); });
+        add(menu, translate("RecordingListView", "Delete Permanently"), [this, targets] {
             askPermanentDelete(targets);
         })->setProperty("destructive", true);
         return menu;
     }
 
-    add(menu, pick("Rename…", "Переименовать…"), [this, rowId] {
+    add(menu, translate("RecordingListView", "Rename…"), [this, rowId] {
         Q_EMIT renameRequested(rowId);
     })->setEnabled(!busy && targets.size() == 1);
 
     const bool inFolder = anyInFolder(targets);
     if (inFolder || !m_content.folders.empty()) {
-        QMenu* folders = menu->addMenu(pick("Move to Folder", "Переместить в папку"));
+        QMenu* folders = menu->addMenu(translate("RecordingListView", "Move to Folder"));
         folders->setEnabled(!busy);
         if (inFolder) {
-            add(folders, pick("Remove from Folder", "Убрать из папки"),
+            add(folders, translate("RecordingListView", "Remove from Folder"),
                 [this, targets] { Q_EMIT moveToFolderRequested(targets, std::nullopt); });
         }
         for (const Folder& folder : m_content.folders) {
@@ -334,7 +335,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         }
     }
 
-    add(menu, pick("Move to Trash", "Переместить в корзину"), [this, targets] {
+    add(menu, translate("RecordingListView", "Move to Trash"), [this, targets] {
         Q_EMIT trashRequested(targets);
     })->setProperty("destructive", true);
     return menu;

@@ -1,6 +1,7 @@
 #include "Recording/RecordingRowsModel.h"
 
 #include "Design/DesignSystem.h"
+#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingViewText.h"
 
 #include <QStringList>
@@ -11,7 +12,7 @@ RecordingRowDisplay::RecordingRowDisplay(const Recording& recording, bool hasLoc
     bool hasPermanentLocalFailure, SupportedLanguage language, const std::string& labelLanguageCode)
 {
     title = recording.title ? QString::fromStdString(*recording.title)
-                            : language.text(QStringLiteral("Untitled"), QStringLiteral("Без названия"));
+                            : Translations::in(language).translate("RecordingRowsModel", "Untitled");
     if (const auto label = recording.statusLabel(hasLocalRecoveryBackup, hasPermanentLocalFailure, labelLanguageCode))
         status = QString::fromStdString(*label);
     alarming = recording.isFailed() || hasPermanentLocalFailure;

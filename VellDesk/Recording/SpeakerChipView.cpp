@@ -72,7 +72,7 @@ QString SpeakerChipView::speakerLabel() const
     const std::string code = recordingview::labelLanguageCode(m_env.language).toStdString();
     if (const auto label = m_segment.speakerDisplayLabel(code))
         return QString::fromStdString(*label);
-    return m_env.language.pick(QStringLiteral("Speaker"), QStringLiteral("Говорящий"));
+    return m_env.language.translate("SpeakerChipView", "Speaker");
 }
 
 std::optional<int> SpeakerChipView::matchPercent(double confidence)
@@ -89,13 +89,10 @@ QString SpeakerChipView::chipHelpText() const
     if (m_segment.matchConfidence && m_segment.autoAssigned) {
         if (const auto percent = matchPercent(*m_segment.matchConfidence)) {
             const QString n = QString::number(*percent);
-            return m_env.language.pick(
-                QStringLiteral("Auto-assigned (") + n + QStringLiteral("% match). Click to override."),
-                QStringLiteral("Назначено автоматически, совпадение ") + n
-                    + QStringLiteral("%. Нажми, чтобы изменить."));
+            return m_env.language.translate("SpeakerChipView", "Auto-assigned (%1% match). Click to override.").arg(n);
         }
     }
-    return m_env.language.pick(QStringLiteral("Click to assign"), QStringLiteral("Нажми, чтобы назначить"));
+    return m_env.language.translate("SpeakerChipView", "Click to assign");
 }
 
 void SpeakerChipView::refreshLook()

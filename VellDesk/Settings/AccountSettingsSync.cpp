@@ -4,6 +4,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
 namespace vell {
@@ -14,8 +15,7 @@ QString savingFailure(const std::exception_ptr& error)
 {
     // The formatter's sentence, never a status reason or a decoding message.
     const QString description = UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
-    return LanguageManager::shared().pick(QStringLiteral("Couldn't save account settings: ") + description,
-        QStringLiteral("Не удалось сохранить настройки аккаунта: ") + description);
+    return Translations::translate("AccountSettingsSync", "Couldn't save account settings: %1").arg(description);
 }
 
 } // namespace
@@ -80,8 +80,7 @@ QCoro::Task<void> AccountSettingsSync::load()
         co_return;
     if (reply.failed()) {
         const QString description = describeExceptionPtr(reply.error());
-        setError(LanguageManager::shared().pick(QStringLiteral("Couldn't load account settings: ") + description,
-            QStringLiteral("Не удалось загрузить настройки аккаунта: ") + description));
+        setError(Translations::translate("AccountSettingsSync", "Couldn't load account settings: %1").arg(description));
         co_return;
     }
     applyLoadedSettings(reply.value());

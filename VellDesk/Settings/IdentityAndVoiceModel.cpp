@@ -23,9 +23,10 @@ IdentityAndVoiceModel::IdentityAndVoiceModel(const SettingsContext& context, QOb
 {
 }
 
-QString IdentityAndVoiceModel::pick(const QString& en, const QString& ru) const
+QString IdentityAndVoiceModel::translate(
+    const char* context, const char* source, const char* disambiguation, int n) const
 {
-    return settingstext::pick(m_context, en, ru);
+    return settingstext::texts(m_context).translate(context, source, disambiguation, n);
 }
 
 void IdentityAndVoiceModel::setFirstName(const QString& text)
@@ -57,27 +58,24 @@ QString IdentityAndVoiceModel::sharingCaption() const
         return {};
     if (m_sharing->enabled && m_sharing->sharedName) {
         const QString name = QString::fromStdString(*m_sharing->sharedName);
-        return pick(QStringLiteral("Visible to others as %1."), QStringLiteral("Видно другим как %1.")).arg(name);
+        return translate("IdentityAndVoiceModel", "Visible to others as %1.").arg(name);
     }
     if (m_sharing->enabled)
-        return pick(QStringLiteral("On."), QStringLiteral("Включено."));
+        return translate("IdentityAndVoiceModel", "On.");
     if (m_sharing->canEnable) {
-        return pick(QStringLiteral("Off. Other users will not see your name in their recordings."),
-            QStringLiteral("Выключено. Другие пользователи не увидят твоё имя в своих записях."));
+        return translate("IdentityAndVoiceModel", "Off. Other users will not see your name in their recordings.");
     }
     QStringList missing;
     if (!m_sharing->hasFirstName || !m_sharing->hasLastName)
-        missing << pick(QStringLiteral("a first and last name"), QStringLiteral("имя и фамилию"));
+        missing << translate("IdentityAndVoiceModel", "a first and last name");
     if (!m_sharing->hasVoiceprint)
-        missing << pick(QStringLiteral("an enrolled voice sample"), QStringLiteral("образец голоса"));
+        missing << translate("IdentityAndVoiceModel", "an enrolled voice sample");
     if (missing.isEmpty()) {
         // The service refuses for a reason of its own: there is nothing to add.
-        return pick(QStringLiteral("Sharing is not available for this account yet."),
-            QStringLiteral("Шаринг пока недоступен для этого аккаунта."));
+        return translate("IdentityAndVoiceModel", "Sharing is not available for this account yet.");
     }
-    const QString items = missing.join(pick(QStringLiteral(" and "), QStringLiteral(" и ")));
-    return pick(QStringLiteral("Add %1 to enable sharing."), QStringLiteral("Добавь %1, чтобы включить шаринг."))
-        .arg(items);
+    const QString items = missing.join(translate("IdentityAndVoiceModel", " and "));
+    return translate("IdentityAndVoiceModel", "Add %1 to enable sharing.").arg(items);
 }
 
 QString IdentityAndVoiceModel::confirmationName() const
@@ -88,7 +86,7 @@ QString IdentityAndVoiceModel::confirmationName() const
         if (!trimmed.isEmpty())
             names << trimmed;
     }
-    return names.isEmpty() ? pick(QStringLiteral("your name"), QStringLiteral("твоё имя")) : names.join(u' ');
+    return names.isEmpty() ? translate("IdentityAndVoiceModel", "your name") : names.join(u' ');
 }
 
 QCoro::Task<void> IdentityAndVoiceModel::loadIdentity()
@@ -115,8 +113,7 @@ QCoro::Task<void> IdentityAndVoiceModel::loadIdentity()
         }
     }
     if (failed) {
-        m_error = pick(QStringLiteral("Could not load identity settings."),
-            QStringLiteral("Не удалось загрузить настройки профиля."));
+        m_error = translate("IdentityAndVoiceModel", "Could not load identity settings.");
     }
     m_loading = false;
     Q_EMIT changed();
@@ -149,7 +146,7 @@ QCoro::Task<void> IdentityAndVoiceModel::saveNames()
         }
     }
     if (failed)
-        m_error = pick(QStringLiteral("Could not save your name."), QStringLiteral("Не удалось сохранить имя."));
+        m_error = translate("IdentityAndVoiceModel", "Could not save your name.");
     m_savingNames = false;
     Q_EMIT changed();
 }
@@ -172,10 +169,8 @@ QCoro::Task<void> IdentityAndVoiceModel::setVoiceSharing(bool enabled)
     if (!alive)
         co_return;
     if (reply.failed()) {
-        m_error = enabled ? pick(QStringLiteral("Could not turn on voice sharing."),
-                      QStringLiteral("Не удалось включить шаринг голоса."))
-                          : pick(QStringLiteral("Could not turn off voice sharing."),
-                              QStringLiteral("Не удалось выключить шаринг голоса."));
+        m_error = enabled ? translate("IdentityAndVoiceModel", "Could not turn on voice sharing.")
+                          : translate("IdentityAndVoiceModel", "Could not turn off voice sharing.");
     } else {
         m_sharing = std::move(reply).value();
         m_error.reset();
@@ -197,18 +192,13 @@ QCoro::Task<void> IdentityAndVoiceModel::switchFlipped(bool on)
     Q_EMIT changed();
     bool share = false;
     if (m_context.presenter) {
-        const QString title
-            = pick(QStringLiteral("Share your voice in VellDesk?"), QStringLiteral("Поделиться голосом в VellDesk?"));
-        const QString message = pick(QStringLiteral("Other VellDesk users will see \"%1\" in their recordings when "
-                                                    "your voice is detected. We share your name and a voice "
-                                                    "fingerprint only — never your audio or transcripts. You can turn "
-                                                    "this off any time."),
-            QStringLiteral("Другие пользователи VellDesk увидят «%1» в своих записях, когда распознают твой голос. Мы "
-                           "передаём только имя и голосовой отпечаток — никогда аудио или расшифровки. Это можно "
-                           "отключить в любой момент."))
+        const QString title = translate("IdentityAndVoiceModel", "Share your voice in VellDesk?");
+        const QString message = translate("IdentityAndVoiceModel",
+            "Other VellDesk users will see \"%1\" in their recordings when your voice is detected. We share your name "
+            "and a voice fingerprint only — never your audio or transcripts. You can turn this off any time.")
                                     .arg(confirmationName());
-        const QString shareLabel = pick(QStringLiteral("Share"), QStringLiteral("Поделиться"));
-        const QString cancelLabel = pick(QStringLiteral("Cancel"), QStringLiteral("Отмена"));
+        const QString shareLabel = translate("IdentityAndVoiceModel", "Share");
+        const QString cancelLabel = translate("IdentityAndVoiceModel", "Cancel");
         share = co_await m_context.presenter->confirm(title, message, shareLabel, cancelLabel, false);
     }
     if (!alive)

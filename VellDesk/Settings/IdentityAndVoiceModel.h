@@ -41,7 +41,8 @@ public:
     // The switch flipped by the user: on asks for consent first, off acts at once.
     QCoro::Task<void> switchFlipped(bool on);
 
-    QString pick(const QString& en, const QString& ru) const;
+    // `source` in the settings' interface language (see Translations).
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
 Q_SIGNALS:
     void changed();

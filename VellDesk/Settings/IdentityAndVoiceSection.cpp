@@ -81,29 +81,24 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
 void IdentityAndVoiceSection::refresh()
 {
     const IdentityAndVoiceModel& m = *m_model;
-    const auto pick = [this](const char16_t* en, const char16_t* ru) {
-        return m_model->pick(QString::fromUtf16(en), QString::fromUtf16(ru));
-    };
-    header()->setText(pick(u"Identity & Voice", u"Удостоверение и голос"));
-    footer()->setText(pick(u"Your name and voiceprint are private until you turn on sharing. We never share audio or "
-                           u"transcripts.",
-        u"Твоё имя и голосовой слепок остаются приватными, пока ты не включишь шаринг. Мы никогда не передаём аудио "
-        u"и расшифровки."));
+    header()->setText(m_model->translate("IdentityAndVoiceSection", "Identity & Voice"));
+    footer()->setText(m_model->translate("IdentityAndVoiceSection",
+        "Your name and voiceprint are private until you turn on sharing. We never share audio or transcripts."));
     footer()->show();
     m_spinner->setVisible(m.loading());
     m_content->setVisible(!m.loading());
-    m_firstTitle->setText(pick(u"First name", u"Имя"));
+    m_firstTitle->setText(m_model->translate("IdentityAndVoiceSection", "First name"));
     m_first->setPlaceholderText(m_firstTitle->text());
-    m_lastTitle->setText(pick(u"Last name", u"Фамилия"));
+    m_lastTitle->setText(m_model->translate("IdentityAndVoiceSection", "Last name"));
     m_last->setPlaceholderText(m_lastTitle->text());
     if (m_first->text() != m.firstName())
         m_first->setText(m.firstName());
     if (m_last->text() != m.lastName())
         m_last->setText(m.lastName());
     m_savingRow->setVisible(m.savingNames());
-    m_saving->setText(pick(u"Saving…", u"Сохранение…"));
+    m_saving->setText(m_model->translate("IdentityAndVoiceSection", "Saving…"));
     m_toggle->setText(design::escapeMnemonic(
-        pick(u"Share my voice in the VellDesk directory", u"Поделиться голосом в справочнике VellDesk")));
+        m_model->translate("IdentityAndVoiceSection", "Share my voice in the VellDesk directory")));
     m_toggle->setChecked(m.sharingSwitchOn());
     m_toggle->setEnabled(m.sharingSwitchEnabled());
     m_caption->setText(m.sharingCaption());

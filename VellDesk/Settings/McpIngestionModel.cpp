@@ -21,9 +21,9 @@ McpIngestionModel::~McpIngestionModel()
     settingstext::wipe(m_token);
 }
 
-QString McpIngestionModel::pick(const QString& en, const QString& ru) const
+QString McpIngestionModel::translate(const char* context, const char* source, const char* disambiguation, int n) const
 {
-    return settingstext::pick(m_context, en, ru);
+    return settingstext::texts(m_context).translate(context, source, disambiguation, n);
 }
 
 void McpIngestionModel::setLabel(const QString& text)
@@ -143,13 +143,12 @@ QCoro::Task<void> McpIngestionModel::deleteConnection(QString connectionId)
     const QString name = found == m_connections.end() ? QString() : QString::fromStdString(found->serverLabel);
     bool confirmed = true;
     if (m_context.presenter) {
-        const QString message = pick(QStringLiteral("This disconnects “") + name
-                + QStringLiteral("” from VellDesk. Content already pulled in stays in your library."),
-            QStringLiteral("Источник «") + name
-                + QStringLiteral("» будет отключён от VellDesk. Уже добавленные материалы останутся в библиотеке."));
-        const QString title = pick(QStringLiteral("Delete source?"), QStringLiteral("Удалить источник?"));
-        const QString confirmLabel = pick(QStringLiteral("Delete"), QStringLiteral("Удалить"));
-        const QString cancelLabel = pick(QStringLiteral("Cancel"), QStringLiteral("Отмена"));
+        const QString message = translate("McpIngestionModel",
+            "This disconnects “%1” from VellDesk. Content already pulled in stays in your library.")
+                                    .arg(name);
+        const QString title = translate("McpIngestionModel", "Delete source?");
+        const QString confirmLabel = translate("McpIngestionModel", "Delete");
+        const QString cancelLabel = translate("McpIngestionModel", "Cancel");
         confirmed = co_await m_context.presenter->confirm(title, message, confirmLabel, cancelLabel, true);
     }
     if (!alive || !confirmed)

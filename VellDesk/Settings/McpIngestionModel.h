@@ -23,7 +23,8 @@ public:
     ~McpIngestionModel() override;
 
     const SettingsContext& context() const { return m_context; }
-    QString pick(const QString& en, const QString& ru) const;
+    // `source` in the settings' interface language (see Translations).
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     const std::vector<McpIngestionConnection>& connections() const { return m_connections; }
     bool loading() const { return m_loading; }

@@ -109,34 +109,30 @@ QColor McpIngestionSection::statusColor(const McpIngestionConnection& connection
 void McpIngestionSection::refresh()
 {
     const McpIngestionModel& m = *m_model;
-    const auto pick = [&m](const char16_t* en, const char16_t* ru) {
-        return m.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
-    };
-    header()->setText(pick(u"Connected sources", u"Подключённые источники"));
-    footer()->setText(pick(u"Connect any MCP server and VellDesk pulls its content into your brain — searchable and "
-                           u"summarized.",
-        u"Подключите любой MCP-сервер, и VellDesk добавит его материалы в вашу базу — с поиском и саммари."));
+    header()->setText(m.translate("McpIngestionSection", "Connected sources"));
+    footer()->setText(m.translate("McpIngestionSection",
+        "Connect any MCP server and VellDesk pulls its content into your brain — searchable and summarized."));
     footer()->show();
     m_spinner->setVisible(m.loading());
     const bool listed = !m.loading() && (!m.connections().empty() || m.showAddForm());
     rebuildRows();
     m_rows->setVisible(listed);
     m_empty->setVisible(!m.loading() && !listed);
-    m_empty->setText(pick(u"No sources connected yet.", u"Источники ещё не подключены."));
+    m_empty->setText(m.translate("McpIngestionSection", "No sources connected yet."));
 
     m_openForm->setVisible(!m.showAddForm());
-    m_openForm->setText(pick(u"Connect a source", u"Подключить источник"));
+    m_openForm->setText(m.translate("McpIngestionSection", "Connect a source"));
     m_openForm->setIcon(symbols::icon(QStringLiteral("plus")));
     m_form->setVisible(m.showAddForm());
-    m_name->setPlaceholderText(pick(u"Name (e.g. My Notes)", u"Название (напр. Мои заметки)"));
-    m_token->setPlaceholderText(pick(u"Access token (optional)", u"Токен доступа (опц.)"));
+    m_name->setPlaceholderText(m.translate("McpIngestionSection", "Name (e.g. My Notes)"));
+    m_token->setPlaceholderText(m.translate("McpIngestionSection", "Access token (optional)"));
     for (auto [field, value] :
         { std::pair { m_name, &m.label() }, std::pair { m_url, &m.url() }, std::pair { m_token, &m.token() } }) {
         if (field->text() != *value)
             field->setText(*value);
     }
-    m_cancel->setText(pick(u"Cancel", u"Отмена"));
-    m_submit->setText(m.submitting() ? QString() : pick(u"Connect", u"Подключить"));
+    m_cancel->setText(m.translate("McpIngestionSection", "Cancel"));
+    m_submit->setText(m.submitting() ? QString() : m.translate("McpIngestionSection", "Connect"));
     m_submit->setEnabled(m.canSubmit());
     m_submitSpinner->setVisible(m.submitting());
     showError(m_error, m.error());
@@ -146,8 +142,8 @@ void McpIngestionSection::rebuildRows()
 {
     // Rows are made again only when what they show changed, never under a
     // click on one of their own buttons.
-    const QByteArray shown = json::encodeToBytes(m_model->connections())
-        + m_model->pick(QStringLiteral("en"), QStringLiteral("ru")).toLatin1();
+    const QByteArray shown
+        = json::encodeToBytes(m_model->connections()) + m_model->translate("McpIngestionSection", "en").toLatin1();
     if (shown == m_shownRows)
         return;
     m_shownRows = shown;
@@ -193,13 +189,13 @@ void McpIngestionSection::rebuildRows()
         column->addWidget(url);
         column->addLayout(statusLine);
         layout->addLayout(column, 1);
-        auto* sync = new QPushButton(m_model->pick(QStringLiteral("Sync"), QStringLiteral("Синхр.")), row);
+        auto* sync = new QPushButton(m_model->translate("McpIngestionSection", "Sync"), row);
         sync->setObjectName(QStringLiteral("settings-mcp-ingestion-sync-") + id);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("settings-mcp-ingestion-delete-") + id);
         remove->setIcon(symbols::icon(QStringLiteral("trash")));
         remove->setAutoRaise(true);
-        remove->setToolTip(m_model->pick(QStringLiteral("Delete"), QStringLiteral("Удалить")));
+        remove->setToolTip(m_model->translate("McpIngestionSection", "Delete"));
         layout->addWidget(sync, 0, Qt::AlignTop);
         layout->addWidget(remove, 0, Qt::AlignTop);
         connect(sync, &QPushButton::clicked, this, [this, id] { startDetached(m_model->sync(id)); });

@@ -53,9 +53,15 @@ QString ServiceSettingsWorkspace::pick(const QString& en, const QString& ru) con
     return settingstext::pick(m_context, en, ru);
 }
 
-QString ServiceSettingsWorkspace::failure(const QString& en, const QString& ru, const std::exception_ptr& error) const
+QString ServiceSettingsWorkspace::translate(
+    const char* context, const char* source, const char* disambiguation, int n) const
 {
-    return pick(en, ru) + settingstext::describe(error);
+    return settingstext::texts(m_context).translate(context, source, disambiguation, n);
+}
+
+QString ServiceSettingsWorkspace::failure(const char* source, const std::exception_ptr& error) const
+{
+    return translate("ServiceSettingsWorkspace", source).arg(settingstext::describe(error));
 }
 
 // MARK: - Telegram
@@ -106,8 +112,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadTelegramStatus(bool silent)
     if (reply.failed()) {
         if (silent)
             co_return;
-        m_telegramError = failure(QStringLiteral("Couldn't load Telegram status: "),
-            QStringLiteral("Не удалось загрузить статус Telegram: "), reply.error());
+        m_telegramError = failure(
+            QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't load Telegram status: %1"), reply.error());
         m_telegramLoading = false;
         Q_EMIT changed();
         co_return;
@@ -174,8 +180,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::connectTelegram()
     if (!alive)
         co_return;
     if (reply.failed()) {
-        m_telegramError = failure(QStringLiteral("Couldn't start Telegram pairing: "),
-            QStringLiteral("Не удалось начать привязку Telegram: "), reply.error());
+        m_telegramError = failure(
+            QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't start Telegram pairing: %1"), reply.error());
     } else {
         m_telegramPairing = std::move(reply).value();
         m_telegramError.reset();
@@ -199,8 +205,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::claimTelegramCode()
     if (!alive)
         co_return;
     if (reply.failed()) {
-        m_telegramError = failure(QStringLiteral("Couldn't link Telegram with this code: "),
-            QStringLiteral("Не удалось привязать Telegram по коду: "), reply.error());
+        m_telegramError = failure(
+            QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't link Telegram with this code: %1"), reply.error());
     } else {
         storeTelegramStatus(std::move(reply).value());
         m_telegramPairing.reset();
@@ -239,8 +245,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::disconnectTelegram()
         }
     }
     if (error) {
-        m_telegramError = failure(
-            QStringLiteral("Couldn't disconnect Telegram: "), QStringLiteral("Не удалось отключить Telegram: "), error);
+        m_telegramError
+            = failure(QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't disconnect Telegram: %1"), error);
     }
     m_telegramLoading = false;
     Q_EMIT changed();
@@ -254,8 +260,7 @@ bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
     const bool opened = url.isValid() && url.scheme().compare(QLatin1String("tg"), Qt::CaseInsensitive) == 0
         && m_context.presenter && m_context.presenter->openUrl(url);
     if (!opened) {
-        m_telegramError
-            = pick(QStringLiteral("Couldn't open Telegram."), QStringLiteral("Не удалось открыть Telegram."));
+        m_telegramError = translate("ServiceSettingsWorkspace", "Couldn't open Telegram.");
         Q_EMIT changed();
     }
     return opened;
@@ -263,7 +268,7 @@ bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
 
 QString ServiceSettingsWorkspace::telegramAccountLabel() const
 {
-    const QString connected = pick(QStringLiteral("Connected"), QStringLiteral("Подключено"));
+    const QString connected = translate("ServiceSettingsWorkspace", "Connected");
     if (!m_telegramStatus)
         return connected;
     if (m_telegramStatus->username && !m_telegramStatus->username->empty())
@@ -280,21 +285,17 @@ QString ServiceSettingsWorkspace::telegramAccountLabel() const
 QString ServiceSettingsWorkspace::telegramIntroduction() const
 {
     const QString handle = QString::fromLatin1(kTelegramBotHandle);
-    return pick(QStringLiteral("Connect @") + handle
-            + QStringLiteral(" to send voice messages, videos, and text questions to Vell. You can start from VellDesk "
-                             "or enter a code from the bot."),
-        QStringLiteral("Подключи @") + handle
-            + QStringLiteral(", чтобы отправлять голосовые, видео и вопросы Vell. Можно начать здесь или ввести код из "
-                             "бота."));
+    return translate("ServiceSettingsWorkspace",
+        "Connect @%1 to send voice messages, videos, and text questions to Vell. You can start from VellDesk or enter "
+        "a code from the bot.")
+        .arg(handle);
 }
 
 QString ServiceSettingsWorkspace::telegramFooter() const
 {
-    return pick(
-        QStringLiteral("Media sent to the bot is transcribed, summarized, and saved to your Inbox. Text messages "
-                       "are handled as Vell questions."),
-        QStringLiteral("Медиа из бота расшифровываются, суммаризируются и сохраняются в Инбокс. Текстовые сообщения "
-                       "обрабатываются как вопросы Vell."));
+    return translate("ServiceSettingsWorkspace",
+        "Media sent to the bot is transcribed, summarized, and saved to your Inbox. Text messages are handled as Vell "
+        "questions.");
 }
 
 // MARK: - Server and data
@@ -329,8 +330,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::loadServerData(bool silent)
         }
     }
     if (error && !silent) {
-        m_serverDataError = failure(QStringLiteral("Couldn't load server data: "),
-            QStringLiteral("Не удалось загрузить данные сервера: "), error);
+        m_serverDataError
+            = failure(QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't load server data: %1"), error);
     }
     if (!silent)
         m_serverDataLoading = false;
@@ -379,9 +380,9 @@ void ServiceSettingsWorkspace::setServerDataShowAdvancedDomain(bool open)
 QString ServiceSettingsWorkspace::serverHostingLabel() const
 {
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::selfHost)
-        return pick(QStringLiteral("My server"), QStringLiteral("Мой сервер"));
+        return translate("ServiceSettingsWorkspace", "My server");
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::provisioning)
-        return pick(QStringLiteral("Provisioning"), QStringLiteral("Настройка"));
+        return translate("ServiceSettingsWorkspace", "Provisioning");
     const QUrl base = m_context.client->baseURL();
     const QString host = base.host();
     if (host.isEmpty())
@@ -442,8 +443,8 @@ QCoro::Task<void> ServiceSettingsWorkspace::checkServerSetup()
     if (!alive)
         co_return;
     if (reply.failed()) {
-        m_serverDataError = failure(QStringLiteral("Couldn't check this server: "),
-            QStringLiteral("Не удалось проверить сервер: "), reply.error());
+        m_serverDataError
+            = failure(QT_TRANSLATE_NOOP("ServiceSettingsWorkspace", "Couldn't check this server: %1"), reply.error());
     } else {
         m_serverDataResult = std::move(reply).value();
     }
@@ -466,11 +467,11 @@ void ServiceSettingsWorkspace::wipeSSHPassword()
 QString ServiceSettingsWorkspace::provisionStepStatusLabel(const QString& status) const
 {
     if (status == QLatin1String("manual_review_required"))
-        return pick(QStringLiteral("review"), QStringLiteral("проверка"));
+        return translate("ServiceSettingsWorkspace", "review");
     if (status == QLatin1String("pending"))
-        return pick(QStringLiteral("pending"), QStringLiteral("ожидает"));
+        return translate("ServiceSettingsWorkspace", "pending");
     if (status == QLatin1String("blocked"))
-        return pick(QStringLiteral("blocked"), QStringLiteral("блок"));
+        return translate("ServiceSettingsWorkspace", "blocked");
     return status;
 }
 

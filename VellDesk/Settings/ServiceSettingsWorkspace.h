@@ -48,6 +48,8 @@ public:
     const SettingsContext& context() const { return m_context; }
     // The English or Russian text in the interface language.
     QString pick(const QString& en, const QString& ru) const;
+    // `source` in the settings' interface language (see Translations).
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     // Telegram.
     const std::optional<TelegramLinkStatus>& telegramStatus() const { return m_telegramStatus; }
@@ -123,7 +125,7 @@ private:
     QCoro::Task<void> clearCopiedField(QString field);
     void finishServerProvisioning();
     void wipeSSHPassword();
-    QString failure(const QString& en, const QString& ru, const std::exception_ptr& error) const;
+    QString failure(const char* source, const std::exception_ptr& error) const;
 
     SettingsContext m_context;
     WallClock m_now;

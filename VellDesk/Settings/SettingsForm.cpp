@@ -25,11 +25,6 @@
 
 namespace vell::settingsform {
 
-QString pick(const QString& en, const QString& ru)
-{
-    return LanguageManager::shared().pick(en, ru);
-}
-
 QFont systemFont(int points, QFont::Weight weight)
 {
     QFont result;

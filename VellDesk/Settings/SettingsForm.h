@@ -31,8 +31,6 @@ struct StringOption {
 };
 using StringOptions = std::vector<StringOption>;
 
-// The English or Russian text for the shared language manager's current choice.
-QString pick(const QString& en, const QString& ru);
 // The system font at a size and weight.
 QFont systemFont(int points, QFont::Weight weight = QFont::Normal);
 

@@ -2,6 +2,7 @@
 
 #include "Foundation/Error.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Settings/SettingsWorkspace.h"
 
 namespace vell::settingstext {
@@ -9,6 +10,11 @@ namespace vell::settingstext {
 QString pick(const SettingsContext& context, const QString& en, const QString& ru)
 {
     return context.language ? context.language->pick(en, ru) : tr2(en, ru);
+}
+
+Translations::In texts(const SettingsContext& context)
+{
+    return Translations::in(context.language ? context.language->current() : LanguageManager::shared().current());
 }
 
 QString describe(const std::exception_ptr& error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Text/Translations.h"
+
 #include <QString>
 #include <exception>
 
@@ -12,6 +14,8 @@ namespace settingstext {
 
 // The English or Russian text in the context's interface language.
 QString pick(const SettingsContext& context, const QString& en, const QString& ru);
+// The texts of the context's interface language (the shared manager's when it has none).
+Translations::In texts(const SettingsContext& context);
 // The failure's own description (for the service's errors their user-facing text).
 QString describe(const std::exception_ptr& error);
 // Overwrites the characters before letting go of them, so a secret does not

@@ -6,7 +6,6 @@
 #include "Core/AppState.h"
 #include "Core/AppVersionInfo.h"
 #include "Core/Detached.h"
-#include "Core/KeyedTextTable.h"
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationHotkey.h"
@@ -16,6 +15,7 @@
 #include "Foundation/Async/Captured.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "MainWindow/FolderNameSheet.h"
 #include "Models/User.h"
 #include "Onboarding/LanguagePickerView.h"
@@ -196,14 +196,14 @@ SettingsView::~SettingsView()
         m_workspace->stopTelegramLinkPolling();
 }
 
-QString SettingsView::pick(const QString& en, const QString& ru) const
+QString SettingsView::translate(const char* context, const char* source, const char* disambiguation, int n) const
 {
-    return m_services.context.language->pick(en, ru);
+    return Translations::in(m_services.context.language->current()).translate(context, source, disambiguation, n);
 }
 
-QString SettingsView::key(const QString& name) const
+QString SettingsView::key(const char* source) const
 {
-    return KeyedTextTable::text(name, m_services.context.language->current());
+    return Translations::in(m_services.context.language->current()).translate("Settings", source);
 }
 
 QString SettingsView::rawValue(SettingsCategory category)
@@ -232,11 +232,11 @@ QString SettingsView::categoryTitle(SettingsCategory category) const
 {
     switch (category) {
     case SettingsCategory::workspace:
-        return pick(QStringLiteral("Inbox & Sources"), QStringLiteral("Инбокс и источники"));
+        return translate("SettingsView", "Inbox & Sources");
     case SettingsCategory::voice:
-        return pick(QStringLiteral("Voice & AI"), QStringLiteral("Голос и AI"));
+        return translate("SettingsView", "Voice & AI");
     case SettingsCategory::account:
-        return pick(QStringLiteral("App & Account"), QStringLiteral("Приложение и аккаунт"));
+        return translate("SettingsView", "App & Account");
     }
     return {};
 }
@@ -245,98 +245,79 @@ QString SettingsView::categoryCaption(SettingsCategory category) const
 {
     switch (category) {
     case SettingsCategory::workspace:
-        return pick(QStringLiteral("Server, Telegram, MCP, and source connections that feed Inbox."),
-            QStringLiteral("Сервер, Telegram, MCP и источники, которые наполняют Инбокс."));
+        return translate("SettingsView", "Server, Telegram, MCP, and source connections that feed Inbox.");
     case SettingsCategory::voice:
-        return pick(QStringLiteral("Language, voice identity, summaries, dictation, and permissions."),
-            QStringLiteral("Язык, голосовой профиль, саммари, диктовка и разрешения."));
+        return translate("SettingsView", "Language, voice identity, summaries, dictation, and permissions.");
     case SettingsCategory::account:
-        return pick(QStringLiteral("Theme, account status, sign-out, and account deletion."),
-            QStringLiteral("Тема, статус аккаунта, выход и удаление аккаунта."));
+        return translate("SettingsView", "Theme, account status, sign-out, and account deletion.");
     }
     return {};
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::summaryLanguageOptions() const
 {
-    return { { pick(QStringLiteral("Auto (match transcript)"), QStringLiteral("Авто (как в расшифровке)")),
-                 QStringLiteral("auto") },
-        { pick(QStringLiteral("English"), QStringLiteral("Английский")), QStringLiteral("en") },
-        { pick(QStringLiteral("Russian"), QStringLiteral("Русский")), QStringLiteral("ru") },
-        { pick(QStringLiteral("Spanish"), QStringLiteral("Испанский")), QStringLiteral("es") },
-        { pick(QStringLiteral("German"), QStringLiteral("Немецкий")), QStringLiteral("de") },
-        { pick(QStringLiteral("French"), QStringLiteral("Французский")), QStringLiteral("fr") },
-        { pick(QStringLiteral("Japanese"), QStringLiteral("Японский")), QStringLiteral("ja") },
-        { pick(QStringLiteral("Chinese"), QStringLiteral("Китайский")), QStringLiteral("zh") } };
+    return { { translate("SettingsView", "Auto (match transcript)"), QStringLiteral("auto") },
+        { translate("SettingsView", "English"), QStringLiteral("en") },
+        { translate("SettingsView", "Russian"), QStringLiteral("ru") },
+        { translate("SettingsView", "Spanish"), QStringLiteral("es") },
+        { translate("SettingsView", "German"), QStringLiteral("de") },
+        { translate("SettingsView", "French"), QStringLiteral("fr") },
+        { translate("SettingsView", "Japanese"), QStringLiteral("ja") },
+        { translate("SettingsView", "Chinese"), QStringLiteral("zh") } };
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::summaryStyleOptions() const
 {
-    return { { pick(QStringLiteral("Brief"), QStringLiteral("Кратко")), QStringLiteral("brief") },
-        { pick(QStringLiteral("Medium"), QStringLiteral("Средне")), QStringLiteral("medium") },
-        { pick(QStringLiteral("Detailed"), QStringLiteral("Подробно")), QStringLiteral("detailed") } };
+    return { { translate("SettingsView", "Brief"), QStringLiteral("brief") },
+        { translate("SettingsView", "Medium"), QStringLiteral("medium") },
+        { translate("SettingsView", "Detailed"), QStringLiteral("detailed") } };
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::cleanupLevelOptions() const
 {
-    return { { pick(QStringLiteral("None"), QStringLiteral("Нет")), QStringLiteral("none") },
-        { pick(QStringLiteral("Light"), QStringLiteral("Лёгкая")), QStringLiteral("light") },
-        { pick(QStringLiteral("Medium"), QStringLiteral("Средняя")), QStringLiteral("medium") },
-        { pick(QStringLiteral("High"), QStringLiteral("Сильная")), QStringLiteral("high") } };
+    return { { translate("SettingsView", "None"), QStringLiteral("none") },
+        { translate("SettingsView", "Light", "cleanup level"), QStringLiteral("light") },
+        { translate("SettingsView", "Medium", "cleanup level"), QStringLiteral("medium") },
+        { translate("SettingsView", "High"), QStringLiteral("high") } };
 }
 
 QString SettingsView::cleanupLevelDescription(const QString& level) const
 {
     if (level == QLatin1String("light"))
-        return pick(QStringLiteral("Removes filler words and fixes grammar."),
-            QStringLiteral("Убирает слова-паразиты и правит грамматику."));
+        return translate("SettingsView", "Removes filler words and fixes grammar.");
     if (level == QLatin1String("medium"))
-        return pick(
-            QStringLiteral("Edits for clarity and conciseness."), QStringLiteral("Делает текст яснее и короче."));
+        return translate("SettingsView", "Edits for clarity and conciseness.");
     if (level == QLatin1String("high"))
-        return pick(
-            QStringLiteral("Rewrites for brevity and polish."), QStringLiteral("Переписывает текст кратко и гладко."));
-    return pick(QStringLiteral("Inserts the dictated text after dictionary replacements."),
-        QStringLiteral("Вставляет текст после замен из словаря."));
+        return translate("SettingsView", "Rewrites for brevity and polish.");
+    return translate("SettingsView", "Inserts the dictated text after dictionary replacements.");
 }
 
 QString SettingsView::dictationStatusText() const
 {
     SettingsDictation* dictation = m_services.dictation;
     if (!dictation || !dictation->isFeatureEnabled())
-        return pick(QStringLiteral("Enable Dictation to use a global hold-to-talk hotkey."),
-            QStringLiteral("Включи диктовку, чтобы использовать глобальную клавишу «зажми и говори»."));
+        return translate("SettingsView", "Enable Dictation to use a global hold-to-talk hotkey.");
     if (!m_permissions->hasMicrophonePermission())
-        return pick(QStringLiteral("Grant Microphone permission to capture your voice."),
-            QStringLiteral("Дай доступ к микрофону, чтобы записывать голос."));
+        return translate("SettingsView", "Grant Microphone permission to capture your voice.");
     if (m_permissions->accessibilityStatus() == InputPermission::Status::staleNeedsRestart)
-        return pick(QStringLiteral("Restart VellDesk so the system applies Accessibility to this running app."),
-            QStringLiteral("Перезапусти VellDesk, чтобы система применила разрешение Универсального доступа к "
-                           "запущенному приложению."));
+        return translate("SettingsView", "Restart VellDesk so the system applies Accessibility to this running app.");
     if (m_permissions->accessibilityStatus() != InputPermission::Status::granted)
-        return pick(QStringLiteral("Grant Accessibility for the global hotkey and automatic paste."),
-            QStringLiteral("Дай доступ к Универсальному доступу для глобальной клавиши и автоматической вставки."));
+        return translate("SettingsView", "Grant Accessibility for the global hotkey and automatic paste.");
     const DictationHotkey hotkey
         = DictationHotkey::fromRawValue(dictation->hotkeyChoice()).value_or(DictationHotkey::rightCommand);
     const QString shortLabel = hotkeyShortLabel(hotkey.rawValue(), m_services.context.language->current());
-    return pick(QStringLiteral("Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to "
-                               "stop.")
-                    .arg(shortLabel),
-        QStringLiteral("Зажми %1, чтобы диктовать. Отпусти, чтобы вставить. Двойное нажатие включает режим без рук; "
-                       "одно нажатие останавливает.")
-            .arg(shortLabel));
+    return translate(
+        "SettingsView", "Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.")
+        .arg(shortLabel);
 }
 
 QString SettingsView::cleanupStatusText() const
 {
     if (m_sync->value(AccountSettingsSync::Field::dictationCleanupLevel) == QLatin1String("none"))
-        return pick(QStringLiteral("Cleanup is off; dictated text is inserted after dictionary replacements."),
-            QStringLiteral("Очистка выключена; текст вставляется после замен из словаря."));
+        return translate("SettingsView", "Cleanup is off; dictated text is inserted after dictionary replacements.");
     if (m_services.dictation && m_services.dictation->contextAwareFormattingEnabled())
-        return pick(QStringLiteral("Dictated text is cleaned up with app and textbox context before insertion."),
-            QStringLiteral("Перед вставкой текст очищается с учётом приложения и текста рядом с курсором."));
-    return pick(QStringLiteral("Dictated text is cleaned up before insertion."),
-        QStringLiteral("Перед вставкой текст проходит очистку."));
+        return translate("SettingsView", "Dictated text is cleaned up with app and textbox context before insertion.");
+    return translate("SettingsView", "Dictated text is cleaned up before insertion.");
 }
 
 void SettingsView::selectCategory(SettingsCategory category)
@@ -380,8 +361,7 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
     auto* pickerRow = new QWidget;
     auto* pickerLayout = new QHBoxLayout(pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->addWidget(
-        plainLabel(pick(QStringLiteral("Settings area"), QStringLiteral("Раздел настроек")), pickerRow));
+    pickerLayout->addWidget(plainLabel(translate("SettingsView", "Settings area"), pickerRow));
     m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
     m_categoryPicker->setValue(rawValue(m_category));
     pickerLayout->addWidget(m_categoryPicker, 1);
@@ -445,7 +425,8 @@ std::vector<QWidget*> SettingsView::accountSections(QWidget* parent)
 QWidget* SettingsView::appLanguageSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QStringLiteral("settings.language.title")), QStringLiteral("app-language"), parent), parent);
+        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "App language")), QStringLiteral("app-language"), parent),
+        parent);
     auto* picker = new AppLanguagePicker(
         *m_services.context.language, { SupportedLanguage::english, SupportedLanguage::russian });
     // The identifier is its combo box's alone, so that assistive technology finds the control it acts on.
@@ -455,7 +436,7 @@ QWidget* SettingsView::appLanguageSection(QWidget* parent)
 
 QWidget* SettingsView::transcriptionSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(sectionHeader(key(QStringLiteral("settings.dictationLanguages.title")),
+    auto* section = new SettingsSection(sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Transcription Languages")),
                                             QStringLiteral("transcription"), parent),
         parent);
     if (m_services.languageStore) {
@@ -468,7 +449,8 @@ QWidget* SettingsView::transcriptionSection(QWidget* parent)
         picker->setContentsMargins(0, 4, 0, 4);
         section->addRow(picker);
     }
-    section->setFooter(key(QStringLiteral("settings.dictationLanguages.footer")));
+    section->setFooter(
+        key(QT_TRANSLATE_NOOP("Settings", "Used for dictation and live transcription. One language starts fastest.")));
     return section;
 }
 
@@ -476,17 +458,18 @@ QWidget* SettingsView::summarySection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
     auto* section = new SettingsSection(
-        sectionHeader(key(QStringLiteral("settings.summary.title")), QStringLiteral("summary"), parent), parent);
+        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Summaries")), QStringLiteral("summary"), parent), parent);
     QComboBox* language
         = menuPicker(toOptions(summaryLanguageOptions()), QStringLiteral("settings-summary-language-picker"), section);
     QComboBox* style
         = menuPicker(toOptions(summaryStyleOptions()), QStringLiteral("settings-summary-style-picker"), section);
-    section->addRow(labelledRow(key(QStringLiteral("settings.summary.language")), language, section));
-    section->addRow(labelledRow(key(QStringLiteral("settings.summary.detailLevel")), style, section));
+    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Summary language")), language, section));
+    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Detail level")), style, section));
     auto* instructions
-        = new TextEditorBlock(TextEditorBlock::Kind::prose, key(QStringLiteral("settings.summary.customInstructions")),
+        = new TextEditorBlock(TextEditorBlock::Kind::prose, key(QT_TRANSLATE_NOOP("Settings", "Custom instructions")),
             QStringLiteral("settings-summary-instructions-field"), section,
-            key(QStringLiteral("settings.summary.customExample")));
+            key(QT_TRANSLATE_NOOP(
+                "Settings", "For example: \"Always list decisions first and name who owns each action item.\"")));
     section->addRow(instructions);
     QLabel* error = errorLine(QStringLiteral("settings-summary-error"), section);
     error->setFont(systemFont(11));
@@ -515,12 +498,12 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
     auto* section
-        = new SettingsSection(sectionHeader(key(QStringLiteral("settings.dictation.title")), {}, parent), parent);
+        = new SettingsSection(sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Dictation")), {}, parent), parent);
     SettingsDictation* dictation = m_services.dictation;
     const SupportedLanguage language = m_services.context.language->current();
 
-    QCheckBox* enable = labelledToggle(
-        key(QStringLiteral("settings.dictation.enable")), QStringLiteral("settings-dictation-enable-toggle"), section);
+    QCheckBox* enable = labelledToggle(key(QT_TRANSLATE_NOOP("Settings", "Enable Dictation")),
+        QStringLiteral("settings-dictation-enable-toggle"), section);
     section->addRow(enable);
 
     StringOptions hotkeys;
@@ -529,35 +512,31 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
         hotkeys.push_back({ hotkeyDisplayName(raw, language), raw });
     }
     QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
-    section->addRow(labelledRow(key(QStringLiteral("settings.dictation.pushToTalk")), pushToTalk, section));
-    StringOptions handsFreeOptions { { key(QStringLiteral("settings.dictation.handsFreeDoubleTap")), QString() } };
+    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Push-to-talk key")), pushToTalk, section));
+    StringOptions handsFreeOptions { { key(QT_TRANSLATE_NOOP("Settings", "Double-tap the push-to-talk key")),
+        QString() } };
     handsFreeOptions.insert(handsFreeOptions.end(), hotkeys.begin(), hotkeys.end());
     QComboBox* handsFree = menuPicker(handsFreeOptions, QStringLiteral("settings-hands-free-picker"), section);
-    section->addRow(labelledRow(key(QStringLiteral("settings.dictation.handsFree")), handsFree, section));
+    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Hands-free key")), handsFree, section));
     StringOptions targets;
     for (const TranslationLanguageCatalog::Entry& entry : TranslationLanguageCatalog::all())
         targets.push_back({ entry.displayName(language), entry.code });
     QComboBox* translation
         = menuPicker(targets, QStringLiteral("settings-dictation-translation-target-picker"), section);
-    section->addRow(
-        labelledRow(pick(QStringLiteral("Translation target"), QStringLiteral("Язык перевода")), translation, section));
+    section->addRow(labelledRow(translate("SettingsView", "Translation target"), translation, section));
 
     auto* cleanup = new SegmentedPicker(
         toOptions(cleanupLevelOptions()), QStringLiteral("settings-dictation-cleanup-level-picker"), section);
-    section->addRow(
-        labelledRow(pick(QStringLiteral("Cleanup level"), QStringLiteral("Уровень очистки")), cleanup, section));
+    section->addRow(labelledRow(translate("SettingsView", "Cleanup level"), cleanup, section));
     QLabel* cleanupDescription = caption({}, section, QStringLiteral("settings-dictation-cleanup-description"));
     section->addRow(cleanupDescription);
-    QCheckBox* contextAware
-        = labelledToggle(pick(QStringLiteral("Context-aware formatting"), QStringLiteral("Контекстное форматирование")),
-            QStringLiteral("settings-dictation-context-aware-toggle"), section);
+    QCheckBox* contextAware = labelledToggle(translate("SettingsView", "Context-aware formatting"),
+        QStringLiteral("settings-dictation-context-aware-toggle"), section);
     section->addRow(contextAware);
-    section->addRow(
-        caption(pick(QStringLiteral("Uses the active app and nearby textbox text to format dictation for email, "
-                                    "chat, code, and notes."),
-                    QStringLiteral("Учитывает активное приложение и текст рядом с курсором, чтобы форматировать "
-                                   "диктовку для почты, чатов, кода и заметок.")),
-            section));
+    section->addRow(caption(
+        translate("SettingsView",
+            "Uses the active app and nearby textbox text to format dictation for email, chat, code, and notes."),
+        section));
 
     // The permission rows are made again whenever a state they show changes.
     auto* permissionsHost = new QWidget(section);
@@ -569,7 +548,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     auto* howToLayout = new QVBoxLayout(howTo);
     howToLayout->setContentsMargins(0, 0, 0, 0);
     howToLayout->setSpacing(4);
-    QLabel* howToHeader = plainLabel(key(QStringLiteral("settings.dictation.howToUse")), howTo);
+    QLabel* howToHeader = plainLabel(key(QT_TRANSLATE_NOOP("Settings", "How to use")), howTo);
     howToHeader->setFont(systemFont(12, QFont::Medium));
     howToLayout->addWidget(howToHeader);
     QLabel* status = caption({}, howTo, QStringLiteral("settings-dictation-status"));
@@ -654,31 +633,28 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
     row->setObjectName(identifier);
     switch (status) {
     case InputPermission::Status::granted: {
-        QLabel* granted = plainLabel(
-            QStringLiteral("✓ ") + language.pick(QStringLiteral("Granted"), QStringLiteral("Разрешено")), row);
+        QLabel* granted = plainLabel(QStringLiteral("✓ ") + language.translate("SettingsView", "Granted"), row);
         granted->setFont(systemFont(13));
         ui::setStyleRole(granted, QStringLiteral("granted-status"));
         layout->addWidget(granted);
         break;
     }
     case InputPermission::Status::denied: {
-        QPushButton* grant = textButton(
-            grantLabel.isEmpty() ? language.pick(QStringLiteral("Grant"), QStringLiteral("Разрешить")) : grantLabel,
+        QPushButton* grant = textButton(grantLabel.isEmpty() ? language.translate("SettingsView", "Grant") : grantLabel,
             identifier + QStringLiteral("-grant"), 13, row);
         QObject::connect(grant, &QPushButton::clicked, row, [grantAction] { grantAction(); });
         layout->addWidget(grant);
         if (settingsAction) {
-            QPushButton* settings = textButton(language.pick(QStringLiteral("Settings"), QStringLiteral("Настройки")),
-                identifier + QStringLiteral("-settings"), 13, row);
+            QPushButton* settings = textButton(
+                language.translate("SettingsView", "Settings"), identifier + QStringLiteral("-settings"), 13, row);
             QObject::connect(settings, &QPushButton::clicked, row, [settingsAction] { settingsAction(); });
             layout->addWidget(settings);
         }
         break;
     }
     case InputPermission::Status::staleNeedsRestart: {
-        QLabel* restart = plainLabel(QStringLiteral("↻ ")
-                + language.pick(QStringLiteral("Restart Required"), QStringLiteral("Нужен перезапуск")),
-            row, identifier + QStringLiteral("-restart-required"));
+        QLabel* restart = plainLabel(QStringLiteral("↻ ") + language.translate("SettingsView", "Restart Required"), row,
+            identifier + QStringLiteral("-restart-required"));
         restart->setFont(systemFont(13));
         design::setTextTone(restart, design::TextTone::accent);
         layout->addWidget(restart);
@@ -699,24 +675,23 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     layout->setSpacing(4);
     SettingsPermissions* permissions = m_permissions;
     layout->addWidget(permissionRow(
-        key(QStringLiteral("settings.dictation.permission.microphone")),
+        key(QT_TRANSLATE_NOOP("Settings", "Microphone")),
         permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
         [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
         language, rows));
     layout->addWidget(permissionRow(
-        key(QStringLiteral("settings.dictation.permission.accessibility")), permissions->accessibilityStatus(), {},
+        key(QT_TRANSLATE_NOOP("Settings", "Accessibility (hotkey and paste)")), permissions->accessibilityStatus(), {},
         [permissions] { permissions->requestAccessibility(); }, QStringLiteral("settings-permission-accessibility"),
         [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language, rows));
-    const QString systemAudioTitle = pick(QStringLiteral("System Audio"), QStringLiteral("Системный звук"));
+    const QString systemAudioTitle = translate("SettingsView", "System Audio");
     if (!permissions->isSystemAudioSupported()) {
         auto* notice = new QWidget(rows);
         notice->setObjectName(QStringLiteral("settings-permission-system-audio-unsupported"));
         auto* noticeLayout = new QHBoxLayout(notice);
         noticeLayout->setContentsMargins(0, 0, 0, 0);
         noticeLayout->addWidget(plainLabel(systemAudioTitle, notice));
-        noticeLayout->addWidget(caption(pick(QStringLiteral("Requires an audio output with a monitor source"),
-                                            QStringLiteral("Нужен аудиовыход с источником-монитором")),
-            notice));
+        noticeLayout->addWidget(
+            caption(translate("SettingsView", "Requires an audio output with a monitor source"), notice));
         noticeLayout->addStretch(1);
         layout->addWidget(notice);
         return rows;
@@ -724,9 +699,8 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     const auto readiness = permissions->systemAudioReadiness();
     layout->addWidget(permissionRow(
         systemAudioTitle, SystemAudioReadinessPolicy::permissionStatus(readiness),
-        permissions->isRequestingSystemAudioPermission()
-            ? pick(QStringLiteral("Testing..."), QStringLiteral("Проверяем..."))
-            : pick(QStringLiteral("Test System Audio"), QStringLiteral("Проверить системный звук")),
+        permissions->isRequestingSystemAudioPermission() ? translate("SettingsView", "Testing...")
+                                                         : translate("SettingsView", "Test System Audio"),
         [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
         [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, language, rows));
     if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
@@ -735,13 +709,12 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         auto* restartLayout = new QHBoxLayout(restartRow);
         restartLayout->setContentsMargins(0, 0, 0, 0);
         restartLayout->setSpacing(8);
-        QPushButton* settings = textButton(pick(QStringLiteral("Settings"), QStringLiteral("Настройки")),
+        QPushButton* settings = textButton(translate("SettingsView", "Settings"),
             QStringLiteral("settings-permission-system-audio-settings"), 13, restartRow);
         connect(settings, &QPushButton::clicked, this,
             [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); });
-        QPushButton* restart
-            = textButton(pick(QStringLiteral("Restart VellDesk"), QStringLiteral("Перезапустить VellDesk")),
-                QStringLiteral("settings-permission-system-audio-restart"), 13, restartRow);
+        QPushButton* restart = textButton(translate("SettingsView", "Restart VellDesk"),
+            QStringLiteral("settings-permission-system-audio-restart"), 13, restartRow);
         connect(restart, &QPushButton::clicked, this, [this] { startDetached(restartApplication()); });
         restartLayout->addWidget(settings);
         restartLayout->addWidget(restart);
@@ -758,10 +731,10 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
     QPushButton* rerun = textButton(
-        key(QStringLiteral("settings.dictation.rerunSetup")), QStringLiteral("settings-rerun-setup-button"), 13, row);
-    QPushButton* reveal = textButton(key(QStringLiteral("settings.dictation.revealInFinder")),
+        key(QT_TRANSLATE_NOOP("Settings", "Run Setup Again")), QStringLiteral("settings-rerun-setup-button"), 13, row);
+    QPushButton* reveal = textButton(key(QT_TRANSLATE_NOOP("Settings", "Show in File Manager")),
         QStringLiteral("settings-reveal-app-button"), 13, row);
-    QPushButton* reset = textButton(key(QStringLiteral("settings.dictation.resetPermissions")),
+    QPushButton* reset = textButton(key(QT_TRANSLATE_NOOP("Settings", "Reset Permissions")),
         QStringLiteral("settings-reset-permissions-button"), 13, row);
     connect(rerun, &QPushButton::clicked, this, [this] {
         if (m_services.context.appState)
@@ -779,7 +752,7 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
 QWidget* SettingsView::accountSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QStringLiteral("settings.account.title")), QStringLiteral("account"), parent), parent);
+        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Account")), QStringLiteral("account"), parent), parent);
     auto* rows = new QWidget(section);
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -787,8 +760,8 @@ QWidget* SettingsView::accountSection(QWidget* parent)
     QLabel* since = plainLabel({}, rows, QStringLiteral("settings-account-member-since"));
     email->setFont(systemFont(14));
     since->setFont(systemFont(14));
-    rowsLayout->addWidget(labelledRow(key(QStringLiteral("settings.account.email")), email, rows));
-    rowsLayout->addWidget(labelledRow(key(QStringLiteral("settings.account.memberSince")), since, rows));
+    rowsLayout->addWidget(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Email")), email, rows));
+    rowsLayout->addWidget(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Member since")), since, rows));
     section->addRow(rows);
     onRefresh([this, rows, email, since] {
         const AppState* state = m_services.context.appState;
@@ -807,37 +780,36 @@ QWidget* SettingsView::accountSection(QWidget* parent)
 
 QWidget* SettingsView::appearanceSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(sectionHeader(pick(QStringLiteral("Appearance"), QStringLiteral("Внешний вид")),
-                                            QStringLiteral("appearance"), parent),
-        parent);
+    auto* section = new SettingsSection(
+        sectionHeader(translate("SettingsView", "Appearance"), QStringLiteral("appearance"), parent), parent);
     AppSettings& appSettings = *m_services.appSettings;
     auto modeLabel = [this](AppearanceMode mode) {
         switch (mode) {
         case AppearanceMode::system:
-            return pick(QStringLiteral("System"), QStringLiteral("Системная"));
+            return translate("SettingsView", "System", "appearance");
         case AppearanceMode::light:
-            return pick(QStringLiteral("Light"), QStringLiteral("Светлая"));
+            return translate("SettingsView", "Light");
         case AppearanceMode::dark:
-            return pick(QStringLiteral("Dark"), QStringLiteral("Тёмная"));
+            return translate("SettingsView", "Dark");
         }
         return QString();
     };
     auto accentLabel = [this](AccentChoice accent) {
         switch (accent) {
         case AccentChoice::system:
-            return pick(QStringLiteral("System"), QStringLiteral("Системный"));
+            return translate("SettingsView", "System", "accent colour");
         case AccentChoice::amber:
-            return pick(QStringLiteral("Amber"), QStringLiteral("Янтарный"));
+            return translate("SettingsView", "Amber");
         case AccentChoice::blue:
-            return pick(QStringLiteral("Blue"), QStringLiteral("Синий"));
+            return translate("SettingsView", "Blue");
         case AccentChoice::green:
-            return pick(QStringLiteral("Green"), QStringLiteral("Зелёный"));
+            return translate("SettingsView", "Green");
         case AccentChoice::violet:
-            return pick(QStringLiteral("Violet"), QStringLiteral("Фиолетовый"));
+            return translate("SettingsView", "Violet");
         case AccentChoice::rose:
-            return pick(QStringLiteral("Rose"), QStringLiteral("Розовый"));
+            return translate("SettingsView", "Rose");
         case AccentChoice::graphite:
-            return pick(QStringLiteral("Graphite"), QStringLiteral("Графит"));
+            return translate("SettingsView", "Graphite");
         }
         return QString();
     };
@@ -845,13 +817,13 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     for (AppearanceMode mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark })
         modes.push_back({ modeLabel(mode), design::rawValue(mode) });
     auto* modePicker = new SegmentedPicker(modes, QStringLiteral("settings-appearance-mode-picker"), section);
-    section->addRow(labelledRow(pick(QStringLiteral("Theme"), QStringLiteral("Тема")), modePicker, section));
+    section->addRow(labelledRow(translate("SettingsView", "Theme"), modePicker, section));
 
     auto* grid = new QWidget(section);
     auto* gridOuter = new QVBoxLayout(grid);
     gridOuter->setContentsMargins(0, 0, 0, 0);
     gridOuter->setSpacing(8);
-    QLabel* gridCaption = plainLabel(pick(QStringLiteral("Accent color"), QStringLiteral("Акцентный цвет")), grid);
+    QLabel* gridCaption = plainLabel(translate("SettingsView", "Accent color"), grid);
     gridCaption->setFont(systemFont(12, QFont::Medium));
     gridOuter->addWidget(gridCaption);
     auto* chips = new QGridLayout;
@@ -887,24 +859,22 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     auto* previewTextLayout = new QVBoxLayout(previewText);
     previewTextLayout->setContentsMargins(0, 0, 0, 0);
     previewTextLayout->setSpacing(4);
-    QLabel* previewTitle = plainLabel(pick(QStringLiteral("Preview"), QStringLiteral("Предпросмотр")), previewText);
+    QLabel* previewTitle = plainLabel(translate("SettingsView", "Preview"), previewText);
     previewTitle->setFont(systemFont(13, QFont::DemiBold));
     QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
     previewTextLayout->addWidget(previewTitle);
     previewTextLayout->addWidget(previewLine);
     previewLayout->addWidget(previewText);
     previewLayout->addStretch(1);
-    auto* primary = new QPushButton(pick(QStringLiteral("Primary"), QStringLiteral("Основная")), preview);
+    auto* primary = new QPushButton(translate("SettingsView", "Primary"), preview);
     primary->setObjectName(QStringLiteral("settings-appearance-preview-button"));
     primary->setEnabled(false);
     previewLayout->addWidget(primary);
     section->addRow(preview);
-    section->addRow(
-        caption(pick(QStringLiteral("Uses the system's adaptive colors so the accent works in Light, Dark, and "
-                                    "increased contrast modes."),
-                    QStringLiteral("Использует адаптивные системные цвета, чтобы акцент работал в светлой, "
-                                   "тёмной и контрастной темах.")),
-            section));
+    section->addRow(caption(
+        translate("SettingsView",
+            "Uses the system's adaptive colors so the accent works in Light, Dark, and increased contrast modes."),
+        section));
 
     connect(modePicker, &SegmentedPicker::activated, this, [this](const QString& raw) {
         if (const auto mode = design::appearanceFromRawValue(raw))
@@ -918,9 +888,8 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
         for (AccentChip* chip : accentButtons) {
             const bool selected = chip->objectName() == QStringLiteral("settings-accent-") + design::rawValue(accent);
             chip->setChecked(selected);
-            chip->setAccessibleDescription(selected
-                    ? pick(QStringLiteral("Selected"), QStringLiteral("Выбрано"))
-                    : pick(QStringLiteral("Not selected"), QStringLiteral("Не выбрано")));
+            chip->setAccessibleDescription(
+                selected ? translate("SettingsView", "Selected") : translate("SettingsView", "Not selected"));
         }
         // The style sheet fills both with the accent in effect.
         ui::setStyleRole(tile, QStringLiteral("accent-preview-tile"));
@@ -933,13 +902,15 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
 QWidget* SettingsView::appBehaviorSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QStringLiteral("settings.appBehavior.title")), QStringLiteral("app-behavior"), parent),
+        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "App Behavior")), QStringLiteral("app-behavior"), parent),
         parent);
-    QCheckBox* dock = labelledToggle(key(QStringLiteral("settings.appBehavior.showDockIcon")),
-        QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
+    QCheckBox* dock
+        = labelledToggle(key(QT_TRANSLATE_NOOP("Settings", "Keep the window in the task bar when it is closed")),
+            QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
     dock->setChecked(m_services.appSettings->showDockIconWhenMainWindowClosed());
     section->addRow(dock);
-    section->addRow(caption(key(QStringLiteral("settings.appBehavior.dockHint")), section));
+    section->addRow(caption(
+        key(QT_TRANSLATE_NOOP("Settings", "When off, closing the window leaves VellDesk in the tray.")), section));
     connect(dock, &QCheckBox::clicked, this,
         [this](bool on) { m_services.appSettings->setShowDockIconWhenMainWindowClosed(on); });
     return section;
@@ -948,18 +919,11 @@ QWidget* SettingsView::appBehaviorSection(QWidget* parent)
 QWidget* SettingsView::computerUseSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(pick(QStringLiteral("Computer Use"), QStringLiteral("Управление компьютером")),
-            QStringLiteral("computer-use"), parent),
-        parent);
+        sectionHeader(translate("SettingsView", "Computer Use"), QStringLiteral("computer-use"), parent), parent);
     QCheckBox* toggle = nullptr;
-    section->addRow(twoLineToggle(pick(QStringLiteral("Let Vell control this computer"),
-                                      QStringLiteral("Разрешить Vell управлять этим компьютером")),
-        pick(QStringLiteral(
-                 "Experimental. While the assistant is open, Vell can open the apps and links you approve. Off "
-                 "by default."),
-            QStringLiteral(
-                "Экспериментально. Пока ассистент открыт, Vell может открывать приложения и ссылки, которые вы "
-                "одобрили. По умолчанию выключено.")),
+    section->addRow(twoLineToggle(translate("SettingsView", "Let Vell control this computer"),
+        translate("SettingsView",
+            "Experimental. While the assistant is open, Vell can open the apps and links you approve. Off by default."),
         QStringLiteral("settings-computer-use-toggle"), section, &toggle));
     toggle->setChecked(m_services.appSettings->desktopComputerUseEnabled());
     connect(toggle, &QCheckBox::clicked, this,
@@ -970,19 +934,19 @@ QWidget* SettingsView::computerUseSection(QWidget* parent)
 QWidget* SettingsView::aboutSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QStringLiteral("settings.about.title")), QStringLiteral("about"), parent), parent);
+        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "About")), QStringLiteral("about"), parent), parent);
     QLabel* version = plainLabel(m_services.versionText, section, QStringLiteral("settings-about-version"));
     QFont mono = design::mono();
     mono.setPointSize(13);
     version->setFont(mono);
-    section->addRow(labelledRow(key(QStringLiteral("settings.about.version")), version, section));
+    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Version")), version, section));
     return section;
 }
 
 QWidget* SettingsView::signOutSection(QWidget* parent)
 {
     auto* section = new SettingsSection(nullptr, parent);
-    QPushButton* signOut = textButton(key(QStringLiteral("settings.signOut")),
+    QPushButton* signOut = textButton(key(QT_TRANSLATE_NOOP("Settings", "Sign Out")),
         QStringLiteral("settings-sign-out-button"), 14, section, TextButtonTone::secondary);
     section->addRow(signOut);
     connect(signOut, &QPushButton::clicked, this, [this] { startDetached(confirmSignOut()); });
@@ -992,12 +956,15 @@ QWidget* SettingsView::signOutSection(QWidget* parent)
 QWidget* SettingsView::dangerZoneSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QStringLiteral("settings.dangerZone.title")), QStringLiteral("danger-zone"), parent), parent);
-    auto* remove = new BusyActionButton(key(QStringLiteral("settings.dangerZone.deleteAccount")),
+        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Danger Zone")), QStringLiteral("danger-zone"), parent),
+        parent);
+    auto* remove = new BusyActionButton(key(QT_TRANSLATE_NOOP("Settings", "Delete Account…")),
         QStringLiteral("settings-delete-account-button"), true, section);
     remove->setDestructive(true);
     section->addRow(remove);
-    QLabel* hint = caption(key(QStringLiteral("settings.dangerZone.deleteHint")), section);
+    QLabel* hint = caption(
+        key(QT_TRANSLATE_NOOP("Settings", "Deletes your account and everything stored in it on the service.")),
+        section);
     design::setTextTone(hint, design::TextTone::secondary);
     section->addRow(hint);
     connect(remove, &BusyActionButton::triggered, this, [this] { startDetached(confirmDeleteAccount()); });
@@ -1012,9 +979,12 @@ QCoro::Task<void> SettingsView::confirmSignOut()
     if (!presenter || !state)
         co_return;
     auto alive = m_lifetime.alive();
-    const bool confirmed = co_await presenter->confirmIdentified(key(QStringLiteral("settings.signOutConfirm.title")),
-        key(QStringLiteral("settings.signOutConfirm.body")), key(QStringLiteral("settings.signOutConfirm.confirm")),
-        key(QStringLiteral("settings.cancel")), true, QStringLiteral("settings-sign-out-confirm-button"));
+    const bool confirmed = co_await presenter->confirmIdentified(key(QT_TRANSLATE_NOOP("Settings", "Sign out?")),
+        key(QT_TRANSLATE_NOOP("Settings",
+            "VellDesk removes the local data of this account from this computer. Your recordings stay in your "
+            "account.")),
+        key(QT_TRANSLATE_NOOP("Settings", "Sign Out and Remove")), key(QT_TRANSLATE_NOOP("Settings", "Cancel")), true,
+        QStringLiteral("settings-sign-out-confirm-button"));
     if (!alive || !confirmed)
         co_return;
     co_await state->signOut();
@@ -1027,9 +997,10 @@ QCoro::Task<void> SettingsView::confirmDeleteAccount()
     if (!presenter || !state || m_isDeletingAccount)
         co_return;
     auto alive = m_lifetime.alive();
-    const bool confirmed = co_await presenter->confirm(key(QStringLiteral("settings.deleteAccount.confirmTitle")),
-        key(QStringLiteral("settings.deleteAccount.confirmBody")), key(QStringLiteral("settings.delete")),
-        key(QStringLiteral("settings.cancel")), true);
+    const bool confirmed = co_await presenter->confirm(key(QT_TRANSLATE_NOOP("Settings", "Delete your account?")),
+        key(QT_TRANSLATE_NOOP("Settings",
+            "This permanently deletes your account, recordings, transcripts and summaries. It cannot be undone.")),
+        key(QT_TRANSLATE_NOOP("Settings", "Delete")), key(QT_TRANSLATE_NOOP("Settings", "Cancel")), true);
     if (!alive || !confirmed || m_isDeletingAccount)
         co_return;
     m_isDeletingAccount = true;
@@ -1040,8 +1011,8 @@ QCoro::Task<void> SettingsView::confirmDeleteAccount()
     m_isDeletingAccount = false;
     refreshAll();
     if (error) {
-        co_await presenter->alert(
-            key(QStringLiteral("settings.deleteAccount.errorTitle")), *error, key(QStringLiteral("settings.ok")));
+        co_await presenter->alert(key(QT_TRANSLATE_NOOP("Settings", "Couldn't delete the account")), *error,
+            key(QT_TRANSLATE_NOOP("Settings", "OK")));
     }
 }
 
@@ -1054,10 +1025,9 @@ QCoro::Task<void> SettingsView::resetPermissionsAndRelaunch()
     }
     // Nothing was reset, so a relaunch would change nothing.
     if (SettingsPresenter* presenter = m_services.context.presenter) {
-        co_await presenter->alert(key(QStringLiteral("settings.dictation.resetPermissions")),
-            pick(QStringLiteral("Resetting privacy permissions is not available on this system."),
-                QStringLiteral("Сброс разрешений конфиденциальности недоступен в этой системе.")),
-            key(QStringLiteral("settings.ok")));
+        co_await presenter->alert(key(QT_TRANSLATE_NOOP("Settings", "Reset Permissions")),
+            translate("SettingsView", "Resetting privacy permissions is not available on this system."),
+            key(QT_TRANSLATE_NOOP("Settings", "OK")));
     }
 }
 
@@ -1070,12 +1040,9 @@ QCoro::Task<void> SettingsView::restartApplication()
         // Quitting ends a running recording without saving it.
         if (!presenter)
             co_return;
-        const bool confirmed = co_await presenter->confirm(
-            pick(QStringLiteral("Restart VellDesk?"), QStringLiteral("Перезапустить VellDesk?")),
-            pick(QStringLiteral("A recording is running. Restarting now ends it without saving it."),
-                QStringLiteral("Идёт запись. Перезапуск сейчас прервёт её без сохранения.")),
-            pick(QStringLiteral("Restart"), QStringLiteral("Перезапустить")), key(QStringLiteral("settings.cancel")),
-            true);
+        const bool confirmed = co_await presenter->confirm(translate("SettingsView", "Restart VellDesk?"),
+            translate("SettingsView", "A recording is running. Restarting now ends it without saving it."),
+            translate("SettingsView", "Restart"), key(QT_TRANSLATE_NOOP("Settings", "Cancel")), true);
         if (!alive || !confirmed)
             co_return;
     }

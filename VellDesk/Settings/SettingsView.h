@@ -126,8 +126,8 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
-    QString pick(const QString& en, const QString& ru) const;
-    QString key(const QString& name) const;
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
+    QString key(const char* source) const;
     // Builds the picker and the sections of the chosen category afresh. With
     // `keepWorkspaceSections` the sections made by the workspace stay as they
     // are: they follow the interface language themselves and hold what the

@@ -1,10 +1,10 @@
 #include "Settings/WorkspaceSections.h"
 
 #include "Core/Detached.h"
-#include "Core/KeyedTextTable.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TelegramQRCode.h"
@@ -237,18 +237,14 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
 void ServerDataSectionView::refresh()
 {
     const ServiceSettingsWorkspace& w = m_workspace;
-    const auto pick = [&w](const char16_t* en, const char16_t* ru) {
-        return w.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
-    };
-    header()->setText(pick(u"Server & Data", u"Сервер и данные"));
-    footer()->setText(pick(u"Set up and check your server here in the app. Use the web dashboard only when you are "
-                           u"already working in the browser.",
-        u"Настройте и проверьте сервер здесь, в приложении. Веб-дашборд нужен только если вы уже работаете в "
-        u"браузере."));
+    header()->setText(w.translate("WorkspaceSections", "Server & Data"));
+    footer()->setText(w.translate("WorkspaceSections",
+        "Set up and check your server here in the app. Use the web dashboard only when you are already working in the "
+        "browser."));
     footer()->show();
-    m_currentTitle->setText(pick(u"Current server", u"Текущий сервер"));
+    m_currentTitle->setText(w.translate("WorkspaceSections", "Current server"));
     m_current->setText(w.serverHostingLabel());
-    m_loadingText->setText(pick(u"Loading data map...", u"Загружаем карту данных..."));
+    m_loadingText->setText(w.translate("WorkspaceSections", "Loading data map..."));
     m_loadingRow->setVisible(w.serverDataLoading() && !w.serverDataMap());
 
     m_metrics->setVisible(w.serverDataMap().has_value());
@@ -259,34 +255,31 @@ void ServerDataSectionView::refresh()
         for (int i = 0; i < 3; ++i)
             m_counts[i]->setText(QString::number(counts[i]));
     }
-    m_countLabels[0]->setText(pick(u"Owned data", u"Ваши данные"));
-    m_countLabels[1]->setText(pick(u"Files", u"Файлы"));
-    m_countLabels[2]->setText(pick(u"Reconnect", u"Переподключить"));
+    m_countLabels[0]->setText(w.translate("WorkspaceSections", "Owned data"));
+    m_countLabels[1]->setText(w.translate("WorkspaceSections", "Files"));
+    m_countLabels[2]->setText(w.translate("WorkspaceSections", "Reconnect"));
 
-    m_statement->setText(
-        pick(u"Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and "
-             u"MCP metadata to a server you own. Sessions and OAuth connections are recreated after "
-             u"migration.",
-            u"Перенесите записи, расшифровки, загрузки, память, настройки, историю использования, API-ключи и "
-            u"MCP-метаданные на свой сервер. Сессии и OAuth-подключения пересоздаются после миграции."));
-    m_formTitle->setText(pick(u"Move to my server", u"Перенести на мой сервер"));
-    m_vpsTitle->setText(pick(u"VPS IP address", u"IP VPS"));
-    m_userTitle->setText(pick(u"SSH user", u"SSH пользователь"));
-    m_methodTitle->setText(pick(u"SSH method", u"Метод SSH"));
-    m_method->button(QStringLiteral("password"))->setText(pick(u"Temporary password", u"Временный пароль"));
-    m_method->button(QStringLiteral("ssh_key"))->setText(pick(u"SSH key", u"SSH ключ"));
+    m_statement->setText(w.translate("WorkspaceSections",
+        "Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and MCP metadata to a "
+        "server you own. Sessions and OAuth connections are recreated after migration."));
+    m_formTitle->setText(w.translate("WorkspaceSections", "Move to my server"));
+    m_vpsTitle->setText(w.translate("WorkspaceSections", "VPS IP address"));
+    m_userTitle->setText(w.translate("WorkspaceSections", "SSH user"));
+    m_methodTitle->setText(w.translate("WorkspaceSections", "SSH method"));
+    m_method->button(QStringLiteral("password"))->setText(w.translate("WorkspaceSections", "Temporary password"));
+    m_method->button(QStringLiteral("ssh_key"))->setText(w.translate("WorkspaceSections", "SSH key"));
     const bool withKey = w.serverDataAuthMethod() == SelfHostAuthMethod::sshKey;
     m_method->setValue(withKey ? QStringLiteral("ssh_key") : QStringLiteral("password"));
-    m_passwordTitle->setText(pick(u"Temporary password", u"Временный пароль"));
+    m_passwordTitle->setText(w.translate("WorkspaceSections", "Temporary password"));
     m_password->setPlaceholderText(m_passwordTitle->text());
-    m_keyTitle->setText(pick(u"SSH public key installed on the VPS", u"Публичный SSH ключ на VPS"));
+    m_keyTitle->setText(w.translate("WorkspaceSections", "SSH public key installed on the VPS"));
     m_passwordRow->setVisible(!withKey);
     m_keyColumn->setVisible(withKey);
-    m_domain->toggleButton()->setText(pick(u"Optional public domain", u"Необязательный публичный домен"));
+    m_domain->toggleButton()->setText(w.translate("WorkspaceSections", "Optional public domain"));
     m_domain->setExpanded(w.serverDataShowAdvancedDomain());
-    m_domainTitle->setText(pick(u"Public domain", u"Публичный домен"));
-    m_domainHint->setText(pick(u"Optional. Use this only if DNS already points to the VPS; otherwise add it later.",
-        u"Необязательно. Укажите, только если DNS уже направлен на VPS; иначе добавите позже."));
+    m_domainTitle->setText(w.translate("WorkspaceSections", "Public domain"));
+    m_domainHint->setText(w.translate(
+        "WorkspaceSections", "Optional. Use this only if DNS already points to the VPS; otherwise add it later."));
 
     syncText(m_vps, w.serverDataVPSAddress());
     syncText(m_user, w.serverDataSSHUser());
@@ -299,7 +292,8 @@ void ServerDataSectionView::refresh()
     for (QWidget* control :
         std::initializer_list<QWidget*> { m_vps, m_user, m_password, m_domainField, m_key, m_method })
         control->setEnabled(!busy);
-    m_check->setText(busy ? pick(u"Checking...", u"Проверяем...") : pick(u"Check setup", u"Проверить настройку"));
+    m_check->setText(
+        busy ? w.translate("WorkspaceSections", "Checking...") : w.translate("WorkspaceSections", "Check setup"));
     m_check->setEnabled(w.canCheckServerSetup() && !busy);
     m_checkSpinner->setVisible(busy);
 
@@ -431,12 +425,9 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
 void TelegramSectionView::refresh()
 {
     const ServiceSettingsWorkspace& w = m_workspace;
-    const auto pick = [&w](const char16_t* en, const char16_t* ru) {
-        return w.pick(QString::fromUtf16(en), QString::fromUtf16(ru));
-    };
     const SupportedLanguage language
         = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
-    header()->setText(KeyedTextTable::text(QStringLiteral("Telegram"), language));
+    header()->setText(Translations::in(language).translate("Settings", "Telegram"));
     footer()->setText(w.telegramFooter());
     footer()->show();
 
@@ -447,15 +438,15 @@ void TelegramSectionView::refresh()
     m_loadingRow->setVisible(showLoading);
     m_linked->setVisible(linked);
     m_notLinked->setVisible(!showLoading && !linked);
-    m_loadingText->setText(pick(u"Loading Telegram status...", u"Загружаем статус Telegram..."));
+    m_loadingText->setText(w.translate("WorkspaceSections", "Loading Telegram status..."));
 
-    m_linkedTitle->setText(KeyedTextTable::text(QStringLiteral("Telegram"), language));
+    m_linkedTitle->setText(Translations::in(language).translate("Settings", "Telegram"));
     m_account->setText(w.telegramAccountLabel());
-    m_unlink->setText(pick(u"Disconnect Telegram", u"Отключить Telegram"));
+    m_unlink->setText(w.translate("WorkspaceSections", "Disconnect Telegram"));
     m_unlink->setEnabled(!loading);
 
     m_intro->setText(w.telegramIntroduction());
-    m_connect->setText(pick(u"Connect Telegram", u"Привязать Telegram"));
+    m_connect->setText(w.translate("WorkspaceSections", "Connect Telegram"));
     m_connect->setEnabled(!loading);
     m_connectSpinner->setVisible(loading);
 
@@ -471,19 +462,18 @@ void TelegramSectionView::refresh()
                 : QPixmap());
         m_qr->setVisible(image.has_value());
     }
-    m_open->setText(pick(u"Open Telegram", u"Открыть Telegram"));
+    m_open->setText(w.translate("WorkspaceSections", "Open Telegram"));
     m_open->setEnabled(!loading);
-    m_hint->setText(pick(u"Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes "
-                         u"linking automatically.",
-        u"Отсканируй код телефоном или нажми «Открыть Telegram», затем Start в боте — VellDesk завершит привязку "
-        u"автоматически."));
+    m_hint->setText(w.translate("WorkspaceSections",
+        "Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes linking "
+        "automatically."));
 
-    m_codeEntry->toggleButton()->setText(pick(u"Started in Telegram?", u"Начал в Telegram?"));
+    m_codeEntry->toggleButton()->setText(w.translate("WorkspaceSections", "Started in Telegram?"));
     m_codeEntry->setExpanded(w.telegramShowCodeEntry());
     syncText(m_code, w.telegramLinkCode());
-    m_code->setToolTip(pick(u"Paste the code from the bot.", u"Вставь код из бота."));
+    m_code->setToolTip(w.translate("WorkspaceSections", "Paste the code from the bot."));
     m_code->setEnabled(!loading);
-    m_claim->setText(pick(u"Link by code", u"Привязать по коду"));
+    m_claim->setText(w.translate("WorkspaceSections", "Link by code"));
     m_claim->setEnabled(w.canClaimTelegramCode());
 
     showError(m_error, w.telegramError());
@@ -579,21 +569,24 @@ void McpSetupSectionView::refresh()
     const ServiceSettingsWorkspace& w = m_workspace;
     const SupportedLanguage language
         = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
-    const auto key = [language](const char* name) { return KeyedTextTable::text(QLatin1String(name), language); };
-    header()->setText(key("settings.mcp.title"));
+    const auto key
+        = [language](const char* source) { return Translations::in(language).translate("Settings", source); };
+    header()->setText(key(QT_TRANSLATE_NOOP("Settings", "Connect AI Assistants (MCP)")));
     m_endpoint->setText(w.mcpEndpoint());
     m_endpoint->setToolTip(w.mcpEndpoint());
     const auto& copied = w.mcpCopiedField();
-    m_copyEndpoint->setText(key(copied == QStringLiteral("endpoint") ? "settings.mcp.copied" : "settings.mcp.copy"));
-    m_hint->setText(key("settings.mcp.hint"));
-    m_clientTitle->setText(key("settings.mcp.client"));
+    m_copyEndpoint->setText(key(copied == QStringLiteral("endpoint") ? QT_TRANSLATE_NOOP("Settings", "Copied")
+                                                                     : QT_TRANSLATE_NOOP("Settings", "Copy")));
+    m_hint->setText(key(QT_TRANSLATE_NOOP(
+        "Settings", "Paste this address into your assistant's MCP settings. It signs in with your VellDesk account.")));
+    m_clientTitle->setText(key(QT_TRANSLATE_NOOP("Settings", "Assistant")));
     m_client->setValue(mcpClientKey(w.mcpClient()));
     const McpClientGuide guide = w.mcpGuide();
     m_steps->setText(w.pick(guide.stepsEnglish, guide.stepsRussian));
     m_snippetBlock->setVisible(guide.snippet.has_value());
     m_snippet->setText(guide.snippet.value_or(QString()));
-    m_copySnippet->setText(
-        key(copied == QStringLiteral("snippet") ? "settings.mcp.copied" : "settings.mcp.copySnippet"));
+    m_copySnippet->setText(key(copied == QStringLiteral("snippet") ? QT_TRANSLATE_NOOP("Settings", "Copied")
+                                                                   : QT_TRANSLATE_NOOP("Settings", "Copy snippet")));
     m_link->setVisible(guide.externalLink.has_value());
     if (guide.externalLink) {
         const QString label = w.pick(guide.externalLink->englishLabel, guide.externalLink->russianLabel);

@@ -109,31 +109,30 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
 
 void AccountPanel::refresh()
 {
-    const auto t = [this](const char* en, const char* ru) {
-        return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
-    };
     const bool signedIn = m_state.isAuthenticated();
     const bool busy = m_state.isLoading() || m_state.isCheckingAuth() || m_state.isSigningOut();
     m_pages->setCurrentIndex(signedIn ? 1 : 0);
-    m_title->setText(signedIn ? t("Your account", "Ваш аккаунт") : t("Sign in to VellDesk", "Вход в VellDesk"));
-    m_email->setPlaceholderText(t("Email", "Эл. почта"));
-    m_password->setPlaceholderText(t("Password", "Пароль"));
-    m_submit->setText(t("Sign In", "Войти"));
-    m_magicLink->setText(t("Email me a sign-in link", "Прислать ссылку для входа"));
-    m_signOut->setText(m_state.isSigningOut() ? t("Signing out…", "Выходим…") : t("Sign Out", "Выйти"));
+    m_title->setText(signedIn ? m_language.translate("AccountPanel", "Your account")
+                              : m_language.translate("AccountPanel", "Sign in to VellDesk"));
+    m_email->setPlaceholderText(m_language.translate("AccountPanel", "Email"));
+    m_password->setPlaceholderText(m_language.translate("AccountPanel", "Password"));
+    m_submit->setText(m_language.translate("AccountPanel", "Sign In"));
+    m_magicLink->setText(m_language.translate("AccountPanel", "Email me a sign-in link"));
+    m_signOut->setText(m_state.isSigningOut() ? m_language.translate("AccountPanel", "Signing out…")
+                                              : m_language.translate("AccountPanel", "Sign Out"));
     m_submit->setEnabled(!busy);
     m_submit->setDisabledLook(busy);
     m_magicLink->setEnabled(!busy);
     m_signOut->setEnabled(!busy);
     m_signOut->setDisabledLook(busy);
     m_progress->setVisible(busy);
-    m_notice->setText(m_state.magicLinkSent() ? t("Check your email and open the link on this computer.",
-                          "Проверьте почту и откройте ссылку на этом компьютере.")
-                                              : QString());
+    m_notice->setText(m_state.magicLinkSent()
+            ? m_language.translate("AccountPanel", "Check your email and open the link on this computer.")
+            : QString());
     m_error->setText(m_state.error().value_or(QString()));
     m_error->setVisible(m_state.error().has_value());
     if (const auto& user = m_state.currentUser())
-        m_account->setText(t("Signed in as ", "Вы вошли как ") + QString::fromStdString(user->email));
+        m_account->setText(m_language.translate("AccountPanel", "Signed in as ") + QString::fromStdString(user->email));
 }
 
 } // namespace vell

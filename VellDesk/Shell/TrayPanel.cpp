@@ -12,6 +12,7 @@
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingViewText.h"
 #include "UI/LayoutClearing.h"
 
@@ -48,19 +49,14 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
     rebuild();
 }
 
-QString TrayPanel::t(const char* en, const char* ru) const
-{
-    return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
-}
-
 QString TrayPanel::headerStatusText() const
 {
     if (m_state.completedRecordingContext())
-        return t("Saving transcript", "Сохраняем расшифровку");
+        return m_language.translate("TrayPanel", "Saving transcript");
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle)
         return recorder.statusTitle(m_language.current());
-    return t("Ready", "Готово");
+    return m_language.translate("TrayPanel", "Ready");
 }
 
 std::optional<QString> TrayPanel::headerDurationText() const
@@ -75,12 +71,13 @@ std::optional<QString> TrayPanel::headerDurationText() const
 
 QString TrayPanel::hotkeyShortLabel(const QString& rawValue, bool russian)
 {
+    const auto texts = Translations::in(russian ? SupportedLanguage::russian : SupportedLanguage::english);
     if (rawValue == QLatin1String("right_option"))
-        return russian ? QStringLiteral("Alt справа") : QStringLiteral("Alt (Right)");
+        return texts.translate("TrayPanel", "Alt (Right)");
     if (rawValue == QLatin1String("left_option"))
-        return russian ? QStringLiteral("Alt слева") : QStringLiteral("Alt (Left)");
+        return texts.translate("TrayPanel", "Alt (Left)");
     if (rawValue == QLatin1String("right_command"))
-        return russian ? QStringLiteral("Super справа") : QStringLiteral("Super (Right)");
+        return texts.translate("TrayPanel", "Super (Right)");
     if (rawValue == QLatin1String("fn"))
         return QStringLiteral("Fn");
     if (rawValue == QLatin1String("control_option"))
@@ -91,15 +88,14 @@ QString TrayPanel::hotkeyShortLabel(const QString& rawValue, bool russian)
 QString TrayPanel::dictationHintText() const
 {
     if (!m_dictation || !m_dictation->isEnabled())
-        return t("Dictation is disabled", "Диктовка выключена");
+        return m_language.translate("TrayPanel", "Dictation is disabled");
     static const QStringList known { QStringLiteral("right_option"), QStringLiteral("left_option"),
         QStringLiteral("right_command"), QStringLiteral("fn"), QStringLiteral("control_option") };
     QString raw = m_dictation->hotkeyChoice();
     if (!known.contains(raw))
         raw = QStringLiteral("right_command");
     const QString label = hotkeyShortLabel(raw, m_language.isRussian());
-    return m_language.pick(QStringLiteral("Hold ") + label + QStringLiteral(" to dictate"),
-        QStringLiteral("Зажми ") + label + QStringLiteral(", чтобы диктовать"));
+    return m_language.translate("TrayPanel", "Hold %1 to dictate").arg(label);
 }
 
 void TrayPanel::panelShown()
@@ -229,7 +225,7 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("menu-bar-last-dictation"));
     button->setFlat(true);
-    button->setToolTip(t("Copy last dictation to clipboard", "Скопировать последнюю диктовку"));
+    button->setToolTip(m_language.translate("TrayPanel", "Copy last dictation to clipboard"));
     button->setProperty("copied", m_lastDictationCopied);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(16, 4, 16, 4);
@@ -378,18 +374,19 @@ void TrayPanel::buildBody()
 
     if (!m_state.isAuthenticated()) {
         column->setContentsMargins(16, 16, 16, 16);
-        auto* notice = new QLabel(t("Not signed in", "Вход не выполнен"), m_body);
+        auto* notice = new QLabel(m_language.translate("TrayPanel", "Not signed in"), m_body);
         notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
         notice->setTextFormat(Qt::PlainText);
         notice->setFont(design::subheadline());
         column->addWidget(notice, 0, Qt::AlignHCenter);
-        auto* open = new VellPrimaryButton(t("Open App", "Открыть приложение"), m_body);
+        auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
         connect(open, &QPushButton::clicked, this, &TrayPanel::showMainWindowRequested);
         column->addWidget(open);
         column->addWidget(new VellDivider(m_body));
-        column->addWidget(
-            footerButton(t("Quit", "Выйти"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0, Qt::AlignHCenter);
+        column->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit",
+                              [this] { Q_EMIT quitRequested(); }),
+            0, Qt::AlignHCenter);
         return;
     }
 
@@ -410,14 +407,15 @@ void TrayPanel::buildBody()
 
     auto* footer = new QHBoxLayout();
     footer->setContentsMargins(16, 0, 16, 16);
-    footer->addWidget(footerButton(
-        t("Open App", "Открыть приложение"), "menu-bar-open-app", [this] { Q_EMIT showMainWindowRequested(); }));
-    footer->addWidget(footerButton(t("Settings", "Настройки"), "menu-bar-settings", [this] {
+    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
+        [this] { Q_EMIT showMainWindowRequested(); }));
+    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
         m_state.setPendingMainWindowAction(MainWindowAction::settings);
         Q_EMIT showMainWindowRequested();
     }));
     footer->addStretch(1);
-    footer->addWidget(footerButton(t("Quit", "Выйти"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
+    footer->addWidget(
+        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
     column->addLayout(footer);
 
     m_headerKey = headerKey();
@@ -467,7 +465,8 @@ void TrayPanel::buildControls()
     if (recorder.phase() != RecordingPhase::idle) {
         const bool paused = recorder.canResume();
         controls->addWidget(commandRow(box, QStringLiteral("menu-bar-pause-resume"),
-            paused ? t("Resume Recording", "Продолжить запись") : t("Pause Recording", "Пауза"),
+            paused ? m_language.translate("TrayPanel", "Resume Recording")
+                   : m_language.translate("TrayPanel", "Pause Recording"),
             QStringLiteral("Shift+Ctrl+P"), recorder.canPause() || recorder.canResume(), [this] {
                 RecorderState& rec = m_state.recordingViewModel();
                 if (RecorderOperations* ops = rec.operations())
@@ -477,7 +476,8 @@ void TrayPanel::buildControls()
         QPointer<TrayPanel> self(this);
         controls->addWidget(commandRow(
             box, QStringLiteral("menu-bar-stop"),
-            recording ? t("Stop Recording", "Остановить запись") : recorder.statusTitle(m_language.current()),
+            recording ? m_language.translate("TrayPanel", "Stop Recording")
+                      : recorder.statusTitle(m_language.current()),
             QStringLiteral("Ctrl+R"), recording,
             [this, self] {
                 auto stopThenReload = [](AppState* state, QPointer<TrayPanel> view) -> QCoro::Task<void> {
@@ -489,7 +489,7 @@ void TrayPanel::buildControls()
             },
             recording));
     } else if (m_state.completedRecordingContext()) {
-        auto* saving = new QLabel(t("Saving Transcript", "Сохраняем расшифровку"), box);
+        auto* saving = new QLabel(m_language.translate("TrayPanel", "Saving Transcript"), box);
         saving->setObjectName(QStringLiteral("menu-bar-saving"));
         saving->setTextFormat(Qt::PlainText);
         saving->setFont(design::body());
@@ -497,12 +497,12 @@ void TrayPanel::buildControls()
         controls->addWidget(saving);
     } else {
         // Always enabled: without a recorder the start does nothing.
-        controls->addWidget(commandRow(
-            box, QStringLiteral("menu-bar-record"), t("Record", "Записать"), QStringLiteral("Ctrl+N"), true, [this] {
+        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-record"),
+            m_language.translate("TrayPanel", "Record"), QStringLiteral("Ctrl+N"), true, [this] {
                 startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
             }));
         controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"),
-            t("Import Audio File", "Импорт аудиофайла"), QStringLiteral("Ctrl+I"), true, [this] {
+            m_language.translate("TrayPanel", "Import Audio File"), QStringLiteral("Ctrl+I"), true, [this] {
                 m_state.setPendingMainWindowAction(MainWindowAction::importAudioFile);
                 Q_EMIT showMainWindowRequested();
             }));
@@ -515,11 +515,11 @@ void TrayPanel::buildRecent()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* recentHeader = new VellSectionHeader(t("Recent", "Недавние"), box);
+    auto* recentHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Recent"), box);
     recentHeader->setContentsMargins(16, 0, 16, 0);
     column->addWidget(recentHeader);
     if (m_recent.empty()) {
-        auto* none = new QLabel(t("No recordings yet", "Записей пока нет"), box);
+        auto* none = new QLabel(m_language.translate("TrayPanel", "No recordings yet"), box);
         none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
         none->setTextFormat(Qt::PlainText);
         none->setFont(design::caption());
@@ -529,8 +529,8 @@ void TrayPanel::buildRecent()
     for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
         const Recording& recording = m_recent[i];
         const QString id = QString::fromStdString(recording.id);
-        const QString title
-            = recording.title ? QString::fromStdString(*recording.title) : t("Untitled", "Без названия");
+        const QString title = recording.title ? QString::fromStdString(*recording.title)
+                                              : m_language.translate("TrayPanel", "Untitled");
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
             Qt::UTC);
@@ -550,7 +550,7 @@ void TrayPanel::buildDictation()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* dictationHeader = new VellSectionHeader(t("Dictation", "Диктовка"), box);
+    auto* dictationHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Dictation"), box);
     dictationHeader->setContentsMargins(16, 0, 16, 0);
     column->addWidget(dictationHeader);
     if (m_history) {

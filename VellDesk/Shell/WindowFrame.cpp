@@ -99,25 +99,23 @@ void WindowFrame::setContent(QWidget* content)
 
 void WindowFrame::retitle()
 {
-    const auto t = [this](const char* en, const char* ru) {
-        return m_language.pick(QString::fromUtf8(en), QString::fromUtf8(ru));
-    };
     const RecorderState& recorder = m_state.recordingViewModel();
-    m_fileMenu->setTitle(t("&File", "&Файл"));
-    m_viewMenu->setTitle(t("&View", "&Вид"));
+    m_fileMenu->setTitle(m_language.translate("WindowFrame", "&File"));
+    m_viewMenu->setTitle(m_language.translate("WindowFrame", "&View"));
     action(QStringLiteral("menu-pause-resume"))
-        ->setText(recorder.canResume() ? t("Resume Recording", "Продолжить запись") : t("Pause Recording", "Пауза"));
-    action(QStringLiteral("menu-stop-recording"))->setText(t("Stop Recording", "Остановить запись"));
-    action(QStringLiteral("menu-new-recording"))->setText(t("New Recording", "Новая запись"));
-    action(QStringLiteral("menu-import-audio"))->setText(t("Import Audio File", "Импорт аудиофайла"));
-    action(QStringLiteral("menu-settings"))->setText(t("Settings…", "Настройки…"));
-    action(QStringLiteral("menu-quit"))->setText(t("Quit", "Выйти"));
-    action(QStringLiteral("menu-view-all-recordings"))->setText(t("All Recordings", "Все записи"));
-    action(QStringLiteral("menu-view-search"))->setText(t("Search", "Поиск"));
-    action(QStringLiteral("menu-view-history"))->setText(t("History", "История"));
-    action(QStringLiteral("menu-view-dictionary"))->setText(t("Dictionary", "Словарь"));
-    action(QStringLiteral("menu-view-settings"))->setText(t("Settings", "Настройки"));
-    action(QStringLiteral("menu-view-trash"))->setText(t("Trash", "Корзина"));
+        ->setText(recorder.canResume() ? m_language.translate("WindowFrame", "Resume Recording")
+                                       : m_language.translate("WindowFrame", "Pause Recording"));
+    action(QStringLiteral("menu-stop-recording"))->setText(m_language.translate("WindowFrame", "Stop Recording"));
+    action(QStringLiteral("menu-new-recording"))->setText(m_language.translate("WindowFrame", "New Recording"));
+    action(QStringLiteral("menu-import-audio"))->setText(m_language.translate("WindowFrame", "Import Audio File"));
+    action(QStringLiteral("menu-settings"))->setText(m_language.translate("WindowFrame", "Settings…"));
+    action(QStringLiteral("menu-quit"))->setText(m_language.translate("WindowFrame", "Quit"));
+    action(QStringLiteral("menu-view-all-recordings"))->setText(m_language.translate("WindowFrame", "All Recordings"));
+    action(QStringLiteral("menu-view-search"))->setText(m_language.translate("WindowFrame", "Search"));
+    action(QStringLiteral("menu-view-history"))->setText(m_language.translate("WindowFrame", "History"));
+    action(QStringLiteral("menu-view-dictionary"))->setText(m_language.translate("WindowFrame", "Dictionary"));
+    action(QStringLiteral("menu-view-settings"))->setText(m_language.translate("WindowFrame", "Settings"));
+    action(QStringLiteral("menu-view-trash"))->setText(m_language.translate("WindowFrame", "Trash"));
 }
 
 void WindowFrame::refreshMenus()

@@ -1,7 +1,5 @@
 #include "Audio/DualAudioCaptureError.h"
 
-#include "Foundation/Text/LanguageManager.h"
-
 namespace vell {
 
 DualAudioCaptureError::DualAudioCaptureError(Kind kind, QString reason)
@@ -12,11 +10,10 @@ DualAudioCaptureError::DualAudioCaptureError(Kind kind, QString reason)
 
 QString DualAudioCaptureError::localizedDescription() const
 {
-    // The sentence has no Russian form of its own: both languages show it.
-    const QString sentence = QStringLiteral(
+    // English in every language, left out of the translations on purpose.
+    return QStringLiteral(
         "System audio capture could not start. Complete System Audio setup in onboarding or enable VellDesk in "
         "system settings.");
-    return tr2(sentence, sentence);
 }
 
 } // namespace vell

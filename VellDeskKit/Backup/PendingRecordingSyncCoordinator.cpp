@@ -12,6 +12,7 @@
 #include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Models/RecordingDetail.h"
 
@@ -360,11 +361,8 @@ void PendingRecordingSyncCoordinator::recoverInterruptedRecording(const QString&
             { QStringLiteral("audioBytes"), qlonglong(recovery->audioBytes) } });
     if (recovery->outcome != Outcome::audioKept)
         return;
-    m_notifier.postRecoveryNotice(
-        tr2(QStringLiteral("A recording interrupted when VellDesk closed unexpectedly was recovered. "
-                           "It will be uploaded and processed."),
-            QStringLiteral("Запись, прерванная неожиданным закрытием VellDesk, восстановлена. "
-                           "Она будет загружена и обработана.")));
+    m_notifier.postRecoveryNotice(Translations::translate("PendingRecordingSyncCoordinator",
+        "A recording interrupted when VellDesk closed unexpectedly was recovered. It will be uploaded and processed."));
 }
 
 void PendingRecordingSyncCoordinator::recoverFromUnreadableManifest(const QString& recordingId)
@@ -389,10 +387,8 @@ void PendingRecordingSyncCoordinator::recoverFromUnreadableManifest(const QStrin
     // Once: the backup has a readable manifest from now on.
     if (recovery->outcome != Outcome::audioKept)
         return;
-    m_notifier.postRecoveryNotice(tr2(QStringLiteral("A recording whose saved details could not be read was recovered. "
-                                                     "It will be uploaded and processed."),
-        QStringLiteral("Запись, сведения о которой не удалось прочитать, восстановлена. "
-                       "Она будет загружена и обработана.")));
+    m_notifier.postRecoveryNotice(Translations::translate("PendingRecordingSyncCoordinator",
+        "A recording whose saved details could not be read was recovered. It will be uploaded and processed."));
 }
 
 QCoro::Task<bool> PendingRecordingSyncCoordinator::syncBackup(RecordingBackup backup, QPointer<APIClient> apiClient)

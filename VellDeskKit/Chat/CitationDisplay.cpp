@@ -19,7 +19,7 @@ CitationDisplay CitationDisplay::fromStream(const CompanionStreamCitation& citat
 
 QString CitationDisplay::text(const std::vector<Recording>& recordings, bool russian) const
 {
-    QString title = companiontext::pick(russian, QStringLiteral("Recording"), QStringLiteral("Запись"));
+    QString title = companiontext::texts(russian).translate("CitationDisplay", "Recording");
     const auto found = std::find_if(recordings.begin(), recordings.end(),
         [this](const Recording& recording) { return recording.id == recordingId; });
     if (found != recordings.end() && found->title)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Json/WireTypes.h"
+#include "Foundation/Text/Translations.h"
 
 #include <QString>
 
@@ -16,6 +17,12 @@ bool isRussian(const QString& localeIdentifier);
 inline QString pick(bool russian, const QString& english, const QString& russianText)
 {
     return russian ? russianText : english;
+}
+
+// The panel's texts in Russian or English.
+inline Translations::In texts(bool russian)
+{
+    return Translations::in(russian ? SupportedLanguage::russian : SupportedLanguage::english);
 }
 
 // "just now" within the first second (or in the future), otherwise a short

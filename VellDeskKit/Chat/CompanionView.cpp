@@ -148,14 +148,12 @@ QColor secondaryColor(const QWidget* widget)
     return widget->palette().color(QPalette::PlaceholderText);
 }
 
-const std::array<std::pair<const char*, const char*>, 4> kSuggestions { {
-    { "Find what I promised this week.", "Найди, что я обещал на этой неделе." },
-    { "Summarize my last meeting and suggest next steps.",
-        "Сделай сводку последней встречи и предложи следующие шаги." },
-    { "Remember that I prefer short weekly launch updates.",
-        "Запомни, что я предпочитаю короткие еженедельные апдейты по запуску." },
-    { "Open the source I need to continue this task.", "Открой источник, который нужен, чтобы продолжить эту задачу." },
-} };
+const std::array<const char*, 4> kSuggestions {
+    QT_TRANSLATE_NOOP("CompanionView", "Find what I promised this week."),
+    QT_TRANSLATE_NOOP("CompanionView", "Summarize my last meeting and suggest next steps."),
+    QT_TRANSLATE_NOOP("CompanionView", "Remember that I prefer short weekly launch updates."),
+    QT_TRANSLATE_NOOP("CompanionView", "Open the source I need to continue this task."),
+};
 
 } // namespace
 
@@ -355,7 +353,7 @@ QString CompanionView::threadDisplayTitle(const CompanionConversation& chat) con
     const QString title = qs(chat.title.value_or(std::string())).trimmed();
     if (!title.isEmpty())
         return title;
-    return text::pick(isRussian(), QStringLiteral("Thread"), QStringLiteral("Диалог")) + QStringLiteral(" · ")
+    return text::texts(isRussian()).translate("CompanionView", "Thread") + QStringLiteral(" · ")
         + text::shortDateTime(chat.lastMessageAt.value_or(chat.createdAt), m_locale);
 }
 
@@ -399,13 +397,11 @@ void CompanionView::confirmDelete(const CompanionConversation& chat)
     m_deletingChat = chat;
     const bool ru = isRussian();
     const QString title = threadDisplayTitle(chat);
-    const QString message = ru ? QStringLiteral("Диалог «") + title + QStringLiteral("» будет удален из Vell.")
-                               : QStringLiteral("This removes “") + title + QStringLiteral("” from Vell.");
+    const QString message = text::texts(ru).translate("CompanionView", "This removes “%1” from Vell.").arg(title);
     QPointer<CompanionView> self(this);
-    m_services.presenter->confirmDelete(this,
-        text::pick(ru, QStringLiteral("Delete thread?"), QStringLiteral("Удалить диалог?")), message,
-        text::pick(ru, QStringLiteral("Delete"), QStringLiteral("Удалить")),
-        text::pick(ru, QStringLiteral("Cancel"), QStringLiteral("Отмена")), [self, chat](bool remove) {
+    m_services.presenter->confirmDelete(this, text::texts(ru).translate("CompanionView", "Delete thread?"), message,
+        text::texts(ru).translate("CompanionView", "Delete"), text::texts(ru).translate("CompanionView", "Cancel"),
+        [self, chat](bool remove) {
             if (!self)
                 return;
             self->m_deletingChat.reset();
@@ -643,9 +639,8 @@ void CompanionView::apply(const CompanionStreamEvent& event)
                     markDirty(dirtyStream);
                 }
             } else if constexpr (std::is_same_v<T, CompanionActionProposal>) {
-                m_streamingToolNotes.append(text::pick(isRussian(), QStringLiteral("Approval needed: "),
-                                                QStringLiteral("Нужно подтверждение: "))
-                    + qs(value.tool));
+                m_streamingToolNotes.append(
+                    text::texts(isRussian()).translate("CompanionView", "Approval needed: ") + qs(value.tool));
                 markDirty(dirtyStream);
             } else if constexpr (std::is_same_v<T, E::ActionResult>) {
                 m_streamingToolNotes.append(QStringLiteral("Action ") + qs(value.status));
@@ -815,7 +810,7 @@ void CompanionView::buildWidgets()
         auto* button = new QPushButton(m_suggestions);
         button->setObjectName(QStringLiteral("vell-suggestion-%1").arg(i + 1));
         connect(button, &QPushButton::clicked, this,
-            [this, i] { setInput(QString::fromUtf8(isRussian() ? kSuggestions[i].second : kSuggestions[i].first)); });
+            [this, i] { setInput(text::texts(isRussian()).translate("CompanionView", kSuggestions[i])); });
         flow->addWidget(button);
     }
     empty->addWidget(m_emptyTitle);
@@ -959,30 +954,26 @@ void CompanionView::closeRenameSheet()
 void CompanionView::retranslate()
 {
     const bool ru = isRussian();
-    m_title->setText(text::pick(ru, QStringLiteral("Ask Vell"), QStringLiteral("Спроси Vell")));
-    m_newChat->setText(text::pick(ru, QStringLiteral("New thread"), QStringLiteral("Новый диалог")));
-    m_newChat->setToolTip(text::pick(ru, QStringLiteral("New Vell thread"), QStringLiteral("Новый диалог Vell")));
-    m_emptyTitle->setText(
-        text::pick(ru, QStringLiteral("What should Vell do?"), QStringLiteral("Что Vell должен сделать?")));
-    m_emptySubtitle->setText(text::pick(ru, QStringLiteral("Search, remember, plan, or act across your Inbox."),
-        QStringLiteral("Искать, помнить, планировать или действовать по Инбоксу.")));
+    m_title->setText(text::texts(ru).translate("CompanionView", "Ask Vell"));
+    m_newChat->setText(text::texts(ru).translate("CompanionView", "New thread"));
+    m_newChat->setToolTip(text::texts(ru).translate("CompanionView", "New Vell thread"));
+    m_emptyTitle->setText(text::texts(ru).translate("CompanionView", "What should Vell do?"));
+    m_emptySubtitle->setText(
+        text::texts(ru).translate("CompanionView", "Search, remember, plan, or act across your Inbox."));
     const auto suggestionButtons = m_suggestions->findChildren<QPushButton*>();
     for (std::size_t i = 0; i < kSuggestions.size() && i < static_cast<std::size_t>(suggestionButtons.size()); ++i)
         suggestionButtons[static_cast<qsizetype>(i)]->setText(
-            QString::fromUtf8(ru ? kSuggestions[i].second : kSuggestions[i].first));
-    m_editor->setPlaceholderText(text::pick(ru, QStringLiteral("Ask Vell to search, remember, plan, or act..."),
-        QStringLiteral("Попросите Vell искать, помнить, планировать или действовать...")));
-    m_editor->setAccessibleName(
-        text::pick(ru, QStringLiteral("Message to Vell"), QStringLiteral("Сообщение для Vell")));
-    m_voice->setToolTip(
-        text::pick(ru, QStringLiteral("Dictate your message"), QStringLiteral("Продиктовать сообщение")));
-    m_sendButton->setText(text::pick(ru, QStringLiteral("Ask"), QStringLiteral("Спросить")));
-    m_stopButton->setText(text::pick(ru, QStringLiteral("Stop"), QStringLiteral("Стоп")));
-    m_renameTitle->setText(text::pick(ru, QStringLiteral("Rename thread"), QStringLiteral("Переименовать диалог")));
-    m_renameField->setPlaceholderText(
-        text::pick(ru, QStringLiteral("Thread name"), QStringLiteral("Название диалога")));
-    m_renameCancel->setText(text::pick(ru, QStringLiteral("Cancel"), QStringLiteral("Отмена")));
-    m_renameSave->setText(text::pick(ru, QStringLiteral("Save"), QStringLiteral("Сохранить")));
+            text::texts(ru).translate("CompanionView", kSuggestions[i]));
+    m_editor->setPlaceholderText(
+        text::texts(ru).translate("CompanionView", "Ask Vell to search, remember, plan, or act..."));
+    m_editor->setAccessibleName(text::texts(ru).translate("CompanionView", "Message to Vell"));
+    m_voice->setToolTip(text::texts(ru).translate("CompanionView", "Dictate your message"));
+    m_sendButton->setText(text::texts(ru).translate("CompanionView", "Ask"));
+    m_stopButton->setText(text::texts(ru).translate("CompanionView", "Stop"));
+    m_renameTitle->setText(text::texts(ru).translate("CompanionView", "Rename thread"));
+    m_renameField->setPlaceholderText(text::texts(ru).translate("CompanionView", "Thread name"));
+    m_renameCancel->setText(text::texts(ru).translate("CompanionView", "Cancel"));
+    m_renameSave->setText(text::texts(ru).translate("CompanionView", "Save"));
 }
 
 void CompanionView::markDirty(unsigned what)
@@ -1022,14 +1013,12 @@ void CompanionView::renderHeader()
     m_speakToggle->setIcon(on ? companionsymbols::tinted(QStringLiteral("speaker.wave.2.fill"), m_accent, 16)
                               : companionsymbols::tinted(QStringLiteral("speaker.slash"), secondaryColor(this), 16));
     m_speakToggle->setChecked(on);
-    m_speakToggle->setToolTip(on
-            ? text::pick(ru, QStringLiteral("Read answers aloud: on"), QStringLiteral("Озвучивать ответы: вкл"))
-            : text::pick(ru, QStringLiteral("Read answers aloud: off"), QStringLiteral("Озвучивать ответы: выкл")));
+    m_speakToggle->setToolTip(on ? text::texts(ru).translate("CompanionView", "Read answers aloud: on")
+                                 : text::texts(ru).translate("CompanionView", "Read answers aloud: off"));
     ui::setStyleState(m_speakToggle, "on", on);
     if (m_chatsToggle) {
-        const QString title = m_showChats
-            ? text::pick(ru, QStringLiteral("Hide threads"), QStringLiteral("Скрыть диалоги"))
-            : text::pick(ru, QStringLiteral("Show threads"), QStringLiteral("Показать диалоги"));
+        const QString title = m_showChats ? text::texts(ru).translate("CompanionView", "Hide threads")
+                                          : text::texts(ru).translate("CompanionView", "Show threads");
         m_chatsToggle->setText(title);
         m_chatsToggle->setToolTip(title);
     }
@@ -1049,8 +1038,7 @@ void CompanionView::renderChats()
     rows->setContentsMargins(12, 10, 12, 10);
     rows->setSpacing(0);
     if (m_chats.empty()) {
-        auto* none
-            = plainLabel(text::pick(ru, QStringLiteral("No threads yet"), QStringLiteral("Диалогов пока нет")), list);
+        auto* none = plainLabel(text::texts(ru).translate("CompanionView", "No threads yet"), list);
         none->setObjectName(QStringLiteral("vell-no-threads"));
         none->setContentsMargins(12, 10, 12, 10);
         rows->addWidget(none);
@@ -1103,9 +1091,9 @@ void CompanionView::renderChats()
         menuButton->setAutoRaise(true);
         menuButton->setFixedSize(24, 24);
         auto* menu = new QMenu(menuButton);
-        QAction* rename = menu->addAction(text::pick(ru, QStringLiteral("Rename…"), QStringLiteral("Переименовать…")));
+        QAction* rename = menu->addAction(text::texts(ru).translate("CompanionView", "Rename…"));
         rename->setObjectName(QStringLiteral("vell-chat-row-rename"));
-        QAction* remove = menu->addAction(text::pick(ru, QStringLiteral("Delete"), QStringLiteral("Удалить")));
+        QAction* remove = menu->addAction(text::texts(ru).translate("CompanionView", "Delete"));
         remove->setObjectName(QStringLiteral("vell-chat-row-delete"));
         connect(rename, &QAction::triggered, this, [this, chat] { beginRename(chat); });
         connect(remove, &QAction::triggered, this, [this, chat] { confirmDelete(chat); });
@@ -1205,9 +1193,9 @@ void CompanionView::renderMessages()
         citations.reserve(message.citations.size());
         for (const CompanionCitation& citation : message.citations)
             citations.push_back(CitationDisplay::fromStored(citation));
-        QWidget* row = makeMessageRow(
-            isUser ? text::pick(ru, QStringLiteral("You"), QStringLiteral("Ты")) : QStringLiteral("Vell"),
-            qs(message.plainText()), relativeDateText(message.createdAt), false, isUser, citations);
+        QWidget* row
+            = makeMessageRow(isUser ? text::texts(ru).translate("CompanionView", "You") : QStringLiteral("Vell"),
+                qs(message.plainText()), relativeDateText(message.createdAt), false, isUser, citations);
         row->setProperty("messageId", qs(message.id));
         rows->addWidget(row);
     }
@@ -1227,8 +1215,7 @@ void CompanionView::renderStream()
     // change lays out the whole text again, which for a long answer just
     // stopped would stall the turn.
     if (muted) {
-        m_streamText->setStreamText(
-            text::pick(ru, QStringLiteral("Searching Inbox..."), QStringLiteral("Ищем по Инбоксу...")));
+        m_streamText->setStreamText(text::texts(ru).translate("CompanionView", "Searching Inbox..."));
         m_streamText->setMuted(true);
         m_streamTextChars = -1;
     } else {
@@ -1242,7 +1229,7 @@ void CompanionView::renderStream()
         }
         m_streamTextChars = m_streamingText.size();
     }
-    m_streamDate->setText(text::pick(ru, QStringLiteral("Now"), QStringLiteral("Сейчас")));
+    m_streamDate->setText(text::texts(ru).translate("CompanionView", "Now"));
     // The tool notes have no place in the row as given; they are shown under
     // the streaming text, one per line, so the user sees what the assistant does.
     m_streamNotes->setVisible(!m_streamingToolNotes.isEmpty());

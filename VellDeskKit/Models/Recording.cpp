@@ -1,6 +1,7 @@
 #include "Models/Recording.h"
 
 #include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Models/LanguagePreference.h"
 
@@ -8,24 +9,26 @@ namespace vell {
 
 namespace {
 
-std::string bilingual(bool russian, const char* english, const char* russianText)
+std::string bilingual(bool russian, const char* source)
 {
-    return russian ? russianText : english;
+    return Translations::in(russian ? SupportedLanguage::russian : SupportedLanguage::english)
+        .translate("Recording", source)
+        .toStdString();
 }
 
 std::optional<std::string> labelForStatus(RecordingStatus status, bool russian)
 {
     switch (status) {
     case RecordingStatus::pendingUpload:
-        return bilingual(russian, "Waiting to sync", "Ждет синхронизации");
+        return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Waiting to sync"));
     case RecordingStatus::uploading:
-        return bilingual(russian, "Syncing in background", "Синхронизируется в фоне");
+        return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Syncing in background"));
     case RecordingStatus::processing:
-        return bilingual(russian, "Processing", "Обрабатывается");
+        return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Processing"));
     case RecordingStatus::ready:
         return std::nullopt;
     case RecordingStatus::failed:
-        return bilingual(russian, "Needs attention", "Нужно внимание");
+        return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Needs attention"));
     }
     return std::nullopt;
 }
@@ -37,11 +40,11 @@ std::optional<std::string> Recording::statusLabel(
 {
     const bool russian = prefersRussian(languageCode);
     if (hasPermanentLocalFailure)
-        return bilingual(russian, "Needs attention", "Нужно внимание");
+        return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Needs attention"));
     if (hasLocalRecoveryBackup) {
         if (status == RecordingStatus::failed)
-            return bilingual(russian, "Needs attention", "Нужно внимание");
-        return bilingual(russian, "Saved locally", "Сохранено локально");
+            return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Needs attention"));
+        return bilingual(russian, QT_TRANSLATE_NOOP("Recording", "Saved locally"));
     }
     return labelForStatus(status, russian);
 }

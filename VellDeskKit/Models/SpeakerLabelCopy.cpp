@@ -1,6 +1,7 @@
 #include "Models/SpeakerLabelCopy.h"
 
 #include "Foundation/Json/JsonCodec.h"
+#include "Foundation/Text/Translations.h"
 #include "Models/LanguagePreference.h"
 
 #include <QString>
@@ -35,15 +36,16 @@ std::optional<std::string> SpeakerLabelCopy::displayLabel(
     const QString trimmed = QString::fromStdString(*label).trimmed();
     if (trimmed.isEmpty())
         return std::nullopt;
-    const bool russian = prefersRussian(languageCode);
+    const auto texts
+        = Translations::in(prefersRussian(languageCode) ? SupportedLanguage::russian : SupportedLanguage::english);
     const QString lower = trimmed.toLower();
     if (lower == QLatin1String("you"))
-        return russian ? "Ты" : "You";
+        return texts.translate("SpeakerLabelCopy", "You").toStdString();
     if (lower == QLatin1String("speaker"))
-        return russian ? "Говорящий" : "Speaker";
+        return texts.translate("SpeakerLabelCopy", "Speaker").toStdString();
     const QString suffix = numberedSuffix(trimmed);
     if (!suffix.isEmpty())
-        return (russian ? std::string("Говорящий ") : std::string("Speaker ")) + suffix.toStdString();
+        return texts.translate("SpeakerLabelCopy", "Speaker %1").arg(suffix).toStdString();
     return trimmed.toStdString();
 }
 

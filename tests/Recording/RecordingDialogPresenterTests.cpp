@@ -1,4 +1,4 @@
-#include "Core/KeyedTextTable.h"
+#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Recording/RecordingViewFixture.h"
 
@@ -92,9 +92,9 @@ TEST_F(RecordingDialogPresenterTest, QuestionsNameWhatTheyAskAboutInEachLanguage
     EXPECT_EQ(seen.value(0), QStringLiteral("Delete “Anna %1 <b>”?"));
 
     seen.clear();
-    answerBox(KeyedTextTable::text(QStringLiteral("recording.cancel")), &seen);
+    answerBox(Translations::translate("Recording", "Cancel"), &seen);
     EXPECT_EQ(answered(dialogs.confirmDiscardRecording(&window)), false);
-    EXPECT_EQ(seen.value(0), KeyedTextTable::text(QStringLiteral("recording.discardConfirm.title")));
+    EXPECT_EQ(seen.value(0), Translations::translate("Recording", "Discard this recording?"));
 
     language->setLanguage(SupportedLanguage::russian, *defaults);
     seen.clear();

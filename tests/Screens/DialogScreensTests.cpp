@@ -3,10 +3,10 @@
 
 #include "Core/AppSettings.h"
 #include "Core/Detached.h"
-#include "Core/KeyedTextTable.h"
 #include "Dictation/DictationMessageBoxPresenter.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Inbox/InboxDialogPresenter.h"
 #include "Library/RecordingDetailDialogPresenter.h"
 #include "MainWindow/MainWindowDialogPresenter.h"
@@ -89,7 +89,7 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         window.resize(1200, 800);
         window.show();
         spin(40);
-        const auto text = [](const char* key) { return KeyedTextTable::text(QString::fromLatin1(key)); };
+        const auto text = [](const char* source) { return Translations::translate("Settings", source); };
 
         DialogPresenter shell;
         shell.setParentWindow(&window);
@@ -100,14 +100,16 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
 
         SettingsDialogPresenter settings(&window);
         look<bool>(runner, QStringLiteral("delete-account-confirmation"), window, [&] {
-            return settings.confirm(text("settings.deleteAccount.confirmTitle"),
-                text("settings.deleteAccount.confirmBody"), text("settings.delete"), text("settings.cancel"), true);
+            return settings.confirm(text("Delete your account?"),
+                text("This permanently deletes your account, recordings, transcripts and summaries. It cannot be "
+                     "undone."),
+                text("Delete"), text("Cancel"), true);
         });
         look<void>(runner, QStringLiteral("delete-account-alert"), window, [&] {
-            return settings.alert(text("settings.deleteAccount.errorTitle"),
+            return settings.alert(text("Couldn't delete the account"),
                 language->pick(QStringLiteral("The account could not be deleted. Try again later."),
                     QStringLiteral("Не удалось удалить аккаунт. Попробуй позже.")),
-                text("settings.ok"));
+                text("OK"));
         });
 
         RecordingDetailDialogPresenter detail;
@@ -136,17 +138,17 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         MainWindowDialogPresenter main;
         MainWindowAlert folder;
         folder.identifier = QStringLiteral("folder-delete-confirmation");
-        folder.title = mainWindowText("folder.deleteTitle").arg(QStringLiteral("Planning"));
-        folder.message = mainWindowText("folder.deleteMessage");
-        folder.buttons = { { mainWindowText("folder.deleteMenu"), MainWindowAlert::Role::destructive },
-            { mainWindowText("action.cancel"), MainWindowAlert::Role::cancel } };
+        folder.title = mainWindowText("Delete “%1”?").arg(QStringLiteral("Planning"));
+        folder.message = mainWindowText("Inbox items stay in Inbox. Only the folder is removed.");
+        folder.buttons = { { mainWindowText("Delete Folder"), MainWindowAlert::Role::destructive },
+            { mainWindowText("Cancel"), MainWindowAlert::Role::cancel } };
         look<std::optional<int>>(runner, QStringLiteral("folder-delete-confirmation"), window,
             [&] { return main.showAlert(&window, folder); });
         MainWindowAlert recordingError;
         recordingError.identifier = QStringLiteral("recording-error-alert");
-        recordingError.title = mainWindowText("alert.recordingError");
-        recordingError.message = mainWindowText("alert.recordingErrorFallback");
-        recordingError.buttons = { { mainWindowText("action.ok"), MainWindowAlert::Role::normal } };
+        recordingError.title = mainWindowText("Recording Error");
+        recordingError.message = mainWindowText("The recording could not continue.");
+        recordingError.buttons = { { mainWindowText("OK"), MainWindowAlert::Role::normal } };
         look<std::optional<int>>(runner, QStringLiteral("recording-error-alert"), window,
             [&] { return main.showAlert(&window, recordingError); });
 

@@ -547,3 +547,16 @@ TEST_F(WindowTest, LanguagePickerShowsTheLanguageInEffectAndStoresAChoice)
     EXPECT_EQ(defaults->stringValue(QStringLiteral("vellUserLanguage")), QStringLiteral("ru"));
     EXPECT_EQ(combo->currentIndex(), 1);
 }
+
+TEST_F(WindowTest, LanguagePickerRetitlesItselfWhenTheLanguageSwitchesEitherWay)
+{
+    language->setLanguage(SupportedLanguage::english);
+    AppLanguagePicker picker(*language, { SupportedLanguage::english, SupportedLanguage::russian });
+    const QLabel* label = picker.findChild<QLabel*>();
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->text(), QStringLiteral("App language"));
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(label->text(), QStringLiteral("Язык приложения"));
+    language->setLanguage(SupportedLanguage::english);
+    EXPECT_EQ(label->text(), QStringLiteral("App language"));
+}

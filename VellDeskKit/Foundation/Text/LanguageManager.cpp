@@ -3,9 +3,11 @@
 #include "BuildInfo.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/FoundationLog.h"
+#include "Foundation/Text/Translations.h"
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTranslator>
 
 namespace vell {
 
@@ -16,6 +18,9 @@ LanguageManager& LanguageManager::shared()
         auto* manager = new LanguageManager(Defaults::standard(), QString::fromUtf8(build::kDownloadRegion));
         if (auto* app = QCoreApplication::instance(); app && manager->thread() != app->thread())
             manager->moveToThread(app->thread());
+        // The process's own choice decides what Qt's tr() shows.
+        manager->m_installsTranslator = true;
+        manager->installTranslator();
         return manager;
     }();
     return *instance;
@@ -45,6 +50,7 @@ void LanguageManager::setLanguage(SupportedLanguage language, Defaults& defaults
     if (language.rawValue() == current().rawValue())
         return;
     m_current = language.value();
+    installTranslator();
     Q_EMIT currentChanged(language);
     defaults.setValue(QString::fromLatin1(kUserLanguageKey), language.rawValue());
     writePlatformLanguages(language, defaults);
@@ -67,6 +73,29 @@ QLocale LanguageManager::locale() const
         break;
     }
     return QLocale::system();
+}
+
+QString LanguageManager::translate(const char* context, const char* source, const char* disambiguation, int n) const
+{
+    return Translations::in(current()).translate(context, source, disambiguation, n);
+}
+
+void LanguageManager::installTranslator() const
+{
+    auto* app = QCoreApplication::instance();
+    if (!m_installsTranslator || !app)
+        return;
+    if (QThread::currentThread() != app->thread()) {
+        // Qt announces the change to the application's objects on their own thread.
+        QMetaObject::invokeMethod(
+            app, [this] { installTranslator(); }, Qt::QueuedConnection);
+        return;
+    }
+    QTranslator& russian = Translations::russian();
+    if (isRussian())
+        QCoreApplication::installTranslator(&russian);
+    else
+        QCoreApplication::removeTranslator(&russian);
 }
 
 QStringList LanguageManager::platformLanguages(const Defaults& defaults)

@@ -12,11 +12,13 @@ namespace vell {
 
 class Defaults;
 
-// The interface-language choice of the application and the place every
-// English/Russian pair is resolved:
-//     label->setText(vell::tr2(QStringLiteral("Save"), QStringLiteral("Сохранить")));
-// Views re-read their texts when currentChanged is emitted (or on the
-// QEvent::LocaleChange that LanguageManagedRoot passes down).
+// The interface-language choice of the application. Texts are looked up in
+// it through Qt's translation system (see Translations):
+//     label->setText(m_language.translate("SaveBar", "Save"));
+// The shared manager installs the Russian catalogue in the application while
+// Russian is chosen, so Qt's own tr() follows it too. Views re-read their
+// texts when currentChanged is emitted (or on the QEvent::LocaleChange that
+// LanguageManagedRoot passes down).
 //
 // Stored: "vellUserLanguage" holds the explicit choice ("system", "en", "ru");
 // "AppleLanguages" holds the language of the platform's own texts (Qt's
@@ -51,6 +53,8 @@ public:
     bool isRussian() const { return current().isRussian(); }
     // Safe from any thread.
     QString pick(const QString& en, const QString& ru) const { return current().text(en, ru); }
+    // The text of `source` in the current choice (see Translations). Safe from any thread.
+    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     // The stored language of the platform's own texts, for the start-up code
     // that installs Qt's translations; empty when following the system.
@@ -61,10 +65,14 @@ Q_SIGNALS:
 
 private:
     static void writePlatformLanguages(SupportedLanguage language, Defaults& defaults);
+    // Installs the Russian catalogue in the application while the choice is
+    // Russian, and removes it otherwise; only the process's shared manager does.
+    void installTranslator() const;
 
     Defaults& m_defaults;
     // Written on the main thread; the pick rule may read it from any thread.
     std::atomic<SupportedLanguage::Value> m_current { SupportedLanguage::followSystem };
+    bool m_installsTranslator = false;
 };
 
 // The English or the Russian text, per the shared manager's current choice.

@@ -36,6 +36,7 @@ std::optional<SupportedLanguage> SupportedLanguage::fromRawValue(QStringView raw
 
 QString SupportedLanguage::nativeName() const
 {
+    // Each language named in itself, in every interface language: not translated.
     switch (m_value) {
     case followSystem:
         return QStringLiteral("Follow system");

@@ -1,0 +1,68 @@
+#include "Foundation/Text/Translations.h"
+
+#include "Foundation/Text/LanguageManager.h"
+
+#include <QLocale>
+#include <QTranslator>
+
+namespace vell {
+
+namespace {
+
+// As QCoreApplication::translate does: "%n" becomes the plain number, "%Ln"
+// the number in the locale's digits and group separators.
+QString withCount(QString text, int n)
+{
+    if (n < 0)
+        return text;
+    qsizetype at = 0;
+    while ((at = text.indexOf(QLatin1Char('%'), at)) >= 0 && at + 1 < text.size()) {
+        qsizetype length = 0;
+        QString number;
+        if (text.at(at + 1) == QLatin1Char('n')) {
+            length = 2;
+            number = QString::number(n);
+        } else if (text.at(at + 1) == QLatin1Char('L') && at + 2 < text.size() && text.at(at + 2) == QLatin1Char('n')) {
+            length = 3;
+            number = QLocale().toString(n);
+        } else {
+            ++at;
+            continue;
+        }
+        text.replace(at, length, number);
+        at += number.size();
+    }
+    return text;
+}
+
+} // namespace
+
+QString Translations::In::translate(const char* context, const char* source, const char* disambiguation, int n) const
+{
+    if (m_language.isRussian()) {
+        const QString translated = russian().translate(context, source, disambiguation, n);
+        if (!translated.isEmpty())
+            return withCount(translated, n);
+    }
+    return withCount(QString::fromUtf8(source), n);
+}
+
+QString Translations::translate(const char* context, const char* source, const char* disambiguation, int n)
+{
+    return in(LanguageManager::shared().current()).translate(context, source, disambiguation, n);
+}
+
+QTranslator& Translations::russian()
+{
+    // Never destroyed: texts may still be read while the process ends. Loaded
+    // before first use and never changed after, so reading it needs no lock.
+    static QTranslator* const catalogue = [] {
+        auto* translator = new QTranslator;
+        if (!translator->load(QStringLiteral(":/velldesk/i18n/VellDesk_ru.qm")))
+            qWarning("The Russian texts are missing from the resources; texts show in English");
+        return translator;
+    }();
+    return *catalogue;
+}
+
+} // namespace vell

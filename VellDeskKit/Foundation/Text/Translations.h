@@ -1,0 +1,48 @@
+#pragma once
+
+#include "Foundation/Text/SupportedLanguage.h"
+
+#include <QString>
+
+class QTranslator;
+
+namespace vell {
+
+// The application's texts through Qt's translation system: the English text is
+// the source, translations/VellDesk_ru.ts holds the Russian, built into the
+// resources. Plural texts carry "%n" and are looked up with the count:
+//     Translations::translate("Library", "%n recordings", nullptr, count)
+// lupdate reads every translate(context, source) call, and QT_TRANSLATE_NOOP
+// in tables. A text shown in English in every language is not translated and
+// says so where it is written.
+class Translations final {
+public:
+    Translations() = delete;
+
+    // The texts of one language, whatever the current choice is.
+    class In final {
+    public:
+        explicit In(SupportedLanguage language)
+            : m_language(language)
+        {
+        }
+        // `source` in this language ("%n" replaced by `n` when n >= 0); the
+        // source itself where the catalogue has no translation. Safe from any thread.
+        QString translate(
+            const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
+
+    private:
+        SupportedLanguage m_language;
+    };
+
+    static In in(SupportedLanguage language) { return In(language); }
+
+    // `source` in the shared language manager's current language. Safe from any thread.
+    static QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1);
+
+    // The Russian catalogue, loaded once from the resources; empty when the
+    // resources hold none.
+    static QTranslator& russian();
+};
+
+} // namespace vell

@@ -1,0 +1,4001 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU" sourcelanguage="en">
+<context>
+    <name>AccountPanel</name>
+    <message>
+        <source>Check your email and open the link on this computer.</source>
+        <translation>Проверьте почту и откройте ссылку на этом компьютере.</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Эл. почта</translation>
+    </message>
+    <message>
+        <source>Email me a sign-in link</source>
+        <translation>Прислать ссылку для входа</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Sign In</source>
+        <translation>Войти</translation>
+    </message>
+    <message>
+        <source>Sign Out</source>
+        <translation>Выйти</translation>
+    </message>
+    <message>
+        <source>Sign in to VellDesk</source>
+        <translation>Вход в VellDesk</translation>
+    </message>
+    <message>
+        <source>Signed in as </source>
+        <translation>Вы вошли как </translation>
+    </message>
+    <message>
+        <source>Signing out…</source>
+        <translation>Выходим…</translation>
+    </message>
+    <message>
+        <source>Your account</source>
+        <translation>Ваш аккаунт</translation>
+    </message>
+</context>
+<context>
+    <name>AccountSettingsSync</name>
+    <message>
+        <source>Couldn&apos;t load account settings: %1</source>
+        <translation>Не удалось загрузить настройки аккаунта: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t save account settings: %1</source>
+        <translation>Не удалось сохранить настройки аккаунта: %1</translation>
+    </message>
+</context>
+<context>
+    <name>AskAnythingAnswerView</name>
+    <message>
+        <source>Answer</source>
+        <translation>Ответ</translation>
+    </message>
+    <message>
+        <source>Thinking...</source>
+        <translation>Думаю...</translation>
+    </message>
+</context>
+<context>
+    <name>Brain</name>
+    <message>
+        <source>%1 entities · %2</source>
+        <translation>%1 сущностей · %2</translation>
+    </message>
+    <message>
+        <source>%1 entities · %2 sources · %3 links</source>
+        <translation>%1 сущн. · %2 источн. · %3 связей</translation>
+    </message>
+    <message>
+        <source>%1 recordings · %2 materials</source>
+        <translation>%1 записей · %2 материалов</translation>
+    </message>
+    <message>
+        <source>%1 summarized · %2 not organized</source>
+        <translation>%1 с саммари · %2 не организовано</translation>
+    </message>
+    <message>
+        <source>%1 · %2 approved items</source>
+        <translation>%1 · %2 подтверждено</translation>
+    </message>
+    <message>
+        <source>%1 · %2 mentions</source>
+        <translation>%1 · %2 упоминаний</translation>
+    </message>
+    <message>
+        <source>About you</source>
+        <translation>О вас</translation>
+    </message>
+    <message>
+        <source>Accept</source>
+        <translation>Принять</translation>
+    </message>
+    <message>
+        <source>Actions</source>
+        <translation>Действия</translation>
+    </message>
+    <message>
+        <source>Add recordings or materials to start building your Brain.</source>
+        <translation>Добавьте записи или материалы, чтобы начать собирать Мозг.</translation>
+    </message>
+    <message>
+        <source>Advanced</source>
+        <translation>Дополнительно</translation>
+    </message>
+    <message>
+        <source>All caught up</source>
+        <translation>Всё разобрано</translation>
+    </message>
+    <message>
+        <source>Approve</source>
+        <translation>Подтвердить</translation>
+    </message>
+    <message>
+        <source>Approve knowledge suggestion</source>
+        <translation>Подтвердить предложение знания</translation>
+    </message>
+    <message>
+        <source>Approve memory suggestion</source>
+        <translation>Подтвердить предложение памяти</translation>
+    </message>
+    <message>
+        <source>Ask Vell using approved knowledge from %1.</source>
+        <translation>Попросите Vell использовать подтвержденные знания из %1.</translation>
+    </message>
+    <message>
+        <source>Brain</source>
+        <translation>Мозг</translation>
+    </message>
+    <message>
+        <source>Brains</source>
+        <translation>Мозги</translation>
+    </message>
+    <message>
+        <source>Choose a folder for the exported notes</source>
+        <translation>Выберите папку для экспортируемых заметок</translation>
+    </message>
+    <message>
+        <source>Choose one from Knowledge to read its page.</source>
+        <translation>Выберите элемент в Знаниях, чтобы открыть страницу.</translation>
+    </message>
+    <message>
+        <source>Citations</source>
+        <translation>Цитаты</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Очистить поиск</translation>
+    </message>
+    <message>
+        <source>Context copied.</source>
+        <translation>Контекст скопирован.</translation>
+    </message>
+    <message>
+        <source>Copy context</source>
+        <translation>Скопировать контекст</translation>
+    </message>
+    <message>
+        <source>Correction</source>
+        <translation>Исправление</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t load memory changes for review.</source>
+        <translation>Не удалось загрузить изменения памяти на проверку.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t load the review queue. Try again.</source>
+        <translation>Не удалось загрузить очередь проверки. Попробуйте снова.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t load your brain</source>
+        <translation>Не удалось загрузить мозг</translation>
+    </message>
+    <message>
+        <source>Decide what&apos;s worth remembering.</source>
+        <translation>Решите, что стоит запомнить.</translation>
+    </message>
+    <message>
+        <source>Editor</source>
+        <translation>Редактор</translation>
+    </message>
+    <message>
+        <source>Entities</source>
+        <translation>Сущности</translation>
+    </message>
+    <message>
+        <source>Evidence: %1</source>
+        <translation>Источник: %1</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Export notes</source>
+        <translation>Экспортировать заметки</translation>
+    </message>
+    <message>
+        <source>Export to G Brain</source>
+        <translation>Экспорт в G Brain</translation>
+    </message>
+    <message>
+        <source>Export to MemPalace</source>
+        <translation>Экспорт в MemPalace</translation>
+    </message>
+    <message>
+        <source>Export to Obsidian</source>
+        <translation>Экспорт в Obsidian</translation>
+    </message>
+    <message>
+        <source>Facts</source>
+        <translation>Факты</translation>
+    </message>
+    <message>
+        <source>High risk</source>
+        <translation>Высокий риск</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Главная</translation>
+    </message>
+    <message>
+        <source>Ignore</source>
+        <translation>Игнорировать</translation>
+    </message>
+    <message>
+        <source>Ignore knowledge suggestion</source>
+        <translation>Игнорировать предложение знания</translation>
+    </message>
+    <message>
+        <source>Ignore memory suggestion</source>
+        <translation>Игнорировать предложение памяти</translation>
+    </message>
+    <message>
+        <source>Invite teammate</source>
+        <translation>Пригласить участника</translation>
+    </message>
+    <message>
+        <source>Knowledge</source>
+        <translation>Знания</translation>
+    </message>
+    <message>
+        <source>Knowledge suggestion</source>
+        <translation>Предложение знания</translation>
+    </message>
+    <message>
+        <source>Links</source>
+        <translation>Связи</translation>
+    </message>
+    <message>
+        <source>Low risk</source>
+        <translation>Низкий риск</translation>
+    </message>
+    <message>
+        <source>Map</source>
+        <translation>Карта</translation>
+    </message>
+    <message>
+        <source>Material</source>
+        <translation>Материал</translation>
+    </message>
+    <message>
+        <source>Materials</source>
+        <translation>Материалы</translation>
+    </message>
+    <message>
+        <source>Medium risk</source>
+        <translation>Средний риск</translation>
+    </message>
+    <message>
+        <source>Memory suggestions</source>
+        <translation>Предложения памяти</translation>
+    </message>
+    <message>
+        <source>Most connected</source>
+        <translation>Самые связанные</translation>
+    </message>
+    <message>
+        <source>New fact</source>
+        <translation>Новый факт</translation>
+    </message>
+    <message>
+        <source>New facts your brain isn&apos;t sure about will appear here for you to keep or discard.</source>
+        <translation>Факты, в которых мозг не уверен, появятся здесь — оставить или отклонить.</translation>
+    </message>
+    <message>
+        <source>No action items found.</source>
+        <translation>Действий не найдено.</translation>
+    </message>
+    <message>
+        <source>No approved knowledge yet. Approve suggestions first, then Vell can use them.</source>
+        <translation>Пока нет подтвержденных знаний. Сначала примите предложения, и Vell сможет их использовать.</translation>
+    </message>
+    <message>
+        <source>No approved knowledge yet. Review suggestions or add more sources.</source>
+        <translation>Пока нет подтвержденных знаний. Проверьте предложения или добавьте источники.</translation>
+    </message>
+    <message>
+        <source>No extracted facts yet.</source>
+        <translation>Пока нет фактов.</translation>
+    </message>
+    <message>
+        <source>No matching graph</source>
+        <translation>Нет совпадений в графе</translation>
+    </message>
+    <message>
+        <source>No open questions found.</source>
+        <translation>Открытых вопросов не найдено.</translation>
+    </message>
+    <message>
+        <source>No people, topics, projects or sources match the current filters.</source>
+        <translation>Люди, темы, проекты и источники не совпадают с текущими фильтрами.</translation>
+    </message>
+    <message>
+        <source>No related entities yet.</source>
+        <translation>Пока нет связанных сущностей.</translation>
+    </message>
+    <message>
+        <source>No suggestions need review.</source>
+        <translation>Нет предложений на проверку.</translation>
+    </message>
+    <message>
+        <source>No timeline events yet.</source>
+        <translation>Пока нет событий.</translation>
+    </message>
+    <message>
+        <source>Notes</source>
+        <translation>Заметки</translation>
+    </message>
+    <message>
+        <source>Nothing mentions this yet.</source>
+        <translation>Пока ничего не упоминает это.</translation>
+    </message>
+    <message>
+        <source>Open Ask Vell</source>
+        <translation>Открыть Vell</translation>
+    </message>
+    <message>
+        <source>Open Inbox</source>
+        <translation>Открыть инбокс</translation>
+    </message>
+    <message>
+        <source>Open Wiki</source>
+        <translation>Открыть вики</translation>
+    </message>
+    <message>
+        <source>Open source</source>
+        <translation>Открыть источник</translation>
+    </message>
+    <message>
+        <source>Organization</source>
+        <translation>Организация</translation>
+    </message>
+    <message>
+        <source>Overview</source>
+        <translation>Обзор</translation>
+    </message>
+    <message>
+        <source>People</source>
+        <translation>Люди</translation>
+    </message>
+    <message>
+        <source>Person</source>
+        <translation>Человек</translation>
+    </message>
+    <message>
+        <source>Personal</source>
+        <translation>Личный</translation>
+    </message>
+    <message>
+        <source>Pick a person or topic</source>
+        <translation>Выберите человека или тему</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Предпочтения</translation>
+    </message>
+    <message>
+        <source>Preparing</source>
+        <translation>Готовлю</translation>
+    </message>
+    <message>
+        <source>Project</source>
+        <translation>Проект</translation>
+    </message>
+    <message>
+        <source>Projects</source>
+        <translation>Проекты</translation>
+    </message>
+    <message>
+        <source>Questions</source>
+        <translation>Вопросы</translation>
+    </message>
+    <message>
+        <source>Recent sources</source>
+        <translation>Недавние источники</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>Recurring topics</source>
+        <translation>Повторяющиеся темы</translation>
+    </message>
+    <message>
+        <source>Reject</source>
+        <translation>Отклонить</translation>
+    </message>
+    <message>
+        <source>Related</source>
+        <translation>Связанные</translation>
+    </message>
+    <message>
+        <source>Replaces: %1</source>
+        <translation>Заменяет: %1</translation>
+    </message>
+    <message>
+        <source>Retry</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>Review</source>
+        <translation>На проверку</translation>
+    </message>
+    <message>
+        <source>Review suggestions</source>
+        <translation>Проверить предложения</translation>
+    </message>
+    <message>
+        <source>Saved sources, approved knowledge, and what Vell can use to help you.</source>
+        <translation>Сохраненные источники, подтвержденные знания и то, что Vell может использовать.</translation>
+    </message>
+    <message>
+        <source>Search graph</source>
+        <translation>Поиск по графу</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Поделиться</translation>
+    </message>
+    <message>
+        <source>Sharing</source>
+        <translation>Открываю</translation>
+    </message>
+    <message>
+        <source>Sources</source>
+        <translation>Источники</translation>
+    </message>
+    <message>
+        <source>Suggestions</source>
+        <translation>Предложения</translation>
+    </message>
+    <message>
+        <source>That action didn&apos;t go through. Try again.</source>
+        <translation>Действие не выполнилось. Попробуйте снова.</translation>
+    </message>
+    <message>
+        <source>That review action didn&apos;t go through.</source>
+        <translation>Действие проверки не выполнилось.</translation>
+    </message>
+    <message>
+        <source>The export file &quot;%1&quot; could not be written: %2</source>
+        <translation>Не удалось записать файл экспорта «%1»: %2</translation>
+    </message>
+    <message>
+        <source>The export file &quot;%1&quot; was not written: its path leaves the chosen folder.</source>
+        <translation>Файл экспорта «%1» не записан: его путь выходит за пределы выбранной папки.</translation>
+    </message>
+    <message>
+        <source>Timeline</source>
+        <translation>Хронология</translation>
+    </message>
+    <message>
+        <source>Topic</source>
+        <translation>Тема</translation>
+    </message>
+    <message>
+        <source>Topics</source>
+        <translation>Темы</translation>
+    </message>
+    <message>
+        <source>Use</source>
+        <translation>Использовать</translation>
+    </message>
+    <message>
+        <source>Use with Vell</source>
+        <translation>Использовать с Vell</translation>
+    </message>
+    <message>
+        <source>Vell found possible knowledge for this Brain. Approve only what should guide future answers.</source>
+        <translation>Vell нашел возможные знания для этого Мозга. Подтверждайте только то, что должно влиять на будущие ответы.</translation>
+    </message>
+    <message>
+        <source>Viewer</source>
+        <translation>Читатель</translation>
+    </message>
+    <message>
+        <source>What Vell will see</source>
+        <translation>Что увидит Vell</translation>
+    </message>
+    <message>
+        <source>Your brain is empty</source>
+        <translation>Ваш мозг пуст</translation>
+    </message>
+    <message>
+        <source>approved items</source>
+        <translation>подтверждено</translation>
+    </message>
+    <message>
+        <source>knowledge pages</source>
+        <translation>страницы знаний</translation>
+    </message>
+    <message>
+        <source>material</source>
+        <translation>материал</translation>
+    </message>
+    <message>
+        <source>need review</source>
+        <translation>нужно проверить</translation>
+    </message>
+    <message>
+        <source>recording</source>
+        <translation>запись</translation>
+    </message>
+    <message>
+        <source>recordings and materials</source>
+        <translation>записи и материалы</translation>
+    </message>
+    <message>
+        <source>replaces: %1</source>
+        <translation>заменяет: %1</translation>
+    </message>
+    <message>
+        <source>teammate@example.com</source>
+        <translation>kollega@example.com</translation>
+    </message>
+</context>
+<context>
+    <name>BrainGraphView</name>
+    <message>
+        <source>Shared %1+</source>
+        <extracomment>The shared-count field; %1 is the number the user picks.</extracomment>
+        <translation>%1+ общих</translation>
+    </message>
+</context>
+<context>
+    <name>CitationDisplay</name>
+    <message>
+        <source>Recording</source>
+        <translation>Запись</translation>
+    </message>
+</context>
+<context>
+    <name>CompanionText</name>
+    <message>
+        <source>just now</source>
+        <translation>только что</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n day ago</source>
+        <translation>
+            <numerusform>%n дн. назад</numerusform>
+            <numerusform>%n дн. назад</numerusform>
+            <numerusform>%n дн. назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n days ago</source>
+        <translation>
+            <numerusform>%n дн. назад</numerusform>
+            <numerusform>%n дн. назад</numerusform>
+            <numerusform>%n дн. назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n hr. ago</source>
+        <translation>
+            <numerusform>%n ч назад</numerusform>
+            <numerusform>%n ч назад</numerusform>
+            <numerusform>%n ч назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n min. ago</source>
+        <translation>
+            <numerusform>%n мин. назад</numerusform>
+            <numerusform>%n мин. назад</numerusform>
+            <numerusform>%n мин. назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n mo. ago</source>
+        <translation>
+            <numerusform>%n мес. назад</numerusform>
+            <numerusform>%n мес. назад</numerusform>
+            <numerusform>%n мес. назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sec. ago</source>
+        <translation>
+            <numerusform>%n сек. назад</numerusform>
+            <numerusform>%n сек. назад</numerusform>
+            <numerusform>%n сек. назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n wk. ago</source>
+        <translation>
+            <numerusform>%n нед. назад</numerusform>
+            <numerusform>%n нед. назад</numerusform>
+            <numerusform>%n нед. назад</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n yr. ago</source>
+        <translation>
+            <numerusform>%n г. назад</numerusform>
+            <numerusform>%n г. назад</numerusform>
+            <numerusform>%n л. назад</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>CompanionView</name>
+    <message>
+        <source>Approval needed: </source>
+        <translation>Нужно подтверждение: </translation>
+    </message>
+    <message>
+        <source>Ask</source>
+        <translation>Спросить</translation>
+    </message>
+    <message>
+        <source>Ask Vell</source>
+        <translation>Спроси Vell</translation>
+    </message>
+    <message>
+        <source>Ask Vell to search, remember, plan, or act...</source>
+        <translation>Попросите Vell искать, помнить, планировать или действовать...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Delete thread?</source>
+        <translation>Удалить диалог?</translation>
+    </message>
+    <message>
+        <source>Dictate your message</source>
+        <translation>Продиктовать сообщение</translation>
+    </message>
+    <message>
+        <source>Find what I promised this week.</source>
+        <translation>Найди, что я обещал на этой неделе.</translation>
+    </message>
+    <message>
+        <source>Hide threads</source>
+        <translation>Скрыть диалоги</translation>
+    </message>
+    <message>
+        <source>Message to Vell</source>
+        <translation>Сообщение для Vell</translation>
+    </message>
+    <message>
+        <source>New Vell thread</source>
+        <translation>Новый диалог Vell</translation>
+    </message>
+    <message>
+        <source>New thread</source>
+        <translation>Новый диалог</translation>
+    </message>
+    <message>
+        <source>No threads yet</source>
+        <translation>Диалогов пока нет</translation>
+    </message>
+    <message>
+        <source>Now</source>
+        <translation>Сейчас</translation>
+    </message>
+    <message>
+        <source>Open the source I need to continue this task.</source>
+        <translation>Открой источник, который нужен, чтобы продолжить эту задачу.</translation>
+    </message>
+    <message>
+        <source>Read answers aloud: off</source>
+        <translation>Озвучивать ответы: выкл</translation>
+    </message>
+    <message>
+        <source>Read answers aloud: on</source>
+        <translation>Озвучивать ответы: вкл</translation>
+    </message>
+    <message>
+        <source>Remember that I prefer short weekly launch updates.</source>
+        <translation>Запомни, что я предпочитаю короткие еженедельные апдейты по запуску.</translation>
+    </message>
+    <message>
+        <source>Rename thread</source>
+        <translation>Переименовать диалог</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Переименовать…</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+    <message>
+        <source>Search, remember, plan, or act across your Inbox.</source>
+        <translation>Искать, помнить, планировать или действовать по Инбоксу.</translation>
+    </message>
+    <message>
+        <source>Searching Inbox...</source>
+        <translation>Ищем по Инбоксу...</translation>
+    </message>
+    <message>
+        <source>Show threads</source>
+        <translation>Показать диалоги</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Стоп</translation>
+    </message>
+    <message>
+        <source>Summarize my last meeting and suggest next steps.</source>
+        <translation>Сделай сводку последней встречи и предложи следующие шаги.</translation>
+    </message>
+    <message>
+        <source>This removes “%1” from Vell.</source>
+        <translation>Диалог «%1» будет удален из Vell.</translation>
+    </message>
+    <message>
+        <source>Thread</source>
+        <translation>Диалог</translation>
+    </message>
+    <message>
+        <source>Thread name</source>
+        <translation>Название диалога</translation>
+    </message>
+    <message>
+        <source>What should Vell do?</source>
+        <translation>Что Vell должен сделать?</translation>
+    </message>
+    <message>
+        <source>You</source>
+        <translation>Ты</translation>
+    </message>
+</context>
+<context>
+    <name>Dictation</name>
+    <message>
+        <source> entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries focused on words that genuinely get misheard.</source>
+        <translation> записей — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Добавить</translation>
+    </message>
+    <message>
+        <source>Add words dictation often misspells — names, acronyms, technical terms.</source>
+        <translation>Добавь слова, которые диктовка часто путает: имена, аббревиатуры, термины.</translation>
+    </message>
+    <message>
+        <source>Auto-corrects to replacement</source>
+        <translation>Автоматически заменяет</translation>
+    </message>
+    <message>
+        <source>BIAS</source>
+        <translation>СЛОВО</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Clear All</source>
+        <translation>Очистить все</translation>
+    </message>
+    <message>
+        <source>Clear all dictations?</source>
+        <translation>Очистить все диктовки?</translation>
+    </message>
+    <message>
+        <source>Copy to clipboard</source>
+        <translation>Скопировать в буфер</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Dictation History</source>
+        <translation>История диктовки</translation>
+    </message>
+    <message>
+        <source>Dictionary</source>
+        <translation>Словарь</translation>
+    </message>
+    <message>
+        <source>Each entry biases the recognizer toward your spelling. Add an optional replacement to also auto-correct a known misspelling after transcription.</source>
+        <translation>Каждая запись подсказывает распознавателю нужное написание. Добавь замену, чтобы автоматически исправлять известную ошибку после распознавания.</translation>
+    </message>
+    <message>
+        <source>Leave the right field empty to add a vocabulary booster only.</source>
+        <translation>Оставь правое поле пустым, если нужна только подсказка для распознавания.</translation>
+    </message>
+    <message>
+        <source>No Dictations Yet</source>
+        <translation>Пока нет диктовок</translation>
+    </message>
+    <message>
+        <source>No Results</source>
+        <translation>Ничего не найдено</translation>
+    </message>
+    <message>
+        <source>No Words Yet</source>
+        <translation>Пока нет слов</translation>
+    </message>
+    <message>
+        <source>No dictations match your search.</source>
+        <translation>По этому запросу диктовок нет.</translation>
+    </message>
+    <message>
+        <source>No words match your search.</source>
+        <translation>По этому запросу слов нет.</translation>
+    </message>
+    <message>
+        <source>Press your dictation hotkey to start. Your transcriptions will appear here.</source>
+        <translation>Нажми клавишу диктовки, чтобы начать. Расшифровки появятся здесь.</translation>
+    </message>
+    <message>
+        <source>REPLACE</source>
+        <translation>ЗАМЕНА</translation>
+    </message>
+    <message>
+        <source>Remove word</source>
+        <translation>Удалить слово</translation>
+    </message>
+    <message>
+        <source>Replace with... (optional)</source>
+        <translation>Заменять на... (необязательно)</translation>
+    </message>
+    <message>
+        <source>Search dictations...</source>
+        <translation>Искать в диктовках...</translation>
+    </message>
+    <message>
+        <source>Search dictionary...</source>
+        <translation>Искать в словаре...</translation>
+    </message>
+    <message>
+        <source>The dictation history file could not be read. It was kept as %1.</source>
+        <translation>Не удалось прочитать файл истории диктовок. Он сохранён как %1.</translation>
+    </message>
+    <message>
+        <source>The dictionary file could not be read. It was kept as %1.</source>
+        <translation>Не удалось прочитать файл словаря. Он сохранён как %1.</translation>
+    </message>
+    <message>
+        <source>Today</source>
+        <translation>Сегодня</translation>
+    </message>
+    <message>
+        <source>Word boosts recognition</source>
+        <translation>Помогает распознаванию</translation>
+    </message>
+    <message>
+        <source>Word or phrase...</source>
+        <translation>Слово или фраза...</translation>
+    </message>
+    <message>
+        <source>Yesterday</source>
+        <translation>Вчера</translation>
+    </message>
+    <message>
+        <source>day streak</source>
+        <translation>дней подряд</translation>
+    </message>
+    <message>
+        <source>total words</source>
+        <translation>всего слов</translation>
+    </message>
+    <message>
+        <source>wpm</source>
+        <translation>слов/мин</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n dictation</source>
+        <translation>
+            <numerusform>Диктовок: %n</numerusform>
+            <numerusform>Диктовок: %n</numerusform>
+            <numerusform>Диктовок: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n dictations</source>
+        <translation>
+            <numerusform>Диктовок: %n</numerusform>
+            <numerusform>Диктовок: %n</numerusform>
+            <numerusform>Диктовок: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>This deletes all %n dictations from this computer and from your account. This cannot be undone.</source>
+        <translation>
+            <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+            <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+            <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>DictationHotkey</name>
+    <message>
+        <source>Alt (Left)</source>
+        <translation>Alt слева</translation>
+    </message>
+    <message>
+        <source>Alt (Right)</source>
+        <translation>Alt справа</translation>
+    </message>
+    <message>
+        <source>Control + Alt</source>
+        <translation>Control + Alt</translation>
+    </message>
+    <message>
+        <source>Ctrl+Alt</source>
+        <translation>Ctrl+Alt</translation>
+    </message>
+    <message>
+        <source>Fn</source>
+        <translation>Fn</translation>
+    </message>
+    <message>
+        <source>Fn (Globe)</source>
+        <translation>Fn (Глобус)</translation>
+    </message>
+    <message>
+        <source>Left Alt</source>
+        <translation>Левый Alt</translation>
+    </message>
+    <message>
+        <source>Right Alt</source>
+        <translation>Правый Alt</translation>
+    </message>
+    <message>
+        <source>Right Super</source>
+        <translation>Правый Super</translation>
+    </message>
+    <message>
+        <source>Super (Right)</source>
+        <translation>Super справа</translation>
+    </message>
+</context>
+<context>
+    <name>DictationManager</name>
+    <message>
+        <source>The last dictation was not finished when VellDesk closed. Its words are in the dictation history and in a recovery copy on this computer.</source>
+        <translation>Последняя диктовка не завершилась до закрытия VellDesk. Её текст есть в истории диктовок и в резервной копии на этом компьютере.</translation>
+    </message>
+</context>
+<context>
+    <name>DictationManagerInsertion</name>
+    <message>
+        <source>We couldn&apos;t insert the dictated text into the current app. A recovery copy was kept on this computer.</source>
+        <translation>Не удалось вставить продиктованный текст в текущее приложение. Резервная копия сохранена на этом компьютере.</translation>
+    </message>
+</context>
+<context>
+    <name>DictationManagerStart</name>
+    <message>
+        <source>Microphone permission denied. Open system settings -&gt; Privacy &amp; Security -&gt; Microphone and enable VellDesk.</source>
+        <translation>Нет доступа к микрофону. Открой системные настройки -&gt; Конфиденциальность и безопасность -&gt; Микрофон и включи VellDesk.</translation>
+    </message>
+</context>
+<context>
+    <name>DictationOverlayView</name>
+    <message>
+        <source>Dictation Error</source>
+        <translation>Ошибка диктовки</translation>
+    </message>
+    <message>
+        <source>Hands-free</source>
+        <translation>Режим без рук</translation>
+    </message>
+    <message>
+        <source>VellDesk is enabled in system settings - restart so the system applies the permission to this running app. If VellDesk appears more than once in the list, keep only the installed copy enabled and remove old rows with the minus button.</source>
+        <translation>VellDesk включен в системных настройках - перезапусти приложение, чтобы система применила разрешение к текущему процессу. Если VellDesk показан в списке несколько раз, оставь включенной только установленную копию и удали старые строки кнопкой минус.</translation>
+    </message>
+</context>
+<context>
+    <name>DictationPanels</name>
+    <message>
+        <source>Dictation Error</source>
+        <translation>Ошибка диктовки</translation>
+    </message>
+</context>
+<context>
+    <name>DictationTexts</name>
+    <message>
+        <source>A recovery copy was kept on this computer.</source>
+        <translation>Резервная копия сохранена на этом компьютере.</translation>
+    </message>
+    <message>
+        <source>Authentication with the transcription service failed. Please try again.</source>
+        <translation>Не удалось авторизоваться в сервисе распознавания речи. Попробуй ещё раз.</translation>
+    </message>
+    <message>
+        <source>Connecting...</source>
+        <translation>Подключаемся...</translation>
+    </message>
+    <message>
+        <source>Dictation model %1 is not supported.</source>
+        <translation>Модель диктовки %1 не поддерживается.</translation>
+    </message>
+    <message>
+        <source>Dictation quota exceeded. Please try again later.</source>
+        <translation>Лимит диктовки исчерпан. Попробуй позже.</translation>
+    </message>
+    <message>
+        <source>Dictation service is busy. Please wait a moment and try again.</source>
+        <translation>Сервис диктовки перегружен. Подожди немного и попробуй ещё раз.</translation>
+    </message>
+    <message>
+        <source>Dictation session time limit reached. Please start a new session.</source>
+        <translation>Время сессии диктовки закончилось. Начни новую сессию.</translation>
+    </message>
+    <message>
+        <source>Hold the hotkey and speak clearly to dictate.</source>
+        <translation>Удерживай клавишу диктовки и говори чётко.</translation>
+    </message>
+    <message>
+        <source>Inserting...</source>
+        <translation>Вставляем...</translation>
+    </message>
+    <message>
+        <source>Listening...</source>
+        <translation>Слушаем...</translation>
+    </message>
+    <message>
+        <source>Live transcription was interrupted. Try again.</source>
+        <translation>Потоковое распознавание прервалось. Попробуй ещё раз.</translation>
+    </message>
+    <message>
+        <source>Processing...</source>
+        <translation>Обрабатываем...</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Готово</translation>
+    </message>
+    <message>
+        <source>The transcription service returned an error. Please try again.</source>
+        <translation>Сервис распознавания речи вернул ошибку. Попробуй ещё раз.</translation>
+    </message>
+    <message>
+        <source>Transcription error: %1</source>
+        <translation>Ошибка распознавания речи: %1</translation>
+    </message>
+</context>
+<context>
+    <name>IdentityAndVoiceModel</name>
+    <message>
+        <source> and </source>
+        <translation> и </translation>
+    </message>
+    <message>
+        <source>Add %1 to enable sharing.</source>
+        <translation>Добавь %1, чтобы включить шаринг.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Could not load identity settings.</source>
+        <translation>Не удалось загрузить настройки профиля.</translation>
+    </message>
+    <message>
+        <source>Could not save your name.</source>
+        <translation>Не удалось сохранить имя.</translation>
+    </message>
+    <message>
+        <source>Could not turn off voice sharing.</source>
+        <translation>Не удалось выключить шаринг голоса.</translation>
+    </message>
+    <message>
+        <source>Could not turn on voice sharing.</source>
+        <translation>Не удалось включить шаринг голоса.</translation>
+    </message>
+    <message>
+        <source>Off. Other users will not see your name in their recordings.</source>
+        <translation>Выключено. Другие пользователи не увидят твоё имя в своих записях.</translation>
+    </message>
+    <message>
+        <source>On.</source>
+        <translation>Включено.</translation>
+    </message>
+    <message>
+        <source>Other VellDesk users will see &quot;%1&quot; in their recordings when your voice is detected. We share your name and a voice fingerprint only — never your audio or transcripts. You can turn this off any time.</source>
+        <translation>Другие пользователи VellDesk увидят «%1» в своих записях, когда распознают твой голос. Мы передаём только имя и голосовой отпечаток — никогда аудио или расшифровки. Это можно отключить в любой момент.</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Поделиться</translation>
+    </message>
+    <message>
+        <source>Share your voice in VellDesk?</source>
+        <translation>Поделиться голосом в VellDesk?</translation>
+    </message>
+    <message>
+        <source>Sharing is not available for this account yet.</source>
+        <translation>Шаринг пока недоступен для этого аккаунта.</translation>
+    </message>
+    <message>
+        <source>Visible to others as %1.</source>
+        <translation>Видно другим как %1.</translation>
+    </message>
+    <message>
+        <source>a first and last name</source>
+        <translation>имя и фамилию</translation>
+    </message>
+    <message>
+        <source>an enrolled voice sample</source>
+        <translation>образец голоса</translation>
+    </message>
+    <message>
+        <source>your name</source>
+        <translation>твоё имя</translation>
+    </message>
+</context>
+<context>
+    <name>IdentityAndVoiceSection</name>
+    <message>
+        <source>First name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>Identity &amp; Voice</source>
+        <translation>Удостоверение и голос</translation>
+    </message>
+    <message>
+        <source>Last name</source>
+        <translation>Фамилия</translation>
+    </message>
+    <message>
+        <source>Saving…</source>
+        <translation>Сохранение…</translation>
+    </message>
+    <message>
+        <source>Share my voice in the VellDesk directory</source>
+        <translation>Поделиться голосом в справочнике VellDesk</translation>
+    </message>
+    <message>
+        <source>Your name and voiceprint are private until you turn on sharing. We never share audio or transcripts.</source>
+        <translation>Твоё имя и голосовой слепок остаются приватными, пока ты не включишь шаринг. Мы никогда не передаём аудио и расшифровки.</translation>
+    </message>
+</context>
+<context>
+    <name>Inbox</name>
+    <message>
+        <source>%1 has no audio that can be played. Choose an audio or video file.</source>
+        <translation>В файле %1 нет звука, который можно воспроизвести. Выберите аудио- или видеофайл.</translation>
+    </message>
+    <message>
+        <source>%1 is empty. Choose a file with something in it.</source>
+        <translation>Файл %1 пуст. Выберите файл с содержимым.</translation>
+    </message>
+    <message>
+        <source>%1 of %2 sent</source>
+        <translation>Отправлено %1 из %2</translation>
+    </message>
+    <message>
+        <source>Add to Inbox</source>
+        <translation>Добавить в Инбокс</translation>
+    </message>
+    <message>
+        <source>Added %1 to Inbox.</source>
+        <translation>%1 добавлен в Инбокс.</translation>
+    </message>
+    <message>
+        <source>Added %1 to Inbox. Transcription has started.</source>
+        <translation>%1 добавлен в Инбокс. Расшифровка началась.</translation>
+    </message>
+    <message>
+        <source>Agent thread</source>
+        <translation>Агентский диалог</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>Archived</source>
+        <translation>Архив</translation>
+    </message>
+    <message>
+        <source>Ask Vell</source>
+        <translation>Спросить Vell</translation>
+    </message>
+    <message>
+        <source>Ask Vell</source>
+        <comment>the filter of assistant threads</comment>
+        <translation>Vell</translation>
+    </message>
+    <message>
+        <source>Ask Vell to search, remember, plan, or act.</source>
+        <translation>Попросите Vell искать, помнить, планировать или действовать.</translation>
+    </message>
+    <message>
+        <source>Audio ready</source>
+        <translation>Аудио готово</translation>
+    </message>
+    <message>
+        <source>Audio, video, PDF, DOCX, TXT</source>
+        <translation>Аудио, видео, PDF, DOCX, TXT</translation>
+    </message>
+    <message>
+        <source>Building the summary...</source>
+        <translation>Готовим сводку...</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t read this automatically. Share the file again or paste the text.</source>
+        <translation>Не удалось прочитать автоматически. Поделитесь файлом снова или вставьте текст.</translation>
+    </message>
+    <message>
+        <source>Create Audio</source>
+        <translation>Создать аудио</translation>
+    </message>
+    <message>
+        <source>Created</source>
+        <translation>Создано</translation>
+    </message>
+    <message>
+        <source>Creating Audio</source>
+        <translation>Создаем аудио</translation>
+    </message>
+    <message>
+        <source>Creating summary audio...</source>
+        <translation>Создаем аудио сводки...</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Delete this item?</source>
+        <translation>Удалить этот материал?</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Drop one file at a time.</source>
+        <translation>Перетащите один файл за раз.</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation>Ошибка</translation>
+    </message>
+    <message>
+        <source>Inbox</source>
+        <translation>Инбокс</translation>
+    </message>
+    <message>
+        <source>Inbox Is Empty</source>
+        <translation>Инбокс пуст</translation>
+    </message>
+    <message>
+        <source>Item unavailable</source>
+        <translation>Материал недоступен</translation>
+    </message>
+    <message>
+        <source>Key moments</source>
+        <translation>Ключевые моменты</translation>
+    </message>
+    <message>
+        <source>Key points</source>
+        <translation>Главное</translation>
+    </message>
+    <message>
+        <source>Link added to Inbox.</source>
+        <translation>Ссылка добавлена в Инбокс.</translation>
+    </message>
+    <message>
+        <source>Link, note, or long text</source>
+        <translation>Ссылка, заметка или длинный текст</translation>
+    </message>
+    <message>
+        <source>Loading Audio</source>
+        <translation>Загружаем аудио</translation>
+    </message>
+    <message>
+        <source>Loading audio...</source>
+        <translation>Загружаем аудио...</translation>
+    </message>
+    <message>
+        <source>Material</source>
+        <translation>Материал</translation>
+    </message>
+    <message>
+        <source>Materials</source>
+        <translation>Материалы</translation>
+    </message>
+    <message>
+        <source>Microphone and system audio</source>
+        <translation>Микрофон и звук компьютера</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Ещё</translation>
+    </message>
+    <message>
+        <source>Needs Input</source>
+        <translation>Нужен ввод</translation>
+    </message>
+    <message>
+        <source>New inbox item</source>
+        <translation>Новый объект в Инбоксе</translation>
+    </message>
+    <message>
+        <source>No Materials Yet</source>
+        <translation>Материалов пока нет</translation>
+    </message>
+    <message>
+        <source>No Recordings Yet</source>
+        <translation>Записей пока нет</translation>
+    </message>
+    <message>
+        <source>No Vell Threads Yet</source>
+        <translation>Диалогов Vell пока нет</translation>
+    </message>
+    <message>
+        <source>No summary yet.</source>
+        <translation>Сводки пока нет.</translation>
+    </message>
+    <message>
+        <source>Original Material</source>
+        <translation>Исходный материал</translation>
+    </message>
+    <message>
+        <source>Original text is not available in this item yet.</source>
+        <translation>Исходный текст этого материала пока недоступен.</translation>
+    </message>
+    <message>
+        <source>Paste</source>
+        <translation>Вставить</translation>
+    </message>
+    <message>
+        <source>Paste Link or Text</source>
+        <translation>Вставить ссылку или текст</translation>
+    </message>
+    <message>
+        <source>Paste a link, note, transcript, or any text...</source>
+        <translation>Вставьте ссылку, заметку, транскрипт или любой текст...</translation>
+    </message>
+    <message>
+        <source>Paste link or text</source>
+        <translation>Вставить ссылку или текст</translation>
+    </message>
+    <message>
+        <source>Paste text or a link to continue.</source>
+        <translation>Вставьте текст или ссылку, чтобы продолжить.</translation>
+    </message>
+    <message>
+        <source>Play Audio</source>
+        <translation>Воспроизвести аудио</translation>
+    </message>
+    <message>
+        <source>Preparing %1...</source>
+        <translation>Готовим %1...</translation>
+    </message>
+    <message>
+        <source>Processing</source>
+        <translation>В работе</translation>
+    </message>
+    <message>
+        <source>Reading the source material...</source>
+        <translation>Читаем исходный материал...</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Записать</translation>
+    </message>
+    <message>
+        <source>Record Now</source>
+        <translation>Записать сейчас</translation>
+    </message>
+    <message>
+        <source>Record now or import audio/video.</source>
+        <translation>Запишите сейчас или импортируйте аудио/видео.</translation>
+    </message>
+    <message>
+        <source>Record, upload a file, paste a link or text, or ask Vell to work.</source>
+        <translation>Запишите, загрузите файл, вставьте ссылку или текст, или попросите Vell выполнить задачу.</translation>
+    </message>
+    <message>
+        <source>Record, upload a file, paste a link, or ask Vell to work.</source>
+        <translation>Запишите, загрузите файл, вставьте ссылку или попросите Vell выполнить задачу.</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Запись</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>Recordings, materials, and Vell agent threads in one place</source>
+        <translation>Записи, материалы и агентские диалоги Vell в одном месте</translation>
+    </message>
+    <message>
+        <source>Recordings, materials, and Vell agent threads in this folder</source>
+        <translation>Записи, материалы и агентские диалоги Vell в этой папке</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Ссылка-источник</translation>
+    </message>
+    <message>
+        <source>Save Link</source>
+        <translation>Сохранить ссылку</translation>
+    </message>
+    <message>
+        <source>Save Text</source>
+        <translation>Сохранить текст</translation>
+    </message>
+    <message>
+        <source>Search, remember, plan, or act</source>
+        <translation>Искать, помнить, планировать или действовать</translation>
+    </message>
+    <message>
+        <source>Source</source>
+        <translation>Источник</translation>
+    </message>
+    <message>
+        <source>Stop Audio</source>
+        <translation>Остановить аудио</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Сводка</translation>
+    </message>
+    <message>
+        <source>Summary audio generation failed.</source>
+        <translation>Не удалось создать аудио сводки.</translation>
+    </message>
+    <message>
+        <source>Supported files</source>
+        <translation>Поддерживаемые файлы</translation>
+    </message>
+    <message>
+        <source>Text added to Inbox.</source>
+        <translation>Текст добавлен в Инбокс.</translation>
+    </message>
+    <message>
+        <source>The file %1 couldn&apos;t be read.</source>
+        <translation>Не удалось прочитать файл %1.</translation>
+    </message>
+    <message>
+        <source>The item and its summary are deleted for good. This cannot be undone.</source>
+        <translation>Материал и его сводка будут удалены навсегда. Это действие нельзя отменить.</translation>
+    </message>
+    <message>
+        <source>Topics</source>
+        <translation>Темы</translation>
+    </message>
+    <message>
+        <source>Try Audio Again</source>
+        <translation>Повторить аудио</translation>
+    </message>
+    <message>
+        <source>URL</source>
+        <translation>URL</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
+    </message>
+    <message>
+        <source>Untitled Material</source>
+        <translation>Материал без названия</translation>
+    </message>
+    <message>
+        <source>Untitled Recording</source>
+        <translation>Запись без названия</translation>
+    </message>
+    <message>
+        <source>Upload</source>
+        <translation>Загрузить</translation>
+    </message>
+    <message>
+        <source>Upload File</source>
+        <translation>Загрузить файл</translation>
+    </message>
+    <message>
+        <source>Upload a file or paste a link/text.</source>
+        <translation>Загрузите файл или вставьте ссылку/текст.</translation>
+    </message>
+    <message>
+        <source>Upload status</source>
+        <translation>Статус загрузки</translation>
+    </message>
+    <message>
+        <source>Uploading %1...</source>
+        <translation>Загружаем %1...</translation>
+    </message>
+    <message>
+        <source>Vell</source>
+        <translation>Vell</translation>
+    </message>
+    <message>
+        <source>Wait for the current Inbox action to finish.</source>
+        <translation>Дождитесь завершения текущего действия в Инбоксе.</translation>
+    </message>
+</context>
+<context>
+    <name>LanguagePickerView</name>
+    <message>
+        <source>Arabic</source>
+        <translation>Арабский</translation>
+    </message>
+    <message>
+        <source>Dutch</source>
+        <translation>Нидерландский</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Английский</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Французский</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Немецкий</translation>
+    </message>
+    <message>
+        <source>Hindi</source>
+        <translation>Хинди</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Итальянский</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Японский</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>Корейский</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>Польский</translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation>Португальский</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Испанский</translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation>Турецкий</translation>
+    </message>
+    <message>
+        <source>Ukrainian</source>
+        <translation>Украинский</translation>
+    </message>
+</context>
+<context>
+    <name>Library</name>
+    <message>
+        <source>Audio is stored on this computer while server processing finishes.</source>
+        <translation>Аудио сохранено на этом компьютере, пока сервер завершает обработку.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Clear search</source>
+        <translation>Очистить поиск</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Скопировано</translation>
+    </message>
+    <message>
+        <source>Copied!</source>
+        <translation>Скопировано</translation>
+    </message>
+    <message>
+        <source>Copy Summary</source>
+        <translation>Скопировать сводку</translation>
+    </message>
+    <message>
+        <source>Copy Transcript</source>
+        <translation>Скопировать расшифровку</translation>
+    </message>
+    <message>
+        <source>Copy transcript</source>
+        <translation>Скопировать расшифровку</translation>
+    </message>
+    <message>
+        <source>Couldn’t Load Recording</source>
+        <translation>Не удалось загрузить запись</translation>
+    </message>
+    <message>
+        <source>Create Audio</source>
+        <translation>Создать аудио</translation>
+    </message>
+    <message>
+        <source>Create a web share link</source>
+        <translation>Создать ссылку для просмотра</translation>
+    </message>
+    <message>
+        <source>Creating Audio</source>
+        <translation>Создаем аудио</translation>
+    </message>
+    <message>
+        <source>Creating summary audio...</source>
+        <translation>Создаем аудио сводки...</translation>
+    </message>
+    <message>
+        <source>Delete Permanently</source>
+        <translation>Удалить навсегда</translation>
+    </message>
+    <message>
+        <source>Delete this recording permanently?</source>
+        <translation>Удалить запись навсегда?</translation>
+    </message>
+    <message>
+        <source>Dismiss recording detail message</source>
+        <translation>Закрыть сообщение записи</translation>
+    </message>
+    <message>
+        <source>Double-click to rename</source>
+        <translation>Двойной клик для переименования</translation>
+    </message>
+    <message>
+        <source>Everything</source>
+        <translation>Всё</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Экспорт</translation>
+    </message>
+    <message>
+        <source>Export Markdown (.md)</source>
+        <translation>Экспорт Markdown (.md)</translation>
+    </message>
+    <message>
+        <source>Export Plain Text (.txt)</source>
+        <translation>Экспорт TXT (.txt)</translation>
+    </message>
+    <message>
+        <source>Export Recording</source>
+        <translation>Экспортировать запись</translation>
+    </message>
+    <message>
+        <source>Export Subtitles (.srt)</source>
+        <translation>Экспорт субтитров (.srt)</translation>
+    </message>
+    <message>
+        <source>Generate Summary</source>
+        <translation>Сгенерировать сводку</translation>
+    </message>
+    <message>
+        <source>Generating Summary</source>
+        <translation>Генерируем сводку</translation>
+    </message>
+    <message>
+        <source>Generating summary...</source>
+        <translation>Генерируем сводку...</translation>
+    </message>
+    <message>
+        <source>Key Points</source>
+        <translation>Ключевые пункты</translation>
+    </message>
+    <message>
+        <source>Loading Audio</source>
+        <translation>Загружаем аудио</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Move this recording to trash?</source>
+        <translation>Переместить запись в корзину?</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Переместить в папку</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Переместить в корзину</translation>
+    </message>
+    <message>
+        <source>No Results</source>
+        <translation>Ничего не найдено</translation>
+    </message>
+    <message>
+        <source>No transcript yet.</source>
+        <translation>Расшифровки пока нет.</translation>
+    </message>
+    <message>
+        <source>Open in Browser</source>
+        <translation>Открыть в браузере</translation>
+    </message>
+    <message>
+        <source>People</source>
+        <translation>Люди</translation>
+    </message>
+    <message>
+        <source>Play Audio</source>
+        <translation>Воспроизвести аудио</translation>
+    </message>
+    <message>
+        <source>Preparing transcript...</source>
+        <translation>Подготавливаем расшифровку...</translation>
+    </message>
+    <message>
+        <source>Recording Not Found</source>
+        <translation>Запись не найдена</translation>
+    </message>
+    <message>
+        <source>Recordings</source>
+        <translation>Записи</translation>
+    </message>
+    <message>
+        <source>Remove from Folder</source>
+        <translation>Убрать из папки</translation>
+    </message>
+    <message>
+        <source>Restore Recording</source>
+        <translation>Восстановить запись</translation>
+    </message>
+    <message>
+        <source>Saving summary...</source>
+        <translation>Сохраняем сводку...</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Search Everything</source>
+        <translation>Поиск по всему</translation>
+    </message>
+    <message>
+        <source>Search Failed</source>
+        <translation>Поиск не удался</translation>
+    </message>
+    <message>
+        <source>Search Your Recordings</source>
+        <translation>Поиск по записям</translation>
+    </message>
+    <message>
+        <source>Search across all your recording transcripts.</source>
+        <translation>Ищи по всем расшифровкам записей.</translation>
+    </message>
+    <message>
+        <source>Search across recordings and everything you&apos;ve added.</source>
+        <translation>Ищите по записям и всему, что вы добавили.</translation>
+    </message>
+    <message>
+        <source>Search recordings...</source>
+        <translation>Искать в записях...</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>Ищем...</translation>
+    </message>
+    <message>
+        <source>Send by E-mail</source>
+        <translation>Отправить по почте</translation>
+    </message>
+    <message>
+        <source>Share</source>
+        <translation>Поделиться</translation>
+    </message>
+    <message>
+        <source>Sign in again to sync this recording.</source>
+        <translation>Войди снова, чтобы синхронизировать эту запись.</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>Говорящий</translation>
+    </message>
+    <message>
+        <source>Starting summary generation...</source>
+        <translation>Запускаем генерацию сводки...</translation>
+    </message>
+    <message>
+        <source>Stop Audio</source>
+        <translation>Остановить аудио</translation>
+    </message>
+    <message>
+        <source>Summary</source>
+        <translation>Сводка</translation>
+    </message>
+    <message>
+        <source>Summary audio generation failed.</source>
+        <translation>Не удалось создать аудио сводки.</translation>
+    </message>
+    <message>
+        <source>Summary generation failed.</source>
+        <translation>Не удалось сгенерировать сводку.</translation>
+    </message>
+    <message>
+        <source>Summary generation is queued.</source>
+        <translation>Генерация сводки в очереди.</translation>
+    </message>
+    <message>
+        <source>Summary is not ready yet.</source>
+        <translation>Сводка еще не готова.</translation>
+    </message>
+    <message>
+        <source>The export could not be saved.</source>
+        <translation>Не удалось сохранить экспорт.</translation>
+    </message>
+    <message>
+        <source>This action cannot be undone.</source>
+        <translation>Это действие нельзя отменить.</translation>
+    </message>
+    <message>
+        <source>This recording is stored on this computer and will sync when the connection is available.</source>
+        <translation>Эта запись сохранена на этом компьютере и синхронизируется, когда соединение будет доступно.</translation>
+    </message>
+    <message>
+        <source>This recording needs attention before it can sync.</source>
+        <translation>Эта запись требует внимания перед синхронизацией.</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Название</translation>
+    </message>
+    <message>
+        <source>Topics</source>
+        <translation>Темы</translation>
+    </message>
+    <message>
+        <source>Transcript</source>
+        <translation>Расшифровка</translation>
+    </message>
+    <message>
+        <source>Transcript is processing and will appear here automatically.</source>
+        <translation>Расшифровка готовится и появится здесь автоматически.</translation>
+    </message>
+    <message>
+        <source>Try Again</source>
+        <translation>Повторить</translation>
+    </message>
+    <message>
+        <source>Try Audio Again</source>
+        <translation>Повторить аудио</translation>
+    </message>
+    <message>
+        <source>Unable to load this recording.</source>
+        <translation>Не удалось загрузить эту запись.</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
+    </message>
+    <message>
+        <source>You can restore it later from Trash.</source>
+        <translation>Позже запись можно восстановить из корзины.</translation>
+    </message>
+</context>
+<context>
+    <name>LiveRecordingView</name>
+    <message>
+        <source>Audio is being buffered</source>
+        <translation>Аудио сохраняется локально</translation>
+    </message>
+    <message>
+        <source>Audio is recording locally. Transcript will be generated when you stop.</source>
+        <translation>Аудио записывается локально. Расшифровка появится после остановки.</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Не сохранять</translation>
+    </message>
+    <message>
+        <source>Live transcription unavailable</source>
+        <translation>Живая расшифровка недоступна</translation>
+    </message>
+    <message>
+        <source>Mic + System</source>
+        <translation>Микрофон + система</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Микрофон</translation>
+    </message>
+    <message>
+        <source>Microphone is recording. System audio capture is degraded; check Audio Capture permission in system settings.</source>
+        <translation>Микрофон записывается. Запись системного звука нарушена; проверь доступ к записи аудио в системных настройках.</translation>
+    </message>
+    <message>
+        <source>Pause</source>
+        <translation>Пауза</translation>
+    </message>
+    <message>
+        <source>Reconnecting…</source>
+        <translation>Переподключение…</translation>
+    </message>
+    <message>
+        <source>Recording mic and system audio (2 channels)</source>
+        <translation>Записывается микрофон и системный звук (2 канала)</translation>
+    </message>
+    <message>
+        <source>Resume</source>
+        <translation>Продолжить</translation>
+    </message>
+    <message>
+        <source>Starting System Audio</source>
+        <translation>Подключаем системный звук</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Остановить</translation>
+    </message>
+    <message>
+        <source>System Audio</source>
+        <translation>Системный звук</translation>
+    </message>
+    <message>
+        <source>System Audio Issue</source>
+        <translation>Проблема с системным звуком</translation>
+    </message>
+    <message>
+        <source>Waiting for the system-audio tap to start.</source>
+        <translation>Ждем запуска записи системного звука.</translation>
+    </message>
+</context>
+<context>
+    <name>LiveTranscript</name>
+    <message>
+        <source>Speaker</source>
+        <translation>Говорящий</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>%1 GB</source>
+        <translation>%1 ГБ</translation>
+    </message>
+    <message>
+        <source>%1 MB</source>
+        <translation>%1 МБ</translation>
+    </message>
+    <message>
+        <source>%1 Recordings Selected</source>
+        <translation>Выбрано записей: %1</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 байт</translation>
+    </message>
+    <message>
+        <source>%1 kB</source>
+        <translation>%1 КБ</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 из %2</translation>
+    </message>
+    <message>
+        <source>At least %1 characters</source>
+        <translation>Минимум %1 символов</translation>
+    </message>
+    <message>
+        <source>Brain</source>
+        <translation>Мозг</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Check your email</source>
+        <translation>Проверь email</translation>
+    </message>
+    <message>
+        <source>Choose a recording to view its details.</source>
+        <translation>Выбери запись, чтобы открыть детали.</translation>
+    </message>
+    <message>
+        <source>Confirm Password</source>
+        <translation>Повтори пароль</translation>
+    </message>
+    <message>
+        <source>Create</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Create Account</source>
+        <translation>Создать аккаунт</translation>
+    </message>
+    <message>
+        <source>Delete Folder</source>
+        <translation>Удалить папку</translation>
+    </message>
+    <message>
+        <source>Delete Permanently</source>
+        <translation>Удалить навсегда</translation>
+    </message>
+    <message>
+        <source>Delete “%1”?</source>
+        <translation>Удалить «%1»?</translation>
+    </message>
+    <message>
+        <source>Deleted recordings appear here until you permanently remove them.</source>
+        <translation>Удаленные записи остаются здесь, пока ты не удалишь их навсегда.</translation>
+    </message>
+    <message>
+        <source>Deleting %1 of %2 recordings...</source>
+        <translation>Удаляем записи: %1 из %2...</translation>
+    </message>
+    <message>
+        <source>Deleting %1 recordings...</source>
+        <translation>Удаляем записи: %1...</translation>
+    </message>
+    <message>
+        <source>Dictation</source>
+        <translation>Диктовка</translation>
+    </message>
+    <message>
+        <source>Dictation Error</source>
+        <translation>Ошибка диктовки</translation>
+    </message>
+    <message>
+        <source>Dictation could not continue.</source>
+        <translation>Диктовка не может продолжаться.</translation>
+    </message>
+    <message>
+        <source>Dictionary</source>
+        <translation>Словарь</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Email</translation>
+    </message>
+    <message>
+        <source>Finalizing transcript...</source>
+        <translation>Завершаем расшифровку...</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Папка</translation>
+    </message>
+    <message>
+        <source>Folder name</source>
+        <translation>Название папки</translation>
+    </message>
+    <message>
+        <source>Forgot password?</source>
+        <translation>Забыли пароль?</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <source>I agree to VellDesk&apos;s legal terms.</source>
+        <translation>Я принимаю юридические условия VellDesk.</translation>
+    </message>
+    <message>
+        <source>If this email is registered, we sent a password reset link.</source>
+        <translation>Если этот email зарегистрирован, мы отправили ссылку для сброса пароля.</translation>
+    </message>
+    <message>
+        <source>Import Audio File</source>
+        <translation>Импорт аудиофайла</translation>
+    </message>
+    <message>
+        <source>Import Error</source>
+        <translation>Ошибка импорта</translation>
+    </message>
+    <message>
+        <source>Importing</source>
+        <translation>Импортируем</translation>
+    </message>
+    <message>
+        <source>Inbox</source>
+        <translation>Инбокс</translation>
+    </message>
+    <message>
+        <source>Inbox items stay in Inbox. Only the folder is removed.</source>
+        <translation>Объекты останутся в Инбоксе. Удалится только папка.</translation>
+    </message>
+    <message>
+        <source>Loading...</source>
+        <translation>Загрузка...</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <translation>Вход</translation>
+    </message>
+    <message>
+        <source>Login</source>
+        <comment>the button that signs in</comment>
+        <translation>Войти</translation>
+    </message>
+    <message>
+        <source>Magic Link</source>
+        <translation>Ссылка на email</translation>
+    </message>
+    <message>
+        <source>Meeting</source>
+        <translation>Встреча</translation>
+    </message>
+    <message>
+        <source>Move %1 selected recording into this folder</source>
+        <translation>Переместить выбранные записи (%1) в эту папку</translation>
+    </message>
+    <message>
+        <source>Move %1 selected recordings into this folder</source>
+        <translation>Переместить выбранные записи (%1) в эту папку</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Переместить в корзину</translation>
+    </message>
+    <message>
+        <source>Moving %1 recordings to Trash...</source>
+        <translation>Перемещаем записи в корзину: %1...</translation>
+    </message>
+    <message>
+        <source>Moving %1 recordings...</source>
+        <translation>Перемещаем записи: %1...</translation>
+    </message>
+    <message>
+        <source>New Folder</source>
+        <translation>Новая папка</translation>
+    </message>
+    <message>
+        <source>New Recording</source>
+        <translation>Новая запись</translation>
+    </message>
+    <message>
+        <source>No Recordings</source>
+        <translation>Нет записей</translation>
+    </message>
+    <message>
+        <source>Not Available Yet</source>
+        <translation>Пока недоступно</translation>
+    </message>
+    <message>
+        <source>Note</source>
+        <translation>Заметка</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Open Microphone Settings</source>
+        <translation>Открыть настройки микрофона</translation>
+    </message>
+    <message>
+        <source>Open system settings</source>
+        <translation>Открыть системные настройки</translation>
+    </message>
+    <message>
+        <source>Password</source>
+        <translation>Пароль</translation>
+    </message>
+    <message>
+        <source>Passwords don&apos;t match</source>
+        <translation>Пароли не совпадают</translation>
+    </message>
+    <message>
+        <source>Privacy Policy</source>
+        <translation>Политика конфиденциальности</translation>
+    </message>
+    <message>
+        <source>Recording Error</source>
+        <translation>Ошибка записи</translation>
+    </message>
+    <message>
+        <source>Recording Folders</source>
+        <translation>Папки записей</translation>
+    </message>
+    <message>
+        <source>Reflection</source>
+        <translation>Рефлексия</translation>
+    </message>
+    <message>
+        <source>Register</source>
+        <translation>Регистрация</translation>
+    </message>
+    <message>
+        <source>Rename</source>
+        <translation>Переименовать</translation>
+    </message>
+    <message>
+        <source>Rename Folder</source>
+        <translation>Переименовать папку</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Переименовать…</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Восстановить</translation>
+    </message>
+    <message>
+        <source>Restore them or delete them permanently.</source>
+        <translation>Восстанови их или удали навсегда.</translation>
+    </message>
+    <message>
+        <source>Restoring %1 recordings...</source>
+        <translation>Восстанавливаем записи: %1...</translation>
+    </message>
+    <message>
+        <source>Saving transcript...</source>
+        <translation>Сохраняем расшифровку...</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Select a Recording</source>
+        <translation>Выбери запись</translation>
+    </message>
+    <message>
+        <source>Send Magic Link</source>
+        <translation>Отправить ссылку</translation>
+    </message>
+    <message>
+        <source>Send again</source>
+        <translation>Отправить ещё раз</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Start a recording to see it here.</source>
+        <translation>Начни запись, чтобы она появилась здесь.</translation>
+    </message>
+    <message>
+        <source>Terms of Service</source>
+        <translation>Условия сервиса</translation>
+    </message>
+    <message>
+        <source>The recording could not continue.</source>
+        <translation>Запись не может продолжаться.</translation>
+    </message>
+    <message>
+        <source>This page is not part of this build.</source>
+        <translation>Этой страницы нет в этой сборке.</translation>
+    </message>
+    <message>
+        <source>Tools</source>
+        <translation>Инструменты</translation>
+    </message>
+    <message>
+        <source>Trash</source>
+        <translation>Корзина</translation>
+    </message>
+    <message>
+        <source>Trash is Empty</source>
+        <translation>Корзина пуста</translation>
+    </message>
+    <message>
+        <source>Use the context menu to move them into folders, or the header button to send them to trash.</source>
+        <translation>Перемести записи в папку через контекстное меню или отправь в корзину кнопкой в заголовке.</translation>
+    </message>
+    <message>
+        <source>We couldn&apos;t transcribe that audio file right now. Please try again in a moment.</source>
+        <translation>Не удалось расшифровать этот аудиофайл сейчас. Попробуй еще раз через минуту.</translation>
+    </message>
+    <message>
+        <source>We sent a sign-in link to %1</source>
+        <translation>Мы отправили ссылку для входа на %1</translation>
+    </message>
+    <message>
+        <source>Workspace</source>
+        <translation>Рабочее</translation>
+    </message>
+    <message>
+        <source>YOUR SECOND BRAIN</source>
+        <translation>ТВОЙ ВТОРОЙ МОЗГ</translation>
+    </message>
+    <message>
+        <source>Your session ended. Please sign in again.</source>
+        <translation>Твоя сессия закончилась. Войди снова.</translation>
+    </message>
+</context>
+<context>
+    <name>McpIngestionModel</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Delete source?</source>
+        <translation>Удалить источник?</translation>
+    </message>
+    <message>
+        <source>This disconnects “%1” from VellDesk. Content already pulled in stays in your library.</source>
+        <translation>Источник «%1» будет отключён от VellDesk. Уже добавленные материалы останутся в библиотеке.</translation>
+    </message>
+</context>
+<context>
+    <name>McpIngestionSection</name>
+    <message>
+        <source>Access token (optional)</source>
+        <translation>Токен доступа (опц.)</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Connect</source>
+        <translation>Подключить</translation>
+    </message>
+    <message>
+        <source>Connect a source</source>
+        <translation>Подключить источник</translation>
+    </message>
+    <message>
+        <source>Connect any MCP server and VellDesk pulls its content into your brain — searchable and summarized.</source>
+        <translation>Подключите любой MCP-сервер, и VellDesk добавит его материалы в вашу базу — с поиском и саммари.</translation>
+    </message>
+    <message>
+        <source>Connected sources</source>
+        <translation>Подключённые источники</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Name (e.g. My Notes)</source>
+        <translation>Название (напр. Мои заметки)</translation>
+    </message>
+    <message>
+        <source>No sources connected yet.</source>
+        <translation>Источники ещё не подключены.</translation>
+    </message>
+    <message>
+        <source>Sync</source>
+        <translation>Синхр.</translation>
+    </message>
+    <message>
+        <source>en</source>
+        <translation>ru</translation>
+    </message>
+</context>
+<context>
+    <name>NewRecordingView</name>
+    <message>
+        <source>Import Audio File</source>
+        <translation>Импорт аудиофайла</translation>
+    </message>
+    <message>
+        <source>New Recording</source>
+        <translation>Новая запись</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Записать</translation>
+    </message>
+    <message>
+        <source>Records your mic and computer audio</source>
+        <translation>Записывает микрофон и звук компьютера</translation>
+    </message>
+    <message>
+        <source>Transcribe an existing audio file</source>
+        <translation>Расшифровать готовый аудиофайл</translation>
+    </message>
+</context>
+<context>
+    <name>Onboarding</name>
+    <message>
+        <source>%1 only — fastest, lowest latency.</source>
+        <translation>Только %1 — самый быстрый режим с минимальной задержкой.</translation>
+    </message>
+    <message>
+        <source>Accessibility</source>
+        <translation>Универсальный доступ</translation>
+    </message>
+    <message>
+        <source>Accessibility permission required</source>
+        <translation>Нужен Универсальный доступ</translation>
+    </message>
+    <message>
+        <source>After changing this in system settings, restart VellDesk so the system applies it to the running app. If the settings show duplicate VellDesk rows, enable the current application.</source>
+        <translation>После изменения в системных настройках перезапусти VellDesk, чтобы система применила доступ к текущему процессу. Если в настройках несколько строк VellDesk, включи текущее приложение.</translation>
+    </message>
+    <message>
+        <source>All permissions are ready</source>
+        <translation>Все разрешения готовы</translation>
+    </message>
+    <message>
+        <source>Allow</source>
+        <translation>Доступ</translation>
+    </message>
+    <message>
+        <source>Already granted? Restart VellDesk to apply</source>
+        <translation>Уже разрешено? Перезапусти VellDesk</translation>
+    </message>
+    <message>
+        <source>Ask Vell</source>
+        <translation>Спросите Vell</translation>
+    </message>
+    <message>
+        <source>Ask for summaries, decisions, repeated themes, or answers from your saved context.</source>
+        <translation>Спросите про саммари, решения, повторяющиеся темы или ответы из сохраненного контекста.</translation>
+    </message>
+    <message>
+        <source>Auto-detect any language</source>
+        <translation>Автоопределение языка</translation>
+    </message>
+    <message>
+        <source>Auto-detect mode — the model identifies the language from your audio.</source>
+        <translation>Автоопределение — модель сама распознает язык по аудио.</translation>
+    </message>
+    <message>
+        <source>Back</source>
+        <translation>Назад</translation>
+    </message>
+    <message>
+        <source>Best when you switch languages often. Slightly slower start than picking one.</source>
+        <translation>Лучше, если ты часто переключаешься между языками. Запуск чуть медленнее, чем с одним языком.</translation>
+    </message>
+    <message>
+        <source>Capture other speakers and app audio in calls and meetings</source>
+        <translation>Запись других участников и звука приложений во встречах</translation>
+    </message>
+    <message>
+        <source>Capture, organize, and ask Vell without switching sections.</source>
+        <translation>Сохраняйте, раскладывайте и спрашивайте Vell без лишних разделов.</translation>
+    </message>
+    <message>
+        <source>Chat over what you saved</source>
+        <translation>Чат по тому, что сохранено</translation>
+    </message>
+    <message>
+        <source>Choose app language</source>
+        <translation>Выбери язык приложения</translation>
+    </message>
+    <message>
+        <source>Choose dictation languages</source>
+        <translation>Выбери языки диктовки</translation>
+    </message>
+    <message>
+        <source>Compose</source>
+        <translation>Текст</translation>
+    </message>
+    <message>
+        <source>Compose a message…</source>
+        <translation>Надиктуй сообщение…</translation>
+    </message>
+    <message>
+        <source>Connecting…</source>
+        <translation>Подключаемся…</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Продолжить</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Enable VellDesk in Screen &amp; System Audio Recording, then restart</source>
+        <translation>Включи VellDesk в «Запись экрана и системного звука» и перезапусти</translation>
+    </message>
+    <message>
+        <source>Enable VellDesk in the System Audio Recording Only section of system settings, then restart so the system applies the permission.</source>
+        <translation>Включи VellDesk в нижнем разделе «Только запись системного звука», затем перезапусти приложение.</translation>
+    </message>
+    <message>
+        <source>Everything lands in one place first. Filter by type when you need focus.</source>
+        <translation>Всё сначала попадает в одно место. Фильтры помогают сфокусироваться по типу.</translation>
+    </message>
+    <message>
+        <source>Finish with System Audio</source>
+        <translation>И системный звук</translation>
+    </message>
+    <message>
+        <source>Folders</source>
+        <translation>Папки</translation>
+    </message>
+    <message>
+        <source>Folders work across the Inbox, so projects are not split by media type.</source>
+        <translation>Папки работают поверх Инбокса, поэтому проекты не делятся по типу медиа.</translation>
+    </message>
+    <message>
+        <source>Give VellDesk permissions</source>
+        <translation>Разрешения для VellDesk</translation>
+    </message>
+    <message>
+        <source>Global push-to-talk and text insertion</source>
+        <translation>Глобальная клавиша диктовки и вставка текста</translation>
+    </message>
+    <message>
+        <source>Grant</source>
+        <translation>Разрешить</translation>
+    </message>
+    <message>
+        <source>Grant Microphone</source>
+        <translation>Разрешить микрофон</translation>
+    </message>
+    <message>
+        <source>Grant Microphone for your voice, Accessibility for the global dictation hotkey and text insertion, and System Audio so meeting recordings capture other speakers and audio playing on your computer.</source>
+        <translation>Разреши микрофон для своего голоса, Универсальный доступ для глобальной клавиши и вставки текста, а системный звук — чтобы записи встреч сохраняли других участников и аудио из приложений.</translation>
+    </message>
+    <message>
+        <source>Grant Permission</source>
+        <translation>Разрешить</translation>
+    </message>
+    <message>
+        <source>Grant microphone access first</source>
+        <translation>Сначала разреши микрофон</translation>
+    </message>
+    <message>
+        <source>Hi, I&apos;m setting up Vell Desk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
+        <translation>Привет, я настраиваю VellDesk. Он записывает встречи, звонки и идеи в течение дня, чтобы мне не приходилось все запоминать. Vell слушает, расшифровывает людей, с которыми я говорю, и сохраняет важные моменты.</translation>
+    </message>
+    <message>
+        <source>Hold</source>
+        <translation>Зажми</translation>
+    </message>
+    <message>
+        <source>Hold this key to dictate. Release to insert. We recommend Right Alt.</source>
+        <translation>Зажми эту клавишу, чтобы диктовать. Отпусти — текст вставится. Рекомендуем правый Alt.</translation>
+    </message>
+    <message>
+        <source>Hotkey</source>
+        <translation>Клавиша</translation>
+    </message>
+    <message>
+        <source>Inbox</source>
+        <translation>Инбокс</translation>
+    </message>
+    <message>
+        <source>Inserting…</source>
+        <translation>Вставляем…</translation>
+    </message>
+    <message>
+        <source>Languages</source>
+        <translation>Языки</translation>
+    </message>
+    <message>
+        <source>Listen for the global hotkey and paste dictated text</source>
+        <translation>Глобальная клавиша и автоматическая вставка текста</translation>
+    </message>
+    <message>
+        <source>Listening — keep the key held.</source>
+        <translation>Слушаем — держи клавишу.</translation>
+    </message>
+    <message>
+        <source>Looks great.</source>
+        <translation>Отлично.</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Микрофон</translation>
+    </message>
+    <message>
+        <source>Microphone permission required</source>
+        <translation>Нужен доступ к микрофону</translation>
+    </message>
+    <message>
+        <source>Needs an audio output with a monitor source; app audio cannot be captured here</source>
+        <translation>Нужен аудиовыход с источником-монитором; звук приложений здесь не записать</translation>
+    </message>
+    <message>
+        <source>One Inbox for everything</source>
+        <translation>Один Инбокс для всего</translation>
+    </message>
+    <message>
+        <source>One language gives the lowest latency. Auto-detect lets you switch naturally. You can change this later in Settings.</source>
+        <translation>Один язык дает минимальную задержку. Автоопределение позволяет свободно переключаться. Это можно изменить позже в настройках.</translation>
+    </message>
+    <message>
+        <source>Open Accessibility Settings</source>
+        <translation>Открыть Универсальный доступ</translation>
+    </message>
+    <message>
+        <source>Open Microphone Settings</source>
+        <translation>Открыть настройки микрофона</translation>
+    </message>
+    <message>
+        <source>Open Settings</source>
+        <translation>Открыть настройки</translation>
+    </message>
+    <message>
+        <source>Optional: identify your voice</source>
+        <translation>Опционально: распознавать твой голос</translation>
+    </message>
+    <message>
+        <source>Organize recordings and materials</source>
+        <translation>Разложите записи и материалы</translation>
+    </message>
+    <message>
+        <source>Other speakers and app audio in meeting recordings</source>
+        <translation>Голоса других участников и звук приложений в записях встреч</translation>
+    </message>
+    <message>
+        <source>Pick your dictation key</source>
+        <translation>Выбери клавишу диктовки</translation>
+    </message>
+    <message>
+        <source>Press the mic to start</source>
+        <translation>Нажми микрофон, чтобы начать</translation>
+    </message>
+    <message>
+        <source>Re-record</source>
+        <translation>Записать заново</translation>
+    </message>
+    <message>
+        <source>Record a short sample so VellDesk can recognize you in future meetings without manual speaker tagging. Takes about 20 seconds.</source>
+        <translation>Запиши короткий образец: VellDesk будет узнавать твой голос во встречах без ручной разметки спикеров. Это займет около 20 секунд.</translation>
+    </message>
+    <message>
+        <source>Record at least 5 seconds before submitting.</source>
+        <translation>Перед отправкой запиши минимум 5 секунд.</translation>
+    </message>
+    <message>
+        <source>Record at least 5 seconds. This also checks the same microphone path used for dictation.</source>
+        <translation>Запиши минимум 5 секунд. Так мы проверим тот же микрофонный путь, который потом используется для диктовки.</translation>
+    </message>
+    <message>
+        <source>Record your voice for dictation, notes, and meetings</source>
+        <translation>Микрофон нужен для диктовки, заметок и встреч</translation>
+    </message>
+    <message>
+        <source>Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds.</source>
+        <translation>Записывайте, загружайте файлы, сохраняйте ссылки и общайтесь с Vell из одного Инбокса — настройка займет около 90 секунд.</translation>
+    </message>
+    <message>
+        <source>Recorded %1s. Minimum is 5s.</source>
+        <translation>Записано %1 c. Нужно минимум 5 c.</translation>
+    </message>
+    <message>
+        <source>Recorded %1s. Re-record or submit.</source>
+        <translation>Записано %1 c. Можно перезаписать или отправить.</translation>
+    </message>
+    <message>
+        <source>Recordings, files, notes, and chats</source>
+        <translation>Записи, файлы, заметки и чаты</translation>
+    </message>
+    <message>
+        <source>Recording… %1s / 20s</source>
+        <translation>Запись… %1 c / 20 c</translation>
+    </message>
+    <message>
+        <source>Restart Required</source>
+        <translation>Нужен перезапуск</translation>
+    </message>
+    <message>
+        <source>Restart VellDesk</source>
+        <translation>Перезапустить VellDesk</translation>
+    </message>
+    <message>
+        <source>Run a short real capture check before meeting recordings</source>
+        <translation>Короткая проверка реальной записи перед встречами</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Выбрано</translation>
+    </message>
+    <message>
+        <source>Set Up</source>
+        <translation>Настроить</translation>
+    </message>
+    <message>
+        <source>Setting Up...</source>
+        <translation>Настраиваем...</translation>
+    </message>
+    <message>
+        <source>Skip</source>
+        <translation>Пропустить</translation>
+    </message>
+    <message>
+        <source>Skip for Now</source>
+        <translation>Пропустить пока</translation>
+    </message>
+    <message>
+        <source>Skip for now</source>
+        <translation>Пропустить пока</translation>
+    </message>
+    <message>
+        <source>Start with Microphone</source>
+        <translation>Сначала микрофон</translation>
+    </message>
+    <message>
+        <source>System Audio</source>
+        <translation>Системный звук</translation>
+    </message>
+    <message>
+        <source>System Audio Recording needs an audio output with a monitor source. Microphone dictation can still work, but meeting recordings cannot capture app audio on this computer.</source>
+        <translation>Запись системного звука требует аудиовыхода с источником-монитором. Диктовка через микрофон может работать, но записи встреч не смогут сохранять звук приложений на этом компьютере.</translation>
+    </message>
+    <message>
+        <source>System Audio unavailable</source>
+        <translation>Системный звук недоступен</translation>
+    </message>
+    <message>
+        <source>Then Accessibility</source>
+        <translation>Затем Универсальный доступ</translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <translation>Распознаем…</translation>
+    </message>
+    <message>
+        <source>Try</source>
+        <translation>Проба</translation>
+    </message>
+    <message>
+        <source>Try dictation now</source>
+        <translation>Попробуй диктовку</translation>
+    </message>
+    <message>
+        <source>Uploading voice signature…</source>
+        <translation>Загружаем голосовую подпись…</translation>
+    </message>
+    <message>
+        <source>Use this take</source>
+        <translation>Использовать запись</translation>
+    </message>
+    <message>
+        <source>VellDesk needs accessibility access for the global hotkey and text insertion.</source>
+        <translation>Универсальный доступ нужен для глобальной клавиши и вставки текста.</translation>
+    </message>
+    <message>
+        <source>VellDesk needs microphone access to record.</source>
+        <translation>VellDesk нужен микрофон для диктовки и записей.</translation>
+    </message>
+    <message>
+        <source>Voice</source>
+        <translation>Голос</translation>
+    </message>
+    <message>
+        <source>We store a 192-number signature, not your audio. The recording is deleted after the signature is created.</source>
+        <translation>Мы храним 192-числовую подпись, а не аудио. Запись удаляется после создания подписи.</translation>
+    </message>
+    <message>
+        <source>Welcome</source>
+        <translation>Старт</translation>
+    </message>
+    <message>
+        <source>Welcome to VellDesk</source>
+        <translation>Добро пожаловать в VellDesk</translation>
+    </message>
+    <message>
+        <source>What</source>
+        <translation>Что</translation>
+    </message>
+    <message>
+        <source>You can change this anytime in Settings.</source>
+        <translation>Язык можно изменить позже в настройках.</translation>
+    </message>
+    <message>
+        <source>You can dictate from any app the same way.</source>
+        <translation>Так же можно диктовать в любом приложении.</translation>
+    </message>
+    <message>
+        <source>Your voice for dictation, notes, and meetings</source>
+        <translation>Твой голос для диктовки, заметок и встреч</translation>
+    </message>
+    <message>
+        <source>and speak. Release to insert.</source>
+        <translation>и говори. Отпусти, чтобы вставить текст.</translation>
+    </message>
+    <message>
+        <source>on this computer</source>
+        <translation>на этом компьютере</translation>
+    </message>
+</context>
+<context>
+    <name>PendingRecordingSyncCoordinator</name>
+    <message>
+        <source>A recording interrupted when VellDesk closed unexpectedly was recovered. It will be uploaded and processed.</source>
+        <translation>Запись, прерванная неожиданным закрытием VellDesk, восстановлена. Она будет загружена и обработана.</translation>
+    </message>
+    <message>
+        <source>A recording whose saved details could not be read was recovered. It will be uploaded and processed.</source>
+        <translation>Запись, сведения о которой не удалось прочитать, восстановлена. Она будет загружена и обработана.</translation>
+    </message>
+</context>
+<context>
+    <name>PeoplePopover</name>
+    <message>
+        <source>Create</source>
+        <translation>Создать</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>No people yet. Type a name above.</source>
+        <translation>Людей пока нет. Введи имя выше.</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Переименовать…</translation>
+    </message>
+    <message>
+        <source>Search or create…</source>
+        <translation>Найти или создать…</translation>
+    </message>
+</context>
+<context>
+    <name>Recorder</name>
+    <message>
+        <source>Disk is full. Recording stopped to preserve what was captured.</source>
+        <translation>Диск заполнен. Запись остановлена для сохранения того, что успели записать.</translation>
+    </message>
+    <message>
+        <source>Failed to create recording</source>
+        <translation>Не удалось создать запись</translation>
+    </message>
+    <message>
+        <source>Microphone permission denied. Open system settings -&gt; Privacy &amp; Security -&gt; Microphone and enable VellDesk.</source>
+        <translation>Доступ к микрофону запрещен. Открой системные настройки -&gt; Конфиденциальность и безопасность -&gt; Микрофон и включи VellDesk.</translation>
+    </message>
+    <message>
+        <source>No sound is reaching VellDesk from the microphone. Check the input device in system settings; the recording keeps running.</source>
+        <translation>Звук с микрофона не доходит до VellDesk. Проверь устройство ввода в системных настройках; запись продолжается.</translation>
+    </message>
+    <message>
+        <source>System audio capture couldn&apos;t start. Check Audio Capture permission in system settings and try again.</source>
+        <translation>Не удалось запустить захват системного звука. Проверь разрешение записи аудио в системных настройках и попробуй снова.</translation>
+    </message>
+    <message>
+        <source>System audio capture returned an unsupported format.</source>
+        <translation>Захват системного звука вернул неподдерживаемый формат.</translation>
+    </message>
+    <message>
+        <source>System audio is not reaching VellDesk. Microphone audio is still being recorded.</source>
+        <translation>Системный звук не доходит до VellDesk. Микрофон продолжает записываться.</translation>
+    </message>
+    <message>
+        <source>The audio input stopped. Recording stopped to preserve what was captured.</source>
+        <translation>Аудиовход перестал работать. Запись остановлена для сохранения того, что успели записать.</translation>
+    </message>
+</context>
+<context>
+    <name>RecorderState</name>
+    <message>
+        <source>Listening...</source>
+        <translation>Слушаем...</translation>
+    </message>
+    <message>
+        <source>Paused</source>
+        <translation>Пауза</translation>
+    </message>
+    <message>
+        <source>Paused.</source>
+        <translation>Пауза.</translation>
+    </message>
+    <message>
+        <source>Preparing audio capture...</source>
+        <translation>Готовим захват аудио...</translation>
+    </message>
+    <message>
+        <source>Preparing microphone...</source>
+        <translation>Готовим микрофон...</translation>
+    </message>
+    <message>
+        <source>Preparing recording</source>
+        <translation>Готовим запись</translation>
+    </message>
+    <message>
+        <source>Preparing system audio...</source>
+        <translation>Готовим системный звук...</translation>
+    </message>
+    <message>
+        <source>Ready to record</source>
+        <translation>Готово к записи</translation>
+    </message>
+    <message>
+        <source>Ready to record.</source>
+        <translation>Готово к записи.</translation>
+    </message>
+    <message>
+        <source>Recording</source>
+        <translation>Идет запись</translation>
+    </message>
+    <message>
+        <source>Saving transcript...</source>
+        <translation>Сохраняем расшифровку...</translation>
+    </message>
+    <message>
+        <source>Saving...</source>
+        <translation>Сохраняем...</translation>
+    </message>
+</context>
+<context>
+    <name>Recording</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Delete Permanently</source>
+        <translation>Удалить навсегда</translation>
+    </message>
+    <message>
+        <source>Delete permanently?</source>
+        <translation>Удалить навсегда?</translation>
+    </message>
+    <message>
+        <source>Discard</source>
+        <translation>Не сохранять</translation>
+    </message>
+    <message>
+        <source>Discard this recording?</source>
+        <translation>Не сохранять эту запись?</translation>
+    </message>
+    <message>
+        <source>Needs attention</source>
+        <translation>Нужно внимание</translation>
+    </message>
+    <message>
+        <source>Processing</source>
+        <translation>Обрабатывается</translation>
+    </message>
+    <message>
+        <source>Saved locally</source>
+        <translation>Сохранено локально</translation>
+    </message>
+    <message>
+        <source>Syncing in background</source>
+        <translation>Синхронизируется в фоне</translation>
+    </message>
+    <message>
+        <source>The audio and the transcript of this recording will be deleted. This cannot be undone.</source>
+        <translation>Аудио и расшифровка этой записи будут удалены. Это нельзя отменить.</translation>
+    </message>
+    <message>
+        <source>Transcribing…</source>
+        <translation>Расшифровывается…</translation>
+    </message>
+    <message>
+        <source>Waiting to sync</source>
+        <translation>Ждет синхронизации</translation>
+    </message>
+    <message numerus="yes">
+        <source>Recordings to delete: %n. They will be removed from the trash for good. This cannot be undone.</source>
+        <translation>
+            <numerusform>Записей к удалению: %n. Они будут удалены из корзины навсегда. Это нельзя отменить.</numerusform>
+            <numerusform>Записей к удалению: %n. Они будут удалены из корзины навсегда. Это нельзя отменить.</numerusform>
+            <numerusform>Записей к удалению: %n. Они будут удалены из корзины навсегда. Это нельзя отменить.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>RecordingDialogPresenter</name>
+    <message>
+        <source>A speaker named “%1” already exists. Merge into it? All recordings using the renamed speaker move to it.</source>
+        <translation>Говорящий «%1» уже существует. Объединить с ним? Все записи с переименованным говорящим перейдут к нему.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Delete “%1”?</source>
+        <translation>Удалить «%1»?</translation>
+    </message>
+    <message>
+        <source>Merge</source>
+        <translation>Объединить</translation>
+    </message>
+    <message>
+        <source>Merge speakers?</source>
+        <translation>Объединить говорящих?</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Имя</translation>
+    </message>
+    <message>
+        <source>Rename speaker</source>
+        <translation>Переименовать говорящего</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Сохранить</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingListView</name>
+    <message>
+        <source>Delete Permanently</source>
+        <translation>Удалить навсегда</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>Переместить в папку</translation>
+    </message>
+    <message>
+        <source>Move to Trash</source>
+        <translation>Переместить в корзину</translation>
+    </message>
+    <message>
+        <source>Remove from Folder</source>
+        <translation>Убрать из папки</translation>
+    </message>
+    <message>
+        <source>Rename…</source>
+        <translation>Переименовать…</translation>
+    </message>
+    <message>
+        <source>Restore</source>
+        <translation>Восстановить</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingRowsModel</name>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
+    </message>
+</context>
+<context>
+    <name>SearchView</name>
+    <message>
+        <source>Nothing matches &quot;%1&quot;.</source>
+        <translation>По запросу &quot;%1&quot; ничего не найдено.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n result</source>
+        <translation>
+            <numerusform>Найдено: %n</numerusform>
+            <numerusform>Найдено: %n</numerusform>
+            <numerusform>Найдено: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n results</source>
+        <translation>
+            <numerusform>Найдено: %n</numerusform>
+            <numerusform>Найдено: %n</numerusform>
+            <numerusform>Найдено: %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>ServiceSettingsWorkspace</name>
+    <message>
+        <source>Connect @%1 to send voice messages, videos, and text questions to Vell. You can start from VellDesk or enter a code from the bot.</source>
+        <translation>Подключи @%1, чтобы отправлять голосовые, видео и вопросы Vell. Можно начать здесь или ввести код из бота.</translation>
+    </message>
+    <message>
+        <source>Connected</source>
+        <translation>Подключено</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t check this server: %1</source>
+        <translation>Не удалось проверить сервер: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t disconnect Telegram: %1</source>
+        <translation>Не удалось отключить Telegram: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t link Telegram with this code: %1</source>
+        <translation>Не удалось привязать Telegram по коду: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t load Telegram status: %1</source>
+        <translation>Не удалось загрузить статус Telegram: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t load server data: %1</source>
+        <translation>Не удалось загрузить данные сервера: %1</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t open Telegram.</source>
+        <translation>Не удалось открыть Telegram.</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t start Telegram pairing: %1</source>
+        <translation>Не удалось начать привязку Telegram: %1</translation>
+    </message>
+    <message>
+        <source>Media sent to the bot is transcribed, summarized, and saved to your Inbox. Text messages are handled as Vell questions.</source>
+        <translation>Медиа из бота расшифровываются, суммаризируются и сохраняются в Инбокс. Текстовые сообщения обрабатываются как вопросы Vell.</translation>
+    </message>
+    <message>
+        <source>My server</source>
+        <translation>Мой сервер</translation>
+    </message>
+    <message>
+        <source>Provisioning</source>
+        <translation>Настройка</translation>
+    </message>
+    <message>
+        <source>blocked</source>
+        <translation>блок</translation>
+    </message>
+    <message>
+        <source>pending</source>
+        <translation>ожидает</translation>
+    </message>
+    <message>
+        <source>review</source>
+        <translation>проверка</translation>
+    </message>
+</context>
+<context>
+    <name>Settings</name>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>Accessibility (hotkey and paste)</source>
+        <translation>Универсальный доступ (клавиша и вставка)</translation>
+    </message>
+    <message>
+        <source>Account</source>
+        <translation>Аккаунт</translation>
+    </message>
+    <message>
+        <source>App Behavior</source>
+        <translation>Поведение приложения</translation>
+    </message>
+    <message>
+        <source>App language</source>
+        <translation>Язык приложения</translation>
+    </message>
+    <message>
+        <source>Assistant</source>
+        <translation>Ассистент</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Connect AI Assistants (MCP)</source>
+        <translation>Подключение AI-ассистентов (MCP)</translation>
+    </message>
+    <message>
+        <source>Copied</source>
+        <translation>Скопировано</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Копировать</translation>
+    </message>
+    <message>
+        <source>Copy snippet</source>
+        <translation>Копировать сниппет</translation>
+    </message>
+    <message>
+        <source>Couldn&apos;t delete the account</source>
+        <translation>Не удалось удалить аккаунт</translation>
+    </message>
+    <message>
+        <source>Custom instructions</source>
+        <translation>Свои инструкции</translation>
+    </message>
+    <message>
+        <source>Danger Zone</source>
+        <translation>Опасная зона</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Удалить</translation>
+    </message>
+    <message>
+        <source>Delete Account…</source>
+        <translation>Удалить аккаунт…</translation>
+    </message>
+    <message>
+        <source>Delete your account?</source>
+        <translation>Удалить аккаунт?</translation>
+    </message>
+    <message>
+        <source>Deletes your account and everything stored in it on the service.</source>
+        <translation>Удаляет аккаунт и всё, что в нём хранится на сервисе.</translation>
+    </message>
+    <message>
+        <source>Detail level</source>
+        <translation>Подробность</translation>
+    </message>
+    <message>
+        <source>Dictation</source>
+        <translation>Диктовка</translation>
+    </message>
+    <message>
+        <source>Double-tap the push-to-talk key</source>
+        <translation>Двойное нажатие клавиши диктовки</translation>
+    </message>
+    <message>
+        <source>Email</source>
+        <translation>Эл. почта</translation>
+    </message>
+    <message>
+        <source>Enable Dictation</source>
+        <translation>Включить диктовку</translation>
+    </message>
+    <message>
+        <source>For example: &quot;Always list decisions first and name who owns each action item.&quot;</source>
+        <translation>Например: «Сначала перечисляй решения и указывай ответственного за каждую задачу».</translation>
+    </message>
+    <message>
+        <source>Hands-free key</source>
+        <translation>Клавиша режима без рук</translation>
+    </message>
+    <message>
+        <source>How to use</source>
+        <translation>Как пользоваться</translation>
+    </message>
+    <message>
+        <source>Keep the window in the task bar when it is closed</source>
+        <translation>Оставлять окно на панели задач после закрытия</translation>
+    </message>
+    <message>
+        <source>Member since</source>
+        <translation>С нами с</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Микрофон</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
+    </message>
+    <message>
+        <source>Paste this address into your assistant&apos;s MCP settings. It signs in with your VellDesk account.</source>
+        <translation>Вставь этот адрес в MCP-настройки ассистента. Вход выполняется через твой аккаунт VellDesk.</translation>
+    </message>
+    <message>
+        <source>Push-to-talk key</source>
+        <translation>Клавиша «зажми и говори»</translation>
+    </message>
+    <message>
+        <source>Reset Permissions</source>
+        <translation>Сбросить разрешения</translation>
+    </message>
+    <message>
+        <source>Run Setup Again</source>
+        <translation>Пройти настройку заново</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Показать в файловом менеджере</translation>
+    </message>
+    <message>
+        <source>Sign Out</source>
+        <translation>Выйти</translation>
+    </message>
+    <message>
+        <source>Sign Out and Remove</source>
+        <translation>Выйти и удалить</translation>
+    </message>
+    <message>
+        <source>Sign out?</source>
+        <translation>Выйти из аккаунта?</translation>
+    </message>
+    <message>
+        <source>Summaries</source>
+        <translation>Саммари</translation>
+    </message>
+    <message>
+        <source>Summary language</source>
+        <translation>Язык саммари</translation>
+    </message>
+    <message>
+        <source>Telegram</source>
+        <translation>Telegram</translation>
+    </message>
+    <message>
+        <source>This permanently deletes your account, recordings, transcripts and summaries. It cannot be undone.</source>
+        <translation>Аккаунт, записи, расшифровки и саммари будут удалены навсегда. Это нельзя отменить.</translation>
+    </message>
+    <message>
+        <source>Transcription Languages</source>
+        <translation>Языки расшифровки</translation>
+    </message>
+    <message>
+        <source>Used for dictation and live transcription. One language starts fastest.</source>
+        <translation>Используется для диктовки и живой расшифровки. С одним языком запуск быстрее.</translation>
+    </message>
+    <message>
+        <source>VellDesk removes the local data of this account from this computer. Your recordings stay in your account.</source>
+        <translation>VellDesk удалит локальные данные этого аккаунта с компьютера. Записи останутся в аккаунте.</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Версия</translation>
+    </message>
+    <message>
+        <source>When off, closing the window leaves VellDesk in the tray.</source>
+        <translation>Если выключено, после закрытия окна VellDesk остаётся в трее.</translation>
+    </message>
+</context>
+<context>
+    <name>SettingsView</name>
+    <message>
+        <source>A recording is running. Restarting now ends it without saving it.</source>
+        <translation>Идёт запись. Перезапуск сейчас прервёт её без сохранения.</translation>
+    </message>
+    <message>
+        <source>Accent color</source>
+        <translation>Акцентный цвет</translation>
+    </message>
+    <message>
+        <source>Amber</source>
+        <translation>Янтарный</translation>
+    </message>
+    <message>
+        <source>App &amp; Account</source>
+        <translation>Приложение и аккаунт</translation>
+    </message>
+    <message>
+        <source>Appearance</source>
+        <translation>Внешний вид</translation>
+    </message>
+    <message>
+        <source>Auto (match transcript)</source>
+        <translation>Авто (как в расшифровке)</translation>
+    </message>
+    <message>
+        <source>Blue</source>
+        <translation>Синий</translation>
+    </message>
+    <message>
+        <source>Brief</source>
+        <translation>Кратко</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>Китайский</translation>
+    </message>
+    <message>
+        <source>Cleanup is off; dictated text is inserted after dictionary replacements.</source>
+        <translation>Очистка выключена; текст вставляется после замен из словаря.</translation>
+    </message>
+    <message>
+        <source>Cleanup level</source>
+        <translation>Уровень очистки</translation>
+    </message>
+    <message>
+        <source>Computer Use</source>
+        <translation>Управление компьютером</translation>
+    </message>
+    <message>
+        <source>Context-aware formatting</source>
+        <translation>Контекстное форматирование</translation>
+    </message>
+    <message>
+        <source>Dark</source>
+        <translation>Тёмная</translation>
+    </message>
+    <message>
+        <source>Detailed</source>
+        <translation>Подробно</translation>
+    </message>
+    <message>
+        <source>Dictated text is cleaned up before insertion.</source>
+        <translation>Перед вставкой текст проходит очистку.</translation>
+    </message>
+    <message>
+        <source>Dictated text is cleaned up with app and textbox context before insertion.</source>
+        <translation>Перед вставкой текст очищается с учётом приложения и текста рядом с курсором.</translation>
+    </message>
+    <message>
+        <source>Edits for clarity and conciseness.</source>
+        <translation>Делает текст яснее и короче.</translation>
+    </message>
+    <message>
+        <source>Enable Dictation to use a global hold-to-talk hotkey.</source>
+        <translation>Включи диктовку, чтобы использовать глобальную клавишу «зажми и говори».</translation>
+    </message>
+    <message>
+        <source>English</source>
+        <translation>Английский</translation>
+    </message>
+    <message>
+        <source>Experimental. While the assistant is open, Vell can open the apps and links you approve. Off by default.</source>
+        <translation>Экспериментально. Пока ассистент открыт, Vell может открывать приложения и ссылки, которые вы одобрили. По умолчанию выключено.</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Французский</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Немецкий</translation>
+    </message>
+    <message>
+        <source>Grant</source>
+        <translation>Разрешить</translation>
+    </message>
+    <message>
+        <source>Grant Accessibility for the global hotkey and automatic paste.</source>
+        <translation>Дай доступ к Универсальному доступу для глобальной клавиши и автоматической вставки.</translation>
+    </message>
+    <message>
+        <source>Grant Microphone permission to capture your voice.</source>
+        <translation>Дай доступ к микрофону, чтобы записывать голос.</translation>
+    </message>
+    <message>
+        <source>Granted</source>
+        <translation>Разрешено</translation>
+    </message>
+    <message>
+        <source>Graphite</source>
+        <translation>Графит</translation>
+    </message>
+    <message>
+        <source>Green</source>
+        <translation>Зелёный</translation>
+    </message>
+    <message>
+        <source>High</source>
+        <translation>Сильная</translation>
+    </message>
+    <message>
+        <source>Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.</source>
+        <translation>Зажми %1, чтобы диктовать. Отпусти, чтобы вставить. Двойное нажатие включает режим без рук; одно нажатие останавливает.</translation>
+    </message>
+    <message>
+        <source>Inbox &amp; Sources</source>
+        <translation>Инбокс и источники</translation>
+    </message>
+    <message>
+        <source>Inserts the dictated text after dictionary replacements.</source>
+        <translation>Вставляет текст после замен из словаря.</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Японский</translation>
+    </message>
+    <message>
+        <source>Language, voice identity, summaries, dictation, and permissions.</source>
+        <translation>Язык, голосовой профиль, саммари, диктовка и разрешения.</translation>
+    </message>
+    <message>
+        <source>Let Vell control this computer</source>
+        <translation>Разрешить Vell управлять этим компьютером</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <translation>Светлая</translation>
+    </message>
+    <message>
+        <source>Light</source>
+        <comment>cleanup level</comment>
+        <translation>Лёгкая</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Средне</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <comment>cleanup level</comment>
+        <translation>Средняя</translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Нет</translation>
+    </message>
+    <message>
+        <source>Not selected</source>
+        <translation>Не выбрано</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Предпросмотр</translation>
+    </message>
+    <message>
+        <source>Primary</source>
+        <translation>Основная</translation>
+    </message>
+    <message>
+        <source>Removes filler words and fixes grammar.</source>
+        <translation>Убирает слова-паразиты и правит грамматику.</translation>
+    </message>
+    <message>
+        <source>Requires an audio output with a monitor source</source>
+        <translation>Нужен аудиовыход с источником-монитором</translation>
+    </message>
+    <message>
+        <source>Resetting privacy permissions is not available on this system.</source>
+        <translation>Сброс разрешений конфиденциальности недоступен в этой системе.</translation>
+    </message>
+    <message>
+        <source>Restart</source>
+        <translation>Перезапустить</translation>
+    </message>
+    <message>
+        <source>Restart Required</source>
+        <translation>Нужен перезапуск</translation>
+    </message>
+    <message>
+        <source>Restart VellDesk</source>
+        <translation>Перезапустить VellDesk</translation>
+    </message>
+    <message>
+        <source>Restart VellDesk so the system applies Accessibility to this running app.</source>
+        <translation>Перезапусти VellDesk, чтобы система применила разрешение Универсального доступа к запущенному приложению.</translation>
+    </message>
+    <message>
+        <source>Restart VellDesk?</source>
+        <translation>Перезапустить VellDesk?</translation>
+    </message>
+    <message>
+        <source>Rewrites for brevity and polish.</source>
+        <translation>Переписывает текст кратко и гладко.</translation>
+    </message>
+    <message>
+        <source>Rose</source>
+        <translation>Розовый</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Selected</source>
+        <translation>Выбрано</translation>
+    </message>
+    <message>
+        <source>Server, Telegram, MCP, and source connections that feed Inbox.</source>
+        <translation>Сервер, Telegram, MCP и источники, которые наполняют Инбокс.</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Settings area</source>
+        <translation>Раздел настроек</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Испанский</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <comment>accent colour</comment>
+        <translation>Системный</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <comment>appearance</comment>
+        <translation>Системная</translation>
+    </message>
+    <message>
+        <source>System Audio</source>
+        <translation>Системный звук</translation>
+    </message>
+    <message>
+        <source>Test System Audio</source>
+        <translation>Проверить системный звук</translation>
+    </message>
+    <message>
+        <source>Testing...</source>
+        <translation>Проверяем...</translation>
+    </message>
+    <message>
+        <source>Theme</source>
+        <translation>Тема</translation>
+    </message>
+    <message>
+        <source>Theme, account status, sign-out, and account deletion.</source>
+        <translation>Тема, статус аккаунта, выход и удаление аккаунта.</translation>
+    </message>
+    <message>
+        <source>Translation target</source>
+        <translation>Язык перевода</translation>
+    </message>
+    <message>
+        <source>Uses the active app and nearby textbox text to format dictation for email, chat, code, and notes.</source>
+        <translation>Учитывает активное приложение и текст рядом с курсором, чтобы форматировать диктовку для почты, чатов, кода и заметок.</translation>
+    </message>
+    <message>
+        <source>Uses the system&apos;s adaptive colors so the accent works in Light, Dark, and increased contrast modes.</source>
+        <translation>Использует адаптивные системные цвета, чтобы акцент работал в светлой, тёмной и контрастной темах.</translation>
+    </message>
+    <message>
+        <source>Violet</source>
+        <translation>Фиолетовый</translation>
+    </message>
+    <message>
+        <source>Voice &amp; AI</source>
+        <translation>Голос и AI</translation>
+    </message>
+</context>
+<context>
+    <name>Shell</name>
+    <message>
+        <source>%n recording(s) saved on this computer have not been uploaded yet. Signing out removes them from this computer.</source>
+        <translation>Записи, сохранённые на этом компьютере и ещё не загруженные: %n. При выходе они будут удалены с этого компьютера.</translation>
+    </message>
+    <message>
+        <source>A recording is running</source>
+        <translation>Идет запись</translation>
+    </message>
+    <message>
+        <source>App language</source>
+        <translation>Язык приложения</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Quitting now stops the recording. Quit VellDesk?</source>
+        <translation>Если выйти сейчас, запись остановится. Выйти из VellDesk?</translation>
+    </message>
+    <message>
+        <source>Sign Out and Remove</source>
+        <translation>Выйти и удалить</translation>
+    </message>
+    <message>
+        <source>Sign out?</source>
+        <translation>Выйти из аккаунта?</translation>
+    </message>
+    <message>
+        <source>Stop and Quit</source>
+        <translation>Остановить и выйти</translation>
+    </message>
+</context>
+<context>
+    <name>SpeakerChipView</name>
+    <message>
+        <source>Auto-assigned (%1% match). Click to override.</source>
+        <translation>Назначено автоматически, совпадение %1%. Нажми, чтобы изменить.</translation>
+    </message>
+    <message>
+        <source>Click to assign</source>
+        <translation>Нажми, чтобы назначить</translation>
+    </message>
+    <message>
+        <source>Speaker</source>
+        <translation>Говорящий</translation>
+    </message>
+</context>
+<context>
+    <name>SpeakerLabelCopy</name>
+    <message>
+        <source>Speaker</source>
+        <translation>Говорящий</translation>
+    </message>
+    <message>
+        <source>Speaker %1</source>
+        <translation>Говорящий %1</translation>
+    </message>
+    <message>
+        <source>You</source>
+        <translation>Ты</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptSegmentsModel</name>
+    <message>
+        <source>Speaker</source>
+        <translation>Говорящий</translation>
+    </message>
+</context>
+<context>
+    <name>TrayPanel</name>
+    <message>
+        <source>Alt (Left)</source>
+        <translation>Alt слева</translation>
+    </message>
+    <message>
+        <source>Alt (Right)</source>
+        <translation>Alt справа</translation>
+    </message>
+    <message>
+        <source>Copy last dictation to clipboard</source>
+        <translation>Скопировать последнюю диктовку</translation>
+    </message>
+    <message>
+        <source>Dictation</source>
+        <translation>Диктовка</translation>
+    </message>
+    <message>
+        <source>Dictation is disabled</source>
+        <translation>Диктовка выключена</translation>
+    </message>
+    <message>
+        <source>Hold %1 to dictate</source>
+        <translation>Зажми %1, чтобы диктовать</translation>
+    </message>
+    <message>
+        <source>Import Audio File</source>
+        <translation>Импорт аудиофайла</translation>
+    </message>
+    <message>
+        <source>No recordings yet</source>
+        <translation>Записей пока нет</translation>
+    </message>
+    <message>
+        <source>Not signed in</source>
+        <translation>Вход не выполнен</translation>
+    </message>
+    <message>
+        <source>Open App</source>
+        <translation>Открыть приложение</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Пауза</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выйти</translation>
+    </message>
+    <message>
+        <source>Ready</source>
+        <translation>Готово</translation>
+    </message>
+    <message>
+        <source>Recent</source>
+        <translation>Недавние</translation>
+    </message>
+    <message>
+        <source>Record</source>
+        <translation>Записать</translation>
+    </message>
+    <message>
+        <source>Resume Recording</source>
+        <translation>Продолжить запись</translation>
+    </message>
+    <message>
+        <source>Saving Transcript</source>
+        <translation>Сохраняем расшифровку</translation>
+    </message>
+    <message>
+        <source>Saving transcript</source>
+        <translation>Сохраняем расшифровку</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Остановить запись</translation>
+    </message>
+    <message>
+        <source>Super (Right)</source>
+        <translation>Super справа</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
+    </message>
+</context>
+<context>
+    <name>WindowFrame</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>All Recordings</source>
+        <translation>Все записи</translation>
+    </message>
+    <message>
+        <source>Dictionary</source>
+        <translation>Словарь</translation>
+    </message>
+    <message>
+        <source>History</source>
+        <translation>История</translation>
+    </message>
+    <message>
+        <source>Import Audio File</source>
+        <translation>Импорт аудиофайла</translation>
+    </message>
+    <message>
+        <source>New Recording</source>
+        <translation>Новая запись</translation>
+    </message>
+    <message>
+        <source>Pause Recording</source>
+        <translation>Пауза</translation>
+    </message>
+    <message>
+        <source>Quit</source>
+        <translation>Выйти</translation>
+    </message>
+    <message>
+        <source>Resume Recording</source>
+        <translation>Продолжить запись</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Поиск</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>Settings…</source>
+        <translation>Настройки…</translation>
+    </message>
+    <message>
+        <source>Stop Recording</source>
+        <translation>Остановить запись</translation>
+    </message>
+    <message>
+        <source>Trash</source>
+        <translation>Корзина</translation>
+    </message>
+</context>
+<context>
+    <name>WorkspaceSections</name>
+    <message>
+        <source>Check setup</source>
+        <translation>Проверить настройку</translation>
+    </message>
+    <message>
+        <source>Checking...</source>
+        <translation>Проверяем...</translation>
+    </message>
+    <message>
+        <source>Connect Telegram</source>
+        <translation>Привязать Telegram</translation>
+    </message>
+    <message>
+        <source>Current server</source>
+        <translation>Текущий сервер</translation>
+    </message>
+    <message>
+        <source>Disconnect Telegram</source>
+        <translation>Отключить Telegram</translation>
+    </message>
+    <message>
+        <source>Files</source>
+        <translation>Файлы</translation>
+    </message>
+    <message>
+        <source>Link by code</source>
+        <translation>Привязать по коду</translation>
+    </message>
+    <message>
+        <source>Loading Telegram status...</source>
+        <translation>Загружаем статус Telegram...</translation>
+    </message>
+    <message>
+        <source>Loading data map...</source>
+        <translation>Загружаем карту данных...</translation>
+    </message>
+    <message>
+        <source>Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and MCP metadata to a server you own. Sessions and OAuth connections are recreated after migration.</source>
+        <translation>Перенесите записи, расшифровки, загрузки, память, настройки, историю использования, API-ключи и MCP-метаданные на свой сервер. Сессии и OAuth-подключения пересоздаются после миграции.</translation>
+    </message>
+    <message>
+        <source>Move to my server</source>
+        <translation>Перенести на мой сервер</translation>
+    </message>
+    <message>
+        <source>Open Telegram</source>
+        <translation>Открыть Telegram</translation>
+    </message>
+    <message>
+        <source>Optional public domain</source>
+        <translation>Необязательный публичный домен</translation>
+    </message>
+    <message>
+        <source>Optional. Use this only if DNS already points to the VPS; otherwise add it later.</source>
+        <translation>Необязательно. Укажите, только если DNS уже направлен на VPS; иначе добавите позже.</translation>
+    </message>
+    <message>
+        <source>Owned data</source>
+        <translation>Ваши данные</translation>
+    </message>
+    <message>
+        <source>Paste the code from the bot.</source>
+        <translation>Вставь код из бота.</translation>
+    </message>
+    <message>
+        <source>Public domain</source>
+        <translation>Публичный домен</translation>
+    </message>
+    <message>
+        <source>Reconnect</source>
+        <translation>Переподключить</translation>
+    </message>
+    <message>
+        <source>SSH key</source>
+        <translation>SSH ключ</translation>
+    </message>
+    <message>
+        <source>SSH method</source>
+        <translation>Метод SSH</translation>
+    </message>
+    <message>
+        <source>SSH public key installed on the VPS</source>
+        <translation>Публичный SSH ключ на VPS</translation>
+    </message>
+    <message>
+        <source>SSH user</source>
+        <translation>SSH пользователь</translation>
+    </message>
+    <message>
+        <source>Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes linking automatically.</source>
+        <translation>Отсканируй код телефоном или нажми «Открыть Telegram», затем Start в боте — VellDesk завершит привязку автоматически.</translation>
+    </message>
+    <message>
+        <source>Server &amp; Data</source>
+        <translation>Сервер и данные</translation>
+    </message>
+    <message>
+        <source>Set up and check your server here in the app. Use the web dashboard only when you are already working in the browser.</source>
+        <translation>Настройте и проверьте сервер здесь, в приложении. Веб-дашборд нужен только если вы уже работаете в браузере.</translation>
+    </message>
+    <message>
+        <source>Started in Telegram?</source>
+        <translation>Начал в Telegram?</translation>
+    </message>
+    <message>
+        <source>Temporary password</source>
+        <translation>Временный пароль</translation>
+    </message>
+    <message>
+        <source>VPS IP address</source>
+        <translation>IP VPS</translation>
+    </message>
+</context>
+<context>
+    <name>language</name>
+    <message>
+        <source>Follow system</source>
+        <comment>language.followSystem</comment>
+        <extracomment>Language picker option</extracomment>
+        <translation>Как в системе</translation>
+    </message>
+</context>
+</TS>
