@@ -101,8 +101,8 @@ TEST(SymbolIcons, EverySymbolNameTheSourcesAskForIsInTheTable)
         QStringLiteral(R"re(QStringLiteral\("([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)"\))re"));
     static const QRegularExpression themeLookUp(QStringLiteral(R"re(QIcon::fromTheme\()re"));
     // The main window's sections table names each sidebar row's symbol as its fifth field.
-    static const QRegularExpression sectionEntry(
-        QStringLiteral(R"re(\{\s*Kind::\w+,\s*"[^"]*",\s*"[^"]*",\s*G::\w+,\s*"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"));
+    static const QRegularExpression sectionEntry(QStringLiteral(
+        R"re(\{\s*Kind::\w+,\s*"[^"]*",\s*(?:"[^"]*"|QT_TRANSLATE_NOOP\("[^"]*",\s*"[^"]*"\)),\s*G::\w+,\s*"([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re"));
     const QStringList table = vell::symbols::names();
     const QSet<QString> known(table.cbegin(), table.cend());
     QSet<QString> asked;
