@@ -150,10 +150,14 @@ TEST_F(LibraryViewModelTest, FailedBackgroundRefreshRetriesOnlyWithUnfinishedRec
         APIClient localClient(local.baseUrl(), QStringLiteral("token"));
         LibraryViewModel model(
             clock, [] { return std::map<QString, RecordingBackupManifest>(); }, [](APIClient*) {});
-        int listCalls = 0;
-        local.on("GET", "/api/recordings").handle([&listCalls, status](const RecordedRequest&) {
-            ++listCalls;
-            if (listCalls <= 2)
+        // Only the active list fails after the first load: a failure aborts the
+        // other two requests, so whether those reach the service is a race, and
+        // the retry is counted by the active list alone.
+        int activeCalls = 0;
+        local.on("GET", "/api/recordings").handle([&activeCalls, status](const RecordedRequest& request) {
+            if (queryValue(request, "trashed") == "true")
+                return FakeResponse::json(200, "[]");
+            if (++activeCalls == 1)
                 return FakeResponse::json(200, "[" + recordingJson("a", status) + "]");
             return FakeResponse::json(503, R"({"detail":"down"})");
         });
@@ -172,12 +176,12 @@ TEST_F(LibraryViewModelTest, FailedBackgroundRefreshRetriesOnlyWithUnfinishedRec
         if (!unfinished)
             continue;
         // The retry comes 6 s later, not 4 s.
-        const int before = static_cast<int>(local.requests().size());
+        EXPECT_EQ(activeCalls, 2);
         clock.advance(5s);
         VirtualClock::drainEvents();
-        EXPECT_EQ(static_cast<int>(local.requests().size()), before);
+        EXPECT_EQ(activeCalls, 2);
         clock.advance(1s);
-        ASSERT_TRUE(local.waitForRequests(before + 3));
+        ASSERT_TRUE(FakeService::waitUntil([&] { return activeCalls == 3; }));
         // The retry ends before the model and its client go.
         EXPECT_TRUE(FakeService::waitUntil([&] { return !model.isRefreshing(); }));
     }
