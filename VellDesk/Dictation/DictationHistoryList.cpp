@@ -3,6 +3,7 @@
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationHistoryRowsModel.h"
 #include "Dictation/DictationPageStyle.h"
+#include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
 
 #include <QHelpEvent>
@@ -183,19 +184,12 @@ DictationHistoryList::DictationHistoryList(DictationHistoryRowsModel& model, QWi
     setObjectName(QStringLiteral("history-list"));
     setItemDelegate(new HistoryRowDelegate(*this));
     setModel(&m_model);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(ScrollPerPixel);
+    ui::setUpDelegateList(*this, SingleSelection);
     setLayoutMode(Batched);
     // The rows wrap at the list's width.
     setResizeMode(Adjust);
     setWordWrap(true);
-    setSelectionMode(SingleSelection);
-    setEditTriggers(NoEditTriggers);
-    setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
 }
 
 QRect DictationHistoryList::buttonRect(int row, Button button) const

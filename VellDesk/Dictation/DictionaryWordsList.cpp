@@ -3,6 +3,7 @@
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationPageStyle.h"
 #include "Dictation/DictionaryWordsModel.h"
+#include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>
@@ -134,15 +135,8 @@ DictionaryWordsList::DictionaryWordsList(DictionaryWordsModel& model, BiasColour
     setObjectName(QStringLiteral("dictionary-list"));
     setItemDelegate(new DictionaryWordDelegate(*this, std::move(biasColour)));
     setModel(&m_model);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(ScrollPerPixel);
+    ui::setUpDelegateList(*this, SingleSelection);
     setUniformItemSizes(true);
-    setSelectionMode(SingleSelection);
-    setEditTriggers(NoEditTriggers);
-    setMouseTracking(true);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
 }
 
 QRect DictionaryWordsList::removeRect(int row) const

@@ -2,6 +2,7 @@
 
 #include "Design/DesignSystem.h"
 #include "Library/SearchHitsModel.h"
+#include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
 
 #include <QKeyEvent>
@@ -152,18 +153,11 @@ SearchHitsList::SearchHitsList(SearchHitsModel& model, QWidget* parent)
     setObjectName(QStringLiteral("search-results-list"));
     setItemDelegate(new SearchHitDelegate(*this));
     setModel(&m_model);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(ScrollPerPixel);
+    ui::setUpDelegateList(*this, SingleSelection);
     setResizeMode(Adjust);
     setWordWrap(true);
-    setSelectionMode(SingleSelection);
-    setEditTriggers(NoEditTriggers);
-    setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_Hover);
     viewport()->setCursor(Qt::PointingHandCursor);
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     connect(this, &QListView::clicked, this, [this](const QModelIndex& index) { Q_EMIT hitOpened(index.row()); });
 }
 

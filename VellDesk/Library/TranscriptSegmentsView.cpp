@@ -5,6 +5,7 @@
 #include "Library/LibraryText.h"
 #include "Library/RecordingDetailTexts.h"
 #include "Library/TranscriptSegmentsModel.h"
+#include "UI/DelegateList.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -200,20 +201,12 @@ TranscriptSegmentsView::TranscriptSegmentsView(
     setObjectName(QStringLiteral("transcript-rows"));
     setItemDelegate(new TranscriptSegmentDelegate(*this));
     setModel(&m_model);
-    setFrameShape(QFrame::NoFrame);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui::setUpDelegateList(*this, ExtendedSelection);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollMode(ScrollPerPixel);
     setLayoutMode(Batched);
     setUniformItemSizes(false);
-    setSelectionMode(ExtendedSelection);
-    setEditTriggers(NoEditTriggers);
-    setMouseTracking(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(0);
-    // The page's background shows through.
-    setAutoFillBackground(false);
-    viewport()->setAutoFillBackground(false);
     setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript")));
 
     connect(&m_model, &QAbstractItemModel::dataChanged, this,

@@ -215,18 +215,26 @@ std::optional<std::string> AtspiBusCall::string()
     return std::string(text ? text : "");
 }
 
-std::vector<AtspiBusObject> AtspiBusCall::objects()
+template <typename Read> void AtspiBusCall::readArray(int entryType, Read&& read)
 {
-    std::vector<AtspiBusObject> result;
     DBusMessageIter top;
     DBusMessageIter value;
     if (!firstValue(top, value) || VELL_DBUS(dbus_message_iter_get_arg_type)(&value) != busType::kArray)
-        return result;
+        return;
     DBusMessageIter entries;
     VELL_DBUS(dbus_message_iter_recurse)(&value, &entries);
-    while (VELL_DBUS(dbus_message_iter_get_arg_type)(&entries) == busType::kStruct) {
+    while (VELL_DBUS(dbus_message_iter_get_arg_type)(&entries) == entryType) {
+        read(entries);
+        VELL_DBUS(dbus_message_iter_next)(&entries);
+    }
+}
+
+std::vector<AtspiBusObject> AtspiBusCall::objects()
+{
+    std::vector<AtspiBusObject> result;
+    readArray(busType::kStruct, [&result](DBusMessageIter& entry) {
         DBusMessageIter fields;
-        VELL_DBUS(dbus_message_iter_recurse)(&entries, &fields);
+        VELL_DBUS(dbus_message_iter_recurse)(&entry, &fields);
         const char* busName = nullptr;
         const char* path = nullptr;
         if (VELL_DBUS(dbus_message_iter_get_arg_type)(&fields) == busType::kString) {
@@ -237,65 +245,43 @@ std::vector<AtspiBusObject> AtspiBusCall::objects()
         }
         if (busName && path)
             result.push_back({ busName, path });
-        VELL_DBUS(dbus_message_iter_next)(&entries);
-    }
+    });
     return result;
 }
 
 std::vector<std::string> AtspiBusCall::leadingStrings()
 {
     std::vector<std::string> result;
-    DBusMessageIter top;
-    DBusMessageIter value;
-    if (!firstValue(top, value) || VELL_DBUS(dbus_message_iter_get_arg_type)(&value) != busType::kArray)
-        return result;
-    DBusMessageIter entries;
-    VELL_DBUS(dbus_message_iter_recurse)(&value, &entries);
-    while (VELL_DBUS(dbus_message_iter_get_arg_type)(&entries) == busType::kStruct) {
+    readArray(busType::kStruct, [&result](DBusMessageIter& entry) {
         DBusMessageIter fields;
-        VELL_DBUS(dbus_message_iter_recurse)(&entries, &fields);
+        VELL_DBUS(dbus_message_iter_recurse)(&entry, &fields);
         const char* text = nullptr;
         if (VELL_DBUS(dbus_message_iter_get_arg_type)(&fields) == busType::kString)
             VELL_DBUS(dbus_message_iter_get_basic)(&fields, &text);
         result.emplace_back(text ? text : "");
-        VELL_DBUS(dbus_message_iter_next)(&entries);
-    }
+    });
     return result;
 }
 
 std::vector<std::uint32_t> AtspiBusCall::uint32s()
 {
     std::vector<std::uint32_t> result;
-    DBusMessageIter top;
-    DBusMessageIter value;
-    if (!firstValue(top, value) || VELL_DBUS(dbus_message_iter_get_arg_type)(&value) != busType::kArray)
-        return result;
-    DBusMessageIter entries;
-    VELL_DBUS(dbus_message_iter_recurse)(&value, &entries);
-    while (VELL_DBUS(dbus_message_iter_get_arg_type)(&entries) == busType::kUint32) {
+    readArray(busType::kUint32, [&result](DBusMessageIter& entry) {
         dbus_uint32_t word = 0;
-        VELL_DBUS(dbus_message_iter_get_basic)(&entries, &word);
+        VELL_DBUS(dbus_message_iter_get_basic)(&entry, &word);
         result.push_back(word);
-        VELL_DBUS(dbus_message_iter_next)(&entries);
-    }
+    });
     return result;
 }
 
 std::vector<std::string> AtspiBusCall::strings()
 {
     std::vector<std::string> result;
-    DBusMessageIter top;
-    DBusMessageIter value;
-    if (!firstValue(top, value) || VELL_DBUS(dbus_message_iter_get_arg_type)(&value) != busType::kArray)
-        return result;
-    DBusMessageIter entries;
-    VELL_DBUS(dbus_message_iter_recurse)(&value, &entries);
-    while (VELL_DBUS(dbus_message_iter_get_arg_type)(&entries) == busType::kString) {
+    readArray(busType::kString, [&result](DBusMessageIter& entry) {
         const char* text = nullptr;
-        VELL_DBUS(dbus_message_iter_get_basic)(&entries, &text);
+        VELL_DBUS(dbus_message_iter_get_basic)(&entry, &text);
         result.emplace_back(text ? text : "");
-        VELL_DBUS(dbus_message_iter_next)(&entries);
-    }
+    });
     return result;
 }
 

@@ -82,6 +82,9 @@ private:
     DBusMessage* reply();
     // The iterator on the reply's first value, a variant opened; false when none.
     bool firstValue(DBusMessageIter& top, DBusMessageIter& value);
+    // Hands `read` each leading entry of the array the reply holds that is of
+    // `entryType`; nothing when the reply holds no array.
+    template <typename Read> void readArray(int entryType, Read&& read);
 
     DBusPendingCall* m_pending = nullptr;
     DBusMessage* m_reply = nullptr;

@@ -13,22 +13,15 @@
 #include "Dictation/DictationOverlayView.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "ProgramPipe.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-void report(const QByteArray& line)
-{
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using programpipe::report;
 
 class NoClipboard final : public vell::ClipboardWriter {
 public:
@@ -53,40 +46,26 @@ int main(int argc, char** argv)
             [name, &window] { report(name + ' ' + QByteArray::number(static_cast<qulonglong>(window.winId()))); });
     };
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<qsizetype>(got));
-        qsizetype end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command == "pill") {
-                pill.move(vell::DictationOverlayPanel::positionIn(vell::FloatingPanel::targetArea()));
-                pill.fadeIn();
-                reportShown("pill", pill);
-            } else if (command == "pill-error") {
-                vell::DictationOverlayView::Content failed;
-                failed.error = QStringLiteral("Connection to the transcription service was lost. Try again. A "
-                                              "recovery copy was kept on this computer.");
-                pill.view().setContent(std::move(failed));
-                pill.fitToContent();
-                pill.fadeIn();
-                reportShown("pill-error", pill);
-            } else if (command == "answer") {
-                answer.present();
-                reportShown("answer", answer);
-            } else if (command == "hide") {
-                pill.fadeOut();
-                answer.fadeOut(vell::AskAnythingPanel::kFadeOutMs);
-                QTimer::singleShot(400, &app, [] { report("hidden"); });
-            }
+    programpipe::CommandReader commands(app, [&](const QByteArray& command) {
+        if (command == "pill") {
+            pill.move(vell::DictationOverlayPanel::positionIn(vell::FloatingPanel::targetArea()));
+            pill.fadeIn();
+            reportShown("pill", pill);
+        } else if (command == "pill-error") {
+            vell::DictationOverlayView::Content failed;
+            failed.error = QStringLiteral("Connection to the transcription service was lost. Try again. A "
+                                          "recovery copy was kept on this computer.");
+            pill.view().setContent(std::move(failed));
+            pill.fitToContent();
+            pill.fadeIn();
+            reportShown("pill-error", pill);
+        } else if (command == "answer") {
+            answer.present();
+            reportShown("answer", answer);
+        } else if (command == "hide") {
+            pill.fadeOut();
+            answer.fadeOut(vell::AskAnythingPanel::kFadeOutMs);
+            QTimer::singleShot(400, &app, [] { report("hidden"); });
         }
     });
     return app.exec();

@@ -13,22 +13,15 @@
 #include "Onboarding/OnboardingDictation.h"
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 #include "Onboarding/OnboardingMotion.h"
+#include "ProgramPipe.h"
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QSocketNotifier>
 #include <QTemporaryDir>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-void report(const QByteArray& line)
-{
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using programpipe::report;
 
 class ScriptedDictation final : public vell::OnboardingDictation {
 public:
@@ -86,36 +79,22 @@ int main(int argc, char** argv)
     field->setFocus();
     report("shown " + QByteArray::number(static_cast<qulonglong>(page.winId())));
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[512];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<qsizetype>(got));
-        qsizetype end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command == "focus") {
-                page.raise();
-                page.activateWindow();
-                field->setFocus();
-            } else if (command.startsWith("state ")) {
-                if (const auto state = stateNamed(command.mid(6))) {
-                    dictation.current = *state;
-                    dictation.publish();
-                }
-            } else if (command.startsWith("final ")) {
-                dictation.transcript = QString::fromUtf8(QByteArray::fromBase64(command.mid(6)));
-                dictation.current = vell::DictationEngine::State::inserting;
+    programpipe::CommandReader commands(app, [&](const QByteArray& command) {
+        if (command == "focus") {
+            page.raise();
+            page.activateWindow();
+            field->setFocus();
+        } else if (command.startsWith("state ")) {
+            if (const auto state = stateNamed(command.mid(6))) {
+                dictation.current = *state;
                 dictation.publish();
             }
-            report("ack");
+        } else if (command.startsWith("final ")) {
+            dictation.transcript = QString::fromUtf8(QByteArray::fromBase64(command.mid(6)));
+            dictation.current = vell::DictationEngine::State::inserting;
+            dictation.publish();
         }
+        report("ack");
     });
     return app.exec();
 }

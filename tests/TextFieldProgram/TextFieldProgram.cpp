@@ -8,25 +8,19 @@
 // Reports "shown <window id>", "active" whenever the window becomes active,
 // "text <base64>" whenever the text changes, and on the stdin commands
 // "focus" and "clipboard": "focused", "clipboard <base64>".
+#include "ProgramPipe.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSocketNotifier>
 #include <QVBoxLayout>
 #include <QWidget>
-#include <cstdio>
-#include <unistd.h>
 
 namespace {
 
-void report(const QByteArray& line)
-{
-    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+using programpipe::report;
 
 } // namespace
 
@@ -99,28 +93,14 @@ int main(int argc, char** argv)
             report("active");
     });
 
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QByteArray pending;
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
-        if (got <= 0) {
-            app.quit();
-            return;
-        }
-        pending.append(buffer, static_cast<qsizetype>(got));
-        qsizetype end = 0;
-        while ((end = pending.indexOf('\n')) >= 0) {
-            const QByteArray command = pending.left(end).trimmed();
-            pending.remove(0, end + 1);
-            if (command == "focus") {
-                window.raise();
-                window.activateWindow();
-                field->setFocus();
-                report("focused");
-            } else if (command == "clipboard") {
-                report("clipboard " + QGuiApplication::clipboard()->text().toUtf8().toBase64());
-            }
+    programpipe::CommandReader commands(app, [&](const QByteArray& command) {
+        if (command == "focus") {
+            window.raise();
+            window.activateWindow();
+            field->setFocus();
+            report("focused");
+        } else if (command == "clipboard") {
+            report("clipboard " + QGuiApplication::clipboard()->text().toUtf8().toBase64());
         }
     });
     return app.exec();
