@@ -7,6 +7,7 @@
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/LogindActivity.h"
+#include "Platform/PulseDeviceBackend.h"
 #include "Recording/Recorder.h"
 #include "support/BenchFigure.h"
 #include "support/GrantedPermissionProbe.h"
@@ -39,6 +40,8 @@ struct Session {
         services.language = &language;
         services.permissions = &permissions;
         services.activity = &activity;
+        // Nothing is captured: the events come straight from the provider's side.
+        services.audio = std::make_shared<PulseDeviceBackend>();
         recorder = std::make_unique<Recorder>(state, std::move(services));
         state.setPhase(RecordingPhase::recording);
         for (int i = 0; i < committedLines; ++i)
