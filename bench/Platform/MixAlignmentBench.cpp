@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -130,7 +131,9 @@ struct TwoChannels {
     bool ended = false;
 };
 
-QCoro::Task<void> collectChannels(AudioBufferStream stream, TwoChannels* out)
+// The channels are shared with the collector: a stream that ends only when
+// its capture is destroyed resumes the collector after the caller's scope is gone.
+QCoro::Task<void> collectChannels(AudioBufferStream stream, std::shared_ptr<TwoChannels> out)
 {
     while (true) {
         auto next = co_await captured(stream.next());
@@ -206,8 +209,9 @@ std::optional<double> measureCapture(const QString& clicks, const QString& sink,
     auto backend = std::make_shared<SlowOutputBackend>(std::make_shared<PulseDeviceBackend>(), delay);
     DualAudioCapture capture(backend, AudioCaptureConfig::defaultConfig(), /*mixToMono=*/false);
     test::awaitTask(capture.start());
-    TwoChannels channels;
-    auto collector = collectChannels(capture.audioBuffers(), &channels);
+    const auto collected = std::make_shared<TwoChannels>();
+    const TwoChannels& channels = *collected;
+    auto collector = collectChannels(capture.audioBuffers(), collected);
     spinFor(300);
     const bool played = test::TonePlayer::play(sink, clicks);
     spinFor(400);

@@ -24,6 +24,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 using namespace vell;
 using test::SoundServer;
@@ -43,7 +44,9 @@ bool spinUntil(const std::function<bool()>& done, int timeoutMs)
     return done();
 }
 
-QCoro::Task<void> collect(AudioBufferStream stream, std::vector<float>* out)
+// The samples are shared with the collector: a stream that ends only when its
+// capture is destroyed resumes the collector after the caller's scope is gone.
+QCoro::Task<void> collect(AudioBufferStream stream, std::shared_ptr<std::vector<float>> out)
 {
     while (auto buffer = co_await stream.next()) {
         const float* data = buffer->floatChannelData(0);
@@ -89,8 +92,9 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool
     {
         SystemAudioCapture capture(std::make_shared<PulseDeviceBackend>());
         test::awaitTask(capture.start());
-        std::vector<float> ours;
-        auto collector = collect(capture.audioBuffers(), &ours);
+        const auto collected = std::make_shared<std::vector<float>>();
+        std::vector<float>& ours = *collected;
+        auto collector = collect(capture.audioBuffers(), collected);
         // Wake the sink, then the tone.
         const QString click = test::TonePlayer::writeToneWav(folder, 200, 0.1, 0.05);
         test::TonePlayer::play(speakers, click);
