@@ -165,10 +165,10 @@ QString exportLabel(const std::string& profile)
 QString exportResultMessage(std::int64_t files)
 {
     if (files <= 0)
-        return QStringLiteral("Nothing to export yet. Approved knowledge notes will appear here.");
+        return untranslated("Nothing to export yet. Approved knowledge notes will appear here.");
     if (files == 1)
-        return QStringLiteral("1 Markdown file is ready.");
-    return QString::number(files) + QStringLiteral(" Markdown files are ready.");
+        return untranslated("1 Markdown file is ready.");
+    return QString::number(files) + untranslated(" Markdown files are ready.");
 }
 
 QIcon brainIcon(const QString& symbol)
