@@ -69,28 +69,12 @@
 <context>
     <name>Brain</name>
     <message>
-        <source>%1 entities · %2</source>
-        <translation>%1 сущностей · %2</translation>
-    </message>
-    <message>
-        <source>%1 entities · %2 sources · %3 links</source>
-        <translation>%1 сущн. · %2 источн. · %3 связей</translation>
-    </message>
-    <message>
-        <source>%1 recordings · %2 materials</source>
-        <translation>%1 записей · %2 материалов</translation>
-    </message>
-    <message>
         <source>%1 summarized · %2 not organized</source>
         <translation>%1 с саммари · %2 не организовано</translation>
     </message>
     <message>
         <source>%1 · %2 approved items</source>
         <translation>%1 · %2 подтверждено</translation>
-    </message>
-    <message>
-        <source>%1 · %2 mentions</source>
-        <translation>%1 · %2 упоминаний</translation>
     </message>
     <message>
         <source>About you</source>
@@ -548,6 +532,62 @@
         <source>teammate@example.com</source>
         <translation>kollega@example.com</translation>
     </message>
+    <message numerus="yes">
+        <source>%n entities</source>
+        <translation>
+            <numerusform>%n сущн.</numerusform>
+            <numerusform>%n сущн.</numerusform>
+            <numerusform>%n сущн.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sources</source>
+        <translation>
+            <numerusform>%n источн.</numerusform>
+            <numerusform>%n источн.</numerusform>
+            <numerusform>%n источн.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n links</source>
+        <translation>
+            <numerusform>%n связь</numerusform>
+            <numerusform>%n связи</numerusform>
+            <numerusform>%n связей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings</source>
+        <translation>
+            <numerusform>%n запись</numerusform>
+            <numerusform>%n записи</numerusform>
+            <numerusform>%n записей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n materials</source>
+        <translation>
+            <numerusform>%n материал</numerusform>
+            <numerusform>%n материала</numerusform>
+            <numerusform>%n материалов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entities · %1</source>
+        <translation>
+            <numerusform>%n сущность · %1</numerusform>
+            <numerusform>%n сущности · %1</numerusform>
+            <numerusform>%n сущностей · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 · %n mentions</source>
+        <translation>
+            <numerusform>%1 · %n упоминание</numerusform>
+            <numerusform>%1 · %n упоминания</numerusform>
+            <numerusform>%1 · %n упоминаний</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>BrainGraphView</name>
@@ -769,10 +809,6 @@
 <context>
     <name>Dictation</name>
     <message>
-        <source> entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries focused on words that genuinely get misheard.</source>
-        <translation> записей — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</translation>
-    </message>
-    <message>
         <source>Add</source>
         <translation>Добавить</translation>
     </message>
@@ -926,6 +962,14 @@
             <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
             <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
             <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries focused on words that genuinely get misheard.</source>
+        <translation>
+            <numerusform>%n запись — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
+            <numerusform>%n записи — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
+            <numerusform>%n записей — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
         </translation>
     </message>
 </context>
@@ -1995,20 +2039,12 @@
         <translation>Выбрано записей: %1</translation>
     </message>
     <message>
-        <source>%1 bytes</source>
-        <translation>%1 байт</translation>
-    </message>
-    <message>
         <source>%1 kB</source>
         <translation>%1 КБ</translation>
     </message>
     <message>
         <source>%1 of %2</source>
         <translation>%1 из %2</translation>
-    </message>
-    <message>
-        <source>At least %1 characters</source>
-        <translation>Минимум %1 символов</translation>
     </message>
     <message>
         <source>Brain</source>
@@ -2330,6 +2366,22 @@
     <message>
         <source>Your session ended. Please sign in again.</source>
         <translation>Твоя сессия закончилась. Войди снова.</translation>
+    </message>
+    <message numerus="yes">
+        <source>At least %n characters</source>
+        <translation>
+            <numerusform>Минимум %n символ</numerusform>
+            <numerusform>Минимум %n символа</numerusform>
+            <numerusform>Минимум %n символов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n bytes</source>
+        <translation>
+            <numerusform>%n байт</numerusform>
+            <numerusform>%n байта</numerusform>
+            <numerusform>%n байт</numerusform>
+        </translation>
     </message>
 </context>
 <context>
