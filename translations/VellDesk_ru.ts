@@ -2385,6 +2385,33 @@
     </message>
 </context>
 <context>
+    <name>McpClientGuide</name>
+    <message>
+        <source>Open Customize -&gt; Connectors and click the + button, paste the URL, then approve the request on %1 when prompted.</source>
+        <translation>Открой Customize -&gt; Connectors, нажми +, вставь URL и подтверди запрос на %1.</translation>
+    </message>
+    <message>
+        <source>Open Connectors in %1</source>
+        <translation>Открыть Connectors в %1</translation>
+    </message>
+    <message>
+        <source>Add this server to .cursor/mcp.json in your project root or to global Cursor MCP settings. Cursor starts the OAuth flow on first use.</source>
+        <translation>Добавь этот сервер в .cursor/mcp.json в корне проекта или в глобальные MCP-настройки Cursor. OAuth начнётся при первом использовании.</translation>
+    </message>
+    <message>
+        <source>Open ChatGPT -&gt; Settings -&gt; Connectors. Enable Developer Mode, add an MCP server, and paste the URL.</source>
+        <translation>Открой ChatGPT -&gt; Settings -&gt; Connectors. Включи Developer Mode, добавь MCP-сервер и вставь URL.</translation>
+    </message>
+    <message>
+        <source>Either run the CLI add command, or drop the snippet into a .mcp.json at your project root.</source>
+        <translation>Запусти CLI-команду или положи сниппет в .mcp.json в корне проекта.</translation>
+    </message>
+    <message>
+        <source>Add the server, then complete the OAuth login from the browser when prompted.</source>
+        <translation>Добавь сервер, затем заверши OAuth-вход в браузере, когда Codex попросит.</translation>
+    </message>
+</context>
+<context>
     <name>McpIngestionModel</name>
     <message>
         <source>Cancel</source>
@@ -3770,6 +3797,100 @@
     <message>
         <source>Speaker</source>
         <translation>Говорящий</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptionModelDescriptionCopy</name>
+    <message>
+        <source>Default for dictation. Deepgram Nova-3 for fast streaming speech recognition.</source>
+        <translation>По умолчанию для диктовки. Deepgram Nova-3 для быстрого потокового распознавания речи.</translation>
+    </message>
+    <message>
+        <source>Default for live recording. Deepgram Nova-3 for fast streaming speech recognition.</source>
+        <translation>По умолчанию для живой записи. Deepgram Nova-3 для быстрого потокового распознавания речи.</translation>
+    </message>
+    <message>
+        <source>Default for full recording transcription. ElevenLabs Scribe v2 with speaker separation.</source>
+        <translation>По умолчанию для полной расшифровки записи. ElevenLabs Scribe v2 с разделением по говорящим.</translation>
+    </message>
+    <message>
+        <source>Default for cleaning up dictated text. Cerebras GPT-OSS 120B.</source>
+        <translation>По умолчанию для очистки продиктованного текста. Cerebras GPT-OSS 120B.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s description is not translated yet.</source>
+        <translation>Описание модели пока не локализовано.</translation>
+    </message>
+</context>
+<context>
+    <name>TranslationLanguageCatalog</name>
+    <message>
+        <source>English</source>
+        <translation>Английский</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Albanian</source>
+        <translation>Албанский</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Испанский</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Немецкий</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Французский</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Итальянский</translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation>Португальский</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Японский</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>Корейский</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>Китайский</translation>
+    </message>
+    <message>
+        <source>Hindi</source>
+        <translation>Хинди</translation>
+    </message>
+    <message>
+        <source>Arabic</source>
+        <translation>Арабский</translation>
+    </message>
+    <message>
+        <source>Ukrainian</source>
+        <translation>Украинский</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>Польский</translation>
+    </message>
+    <message>
+        <source>Dutch</source>
+        <translation>Нидерландский</translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation>Турецкий</translation>
     </message>
 </context>
 <context>
