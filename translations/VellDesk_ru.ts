@@ -69,28 +69,12 @@
 <context>
     <name>Brain</name>
     <message>
-        <source>%1 entities · %2</source>
-        <translation>%1 сущностей · %2</translation>
-    </message>
-    <message>
-        <source>%1 entities · %2 sources · %3 links</source>
-        <translation>%1 сущн. · %2 источн. · %3 связей</translation>
-    </message>
-    <message>
-        <source>%1 recordings · %2 materials</source>
-        <translation>%1 записей · %2 материалов</translation>
-    </message>
-    <message>
         <source>%1 summarized · %2 not organized</source>
         <translation>%1 с саммари · %2 не организовано</translation>
     </message>
     <message>
         <source>%1 · %2 approved items</source>
         <translation>%1 · %2 подтверждено</translation>
-    </message>
-    <message>
-        <source>%1 · %2 mentions</source>
-        <translation>%1 · %2 упоминаний</translation>
     </message>
     <message>
         <source>About you</source>
@@ -548,6 +532,62 @@
         <source>teammate@example.com</source>
         <translation>kollega@example.com</translation>
     </message>
+    <message numerus="yes">
+        <source>%n entities</source>
+        <translation>
+            <numerusform>%n сущн.</numerusform>
+            <numerusform>%n сущн.</numerusform>
+            <numerusform>%n сущн.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n sources</source>
+        <translation>
+            <numerusform>%n источн.</numerusform>
+            <numerusform>%n источн.</numerusform>
+            <numerusform>%n источн.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n links</source>
+        <translation>
+            <numerusform>%n связь</numerusform>
+            <numerusform>%n связи</numerusform>
+            <numerusform>%n связей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings</source>
+        <translation>
+            <numerusform>%n запись</numerusform>
+            <numerusform>%n записи</numerusform>
+            <numerusform>%n записей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n materials</source>
+        <translation>
+            <numerusform>%n материал</numerusform>
+            <numerusform>%n материала</numerusform>
+            <numerusform>%n материалов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entities · %1</source>
+        <translation>
+            <numerusform>%n сущность · %1</numerusform>
+            <numerusform>%n сущности · %1</numerusform>
+            <numerusform>%n сущностей · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 · %n mentions</source>
+        <translation>
+            <numerusform>%1 · %n упоминание</numerusform>
+            <numerusform>%1 · %n упоминания</numerusform>
+            <numerusform>%1 · %n упоминаний</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>BrainGraphView</name>
@@ -769,10 +809,6 @@
 <context>
     <name>Dictation</name>
     <message>
-        <source> entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries focused on words that genuinely get misheard.</source>
-        <translation> записей — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</translation>
-    </message>
-    <message>
         <source>Add</source>
         <translation>Добавить</translation>
     </message>
@@ -926,6 +962,14 @@
             <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
             <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
             <numerusform>Все диктовки (%n) будут удалены с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries focused on words that genuinely get misheard.</source>
+        <translation>
+            <numerusform>%n запись — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
+            <numerusform>%n записи — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
+            <numerusform>%n записей — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
         </translation>
     </message>
 </context>
@@ -1995,20 +2039,12 @@
         <translation>Выбрано записей: %1</translation>
     </message>
     <message>
-        <source>%1 bytes</source>
-        <translation>%1 байт</translation>
-    </message>
-    <message>
         <source>%1 kB</source>
         <translation>%1 КБ</translation>
     </message>
     <message>
         <source>%1 of %2</source>
         <translation>%1 из %2</translation>
-    </message>
-    <message>
-        <source>At least %1 characters</source>
-        <translation>Минимум %1 символов</translation>
     </message>
     <message>
         <source>Brain</source>
@@ -2330,6 +2366,49 @@
     <message>
         <source>Your session ended. Please sign in again.</source>
         <translation>Твоя сессия закончилась. Войди снова.</translation>
+    </message>
+    <message numerus="yes">
+        <source>At least %n characters</source>
+        <translation>
+            <numerusform>Минимум %n символ</numerusform>
+            <numerusform>Минимум %n символа</numerusform>
+            <numerusform>Минимум %n символов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n bytes</source>
+        <translation>
+            <numerusform>%n байт</numerusform>
+            <numerusform>%n байта</numerusform>
+            <numerusform>%n байт</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>McpClientGuide</name>
+    <message>
+        <source>Open Customize -&gt; Connectors and click the + button, paste the URL, then approve the request on %1 when prompted.</source>
+        <translation>Открой Customize -&gt; Connectors, нажми +, вставь URL и подтверди запрос на %1.</translation>
+    </message>
+    <message>
+        <source>Open Connectors in %1</source>
+        <translation>Открыть Connectors в %1</translation>
+    </message>
+    <message>
+        <source>Add this server to .cursor/mcp.json in your project root or to global Cursor MCP settings. Cursor starts the OAuth flow on first use.</source>
+        <translation>Добавь этот сервер в .cursor/mcp.json в корне проекта или в глобальные MCP-настройки Cursor. OAuth начнётся при первом использовании.</translation>
+    </message>
+    <message>
+        <source>Open ChatGPT -&gt; Settings -&gt; Connectors. Enable Developer Mode, add an MCP server, and paste the URL.</source>
+        <translation>Открой ChatGPT -&gt; Settings -&gt; Connectors. Включи Developer Mode, добавь MCP-сервер и вставь URL.</translation>
+    </message>
+    <message>
+        <source>Either run the CLI add command, or drop the snippet into a .mcp.json at your project root.</source>
+        <translation>Запусти CLI-команду или положи сниппет в .mcp.json в корне проекта.</translation>
+    </message>
+    <message>
+        <source>Add the server, then complete the OAuth login from the browser when prompted.</source>
+        <translation>Добавь сервер, затем заверши OAuth-вход в браузере, когда Codex попросит.</translation>
     </message>
 </context>
 <context>
@@ -3718,6 +3797,100 @@
     <message>
         <source>Speaker</source>
         <translation>Говорящий</translation>
+    </message>
+</context>
+<context>
+    <name>TranscriptionModelDescriptionCopy</name>
+    <message>
+        <source>Default for dictation. Deepgram Nova-3 for fast streaming speech recognition.</source>
+        <translation>По умолчанию для диктовки. Deepgram Nova-3 для быстрого потокового распознавания речи.</translation>
+    </message>
+    <message>
+        <source>Default for live recording. Deepgram Nova-3 for fast streaming speech recognition.</source>
+        <translation>По умолчанию для живой записи. Deepgram Nova-3 для быстрого потокового распознавания речи.</translation>
+    </message>
+    <message>
+        <source>Default for full recording transcription. ElevenLabs Scribe v2 with speaker separation.</source>
+        <translation>По умолчанию для полной расшифровки записи. ElevenLabs Scribe v2 с разделением по говорящим.</translation>
+    </message>
+    <message>
+        <source>Default for cleaning up dictated text. Cerebras GPT-OSS 120B.</source>
+        <translation>По умолчанию для очистки продиктованного текста. Cerebras GPT-OSS 120B.</translation>
+    </message>
+    <message>
+        <source>The model&apos;s description is not translated yet.</source>
+        <translation>Описание модели пока не локализовано.</translation>
+    </message>
+</context>
+<context>
+    <name>TranslationLanguageCatalog</name>
+    <message>
+        <source>English</source>
+        <translation>Английский</translation>
+    </message>
+    <message>
+        <source>Russian</source>
+        <translation>Русский</translation>
+    </message>
+    <message>
+        <source>Albanian</source>
+        <translation>Албанский</translation>
+    </message>
+    <message>
+        <source>Spanish</source>
+        <translation>Испанский</translation>
+    </message>
+    <message>
+        <source>German</source>
+        <translation>Немецкий</translation>
+    </message>
+    <message>
+        <source>French</source>
+        <translation>Французский</translation>
+    </message>
+    <message>
+        <source>Italian</source>
+        <translation>Итальянский</translation>
+    </message>
+    <message>
+        <source>Portuguese</source>
+        <translation>Португальский</translation>
+    </message>
+    <message>
+        <source>Japanese</source>
+        <translation>Японский</translation>
+    </message>
+    <message>
+        <source>Korean</source>
+        <translation>Корейский</translation>
+    </message>
+    <message>
+        <source>Chinese</source>
+        <translation>Китайский</translation>
+    </message>
+    <message>
+        <source>Hindi</source>
+        <translation>Хинди</translation>
+    </message>
+    <message>
+        <source>Arabic</source>
+        <translation>Арабский</translation>
+    </message>
+    <message>
+        <source>Ukrainian</source>
+        <translation>Украинский</translation>
+    </message>
+    <message>
+        <source>Polish</source>
+        <translation>Польский</translation>
+    </message>
+    <message>
+        <source>Dutch</source>
+        <translation>Нидерландский</translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation>Турецкий</translation>
     </message>
 </context>
 <context>

@@ -223,8 +223,10 @@ void BrainGraphView::refresh()
     for (const auto& [kind, chip] : m_chips)
         chip->setChecked(m_includedEntityKinds.count(kind) != 0);
     const auto counts = m_presentation->graphCounts();
-    m_summary->setText(brainText(QT_TRANSLATE_NOOP("Brain", "%1 entities · %2 sources · %3 links"),
-        QString::number(counts.entities), QString::number(counts.sources), QString::number(counts.links)));
+    // Three counts, each in its own plural form, between middle dots.
+    m_summary->setText(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entities"), counts.entities) + QStringLiteral(" · ")
+        + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n sources"), counts.sources) + QStringLiteral(" · ")
+        + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n links"), counts.links));
     m_canvas->setScene(m_presentation, &m_layout);
     retranslate();
     rebuildSidePanel();

@@ -4,7 +4,9 @@
 #include "UI/SymbolIcons.h"
 
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vell {
 
@@ -26,6 +28,12 @@ QString brainText(const char* source, const QString& a, const QString& b)
 QString brainText(const char* source, const QString& a, const QString& b, const QString& c)
 {
     return brainText(source).arg(a, b, c);
+}
+
+QString brainCount(const char* source, std::int64_t n)
+{
+    const auto count = static_cast<int>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
+    return Translations::translate("Brain", source, nullptr, count);
 }
 
 QString capitalizedWords(const QString& text)
@@ -165,10 +173,10 @@ QString exportLabel(const std::string& profile)
 QString exportResultMessage(std::int64_t files)
 {
     if (files <= 0)
-        return QStringLiteral("Nothing to export yet. Approved knowledge notes will appear here.");
+        return untranslated("Nothing to export yet. Approved knowledge notes will appear here.");
     if (files == 1)
-        return QStringLiteral("1 Markdown file is ready.");
-    return QString::number(files) + QStringLiteral(" Markdown files are ready.");
+        return untranslated("1 Markdown file is ready.");
+    return QString::number(files) + untranslated(" Markdown files are ready.");
 }
 
 QIcon brainIcon(const QString& symbol)

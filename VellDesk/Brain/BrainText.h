@@ -18,6 +18,9 @@ QString brainText(const char* source);
 QString brainText(const char* source, const QString& a);
 QString brainText(const char* source, const QString& a, const QString& b);
 QString brainText(const char* source, const QString& a, const QString& b, const QString& c);
+// A text that counts (written with QT_TRANSLATE_N_NOOP("Brain", ...)): "%n"
+// becomes `n` in the plural form the interface language asks for.
+QString brainCount(const char* source, std::int64_t n);
 
 // Every space-separated word with its first letter upper case and the rest
 // lower case, whatever the interface language.
@@ -28,8 +31,8 @@ QString kindLabel(const std::string& kind);
 // "person" gives "person", "project" "folder", "organization" "building.2",
 // anything else "tag".
 QString entityKindSymbol(const std::string& type);
-// "recording" gives "recording" / "запись", "item" "material" / "материал";
-// any other kind as it comes.
+// "recording" gives "recording", "item" "material", both in the interface
+// language; any other kind as it comes.
 QString sourceKindLabel(const std::string& kind);
 
 // confidence × 100, halves away from zero, then "%": 0.875 gives "88%". A

@@ -754,8 +754,10 @@ QWidget* BrainView::knowledgeSection()
             auto* texts = new QVBoxLayout;
             texts->setSpacing(2);
             texts->addWidget(brainui::label(QString::fromStdString(entity.name), brainui::font(13, QFont::Medium)));
-            auto* counts = brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "%1 recordings · %2 materials"),
-                                              number(entity.recordingCount), number(entity.materialCount)),
+            // Two counts, each in its own plural form.
+            auto* counts = brainui::label(
+                brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n recordings"), entity.recordingCount) + QStringLiteral(" · ")
+                    + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n materials"), entity.materialCount),
                 caption(), Tone::secondary);
             counts->setObjectName(QStringLiteral("brain-entity-counts"));
             texts->addWidget(counts);
@@ -826,8 +828,8 @@ QWidget* BrainView::recentSourcesList(const std::vector<BrainOverviewSource>& so
         auto* title = brainui::label(QString::fromStdString(source.title), brainui::font(13, QFont::Medium));
         title->setMinimumWidth(0);
         texts->addWidget(title);
-        auto* line = brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "%1 entities · %2"),
-                                        number(source.entityCount), sourceKindLabel(source.sourceKind)),
+        auto* line = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entities · %1"), source.entityCount)
+                                        .arg(sourceKindLabel(source.sourceKind)),
             caption(), Tone::secondary);
         line->setObjectName(QStringLiteral("brain-source-line"));
         texts->addWidget(line);
@@ -950,8 +952,9 @@ void BrainView::buildWiki()
     name->setObjectName(QStringLiteral("brain-wiki-name"));
     vbox(header)->addWidget(name);
     if (page) {
-        auto* type = brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "%1 · %2 mentions"),
-                                        QString::fromStdString(page->type).toUpper(), number(page->mentionCount)),
+        // English keeps "mentions" for every count; Russian has its three forms.
+        auto* type = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%1 · %n mentions"), page->mentionCount)
+                                        .arg(QString::fromStdString(page->type).toUpper()),
             caption(), Tone::tertiary);
         type->setObjectName(QStringLiteral("brain-wiki-type"));
         vbox(header)->addWidget(type);

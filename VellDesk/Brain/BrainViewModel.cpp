@@ -7,6 +7,7 @@
 #include "Core/Detached.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
 #include <QCoroFuture>
@@ -335,8 +336,8 @@ QCoro::Task<void> BrainViewModel::prepareAssistantContext()
         auto context = std::move(reply).value();
         m_contextPreview = QString::fromStdString(context.markdown);
         m_contextMessage = context.claimCount != 0
-            ? QString::number(context.claimCount) + QStringLiteral(" approved items ready for Vell.")
-            : QStringLiteral("No approved knowledge yet. Approve suggestions first, then Vell can use them.");
+            ? QString::number(context.claimCount) + untranslated(" approved items ready for Vell.")
+            : untranslated("No approved knowledge yet. Approve suggestions first, then Vell can use them.");
         m_spaceError.reset();
     }
     m_contextLoading = false;
@@ -358,7 +359,8 @@ QCoro::Task<void> BrainViewModel::addMember(QString email, QString role)
     if (reply.failed()) {
         m_spaceError = describe(reply.error());
     } else {
-        m_shareMessage = QStringLiteral("Shared with ") + trimmed + QStringLiteral(" as ") + role + QLatin1Char('.');
+        // Names the role by its value ("viewer", "editor"), as the rest of the line stays English.
+        m_shareMessage = untranslated("Shared with ") + trimmed + untranslated(" as ") + role + QLatin1Char('.');
         m_spaceError.reset();
     }
     m_sharing = false;

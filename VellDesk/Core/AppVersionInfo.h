@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Error.h"
+#include "Foundation/Text/Translations.h"
 
 #include <QString>
 #include <QVariantMap>
@@ -38,10 +39,10 @@ struct AppVersionInfo {
 
     // "1.4.2 (187)".
     QString displayText() const { return marketingVersion + QStringLiteral(" (") + buildNumber + QLatin1Char(')'); }
-    // "Version 1.4.2, build 187".
+    // "Version 1.4.2, build 187", in English whatever the interface language.
     QString accessibleText() const
     {
-        return QStringLiteral("Version ") + marketingVersion + QStringLiteral(", build ") + buildNumber;
+        return untranslated("Version ") + marketingVersion + untranslated(", build ") + buildNumber;
     }
     bool operator==(const AppVersionInfo&) const = default;
 };

@@ -323,6 +323,9 @@ QLocale::FormatType formatType(DateStyle style)
     }
     return QLocale::ShortFormat;
 }
+// The medium and long patterns go with the formatting locale, as a platform
+// date formatter's would: the Russian ones are the Russian locale's own
+// patterns (with the year abbreviation), not texts of the translation catalogue.
 QString patternFor(const QLocale& locale, DateStyle dateStyle, DateStyle timeStyle)
 {
     QString date;

@@ -21,6 +21,8 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <climits>
 
 namespace vell {
 
@@ -261,10 +263,12 @@ void DictationDictionaryView::rebuild()
 {
     const std::size_t count = m_store.words().size();
     m_warning->setVisible(count >= kWarnAboveCount);
-    m_warningText->setText(QString::number(count)
-        + text(QT_TRANSLATE_NOOP("Dictation",
-            " entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries "
-            "focused on words that genuinely get misheard.")));
+    const char* warning = QT_TRANSLATE_N_NOOP("Dictation",
+        "%n entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries "
+        "focused on words that genuinely get misheard.");
+    m_warningText->setText(
+        Translations::in(m_language.current())
+            .translate("Dictation", warning, nullptr, static_cast<int>(std::min<std::size_t>(count, INT_MAX))));
     m_searchRow->setVisible(count > 0);
     if (const auto& kept = m_store.unreadableFile())
         m_unreadableNotice->setText(

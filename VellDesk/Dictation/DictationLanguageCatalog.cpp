@@ -4,6 +4,8 @@ namespace vell {
 
 const std::array<DictationLanguageCatalog::Entry, 15>& DictationLanguageCatalog::all()
 {
+    // Each language's native name is its own, the same in every interface
+    // language: data, not a translation.
     static const std::array<Entry, 15> entries { {
         { QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("English") },
         { QStringLiteral("ru"), QStringLiteral("Russian"), QStringLiteral("Русский") },

@@ -5,11 +5,6 @@
 
 namespace vell {
 
-QString localizedText(const QString& en, const QString& ru, SupportedLanguage language)
-{
-    return language.text(en, ru);
-}
-
 QString dictationStateLabel(DictationEngine::State state, SupportedLanguage language)
 {
     using State = DictationEngine::State;

@@ -9,9 +9,8 @@ namespace vell {
 
 class ProviderError;
 
-// The dictation engine's bilingual texts. Each takes the interface-language
-// choice (LanguageManager's current one at the point of use).
-QString localizedText(const QString& en, const QString& ru, SupportedLanguage language);
+// The dictation engine's texts. Each takes the interface-language choice
+// (LanguageManager's current one at the point of use).
 // "Ready", "Connecting...", "Listening...", "Processing...", "Inserting...".
 QString dictationStateLabel(DictationEngine::State state, SupportedLanguage language);
 // The failure text, a blank and the sentence that a recovery copy was kept.

@@ -1,6 +1,7 @@
 #include "Dictation/TranslationLanguageStore.h"
 
 #include "Core/AppSettings.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
@@ -15,34 +16,60 @@ QString TranslationLanguageCatalog::Entry::displayName(SupportedLanguage languag
 {
     if (language != SupportedLanguage::russian)
         return displayName();
-    if (russianName == nativeName)
-        return russianName;
-    return russianName + QStringLiteral(" (") + nativeName + QStringLiteral(")");
+    const QByteArray source = englishName.toUtf8();
+    const QString translated = Translations::in(language).translate("TranslationLanguageCatalog", source.constData());
+    if (translated == nativeName)
+        return translated;
+    return translated + QStringLiteral(" (") + nativeName + QStringLiteral(")");
 }
+
+namespace {
+QString catalogEnglishName(const char* english)
+{
+    return QString::fromLatin1(english);
+}
+} // namespace
 
 const std::vector<TranslationLanguageCatalog::Entry>& TranslationLanguageCatalog::all()
 {
+    // The English names are also the sources of the names a Russian interface
+    // shows; the native names are each language's own, the same in every
+    // interface language (so Russian is written in Russian here).
     static const std::vector<Entry> entries {
-        { QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("English"), QStringLiteral("Английский") },
-        { QStringLiteral("ru"), QStringLiteral("Russian"), QStringLiteral("Русский"), QStringLiteral("Русский") },
-        { QStringLiteral("sq"), QStringLiteral("Albanian"), QStringLiteral("Shqip"), QStringLiteral("Албанский") },
-        { QStringLiteral("es"), QStringLiteral("Spanish"), QStringLiteral("Español"), QStringLiteral("Испанский") },
-        { QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch"), QStringLiteral("Немецкий") },
-        { QStringLiteral("fr"), QStringLiteral("French"), QStringLiteral("Français"), QStringLiteral("Французский") },
-        { QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("Italiano"), QStringLiteral("Итальянский") },
-        { QStringLiteral("pt"), QStringLiteral("Portuguese"), QStringLiteral("Português"),
-            QStringLiteral("Португальский") },
-        { QStringLiteral("ja"), QStringLiteral("Japanese"), QStringLiteral("日本語"), QStringLiteral("Японский") },
-        { QStringLiteral("ko"), QStringLiteral("Korean"), QStringLiteral("한국어"), QStringLiteral("Корейский") },
-        { QStringLiteral("zh"), QStringLiteral("Chinese"), QStringLiteral("中文"), QStringLiteral("Китайский") },
-        { QStringLiteral("hi"), QStringLiteral("Hindi"), QStringLiteral("हिन्दी"), QStringLiteral("Хинди") },
-        { QStringLiteral("ar"), QStringLiteral("Arabic"), QStringLiteral("العربية"), QStringLiteral("Арабский") },
-        { QStringLiteral("uk"), QStringLiteral("Ukrainian"), QStringLiteral("Українська"),
-            QStringLiteral("Украинский") },
-        { QStringLiteral("pl"), QStringLiteral("Polish"), QStringLiteral("Polski"), QStringLiteral("Польский") },
-        { QStringLiteral("nl"), QStringLiteral("Dutch"), QStringLiteral("Nederlands"),
-            QStringLiteral("Нидерландский") },
-        { QStringLiteral("tr"), QStringLiteral("Turkish"), QStringLiteral("Türkçe"), QStringLiteral("Турецкий") },
+        { QStringLiteral("en"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "English")),
+            QStringLiteral("English") },
+        { QStringLiteral("ru"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Russian")),
+            QStringLiteral("Русский") },
+        { QStringLiteral("sq"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Albanian")),
+            QStringLiteral("Shqip") },
+        { QStringLiteral("es"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Spanish")),
+            QStringLiteral("Español") },
+        { QStringLiteral("de"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "German")),
+            QStringLiteral("Deutsch") },
+        { QStringLiteral("fr"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "French")),
+            QStringLiteral("Français") },
+        { QStringLiteral("it"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Italian")),
+            QStringLiteral("Italiano") },
+        { QStringLiteral("pt"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Portuguese")),
+            QStringLiteral("Português") },
+        { QStringLiteral("ja"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Japanese")),
+            QStringLiteral("日本語") },
+        { QStringLiteral("ko"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Korean")),
+            QStringLiteral("한국어") },
+        { QStringLiteral("zh"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Chinese")),
+            QStringLiteral("中文") },
+        { QStringLiteral("hi"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Hindi")),
+            QStringLiteral("हिन्दी") },
+        { QStringLiteral("ar"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Arabic")),
+            QStringLiteral("العربية") },
+        { QStringLiteral("uk"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Ukrainian")),
+            QStringLiteral("Українська") },
+        { QStringLiteral("pl"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Polish")),
+            QStringLiteral("Polski") },
+        { QStringLiteral("nl"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Dutch")),
+            QStringLiteral("Nederlands") },
+        { QStringLiteral("tr"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Turkish")),
+            QStringLiteral("Türkçe") },
     };
     return entries;
 }

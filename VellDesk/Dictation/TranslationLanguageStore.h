@@ -18,13 +18,14 @@ public:
         QString code;
         QString englishName;
         QString nativeName;
-        QString russianName;
 
         const QString& id() const { return code; }
-        // "English"; "Russian (Русский)".
+        // "English"; "Spanish (Español)": the English name, and the native
+        // name after it where the two differ.
         QString displayName() const;
-        // The name for an interface in `language`: in Russian "Испанский
-        // (Español)", "Русский"; in English as displayName().
+        // The name for an interface in `language`: for Russian the name in
+        // Russian, and the native name after it where the two differ; in
+        // English as displayName().
         QString displayName(SupportedLanguage language) const;
         friend bool operator==(const Entry&, const Entry&) = default;
     };

@@ -205,7 +205,7 @@ void InboxView::buildWidgets()
         segment->setCheckable(true);
         m_filter->addButton(segment, i);
         // Each segment starts from its own label's width and shares the rest,
-        // so a long label ("Материалы") keeps its room in a narrow column.
+        // so a long label (the Russian "Materials") keeps its room in a narrow column.
         filterRow->addWidget(segment);
         m_segments.push_back(segment);
         const std::optional<InboxSourceKind> kind = kinds[i];

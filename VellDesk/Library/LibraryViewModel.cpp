@@ -7,6 +7,7 @@
 #include "Core/Detached.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Captured.h"
+#include "Foundation/Text/Translations.h"
 #include "Library/LibraryFailure.h"
 
 #include <QCoroFuture>
@@ -245,7 +246,7 @@ void LibraryViewModel::reset(std::vector<Recording> recordings)
 
 QString LibraryViewModel::bulkResultText(int processed, int sent, int failed)
 {
-    return QStringLiteral("Processed %1 of %2 recordings. Failed: %3.").arg(processed).arg(sent).arg(failed);
+    return untranslated("Processed %1 of %2 recordings. Failed: %3.").arg(processed).arg(sent).arg(failed);
 }
 
 bool LibraryViewModel::folderPrecedes(const Folder& a, const Folder& b)

@@ -37,7 +37,7 @@ public:
     void submitSearch();
     void clearSearch();
 
-    // "1 result", "57 results"; "Найдено: 57".
+    // "1 result", "57 results"; in Russian "found: 57" for every count.
     static QString countText(qint64 total);
     static QString noResultsDescription(const QString& query);
 

@@ -370,7 +370,7 @@ void AuthView::retranslate()
     m_password->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Password")));
     m_confirm->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Confirm Password")));
     m_lengthHint->setText(
-        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "At least %1 characters")).arg(kMinimumPasswordLength));
+        mainWindowText(QT_TRANSLATE_N_NOOP("MainWindow", "At least %n characters"), kMinimumPasswordLength));
     m_mismatch->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Passwords don't match")));
     m_consentText->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "I agree to VellDesk's legal terms.")));
     m_terms->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Terms of Service")));

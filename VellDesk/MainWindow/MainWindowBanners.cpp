@@ -44,8 +44,11 @@ QString sizeText(qint64 bytes, const LanguageManager& language)
     auto unit = [&](const char* source, double value, int decimals) {
         return Translations::in(current).translate("MainWindow", source).arg(locale.toString(value, 'f', decimals));
     };
-    if (bytes < 1000)
-        return unit(QT_TRANSLATE_NOOP("MainWindow", "%1 bytes"), double(bytes), 0);
+    if (bytes < 1000) {
+        const char* source = QT_TRANSLATE_N_NOOP("MainWindow", "%n bytes");
+        return Translations::in(current).translate(
+            "MainWindow", source, nullptr, static_cast<int>(std::max<qint64>(bytes, 0)));
+    }
     if (bytes < 1000 * 1000)
         return unit(QT_TRANSLATE_NOOP("MainWindow", "%1 kB"), double(bytes) / 1e3, 0);
     if (bytes < 1000LL * 1000 * 1000)

@@ -9,4 +9,9 @@ QString mainWindowText(const char* source)
     return Translations::translate("MainWindow", source);
 }
 
+QString mainWindowText(const char* source, int n)
+{
+    return Translations::translate("MainWindow", source, nullptr, n);
+}
+
 } // namespace vell

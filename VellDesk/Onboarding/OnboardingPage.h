@@ -26,7 +26,7 @@ enum class OnboardingPage {
 namespace onboardingpage {
 // Exactly 0 to 6, else none.
 std::optional<OnboardingPage> fromRawValue(int raw);
-// The step title ("Welcome" / "Старт", ...), as written (the indicator upper-cases it).
+// The step title ("Welcome", ...) in `language`, as written (the indicator upper-cases it).
 QString title(OnboardingPage page, SupportedLanguage language);
 // The phase's pages in order.
 const std::vector<OnboardingPage>& pages(OnboardingPhase phase);

@@ -52,9 +52,10 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     auto* options = new QHBoxLayout(switcher);
     options->setContentsMargins(2, 2, 2, 2);
     options->setSpacing(0);
-    m_english = new QPushButton(QStringLiteral("English"), switcher);
+    // Each option names its language in that language, whatever the interface's.
+    m_english = new QPushButton(SupportedLanguage(SupportedLanguage::english).nativeName(), switcher);
     m_english->setObjectName(QStringLiteral("onboarding-language-english"));
-    m_russian = new QPushButton(QStringLiteral("Русский"), switcher);
+    m_russian = new QPushButton(SupportedLanguage(SupportedLanguage::russian).nativeName(), switcher);
     m_russian->setObjectName(QStringLiteral("onboarding-language-russian"));
     for (QPushButton* option : { m_english, m_russian }) {
         option->setFlat(true);

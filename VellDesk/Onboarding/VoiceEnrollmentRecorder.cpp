@@ -8,6 +8,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Onboarding/OnboardingText.h"
 
 #include <QDir>
@@ -87,7 +88,7 @@ void VoiceEnrollmentRecorder::start()
     } catch (...) {
         const std::exception_ptr failure = std::current_exception();
         m_writer.reset();
-        m_errorMessage = QStringLiteral("Microphone error: ") + describe(failure);
+        m_errorMessage = untranslated("Microphone error: ") + describe(failure);
         Q_EMIT changed();
         return;
     }
@@ -122,7 +123,7 @@ QCoro::Task<void> VoiceEnrollmentRecorder::openMicrophone(std::uint64_t take, QS
     if (!lease) {
         m_writer.reset();
         deleteFile();
-        m_errorMessage = QStringLiteral("Could not start the microphone.");
+        m_errorMessage = untranslated("Could not start the microphone.");
         Q_EMIT changed();
         co_return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Error.h"
+#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
@@ -8,7 +9,7 @@ namespace vell {
 // interface languages.
 class SummaryAudioPlaybackError final : public Error {
 public:
-    QString localizedDescription() const override { return QStringLiteral("Could not play summary audio."); }
+    QString localizedDescription() const override { return untranslated("Could not play summary audio."); }
     QString typeName() const override { return QStringLiteral("SummaryAudioPlayback"); }
 };
 

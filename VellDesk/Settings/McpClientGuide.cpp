@@ -1,5 +1,7 @@
 #include "Settings/McpClientGuide.h"
 
+#include "Foundation/Text/Translations.h"
+
 namespace vell {
 
 namespace {
@@ -60,51 +62,46 @@ QString mcpEndpointAddress(const QUrl& serviceBaseURL)
     return origin.toString();
 }
 
-McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint)
+McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint, SupportedLanguage language)
 {
+    const auto texts = Translations::in(language);
+    const auto text = [&texts](const char* source) { return texts.translate("McpClientGuide", source); };
     const QString quoted = QLatin1Char('"') + endpoint + QLatin1Char('"');
     McpClientGuide guide;
     switch (client) {
-    case McpClient::claudeAI: {
-        const QString domain = QUrl(endpoint).host();
-        guide.stepsEnglish = QStringLiteral("Open Customize -> Connectors and click the + button, paste the URL, then "
-                                            "approve the request on ")
-            + domain + QStringLiteral(" when prompted.");
-        guide.stepsRussian
-            = QStringLiteral("Открой Customize -> Connectors, нажми +, вставь URL и подтверди запрос на ") + domain
-            + QLatin1Char('.');
-        guide.externalLink = McpClientGuide::Link { QStringLiteral("Open Connectors in ") + kClaudeAITitle,
-            QStringLiteral("Открыть Connectors в ") + kClaudeAITitle, QUrl(kClaudeAIConnectors) };
+    case McpClient::claudeAI:
+        guide.steps = text(
+            QT_TRANSLATE_NOOP("McpClientGuide",
+                "Open Customize -> Connectors and click the + button, paste the URL, then approve the request on %1 "
+                "when prompted."))
+                          .arg(QUrl(endpoint).host());
+        guide.externalLink = McpClientGuide::Link {
+            text(QT_TRANSLATE_NOOP("McpClientGuide", "Open Connectors in %1")).arg(kClaudeAITitle),
+            QUrl(kClaudeAIConnectors)
+        };
         break;
-    }
     case McpClient::cursor:
-        guide.stepsEnglish = QStringLiteral("Add this server to .cursor/mcp.json in your project root or to global "
-                                            "Cursor MCP settings. Cursor starts the OAuth flow on first use.");
-        guide.stepsRussian = QStringLiteral("Добавь этот сервер в .cursor/mcp.json в корне проекта или в глобальные "
-                                            "MCP-настройки Cursor. OAuth начнётся при первом использовании.");
+        guide.steps = text(QT_TRANSLATE_NOOP("McpClientGuide",
+            "Add this server to .cursor/mcp.json in your project root or to global Cursor MCP settings. Cursor "
+            "starts the OAuth flow on first use."));
         guide.snippet = QStringLiteral("{\n  \"mcpServers\": {\n    \"velldesk\": {\n      \"url\": ") + quoted
             + QStringLiteral("\n    }\n  }\n}");
         break;
     case McpClient::chatGPT:
-        guide.stepsEnglish = QStringLiteral(
-            "Open ChatGPT -> Settings -> Connectors. Enable Developer Mode, add an MCP server, and paste the URL.");
-        guide.stepsRussian = QStringLiteral(
-            "Открой ChatGPT -> Settings -> Connectors. Включи Developer Mode, добавь MCP-сервер и вставь URL.");
+        guide.steps = text(QT_TRANSLATE_NOOP("McpClientGuide",
+            "Open ChatGPT -> Settings -> Connectors. Enable Developer Mode, add an MCP server, and paste the URL."));
         break;
     case McpClient::claudeCode:
-        guide.stepsEnglish = QStringLiteral(
-            "Either run the CLI add command, or drop the snippet into a .mcp.json at your project root.");
-        guide.stepsRussian = QStringLiteral("Запусти CLI-команду или положи сниппет в .mcp.json в корне проекта.");
+        guide.steps = text(QT_TRANSLATE_NOOP("McpClientGuide",
+            "Either run the CLI add command, or drop the snippet into a .mcp.json at your project root."));
         guide.snippet = QStringLiteral("# CLI\nclaude mcp add --transport http velldesk ") + endpoint
             + QStringLiteral("\n\n# Or .mcp.json:\n{\n  \"mcpServers\": {\n    \"velldesk\": {\n      \"type\": "
                              "\"http\",\n      \"url\": ")
             + quoted + QStringLiteral("\n    }\n  }\n}");
         break;
     case McpClient::codex:
-        guide.stepsEnglish
-            = QStringLiteral("Add the server, then complete the OAuth login from the browser when prompted.");
-        guide.stepsRussian
-            = QStringLiteral("Добавь сервер, затем заверши OAuth-вход в браузере, когда Codex попросит.");
+        guide.steps = text(QT_TRANSLATE_NOOP(
+            "McpClientGuide", "Add the server, then complete the OAuth login from the browser when prompted."));
         guide.snippet
             = QStringLiteral("codex mcp add velldesk --url ") + endpoint + QStringLiteral("\ncodex mcp login velldesk");
         break;

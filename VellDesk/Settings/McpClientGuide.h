@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Text/SupportedLanguage.h"
+
 #include <QString>
 #include <QUrl>
 #include <array>
@@ -20,16 +22,15 @@ QString mcpClientKey(McpClient client);
 // Exactly one of the five titles (case-sensitive), else none.
 std::optional<McpClient> mcpClientFromRawValue(const QString& raw);
 
-// How to connect one assistant: the steps in both languages, an optional
-// configuration snippet and an optional link into the assistant's settings.
+// How to connect one assistant: the steps in the interface language, an
+// optional configuration snippet and an optional link into the assistant's
+// settings.
 struct McpClientGuide {
     struct Link {
-        QString englishLabel;
-        QString russianLabel;
+        QString label;
         QUrl url;
     };
-    QString stepsEnglish;
-    QString stepsRussian;
+    QString steps;
     std::optional<QString> snippet;
     std::optional<Link> externalLink;
 };
@@ -38,8 +39,9 @@ struct McpClientGuide {
 // path "/mcp".
 QString mcpEndpointAddress(const QUrl& serviceBaseURL);
 
-// The guide of `client` for the endpoint at `endpoint`. Every guide names the
-// service "velldesk" and embeds the same address.
-McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint);
+// The guide of `client` for the endpoint at `endpoint`, its texts in
+// `language`. Every guide names the service "velldesk" and embeds the same
+// address.
+McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint, SupportedLanguage language);
 
 } // namespace vell

@@ -48,11 +48,6 @@ ServiceSettingsWorkspace::~ServiceSettingsWorkspace()
     wipeSSHPassword();
 }
 
-QString ServiceSettingsWorkspace::pick(const QString& en, const QString& ru) const
-{
-    return settingstext::pick(m_context, en, ru);
-}
-
 QString ServiceSettingsWorkspace::translate(
     const char* context, const char* source, const char* disambiguation, int n) const
 {
@@ -492,7 +487,7 @@ QString ServiceSettingsWorkspace::mcpEndpoint() const
 
 McpClientGuide ServiceSettingsWorkspace::mcpGuide() const
 {
-    return mcpClientGuide(m_mcpClient, mcpEndpoint());
+    return mcpClientGuide(m_mcpClient, mcpEndpoint(), settingstext::language(m_context));
 }
 
 void ServiceSettingsWorkspace::copyToPasteboard(const QString& text, const QString& field)

@@ -46,8 +46,6 @@ public:
     QWidget* makeIdentityAndVoiceSection(QWidget* parent) override;
 
     const SettingsContext& context() const { return m_context; }
-    // The English or Russian text in the interface language.
-    QString pick(const QString& en, const QString& ru) const;
     // `source` in the settings' interface language (see Translations).
     QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
@@ -112,6 +110,7 @@ public:
     void setMcpClient(McpClient client);
     const std::optional<QString>& mcpCopiedField() const { return m_mcpCopiedField; }
     QString mcpEndpoint() const;
+    // The chosen assistant's guide in the settings' interface language.
     McpClientGuide mcpGuide() const;
     // Copies `text` and acknowledges `field` ("endpoint" or "snippet") for 1.5 s.
     void copyToPasteboard(const QString& text, const QString& field);

@@ -7,14 +7,14 @@
 
 namespace vell::settingstext {
 
-QString pick(const SettingsContext& context, const QString& en, const QString& ru)
+SupportedLanguage language(const SettingsContext& context)
 {
-    return context.language ? context.language->pick(en, ru) : tr2(en, ru);
+    return context.language ? context.language->current() : LanguageManager::shared().current();
 }
 
 Translations::In texts(const SettingsContext& context)
 {
-    return Translations::in(context.language ? context.language->current() : LanguageManager::shared().current());
+    return Translations::in(language(context));
 }
 
 QString describe(const std::exception_ptr& error)

@@ -12,8 +12,8 @@ struct SettingsContext;
 // Small text helpers of the settings window's workspace sections.
 namespace settingstext {
 
-// The English or Russian text in the context's interface language.
-QString pick(const SettingsContext& context, const QString& en, const QString& ru);
+// The context's interface language (the shared manager's when it has none).
+SupportedLanguage language(const SettingsContext& context);
 // The texts of the context's interface language (the shared manager's when it has none).
 Translations::In texts(const SettingsContext& context);
 // The failure's own description (for the service's errors their user-facing text).

@@ -582,14 +582,14 @@ void McpSetupSectionView::refresh()
     m_clientTitle->setText(key(QT_TRANSLATE_NOOP("Settings", "Assistant")));
     m_client->setValue(mcpClientKey(w.mcpClient()));
     const McpClientGuide guide = w.mcpGuide();
-    m_steps->setText(w.pick(guide.stepsEnglish, guide.stepsRussian));
+    m_steps->setText(guide.steps);
     m_snippetBlock->setVisible(guide.snippet.has_value());
     m_snippet->setText(guide.snippet.value_or(QString()));
     m_copySnippet->setText(key(copied == QStringLiteral("snippet") ? QT_TRANSLATE_NOOP("Settings", "Copied")
                                                                    : QT_TRANSLATE_NOOP("Settings", "Copy snippet")));
     m_link->setVisible(guide.externalLink.has_value());
     if (guide.externalLink) {
-        const QString label = w.pick(guide.externalLink->englishLabel, guide.externalLink->russianLabel);
+        const QString& label = guide.externalLink->label;
         m_link->setText(
             QStringLiteral("<a href=\"%1\">%2</a>")
                 .arg(guide.externalLink->url.toString(QUrl::FullyEncoded).toHtmlEscaped(), label.toHtmlEscaped()));

@@ -1,5 +1,7 @@
 #include "Audio/DualAudioCaptureError.h"
 
+#include "Foundation/Text/Translations.h"
+
 namespace vell {
 
 DualAudioCaptureError::DualAudioCaptureError(Kind kind, QString reason)
@@ -10,8 +12,7 @@ DualAudioCaptureError::DualAudioCaptureError(Kind kind, QString reason)
 
 QString DualAudioCaptureError::localizedDescription() const
 {
-    // English in every language, left out of the translations on purpose.
-    return QStringLiteral(
+    return untranslated(
         "System audio capture could not start. Complete System Audio setup in onboarding or enable VellDesk in "
         "system settings.");
 }

@@ -30,12 +30,14 @@ namespace {
 
 using State = RecordingBackupSyncState;
 
-const QString kNoManifestMessage = QStringLiteral("Saved locally and waiting to sync.");
-const QString kDeletedOnServerMessage = QStringLiteral("This recording was deleted from the server.");
-const QString kTooLargeMessage = QStringLiteral("This recording is too large to upload.");
-const QString kSignInMessage = QStringLiteral("Please sign in again to sync this recording.");
+// The sentences a manifest stores for the user, English whatever the
+// interface language.
+const QString kNoManifestMessage = untranslated("Saved locally and waiting to sync.");
+const QString kDeletedOnServerMessage = untranslated("This recording was deleted from the server.");
+const QString kTooLargeMessage = untranslated("This recording is too large to upload.");
+const QString kSignInMessage = untranslated("Please sign in again to sync this recording.");
 const QString kServerFailedFallback
-    = QStringLiteral("We couldn't finish saving your recording right now. We'll keep trying in the background.");
+    = untranslated("We couldn't finish saving your recording right now. We'll keep trying in the background.");
 
 // Resumes the coroutine at the next turn of the main loop, so a request
 // returns before the loop it starts does any work.

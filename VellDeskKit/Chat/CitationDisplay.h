@@ -26,7 +26,7 @@ struct CitationDisplay {
     static CitationDisplay fromStream(const CompanionStreamCitation& citation);
 
     // "[2] Weekly sync · 2:05": the first recording with that id names it
-    // ("Recording" / "Запись" without a title or match).
+    // ("Recording", in the panel's language, without a title or match).
     QString text(const std::vector<Recording>& recordings, bool russian) const;
 
     // Sorted by index; equal indices keep their order.

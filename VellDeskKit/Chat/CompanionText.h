@@ -14,19 +14,15 @@ namespace companiontext {
 // Russian when the identifier, lower-cased, begins with "ru".
 bool isRussian(const QString& localeIdentifier);
 
-inline QString pick(bool russian, const QString& english, const QString& russianText)
-{
-    return russian ? russianText : english;
-}
-
-// The panel's texts in Russian or English.
+// The panel's texts in Russian or English, by the panel's own locale rather
+// than the interface language.
 inline Translations::In texts(bool russian)
 {
     return Translations::in(russian ? SupportedLanguage::russian : SupportedLanguage::english);
 }
 
 // "just now" within the first second (or in the future), otherwise a short
-// relative phrase ("5 min. ago", "5 мин. назад").
+// relative phrase in the panel's language ("5 min. ago").
 QString relativeDate(Timestamp date, Timestamp now, bool russian);
 
 // The date with the locale's short date and short time formats.

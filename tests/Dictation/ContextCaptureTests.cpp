@@ -184,14 +184,13 @@ TEST(DictationTexts, LanguagePickStateLabelsAndProviderErrors)
 {
     const auto system
         = SupportedLanguage::setPreferredLanguagesSource([] { return QStringList { QStringLiteral("ru-RU") }; });
-    EXPECT_EQ(localizedText(QStringLiteral("en"), QStringLiteral("ru"), SupportedLanguage::followSystem),
-        QStringLiteral("ru"));
+    const auto followingSystem
+        = [] { return dictationStateLabel(DictationEngine::State::listening, SupportedLanguage::followSystem); };
+    EXPECT_EQ(followingSystem(), QStringLiteral("Слушаем..."));
     SupportedLanguage::setPreferredLanguagesSource([] { return QStringList { QStringLiteral("en-RU") }; });
-    EXPECT_EQ(localizedText(QStringLiteral("en"), QStringLiteral("ru"), SupportedLanguage::followSystem),
-        QStringLiteral("en"));
+    EXPECT_EQ(followingSystem(), QStringLiteral("Listening..."));
     SupportedLanguage::setPreferredLanguagesSource([] { return QStringList {}; });
-    EXPECT_EQ(localizedText(QStringLiteral("en"), QStringLiteral("ru"), SupportedLanguage::followSystem),
-        QStringLiteral("en"));
+    EXPECT_EQ(followingSystem(), QStringLiteral("Listening..."));
     SupportedLanguage::setPreferredLanguagesSource(system);
 
     EXPECT_EQ(dictationStateLabel(DictationEngine::State::listening, SupportedLanguage::english),

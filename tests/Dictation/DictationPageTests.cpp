@@ -189,6 +189,9 @@ TEST_F(DictationPageTest, TheLongListWarningStartsAtThirtyEntriesInBothLanguages
     EXPECT_TRUE(child<QLabel>(page, "dictionary-warning-text")->text().startsWith(QStringLiteral("30 entries — ")));
     setLanguage(SupportedLanguage::russian);
     EXPECT_TRUE(child<QLabel>(page, "dictionary-warning-text")->text().startsWith(QStringLiteral("30 записей — ")));
+    store.addWord(QStringLiteral("word30"), std::nullopt);
+    EXPECT_TRUE(child<QLabel>(page, "dictionary-warning-text")->text().startsWith(QStringLiteral("31 запись — ")));
+    store.deleteWord(store.words()[0]);
     EXPECT_EQ(child<QLabel>(page, "dictionary-title")->text(), QStringLiteral("Словарь"));
     store.deleteWord(store.words()[0]);
     EXPECT_FALSE(warning->isVisible());

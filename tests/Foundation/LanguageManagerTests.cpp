@@ -3,6 +3,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/OnboardingL10n.h"
 #include "Foundation/Text/TranscriptionModelDescriptionCopy.h"
+#include "Foundation/Text/Translations.h"
 #include "support/LogCapture.h"
 
 #include <QSignalSpy>
@@ -91,13 +92,13 @@ TEST(SupportedLanguage, PickRuleLooksOnlyAtTheFirstPreferredLanguage)
     for (const Case& c : cases) {
         EXPECT_EQ(follow.isRussian(c.preferred), c.russian) << c.preferred.join(QLatin1Char(',')).toStdString();
         PreferredLanguages scope(c.preferred);
-        EXPECT_EQ(follow.text(QStringLiteral("Save"), QStringLiteral("Сохранить")),
-            c.russian ? QStringLiteral("Сохранить") : QStringLiteral("Save"));
+        EXPECT_EQ(vell::Translations::in(follow).translate("CompanionText", "just now"),
+            c.russian ? QStringLiteral("только что") : QStringLiteral("just now"));
     }
     // Explicit choices ignore the system.
     PreferredLanguages russianSystem({ QStringLiteral("ru-RU") });
-    EXPECT_EQ(SupportedLanguage(SupportedLanguage::english).text(QStringLiteral("a"), QStringLiteral("б")),
-        QStringLiteral("a"));
+    EXPECT_EQ(vell::Translations::in(SupportedLanguage::english).translate("CompanionText", "just now"),
+        QStringLiteral("just now"));
     EXPECT_TRUE(SupportedLanguage(SupportedLanguage::russian).isRussian({ QStringLiteral("en") }));
 }
 
@@ -158,7 +159,7 @@ TEST_F(LanguageTest, SwitchingStoresPublishesAndLogsOnce)
     EXPECT_EQ(changes.at(0).at(0).value<SupportedLanguage>(), SupportedLanguage::russian);
     EXPECT_EQ(userLanguage(), QStringLiteral("ru"));
     EXPECT_EQ(platformLanguages(), QStringList { QStringLiteral("ru") });
-    EXPECT_EQ(manager.pick(QStringLiteral("Inbox"), QStringLiteral("Входящие")), QStringLiteral("Входящие"));
+    EXPECT_EQ(manager.translate("CompanionText", "just now"), QStringLiteral("только что"));
     EXPECT_EQ(manager.locale().language(), QLocale::Russian);
 
     manager.setLanguage(SupportedLanguage::followSystem);

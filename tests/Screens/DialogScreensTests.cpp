@@ -107,8 +107,9 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         });
         look<void>(runner, QStringLiteral("delete-account-alert"), window, [&] {
             return settings.alert(text("Couldn't delete the account"),
-                language->pick(QStringLiteral("The account could not be deleted. Try again later."),
-                    QStringLiteral("Не удалось удалить аккаунт. Попробуй позже.")),
+                // A description as the service might send it, in the screen's language.
+                language->isRussian() ? QStringLiteral("Не удалось удалить аккаунт. Попробуй позже.")
+                                      : QStringLiteral("The account could not be deleted. Try again later."),
                 text("OK"));
         });
 

@@ -119,9 +119,4 @@ void LanguageManager::writePlatformLanguages(SupportedLanguage language, Default
     }
 }
 
-QString tr2(const QString& en, const QString& ru)
-{
-    return LanguageManager::shared().pick(en, ru);
-}
-
 } // namespace vell

@@ -51,8 +51,6 @@ public:
     // The locale views format with: the system's for follow-system, else "en" or "ru".
     QLocale locale() const;
     bool isRussian() const { return current().isRussian(); }
-    // Safe from any thread.
-    QString pick(const QString& en, const QString& ru) const { return current().text(en, ru); }
     // The text of `source` in the current choice (see Translations). Safe from any thread.
     QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
@@ -74,8 +72,5 @@ private:
     std::atomic<SupportedLanguage::Value> m_current { SupportedLanguage::followSystem };
     bool m_installsTranslator = false;
 };
-
-// The English or the Russian text, per the shared manager's current choice.
-QString tr2(const QString& en, const QString& ru);
 
 } // namespace vell

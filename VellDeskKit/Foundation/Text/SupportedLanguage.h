@@ -11,7 +11,7 @@ namespace vell {
 
 // The interface-language choice: follow the system, English or Russian.
 // Behaves like an enumeration (switch over it, compare it) and carries the
-// one rule that picks the English or the Russian text of a pair.
+// one rule that says whether its texts are the Russian ones (see Translations).
 class SupportedLanguage final {
 public:
     enum Value { followSystem, english, russian };
@@ -33,18 +33,16 @@ public:
     // Exactly "system", "en" or "ru" (case-sensitive); anything else is nullopt.
     static std::optional<SupportedLanguage> fromRawValue(QStringView raw);
 
-    // "Follow system", "English", "Русский".
+    // "Follow system", "English", and Russian written in Russian.
     QString nativeName() const;
     // The picker's label: the follow-system case is localised, the others are
     // their native names.
     QString displayName() const;
 
-    // Whether the Russian text of a pair is chosen. Follow-system looks only
-    // at the first of the system's preferred languages, read anew at each call.
+    // Whether texts are shown in Russian. Follow-system looks only at the
+    // first of the system's preferred languages, read anew at each call.
     bool isRussian() const;
     bool isRussian(const QStringList& preferredLanguages) const;
-    // The English or the Russian text, unchanged.
-    QString text(const QString& en, const QString& ru) const { return isRussian() ? ru : en; }
 
     // The user's preferred interface languages, most preferred first
     // (QLocale::system().uiLanguages(), unless a test replaced the source).

@@ -1,5 +1,7 @@
 #include "Foundation/Text/TranscriptionModelDescriptionCopy.h"
 
+#include "Foundation/Text/Translations.h"
+
 #include <QHash>
 #include <QLocale>
 #include <array>
@@ -29,20 +31,25 @@ size_t qHash(const CopyKey& key, size_t seed = 0)
     return qHashMulti(seed, rawValue(key.context), key.provider, key.model);
 }
 
-const QHash<CopyKey, QString>& russianDescriptions()
+// The descriptions a Russian interface shows, by the English text whose
+// Russian the catalogue holds. An English interface shows the service's own
+// description instead, so the English texts here are only the sources.
+const QHash<CopyKey, const char*>& describedModels()
 {
-    static const QHash<CopyKey, QString> table {
+    static const QHash<CopyKey, const char*> table {
         { { TranscriptionModelOptionContext::dictationLiveSTT, QStringLiteral("deepgram"), QStringLiteral("nova-3") },
-            QStringLiteral("По умолчанию для диктовки. Deepgram Nova-3 для быстрого потокового распознавания речи.") },
+            QT_TRANSLATE_NOOP("TranscriptionModelDescriptionCopy",
+                "Default for dictation. Deepgram Nova-3 for fast streaming speech recognition.") },
         { { TranscriptionModelOptionContext::recordingLiveSTT, QStringLiteral("deepgram"), QStringLiteral("nova-3") },
-            QStringLiteral(
-                "По умолчанию для живой записи. Deepgram Nova-3 для быстрого потокового распознавания речи.") },
+            QT_TRANSLATE_NOOP("TranscriptionModelDescriptionCopy",
+                "Default for live recording. Deepgram Nova-3 for fast streaming speech recognition.") },
         { { TranscriptionModelOptionContext::fileSTT, QStringLiteral("elevenlabs"), QStringLiteral("scribe_v2") },
-            QStringLiteral(
-                "По умолчанию для полной расшифровки записи. ElevenLabs Scribe v2 с разделением по говорящим.") },
+            QT_TRANSLATE_NOOP("TranscriptionModelDescriptionCopy",
+                "Default for full recording transcription. ElevenLabs Scribe v2 with speaker separation.") },
         { { TranscriptionModelOptionContext::dictationPostFilter, QStringLiteral("cerebras"),
               QStringLiteral("gpt-oss-120b") },
-            QStringLiteral("По умолчанию для очистки продиктованного текста. Cerebras GPT-OSS 120B.") },
+            QT_TRANSLATE_NOOP(
+                "TranscriptionModelDescriptionCopy", "Default for cleaning up dictated text. Cerebras GPT-OSS 120B.") },
     };
     return table;
 }
@@ -93,7 +100,9 @@ QString TranscriptionModelDescriptionCopy::description(
     if (!languageCode.toLower().startsWith(QLatin1String("ru")))
         return option.description;
     const CopyKey key { context, option.provider.toLower(), option.model };
-    return russianDescriptions().value(key, kFallbackRussian);
+    const char* source = describedModels().value(
+        key, QT_TRANSLATE_NOOP("TranscriptionModelDescriptionCopy", "The model's description is not translated yet."));
+    return Translations::in(SupportedLanguage::russian).translate("TranscriptionModelDescriptionCopy", source);
 }
 
 } // namespace vell

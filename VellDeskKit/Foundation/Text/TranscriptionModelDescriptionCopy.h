@@ -18,8 +18,10 @@ QString rawValue(TranscriptionModelOptionContext context);
 std::optional<TranscriptionModelOptionContext> transcriptionModelOptionContextFromRawValue(QStringView raw);
 
 // The description shown for a model option the service offers. A non-Russian
-// interface shows the service's own description; a Russian one a fixed
-// Russian text per (context, provider, model), or a "not localised yet" text.
+// language shows the service's own description; Russian a fixed text of the
+// catalogue per (context, provider, model), or a "not translated yet" text.
+// The language here is the option's language code, so the Russian is looked up
+// directly rather than through the interface language.
 //
 // Takes the three texts it reads of an option, so any option record with
 // `provider`, `model` and `description` members (std::string or QString) can
@@ -55,8 +57,6 @@ public:
     // "en", "ru", or for follow-system the first preferred language as it
     // stands (the current locale's name when there is none).
     static QString languageCode(SupportedLanguage language);
-
-    static inline const QString kFallbackRussian = QStringLiteral("Описание модели пока не локализовано.");
 
 private:
     static QString toText(const QString& text) { return text; }

@@ -13,8 +13,8 @@ namespace vell {
 // resources. Plural texts carry "%n" and are looked up with the count:
 //     Translations::translate("Library", "%n recordings", nullptr, count)
 // lupdate reads every translate(context, source) call, and QT_TRANSLATE_NOOP
-// in tables. A text shown in English in every language is not translated and
-// says so where it is written.
+// in tables. A text shown in English in every language is written with
+// untranslated() below.
 class Translations final {
 public:
     Translations() = delete;
@@ -44,5 +44,14 @@ public:
     // resources hold none.
     static QTranslator& russian();
 };
+
+// A text shown in English whatever the interface language, on purpose: the
+// error descriptions, the sentences a backup stores, a few status lines the
+// product keeps English. lupdate reads no call of it, so the catalogue asks
+// no Russian for it.
+inline QString untranslated(const char* english)
+{
+    return QString::fromUtf8(english);
+}
 
 } // namespace vell

@@ -3,6 +3,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Error.h"
 #include "Foundation/HTTPStatusText.h"
+#include "Foundation/Text/Translations.h"
 #include "Foundation/WebSocketConnectionError.h"
 
 #include <QList>
@@ -86,17 +87,17 @@ QString UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext co
     case UserFacingErrorContext::generic:
         break;
     case UserFacingErrorContext::library:
-        return QStringLiteral(
+        return untranslated(
             "We couldn't reach Vell to load your library. Check your internet connection and try again.");
     case UserFacingErrorContext::recording:
-        return QStringLiteral(
+        return untranslated(
             "We couldn't keep the live recording connected. Check your internet connection and try again.");
     case UserFacingErrorContext::dictation:
-        return QStringLiteral("We couldn't keep dictation connected. Check your internet connection and try again.");
+        return untranslated("We couldn't keep dictation connected. Check your internet connection and try again.");
     case UserFacingErrorContext::authentication:
-        return QStringLiteral("We couldn't reach Vell to sign you in. Check your internet connection and try again.");
+        return untranslated("We couldn't reach Vell to sign you in. Check your internet connection and try again.");
     }
-    return QStringLiteral("We couldn't reach Vell. Check your internet connection and try again.");
+    return untranslated("We couldn't reach Vell. Check your internet connection and try again.");
 }
 
 QString UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext context)
@@ -105,20 +106,20 @@ QString UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext contex
     case UserFacingErrorContext::generic:
         break;
     case UserFacingErrorContext::library:
-        return QStringLiteral("We couldn't load your library right now. Please try again in a moment.");
+        return untranslated("We couldn't load your library right now. Please try again in a moment.");
     case UserFacingErrorContext::recording:
-        return QStringLiteral("We couldn't finish saving your recording right now. Please try again in a moment.");
+        return untranslated("We couldn't finish saving your recording right now. Please try again in a moment.");
     case UserFacingErrorContext::dictation:
-        return QStringLiteral("We couldn't complete dictation right now. Please try again.");
+        return untranslated("We couldn't complete dictation right now. Please try again.");
     case UserFacingErrorContext::authentication:
-        return QStringLiteral("We couldn't sign you in right now. Please try again.");
+        return untranslated("We couldn't sign you in right now. Please try again.");
     }
-    return QStringLiteral("Something went wrong. Please try again in a moment.");
+    return untranslated("Something went wrong. Please try again in a moment.");
 }
 
 QString UserFacingErrorFormatter::sessionEndedSentence()
 {
-    return QStringLiteral("Your session ended. Please sign in again.");
+    return untranslated("Your session ended. Please sign in again.");
 }
 
 bool UserFacingErrorFormatter::looksTechnical(const QString& text)
