@@ -1,5 +1,8 @@
 #include "Audio/AudioDeviceTap.h"
 
+#include <chrono>
+#include <utility>
+
 namespace vell {
 
 void AudioDeviceTap::begin(CaptureAudioProcessor processor)
@@ -9,20 +12,35 @@ void AudioDeviceTap::begin(CaptureAudioProcessor processor)
     m_paused.store(false, std::memory_order_release);
     std::lock_guard lock(m_mutex);
     m_processor = std::move(next);
+    m_counts = std::make_shared<FrameCounts>();
 }
 
 std::optional<PCMBuffer> AudioDeviceTap::process(const PCMBuffer& buffer)
 {
     std::shared_ptr<CaptureAudioProcessor> processor;
+    std::shared_ptr<FrameCounts> counts;
     {
         std::lock_guard lock(m_mutex);
         processor = m_processor;
+        counts = m_counts;
     }
-    if (!processor || m_paused.load(std::memory_order_acquire))
+    if (!processor || !counts || m_paused.load(std::memory_order_acquire))
         return std::nullopt;
     auto converted = processor->process(buffer);
+    const std::uint64_t inBefore = std::exchange(counts->in, counts->in + buffer.frameLength());
     if (!converted)
         return std::nullopt;
+    const std::uint64_t outBefore = std::exchange(counts->out, counts->out + converted->frameLength());
+    const double inRate = buffer.format().sampleRate;
+    const double outRate = converted->format().sampleRate;
+    if (const auto captured = buffer.captureTime(); captured && inRate > 0 && outRate > 0) {
+        // The run's first frame was captured at `captured` less the frames
+        // before this block; the converted block's first frame lies as many
+        // output frames after it as came out before.
+        const double seconds = double(outBefore) / outRate - double(inBefore) / inRate;
+        converted->setCaptureTime(*captured
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
+    }
     m_slot.yield(*converted);
     return converted;
 }
@@ -33,6 +51,7 @@ std::optional<CaptureAudioProcessingStats> AudioDeviceTap::end(std::exception_pt
     {
         std::lock_guard lock(m_mutex);
         processor = std::exchange(m_processor, nullptr);
+        m_counts.reset();
     }
     std::optional<CaptureAudioProcessingStats> stats;
     if (processor) {

@@ -6,6 +6,7 @@
 
 #include <QLoggingCategory>
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,10 @@ public:
     // Installs a fresh processor (zeroed counters) for a new run.
     void begin(CaptureAudioProcessor processor);
 
-    // On the audio thread: converts a block and yields it. Returns the
+    // On the audio thread: converts a block and yields it. A block the server
+    // timed hands its capture time on to the converted one, moved by what
+    // the converter holds back, so that the times of a run's converted
+    // blocks follow one another as their frames do. Returns the
     // converted buffer, or none when it was dropped (no run, paused, or
     // rejected by the processor).
     std::optional<PCMBuffer> process(const PCMBuffer& buffer);
@@ -53,6 +57,12 @@ public:
 private:
     mutable std::mutex m_mutex;
     std::shared_ptr<CaptureAudioProcessor> m_processor;
+    // Frames in and out of the current processor; its audio thread only.
+    struct FrameCounts {
+        std::uint64_t in = 0;
+        std::uint64_t out = 0;
+    };
+    std::shared_ptr<FrameCounts> m_counts;
     std::atomic<bool> m_paused { false };
     AudioBufferStreamSlot m_slot;
 };

@@ -10,7 +10,9 @@
 #include "Foundation/Async/Sleep.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdint>
 
 namespace vell {
 
@@ -26,19 +28,42 @@ std::vector<float> takeFront(std::vector<float>& queue, std::size_t n)
     return chunk;
 }
 
-void appendFirstChannel(std::vector<float>& queue, const PCMBuffer& buffer)
+// The samples appended: none when the buffer has no float samples.
+std::uint32_t appendFirstChannel(std::vector<float>& queue, const PCMBuffer& buffer)
 {
     const float* samples = buffer.floatChannelData(0);
-    if (samples)
-        queue.insert(queue.end(), samples, samples + buffer.frameLength());
+    if (!samples)
+        return 0;
+    queue.insert(queue.end(), samples, samples + buffer.frameLength());
+    return buffer.frameLength();
+}
+
+// When the first sample of a side was captured, from a timed block that
+// follows `before` samples of that side.
+std::optional<double> sideOrigin(const PCMBuffer& buffer, std::uint64_t before, double rate)
+{
+    const auto captured = buffer.captureTime();
+    if (!captured || rate <= 0)
+        return std::nullopt;
+    return std::chrono::duration<double>(captured->time_since_epoch()).count() - double(before) / rate;
+}
+
+// The sides are lined up by when their packets arrive: 20-ms packets time
+// them to well within a packet (smaller ones make a busy PipeWire graph drop
+// cycles).
+AudioCaptureConfig withTimingPackets(AudioCaptureConfig config)
+{
+    if (config.packetSeconds <= 0)
+        config.packetSeconds = 0.02;
+    return config;
 }
 
 } // namespace
 
 DualAudioCapture::DualAudioCapture(
     std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono, Clock& clock)
-    : DualAudioCapture(std::make_unique<MicrophoneCapture>(backend, config),
-        std::make_unique<SystemAudioCapture>(backend, config, clock), config, mixToMono, clock)
+    : DualAudioCapture(std::make_unique<MicrophoneCapture>(backend, withTimingPackets(config)),
+        std::make_unique<SystemAudioCapture>(backend, withTimingPackets(config), clock), config, mixToMono, clock)
 {
 }
 
@@ -183,8 +208,14 @@ void DualAudioCapture::startTasks()
 void DualAudioCapture::queueMicrophone(const PCMBuffer& buffer)
 {
     std::lock_guard lock(m_lock);
-    if (!m_isPaused)
-        appendFirstChannel(m_micBuffer, buffer);
+    if (m_isPaused)
+        return;
+    // The source's timing settles as it records: its newest block says best
+    // when the first sample was captured.
+    if (const auto origin = sideOrigin(buffer, m_micReceived, m_config.sampleRate))
+        m_micOrigin = origin;
+    m_micDelivered = true;
+    m_micReceived += appendFirstChannel(m_micBuffer, buffer);
 }
 
 void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
@@ -194,7 +225,9 @@ void DualAudioCapture::queueSystem(const PCMBuffer& buffer)
         std::lock_guard lock(m_lock);
         if (m_isPaused)
             return;
-        appendFirstChannel(m_systemBuffer, buffer);
+        if (const auto origin = sideOrigin(buffer, m_systemReceived, m_config.sampleRate))
+            m_systemOrigin = origin;
+        m_systemReceived += appendFirstChannel(m_systemBuffer, buffer);
         m_systemAudioStreamActive = true;
         m_lastSystemBufferAt = m_clock.now();
         if (audible)
@@ -282,32 +315,108 @@ QCoro::Task<void> DualAudioCapture::runFlushLoop(CancellationToken token)
     }
 }
 
+void DualAudioCapture::restartAlignment()
+{
+    m_cutUpTo = 0;
+    m_micReceived = m_micBuffer.size();
+    m_systemReceived = 0;
+    m_micOrigin.reset();
+    m_systemOrigin.reset();
+    m_micDelivered = false;
+    m_systemPlaced = false;
+    m_systemBuffer.clear();
+}
+
+void DualAudioCapture::placeSystem(bool force)
+{
+    if (m_systemPlaced || m_systemReceived == 0)
+        return;
+    const double rate = m_config.sampleRate;
+    // A timed system side that starts delivering before the microphone
+    // waits for the microphone's first block: lined up as they came, the
+    // system audio captured before the microphone started would push the
+    // rest of it late by as much. Meanwhile only as much of it is kept as a
+    // cut waits for the system side, so that a microphone that is slow to
+    // deliver holds no growing queue.
+    if (m_systemOrigin && !m_micDelivered && !force) {
+        const auto keep = std::size_t(systemLagLimit * rate);
+        if (m_systemBuffer.size() > keep) {
+            const std::size_t drop = m_systemBuffer.size() - keep;
+            m_systemBuffer.erase(m_systemBuffer.begin(), m_systemBuffer.begin() + std::ptrdiff_t(drop));
+            m_systemReceived -= drop;
+            *m_systemOrigin += double(drop) / rate;
+        }
+        return;
+    }
+    if (m_micOrigin && m_systemOrigin) {
+        const bool settled = double(m_systemReceived) >= systemSettle * rate;
+        const bool waitedLong = double(m_micBuffer.size()) >= systemLagLimit * rate;
+        if (!settled && !waitedLong && !force)
+            return;
+        // Where the system's first sample lies from the start of the
+        // microphone's queue.
+        const std::int64_t at = std::llround((*m_systemOrigin - *m_micOrigin) * rate) - std::int64_t(m_cutUpTo);
+        if (at > 0) {
+            m_systemBuffer.insert(m_systemBuffer.begin(), std::size_t(at), 0.0F);
+        } else {
+            const auto skip = std::min<std::size_t>(std::size_t(-at), m_systemBuffer.size());
+            m_systemBuffer.erase(m_systemBuffer.begin(), m_systemBuffer.begin() + std::ptrdiff_t(skip));
+        }
+        qCInfo(loggers::dualAudio(), "[Dual] System audio placed %.1f ms after the microphone's start",
+            (*m_systemOrigin - *m_micOrigin) * 1000);
+    }
+    // Untimed blocks line up as they come.
+    m_systemPlaced = true;
+}
+
 void DualAudioCapture::flush()
+{
+    cut(false);
+}
+
+void DualAudioCapture::cut(bool final)
 {
     takeMicrophoneBuffers();
     takeSystemBuffers();
     std::unique_lock lock(m_lock);
+    placeSystem(final);
     const std::size_t mic = m_micBuffer.size();
-    const std::size_t sys = m_systemBuffer.size();
+    const std::size_t sys = m_systemPlaced ? m_systemBuffer.size() : 0;
     const bool systemActive = m_systemAudioReceivedAny && !m_systemAudioStalled;
     const auto minimum = std::size_t(0.08 * m_config.sampleRate);
     const auto oneSecond = std::size_t(m_config.sampleRate);
+    const auto lagLimit = std::size_t(systemLagLimit * m_config.sampleRate);
+    // A timed, live system side is waited for a while: its blocks come
+    // when the server hands them out, not with the microphone's.
+    const bool waitForSystem = m_micOrigin.has_value() && m_hasSystemAudio.load() && !m_systemAudioStalled.load();
 
     std::size_t n = 0;
-    if (mic < minimum)
+    if (final) {
+        n = mic;
+    } else if (mic < minimum) {
         return; // the microphone sets the pace, however much system audio waits
-    if (sys >= minimum)
+    } else if (waitForSystem) {
         n = std::min(mic, sys);
-    else if (sys > 0)
+        if (mic > lagLimit)
+            n = std::max(n, mic - lagLimit);
+        if (n < minimum)
+            return;
+    } else if (sys >= minimum) {
+        n = std::min(mic, sys);
+    } else if (sys > 0) {
         n = std::min(std::max(sys, minimum), mic);
-    else
+    } else {
         n = std::min(mic, oneSecond);
+    }
     if (n == 0)
         return;
+    m_cutUpTo += n;
 
     const std::vector<float> micChunk = takeFront(m_micBuffer, n);
     std::vector<float> systemChunk;
-    if (sys >= n) {
+    if (!m_systemPlaced) {
+        systemChunk.assign(n, 0.0F);
+    } else if (sys >= n) {
         systemChunk = takeFront(m_systemBuffer, n);
     } else {
         systemChunk = std::exchange(m_systemBuffer, {});
@@ -379,7 +488,7 @@ QCoro::Task<void> DualAudioCapture::finishRun(std::exception_ptr failure)
             co_return;
         while (auto buffer = m_systemStream.tryNext())
             queueSystem(*buffer);
-        flush();
+        cut(true);
     }
     resetBuffers();
     m_hasSystemAudio = false;
@@ -401,7 +510,7 @@ void DualAudioCapture::resetBuffers()
     {
         std::lock_guard lock(m_lock);
         m_micBuffer.clear();
-        m_systemBuffer.clear();
+        restartAlignment();
         m_systemAudioStreamActive = false;
         m_systemAudioReceivedAny = false;
         m_lastSystemBufferAt.reset();
@@ -434,7 +543,10 @@ QCoro::Task<void> DualAudioCapture::pause()
     std::move(micPaused).take();
     if (!alive || !m_isRecording)
         co_return; // stopped meanwhile: the stop took what was recorded
-    flush();
+    // The sources resume at moments of their own: everything the
+    // microphone recorded goes out now, and the sides are lined up afresh
+    // after the pause.
+    cut(true);
     {
         std::lock_guard lock(m_lock);
         m_isPaused = true;
@@ -466,6 +578,7 @@ QCoro::Task<void> DualAudioCapture::resume()
     takeSystemBuffers();
     {
         std::lock_guard lock(m_lock);
+        restartAlignment();
         m_isPaused = false;
         m_lastSystemBufferAt = m_clock.now();
     }

@@ -27,8 +27,22 @@ namespace vell {
 //
 // The microphone is the clock: every 0.16 s the queued samples are cut into
 // aligned chunks, and a late, silent or missing system side is padded with
-// zeros instead of holding the microphone back. A system side that stops
-// delivering (or whose stream the server ends) is reported through
+// zeros instead of holding the microphone back for long.
+//
+// The two sides are lined up once by when their audio was captured: blocks
+// the server timed say when their first frame was captured, so the system
+// side's first frame is placed on the microphone's timeline where its time
+// falls (a side that started later starts later in the recording; what it
+// captured before the microphone started is left out), and from there both
+// follow frame by frame. The placement waits until the system side has
+// delivered `systemSettle` of audio, so that its timing has settled, and
+// for the microphone's first block when the system side delivers first;
+// while the system side delivers, a cut waits up to `systemLagLimit` for
+// its samples. After a pause the sides are lined up afresh. Blocks without a
+// capture time are queued one after another as they come. Both sources are
+// asked for short packets, whose arrival times them.
+//
+// A system side that stops delivering (or whose stream the server ends) is reported through
 // `systemAudioStalledChanged`, never as a failure; a lost microphone ends the
 // recording with `inputLost`.
 //
@@ -40,6 +54,8 @@ public:
     static constexpr auto earlyCheckTimeout = std::chrono::seconds(3);
     static constexpr auto staleAfter = std::chrono::seconds(4);
     static constexpr int ticksPerStallCheck = 18;
+    static constexpr double systemSettle = 0.25; // seconds
+    static constexpr double systemLagLimit = 0.6; // seconds
 
     // With a microphone and a system capture on the server.
     DualAudioCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono,
@@ -102,6 +118,14 @@ private:
     QCoro::Task<void> runFlushLoop(CancellationToken token);
     void queueMicrophone(const PCMBuffer& buffer);
     void queueSystem(const PCMBuffer& buffer);
+    // Cuts one chunk; at the end of a run or before a pause, everything the
+    // microphone queued.
+    void cut(bool final);
+    // Puts the queued system samples on the microphone's timeline once their
+    // time is known well enough (or at once when `force`). Under `m_lock`.
+    void placeSystem(bool force);
+    // The sides are lined up afresh from their next samples. Under `m_lock`.
+    void restartAlignment();
     void resetBuffers();
     void markSystemActivity();
     void abandonRun();
@@ -126,7 +150,20 @@ private:
     mutable std::mutex m_lock; // queues, paused flag and the last system time
     bool m_isPaused = false;
     std::vector<float> m_micBuffer;
+    // Until the system side is placed, its samples from its first one; then
+    // what lines up with the microphone's queue, sample for sample.
     std::vector<float> m_systemBuffer;
+    // Since the start, or the end of the last pause: microphone samples cut,
+    // and samples of each side received.
+    std::uint64_t m_cutUpTo = 0;
+    std::uint64_t m_micReceived = 0;
+    std::uint64_t m_systemReceived = 0;
+    // When each side's first sample since then was captured (steady-clock
+    // seconds), from its latest timed block.
+    std::optional<double> m_micOrigin;
+    std::optional<double> m_systemOrigin;
+    bool m_micDelivered = false; // a microphone block came since then
+    bool m_systemPlaced = false;
     bool m_systemAudioStreamActive = false;
     std::optional<Clock::Duration> m_lastSystemBufferAt;
     std::atomic<bool> m_systemAudioReceivedAny { false };

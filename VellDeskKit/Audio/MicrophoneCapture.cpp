@@ -4,6 +4,9 @@
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioLog.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vell {
 
 MicrophoneCapture::MicrophoneCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config)
@@ -38,9 +41,11 @@ QCoro::Task<void> MicrophoneCapture::start()
     AudioDeviceStreamRequest request;
     request.sampleRate = input.sampleRate;
     request.channelCount = input.channelCount;
-    request.framesPerBuffer = m_config.bufferSize;
-    // The audio is cut every 0.16 s: the server's packets, a few
-    // milliseconds each, are converted a fragment at a time.
+    // The audio is cut every 0.16 s: the server's packets are converted a
+    // fragment at a time.
+    request.framesPerBuffer = m_config.packetSeconds > 0
+        ? std::max<std::uint32_t>(1, std::uint32_t(std::lround(input.sampleRate * m_config.packetSeconds)))
+        : m_config.bufferSize;
     request.framesPerDelivery = m_config.bufferSize;
     request.onBuffer = [tap = m_tap](const PCMBuffer& buffer) { tap->process(buffer); };
     // The stream calls this from inside itself: the capture closes it on a

@@ -18,6 +18,7 @@ struct PCMBuffer::Storage {
     AudioFormat format;
     std::uint32_t capacity = 0;
     std::uint32_t frameLength = 0;
+    std::optional<PCMBuffer::CaptureTime> captureTime;
     std::size_t planeBytes = 0;
     std::unique_ptr<std::byte[]> bytes;
 };
@@ -63,6 +64,17 @@ std::uint32_t PCMBuffer::frameLength() const
     return m_storage ? m_storage->frameLength : 0;
 }
 
+std::optional<PCMBuffer::CaptureTime> PCMBuffer::captureTime() const
+{
+    return m_storage ? m_storage->captureTime : std::nullopt;
+}
+
+void PCMBuffer::setCaptureTime(std::optional<CaptureTime> time) const
+{
+    if (m_storage)
+        m_storage->captureTime = time;
+}
+
 void PCMBuffer::setFrameLength(std::uint32_t frames) const
 {
     if (m_storage)
@@ -98,6 +110,7 @@ std::optional<PCMBuffer> copyPCMBuffer(const PCMBuffer& source)
     if (!copy)
         return std::nullopt;
     copy->setFrameLength(source.frameLength());
+    copy->setCaptureTime(source.captureTime());
     const auto& format = source.format();
     const std::size_t bytes
         = std::size_t(source.frameLength()) * format.samplesPerFrameInPlane() * format.bytesPerSample();

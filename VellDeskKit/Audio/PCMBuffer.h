@@ -2,6 +2,7 @@
 
 #include "Audio/AudioFormat.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,6 +38,12 @@ public:
     // Clamped to the capacity.
     void setFrameLength(std::uint32_t frames) const;
 
+    // When the first frame was captured, on the monotonic clock, as the
+    // audio server timed it; none when nobody timed it. Set by the producer.
+    using CaptureTime = std::chrono::steady_clock::time_point;
+    std::optional<CaptureTime> captureTime() const;
+    void setCaptureTime(std::optional<CaptureTime> time) const;
+
     std::uint32_t planeCount() const { return isNull() ? 0 : format().planeCount(); }
 
     // Sample data of one plane; null when the plane does not exist or the
@@ -55,7 +62,7 @@ private:
 };
 
 // An independent copy of a buffer (same format, capacity = frame length, same
-// samples); none when the copy cannot be allocated, so a caller never keeps a
+// samples and capture time); none when the copy cannot be allocated, so a caller never keeps a
 // buffer that its producer will reuse.
 std::optional<PCMBuffer> copyPCMBuffer(const PCMBuffer& source);
 

@@ -8,6 +8,7 @@
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Reporting/CrashReporting.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -149,9 +150,11 @@ QCoro::Task<void> SystemAudioCapture::start()
     request.sourceName = output.monitor->name;
     request.sampleRate = native.sampleRate;
     request.channelCount = native.channelCount;
-    request.framesPerBuffer = m_config.bufferSize;
-    // The audio is cut every 0.16 s: the server's packets, a few
-    // milliseconds each, are converted a fragment at a time.
+    // The audio is cut every 0.16 s: the server's packets are converted a
+    // fragment at a time.
+    request.framesPerBuffer = m_config.packetSeconds > 0
+        ? std::max<std::uint32_t>(1, std::uint32_t(std::lround(native.sampleRate * m_config.packetSeconds)))
+        : m_config.bufferSize;
     request.framesPerDelivery = m_config.bufferSize;
     request.onBuffer = [tap = m_tap, flags = m_flags](const PCMBuffer& buffer) {
         if (buffer.frameLength() == 0)

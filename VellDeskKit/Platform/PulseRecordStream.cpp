@@ -6,11 +6,13 @@
 #include <QMetaObject>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <mutex>
 #include <pulse/error.h>
+#include <pulse/introspect.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
 
@@ -41,6 +43,38 @@ struct PulseRecordStream::Shared {
     std::uint32_t deliveryFrames = 0;
     std::optional<PCMBuffer> gathered;
     std::uint32_t gatheredFrames = 0;
+
+    // When the stream's frames were captured, from when the server delivered
+    // them: each delivery says that the frames so far were all captured by
+    // then, so the frame 0 of the stream was captured no later than the
+    // delivery time less their duration. A delivery the loop's thread
+    // took late only loosens that bound; the earliest bound is the start.
+    // The count restarts when the stream resumes or moves, since its
+    // frames then no longer follow on from the ones before. Same threads
+    // as the gathered frames.
+    std::uint64_t timedFrames = 0; // since the count restarted, holes included
+    std::uint64_t gatheredFrom = 0; // the count at the first gathered frame
+    std::optional<double> origin; // steady-clock seconds of frame 0 of the count
+    // What the server holds back in the stream's own queue before it hands
+    // the audio on (a source that can be rewound, such as a remapped one,
+    // keeps that much of each source output's audio): captured that much
+    // before it arrives. Asked for as the stream starts, resumes or moves;
+    // the request in flight, cancelled when the stream closes.
+    double heldBack = 0; // seconds
+    pa_operation* heldBackRequest = nullptr;
+
+    void restartTiming()
+    {
+        timedFrames = 0;
+        gatheredFrom = 0;
+        origin.reset();
+    }
+    void noteDelivery()
+    {
+        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        const double bound = now - double(timedFrames) / format.sampleRate;
+        origin = origin ? std::min(*origin, bound) : bound;
+    }
 };
 
 bool PulseRecordStream::reserveGathered(Shared& shared, std::uint32_t frames)
@@ -85,7 +119,10 @@ void PulseRecordStream::gather(pa_stream* stream, Shared& shared)
                 for (std::size_t f = 0; f < frames; ++f, source += channels)
                     plane[f] = *source;
             }
+            if (shared.gatheredFrames == 0)
+                shared.gatheredFrom = shared.timedFrames;
             shared.gatheredFrames += std::uint32_t(frames);
+            shared.timedFrames += frames;
         }
         pa_stream_drop(stream);
     }
@@ -96,6 +133,14 @@ void PulseRecordStream::handOver(Shared& shared)
     if (shared.gatheredFrames == 0 || !shared.gathered)
         return;
     shared.gathered->setFrameLength(std::exchange(shared.gatheredFrames, 0));
+    std::optional<PCMBuffer::CaptureTime> captured;
+    if (shared.origin) {
+        const double seconds
+            = *shared.origin - shared.heldBack + double(shared.gatheredFrom) / shared.format.sampleRate;
+        captured = PCMBuffer::CaptureTime(
+            std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(seconds)));
+    }
+    shared.gathered->setCaptureTime(captured);
     if (shared.onBuffer)
         shared.onBuffer(*shared.gathered);
 }
@@ -120,6 +165,10 @@ PulseRecordStream::~PulseRecordStream()
     if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
         gather(m_stream, *m_shared);
     handOver(*m_shared);
+    if (m_shared->heldBackRequest) {
+        pa_operation_cancel(m_shared->heldBackRequest);
+        pa_operation_unref(std::exchange(m_shared->heldBackRequest, nullptr));
+    }
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
     pa_stream_set_moved_callback(m_stream, nullptr, nullptr);
@@ -145,12 +194,37 @@ void PulseRecordStream::updateSource(pa_stream* stream, Shared& shared)
     shared.source = name ? name : "";
 }
 
+void PulseRecordStream::askHeldBack(pa_stream* stream, Shared& shared)
+{
+    if (shared.heldBackRequest) {
+        pa_operation_cancel(shared.heldBackRequest);
+        pa_operation_unref(std::exchange(shared.heldBackRequest, nullptr));
+    }
+    shared.heldBackRequest = pa_context_get_source_output_info(
+        pa_stream_get_context(stream), pa_stream_get_index(stream),
+        [](pa_context*, const pa_source_output_info* info, int eol, void* userdata) {
+            auto* self = static_cast<Shared*>(userdata);
+            if (eol != 0) {
+                if (self->heldBackRequest) {
+                    pa_operation_unref(std::exchange(self->heldBackRequest, nullptr));
+                }
+                return;
+            }
+            // A figure past a second is no queue the timing could use.
+            if (info && info->buffer_usec < 1000000)
+                self->heldBack = double(info->buffer_usec) / 1e6;
+        },
+        &shared);
+}
+
 void PulseRecordStream::onMoved(pa_stream* stream, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
     // What arrived before the move was recorded from the previous source.
     gather(stream, *shared);
     handOver(*shared);
+    shared->restartTiming();
+    shared->heldBack = 0;
     updateSource(stream, *shared);
     if (shared->onMoved) {
         const char* name = pa_stream_get_device_name(stream);
@@ -192,7 +266,16 @@ void PulseRecordStream::onState(pa_stream* stream, void* userdata)
 void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
 {
     auto* shared = static_cast<Shared*>(userdata);
+    const std::uint64_t before = shared->timedFrames;
     gather(stream, *shared);
+    if (shared->timedFrames != before) {
+        shared->noteDelivery();
+        // The queue the server holds back fills as the first audio passes
+        // through it: asked once the first audio is out, and again a second on.
+        const auto second = std::uint64_t(shared->format.sampleRate);
+        if (before == 0 || (before < second && shared->timedFrames >= second))
+            askHeldBack(stream, *shared);
+    }
     if (shared->gatheredFrames >= shared->deliveryFrames)
         handOver(*shared);
 }
@@ -257,6 +340,10 @@ QCoro::Task<void> PulseRecordStream::setCorked(bool corked)
             gather(m_stream, *m_shared);
             handOver(*m_shared);
         }
+        // What the stream records once resumed does not follow on in time
+        // from what it recorded before the pause.
+        if (!corked)
+            m_shared->restartTiming();
         auto* box = new Sink(std::move(sink));
         pa_operation* operation = pa_stream_cork(
             m_stream, corked ? 1 : 0,

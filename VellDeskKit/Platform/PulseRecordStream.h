@@ -39,6 +39,8 @@ private:
     static void onState(pa_stream* stream, void* userdata);
     static void onMoved(pa_stream* stream, void* userdata);
     static void updateSource(pa_stream* stream, Shared& shared);
+    // Asks the server how much of the stream's audio it holds back.
+    static void askHeldBack(pa_stream* stream, Shared& shared);
     // Moves what the server delivered into the gathered frames.
     static void gather(pa_stream* stream, Shared& shared);
     // Room for `frames` more gathered frames; false when it cannot be had.

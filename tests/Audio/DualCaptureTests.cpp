@@ -81,6 +81,15 @@ public:
         m_slot.yield(test::makeBuffer(16000, 1, frames, [&](std::uint32_t, std::uint32_t) { return value; }));
         VirtualClock::drainEvents();
     }
+    // A block whose first frame the server timed at `capturedAt` seconds.
+    void pushTimed(const PCMBuffer& buffer, double capturedAt)
+    {
+        *delivered = true;
+        buffer.setCaptureTime(PCMBuffer::CaptureTime(
+            std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(capturedAt))));
+        m_slot.yield(buffer);
+        VirtualClock::drainEvents();
+    }
 
     bool recording = false;
     bool paused = false;
@@ -176,6 +185,88 @@ TEST_F(DualCaptureTest, ChunkLengthFollowsTheMicrophone)
                 ASSERT_EQ(sys[i], i < c.systemSamples ? 0.5F : 0.0F) << i;
         }
         test::awaitTask(m_capture->stop());
+    }
+}
+
+// Blocks the server timed are lined up by when they were captured: the
+// system side's first sample lands on the microphone's timeline where its
+// time falls, however late its blocks arrive, and every sample follows it in
+// order, none lost or doubled; the microphone's channel is exactly what the
+// microphone recorded. After a pause the sides are lined up afresh.
+TEST_F(DualCaptureTest, TimedSystemAudioLiesWhereItWasCaptured)
+{
+    struct Case {
+        const char* name;
+        double systemStart; // capture time of the system's first sample, s after the microphone's
+        int arrivesLate; // the system's blocks arrive this many blocks after the microphone's (before: < 0)
+        bool pauseFirst; // lined up after a pause and resume instead of at the start
+    };
+    const Case cases[] = {
+        { "started with the microphone", 0.0, 0, false },
+        { "started 130 ms late, its blocks a while later still", 0.130, 3, false },
+        { "started 350 ms late", 0.350, 1, false },
+        { "started 50 ms early: its head is left out", -0.050, 2, false },
+        { "resumed 100 ms after the microphone", 0.100, 2, true },
+        { "delivering 150 ms before the microphone's first block", -0.150, -3, false },
+        { "resumed, delivering before the microphone", -0.100, -4, true },
+    };
+    constexpr std::uint32_t block = 800; // 50 ms
+    constexpr int blocks = 40;
+    const auto systemValue = [](std::int64_t index) { return float(index + 1) / 100000.0F; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        startCapture(false);
+        std::vector<float> mic;
+        std::vector<float> sys;
+        const auto collect = [&] {
+            for (const auto& out : drainOutput()) {
+                const auto m = test::channelSamples(out, 0);
+                const auto y = test::channelSamples(out, 1);
+                mic.insert(mic.end(), m.begin(), m.end());
+                sys.insert(sys.end(), y.begin(), y.end());
+            }
+        };
+        double t0 = 1000.0;
+        if (c.pauseFirst) {
+            m_mic->push(3200, 0.25F);
+            m_system->push(3200, 0.0F);
+            test::awaitTask(m_capture->pause());
+            test::awaitTask(m_capture->resume());
+            collect();
+            mic.clear();
+            sys.clear();
+            t0 = 5000.0; // the sources' times go on from somewhere else
+        }
+        const int micLate = std::max(0, -c.arrivesLate);
+        const int systemLate = std::max(0, c.arrivesLate);
+        for (int k = 0; k < blocks + micLate + systemLate; ++k) {
+            if (const int i = k - micLate; i >= 0 && i < blocks) {
+                m_mic->pushTimed(test::makeBuffer(16000, 1, block, [](std::uint32_t, std::uint32_t) { return 0.25F; }),
+                    t0 + i * 0.05);
+            }
+            const int j = k - systemLate;
+            if (j >= 0 && j < blocks) {
+                m_system->pushTimed(test::makeBuffer(16000, 1, block,
+                                        [&](std::uint32_t, std::uint32_t f) { return systemValue(j * block + f); }),
+                    t0 + c.systemStart + j * 0.05);
+            }
+            if (k % 3 == 2) {
+                m_capture->flush();
+                collect();
+            }
+        }
+        test::awaitTask(m_capture->stop());
+        collect();
+
+        ASSERT_EQ(mic.size(), std::size_t(blocks) * block) << "the microphone is whole";
+        EXPECT_TRUE(std::all_of(mic.begin(), mic.end(), [](float x) { return x == 0.25F; }));
+        ASSERT_EQ(sys.size(), mic.size());
+        const auto first = std::int64_t(std::llround(c.systemStart * 16000));
+        for (std::size_t i = 0; i < sys.size(); ++i) {
+            const std::int64_t index = std::int64_t(i) - first;
+            const bool recorded = index >= 0 && index < std::int64_t(blocks) * block;
+            ASSERT_EQ(sys[i], recorded ? systemValue(index) : 0.0F) << "at " << i;
+        }
     }
 }
 

@@ -1,0 +1,346 @@
+#include "Audio/AudioCaptureConfig.h"
+#include "Audio/DualAudioCapture.h"
+#include "Foundation/Async/Captured.h"
+#include "Foundation/Async/Sleep.h"
+#include "Platform/PulseDeviceBackend.h"
+#include "support/AwaitTask.h"
+#include "support/SoundServer.h"
+#include "support/TonePlayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+using namespace vell;
+
+namespace {
+
+// The gaps between the clicks of the train, irregular so that a click can
+// never be paired with the wrong one of the other source.
+constexpr double kClickGaps[] = { 0.55, 0.8, 0.65, 0.9, 0.7 };
+constexpr double kLeadSeconds = 0.3;
+// The microphone of these tests: the speakers' monitor, remapped.
+constexpr char kClickMicrophone[] = "vell_click_mic";
+
+void putLE(QByteArray& out, std::uint32_t value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.append(char((value >> (8 * i)) & 0xFF));
+}
+
+// A 48 kHz stereo WAV: a quiet hum that wakes the null sinks, then 5 ms
+// bursts of 1 kHz at 0.9 of full scale at the gaps above.
+QString writeClickTrain(const QString& folder)
+{
+    constexpr std::uint32_t rate = 48000;
+    std::vector<double> samples(std::size_t(kLeadSeconds * rate * 2), 0.0);
+    for (std::size_t f = 0; f < std::size_t(kLeadSeconds * rate); ++f)
+        samples[f] = 0.05 * std::sin(2 * std::numbers::pi * 200 * double(f) / rate);
+    const auto click = [&] {
+        for (std::uint32_t f = 0; f < rate / 200; ++f)
+            samples.push_back(0.9 * std::sin(2 * std::numbers::pi * 1000 * f / rate));
+    };
+    click();
+    for (double gap : kClickGaps) {
+        samples.resize(samples.size() + std::size_t(gap * rate) - rate / 200, 0.0);
+        click();
+    }
+    samples.resize(samples.size() + rate / 2, 0.0);
+
+    QByteArray data;
+    for (double value : samples) {
+        const auto sample = std::uint16_t(std::int16_t(std::lround(value * 32767)));
+        putLE(data, sample, 2);
+        putLE(data, sample, 2);
+    }
+    QByteArray wav("RIFF");
+    putLE(wav, std::uint32_t(36 + data.size()), 4);
+    wav.append("WAVEfmt ");
+    putLE(wav, 16, 4);
+    putLE(wav, 1, 2);
+    putLE(wav, 2, 2);
+    putLE(wav, rate, 4);
+    putLE(wav, rate * 4, 4);
+    putLE(wav, 4, 2);
+    putLE(wav, 16, 2);
+    wav.append("data");
+    putLE(wav, std::uint32_t(data.size()), 4);
+    wav.append(data);
+    const QString path = QDir(folder).filePath(QStringLiteral("clicks.wav"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
+        return {};
+    return path;
+}
+
+// The onsets, in seconds, of the clicks in `samples`: the first sample above
+// 0.2 after at least 0.3 s below it.
+std::vector<double> clickOnsets(const std::vector<float>& samples, double rate)
+{
+    std::vector<double> onsets;
+    std::ptrdiff_t last = -std::ptrdiff_t(rate);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (std::fabs(samples[i]) < 0.2F)
+            continue;
+        if (std::ptrdiff_t(i) - last > std::ptrdiff_t(0.3 * rate))
+            onsets.push_back(double(i) / rate);
+        last = std::ptrdiff_t(i);
+    }
+    return onsets;
+}
+
+// For each onset of `a`, how much later (ms) the nearest onset of `b` lies.
+std::vector<double> pairedOffsetsMs(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> offsets;
+    for (double onset : a) {
+        if (b.empty())
+            break;
+        const auto nearest = std::min_element(
+            b.begin(), b.end(), [&](double x, double y) { return std::fabs(x - onset) < std::fabs(y - onset); });
+        offsets.push_back((*nearest - onset) * 1000);
+    }
+    return offsets;
+}
+
+struct TwoChannels {
+    std::vector<float> microphone;
+    std::vector<float> system;
+    bool ended = false;
+};
+
+QCoro::Task<void> collectChannels(AudioBufferStream stream, TwoChannels* out)
+{
+    while (true) {
+        auto next = co_await captured(stream.next());
+        if (next.failed() || !next.value())
+            break;
+        const PCMBuffer& buffer = *next.value();
+        const float* mic = buffer.floatChannelData(0);
+        const float* system = buffer.floatChannelData(1);
+        if (mic && system) {
+            out->microphone.insert(out->microphone.end(), mic, mic + buffer.frameLength());
+            out->system.insert(out->system.end(), system, system + buffer.frameLength());
+        }
+    }
+    out->ended = true;
+}
+
+// The test server, with the microphone recorded from `microphone` and the
+// default output answered only after `delay`: a system side that takes that
+// much longer than the microphone to start, as a busy server or session
+// manager makes it.
+class ClickServerBackend final : public AudioDeviceBackend {
+public:
+    ClickServerBackend(
+        std::shared_ptr<AudioDeviceBackend> inner, std::string microphone, std::chrono::milliseconds delay)
+        : m_inner(std::move(inner))
+        , m_microphone(std::move(microphone))
+        , m_delay(delay)
+    {
+    }
+    QCoro::Task<AudioDeviceInfo> defaultInput() override { return m_inner->defaultInput(); }
+    QCoro::Task<AudioOutputInfo> defaultOutput() override
+    {
+        co_await sleepFor(m_delay);
+        co_return co_await m_inner->defaultOutput();
+    }
+    QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override
+    {
+        // The microphone records the default source; the system side names its monitor.
+        if (request.sourceName.empty())
+            request.sourceName = m_microphone;
+        return m_inner->openStream(std::move(request));
+    }
+    AudioDeviceSubscription observeChanges(std::function<void()> handler) override
+    {
+        return m_inner->observeChanges(std::move(handler));
+    }
+
+private:
+    std::shared_ptr<AudioDeviceBackend> m_inner;
+    std::string m_microphone;
+    std::chrono::milliseconds m_delay;
+};
+
+void spinFor(int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+class CaptureAlignmentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
+            GTEST_SKIP() << "needs the test PulseAudio server (scripts/with-test-services)";
+        ASSERT_TRUE(m_folder.isValid());
+        // A microphone that hears the speakers: a source remapped from the
+        // speakers' monitor, fed by the very blocks the server renders for
+        // the monitor, so a click played on the speakers reaches the system
+        // side and the microphone at one instant, on both servers, with no
+        // buffer between them that adapts its latency as a loopback does.
+        m_module = test::SoundServer::loadModule(QStringLiteral("module-remap-source"),
+            { QStringLiteral("source_name=") + QLatin1String(kClickMicrophone),
+                QStringLiteral("master=") + speakers() + QStringLiteral(".monitor") });
+        if (!m_module)
+            GTEST_SKIP() << "this sound server cannot remap a source";
+        m_clicks = writeClickTrain(m_folder.path());
+        ASSERT_FALSE(m_clicks.isEmpty());
+    }
+    void TearDown() override
+    {
+        if (m_module)
+            test::SoundServer::unloadModule(*m_module);
+    }
+
+    static QString speakers() { return qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK"); }
+
+    QTemporaryDir m_folder;
+    std::optional<QString> m_module;
+    QString m_clicks;
+};
+
+struct ClickOffsets {
+    double first = 0; // ms, of the first click heard by both (the system's later: > 0)
+    double worst = 0; // ms, the largest of all
+};
+
+// How far apart the paired clicks lie; none when too few clicks of either
+// source were heard (a null sink may swallow the start of its first sound:
+// most clicks are enough).
+std::optional<ClickOffsets> clickOffsetsMs(
+    const std::vector<float>& microphone, const std::vector<float>& system, double rate)
+{
+    const auto mic = clickOnsets(microphone, rate);
+    const auto sys = clickOnsets(system, rate);
+    if (mic.size() < 4 || sys.size() < 4)
+        return std::nullopt;
+    const auto offsets = pairedOffsetsMs(mic, sys);
+    ClickOffsets result;
+    result.first = offsets.front();
+    for (double offset : offsets)
+        result.worst = std::max(result.worst, std::fabs(offset));
+    return result;
+}
+
+void startRecorder(QProcess& recorder, const QString& source, const QString& path)
+{
+    recorder.start(QStringLiteral("parecord"),
+        { QStringLiteral("--device=") + source, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
+            path });
+    recorder.waitForStarted(5000);
+}
+
+// Two parecords of the click microphone and the speakers' monitor, started
+// together. They record on their own, after the capture: beside it, their
+// streams would change how the server runs the capture's sources.
+class Parecords final {
+public:
+    explicit Parecords(const QString& folder)
+        : m_micPath(QDir(folder).filePath(QStringLiteral("parecord-mic.raw")))
+        , m_systemPath(QDir(folder).filePath(QStringLiteral("parecord-system.raw")))
+    {
+        startRecorder(m_mic, QString::fromLatin1(kClickMicrophone), m_micPath);
+        startRecorder(
+            m_system, qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK") + QStringLiteral(".monitor"), m_systemPath);
+    }
+    ~Parecords() { stop(); }
+    void stop()
+    {
+        for (QProcess* recorder : { &m_mic, &m_system }) {
+            if (recorder->state() == QProcess::NotRunning)
+                continue;
+            recorder->terminate();
+            test::SoundServer::finish(*recorder, 5000);
+        }
+    }
+    std::optional<ClickOffsets> offsetsMs()
+    {
+        stop();
+        return clickOffsetsMs(test::readRawFloats(m_micPath), test::readRawFloats(m_systemPath), 16000);
+    }
+
+private:
+    QString m_micPath;
+    QString m_systemPath;
+    QProcess m_mic;
+    QProcess m_system;
+};
+
+// A click reaching the microphone and the system output at one instant lies
+// in the two-channel recording no further from itself than two parecords of
+// the same sources put it (plus 20 ms), however long the system side took to
+// start: the mix lines the sides up by when the server captured them, not by
+// when their first blocks came.
+TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
+{
+    auto server = std::make_shared<PulseDeviceBackend>();
+    const AudioCaptureConfig config = AudioCaptureConfig::defaultConfig();
+    // PipeWire hands each stream its audio once per graph cycle (1,024
+    // frames for the capture's 20-ms packets), so a packet's arrival times
+    // each side to within a cycle, and the two to within two. On a busy
+    // machine its graph also drops cycles of one stream and not the other,
+    // so that clicks after the first drift apart, in two parecords by
+    // hundreds of milliseconds over the train: there the alignment is what
+    // places the first click, and that is what is held to the parecords'
+    // first click, within two cycles.
+    const bool pipeWire = test::SoundServer::name() == QStringLiteral("pipewire");
+    constexpr double pipeWireCyclesMs = 2 * 1024 * 1000.0 / 48000;
+    // How much later than the microphone the system side starts.
+    const std::chrono::milliseconds systemStartDelays[]
+        = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
+    for (const auto delay : systemStartDelays) {
+        SCOPED_TRACE(testing::Message() << "system side started " << delay.count() << " ms after the microphone");
+        auto backend = std::make_shared<ClickServerBackend>(server, kClickMicrophone, delay);
+        DualAudioCapture capture(backend, config, /*mixToMono=*/false);
+        test::awaitTask(capture.start());
+        TwoChannels channels;
+        auto collector = collectChannels(capture.audioBuffers(), &channels);
+        spinFor(300);
+        ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
+        spinFor(400);
+        test::awaitTask(capture.stop());
+        QElapsedTimer timer;
+        timer.start();
+        while (!channels.ended && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_TRUE(channels.ended);
+        // Both channels hold the whole recording, sample for sample.
+        EXPECT_EQ(channels.microphone.size(), channels.system.size());
+
+        const auto ours = clickOffsetsMs(channels.microphone, channels.system, config.sampleRate);
+        ASSERT_TRUE(ours) << "too few clicks heard in the capture";
+        Parecords parecords(m_folder.path());
+        // Without the capture the speakers' null sink had gone back to its
+        // long blocks: the parecords hear nothing until the next one starts.
+        spinFor(2300);
+        ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
+        spinFor(400);
+        const auto reference = parecords.offsetsMs();
+        ASSERT_TRUE(reference) << "too few clicks heard by the parecords";
+        std::printf("[ alignment ] %s, system started %d ms late: capture %.1f ms (first click %+.1f), two parecords "
+                    "%.1f ms (first click %+.1f)\n",
+            qUtf8Printable(test::SoundServer::name()), int(delay.count()), ours->worst, ours->first, reference->worst,
+            reference->first);
+        if (pipeWire)
+            EXPECT_LE(std::fabs(ours->first), std::fabs(reference->first) + pipeWireCyclesMs);
+        else
+            EXPECT_LE(ours->worst, reference->worst + 20.0);
+    }
+}
+
+} // namespace
