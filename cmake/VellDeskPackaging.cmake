@@ -2,8 +2,7 @@
 # install rules. Its dependencies on shared libraries are read from the
 # executable by dpkg-shlibdeps. The plugins Qt loads at run time come with the
 # libraries it links (the SVG icon engine with libqt6svg6, the TLS backends
-# with libqt6network6, the media backends with libqt6multimedia6); those of
-# the features below are recommended.
+# with libqt6network6); those of the features below are recommended.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME velldesk)
 set(CPACK_PACKAGE_VENDOR "VellDesk")

@@ -25,6 +25,7 @@
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
+#include "Foundation/DeferredPathSource.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/SessionStore.h"
@@ -55,13 +56,64 @@
 #include <QApplication>
 #include <QIcon>
 #include <QNetworkAccessManager>
+#include <QPointer>
 #include <QStandardPaths>
+#include <QTimer>
+#include <QWindow>
+#include <functional>
+#include <malloc.h>
 
 namespace vell {
 
 namespace {
 // How long the shut-down waits for a running recording to be stopped and saved.
 constexpr auto kTerminationBudget = std::chrono::seconds(5);
+// The parts the first frame does not need start at the latest this long after
+// show, when no frame came (a window hidden at once, a display that never
+// exposes it).
+constexpr auto kFirstFrameLatest = std::chrono::milliseconds(1000);
+// How long after the first frame start-up has settled, and the memory it
+// used for the while goes back to the system.
+constexpr auto kStartupSettled = std::chrono::milliseconds(1000);
+
+// Runs `then` once, on the event loop's turn after `window`'s first frame:
+// Qt paints an exposed window while it handles the expose, so the turn after
+// it comes once the frame is drawn and sent. Or after kFirstFrameLatest.
+class FirstFrameWatch final : public QObject {
+public:
+    FirstFrameWatch(QWindow* window, std::function<void()> then, QObject* parent)
+        : QObject(parent)
+        , m_window(window)
+        , m_then(std::move(then))
+    {
+        if (m_window)
+            m_window->installEventFilter(this);
+        QTimer::singleShot(kFirstFrameLatest, this, &FirstFrameWatch::fire);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_window && event->type() == QEvent::Expose && m_window->isExposed())
+            QTimer::singleShot(0, this, &FirstFrameWatch::fire);
+        return false;
+    }
+
+private:
+    void fire()
+    {
+        if (!m_then)
+            return;
+        if (m_window)
+            m_window->removeEventFilter(this);
+        const std::function<void()> then = std::move(m_then);
+        m_then = nullptr;
+        deleteLater();
+        then();
+    }
+
+    QPointer<QWindow> m_window;
+    std::function<void()> m_then;
+};
 } // namespace
 
 ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& arguments, QObject* parent)
@@ -83,6 +135,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     CrashReporting::install(platform.crashReporting);
     m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), platform.secrets);
     m_audio = platform.audio;
+    // Its source loads the network-information plugin: opened after the first frame.
+    m_networkPathOpener = platform.networkPathOpener;
     m_networkMonitor = std::make_unique<NetworkMonitor>(std::move(platform.networkPath));
 
     CrashReporting::start(qEnvironmentVariable("VELL_CRASH_REPORTING_DSN"), false);
@@ -221,8 +275,19 @@ ShellApplication::~ShellApplication() = default;
 void ShellApplication::show()
 {
     m_window->show();
+    new FirstFrameWatch(
+        m_window->windowHandle(), [this] { startAfterFirstFrame(); }, this);
+}
+
+void ShellApplication::startAfterFirstFrame()
+{
+    if (m_networkPathOpener)
+        m_networkPathOpener->open();
     if (TrayController::isTrayAvailable())
         m_tray->show();
+    // What start-up built and let go of stays in the heap's free lists: given
+    // back once the window has settled.
+    QTimer::singleShot(kStartupSettled, this, [] { malloc_trim(0); });
 }
 
 void ShellApplication::quitNow()

@@ -19,6 +19,7 @@ class DictationDictionaryStore;
 class DictationFileWriter;
 class DictationHistoryStore;
 class DictationLanguageStore;
+class DeferredPathSource;
 class LinuxPermissionProbe;
 class AppState;
 class PresentationCoordinator;
@@ -58,6 +59,9 @@ public:
 
 private:
     void quitNow();
+    // The parts the first frame does not need: the connectivity monitor's
+    // source, the tray icon.
+    void startAfterFirstFrame();
 
     SingleInstance& m_instance;
     // Before everything that reads the settings, so that it goes after them.
@@ -65,6 +69,8 @@ private:
     std::unique_ptr<SessionStore> m_sessions;
     std::shared_ptr<AudioDeviceBackend> m_audio;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
+    // Owned by the monitor's source.
+    DeferredPathSource* m_networkPathOpener = nullptr;
     QNetworkAccessManager* m_network = nullptr;
     AppEvents* m_events = nullptr;
     std::unique_ptr<RecorderState> m_recorder;

@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QHash>
 #include <QPalette>
-#include <QRegularExpression>
 
 namespace vell::design {
 
@@ -235,18 +234,29 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
 QString appStyleSheet(const QPalette& palette, AccentChoice choice)
 {
     const QHash<QString, QString> tokens = styleTokens(palette, choice);
-    static const QRegularExpression token(QStringLiteral("@([A-Za-z0-9]+)"));
     const QString source = QString::fromUtf8(kSheetTemplate);
+    const auto isTokenCharacter
+        = [](QChar c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9'); };
+    // "@name" is a token: scanned by hand, which spares the start-up a
+    // regular expression's compilation.
     QString sheet;
     sheet.reserve(source.size() + source.size() / 4);
     qsizetype from = 0;
-    for (auto it = token.globalMatch(source); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        sheet += QStringView(source).mid(from, match.capturedStart() - from);
+    for (qsizetype at = source.indexOf(u'@'); at >= 0; at = source.indexOf(u'@', from)) {
+        qsizetype end = at + 1;
+        while (end < source.size() && isTokenCharacter(source.at(end)))
+            ++end;
+        if (end == at + 1) {
+            sheet += QStringView(source).mid(from, end - from);
+            from = end;
+            continue;
+        }
+        sheet += QStringView(source).mid(from, at - from);
         // A token without a value stays as written, which the sheet's test finds.
-        const auto found = tokens.constFind(match.captured(1));
-        sheet += found != tokens.cend() ? *found : match.captured(0);
-        from = match.capturedEnd();
+        const QStringView name = QStringView(source).mid(at + 1, end - at - 1);
+        const auto found = tokens.constFind(name.toString());
+        sheet += found != tokens.cend() ? QStringView(*found) : QStringView(source).mid(at, end - at);
+        from = end;
     }
     sheet += QStringView(source).mid(from);
     return sheet;

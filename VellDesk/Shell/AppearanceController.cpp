@@ -2,10 +2,11 @@
 
 #include "Core/AppSettings.h"
 #include "Shell/AppStyleSheet.h"
+#include "Shell/ApplicationStyle.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QStyle>
-#include <QStyleFactory>
 
 namespace vell {
 
@@ -77,8 +78,12 @@ QPalette AppearanceController::paletteFor(ColorScheme scheme, AccentChoice accen
 
 void AppearanceController::apply()
 {
-    if (QApplication::style()->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) != 0)
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    // Installed once: the application owns it, under the style sheet's style.
+    static QPointer<QStyle> installed;
+    if (!installed) {
+        installed = new ApplicationStyle;
+        QApplication::setStyle(installed);
+    }
     const AccentChoice accent = design::currentAccent(m_appSettings);
     design::setAccentInEffect(accent);
     const QPalette palette = paletteFor(effectiveScheme(), accent);

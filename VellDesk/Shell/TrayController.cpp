@@ -44,6 +44,7 @@ bool TrayController::isVisible() const
 }
 void TrayController::show()
 {
+    applyIcon();
     m_icon->show();
 }
 
@@ -54,7 +55,19 @@ void TrayController::refreshIcon()
     if (name == m_iconName)
         return;
     m_iconName = name;
-    m_icon->setIcon(QIcon::fromTheme(name, QIcon(QStringLiteral(":/velldesk/icons/") + name + QStringLiteral(".svg"))));
+    // The theme look-up reads the icon themes' folders: done only for an icon
+    // on show, never for a tray that is not there.
+    if (m_icon->isVisible())
+        applyIcon();
+}
+
+void TrayController::applyIcon()
+{
+    if (m_appliedIconName == m_iconName)
+        return;
+    m_appliedIconName = m_iconName;
+    m_icon->setIcon(
+        QIcon::fromTheme(m_iconName, QIcon(QStringLiteral(":/velldesk/icons/") + m_iconName + QStringLiteral(".svg"))));
 }
 
 void TrayController::showPanel()

@@ -28,11 +28,14 @@ public:
 
 private:
     void refreshIcon();
+    void applyIcon();
 
     AppState& m_state;
     QPointer<TrayPanel> m_panel;
     QSystemTrayIcon* m_icon = nullptr;
     QString m_iconName;
+    // The name of the icon the tray shows; empty until it is first shown.
+    QString m_appliedIconName;
 };
 
 } // namespace vell

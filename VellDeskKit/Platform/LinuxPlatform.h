@@ -7,6 +7,7 @@ namespace vell {
 class AudioDeviceBackend;
 class Clock;
 class CrashReportingBackend;
+class DeferredPathSource;
 class NetworkPathSource;
 class SecretStore;
 
@@ -27,9 +28,13 @@ public:
     std::shared_ptr<CrashReportingBackend> crashReporting;
     // The continuous system clock (CLOCK_BOOTTIME).
     Clock* clock = nullptr;
-    // QNetworkInformation's default backend, else a scan of the interfaces;
+    // QNetworkInformation's default backend while NetworkManager runs, else a
+    // scan of the interfaces, made when `networkPathOpener` opens it (the
+    // plugin and its libraries load then; a start before that waits for it);
     // null once installProcessWide() has handed it to the network monitor.
     std::unique_ptr<NetworkPathSource> networkPath;
+    // Opens `networkPath`; valid while that source lives. installProcessWide() opens it.
+    DeferredPathSource* networkPathOpener = nullptr;
 
     static LinuxPlatform create();
 

@@ -151,7 +151,7 @@ void PulseAudioPlayback::onState(pa_stream* stream, void* userdata)
 }
 
 QCoro::Task<std::unique_ptr<PulseAudioPlayback>> PulseAudioPlayback::open(
-    std::shared_ptr<const DecodedAudio> audio, std::function<void()> onFinished)
+    std::shared_ptr<const DecodedAudio> audio, std::function<void()> onFinished, QByteArray streamName)
 {
     if (!audio || audio->frames() == 0 || audio->sampleRate > PA_RATE_MAX || audio->channels == 0
         || audio->channels > PA_CHANNELS_MAX)
@@ -172,7 +172,7 @@ QCoro::Task<std::unique_ptr<PulseAudioPlayback>> PulseAudioPlayback::open(
 
     co_await PulseContext::request<bool>(
         *context, QStringLiteral("opening a playback stream"), [&](PulseContext::ReplySink<bool> sink) {
-            self->m_stream = pa_stream_new(context->context(), "VellDesk summary audio", &spec, &map);
+            self->m_stream = pa_stream_new(context->context(), streamName.constData(), &spec, &map);
             if (!self->m_stream)
                 return false;
             self->m_shared->openSink = std::move(sink);

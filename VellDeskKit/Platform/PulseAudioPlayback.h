@@ -2,6 +2,7 @@
 
 #include "Audio/EncodedAudioDecoder.h"
 
+#include <QByteArray>
 #include <QCoroTask>
 #include <functional>
 #include <memory>
@@ -22,11 +23,12 @@ class PulseContext;
 // Use and destroy on the main thread.
 class PulseAudioPlayback final {
 public:
-    // Connects and opens a paused stream at the audio's own rate; `onFinished`
-    // runs on the main thread when a play has been heard to its end.
+    // Connects and opens a paused stream at the audio's own rate, named
+    // `streamName` in the server's list; `onFinished` runs on the main thread
+    // when a play has been heard to its end.
     // Throws AudioDeviceError (no server, no output, refused).
-    static QCoro::Task<std::unique_ptr<PulseAudioPlayback>> open(
-        std::shared_ptr<const DecodedAudio> audio, std::function<void()> onFinished);
+    static QCoro::Task<std::unique_ptr<PulseAudioPlayback>> open(std::shared_ptr<const DecodedAudio> audio,
+        std::function<void()> onFinished, QByteArray streamName = QByteArrayLiteral("VellDesk summary audio"));
     ~PulseAudioPlayback();
     PulseAudioPlayback(const PulseAudioPlayback&) = delete;
     PulseAudioPlayback& operator=(const PulseAudioPlayback&) = delete;

@@ -1,3 +1,4 @@
+#include "Audio/EncodedAudioDecoder.h"
 #include "Core/AppSettings.h"
 #include "Core/ClipboardWriter.h"
 #include "Design/DesignSystem.h"
@@ -10,14 +11,17 @@
 #include "Dictation/DictationTexts.h"
 #include "DictationEngineSupport.h"
 #include "Platform/DesktopNotifier.h"
+#include "support/MonitorRecorder.h"
 #include "support/RealTimeWait.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
-#include <QSoundEffect>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <algorithm>
+#include <cmath>
 
 using namespace vell;
 using namespace vell::test;
@@ -466,15 +470,41 @@ TEST(DictationSounds, BothCuesAreShortWavResources)
         EXPECT_TRUE(bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE") << name;
         // 16-bit mono at 44.1 kHz: under half a second.
         EXPECT_LT(bytes.size(), 44100 * 2 / 2) << name;
+        // Decoded whole, below full scale.
+        const auto audio = DictationSounds::load(QString::fromLatin1(name));
+        ASSERT_TRUE(audio) << name;
+        EXPECT_EQ(audio->sampleRate, 44100U) << name;
+        EXPECT_EQ(audio->channels, 1U) << name;
+        EXPECT_EQ(audio->frames(), std::uint64_t(bytes.size() - 44) / 2) << name;
+        float peak = 0;
+        for (const float sample : audio->samples)
+            peak = std::max(peak, std::fabs(sample));
+        EXPECT_GT(peak, 0.1F) << name;
+        EXPECT_LE(peak, 0.6F) << name;
     }
     EXPECT_TRUE(DictationSounds::resourceFor(QStringLiteral("Glass")).isEmpty());
+    EXPECT_FALSE(DictationSounds::load(QStringLiteral("Glass")));
+}
+
+// The first play opens the cue's stream and is heard; plays while it opens
+// make no second stream.
+TEST(DictationSounds, TheFirstPlayOpensTheCueAndIsHeard)
+{
+    MonitorRecorder monitor;
+    ASSERT_TRUE(monitor.started());
     DictationSounds sounds;
+    QSignalSpy opened(&sounds, &DictationSounds::cueOpened);
     sounds.play(QStringLiteral("Glass")); // unknown: nothing, no error
     sounds.play(QStringLiteral("Pop"));
-    // The cue loads on Qt's sample thread: the test ends once it has loaded,
-    // never with the load in flight.
-    auto* effect = sounds.findChild<QSoundEffect*>();
-    ASSERT_NE(effect, nullptr);
-    EXPECT_TRUE(spinUntilTrue([effect] { return effect->status() != QSoundEffect::Loading; }, 5000));
-    EXPECT_EQ(effect->status(), QSoundEffect::Ready);
+    sounds.play(QStringLiteral("Pop"));
+    ASSERT_TRUE(spinUntilTrue([&] { return opened.count() > 0; }, 5000));
+    EXPECT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("Pop"));
+    EXPECT_TRUE(opened.at(0).at(1).toBool());
+    EXPECT_TRUE(sounds.isOpen(QStringLiteral("Pop")));
+    EXPECT_FALSE(sounds.isOpen(QStringLiteral("Morse")));
+    EXPECT_TRUE(spinUntilTrue([&] { return monitor.heardSeconds() > 0; }, 5000));
+    // Played again on the open stream.
+    sounds.play(QStringLiteral("Pop"));
+    EXPECT_EQ(opened.count(), 1);
 }

@@ -1,4 +1,5 @@
 #include "Foundation/Async/VirtualClock.h"
+#include "Foundation/DeferredPathSource.h"
 #include "Foundation/FoundationLog.h"
 #include "Foundation/InterfaceScanPathSource.h"
 #include "Foundation/NetworkMonitor.h"
@@ -275,4 +276,64 @@ TEST(NetworkMonitor, SystemPathSourceDeliversAFirstUpdate)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     source->cancel();
     EXPECT_TRUE(first.has_value()) << "no path update after start";
+}
+
+// The deferred source makes its source only when opened: a monitor started
+// before that hears nothing until then, and then the first update as usual.
+TEST(DeferredPathSource, HoldsAStartUntilOpenedAndMakesTheSourceOnce)
+{
+    int made = 0;
+    FakePathSource* inner = nullptr;
+    auto deferred = std::make_unique<vell::DeferredPathSource>([&]() -> std::unique_ptr<vell::NetworkPathSource> {
+        ++made;
+        auto source = std::make_unique<FakePathSource>();
+        inner = source.get();
+        return source;
+    });
+    vell::DeferredPathSource* opener = deferred.get();
+    NetworkMonitor monitor(std::move(deferred), inlineExecutor);
+    int regains = 0;
+    monitor.start([&] { ++regains; });
+    EXPECT_EQ(made, 0);
+    EXPECT_FALSE(opener->isOpen());
+
+    opener->open();
+    opener->open();
+    ASSERT_EQ(made, 1);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->starts(), 1);
+    inner->deliver(true);
+    EXPECT_TRUE(monitor.isConnected());
+    EXPECT_EQ(regains, 1);
+
+    // Stopped and started again, it goes straight to the source it made.
+    monitor.stop();
+    monitor.start([&] { ++regains; });
+    EXPECT_EQ(inner->starts(), 2);
+    EXPECT_EQ(made, 1);
+}
+
+TEST(DeferredPathSource, ACancelBeforeTheOpenDropsTheHeldStart)
+{
+    FakePathSource* inner = nullptr;
+    vell::DeferredPathSource deferred([&]() -> std::unique_ptr<vell::NetworkPathSource> {
+        auto source = std::make_unique<FakePathSource>();
+        inner = source.get();
+        return source;
+    });
+    int updates = 0;
+    deferred.start([&](const NetworkPath&) { ++updates; });
+    deferred.cancel();
+    deferred.open();
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->starts(), 0);
+    inner->deliver(true);
+    EXPECT_EQ(updates, 0);
+
+    // A factory that makes nothing leaves a source that never reports.
+    vell::DeferredPathSource empty([] { return std::unique_ptr<vell::NetworkPathSource>(); });
+    empty.start([&](const NetworkPath&) { ++updates; });
+    empty.open();
+    empty.cancel();
+    EXPECT_EQ(updates, 0);
 }

@@ -91,11 +91,11 @@ void LanguageManager::installTranslator() const
             app, [this] { installTranslator(); }, Qt::QueuedConnection);
         return;
     }
-    QTranslator& russian = Translations::russian();
+    // An English start never loads the Russian catalogue.
     if (isRussian())
-        QCoreApplication::installTranslator(&russian);
-    else
-        QCoreApplication::removeTranslator(&russian);
+        QCoreApplication::installTranslator(&Translations::russian());
+    else if (Translations::isRussianLoaded())
+        QCoreApplication::removeTranslator(&Translations::russian());
 }
 
 QStringList LanguageManager::platformLanguages(const Defaults& defaults)

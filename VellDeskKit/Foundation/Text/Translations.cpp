@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QTranslator>
+#include <atomic>
 
 namespace vell {
 
@@ -52,6 +53,10 @@ QString Translations::translate(const char* context, const char* source, const c
     return in(LanguageManager::shared().current()).translate(context, source, disambiguation, n);
 }
 
+namespace {
+std::atomic<bool> russianLoaded { false };
+} // namespace
+
 QTranslator& Translations::russian()
 {
     // Never destroyed: texts may still be read while the process ends. Loaded
@@ -60,9 +65,15 @@ QTranslator& Translations::russian()
         auto* translator = new QTranslator;
         if (!translator->load(QStringLiteral(":/velldesk/i18n/VellDesk_ru.qm")))
             qWarning("The Russian texts are missing from the resources; texts show in English");
+        russianLoaded.store(true);
         return translator;
     }();
     return *catalogue;
+}
+
+bool Translations::isRussianLoaded()
+{
+    return russianLoaded.load();
 }
 
 } // namespace vell

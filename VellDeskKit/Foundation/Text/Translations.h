@@ -43,6 +43,8 @@ public:
     // The Russian catalogue, loaded once from the resources; empty when the
     // resources hold none.
     static QTranslator& russian();
+    // Whether russian() has loaded the catalogue yet.
+    static bool isRussianLoaded();
 };
 
 // A text shown in English whatever the interface language, on purpose: the
