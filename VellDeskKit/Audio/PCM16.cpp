@@ -159,18 +159,6 @@ __attribute__((target(VELL_AVX512))) inline __m512i convert32AlignedAvx512(const
     return _mm512_max_epi16(ordered, _mm512_set1_epi16(-32767));
 }
 
-// 32 samples from a 64-byte boundary, the two input lines 512 bytes on
-// asked for ahead of their loads, which keeps more of them in flight than
-// the hardware's prefetch alone. A prefetch never faults: near the end it
-// may name bytes past the input.
-__attribute__((target(VELL_AVX512))) inline __m512i convert32AheadAvx512(const float* in)
-{
-    const auto* ahead = reinterpret_cast<const char*>(reinterpret_cast<std::uintptr_t>(in) + 512);
-    _mm_prefetch(ahead, _MM_HINT_T0);
-    _mm_prefetch(ahead + 64, _MM_HINT_T0);
-    return convert32AlignedAvx512(in);
-}
-
 // Up to 16 samples under a mask: what lies past them is neither read nor
 // written.
 __attribute__((target(VELL_AVX512))) inline void convertPartAvx512(
@@ -183,34 +171,18 @@ __attribute__((target(VELL_AVX512))) inline void convertPartAvx512(
     _mm256_mask_storeu_epi16(out, mask, _mm256_max_epi16(narrowed, _mm256_set1_epi16(-32767)));
 }
 
+// The loads start on a 64-byte boundary, so that none spans two cache lines;
+// the stores go where the output lies. Neither software prefetching nor
+// putting each output line together from two results (so that stores do not
+// span lines either) made this faster: the work is bound by moving the
+// samples between the caches, and the extra instructions only slowed it.
 __attribute__((target(VELL_AVX512))) void convertAvx512(const float* in, std::int16_t* out, std::size_t samples)
 {
     std::size_t i = samplesBeforeBoundary(in, 64, samples);
     if (i > 0)
         convertPartAvx512(in, out, i);
-    // Each 32 samples from an input boundary fill 64 output bytes, which lie
-    // `skew` bytes past an output boundary. When that is a whole number of
-    // 8-byte words, each output line is put together from two neighbouring
-    // results (one permute of words), so that no store spans two lines
-    // either: the first result's head and the last one's tail are written
-    // under a mask.
-    const std::size_t skew = reinterpret_cast<std::uintptr_t>(out + i) % 64;
-    if (skew != 0 && skew % 8 == 0 && samples - i >= 64) {
-        const auto words = static_cast<long long>((64 - skew) / 8);
-        const __m512i lineIndex = _mm512_add_epi64(_mm512_setr_epi64(0, 1, 2, 3, 4, 5, 6, 7), _mm512_set1_epi64(words));
-        const std::size_t head = (64 - skew) / 2; // samples of the first result before the first line
-        __m512i previous = convert32AlignedAvx512(in + i);
-        _mm512_mask_storeu_epi16(out + i, static_cast<__mmask32>((std::uint64_t(1) << head) - 1), previous);
-        for (i += 32; i + 32 <= samples; i += 32) {
-            const __m512i current = convert32AheadAvx512(in + i);
-            _mm512_store_si512(out + i - 32 + head, _mm512_permutex2var_epi64(previous, lineIndex, current));
-            previous = current;
-        }
-        _mm512_mask_storeu_epi16(out + i - 32, static_cast<__mmask32>(~((std::uint64_t(1) << head) - 1)), previous);
-    } else {
-        for (; i + 32 <= samples; i += 32)
-            _mm512_storeu_si512(out + i, convert32AheadAvx512(in + i));
-    }
+    for (; i + 32 <= samples; i += 32)
+        _mm512_storeu_si512(out + i, convert32AlignedAvx512(in + i));
     for (; i < samples; i += 16)
         convertPartAvx512(in + i, out + i, std::min<std::size_t>(samples - i, 16));
 }

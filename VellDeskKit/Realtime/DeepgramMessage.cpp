@@ -7,6 +7,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -35,6 +36,13 @@ std::int64_t saturatingAdd(std::int64_t a, std::int64_t b)
     return sum;
 }
 
+// Whether key is the literal word; the length is compared first, so that
+// the bytes are compared as a constant-sized block.
+template <std::size_t N> bool isKey(std::string_view key, const char (&word)[N])
+{
+    return key.size() == N - 1 && __builtin_memcmp(key.data(), word, N - 1) == 0;
+}
+
 // The recording socket's text of an error message, first match wins.
 QString readErrorText(const json::Node& object)
 {
@@ -59,64 +67,74 @@ QString readErrorText(const json::Node& object)
 }
 
 // The members of a "Results" message that its result is read from, found in
-// one pass (the last one of a repeated key, as Node::member finds).
+// one pass and read off the cursor (the last one of a repeated key counts, as
+// Node::member finds it): a flag is true only for JSON true, a number reads
+// as 0 unless it is a JSON number.
 struct ResultMembers {
     std::optional<json::Node> channel;
-    std::optional<json::Node> isFinal;
-    std::optional<json::Node> fromFinalize;
-    std::optional<json::Node> start;
-    std::optional<json::Node> duration;
+    bool isFinal = false;
+    bool fromFinalize = false;
+    double start = 0;
+    double duration = 0;
 };
 
-bool isTrue(const std::optional<json::Node>& member)
+double numberOr(const json::MemberCursor& member, double fallback = 0)
 {
-    return member && member->isBool() && member->boolean();
+    return member.isNumber() ? member.number() : fallback;
 }
 
-double numberOr(const std::optional<json::Node>& member, double fallback = 0)
+bool isTrue(const json::MemberCursor& member)
 {
-    return member && member->isNumber() ? member->number() : fallback;
+    return member.isBool() && member.boolean();
 }
 
-std::optional<DeepgramMessage::Result> readResult(const ResultMembers& members)
+std::optional<DeepgramMessage::Result> readResult(
+    const ResultMembers& members, json::detail::Tape tape, DeepgramMessage::Speakers speakers)
 {
     const auto& channel = members.channel;
     if (!channel || !channel->isObject())
         return std::nullopt;
-    const auto alternatives = channel->member("alternatives");
-    if (!alternatives || !alternatives->isArray() || alternatives->size() == 0)
-        return std::nullopt;
-    const json::Node first = (*alternatives)[0];
-    if (!first.isObject())
+    std::optional<json::Node> alternatives;
+    json::MemberCursor channelMember(*channel, tape);
+    while (channelMember.next()) {
+        if (isKey(channelMember.key(), "alternatives"))
+            alternatives = channelMember.value();
+    }
+    if (!alternatives || !alternatives->isArray())
         return std::nullopt;
     // Every alternative must be an object; only the first is read.
-    bool allObjects = true;
-    alternatives->forEachElement([&](const json::Node& element) { allObjects = allObjects && element.isObject(); });
-    if (!allObjects)
+    std::optional<json::Node> first;
+    json::ElementCursor alternative(*alternatives, tape);
+    while (alternative.next()) {
+        if (!alternative.isObject())
+            return std::nullopt;
+        if (!first)
+            first = alternative.value();
+    }
+    if (!first)
         return std::nullopt;
 
     DeepgramMessage::Result result;
-    result.isFinal = isTrue(members.isFinal);
-    result.fromFinalize = isTrue(members.fromFinalize);
-    std::optional<json::Node> transcript;
-    std::optional<json::Node> confidence;
+    result.isFinal = members.isFinal;
+    result.fromFinalize = members.fromFinalize;
+    std::optional<std::string_view> transcript;
     std::optional<json::Node> words;
-    json::MemberCursor member(first);
+    json::MemberCursor member(*first, tape);
     while (member.next()) {
         const std::string_view key = member.key();
-        if (key == "transcript")
-            transcript = member.value();
-        else if (key == "confidence")
-            confidence = member.value();
-        else if (key == "words")
+        if (isKey(key, "transcript"))
+            transcript = member.isString() ? std::optional(member.string()) : std::nullopt;
+        else if (isKey(key, "confidence"))
+            result.confidence = numberOr(member);
+        else if (isKey(key, "words"))
             words = member.value();
     }
-    if (transcript && transcript->isString())
-        result.text = text(transcript->string()).trimmed();
-    result.startMs = deepgramMilliseconds(numberOr(members.start));
-    result.endMs = saturatingAdd(result.startMs, deepgramMilliseconds(numberOr(members.duration)));
-    result.confidence = numberOr(confidence);
-    result.speaker = DeepgramSpeakerLabel::dominantSpeakerOfWords(words);
+    if (transcript)
+        result.text = text(*transcript).trimmed();
+    result.startMs = deepgramMilliseconds(members.start);
+    result.endMs = saturatingAdd(result.startMs, deepgramMilliseconds(members.duration));
+    if (result.isFinal || speakers == DeepgramMessage::Speakers::allResults)
+        result.speaker = DeepgramSpeakerLabel::dominantSpeakerOfWords(words);
     return result;
 }
 
@@ -152,35 +170,44 @@ std::optional<QString> DeepgramSpeakerLabel::dominantSpeakerOfWords(const std::o
         if (!element.isObject())
             continue;
         const json::Node word = element.value();
-        std::optional<json::Node> speakerNode;
-        std::optional<json::Node> startNode;
-        std::optional<json::Node> endNode;
+        // What the word's last "speaker", "start" and "end" hold.
+        enum class Speaker { absent, notNumber, integer, fraction } speakerKind = Speaker::absent;
+        std::int64_t speakerInteger = 0;
+        double speakerValue = 0;
+        std::optional<double> start;
+        std::optional<double> end;
         json::MemberCursor member(word, tape);
         while (member.next()) {
             const std::string_view key = member.key();
-            if (key == "speaker")
-                speakerNode = member.value();
-            else if (key == "start")
-                startNode = member.value();
-            else if (key == "end")
-                endNode = member.value();
+            if (isKey(key, "speaker")) {
+                if (member.isInt()) {
+                    speakerKind = Speaker::integer;
+                    speakerInteger = member.int64();
+                } else if (member.isNumber()) {
+                    speakerKind = Speaker::fraction;
+                    speakerValue = member.number();
+                } else {
+                    speakerKind = Speaker::notNumber;
+                }
+            } else if (isKey(key, "start")) {
+                start = member.isNumber() ? std::optional(member.number()) : std::nullopt;
+            } else if (isKey(key, "end")) {
+                end = member.isNumber() ? std::optional(member.number()) : std::nullopt;
+            }
         }
-        if (!speakerNode || !speakerNode->isNumber())
+        if (speakerKind == Speaker::absent || speakerKind == Speaker::notNumber)
             continue;
-        std::int64_t speaker = 0;
-        if (speakerNode->isInt()) {
-            speaker = speakerNode->int64();
-        } else {
-            const double value = speakerNode->number();
-            if (value != std::floor(value) || value > 9e15)
+        std::int64_t speaker = speakerInteger;
+        if (speakerKind == Speaker::fraction) {
+            if (speakerValue != std::floor(speakerValue) || speakerValue > 9e15)
                 continue;
-            speaker = static_cast<std::int64_t>(value);
+            speaker = static_cast<std::int64_t>(speakerValue);
         }
         if (speaker < 0)
             continue;
-        const double start = numberOr(startNode);
-        const double end = numberOr(endNode, start);
-        double weight = std::max(end - start, 0.001);
+        const double startSeconds = start.value_or(0);
+        const double endSeconds = end.value_or(startSeconds);
+        double weight = std::max(endSeconds - startSeconds, 0.001);
         if (!std::isfinite(weight))
             weight = 0.001;
         const auto found = std::find_if(
@@ -198,7 +225,18 @@ std::optional<QString> DeepgramSpeakerLabel::dominantSpeakerOfWords(const std::o
         if (total.second > best.second || (total.second == best.second && total.first < best.first))
             best = total;
     }
-    return QStringLiteral("speaker_") + QString::number(best.first);
+    // "speaker_" and the number's digits, written from the end.
+    char label[32];
+    char* start = label + sizeof label;
+    auto number = static_cast<std::uint64_t>(best.first);
+    do {
+        *--start = char('0' + number % 10);
+        number /= 10;
+    } while (number != 0);
+    static constexpr std::string_view kPrefix = "speaker_";
+    start -= kPrefix.size();
+    std::memcpy(start, kPrefix.data(), kPrefix.size());
+    return QString::fromLatin1(start, qsizetype(label + sizeof label - start));
 }
 
 ProviderError deepgramProviderError(const json::Node& object)
@@ -229,51 +267,65 @@ ProviderError deepgramProviderError(const json::Node& object)
     return ProviderError::transcriberInternal(message.value_or(code));
 }
 
-std::optional<DeepgramMessage> DeepgramMessage::parse(QByteArrayView utf8)
+std::optional<DeepgramMessage> DeepgramMessage::parse(QByteArrayView utf8, Speakers speakers)
 {
     try {
         const json::Document document(std::string_view(utf8.data(), std::size_t(utf8.size())));
-        const json::Node& root = document.root();
-        if (!root.isObject())
-            return std::nullopt;
-        std::optional<json::Node> typeNode;
-        ResultMembers members;
-        json::MemberCursor member(root);
-        while (member.next()) {
-            const std::string_view key = member.key();
-            if (key == "type")
-                typeNode = member.value();
-            else if (key == "channel")
-                members.channel = member.value();
-            else if (key == "is_final")
-                members.isFinal = member.value();
-            else if (key == "from_finalize")
-                members.fromFinalize = member.value();
-            else if (key == "start")
-                members.start = member.value();
-            else if (key == "duration")
-                members.duration = member.value();
-        }
-        if (!typeNode || !typeNode->isString())
-            return std::nullopt;
-        const std::string_view type = typeNode->string();
-        DeepgramMessage message;
-        if (type == "Results") {
-            message.type = Type::results;
-            message.result = readResult(members);
-        } else if (type == "UtteranceEnd") {
-            message.type = Type::utteranceEnd;
-        } else if (type == "Metadata") {
-            message.type = Type::metadata;
-        } else if (type == "Error" || type == "error") {
-            message.type = Type::error;
-            message.errorText = readErrorText(root);
-            message.providerError = deepgramProviderError(root);
-        }
-        return message;
+        return read(document.root(), speakers);
     } catch (const json::DecodeError&) {
         return std::nullopt;
     }
+}
+
+std::optional<DeepgramMessage> DeepgramMessage::parse(const QByteArray& utf8, Speakers speakers)
+{
+    try {
+        // A frame read with room past its end is parsed where it lies.
+        const json::Document document(utf8);
+        return read(document.root(), speakers);
+    } catch (const json::DecodeError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<DeepgramMessage> DeepgramMessage::read(const json::Node& root, Speakers speakers)
+{
+    if (!root.isObject())
+        return std::nullopt;
+    std::optional<std::string_view> type;
+    ResultMembers members;
+    json::MemberCursor member(root);
+    while (member.next()) {
+        const std::string_view key = member.key();
+        if (isKey(key, "type"))
+            type = member.isString() ? std::optional(member.string()) : std::nullopt;
+        else if (isKey(key, "channel"))
+            members.channel = member.value();
+        else if (isKey(key, "is_final"))
+            members.isFinal = isTrue(member);
+        else if (isKey(key, "from_finalize"))
+            members.fromFinalize = isTrue(member);
+        else if (isKey(key, "start"))
+            members.start = numberOr(member);
+        else if (isKey(key, "duration"))
+            members.duration = numberOr(member);
+    }
+    if (!type)
+        return std::nullopt;
+    DeepgramMessage message;
+    if (*type == "Results") {
+        message.type = Type::results;
+        message.result = readResult(members, member.tape(), speakers);
+    } else if (*type == "UtteranceEnd") {
+        message.type = Type::utteranceEnd;
+    } else if (*type == "Metadata") {
+        message.type = Type::metadata;
+    } else if (*type == "Error" || *type == "error") {
+        message.type = Type::error;
+        message.errorText = readErrorText(root);
+        message.providerError = deepgramProviderError(root);
+    }
+    return message;
 }
 
 } // namespace vell

@@ -2,6 +2,7 @@
 
 #include "Realtime/ProviderError.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <cstdint>
@@ -25,7 +26,7 @@ struct DeepgramMessage {
         std::int64_t startMs = 0;
         std::int64_t endMs = 0;
         double confidence = 0;
-        std::optional<QString> speaker; // the dominant speaker's label
+        std::optional<QString> speaker; // the dominant speaker's label (see Speakers)
     };
 
     Type type = Type::other;
@@ -36,9 +37,19 @@ struct DeepgramMessage {
     QString errorText;
     std::optional<ProviderError> providerError;
 
+    // Which results the dominant speaker is found for (a reader that shows
+    // interim results without a speaker need not count their words).
+    enum class Speakers { allResults, finalResultsOnly };
+
     // None for a frame that is not valid UTF-8, not JSON, not an object, or
     // has no string "type": such frames are dropped without a report.
-    static std::optional<DeepgramMessage> parse(QByteArrayView utf8);
+    static std::optional<DeepgramMessage> parse(QByteArrayView utf8, Speakers speakers = Speakers::allResults);
+    // The same; a frame with room past its end (as the socket delivers text)
+    // is read where it lies, without a copy.
+    static std::optional<DeepgramMessage> parse(const QByteArray& utf8, Speakers speakers = Speakers::allResults);
+
+private:
+    static std::optional<DeepgramMessage> read(const json::Node& root, Speakers speakers);
 };
 
 // The control frames, compact JSON.

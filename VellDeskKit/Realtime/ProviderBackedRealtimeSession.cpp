@@ -8,6 +8,7 @@
 #include "Realtime/DeepgramMessage.h"
 #include "Realtime/HandshakeError.h"
 #include "Realtime/RealtimeLog.h"
+#include "Realtime/SimplifiedText.h"
 #include "Realtime/WebSocketHandshakeCoordinator.h"
 
 #include <algorithm>
@@ -28,6 +29,7 @@ ProviderBackedRealtimeSession::ProviderBackedRealtimeSession(RealtimeTranscripti
     : QObject(parent)
     , m_log(loggers::providerRealtime())
     , m_config(std::move(config))
+    , m_languageText(QString::fromStdString(m_config.language))
     , m_clock(&environment.clockOrSystem())
     , m_transports(environment.transportsOrDefault())
     , m_handshakeCoordinator(new WebSocketHandshakeCoordinator(this))
@@ -164,7 +166,8 @@ void ProviderBackedRealtimeSession::handleSocketError(const std::exception_ptr& 
 
 void ProviderBackedRealtimeSession::handleMessageData(const QByteArray& utf8)
 {
-    const auto message = DeepgramMessage::parse(utf8);
+    // Interim events carry no speaker.
+    const auto message = DeepgramMessage::parse(utf8, DeepgramMessage::Speakers::finalResultsOnly);
     if (!message)
         return;
     switch (message->type) {
@@ -202,11 +205,21 @@ void ProviderBackedRealtimeSession::handleResults(const DeepgramMessage& message
         return;
     if (!marker)
         m_lastTranscriptEventAt = m_clock->now();
+    // Most messages are results: their events are built where the stream
+    // keeps them.
     if (!result.isFinal) {
-        yieldEvent(TranscriptionEvent::interim(result.text, QString::fromStdString(m_config.language)));
+        m_eventContinuation.yieldBuilt([&](std::optional<TranscriptionEvent>& slot) {
+            TranscriptionEvent& event = slot.emplace();
+            event.kind = TranscriptionEvent::Kind::interim;
+            event.text = result.text;
+            event.language = m_languageText;
+        });
         return;
     }
-    LiveTranscriptSegment segment;
+    // A repeat of the last committed text, up to whitespace, is dropped.
+    if (!m_collectedSegments.empty() && equalWhenSimplified(m_lastCommittedText, result.text))
+        return;
+    LiveTranscriptSegment& segment = m_collectedSegments.emplace_back();
     segment.text = result.text.toStdString();
     if (result.speaker)
         segment.speaker = result.speaker->toStdString();
@@ -214,11 +227,12 @@ void ProviderBackedRealtimeSession::handleResults(const DeepgramMessage& message
     segment.startMs = result.startMs;
     segment.endMs = result.endMs;
     segment.confidence = result.confidence;
-    if (!m_collectedSegments.empty()
-        && QString::fromStdString(m_collectedSegments.back().text).simplified() == result.text.simplified())
-        return;
-    m_collectedSegments.push_back(segment);
-    yieldEvent(TranscriptionEvent::committed(std::move(segment)));
+    m_lastCommittedText = result.text;
+    m_eventContinuation.yieldBuilt([&](std::optional<TranscriptionEvent>& slot) {
+        TranscriptionEvent& event = slot.emplace();
+        event.kind = TranscriptionEvent::Kind::committed;
+        event.segment = segment;
+    });
 }
 
 void ProviderBackedRealtimeSession::startKeepAlive(std::optional<std::int64_t> intervalSeconds)

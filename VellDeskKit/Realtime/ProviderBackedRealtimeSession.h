@@ -69,6 +69,7 @@ private:
     std::optional<AsyncStream<TranscriptionEvent>> m_events;
     AsyncStreamContinuation<TranscriptionEvent> m_eventContinuation;
     RealtimeTranscriptionSessionConfig m_config;
+    QString m_languageText; // the configuration's language, as interim events carry it
     Clock* m_clock;
     WebSocketTransportFactory m_transports;
     WebSocketHandshakeCoordinator* m_handshakeCoordinator;
@@ -76,6 +77,8 @@ private:
     std::optional<CancellationSource> m_receiveTask;
     std::optional<CancellationSource> m_keepAliveTask;
     std::vector<LiveTranscriptSegment> m_collectedSegments;
+    // The last collected segment's text, for telling a repeat.
+    QString m_lastCommittedText;
     QByteArray m_pendingAudio;
     bool m_hasSentAudioSinceLastFinalize = false;
     bool m_isClosing = false;

@@ -81,6 +81,36 @@ TEST(EventStreamReader, GivesTheSameEventsAtEverySplitOfARecordedStream)
     EXPECT_EQ(readChunks(bytes), expected);
 }
 
+TEST(EventStreamReader, ReadsAStreamOfManyFramesAlikeInPiecesOfEverySize)
+{
+    // Frames of many lengths, some far longer than a piece, with both
+    // delimiters, a two-line payload now and then, and a frame that ends the
+    // body without its delimiter.
+    QByteArray body;
+    std::vector<Event> expected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string text = std::to_string(i) + std::string(std::size_t(i * 7 % 700), char('a' + i % 26));
+        if (i % 11 == 5) {
+            body += "event: token\ndata: {\"text\":\n";
+            body += "data: \"" + QByteArray::fromStdString(text) + "\"}\n\n";
+        } else {
+            const char* lineEnd = i % 3 == 0 ? "\r\n" : "\n";
+            body += QByteArray("event: token") + lineEnd + "data: {\"text\":\"" + QByteArray::fromStdString(text)
+                + "\"}" + lineEnd + lineEnd;
+        }
+        expected.push_back(Event::Token { text });
+    }
+    body += "event: token\ndata: {\"text\":\"last\"}";
+    expected.push_back(Event::Token { "last" });
+    ASSERT_EQ(readChunks({ body }), expected);
+    for (const qsizetype piece : { 1, 2, 3, 63, 64, 65, 255, 256, 257, 1000, 4096, 16384 }) {
+        std::vector<QByteArray> pieces;
+        for (qsizetype at = 0; at < body.size(); at += piece)
+            pieces.push_back(body.mid(at, piece));
+        EXPECT_EQ(readChunks(pieces), expected) << "pieces of " << piece;
+    }
+}
+
 TEST(EventStreamReader, EndsWithOneErrorEventOnAFailingFrame)
 {
     struct Case {

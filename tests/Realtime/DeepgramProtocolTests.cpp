@@ -3,6 +3,7 @@
 #include "Realtime/DeepgramMessage.h"
 #include "Realtime/ProviderError.h"
 #include "Realtime/RealtimeTranscriptCandidateSelector.h"
+#include "Realtime/SimplifiedText.h"
 
 #include <gtest/gtest.h>
 
@@ -182,4 +183,91 @@ TEST(CandidateSelectorTest, ALaterCandidateWinsOnlyByExtending)
     };
     for (const auto& c : cases)
         EXPECT_EQ(RealtimeTranscriptCandidateSelector::select(c.candidates), c.expected) << c.expected.toStdString();
+}
+
+TEST(DeepgramMessageTest, AFrameWithRoomPastItsEndReadsAsTheSameFrameCopied)
+{
+    const char* const frames[] = {
+        R"({"type":"Results","start":1.25,"duration":0.5,"is_final":true,"from_finalize":true,)"
+        R"("channel":{"alternatives":[{"transcript":" a b ","confidence":0.75,)"
+        R"("words":[{"speaker":1,"start":1,"end":2},{"speaker":2,"start":2,"end":2.5}]}]}})",
+        R"({"type":"Results","is_final":false,"channel":{"alternatives":[{"transcript":"x"},{"transcript":"y"}]}})",
+        R"({"type":"Error","error":"rate_limit_exceeded","message":"slow down"})",
+        R"({"type":"Metadata"})",
+        R"({"type":"Results","channel":{"alternatives":[{"transcript":"unterminated")",
+    };
+    for (const char* frame : frames) {
+        const QByteArray text(frame);
+        // The room past the end holds bytes that would change the text if
+        // they were read as part of it.
+        QByteArray roomy;
+        roomy.reserve(text.size() + 256);
+        roomy.append(text);
+        roomy.append(QByteArray(200, '}'));
+        roomy.truncate(text.size());
+        ASSERT_GE(roomy.capacity() - roomy.size(), 64) << frame;
+        const auto copied = DeepgramMessage::parse(QByteArrayView(text));
+        const auto inPlace = DeepgramMessage::parse(roomy);
+        ASSERT_EQ(copied.has_value(), inPlace.has_value()) << frame;
+        if (!copied)
+            continue;
+        EXPECT_EQ(copied->type, inPlace->type) << frame;
+        EXPECT_EQ(copied->errorText, inPlace->errorText) << frame;
+        ASSERT_EQ(copied->result.has_value(), inPlace->result.has_value()) << frame;
+        if (copied->result) {
+            EXPECT_EQ(copied->result->text, inPlace->result->text);
+            EXPECT_EQ(copied->result->isFinal, inPlace->result->isFinal);
+            EXPECT_EQ(copied->result->fromFinalize, inPlace->result->fromFinalize);
+            EXPECT_EQ(copied->result->startMs, inPlace->result->startMs);
+            EXPECT_EQ(copied->result->endMs, inPlace->result->endMs);
+            EXPECT_EQ(copied->result->confidence, inPlace->result->confidence);
+            EXPECT_EQ(copied->result->speaker, inPlace->result->speaker);
+        }
+    }
+    const auto first = DeepgramMessage::parse(QByteArray(frames[0]));
+    ASSERT_TRUE(first && first->result);
+    EXPECT_EQ(first->result->text, QStringLiteral("a b"));
+    EXPECT_EQ(first->result->startMs, 1250);
+    EXPECT_EQ(first->result->endMs, 1750);
+    EXPECT_EQ(first->result->confidence, 0.75);
+    EXPECT_TRUE(first->result->fromFinalize);
+    EXPECT_EQ(first->result->speaker, QStringLiteral("speaker_1"));
+
+    // A reader that shows interim results without a speaker has it found
+    // for final results only.
+    const QByteArray words = R"("words":[{"speaker":3,"start":0,"end":1}])";
+    for (const bool isFinal : { false, true }) {
+        const QByteArray frame = QByteArray(R"({"type":"Results","is_final":)") + (isFinal ? "true" : "false")
+            + R"(,"channel":{"alternatives":[{"transcript":"t",)" + words + "}]}}";
+        const auto all = DeepgramMessage::parse(frame);
+        const auto finalOnly = DeepgramMessage::parse(frame, DeepgramMessage::Speakers::finalResultsOnly);
+        ASSERT_TRUE(all && all->result && finalOnly && finalOnly->result);
+        EXPECT_EQ(all->result->speaker, QStringLiteral("speaker_3"));
+        EXPECT_EQ(finalOnly->result->speaker, isFinal ? std::optional(QStringLiteral("speaker_3")) : std::nullopt);
+        EXPECT_EQ(finalOnly->result->text, all->result->text);
+    }
+}
+
+TEST(SimplifiedTextTest, EqualWhenSimplifiedAgreesWithSimplifiedTable)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "", "" },
+        { "  ", "" },
+        { "a", "a" },
+        { " a  b ", "a b" },
+        { "a\tb\n", " a b" },
+        { "ab", "a b" },
+        { "a b", "a bc" },
+        { "a bc", "a b" },
+        { "a", "" },
+        { "abc def", "abc  deg" },
+        { "\u00a0word\u2003two ", "word two" },
+        { "word", "Word" },
+    };
+    for (const auto& [first, second] : cases) {
+        const QString a = QString::fromUtf8(first);
+        const QString b = QString::fromUtf8(second);
+        EXPECT_EQ(equalWhenSimplified(a, b), a.simplified() == b.simplified()) << first << " | " << second;
+        EXPECT_EQ(equalWhenSimplified(b, a), a.simplified() == b.simplified()) << second << " | " << first;
+    }
 }

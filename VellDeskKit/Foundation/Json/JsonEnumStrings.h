@@ -34,11 +34,26 @@ concept HasEnumStrings = std::is_enum_v<E> && requires
 // The case with this raw string, or no value.
 template <HasEnumStrings E> constexpr std::optional<E> enumFromString(std::string_view raw)
 {
-    for (const auto& [value, text] : EnumStrings<E>::values) {
-        if (text == raw)
-            return value;
+    constexpr auto& values = EnumStrings<E>::values;
+    if (std::is_constant_evaluated()) {
+        for (const auto& [value, text] : values) {
+            if (text == raw)
+                return value;
+        }
+        return std::nullopt;
     }
-    return std::nullopt;
+    // Each raw string's length is a constant: its bytes are compared as a
+    // block of that size, with no call, and only when the lengths agree.
+    std::optional<E> found;
+    [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        (void)((raw.size() == values[I].second.size()
+                   && __builtin_memcmp(raw.data(), values[I].second.data(), values[I].second.size()) == 0
+                   && (found = values[I].first, true))
+            || ...);
+    }
+    (std::make_index_sequence<values.size()> {});
+    return found;
 }
 
 // The raw string of a case; no value for a value outside the table.

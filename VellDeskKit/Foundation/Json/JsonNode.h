@@ -307,6 +307,10 @@ public:
     std::string_view key() const { return m_key; }
 
     bool isNull() const { return m_kind == 'n'; }
+    bool isBool() const { return m_kind == 't' || m_kind == 'f'; }
+    // As Node::isInt and Node::isNumber.
+    bool isInt() const { return m_kind == 'l'; }
+    bool isNumber() const { return m_kind == 'l' || m_kind == 'u' || m_kind == 'd'; }
     bool isString() const { return m_kind == '"'; }
     bool isObject() const { return m_kind == '{'; }
     bool isArray() const { return m_kind == '['; }

@@ -121,72 +121,82 @@ inline int twoDigits(const char* at)
     return tens < 10 && ones < 10 ? int(tens * 10 + ones) : -1;
 }
 
+// What the fast reading of the usual form made of a text.
+enum class UsualForm { other, invalid, read };
+
 // The service's usual form, "yyyy-MM-ddTHH:mm:ss[.fraction]Z", read at its
-// fixed places; none for any other text, which readParts then reads.
-std::optional<Parts> readUsualForm(std::string_view text)
+// fixed places and turned into a time in plain arithmetic (the years 0000 to
+// 9999, UTC): the same checks and the same time line as toTimestamp. `other`
+// for any other text, which readParts then reads; `invalid` for the usual
+// form with a part out of range.
+UsualForm readUsualForm(std::string_view text, Timestamp& out)
 {
     if (text.size() < 20 || text.back() != 'Z')
-        return std::nullopt;
+        return UsualForm::other;
     const char* at = text.data();
     if (at[4] != '-' || at[7] != '-' || at[10] != 'T' || at[13] != ':' || at[16] != ':')
-        return std::nullopt;
+        return UsualForm::other;
     const int century = twoDigits(at);
     const int yearInCentury = twoDigits(at + 2);
-    Parts p;
-    p.month = twoDigits(at + 5);
-    p.day = twoDigits(at + 8);
-    p.hour = twoDigits(at + 11);
-    p.minute = twoDigits(at + 14);
-    p.second = twoDigits(at + 17);
-    if ((century | yearInCentury | p.month | p.day | p.hour | p.minute | p.second) < 0)
-        return std::nullopt;
-    p.year = century * 100 + yearInCentury;
-    p.hasZone = true;
+    const int month = twoDigits(at + 5);
+    const int day = twoDigits(at + 8);
+    const int hour = twoDigits(at + 11);
+    const int minute = twoDigits(at + 14);
+    const int second = twoDigits(at + 17);
+    if ((century | yearInCentury | month | day | hour | minute | second) < 0)
+        return UsualForm::other;
+    std::int64_t micros = 0;
     const std::size_t zone = text.size() - 1;
-    if (zone == 19)
-        return p;
-    if (at[19] != '.' || zone == 20)
-        return std::nullopt;
-    for (std::size_t i = 20; i < zone; ++i) {
-        const unsigned digit = static_cast<unsigned char>(at[i]) - unsigned('0');
-        if (digit >= 10)
-            return std::nullopt;
-        if (p.fractionDigits < 6)
-            p.micros = p.micros * 10 + digit;
-        ++p.fractionDigits;
+    if (zone != 19) {
+        if (at[19] != '.' || zone == 20)
+            return UsualForm::other;
+        std::size_t digits = 0;
+        for (std::size_t i = 20; i < zone; ++i) {
+            const unsigned digit = static_cast<unsigned char>(at[i]) - unsigned('0');
+            if (digit >= 10)
+                return UsualForm::other;
+            if (digits < 6) {
+                micros = micros * 10 + digit;
+                ++digits;
+            }
+        }
+        static constexpr std::int64_t kScale[] = { 1'000'000, 100'000, 10'000, 1'000, 100, 10, 1 };
+        micros *= kScale[digits];
     }
-    for (std::size_t i = p.fractionDigits; i < 6; ++i)
-        p.micros *= 10;
-    return p;
-}
 
-// toTimestamp for a UTC time of the years 0000 to 9999, in plain arithmetic:
-// the same checks and the same time line.
-std::optional<Timestamp> toTimestampInUtc(const Parts& p)
-{
     static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (p.month < 1 || p.month > 12 || p.day < 1 || p.hour > 23 || p.minute > 59 || p.second > 59)
-        return std::nullopt;
-    const bool leap = p.year % 4 == 0 && (p.year % 100 != 0 || p.year % 400 == 0);
-    if (p.day > kMonthDays[p.month - 1] + (p.month == 2 && leap ? 1 : 0))
-        return std::nullopt;
-    // Days since 1970-01-01 (the civil-from-days inverse, years from March).
-    const int y = p.year - (p.month <= 2 ? 1 : 0);
-    const int era = (y >= 0 ? y : y - 399) / 400;
+    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
+        return UsualForm::invalid;
+    const int year = century * 100 + yearInCentury;
+    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+        return UsualForm::invalid;
+    // Days since 1970-01-01 (the civil-from-days inverse, years from March;
+    // the years here are at least -1, so the era is 0 or -1).
+    const int y = year - (month <= 2 ? 1 : 0);
+    const int era = y >= 0 ? y / 400 : -1;
     const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (p.month + (p.month > 2 ? -3 : 9)) + 2) / 5 + p.day - 1;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     const std::int64_t daysSinceEpoch = std::int64_t(era) * 146097 + dayOfEra - 719468;
-    const std::int64_t secondsSinceEpoch = daysSinceEpoch * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
-    return Timestamp { microseconds { secondsSinceEpoch * 1'000'000 + p.micros } };
+    const std::int64_t secondsSinceEpoch = daysSinceEpoch * 86400 + hour * 3600 + minute * 60 + second;
+    out = Timestamp { microseconds { secondsSinceEpoch * 1'000'000 + micros } };
+    return UsualForm::read;
 }
 
 } // namespace
 
 std::optional<Timestamp> parseServerDate(std::string_view text)
 {
-    if (const auto usual = readUsualForm(text))
-        return toTimestampInUtc(*usual);
+    Timestamp usual;
+    switch (readUsualForm(text, usual)) {
+    case UsualForm::read:
+        return usual;
+    case UsualForm::invalid:
+        return std::nullopt;
+    case UsualForm::other:
+        break;
+    }
     const auto parts = readParts(text);
     if (!parts)
         return std::nullopt;
