@@ -53,10 +53,10 @@ void RecordingAudioPipeline::start(AudioBufferStream buffers)
     if (m_started)
         return;
     m_started = true;
-    auto [outputs, continuation] = makeStream<Output>();
-    m_outputs = continuation;
+    auto [notices, continuation] = makeStream<WorkerNotice>();
+    m_notices = continuation;
     m_worker = std::thread([this] { runWorker(); });
-    m_sendTask.emplace(sendChunks(std::move(outputs)));
+    m_watchTask.emplace(watchWorker(std::move(notices)));
     m_takeTask.emplace(takeBuffers(std::move(buffers)));
 }
 
@@ -96,12 +96,87 @@ QCoro::Task<void> RecordingAudioPipeline::takeBuffers(AudioBufferStream buffers)
         const std::int64_t count = ++m_bufferCount;
         if (isLoggedBuffer(count))
             qCDebug(recorderlog::audio(), "Recording buffer count=%ld frames=%u", long(count), buffer->frameLength());
-        push(Input { std::move(*buffer), count });
+        take(*buffer, count);
+    }
+    // The converter's held-back tail goes out after the last buffer.
+    if (!m_writeFailed->load() && m_realtimeSendEnabled->load() && m_realtimeEncoder) {
+        if (std::optional<QByteArray> tail = m_realtimeEncoder->flush(); tail && !tail->isEmpty())
+            send(std::move(*tail));
     }
     push(Input {});
     m_taken->complete();
     if (failure && m_callbacks.inputLost)
         m_callbacks.inputLost(failure);
+}
+
+void RecordingAudioPipeline::take(const PCMBuffer& buffer, std::int64_t count)
+{
+    std::optional<QByteArray> bytes = m_fileEncoder.encode(buffer);
+    if (!bytes || bytes->isEmpty())
+        return; // a buffer that cannot be encoded is skipped
+    if (isLoggedBuffer(count))
+        qCDebug(recorderlog::audio(), "Encoded recording audio bytes=%ld", long(bytes->size()));
+    push(Input { std::move(*bytes), count });
+    if (!m_realtimeSendEnabled->load())
+        return;
+    if (!m_realtimeEncoder) {
+        reportSendFailure();
+        return;
+    }
+    std::optional<QByteArray> chunk = m_realtimeEncoder->encode(buffer);
+    if (!chunk || chunk->isEmpty()) {
+        // A converter may hold the first audio back: nothing to send yet.
+        if (chunk || needsConversion(buffer, m_realtimeEncoder->targetSampleRate(), m_realtimeEncoder->channels()))
+            return;
+        reportSendFailure();
+        return;
+    }
+    send(std::move(*chunk));
+}
+
+void RecordingAudioPipeline::send(QByteArray chunk)
+{
+    m_sendQueue.push_back(std::move(chunk));
+    if (m_sending)
+        return; // the send in flight takes it next
+    m_drainTask.emplace(drainSends());
+}
+
+QCoro::Task<void> RecordingAudioPipeline::drainSends()
+{
+    const auto alive = m_lifetime.alive();
+    m_sending = true;
+    while (!m_sendQueue.empty()) {
+        QByteArray chunk = std::move(m_sendQueue.front());
+        m_sendQueue.pop_front();
+        // Once the file has refused a buffer, nothing more goes out.
+        if (!m_realtimeSendEnabled->load() || m_writeFailed->load())
+            continue;
+        if (!m_socket) {
+            reportSendFailure();
+            continue;
+        }
+        auto sent = co_await captured(m_socket->sendAudio(std::move(chunk)));
+        if (!alive)
+            co_return;
+        if (sent.failed())
+            reportSendFailure();
+    }
+    m_sending = false;
+    if (m_sendsDrained)
+        std::exchange(m_sendsDrained, nullptr)->complete();
+}
+
+void RecordingAudioPipeline::reportSendFailure()
+{
+    m_realtimeSendEnabled->store(false);
+    m_sendQueue.clear();
+    if (m_sendFailureReported)
+        return;
+    m_sendFailureReported = true;
+    qCWarning(recorderlog::audio(), "Realtime audio send failed; continuing with local backup only");
+    if (m_callbacks.realtimeSendFailed)
+        m_callbacks.realtimeSendFailed();
 }
 
 void RecordingAudioPipeline::runWorker()
@@ -114,101 +189,40 @@ void RecordingAudioPipeline::runWorker()
             input = std::move(m_queue.front());
             m_queue.pop_front();
         }
-        if (input.buffer.isNull()) {
-            // The converter's held-back tail goes out after the last buffer.
-            if (!m_writeFailed->load() && m_realtimeSendEnabled->load() && m_realtimeEncoder) {
-                if (std::optional<QByteArray> tail = m_realtimeEncoder->flush(); tail && !tail->isEmpty())
-                    m_outputs.yield(Output { Output::Kind::chunk, std::move(*tail) });
-            }
-            m_outputs.yield(Output { Output::Kind::end, {} });
-            m_outputs.finish();
+        if (input.bytes.isNull()) {
+            m_notices.yield(WorkerNotice::end);
+            m_notices.finish();
             return;
         }
-        process(input);
+        if (m_writeFailed->load())
+            continue;
+        if (!m_writer->append(input.bytes)) {
+            qCWarning(recorderlog::audio(), "Disk write failed — stopping recording to preserve data");
+            m_writeFailed->store(true);
+            m_notices.yield(WorkerNotice::writeFailed);
+        }
     }
 }
 
-void RecordingAudioPipeline::process(const Input& input)
-{
-    if (m_writeFailed->load())
-        return;
-    const std::optional<QByteArray> bytes = m_fileEncoder.encode(input.buffer);
-    if (!bytes || bytes->isEmpty())
-        return; // a buffer that cannot be encoded is skipped
-    if (isLoggedBuffer(input.count))
-        qCDebug(recorderlog::audio(), "Encoded recording audio bytes=%ld", long(bytes->size()));
-    if (!m_writer->append(*bytes)) {
-        qCWarning(recorderlog::audio(), "Disk write failed — stopping recording to preserve data");
-        m_writeFailed->store(true);
-        m_outputs.yield(Output { Output::Kind::writeFailed, {} });
-        return;
-    }
-    if (!m_realtimeSendEnabled->load())
-        return;
-    if (!m_realtimeEncoder) {
-        m_realtimeSendEnabled->store(false);
-        m_outputs.yield(Output { Output::Kind::sendFailed, {} });
-        return;
-    }
-    std::optional<QByteArray> chunk = m_realtimeEncoder->encode(input.buffer);
-    if (!chunk || chunk->isEmpty()) {
-        // A converter may hold the first audio back: nothing to send yet.
-        if (chunk
-            || needsConversion(input.buffer, m_realtimeEncoder->targetSampleRate(), m_realtimeEncoder->channels()))
-            return;
-        m_realtimeSendEnabled->store(false);
-        m_outputs.yield(Output { Output::Kind::sendFailed, {} });
-        return;
-    }
-    m_outputs.yield(Output { Output::Kind::chunk, std::move(*chunk) });
-}
-
-QCoro::Task<void> RecordingAudioPipeline::sendChunks(AsyncStream<Output> outputs)
+QCoro::Task<void> RecordingAudioPipeline::watchWorker(AsyncStream<WorkerNotice> notices)
 {
     const auto alive = m_lifetime.alive();
-    bool sendFailureReported = false;
-    auto reportSendFailure = [&] {
-        m_realtimeSendEnabled->store(false);
-        if (sendFailureReported)
-            return;
-        sendFailureReported = true;
-        qCWarning(recorderlog::audio(), "Realtime audio send failed; continuing with local backup only");
-        if (m_callbacks.realtimeSendFailed)
-            m_callbacks.realtimeSendFailed();
-    };
-    bool ended = false;
-    while (!ended) {
-        std::optional<Output> output = co_await outputs.next();
+    for (;;) {
+        std::optional<WorkerNotice> notice = co_await notices.next();
         if (!alive)
             co_return;
-        if (!output)
+        if (!notice || *notice == WorkerNotice::end)
             break;
-        switch (output->kind) {
-        case Output::Kind::chunk: {
-            if (!m_realtimeSendEnabled->load())
-                break;
-            if (!m_socket) {
-                reportSendFailure();
-                break;
-            }
-            auto sent = co_await captured(m_socket->sendAudio(std::move(output->bytes)));
-            if (!alive)
-                co_return;
-            if (sent.failed())
-                reportSendFailure();
-            break;
-        }
-        case Output::Kind::sendFailed:
-            reportSendFailure();
-            break;
-        case Output::Kind::writeFailed:
-            if (m_callbacks.writeFailed)
-                m_callbacks.writeFailed();
-            break;
-        case Output::Kind::end:
-            ended = true;
-            break;
-        }
+        if (*notice == WorkerNotice::writeFailed && m_callbacks.writeFailed)
+            m_callbacks.writeFailed();
+    }
+    // Every buffer is written; what was sent before the end goes out too.
+    if (m_sending) {
+        if (!m_sendsDrained)
+            m_sendsDrained = Completion::make();
+        co_await Completion::wait(m_sendsDrained);
+        if (!alive)
+            co_return;
     }
     qCInfo(recorderlog::audio(), "Recording audio task finished");
     m_done->complete();

@@ -28,16 +28,19 @@ class WebSocketManager;
 // The audio task of one recording: carries every captured buffer to the
 // local WAV file and to the live-transcription socket, in capture order.
 //
-// Buffers are taken from the capture's stream on the main thread and handed
-// to one worker thread, which encodes and appends them to the file and, while
-// live streaming is on, converts them for the socket. The converted chunks
-// come back to the main thread and are sent one at a time, in order. The file
-// never waits for the network: a slow or broken socket delays only the sends.
+// Buffers are taken from the capture's stream on the main thread, which
+// encodes each for the file and, while live streaming is on, converts it for
+// the socket and sends it in the same turn of the loop (a send the socket
+// cannot take at once waits in order behind the one in flight). The file's
+// bytes go to one worker thread, which appends them; the worker reports back
+// only a failed append and its end, so a buffer costs the main loop no
+// wake-up of its own. The file never waits for the network: a slow or broken
+// socket delays only the sends.
 //
-// A failed append ends the task (no further buffer is read); a failed send or
-// conversion turns live streaming off for the rest of the recording while the
-// file goes on. The owner hears of both, on the main thread, through the
-// callbacks.
+// A failed append ends the task (no further buffer is written or sent); a
+// failed send or conversion turns live streaming off for the rest of the
+// recording while the file goes on. The owner hears of both, on the main
+// thread, through the callbacks.
 class RecordingAudioPipeline final {
 public:
     struct Callbacks {
@@ -75,41 +78,49 @@ public:
     static bool needsConversion(const PCMBuffer& buffer, double targetRate, std::int64_t targetChannels);
 
 private:
-    // What the worker hands back to the main thread, in order.
-    struct Output {
-        enum class Kind { chunk, writeFailed, sendFailed, end };
-        Kind kind = Kind::end;
-        QByteArray bytes;
-    };
+    // What the worker hands back to the main thread.
+    enum class WorkerNotice { writeFailed, end };
     struct Input {
-        PCMBuffer buffer; // null: the end
+        QByteArray bytes; // the file's bytes of one buffer; null: the end
         std::int64_t count = 0;
     };
 
     QCoro::Task<void> takeBuffers(AudioBufferStream buffers);
-    QCoro::Task<void> sendChunks(AsyncStream<Output> outputs);
+    // Encodes one buffer for the file and hands it to the worker, then
+    // converts and sends it while live streaming is on.
+    void take(const PCMBuffer& buffer, std::int64_t count);
+    // Sends in order: at once when nothing waits, else behind what does.
+    void send(QByteArray chunk);
+    QCoro::Task<void> drainSends();
+    void reportSendFailure();
+    QCoro::Task<void> watchWorker(AsyncStream<WorkerNotice> notices);
     void push(Input input);
     void runWorker();
-    void process(const Input& input);
-
     AudioEncoder m_fileEncoder;
     std::shared_ptr<AudioFileWriter> m_writer;
-    std::optional<RealtimePCMEncoder> m_realtimeEncoder; // the worker's alone once started
+    std::optional<RealtimePCMEncoder> m_realtimeEncoder; // the main thread's
     std::shared_ptr<WebSocketManager> m_socket;
     Callbacks m_callbacks;
     std::shared_ptr<std::atomic<bool>> m_realtimeSendEnabled;
     std::shared_ptr<std::atomic<bool>> m_writeFailed = std::make_shared<std::atomic<bool>>(false);
     std::int64_t m_bufferCount = 0;
+    bool m_sendFailureReported = false;
 
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<Input> m_queue;
     std::thread m_worker;
-    AsyncStreamContinuation<Output> m_outputs;
+    AsyncStreamContinuation<WorkerNotice> m_notices;
+
+    // Chunks waiting behind a send in flight, oldest first.
+    std::deque<QByteArray> m_sendQueue;
+    bool m_sending = false;
+    std::shared_ptr<Completion> m_sendsDrained; // while a send is in flight
 
     bool m_started = false;
     std::optional<QCoro::Task<void>> m_takeTask;
-    std::optional<QCoro::Task<void>> m_sendTask;
+    std::optional<QCoro::Task<void>> m_watchTask;
+    std::optional<QCoro::Task<void>> m_drainTask;
     std::shared_ptr<Completion> m_taken = Completion::make();
     std::shared_ptr<Completion> m_done = Completion::make();
     LifetimeGuard m_lifetime;

@@ -47,31 +47,43 @@ void PCMResampler::mixInput(const PCMBuffer& input)
     const std::uint32_t inChannels = m_source.channelCount;
     const std::uint32_t outChannels = m_target.channelCount;
     m_mixed.resize(std::size_t(frames) * outChannels);
-    // Sample of channel c at frame f, whatever the source layout.
-    const bool interleaved = m_source.interleaved;
-    const float* base = input.floatChannelData(0);
-    auto sampleAt = [&](std::uint32_t c, std::uint32_t f) -> float {
-        return interleaved ? base[std::size_t(f) * inChannels + c] : input.floatChannelData(c)[f];
-    };
     float* out = m_mixed.data();
+    // Channel c of the source starts at planes[c] and steps by `stride`,
+    // whatever the source layout.
+    const bool interleaved = m_source.interleaved;
+    const std::size_t stride = interleaved ? inChannels : 1;
+    m_planes.resize(inChannels);
+    for (std::uint32_t c = 0; c < inChannels; ++c)
+        m_planes[c] = interleaved ? input.floatChannelData(0) + c : input.floatChannelData(c);
     if (outChannels == 1 && inChannels > 1) {
         const float scale = 1.0f / float(inChannels);
+        if (!interleaved && inChannels == 2) {
+            // The common case (a stereo source), in one pass the compiler
+            // can vectorise.
+            const float* left = m_planes[0];
+            const float* right = m_planes[1];
+            for (std::uint32_t f = 0; f < frames; ++f)
+                out[f] = (left[f] + right[f]) * scale;
+            return;
+        }
         std::fill(out, out + frames, 0.0f);
         for (std::uint32_t c = 0; c < inChannels; ++c) {
+            const float* in = m_planes[c];
             for (std::uint32_t f = 0; f < frames; ++f)
-                out[f] += sampleAt(c, f);
+                out[f] += in[std::size_t(f) * stride];
         }
         for (std::uint32_t f = 0; f < frames; ++f)
             out[f] *= scale;
         return;
     }
     if (outChannels == 1) {
-        std::memcpy(out, base, std::size_t(frames) * sizeof(float));
+        std::memcpy(out, m_planes[0], std::size_t(frames) * sizeof(float));
         return;
     }
-    for (std::uint32_t f = 0; f < frames; ++f) {
-        for (std::uint32_t c = 0; c < outChannels; ++c)
-            out[std::size_t(f) * outChannels + c] = sampleAt(std::min(c, inChannels - 1), f);
+    for (std::uint32_t c = 0; c < outChannels; ++c) {
+        const float* in = m_planes[std::min(c, inChannels - 1)];
+        for (std::uint32_t f = 0; f < frames; ++f)
+            out[std::size_t(f) * outChannels + c] = in[std::size_t(f) * stride];
     }
 }
 

@@ -67,6 +67,7 @@ private:
     ::soxr* m_soxr = nullptr; // null when the rates are equal
     std::mutex m_mutex;
     std::vector<float> m_mixed; // input at the target channel count, interleaved
+    std::vector<const float*> m_planes; // where each source channel starts in the buffer being mixed
     std::vector<float> m_output; // output, interleaved
 };
 

@@ -154,6 +154,17 @@ QCoro::Task<void> QtWebSocketTransport::send(bool binary, QByteArray bytes)
         std::rethrow_exception(
             transportFailure(WebSocketTransportError::Kind::failed, QStringLiteral("The WebSocket refused a frame.")));
     }
+    // The frame goes to the kernel now rather than on a later turn of the
+    // loop, once the socket reports room: a connection that keeps up costs
+    // the loop no wake-up per frame.
+    m_socket->flush();
+    // A write that fails in there reports the failure at once, and may have
+    // emptied the buffer: the frame did not go out.
+    if (!alive)
+        std::rethrow_exception(
+            transportFailure(WebSocketTransportError::Kind::cancelled, QStringLiteral("The WebSocket went away.")));
+    if (m_state != State::open)
+        std::rethrow_exception(m_failure);
     // Complete once the frame has left the socket's buffer, or fail when
     // the connection fails first.
     while (m_socket->bytesToWrite() > 0) {

@@ -1,10 +1,12 @@
 // CPU of a dual recording (microphone and system audio mixed, written to the
 // local WAV file and streamed to the transcription provider) over 60 s on the
 // test sound server, beside two `parecord`s writing the same two sources to
-// WAV files in their native format over the same 60 s, on the same null sinks,
-// at the recorder's latency (the fragment it asks each source for: 2,560
-// frames at the test server's 48 kHz); parecord's own default is a 2-s
-// fragment, which wakes it a fortieth as often.
+// WAV files in the backup's format (16 kHz mono 16-bit) over the same 60 s,
+// on the same null sinks, at the recorder's latency (the fragment it asks
+// each source for: 2,560 frames at the test server's 48 kHz); parecord's own
+// default is a 2-s fragment, which wakes it a fortieth as often, and 44.1 kHz
+// stereo. The server converts for parecord, outside its figure; the recorder
+// takes each source's own format and converts in its own process.
 //
 // The recorder runs in a fresh process of this executable, so its figure is
 // the recorder's alone: the fake service and the fake provider (which answers
@@ -226,14 +228,17 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK"), tone });
         const QString latency = QStringLiteral("--latency-msec=%1")
                                     .arg(std::lround(AudioCaptureConfig::defaultConfig().bufferSize * 1000.0 / 48000));
+        const QStringList backupFormat { QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
+            QStringLiteral("--channels=1"), QStringLiteral("--file-format=wav") };
         const QString micFile = dir.filePath(QStringLiteral("parecord-mic.wav"));
         const QString systemFile = dir.filePath(QStringLiteral("parecord-system.wav"));
         startProcess(recordMicrophone, QStringLiteral("parecord"),
-            { QStringLiteral("--device=") + SoundServer::defaultSource(), latency, QStringLiteral("--file-format=wav"),
-                micFile });
+            QStringList { QStringLiteral("--device=") + SoundServer::defaultSource(), latency } + backupFormat
+                + QStringList { micFile });
         startProcess(recordSystem, QStringLiteral("parecord"),
-            { QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"), latency,
-                QStringLiteral("--file-format=wav"), systemFile });
+            QStringList {
+                QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"), latency }
+                + backupFormat + QStringList { systemFile });
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" }) {

@@ -8,7 +8,10 @@
 #include "support/AwaitTask.h"
 #include "support/RetiringClock.h"
 
+#include <QCoreApplication>
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QTest>
 #include <algorithm>
 #include <atomic>
 #include <coroutine>
@@ -527,4 +530,34 @@ TEST(SystemClock, NeverFiresBeforeItsDeadline)
         *at = c->now();
     }(&clock, &firedAt));
     EXPECT_GE(firedAt - start, vell::Clock::Duration(20ms));
+}
+
+// Waits scheduled, cancelled and scheduled anew from inside another wait's
+// callback: each fires once, in deadline order, and a cancelled one never.
+TEST(SystemClock, FiresEachWaitOnceInOrderAndNeverACancelledOne)
+{
+    auto& clock = vell::Clock::system();
+    const auto start = clock.now();
+    std::vector<std::string> fired;
+    vell::Clock::TimerId cancelledFromCallback = 0;
+    const auto cancelledAtOnce = clock.scheduleAfter(5ms, [&] { fired.push_back("cancelled at once"); });
+    clock.cancel(cancelledAtOnce);
+    clock.cancel(cancelledAtOnce); // a second cancel is harmless
+    clock.scheduleAfter(10ms, [&] {
+        fired.push_back("first");
+        clock.cancel(cancelledFromCallback);
+        // Scheduled from a callback, due before a wait already armed.
+        clock.scheduleAfter(5ms, [&] { fired.push_back("from first"); });
+    });
+    cancelledFromCallback = clock.scheduleAfter(20ms, [&] { fired.push_back("cancelled from first"); });
+    clock.scheduleAfter(40ms, [&] { fired.push_back("last"); });
+    clock.scheduleAfter(0ms, [&] { fired.push_back("now"); });
+    QElapsedTimer waited;
+    waited.start();
+    while (fired.size() < 4 && waited.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // Long enough for a wait that fired twice, or a cancelled one, to show.
+    QTest::qWait(60);
+    EXPECT_EQ(fired, (std::vector<std::string> { "now", "first", "from first", "last" }));
+    EXPECT_GE(clock.now() - start, vell::Clock::Duration(40ms));
 }

@@ -159,12 +159,14 @@ TEST(DictationEndToEndTest, ASpokenPhraseReachesTheProviderAsSixteenKilohertzMon
             EXPECT_LE(frame.data.size(), 32000);
         }
     }
+    // The provider reads what the client sent last on later turns of the
+    // loop: the close comes after the frames before it.
+    ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return connection.clientCloseCode.has_value(); }));
+    EXPECT_EQ(*connection.clientCloseCode, 1000);
     const auto texts = connection.textFrames();
     ASSERT_GE(texts.size(), 2);
     EXPECT_EQ(texts.front(), R"({"type":"Finalize"})");
     EXPECT_EQ(texts.back(), R"({"type":"CloseStream"})");
-    ASSERT_TRUE(FakeRealtimeProvider::spinUntil([&] { return connection.clientCloseCode.has_value(); }));
-    EXPECT_EQ(*connection.clientCloseCode, 1000);
 
     // The lease went back to the engine, which hands out the next one.
     auto next = test::awaitTask(host.acquireLease());

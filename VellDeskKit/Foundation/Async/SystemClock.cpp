@@ -2,7 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimer>
+#include <QTimerEvent>
 #include <ctime>
 
 namespace vell {
@@ -30,7 +30,7 @@ Clock::TimerId SystemClock::schedule(Duration deadline, std::function<void()> ca
 {
     Q_ASSERT(QThread::currentThread() == thread());
     const TimerId id = m_nextId++;
-    m_entries.emplace(id, Entry { deadline, std::move(callback), nullptr });
+    m_entries.emplace(id, Entry { deadline, std::move(callback), 0 });
     arm(id);
     return id;
 }
@@ -40,25 +40,43 @@ void SystemClock::cancel(TimerId id)
     const auto it = m_entries.find(id);
     if (it == m_entries.end())
         return;
-    if (it->second.timer)
-        it->second.timer->deleteLater();
+    disarm(it->second);
     m_entries.erase(it);
+}
+
+void SystemClock::disarm(Entry& entry)
+{
+    if (!entry.qtTimer)
+        return;
+    killTimer(entry.qtTimer);
+    m_armed.erase(entry.qtTimer);
+    entry.qtTimer = 0;
 }
 
 void SystemClock::arm(TimerId id)
 {
     auto& entry = m_entries.at(id);
+    disarm(entry);
     const Duration remaining = std::max(Duration::zero(), entry.deadline - now());
     const Duration slice = std::min(remaining, kMaxSlice);
     // Round up so a timer never fires before its deadline.
     const auto ms = std::chrono::ceil<std::chrono::milliseconds>(slice);
-    if (!entry.timer) {
-        entry.timer = new QTimer(this);
-        entry.timer->setSingleShot(true);
-        entry.timer->setTimerType(Qt::PreciseTimer);
-        connect(entry.timer, &QTimer::timeout, this, [this, id] { fire(id); });
+    entry.qtTimer = startTimer(std::chrono::milliseconds(ms), Qt::PreciseTimer);
+    m_armed.emplace(entry.qtTimer, id);
+}
+
+void SystemClock::timerEvent(QTimerEvent* event)
+{
+    const auto armed = m_armed.find(event->timerId());
+    if (armed == m_armed.end()) {
+        killTimer(event->timerId());
+        return;
     }
-    entry.timer->start(static_cast<int>(ms.count()));
+    const TimerId id = armed->second;
+    // Every wait fires once: the timer stops here, and re-arms below when
+    // the machine slept through part of the wait.
+    disarm(m_entries.at(id));
+    fire(id);
 }
 
 void SystemClock::fire(TimerId id)
@@ -71,7 +89,6 @@ void SystemClock::fire(TimerId id)
         return;
     }
     auto callback = std::move(it->second.callback);
-    it->second.timer->deleteLater();
     m_entries.erase(it);
     callback();
 }
