@@ -201,41 +201,61 @@ void RecordingListView::setContent(Content content)
     std::vector<Recording> recordings = std::move(content.recordings);
     content.recordings.clear();
     m_content = std::move(content);
+    // The few ids of the local copies, looked up by the recordings' own ids.
+    auto idsOf = [](const QSet<QString>& ids) {
+        std::unordered_set<std::string> plain;
+        plain.reserve(static_cast<std::size_t>(ids.size()));
+        for (const QString& id : ids)
+            plain.insert(id.toStdString());
+        return plain;
+    };
+    const std::unordered_set<std::string> local = idsOf(m_content.localRecoveryRecordingIDs);
+    const std::unordered_set<std::string> permanent = idsOf(m_content.permanentLocalFailureRecordingIDs);
     std::vector<RecordingRowsEntry> entries;
     entries.reserve(recordings.size());
-    QSet<QString> tallRows;
     for (Recording& recording : recordings) {
-        const QString id = QString::fromStdString(recording.id);
-        const bool local = m_content.localRecoveryRecordingIDs.contains(id);
-        const bool permanent = m_content.permanentLocalFailureRecordingIDs.contains(id);
-        RecordingRowsEntry& entry = entries.emplace_back(std::move(recording), local, permanent);
-        if (entry.hasFailureLine)
-            tallRows.insert(id);
+        const bool hasLocal = local.count(recording.id) > 0;
+        const bool hasPermanent = permanent.count(recording.id) > 0;
+        entries.emplace_back(std::move(recording), hasLocal, hasPermanent);
     }
     // Rows that went take their selection with them; the selection the host
     // owns is applied again below.
     m_syncing = true;
     applyLanguage();
-    m_model->replaceRows(std::move(entries));
-    // A list view lays its rows out again when rows come or go, not when a
-    // row's height changes in place.
-    if (tallRows != m_tallRowIds) {
-        m_tallRowIds = std::move(tallRows);
-        m_list->doItemsLayout();
+    const ui::RowChanges changes = m_model->replaceRows(std::move(entries));
+    if (changes.any()) {
+        // A list view lays its rows out again when rows come or go, not when
+        // a row's height changes in place.
+        QSet<QString> tallRows;
+        for (const RecordingRowsEntry& entry : m_model->rows()) {
+            if (entry.hasFailureLine)
+                tallRows.insert(QString::fromStdString(entry.recording.id));
+        }
+        if (tallRows != m_tallRowIds) {
+            m_tallRowIds = std::move(tallRows);
+            m_list->doItemsLayout();
+        }
     }
     m_list->setEnabled(!m_content.isOperationInProgress);
     m_syncing = false;
+    // Rows that change in place keep their selection.
+    if (changes.reset || changes.removed || changes.inserted || changes.moved)
+        m_selectionInStep = false;
     syncSelectionToList();
 }
 
 void RecordingListView::setSelectedRecordingIds(const QSet<QString>& ids)
 {
+    if (ids != m_selected)
+        m_selectionInStep = false;
     m_selected = ids;
     syncSelectionToList();
 }
 
 void RecordingListView::syncSelectionToList()
 {
+    if (m_selectionInStep)
+        return;
     std::unordered_set<std::string> wanted;
     wanted.reserve(static_cast<std::size_t>(m_selected.size()));
     for (const QString& id : m_selected)
@@ -266,6 +286,7 @@ void RecordingListView::syncSelectionToList()
     if (!wantedRows.empty() && !model->isSelected(model->currentIndex()))
         model->setCurrentIndex(m_model->index(wantedRows.front()), QItemSelectionModel::NoUpdate);
     m_syncing = false;
+    m_selectionInStep = true;
 }
 
 void RecordingListView::onListSelectionChanged()

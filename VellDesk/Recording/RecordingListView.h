@@ -88,6 +88,9 @@ private:
     // The rows shown with a failure line, which makes them taller.
     QSet<QString> m_tallRowIds;
     bool m_syncing = false;
+    // The list selects exactly the rows of m_selected: until rows come, go
+    // or move, or the host names another selection.
+    bool m_selectionInStep = false;
 };
 
 } // namespace vell

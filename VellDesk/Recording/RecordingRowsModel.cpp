@@ -44,7 +44,7 @@ RecordingRowsEntry::RecordingRowsEntry(Recording source, bool localBackup, bool 
     : recording(std::move(source))
     , hasLocalRecoveryBackup(localBackup)
     , hasPermanentLocalFailure(permanentLocalFailure)
-    , hasFailureLine(recording.isFailed() && recording.userFacingFailureMessage().has_value())
+    , hasFailureLine(recording.isFailed() && recording.hasUserFacingFailureMessage())
 {
 }
 

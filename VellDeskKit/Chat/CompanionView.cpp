@@ -71,10 +71,13 @@ void startTask(QCoro::Task<void> task)
     [[maybe_unused]] auto running = runToEnd(std::move(task));
 }
 
-// How long the turn handles buffered events before the event loop runs,
-// and how much new answer text it takes at most before then: the update
-// that follows lays out only that much.
-constexpr qint64 kEventSliceMs = 8;
+// How long the turn handles buffered events before the event loop runs.
+// Taking an event only appends to the answer's text, so a turn keeps up
+// with whatever the network delivers and the stream's buffer never backs up.
+constexpr qint64 kEventSliceMs = 4;
+// How much new answer text one update lays out at most; the rest follows on
+// the next turns, so a burst (a long answer that arrived at once) is shown a
+// frame's worth at a time instead of in one long turn.
 constexpr qsizetype kCharsPerUpdate = 4096;
 
 // Resumes the awaiting coroutine at the next turn of the event loop.
@@ -544,19 +547,16 @@ QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString cha
     }
     turn->stream = std::move(opened).value();
     // Events already buffered are taken without waiting; after a few
-    // milliseconds or a few thousand characters of them the loop lets the
-    // event loop run (the widgets update, Stop and typing are served)
-    // before it goes on.
+    // milliseconds of them the loop lets the event loop run (the widgets
+    // update, Stop and typing are served) before it goes on.
     QElapsedTimer slice;
     slice.start();
-    qsizetype sliceChars = m_streamingText.size();
     for (;;) {
-        if (slice.elapsed() >= kEventSliceMs || m_streamingText.size() - sliceChars >= kCharsPerUpdate) {
+        if (slice.elapsed() >= kEventSliceMs) {
             co_await nextTurnOfTheEventLoop();
             if (ended())
                 co_return;
             slice.restart();
-            sliceChars = m_streamingText.size();
         }
         auto next = co_await captured(turn->stream.next());
         if (ended())
@@ -575,7 +575,7 @@ QCoro::Task<void> CompanionView::runTurn(std::shared_ptr<Turn> turn, QString cha
     turn->stream = AsyncStream<CompanionStreamEvent>();
 
     if (speakAnswers() && !m_streamingText.isEmpty())
-        startTask(speakAnswer(m_streamingText));
+        startTask(speakAnswer(m_streamingText.toString()));
 
     auto detail = co_await captured(m_apiClient->getCompanionChat(chatId, std::nullopt, std::nullopt));
     if (ended())
@@ -624,7 +624,7 @@ void CompanionView::apply(const CompanionStreamEvent& event)
                     }
                 }
             } else if constexpr (std::is_same_v<T, E::Token>) {
-                m_streamingText += qs(value.text);
+                m_streamingText.append(qs(value.text));
                 if (!m_streamingText.isEmpty())
                     m_stage = TurnStage::composing;
                 markDirty(dirtyStream | dirtyComposer);
@@ -1220,14 +1220,22 @@ void CompanionView::renderStream()
         m_streamTextChars = -1;
     } else {
         m_streamText->setMuted(false);
-        if (m_streamTextChars >= 0) {
-            // The answer only grows between two clears: its new end is
-            // appended, so an update costs only what came since the last.
-            m_streamText->appendStreamText(QStringView(m_streamingText).sliced(m_streamTextChars));
-        } else {
-            m_streamText->setStreamText(m_streamingText);
+        // The answer only grows between two clears: its new end is appended,
+        // so an update costs only what came since the last, and at most
+        // kCharsPerUpdate of it.
+        if (m_streamTextChars < 0 || m_streamTextChars > m_streamingText.size()) {
+            m_streamText->setStreamText(QString());
+            m_streamTextChars = 0;
         }
-        m_streamTextChars = m_streamingText.size();
+        qsizetype end = std::min(m_streamingText.size(), m_streamTextChars + kCharsPerUpdate);
+        // Never between the two halves of a surrogate pair.
+        if (end < m_streamingText.size() && m_streamingText.at(end - 1).isHighSurrogate())
+            ++end;
+        m_streamingText.forEachPart(
+            m_streamTextChars, end, [this](QStringView part) { m_streamText->appendStreamText(part); });
+        m_streamTextChars = end;
+        if (end < m_streamingText.size())
+            markDirty(dirtyStream);
     }
     m_streamDate->setText(text::texts(ru).translate("CompanionView", "Now"));
     // The tool notes have no place in the row as given; they are shown under
@@ -1241,8 +1249,9 @@ void CompanionView::renderStream()
             citations.push_back(CitationDisplay::fromStream(citation));
         fillChips(m_streamChips, citations);
     }
-    if (m_streamingText.size() != m_shownStreamLength) {
-        m_shownStreamLength = m_streamingText.size();
+    const qsizetype shownLength = std::max<qsizetype>(m_streamTextChars, 0);
+    if (shownLength != m_shownStreamLength) {
+        m_shownStreamLength = shownLength;
         if (m_isNearBottom)
             scrollToEnd();
     }

@@ -2,6 +2,7 @@
 
 #include "Audio/TTSProvider.h"
 #include "Chat/CitationDisplay.h"
+#include "Chat/StreamedText.h"
 #include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/LifetimeGuard.h"
@@ -75,7 +76,7 @@ public:
     const std::vector<CompanionConversation>& chats() const { return m_chats; }
     const std::optional<QString>& activeChatId() const { return m_activeChatId; }
     const std::vector<CompanionMessage>& messages() const { return m_messages; }
-    const QString& streamingText() const { return m_streamingText; }
+    QString streamingText() const { return m_streamingText.toString(); }
     const std::vector<CompanionStreamCitation>& streamingCitations() const { return m_streamingCitations; }
     const QStringList& streamingToolNotes() const { return m_streamingToolNotes; }
     TurnStage stage() const { return m_stage; }
@@ -175,7 +176,7 @@ private:
     std::vector<CompanionConversation> m_chats;
     std::optional<QString> m_activeChatId;
     std::vector<CompanionMessage> m_messages;
-    QString m_streamingText;
+    StreamedText m_streamingText;
     bool m_isNearBottom = true;
     std::vector<CompanionStreamCitation> m_streamingCitations;
     QStringList m_streamingToolNotes;

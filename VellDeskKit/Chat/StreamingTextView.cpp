@@ -31,12 +31,13 @@ StreamingTextView::StreamingTextView(QWidget* parent)
 
 void StreamingTextView::setStreamText(const QString& text)
 {
-    if (text.size() >= m_shown.size() && QStringView(text).first(m_shown.size()) == m_shown) {
+    if (m_shown.isPrefixOf(text)) {
         appendStreamText(QStringView(text).sliced(m_shown.size()));
         return;
     }
     setPlainText(text);
-    m_shown = text;
+    m_shown.clear();
+    m_shown.append(text);
 }
 
 void StreamingTextView::appendStreamText(QStringView tail)
@@ -47,7 +48,7 @@ void StreamingTextView::appendStreamText(QStringView tail)
     end.movePosition(QTextCursor::End);
     // Plain text: a line break becomes a new paragraph, nothing is markup.
     end.insertText(tail.toString());
-    m_shown += tail;
+    m_shown.append(tail);
 }
 
 void StreamingTextView::setMuted(bool muted)

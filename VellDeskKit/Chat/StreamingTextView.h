@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Chat/StreamedText.h"
+
 #include <QString>
 #include <QTextEdit>
 
@@ -8,7 +10,7 @@ namespace vell {
 // The text of the answer that is streaming in: read-only, selectable plain
 // text as tall as its content (the message list scrolls, not this view).
 // Text that grows at its end is appended, so a long answer is never laid out
-// again as a whole per token.
+// (or copied) again as a whole per token.
 class StreamingTextView final : public QTextEdit {
     Q_OBJECT
 public:
@@ -20,7 +22,8 @@ public:
     // Appends `tail` to the text shown: for a caller that knows its text only
     // grew, so nothing already shown is compared or copied again.
     void appendStreamText(QStringView tail);
-    const QString& streamText() const { return m_shown; }
+    QString streamText() const { return m_shown.toString(); }
+    qsizetype streamTextSize() const { return m_shown.size(); }
 
     // Placeholder look: secondary colour, italic.
     void setMuted(bool muted);
@@ -31,7 +34,7 @@ public:
 private:
     void followDocumentHeight();
 
-    QString m_shown;
+    StreamedText m_shown;
     bool m_muted = false;
     int m_height = 0;
 };

@@ -65,6 +65,11 @@ std::optional<std::string> Recording::userFacingFailureMessage() const
     return shown->toStdString();
 }
 
+bool Recording::hasUserFacingFailureMessage() const
+{
+    return failureMessage && !QString::fromStdString(*failureMessage).trimmed().isEmpty();
+}
+
 } // namespace vell
 
 template struct vell::json::Codec<vell::Recording>;

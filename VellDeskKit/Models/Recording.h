@@ -27,6 +27,9 @@ struct Recording : RecordingCommonFields {
     // The service's failure message in a form fit to show: trimmed, technical
     // texts replaced, one line, at most 90 characters.
     std::optional<std::string> userFacingFailureMessage() const;
+    // Whether there is one, without making it: any message with more than
+    // white space in it shows (a technical one as the general sentence).
+    bool hasUserFacingFailureMessage() const;
 };
 
 } // namespace vell

@@ -1,6 +1,7 @@
 // A 1 MB answer streamed through the chat panel as 50,000 token events, from
-// the fake service over HTTP through the client's event-stream reader into
-// the panel, which follows the end as the text grows; beside it, the same
+// the fake service (on a thread of its own, so that its writes are not
+// counted) over HTTP through the client's event-stream reader into the
+// panel, which follows the end as the text grows; beside it, the same
 // text appended to a bare QPlainTextEdit that follows its end, one insert for
 // each group the fake sends (about 16 KiB of frames each) with one turn of
 // the event loop after each group. Both offscreen, same size. The first
@@ -12,6 +13,7 @@
 #include "Audio/TTSProvider.h"
 #include "Chat/CompanionPresenter.h"
 #include "Chat/CompanionView.h"
+#include "Chat/StreamingTextView.h"
 #include "Client/APIClient.h"
 #include "Foundation/Defaults.h"
 #include "support/BenchFigure.h"
@@ -21,8 +23,10 @@
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <memory>
@@ -112,6 +116,32 @@ double spinUntil(const std::function<bool()>& done)
     return longest;
 }
 
+// The fake service on a thread of its own: what it does to send the answer
+// (all of its frames written at once) is no part of the panel's turns.
+class FakeServiceThread {
+public:
+    FakeServiceThread()
+    {
+        m_thread.start();
+        m_home.moveToThread(&m_thread);
+        run([this] { m_fake = std::make_unique<FakeService>(); });
+    }
+    ~FakeServiceThread()
+    {
+        run([this] { m_fake.reset(); });
+        m_thread.quit();
+        m_thread.wait();
+    }
+    // Runs `fn` on the service's thread and waits for it.
+    void run(const std::function<void()>& fn) { QMetaObject::invokeMethod(&m_home, fn, Qt::BlockingQueuedConnection); }
+    FakeService& fake() { return *m_fake; }
+
+private:
+    QThread m_thread;
+    QObject m_home;
+    std::unique_ptr<FakeService> m_fake;
+};
+
 struct PanelRun {
     double seconds = 0;
     double longestTurnMs = 0;
@@ -120,17 +150,26 @@ struct PanelRun {
 PanelRun streamThroughPanel()
 {
     const Answer& a = answer();
-    FakeService fake;
-    fake.setKeepsRequests(false);
-    fake.on("GET", "/api/companion/chats/c1")
-        .reply(200,
-            R"({"id":"c1","created_at":"2025-03-01T11:00:00Z","updated_at":"2025-03-01T11:00:00Z","messages":[]})");
-    // Held open after the last token: the run ends once the panel shows it.
-    FakeResponse stream = FakeResponse::eventStream(a.chunks);
-    stream.chunks.push_back(
-        { "event: done\ndata: {\"message_id\":\"m\",\"model\":\"x\",\"latency_ms\":1}\n\n", 600000 });
-    fake.on("POST", "/api/companion/chats/c1/messages").reply(stream);
-    vell::APIClient client(fake.baseUrl(), QStringLiteral("tok"));
+    // The service answers from its thread while this one counts.
+    std::atomic<int> answered = 0;
+    FakeServiceThread service;
+    QUrl baseUrl;
+    service.run([&] {
+        FakeService& fake = service.fake();
+        fake.setKeepsRequests(false);
+        fake.on("GET", "/api/companion/chats/c1")
+            .reply(200,
+                R"({"id":"c1","created_at":"2025-03-01T11:00:00Z","updated_at":"2025-03-01T11:00:00Z","messages":[]})");
+        // Held open after the last token: the run ends once the panel shows it.
+        FakeResponse stream = FakeResponse::eventStream(a.chunks);
+        stream.chunks.push_back(
+            { "event: done\ndata: {\"message_id\":\"m\",\"model\":\"x\",\"latency_ms\":1}\n\n", 600000 });
+        fake.on("POST", "/api/companion/chats/c1/messages").reply(stream);
+        QObject::connect(
+            &fake, &FakeService::answered, &fake, [&] { ++answered; }, Qt::DirectConnection);
+        baseUrl = fake.baseUrl();
+    });
+    vell::APIClient client(baseUrl, QStringLiteral("tok"));
     QTemporaryDir settings;
     vell::Defaults defaults(settings.filePath(QStringLiteral("d.conf")), QStringList());
     vell::CompanionView::Services services;
@@ -141,7 +180,7 @@ PanelRun streamThroughPanel()
     view.resize(900, 700);
     view.show();
     // The open thread's load first, so that it is not measured.
-    spinUntil([&] { return fake.connectionCount() > 0; });
+    spinUntil([&] { return answered > 0; });
     QElapsedTimer settle;
     settle.start();
     spinUntil([&] { return settle.elapsed() > 200; });
@@ -150,11 +189,16 @@ PanelRun streamThroughPanel()
 
     const auto start = Clock::now();
     bool shown = false;
+    // Done once the panel's text view shows the whole answer (the panel may
+    // take the events faster than it lays their text out).
+    const auto* text = view.findChild<vell::StreamingTextView*>();
     QObject::connect(&view, &vell::CompanionView::updated,
-        [&] { shown = view.streamingText().size() == qsizetype(kTokens) * kTokenBytes; });
+        [&] { shown = text && text->streamTextSize() == qsizetype(kTokens) * kTokenBytes; });
     [[maybe_unused]] auto sending = view.send();
     PanelRun run;
     run.longestTurnMs = spinUntil([&] { return shown; });
+    // The turn that paints the last of it, as the reference's last turn does.
+    QCoreApplication::processEvents();
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     view.stop();
     return run;

@@ -1,9 +1,11 @@
 // 5,000 recordings in the recording list: the list is opened (made, given its
-// rows, shown and painted), then given updates and painted again, one where
-// every update shows new titles and one where nothing shown changed. Beside
-// each, a bare QListView over a QStringListModel of the same titles, shown
-// and painted the same way, whose model takes each update's titles (only
-// those that differ). The figures are the thread's CPU time (offscreen).
+// rows, shown, its posted layout and first paint let run, and painted), then
+// given updates and painted again: one where every update shows new titles,
+// one where one recording's title changes, and one where nothing shown
+// changed. Beside each, a bare QListView of uniform rows over a
+// QStringListModel of the same titles, shown and painted the same way, whose
+// model takes each update's titles (only those that differ). The figures are
+// the thread's CPU time (offscreen).
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingListView.h"
 #include "Recording/RecordingViewPresenter.h"
@@ -65,8 +67,11 @@ public:
         : m_model(titles)
     {
         m_view.setModel(&m_model);
+        // The leanest bare list: one row's size stands for all.
+        m_view.setUniformItemSizes(true);
         m_view.resize(kSize);
         m_view.show();
+        QCoreApplication::processEvents();
         m_view.repaint();
     }
 
@@ -96,8 +101,8 @@ void report(benchmark::State& state, const std::vector<double>& ours, const std:
     for (std::size_t i = 0; i < ours.size(); ++i)
         ratios.push_back(reference[i] > 0 ? ours[i] / reference[i] : 0);
     vell::bench::reportFigure(state, vell::bench::median(ours) * 1e3, vell::bench::median(reference) * 1e3, "ms CPU",
-        "bare QListView over a QStringListModel of the same 5,000 titles, painted", vell::bench::Better::lower,
-        vell::bench::spreadOf(ratios));
+        "bare QListView of uniform rows over a QStringListModel of the same 5,000 titles, painted",
+        vell::bench::Better::lower, vell::bench::spreadOf(ratios));
     vell::bench::setGoal(state, 3.0);
 }
 
@@ -119,6 +124,7 @@ void BM_RecordingList_5000Opened(benchmark::State& state)
                 list->setSelectedRecordingIds({ QStringLiteral("rec-4") });
                 list->resize(kSize);
                 list->show();
+                QCoreApplication::processEvents();
                 list->repaint();
                 ours.push_back(seconds(start));
             }
@@ -133,11 +139,17 @@ void BM_RecordingList_5000Opened(benchmark::State& state)
 }
 BENCHMARK(BM_RecordingList_5000Opened)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void runUpdates(benchmark::State& state, bool changeEachUpdate)
+enum class Change { everyTitle, oneTitle, nothing };
+
+void runUpdates(benchmark::State& state, Change change)
 {
     vell::LanguageManager::shared().setLanguage(vell::SupportedLanguage::english);
-    const vell::RecordingListView::Content first = makeContent("Weekly sync");
     const vell::RecordingListView::Content second = makeContent("Planning");
+    vell::RecordingListView::Content first = makeContent("Weekly sync");
+    if (change == Change::oneTitle) {
+        first = second;
+        first.recordings[2500].title = "Planning, renamed";
+    }
     const QStringList firstTitles = titlesOf(first);
     const QStringList secondTitles = titlesOf(second);
     vell::bench::NoRecordingQuestions presenter;
@@ -152,7 +164,7 @@ void runUpdates(benchmark::State& state, bool changeEachUpdate)
     std::vector<double> reference;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
-            const bool useFirst = changeEachUpdate && round % 2 == 0;
+            const bool useFirst = change != Change::nothing && round % 2 == 0;
             auto start = Clock::now();
             list.setContent(useFirst ? first : second);
             list.setSelectedRecordingIds(selection);
@@ -168,13 +180,19 @@ void runUpdates(benchmark::State& state, bool changeEachUpdate)
 
 void BM_RecordingList_5000TitlesChanged(benchmark::State& state)
 {
-    runUpdates(state, true);
+    runUpdates(state, Change::everyTitle);
 }
 BENCHMARK(BM_RecordingList_5000TitlesChanged)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+void BM_RecordingList_5000OneTitleChanged(benchmark::State& state)
+{
+    runUpdates(state, Change::oneTitle);
+}
+BENCHMARK(BM_RecordingList_5000OneTitleChanged)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_RecordingList_5000NothingChanged(benchmark::State& state)
 {
-    runUpdates(state, false);
+    runUpdates(state, Change::nothing);
 }
 BENCHMARK(BM_RecordingList_5000NothingChanged)->Unit(benchmark::kMillisecond)->Iterations(1);
 

@@ -2,6 +2,7 @@
 #include "Chat/CompanionSymbols.h"
 #include "Chat/CompanionText.h"
 #include "Chat/FlowLayout.h"
+#include "Chat/StreamedText.h"
 #include "Chat/StreamingTextView.h"
 #include "ChatTestSupport.h"
 
@@ -363,6 +364,71 @@ TEST(ChatStreamingText, AppendsWhatContinuesTheTextAndStartsOverOtherwise)
     EXPECT_TRUE(view.toPlainText().isEmpty());
 }
 
+TEST(ChatStreamedText, KeepsTheTextWholeAndInOrderAcrossItsPieces)
+{
+    constexpr qsizetype piece = StreamedText::kPieceChars;
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, two UTF-16 units
+    struct Case {
+        const char* name;
+        std::vector<QString> appends;
+    };
+    const std::vector<Case> cases {
+        { "empty", {} },
+        { "one short append", { QStringLiteral("hello") } },
+        { "exactly one piece", { QString(piece, QLatin1Char('a')) } },
+        { "one piece and one character", { QString(piece, QLatin1Char('a')), QStringLiteral("b") } },
+        { "one append over three pieces", { QString(2 * piece + 7, QLatin1Char('c')) } },
+        { "a surrogate pair across the end of a piece", { QString(piece - 1, QLatin1Char('d')) + pair + "e" } },
+        { "a surrogate pair as the last free place's one append", { QString(piece - 1, QLatin1Char('f')), pair } },
+        { "many small appends", std::vector<QString>(5000, QStringLiteral("word ")) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StreamedText text;
+        QString expected;
+        for (const QString& append : c.appends) {
+            text.append(append);
+            expected += append;
+        }
+        ASSERT_EQ(text.size(), expected.size());
+        EXPECT_EQ(text.isEmpty(), expected.isEmpty());
+        EXPECT_EQ(text.toString(), expected);
+        for (qsizetype i : { qsizetype(0), piece - 1, piece, piece + 1, expected.size() - 1 }) {
+            if (i >= 0 && i < expected.size()) {
+                EXPECT_EQ(text.at(i), expected.at(i)) << "at " << i;
+            }
+        }
+        // Any range comes out as it is in the whole, and no part ends
+        // between the halves of a pair.
+        for (const auto& [from, to] : std::vector<std::pair<qsizetype, qsizetype>> {
+                 { 0, expected.size() }, { 3, piece + 2 }, { piece - 2, 2 * piece + 1 }, { piece, piece } }) {
+            const qsizetype start = std::min(from, expected.size());
+            const qsizetype end = std::max(start, std::min(to, expected.size()));
+            QString joined;
+            bool wholeParts = true;
+            text.forEachPart(from, to, [&](QStringView part) {
+                joined += part;
+                const bool last = start + joined.size() == end;
+                wholeParts = wholeParts && (last || part.isEmpty() || !part.back().isHighSurrogate());
+            });
+            EXPECT_EQ(joined, expected.mid(start, end - start)) << from << ".." << to;
+            EXPECT_TRUE(wholeParts) << from << ".." << to;
+        }
+        EXPECT_TRUE(text.isPrefixOf(expected + "more"));
+        EXPECT_TRUE(text.startsWith(QStringView(expected).first(expected.size() / 2)));
+        if (!expected.isEmpty()) {
+            QString other = expected;
+            other[other.size() - 1] = QLatin1Char('#');
+            EXPECT_FALSE(text.isPrefixOf(other));
+            EXPECT_FALSE(text.startsWith(other));
+            EXPECT_FALSE(text.isPrefixOf(QStringView(expected).first(expected.size() - 1)));
+        }
+        text.clear();
+        EXPECT_TRUE(text.isEmpty());
+        EXPECT_TRUE(text.toString().isEmpty());
+    }
+}
+
 TEST(ChatSymbols, EverySymbolHasADrawingWithoutAnIconTheme)
 {
     for (const char* name : { "sparkles", "speaker.wave.2.fill", "speaker.slash", "bubble.left",
@@ -378,6 +444,47 @@ TEST(ChatSymbols, EverySymbolHasADrawingWithoutAnIconTheme)
         EXPECT_TRUE(drawn) << "something is drawn";
     }
     EXPECT_TRUE(companionsymbols::symbol(QStringLiteral("unknown")).isNull());
+}
+
+TEST_F(ChatTest, AnAnswerThatArrivesAtOnceIsShownAFewThousandCharactersATurnAndWhole)
+{
+    fake.on("GET", "/api/companion/chats/c1").reply(200, detailJson("c1", ""));
+    auto view = makeView(QStringLiteral("c1"), false);
+    show(*view, 1);
+    // One token of 30,000 characters with a character of two UTF-16 units
+    // every 1,000, one of them across the first update's end; the stream stays
+    // open after it.
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80");
+    QString answer;
+    while (answer.size() < 30000) {
+        answer += QString(answer.size() == 3000 ? 1095 : 998, QLatin1Char('w'));
+        answer += pair;
+    }
+    answer += QStringLiteral("\nend");
+    FakeResponse stream = FakeResponse::eventStream(
+        { frame("token", R"({"text":")" + answer.toUtf8().replace("\n", "\\n") + R"("})") });
+    stream.chunks.push_back({ frame("done", R"({"message_id":"m","model":"x","latency_ms":1})"), 20000 });
+    fake.on("POST", "/api/companion/chats/c1/messages").reply(stream);
+
+    auto* text = view->findChild<StreamingTextView*>(QStringLiteral("vell-message-text"));
+    ASSERT_NE(text, nullptr);
+    std::vector<qsizetype> shown;
+    bool splitPair = false;
+    QObject::connect(view.get(), &CompanionView::updated, view.get(), [&] {
+        if (shown.empty() || shown.back() != text->streamTextSize())
+            shown.push_back(text->streamTextSize());
+        const QString now = text->toPlainText();
+        splitPair = splitPair || (!now.isEmpty() && now.back().isHighSurrogate());
+    });
+    view->setInput(QStringLiteral("q"));
+    awaitTask(view->send());
+    ASSERT_TRUE(waitFor([&] { return text->streamTextSize() == answer.size(); }));
+    EXPECT_GE(shown.size(), 7u) << "a few thousand characters a turn";
+    for (std::size_t i = 1; i < shown.size(); ++i)
+        EXPECT_LE(shown[i] - shown[i - 1], 4097) << "update " << i;
+    EXPECT_FALSE(splitPair) << "no update ends between the halves of a pair";
+    EXPECT_EQ(text->toPlainText(), answer);
+    EXPECT_EQ(view->streamingText(), answer);
 }
 
 TEST_F(ChatTest, StreamedTextFollowsTheEndOnlyNearTheBottom)

@@ -265,6 +265,7 @@ TEST(RecordingStatusLabel, FailureMessageIsShownSafelyAndShort)
         Recording recording = recordingWithStatus(RecordingStatus::failed);
         recording.failureMessage = c.message;
         EXPECT_EQ(recording.userFacingFailureMessage(), c.shown);
+        EXPECT_EQ(recording.hasUserFacingFailureMessage(), c.shown.has_value());
     }
     EXPECT_EQ(sentence.size(), 81U);
 }

@@ -339,6 +339,17 @@ TEST_F(RecordingListTest, TakesAnUpdateRowByRowAndKeepsTheSelectionOnItsRecordin
     const int grown = view.list()->sizeHintForIndex(model->index(model->rowOf("51"))).height() - plainHeight;
     ASSERT_GT(grown, 0);
     EXPECT_EQ(view.list()->visualRect(model->index(next)).top(), before + grown);
+
+    // The host names the earlier selection again: the list follows it, and
+    // an update that changes a row in place leaves it there.
+    view.setSelectedRecordingIds({ "50" });
+    content.recordings[static_cast<std::size_t>(model->rowOf("52"))].title = "Renamed again";
+    view.setContent(content);
+    view.setSelectedRecordingIds({ "50" });
+    const QModelIndexList reselected = view.list()->selectionModel()->selectedIndexes();
+    ASSERT_EQ(reselected.size(), 1);
+    EXPECT_EQ(reselected.first().data(RecordingRowsModel::kIdRole).toString(), QStringLiteral("50"));
+    EXPECT_EQ(reported.count(), 1) << "none of this is the user's choice";
 }
 
 TEST_F(RecordingListTest, RowsPaintInBothThemesAndLanguagesWithinTheirSize)
