@@ -4,6 +4,7 @@
 #include "Foundation/Async/Sleep.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "support/AwaitTask.h"
+#include "support/ClickTrain.h"
 #include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -24,116 +26,8 @@ using namespace vell;
 
 namespace {
 
-// The gaps between the clicks of the train, irregular so that a click can
-// never be paired with the wrong one of the other source.
-constexpr double kClickGaps[] = { 0.55, 0.8, 0.65, 0.9, 0.7 };
-constexpr double kLeadSeconds = 0.3;
 // The microphone of these tests: the speakers' monitor, remapped.
 constexpr char kClickMicrophone[] = "vell_click_mic";
-
-void putLE(QByteArray& out, std::uint32_t value, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        out.append(char((value >> (8 * i)) & 0xFF));
-}
-
-// A 48 kHz stereo WAV: a quiet hum that wakes the null sinks, then 5 ms
-// bursts of 1 kHz at 0.9 of full scale at the gaps above.
-QString writeClickTrain(const QString& folder)
-{
-    constexpr std::uint32_t rate = 48000;
-    std::vector<double> samples(std::size_t(kLeadSeconds * rate * 2), 0.0);
-    for (std::size_t f = 0; f < std::size_t(kLeadSeconds * rate); ++f)
-        samples[f] = 0.05 * std::sin(2 * std::numbers::pi * 200 * double(f) / rate);
-    const auto click = [&] {
-        for (std::uint32_t f = 0; f < rate / 200; ++f)
-            samples.push_back(0.9 * std::sin(2 * std::numbers::pi * 1000 * f / rate));
-    };
-    click();
-    for (double gap : kClickGaps) {
-        samples.resize(samples.size() + std::size_t(gap * rate) - rate / 200, 0.0);
-        click();
-    }
-    samples.resize(samples.size() + rate / 2, 0.0);
-
-    QByteArray data;
-    for (double value : samples) {
-        const auto sample = std::uint16_t(std::int16_t(std::lround(value * 32767)));
-        putLE(data, sample, 2);
-        putLE(data, sample, 2);
-    }
-    QByteArray wav("RIFF");
-    putLE(wav, std::uint32_t(36 + data.size()), 4);
-    wav.append("WAVEfmt ");
-    putLE(wav, 16, 4);
-    putLE(wav, 1, 2);
-    putLE(wav, 2, 2);
-    putLE(wav, rate, 4);
-    putLE(wav, rate * 4, 4);
-    putLE(wav, 4, 2);
-    putLE(wav, 16, 2);
-    wav.append("data");
-    putLE(wav, std::uint32_t(data.size()), 4);
-    wav.append(data);
-    const QString path = QDir(folder).filePath(QStringLiteral("clicks.wav"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(wav) != wav.size())
-        return {};
-    return path;
-}
-
-// The onsets, in seconds, of the clicks in `samples`: the first sample above
-// 0.2 after at least 0.3 s below it.
-std::vector<double> clickOnsets(const std::vector<float>& samples, double rate)
-{
-    std::vector<double> onsets;
-    std::ptrdiff_t last = -std::ptrdiff_t(rate);
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (std::fabs(samples[i]) < 0.2F)
-            continue;
-        if (std::ptrdiff_t(i) - last > std::ptrdiff_t(0.3 * rate))
-            onsets.push_back(double(i) / rate);
-        last = std::ptrdiff_t(i);
-    }
-    return onsets;
-}
-
-// For each onset of `a`, how much later (ms) the nearest onset of `b` lies.
-std::vector<double> pairedOffsetsMs(const std::vector<double>& a, const std::vector<double>& b)
-{
-    std::vector<double> offsets;
-    for (double onset : a) {
-        if (b.empty())
-            break;
-        const auto nearest = std::min_element(
-            b.begin(), b.end(), [&](double x, double y) { return std::fabs(x - onset) < std::fabs(y - onset); });
-        offsets.push_back((*nearest - onset) * 1000);
-    }
-    return offsets;
-}
-
-struct TwoChannels {
-    std::vector<float> microphone;
-    std::vector<float> system;
-    bool ended = false;
-};
-
-QCoro::Task<void> collectChannels(AudioBufferStream stream, TwoChannels* out)
-{
-    while (true) {
-        auto next = co_await captured(stream.next());
-        if (next.failed() || !next.value())
-            break;
-        const PCMBuffer& buffer = *next.value();
-        const float* mic = buffer.floatChannelData(0);
-        const float* system = buffer.floatChannelData(1);
-        if (mic && system) {
-            out->microphone.insert(out->microphone.end(), mic, mic + buffer.frameLength());
-            out->system.insert(out->system.end(), system, system + buffer.frameLength());
-        }
-    }
-    out->ended = true;
-}
 
 // The test server, with the microphone recorded from `microphone` and the
 // default output answered only after `delay`: a system side that takes that
@@ -197,7 +91,7 @@ protected:
                 QStringLiteral("master=") + speakers() + QStringLiteral(".monitor") });
         if (!m_module)
             GTEST_SKIP() << "this sound server cannot remap a source";
-        m_clicks = writeClickTrain(m_folder.path());
+        m_clicks = test::writeClickTrain(m_folder.path());
         ASSERT_FALSE(m_clicks.isEmpty());
     }
     void TearDown() override
@@ -224,11 +118,11 @@ struct ClickOffsets {
 std::optional<ClickOffsets> clickOffsetsMs(
     const std::vector<float>& microphone, const std::vector<float>& system, double rate)
 {
-    const auto mic = clickOnsets(microphone, rate);
-    const auto sys = clickOnsets(system, rate);
+    const auto mic = test::clickOnsets(microphone, rate);
+    const auto sys = test::clickOnsets(system, rate);
     if (mic.size() < 4 || sys.size() < 4)
         return std::nullopt;
-    const auto offsets = pairedOffsetsMs(mic, sys);
+    const auto offsets = test::pairedOffsetsMs(mic, sys);
     ClickOffsets result;
     result.first = offsets.front();
     for (double offset : offsets)
@@ -308,8 +202,9 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         auto backend = std::make_shared<ClickServerBackend>(server, kClickMicrophone, delay);
         DualAudioCapture capture(backend, config, /*mixToMono=*/false);
         test::awaitTask(capture.start());
-        TwoChannels channels;
-        auto collector = collectChannels(capture.audioBuffers(), &channels);
+        const auto collected = std::make_shared<test::TwoChannels>();
+        const test::TwoChannels& channels = *collected;
+        auto collector = test::collectChannels(capture.audioBuffers(), collected);
         spinFor(300);
         ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
         spinFor(400);

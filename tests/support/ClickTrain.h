@@ -1,0 +1,39 @@
+#pragma once
+
+#include "Audio/AudioBufferStream.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace vell::test {
+
+// A train of short clicks at irregular gaps, so that a click heard by one
+// source can never be paired with the wrong click of the other: what the
+// dual capture's alignment is measured with.
+
+// A 48 kHz stereo WAV in `folder`: a quiet hum that wakes the null sinks,
+// then 5 ms bursts of 1 kHz at 0.9 of full scale at the train's gaps. Empty
+// when it cannot be written.
+QString writeClickTrain(const QString& folder);
+
+// The onsets, in seconds, of the clicks in `samples`: the first sample above
+// 0.2 after at least 0.3 s below it.
+std::vector<double> clickOnsets(const std::vector<float>& samples, double rate);
+
+// For each onset of `a`, how much later (ms) the nearest onset of `b` lies.
+std::vector<double> pairedOffsetsMs(const std::vector<double>& a, const std::vector<double>& b);
+
+// The two channels of a dual capture, collected until its stream ends.
+struct TwoChannels {
+    std::vector<float> microphone;
+    std::vector<float> system;
+    bool ended = false;
+};
+
+// Shared with the collector: a stream that ends only when its capture is
+// destroyed resumes the collector after the caller's scope is gone.
+QCoro::Task<void> collectChannels(AudioBufferStream stream, std::shared_ptr<TwoChannels> out);
+
+} // namespace vell::test
