@@ -41,36 +41,6 @@ namespace {
 
 constexpr double kRate = 16000;
 
-// The test server, whose default output is answered only after `delay`: a
-// system side that takes that much longer than the microphone to start, as
-// a busy server or session manager makes it.
-class SlowOutputBackend final : public AudioDeviceBackend {
-public:
-    SlowOutputBackend(std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay)
-        : m_inner(std::move(inner))
-        , m_delay(delay)
-    {
-    }
-    QCoro::Task<AudioDeviceInfo> defaultInput() override { return m_inner->defaultInput(); }
-    QCoro::Task<AudioOutputInfo> defaultOutput() override
-    {
-        co_await sleepFor(m_delay);
-        co_return co_await m_inner->defaultOutput();
-    }
-    QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override
-    {
-        return m_inner->openStream(std::move(request));
-    }
-    AudioDeviceSubscription observeChanges(std::function<void()> handler) override
-    {
-        return m_inner->observeChanges(std::move(handler));
-    }
-
-private:
-    std::shared_ptr<AudioDeviceBackend> m_inner;
-    std::chrono::milliseconds m_delay;
-};
-
 void spinFor(int milliseconds)
 {
     QElapsedTimer timer;
@@ -97,7 +67,7 @@ std::optional<double> worstOffsetMs(const std::vector<float>& microphone, const 
 // The capture, in two channels, of the clicks played into `sink`.
 std::optional<double> measureCapture(const QString& clicks, const QString& sink, std::chrono::milliseconds delay)
 {
-    auto backend = std::make_shared<SlowOutputBackend>(std::make_shared<PulseDeviceBackend>(), delay);
+    auto backend = std::make_shared<test::SlowOutputBackend>(std::make_shared<PulseDeviceBackend>(), delay);
     DualAudioCapture capture(backend, AudioCaptureConfig::defaultConfig(), /*mixToMono=*/false);
     test::awaitTask(capture.start());
     const auto collected = std::make_shared<test::TwoChannels>();

@@ -29,43 +29,6 @@ namespace {
 // The microphone of these tests: the speakers' monitor, remapped.
 constexpr char kClickMicrophone[] = "vell_click_mic";
 
-// The test server, with the microphone recorded from `microphone` and the
-// default output answered only after `delay`: a system side that takes that
-// much longer than the microphone to start, as a busy server or session
-// manager makes it.
-class ClickServerBackend final : public AudioDeviceBackend {
-public:
-    ClickServerBackend(
-        std::shared_ptr<AudioDeviceBackend> inner, std::string microphone, std::chrono::milliseconds delay)
-        : m_inner(std::move(inner))
-        , m_microphone(std::move(microphone))
-        , m_delay(delay)
-    {
-    }
-    QCoro::Task<AudioDeviceInfo> defaultInput() override { return m_inner->defaultInput(); }
-    QCoro::Task<AudioOutputInfo> defaultOutput() override
-    {
-        co_await sleepFor(m_delay);
-        co_return co_await m_inner->defaultOutput();
-    }
-    QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override
-    {
-        // The microphone records the default source; the system side names its monitor.
-        if (request.sourceName.empty())
-            request.sourceName = m_microphone;
-        return m_inner->openStream(std::move(request));
-    }
-    AudioDeviceSubscription observeChanges(std::function<void()> handler) override
-    {
-        return m_inner->observeChanges(std::move(handler));
-    }
-
-private:
-    std::shared_ptr<AudioDeviceBackend> m_inner;
-    std::string m_microphone;
-    std::chrono::milliseconds m_delay;
-};
-
 void spinFor(int milliseconds)
 {
     QElapsedTimer timer;
@@ -199,7 +162,7 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
     for (const auto delay : systemStartDelays) {
         SCOPED_TRACE(testing::Message() << "system side started " << delay.count() << " ms after the microphone");
-        auto backend = std::make_shared<ClickServerBackend>(server, kClickMicrophone, delay);
+        auto backend = std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone);
         DualAudioCapture capture(backend, config, /*mixToMono=*/false);
         test::awaitTask(capture.start());
         const auto collected = std::make_shared<test::TwoChannels>();

@@ -1,6 +1,7 @@
 #include "support/ClickTrain.h"
 
 #include "Foundation/Async/Captured.h"
+#include "Foundation/Async/Sleep.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -110,6 +111,38 @@ QCoro::Task<void> collectChannels(AudioBufferStream stream, std::shared_ptr<TwoC
         }
     }
     out->ended = true;
+}
+
+SlowOutputBackend::SlowOutputBackend(
+    std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay, std::string microphone)
+    : m_inner(std::move(inner))
+    , m_delay(delay)
+    , m_microphone(std::move(microphone))
+{
+}
+
+QCoro::Task<AudioDeviceInfo> SlowOutputBackend::defaultInput()
+{
+    return m_inner->defaultInput();
+}
+
+QCoro::Task<AudioOutputInfo> SlowOutputBackend::defaultOutput()
+{
+    co_await sleepFor(m_delay);
+    co_return co_await m_inner->defaultOutput();
+}
+
+QCoro::Task<std::unique_ptr<AudioDeviceStream>> SlowOutputBackend::openStream(AudioDeviceStreamRequest request)
+{
+    // The microphone records the default source; the system side names its monitor.
+    if (request.sourceName.empty() && !m_microphone.empty())
+        request.sourceName = m_microphone;
+    return m_inner->openStream(std::move(request));
+}
+
+AudioDeviceSubscription SlowOutputBackend::observeChanges(std::function<void()> handler)
+{
+    return m_inner->observeChanges(std::move(handler));
 }
 
 } // namespace vell::test

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Audio/AudioBufferStream.h"
+#include "Audio/AudioDeviceBackend.h"
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace vell::test {
@@ -35,5 +38,24 @@ struct TwoChannels {
 // Shared with the collector: a stream that ends only when its capture is
 // destroyed resumes the collector after the caller's scope is gone.
 QCoro::Task<void> collectChannels(AudioBufferStream stream, std::shared_ptr<TwoChannels> out);
+
+// The test server with its default output answered only after `delay`: a
+// system side that takes that much longer than the microphone to start, as a
+// busy server or session manager makes it. With a `microphone`, the
+// microphone records that source in place of the default one.
+class SlowOutputBackend final : public AudioDeviceBackend {
+public:
+    SlowOutputBackend(
+        std::shared_ptr<AudioDeviceBackend> inner, std::chrono::milliseconds delay, std::string microphone = {});
+    QCoro::Task<AudioDeviceInfo> defaultInput() override;
+    QCoro::Task<AudioOutputInfo> defaultOutput() override;
+    QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override;
+    AudioDeviceSubscription observeChanges(std::function<void()> handler) override;
+
+private:
+    std::shared_ptr<AudioDeviceBackend> m_inner;
+    std::chrono::milliseconds m_delay;
+    std::string m_microphone;
+};
 
 } // namespace vell::test
