@@ -86,16 +86,6 @@ std::optional<double> measureCapture(const QString& clicks, const QString& sink,
     return worstOffsetMs(channels.microphone, channels.system);
 }
 
-// parecord of one source at 16 kHz mono float into `path`.
-void startRecorder(QProcess& recorder, const QString& source, const QString& path)
-{
-    recorder.start(QStringLiteral("parecord"),
-        { QStringLiteral("--device=") + source, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
-            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
-            path });
-    recorder.waitForStarted(5000);
-}
-
 // Two parecords of the same two sources, started together, of the same clicks.
 std::optional<double> measureParecords(const QString& folder, const QString& clicks, const QString& sink)
 {
@@ -103,8 +93,9 @@ std::optional<double> measureParecords(const QString& folder, const QString& cli
     const QString systemPath = folder + QStringLiteral("/parecord-system.raw");
     QProcess mic;
     QProcess system;
-    startRecorder(mic, qEnvironmentVariable("VELLDESK_TEST_MIC_SOURCE"), micPath);
-    startRecorder(system, qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK") + QStringLiteral(".monitor"), systemPath);
+    test::SoundServer::startParecord(mic, qEnvironmentVariable("VELLDESK_TEST_MIC_SOURCE"), micPath);
+    test::SoundServer::startParecord(
+        system, qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK") + QStringLiteral(".monitor"), systemPath);
     spinFor(300);
     const bool played = test::TonePlayer::play(sink, clicks);
     spinFor(400);

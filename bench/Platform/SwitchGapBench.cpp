@@ -54,16 +54,6 @@ QCoro::Task<void> collect(AudioBufferStream stream, std::shared_ptr<std::vector<
     }
 }
 
-// parecord of one monitor at 16 kHz mono float into `path`.
-void startRecorder(QProcess& recorder, const QString& monitor, const QString& path)
-{
-    recorder.start(QStringLiteral("parecord"),
-        { QStringLiteral("--device=") + monitor, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
-            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
-            path });
-    recorder.waitForStarted(5000);
-}
-
 void stopRecorder(QProcess& recorder)
 {
     recorder.terminate();
@@ -88,7 +78,7 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool
     std::optional<Gaps> gaps;
     QProcess keeper;
     if (keepRunning)
-        startRecorder(keeper, QStringLiteral("vell_bench_headset.monitor"), QStringLiteral("/dev/null"));
+        SoundServer::startParecord(keeper, QStringLiteral("vell_bench_headset.monitor"), QStringLiteral("/dev/null"));
     {
         SystemAudioCapture capture(std::make_shared<PulseDeviceBackend>());
         test::awaitTask(capture.start());
@@ -104,7 +94,7 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool
         QProcess recorder;
         const QString firstPart = folder + QStringLiteral("/parecord-1.raw");
         const QString secondPart = folder + QStringLiteral("/parecord-2.raw");
-        startRecorder(recorder, speakers + QStringLiteral(".monitor"), firstPart);
+        SoundServer::startParecord(recorder, speakers + QStringLiteral(".monitor"), firstPart);
         spinUntil([] { return false; }, 300);
         QProcess player;
         player.start(QStringLiteral("paplay"),
@@ -115,7 +105,7 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool
         if (const auto input = SoundServer::sinkInputIndex(QStringLiteral("vell-bench-tone")))
             SoundServer::pactl({ QStringLiteral("move-sink-input"), *input, QStringLiteral("vell_bench_headset") });
         stopRecorder(recorder);
-        startRecorder(recorder, QStringLiteral("vell_bench_headset.monitor"), secondPart);
+        SoundServer::startParecord(recorder, QStringLiteral("vell_bench_headset.monitor"), secondPart);
 
         const bool played = SoundServer::finish(player, 10000);
         spinUntil([] { return false; }, 500);

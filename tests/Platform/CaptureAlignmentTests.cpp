@@ -93,15 +93,6 @@ std::optional<ClickOffsets> clickOffsetsMs(
     return result;
 }
 
-void startRecorder(QProcess& recorder, const QString& source, const QString& path)
-{
-    recorder.start(QStringLiteral("parecord"),
-        { QStringLiteral("--device=") + source, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
-            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
-            path });
-    recorder.waitForStarted(5000);
-}
-
 // Two parecords of the click microphone and the speakers' monitor, started
 // together. They record on their own, after the capture: beside it, their
 // streams would change how the server runs the capture's sources.
@@ -111,8 +102,8 @@ public:
         : m_micPath(QDir(folder).filePath(QStringLiteral("parecord-mic.raw")))
         , m_systemPath(QDir(folder).filePath(QStringLiteral("parecord-system.raw")))
     {
-        startRecorder(m_mic, QString::fromLatin1(kClickMicrophone), m_micPath);
-        startRecorder(
+        test::SoundServer::startParecord(m_mic, QString::fromLatin1(kClickMicrophone), m_micPath);
+        test::SoundServer::startParecord(
             m_system, qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK") + QStringLiteral(".monitor"), m_systemPath);
     }
     ~Parecords() { stop(); }

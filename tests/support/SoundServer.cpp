@@ -17,6 +17,15 @@ QString SoundServer::name()
     return qEnvironmentVariable("VELLDESK_TEST_SOUND_SERVER");
 }
 
+void SoundServer::startParecord(QProcess& recorder, const QString& source, const QString& path)
+{
+    recorder.start(QStringLiteral("parecord"),
+        { QStringLiteral("--device=") + source, QStringLiteral("--raw"), QStringLiteral("--format=float32le"),
+            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--latency-msec=20"),
+            path });
+    recorder.waitForStarted(5000);
+}
+
 bool SoundServer::finish(QProcess& process, int timeoutMs)
 {
     QElapsedTimer timer;

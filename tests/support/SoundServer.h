@@ -35,6 +35,10 @@ public:
     // Waits for `process` to end, spinning the event loop; kills it after
     // `timeoutMs`. Whether it ended well.
     static bool finish(QProcess& process, int timeoutMs);
+
+    // Starts `parecord` of `source` into `path`: raw 16 kHz mono float at
+    // 20 ms latency, what the capture tests compare their own captures with.
+    static void startParecord(QProcess& recorder, const QString& source, const QString& path);
 };
 
 // The samples of a file `parecord --raw --format=float32le` wrote; empty
