@@ -48,13 +48,11 @@ std::optional<double> sideOrigin(const PCMBuffer& buffer, std::uint64_t before, 
     return std::chrono::duration<double>(captured->time_since_epoch()).count() - double(before) / rate;
 }
 
-// The sides are lined up by when their packets arrive: 20-ms packets time
-// them to well within a packet (smaller ones make a busy PipeWire graph drop
-// cycles).
+// The sides are lined up by when their packets arrive.
 AudioCaptureConfig withTimingPackets(AudioCaptureConfig config)
 {
     if (config.packetSeconds <= 0)
-        config.packetSeconds = 0.02;
+        config.packetSeconds = DualAudioCapture::timingPacketSeconds;
     return config;
 }
 

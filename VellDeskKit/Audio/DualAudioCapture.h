@@ -56,6 +56,10 @@ public:
     static constexpr int ticksPerStallCheck = 18;
     static constexpr double systemSettle = 0.25; // seconds
     static constexpr double systemLagLimit = 0.6; // seconds
+    // The packets both sources are asked for, unless the config names its
+    // own: 20 ms times the sides to well within a packet (smaller ones make
+    // a busy PipeWire graph drop cycles).
+    static constexpr double timingPacketSeconds = 0.02;
 
     // With a microphone and a system capture on the server.
     DualAudioCapture(std::shared_ptr<AudioDeviceBackend> backend, AudioCaptureConfig config, bool mixToMono,

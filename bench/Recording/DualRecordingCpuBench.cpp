@@ -2,10 +2,12 @@
 // local WAV file and streamed to the transcription provider) over 60 s on the
 // test sound server, beside two `parecord`s writing the same two sources to
 // WAV files in the backup's format (16 kHz mono 16-bit) over the same 60 s,
-// on the same null sinks, at the recorder's latency (the fragment it asks
-// each source for: 2,560 frames at the test server's 48 kHz); parecord's own
-// default is a 2-s fragment, which wakes it a fortieth as often, and 44.1 kHz
-// stereo. The server converts for parecord, outside its figure; the recorder
+// on the same null sinks, at the recorder's latency: the fragment a dual
+// capture asks each source for, 20 ms, which the server sends as one packet
+// (the recorder gathers 2,560 frames before it converts, but is woken for
+// every packet; a parecord asked for more would be woken less often than the
+// recorder). parecord's own default is a 2-s fragment, and 44.1 kHz stereo.
+// The server converts for parecord, outside its figure; the recorder
 // takes each source's own format and converts in its own process.
 //
 // The recorder runs in a fresh process of this executable, so its figure is
@@ -18,7 +20,7 @@
 //
 // Needs the test sound server: scripts/bench runs it under
 // scripts/with-test-services.
-#include "Audio/AudioCaptureConfig.h"
+#include "Audio/DualAudioCapture.h"
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
 #include "Core/RecorderState.h"
@@ -226,8 +228,8 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
         startProcess(playSpeakers, QStringLiteral("paplay"),
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK"), tone });
-        const QString latency = QStringLiteral("--latency-msec=%1")
-                                    .arg(std::lround(AudioCaptureConfig::defaultConfig().bufferSize * 1000.0 / 48000));
+        const QString latency
+            = QStringLiteral("--latency-msec=%1").arg(std::lround(DualAudioCapture::timingPacketSeconds * 1000));
         const QStringList backupFormat { QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
             QStringLiteral("--channels=1"), QStringLiteral("--file-format=wav") };
         const QString micFile = dir.filePath(QStringLiteral("parecord-mic.wav"));
