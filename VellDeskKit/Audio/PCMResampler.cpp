@@ -1,6 +1,7 @@
 #include "Audio/PCMResampler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <soxr.h>
@@ -174,6 +175,16 @@ void PCMResampler::reset()
     std::lock_guard lock(m_mutex);
     if (m_soxr)
         soxr_clear(m_soxr);
+}
+
+std::optional<PCMBuffer::CaptureTime> convertedCaptureTime(std::optional<PCMBuffer::CaptureTime> source,
+    std::uint64_t inBefore, double inRate, std::uint64_t outBefore, double outRate)
+{
+    if (!source || inRate <= 0 || outRate <= 0)
+        return std::nullopt;
+    const double seconds = double(outBefore) / outRate - double(inBefore) / inRate;
+    return *source
+        + std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(seconds));
 }
 
 } // namespace vell
