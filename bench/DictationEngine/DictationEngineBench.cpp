@@ -56,6 +56,7 @@
 #include <pulse/introspect.h>
 #include <pulse/stream.h>
 #include <pulse/thread-mainloop.h>
+#include <random>
 #include <thread>
 
 namespace {
@@ -653,11 +654,21 @@ private:
     std::vector<Delivery> m_deliveries;
 };
 
+// Waits a random part of a fragment's period, so that a moment taken next
+// does not come at the same point of the sound server's cycle every round:
+// the rounds follow the event loop, which wakes as audio arrives.
+void somewhereInTheCycle(std::mt19937& random)
+{
+    std::uniform_int_distribution<int> microseconds(0, 50000);
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
+}
+
 // One round of the dictation: holds the key until the dictation held its
 // first audio after the moment push-to-talk started, then cancels it. The
 // time from that moment, or none.
-std::optional<double> pressToFirstAudio(Rig& rig, Keys& keys)
+std::optional<double> pressToFirstAudio(Rig& rig, Keys& keys, std::mt19937& random)
 {
+    somewhereInTheCycle(random);
     const auto pressed = Clock::now();
     // The watcher starts push-to-talk this long after it saw the key go down.
     const auto started
@@ -695,6 +706,7 @@ void PressToFirstAudio(benchmark::State& state, bool cold)
     const int rounds = cold ? 6 : kRounds;
     std::vector<double> ours, reference, ratios;
     int preRolled = 0;
+    std::mt19937 random(44);
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
             if (cold) {
@@ -705,7 +717,7 @@ void PressToFirstAudio(benchmark::State& state, bool cold)
                 }
                 vell::test::spinUntilTrue([] { return false; }, 300);
             }
-            const auto ms = pressToFirstAudio(rig, keys);
+            const auto ms = pressToFirstAudio(rig, keys, random);
             if (rig.timed->untimed) {
                 state.SkipWithError("a buffer of the dictation carried no capture time");
                 return;
@@ -716,7 +728,12 @@ void PressToFirstAudio(benchmark::State& state, bool cold)
             }
             if (rig.timed->fromPreRoll)
                 ++preRolled;
-            // The bare stream, measured the same way from a moment of its own.
+            // The bare stream, measured the same way from a moment of its
+            // own; cold, with nothing else recording from the source, as
+            // the engine's stream opened.
+            if (cold)
+                vell::test::awaitTask(rig.host->shutdown());
+            somewhereInTheCycle(random);
             const auto moment = Clock::now();
             if (cold && !bare.open()) {
                 state.SkipWithError("the bare libpulse record stream did not open");
