@@ -704,7 +704,7 @@ void PressToFirstAudio(benchmark::State& state, bool cold)
     }
     // A cold round opens a stream on both sides: fewer of them.
     const int rounds = cold ? 6 : kRounds;
-    std::vector<double> ours, reference, ratios;
+    std::vector<double> ours, reference;
     int preRolled = 0;
     std::mt19937 random(44);
     for (auto _ : state) {
@@ -749,14 +749,16 @@ void PressToFirstAudio(benchmark::State& state, bool cold)
             const double bareMs = millisecondsBetween(moment, *fragment);
             ours.push_back(*ms);
             reference.push_back(bareMs);
-            ratios.push_back(bareMs > 0 ? *ms / bareMs : 0);
             vell::test::spinUntilTrue([] { return false; }, 200);
         }
     }
+    // No spread of its own: a round's ratio is noise by design (the moment
+    // falls anywhere in a period on either side), so the summary takes the
+    // spread of the medians over the repetitions.
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
         cold ? "bare libpulse stream opened at the moment: its first fragment"
              : "bare libpulse stream already open: its first fragment captured after the moment",
-        Better::lower, vell::bench::spreadOf(ratios));
+        Better::lower);
     state.counters["rounds_with_pre_roll"] = preRolled;
     state.counters["ours_p95"] = percentile(ours, 0.95);
     state.counters["reference_p95"] = percentile(reference, 0.95);
