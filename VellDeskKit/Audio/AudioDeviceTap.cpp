@@ -1,5 +1,7 @@
 #include "Audio/AudioDeviceTap.h"
 
+#include "Audio/PCMResampler.h"
+
 #include <chrono>
 #include <utility>
 
@@ -31,16 +33,12 @@ std::optional<PCMBuffer> AudioDeviceTap::process(const PCMBuffer& buffer)
     if (!converted)
         return std::nullopt;
     const std::uint64_t outBefore = std::exchange(counts->out, counts->out + converted->frameLength());
-    const double inRate = buffer.format().sampleRate;
-    const double outRate = converted->format().sampleRate;
-    if (const auto captured = buffer.captureTime(); captured && inRate > 0 && outRate > 0) {
-        // The run's first frame was captured at `captured` less the frames
-        // before this block; the converted block's first frame lies as many
-        // output frames after it as came out before.
-        const double seconds = double(outBefore) / outRate - double(inBefore) / inRate;
-        converted->setCaptureTime(*captured
-            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds)));
-    }
+    // The run's first frame was captured at the block's time less the frames
+    // before it; the converted block's first frame lies as many output frames
+    // after it as came out before.
+    if (const auto captured = convertedCaptureTime(
+            buffer.captureTime(), inBefore, buffer.format().sampleRate, outBefore, converted->format().sampleRate))
+        converted->setCaptureTime(captured);
     m_slot.yield(*converted);
     return converted;
 }

@@ -6,6 +6,8 @@
 #include "Foundation/ProcessWide.h"
 #include "Foundation/Reporting/CrashReporting.h"
 
+#include <utility>
+
 namespace vell {
 
 namespace {
@@ -122,6 +124,8 @@ QCoro::Task<void> AudioEngineHost::preWarm()
     if (!resampler)
         throw AudioCaptureError(AudioCaptureError::Kind::invalidFormat);
     m_resampler = std::move(resampler);
+    m_framesIn = 0;
+    m_framesOut = 0;
     m_nativeInputFormat = native;
 
     // A fresh queue from the audio thread for the new stream; the old one's
@@ -202,8 +206,12 @@ void AudioEngineHost::deliver(const PCMBuffer& buffer)
     if (!m_resampler)
         return;
     auto converted = m_resampler->resample(buffer);
+    const std::uint64_t inBefore = std::exchange(m_framesIn, m_framesIn + buffer.frameLength());
     if (!converted || converted->frameLength() == 0)
         return;
+    const std::uint64_t outBefore = std::exchange(m_framesOut, m_framesOut + converted->frameLength());
+    converted->setCaptureTime(convertedCaptureTime(
+        buffer.captureTime(), inBefore, buffer.format().sampleRate, outBefore, converted->format().sampleRate));
     m_preRoll.append(*converted);
     if (m_activeLease && m_liveContinuation)
         m_liveContinuation->yield(*converted);

@@ -23,7 +23,8 @@ namespace vell {
 // the first syllable is never lost to the time a stream needs to open. It
 // converts the default input to 16 kHz mono float continuously and keeps the
 // last half second; a lease receives that pre-roll plus every following
-// buffer until it is released. One lease at a time.
+// buffer until it is released. One lease at a time. Each buffer keeps the
+// time its first frame was captured, as the server timed it.
 //
 // An actor on the main thread: every operation runs alone, callers wait.
 // Recorded blocks travel from the audio thread to the host in arrival order
@@ -97,6 +98,10 @@ private:
     AudioFormat m_outputFormat;
     std::optional<AudioFormat> m_nativeInputFormat;
     std::unique_ptr<PCMResampler> m_resampler;
+    // Frames into and out of the resampler since the stream opened: how the
+    // converted buffers' capture times follow the server's.
+    std::uint64_t m_framesIn = 0;
+    std::uint64_t m_framesOut = 0;
     std::unique_ptr<AudioDeviceStream> m_stream;
     AudioBufferContinuation m_tapContinuation; // audio thread to host
     std::uint64_t m_generation = 0; // of the current stream

@@ -1,6 +1,7 @@
 #include "Audio/PCMResampler.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <soxr.h>
@@ -21,7 +22,13 @@ std::unique_ptr<PCMResampler> PCMResampler::create(
         const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_I, SOXR_FLOAT32_I);
         const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_VHQ, 0);
         // One thread: conversion runs on the caller's (audio) thread.
-        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        // Small transforms: by default the filter runs in blocks of up to
+        // 2^17 points, and holds back up to one block (about 70 ms of
+        // 48 kHz capture brought to 16 kHz) before it gives out what it took
+        // in. 2^10 points give out the same samples a block at a time of
+        // a few milliseconds, at no more cost.
+        runtime.log2_large_dft_size = 10;
         resampler->m_soxr = soxr_create(sourceFormat.sampleRate, sampleRate, channels, &error, &io, &quality, &runtime);
         if (error || !resampler->m_soxr)
             return nullptr;
@@ -174,6 +181,16 @@ void PCMResampler::reset()
     std::lock_guard lock(m_mutex);
     if (m_soxr)
         soxr_clear(m_soxr);
+}
+
+std::optional<PCMBuffer::CaptureTime> convertedCaptureTime(std::optional<PCMBuffer::CaptureTime> source,
+    std::uint64_t inBefore, double inRate, std::uint64_t outBefore, double outRate)
+{
+    if (!source || inRate <= 0 || outRate <= 0)
+        return std::nullopt;
+    const double seconds = double(outBefore) / outRate - double(inBefore) / inRate;
+    return *source
+        + std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(seconds));
 }
 
 } // namespace vell

@@ -71,4 +71,12 @@ private:
     std::vector<float> m_output; // output, interleaved
 };
 
+// When the first frame of a converted block was captured, from when its
+// source block's first frame was: a conversion that started with the source
+// run has put out `outBefore` frames for the `inBefore` it took before this
+// block, so the block's first frame lies that much after or before the
+// source block's. None when the source was not timed or a rate is not set.
+std::optional<PCMBuffer::CaptureTime> convertedCaptureTime(std::optional<PCMBuffer::CaptureTime> source,
+    std::uint64_t inBefore, double inRate, std::uint64_t outBefore, double outRate);
+
 } // namespace vell

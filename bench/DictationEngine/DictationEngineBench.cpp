@@ -8,9 +8,15 @@
 //    its Finalize to its close, with the session's drain). Clean-up is off,
 //    so no service call lies on the road. Each beside a bare XTest Ctrl+V of
 //    the same text into the same field. p50 and p95.
-//  - Press to first audio: from the key going down to the first captured
-//    buffer in the dictation's lease, with the engine pre-warmed, beside the
-//    first buffer of a bare libpulse record stream opened in the same run.
+//  - Press to first audio: from the moment push-to-talk starts (the key
+//    going down plus the hold the watcher waits for) to the dictation
+//    holding the first buffer captured after that moment. Warm: the engine
+//    runs (its pre-roll holds only what came before), beside a bare libpulse
+//    record stream of the same format and fragment size, already open, from
+//    a moment to its first fragment captured after it. Cold: the engine torn
+//    down, so its stream opens as the dictation starts (as after the input
+//    was lost, or on a press before the start-up pre-warm finished), beside
+//    the same bare stream opened at a moment, to its first fragment.
 #include "Audio/AudioEngineHost.h"
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
@@ -44,7 +50,13 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <chrono>
-#include <pulse/simple.h>
+#include <condition_variable>
+#include <mutex>
+#include <pulse/context.h>
+#include <pulse/introspect.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <random>
 #include <thread>
 
 namespace {
@@ -69,17 +81,43 @@ double percentile(std::vector<double> values, double p)
     return values[std::min(at, values.size() - 1)];
 }
 
-// The desktop platform, noting when each lease reached the dictation with audio in it.
+// Whether a buffer's audio was captured after `moment`: a buffer that
+// straddles it counts as after it when its last sample was captured after
+// it, so the first such buffer holds the first audio of the moment. None
+// for a buffer nobody timed.
+std::optional<bool> capturedAfter(const vell::PCMBuffer& buffer, Clock::time_point moment)
+{
+    const auto captured = buffer.captureTime();
+    if (!captured || buffer.frameLength() == 0)
+        return std::nullopt;
+    const auto last = *captured
+        + std::chrono::duration_cast<Clock::duration>(
+            std::chrono::duration<double>(double(buffer.frameLength() - 1) / buffer.format().sampleRate));
+    return last > moment;
+}
+
+// The desktop platform, noting when the dictation first held audio captured
+// after `after`, in the pre-roll its lease starts with or in the live
+// buffers that follow.
 class TimedPlatform final : public vell::DictationPlatform {
 public:
     explicit TimedPlatform(vell::DictationPlatform& inner)
         : m_inner(inner)
     {
     }
+    std::optional<Clock::time_point> after; // none: nothing is timed
     std::optional<Clock::time_point> firstAudio;
     double nativeRate = 16000;
-    bool hadPreRoll = false;
+    bool fromPreRoll = false;
+    bool untimed = false; // a buffer came without a capture time
 
+    void arm(Clock::time_point moment)
+    {
+        after = moment;
+        firstAudio.reset();
+        fromPreRoll = false;
+        untimed = false;
+    }
     bool isMicrophoneAuthorised() override { return m_inner.isMicrophoneAuthorised(); }
     QCoro::Task<void> preWarm() override { co_await m_inner.preWarm(); }
     QCoro::Task<void> shutdownAudio() override { co_await m_inner.shutdownAudio(); }
@@ -88,12 +126,14 @@ public:
         auto lease = co_await m_inner.acquireLease();
         if (lease.nativeInputFormat)
             nativeRate = lease.nativeInputFormat->sampleRate;
-        hadPreRoll = !lease.preRoll.empty();
-        if (hadPreRoll) {
-            firstAudio = Clock::now();
+        if (!after)
             co_return lease;
+        for (const auto& buffer : lease.preRoll) {
+            if (note(buffer)) {
+                fromPreRoll = true;
+                co_return lease;
+            }
         }
-        // No pre-roll yet: the first live buffer is the first audio.
         auto [relayed, continuation] = vell::makeAudioBufferStream();
         relay(std::move(lease.buffers), continuation, this);
         lease.buffers = std::move(relayed);
@@ -103,8 +143,7 @@ public:
     {
         try {
             while (auto buffer = co_await from.next()) {
-                if (!timed->firstAudio)
-                    timed->firstAudio = Clock::now();
+                timed->note(*buffer);
                 to.yield(std::move(*buffer));
             }
             to.finish();
@@ -135,6 +174,21 @@ public:
     QString dataFolder() override { return m_inner.dataFolder(); }
 
 private:
+    // True once the first audio after the moment is held.
+    bool note(const vell::PCMBuffer& buffer)
+    {
+        if (firstAudio || !after)
+            return bool(firstAudio);
+        const auto later = capturedAfter(buffer, *after);
+        if (!later) {
+            untimed = true;
+            return false;
+        }
+        if (*later)
+            firstAudio = Clock::now();
+        return *later;
+    }
+
     vell::DictationPlatform& m_inner;
 };
 
@@ -389,27 +443,252 @@ void ReleaseToTextInTheField(benchmark::State& state)
 }
 BENCHMARK(ReleaseToTextInTheField)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The first buffer of a bare libpulse record stream from the default source, from opening it.
-std::optional<double> bareFirstBuffer()
+// A bare libpulse record stream from the default source in the format and
+// fragment size the engine asks for (the source's own rate and channels,
+// 32-bit float, AudioEngineHost::tapBufferSize frames a fragment, latency
+// adjusted to it), on a server connection made beforehand. Its deliveries
+// are timed as the capture path times its blocks: frame 0 was captured no
+// later than the earliest delivery less the frames up to it, less what the
+// server holds back in the stream's queue; so "captured after a moment"
+// means the same on both sides.
+class BareRecordStream {
+public:
+    BareRecordStream() = default;
+    BareRecordStream(const BareRecordStream&) = delete;
+    BareRecordStream& operator=(const BareRecordStream&) = delete;
+    ~BareRecordStream()
+    {
+        close();
+        if (m_loop)
+            pa_threaded_mainloop_stop(m_loop);
+        if (m_context) {
+            pa_context_disconnect(m_context);
+            pa_context_unref(m_context);
+        }
+        if (m_loop)
+            pa_threaded_mainloop_free(m_loop);
+    }
+
+    // Connects and learns the default source's format.
+    bool connect()
+    {
+        m_loop = pa_threaded_mainloop_new();
+        if (!m_loop)
+            return false;
+        m_context = pa_context_new(pa_threaded_mainloop_get_api(m_loop), "velldesk-bench");
+        if (!m_context || pa_threaded_mainloop_start(m_loop) < 0)
+            return false;
+        pa_threaded_mainloop_lock(m_loop);
+        pa_context_set_state_callback(m_context, &BareRecordStream::onContextState, this);
+        bool ready = pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
+        while (ready) {
+            const auto state = pa_context_get_state(m_context);
+            if (state == PA_CONTEXT_READY)
+                break;
+            if (!PA_CONTEXT_IS_GOOD(state))
+                ready = false;
+            else
+                pa_threaded_mainloop_wait(m_loop);
+        }
+        bool answered = false;
+        if (ready) {
+            pa_operation* operation = pa_context_get_source_info_by_name(
+                m_context, "@DEFAULT_SOURCE@",
+                [](pa_context*, const pa_source_info* info, int eol, void* userdata) {
+                    auto* self = static_cast<BareRecordStream*>(userdata);
+                    if (eol == 0 && info)
+                        self->m_spec = { PA_SAMPLE_FLOAT32NE, info->sample_spec.rate, info->sample_spec.channels };
+                    else
+                        self->m_answered = true;
+                    pa_threaded_mainloop_signal(self->m_loop, 0);
+                },
+                this);
+            while (operation && !m_answered)
+                pa_threaded_mainloop_wait(m_loop);
+            if (operation)
+                pa_operation_unref(operation);
+            answered = m_spec.rate > 0 && m_spec.channels > 0;
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        return ready && answered;
+    }
+
+    // Opens the stream and waits until it records.
+    bool open()
+    {
+        close();
+        {
+            std::lock_guard lock(m_mutex);
+            m_deliveries.clear();
+        }
+        m_frames = 0;
+        m_origin.reset();
+        m_heldBack = 0;
+        pa_threaded_mainloop_lock(m_loop);
+        m_stream = pa_stream_new(m_context, "velldesk-bench", &m_spec, nullptr);
+        bool ready = m_stream != nullptr;
+        if (ready) {
+            pa_stream_set_state_callback(m_stream, &BareRecordStream::onStreamState, this);
+            pa_stream_set_read_callback(m_stream, &BareRecordStream::onRead, this);
+            pa_buffer_attr attributes;
+            attributes.maxlength = std::uint32_t(-1);
+            attributes.tlength = std::uint32_t(-1);
+            attributes.prebuf = std::uint32_t(-1);
+            attributes.minreq = std::uint32_t(-1);
+            attributes.fragsize = std::uint32_t(vell::AudioEngineHost::tapBufferSize * pa_frame_size(&m_spec));
+            ready = pa_stream_connect_record(m_stream, nullptr, &attributes,
+                        pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED))
+                >= 0;
+        }
+        while (ready) {
+            const auto state = pa_stream_get_state(m_stream);
+            if (state == PA_STREAM_READY)
+                break;
+            if (!PA_STREAM_IS_GOOD(state))
+                ready = false;
+            else
+                pa_threaded_mainloop_wait(m_loop);
+        }
+        pa_threaded_mainloop_unlock(m_loop);
+        return ready;
+    }
+
+    void close()
+    {
+        if (!m_stream)
+            return;
+        pa_threaded_mainloop_lock(m_loop);
+        pa_stream_set_state_callback(m_stream, nullptr, nullptr);
+        pa_stream_set_read_callback(m_stream, nullptr, nullptr);
+        pa_stream_disconnect(m_stream);
+        pa_stream_unref(std::exchange(m_stream, nullptr));
+        pa_threaded_mainloop_unlock(m_loop);
+    }
+
+    // When the first delivery whose last frame was captured after `moment`
+    // came; none within the timeout. A moment before the stream opened
+    // takes its first delivery.
+    std::optional<Clock::time_point> firstCapturedAfter(Clock::time_point moment, int timeoutMs = 5000)
+    {
+        std::unique_lock lock(m_mutex);
+        std::optional<Clock::time_point> found;
+        m_delivered.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+            for (const auto& delivery : m_deliveries) {
+                if (delivery.lastCaptured > moment) {
+                    found = delivery.at;
+                    return true;
+                }
+            }
+            return false;
+        });
+        return found;
+    }
+
+private:
+    struct Delivery {
+        Clock::time_point at;
+        Clock::time_point lastCaptured;
+    };
+
+    static void onContextState(pa_context*, void* userdata)
+    {
+        pa_threaded_mainloop_signal(static_cast<BareRecordStream*>(userdata)->m_loop, 0);
+    }
+    static void onStreamState(pa_stream*, void* userdata)
+    {
+        pa_threaded_mainloop_signal(static_cast<BareRecordStream*>(userdata)->m_loop, 0);
+    }
+    static void onRead(pa_stream* stream, std::size_t, void* userdata)
+    {
+        auto* self = static_cast<BareRecordStream*>(userdata);
+        const std::uint64_t before = self->m_frames;
+        const std::size_t frameBytes = pa_frame_size(&self->m_spec);
+        while (pa_stream_readable_size(stream) > 0) {
+            const void* data = nullptr;
+            std::size_t bytes = 0;
+            if (pa_stream_peek(stream, &data, &bytes) < 0 || bytes == 0)
+                break;
+            self->m_frames += bytes / frameBytes;
+            pa_stream_drop(stream);
+        }
+        if (self->m_frames == before)
+            return;
+        const auto now = Clock::now();
+        const double rate = self->m_spec.rate;
+        const double seconds = std::chrono::duration<double>(now.time_since_epoch()).count();
+        const double bound = seconds - double(self->m_frames) / rate;
+        self->m_origin = self->m_origin ? std::min(*self->m_origin, bound) : bound;
+        // Asked as the capture path asks it: once the first audio is out, and a second on.
+        const auto second = std::uint64_t(rate);
+        if (before == 0 || (before < second && self->m_frames >= second)) {
+            if (pa_operation* operation = pa_context_get_source_output_info(
+                    pa_stream_get_context(stream), pa_stream_get_index(stream),
+                    [](pa_context*, const pa_source_output_info* info, int eol, void* owner) {
+                        if (eol == 0 && info && info->buffer_usec < 1000000)
+                            static_cast<BareRecordStream*>(owner)->m_heldBack = double(info->buffer_usec) / 1e6;
+                    },
+                    self))
+                pa_operation_unref(operation);
+        }
+        const double last = *self->m_origin - self->m_heldBack + double(self->m_frames - 1) / rate;
+        const Delivery delivery { now,
+            Clock::time_point(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(last))) };
+        {
+            std::lock_guard lock(self->m_mutex);
+            self->m_deliveries.push_back(delivery);
+        }
+        self->m_delivered.notify_all();
+    }
+
+    pa_threaded_mainloop* m_loop = nullptr;
+    pa_context* m_context = nullptr;
+    pa_stream* m_stream = nullptr;
+    pa_sample_spec m_spec {};
+    bool m_answered = false;
+    // The loop's thread alone, or under its lock.
+    std::uint64_t m_frames = 0;
+    std::optional<double> m_origin; // steady-clock seconds of frame 0
+    double m_heldBack = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_delivered;
+    std::vector<Delivery> m_deliveries;
+};
+
+// Waits a random part of a fragment's period, so that a moment taken next
+// does not come at the same point of the sound server's cycle every round:
+// the rounds follow the event loop, which wakes as audio arrives.
+void somewhereInTheCycle(std::mt19937& random)
 {
-    const pa_sample_spec spec { PA_SAMPLE_FLOAT32LE, 16000, 1 };
-    pa_buffer_attr attributes {};
-    attributes.maxlength = std::uint32_t(-1);
-    attributes.fragsize = 2048 * sizeof(float);
-    const auto start = Clock::now();
-    int error = 0;
-    pa_simple* stream = pa_simple_new(
-        nullptr, "velldesk-bench", PA_STREAM_RECORD, nullptr, "first buffer", &spec, nullptr, &attributes, &error);
-    if (!stream)
-        return std::nullopt;
-    std::vector<float> buffer(2048);
-    const bool read = pa_simple_read(stream, buffer.data(), buffer.size() * sizeof(float), &error) == 0;
-    const double elapsed = millisecondsBetween(start, Clock::now());
-    pa_simple_free(stream);
-    return read ? std::optional<double>(elapsed) : std::nullopt;
+    std::uniform_int_distribution<int> microseconds(0, 50000);
+    std::this_thread::sleep_for(std::chrono::microseconds(microseconds(random)));
 }
 
-void PressToFirstAudioInTheLease(benchmark::State& state)
+// One round of the dictation: holds the key until the dictation held its
+// first audio after the moment push-to-talk started, then cancels it. The
+// time from that moment, or none.
+std::optional<double> pressToFirstAudio(Rig& rig, Keys& keys, std::mt19937& random)
+{
+    somewhereInTheCycle(random);
+    const auto pressed = Clock::now();
+    // The watcher starts push-to-talk this long after it saw the key go down.
+    const auto started
+        = pressed + std::chrono::duration_cast<Clock::duration>(vell::GlobalHotkeyManager::kHoldThreshold);
+    rig.timed->arm(started);
+    keys.key(XK_Super_R, true);
+    const bool reached = vell::test::spinUntilTrue([&] { return rig.timed->firstAudio.has_value(); }).has_value();
+    vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; });
+    keys.key(XK_Escape, true);
+    keys.key(XK_Escape, false);
+    keys.key(XK_Super_R, false);
+    vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
+    rig.timed->after.reset();
+    if (!reached)
+        return std::nullopt;
+    return millisecondsBetween(started, *rig.timed->firstAudio);
+}
+
+// Warm: the engine running; cold: its stream opened by the dictation.
+void PressToFirstAudio(benchmark::State& state, bool cold)
 {
     quietInfoLogs();
     Rig rig;
@@ -418,45 +697,74 @@ void PressToFirstAudioInTheLease(benchmark::State& state)
         return;
     }
     Keys keys(rig.display.name());
-    std::vector<double> ours, reference, ratios;
+    BareRecordStream bare;
+    if (!bare.connect() || (!cold && !bare.open())) {
+        state.SkipWithError("the bare libpulse record stream did not open");
+        return;
+    }
+    // A cold round opens a stream on both sides: fewer of them.
+    const int rounds = cold ? 6 : kRounds;
+    std::vector<double> ours, reference;
     int preRolled = 0;
+    std::mt19937 random(44);
     for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            rig.timed->firstAudio.reset();
-            const auto pressed = Clock::now();
-            keys.key(XK_Super_R, true);
-            const bool reached
-                = vell::test::spinUntilTrue([&] { return rig.timed->firstAudio.has_value(); }).has_value();
-            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::listening; });
-            keys.key(XK_Escape, true);
-            keys.key(XK_Escape, false);
-            keys.key(XK_Super_R, false);
-            vell::test::spinUntilTrue([&] { return rig.manager->state() == State::idle; });
-            const auto bare = bareFirstBuffer();
-            if (!reached || !bare) {
-                state.SkipWithError("no audio reached the lease or the bare stream");
+        for (int round = 0; round < rounds; ++round) {
+            if (cold) {
+                vell::test::awaitTask(rig.host->shutdown());
+                if (rig.host->isPreWarmed()) {
+                    state.SkipWithError("the audio engine did not stop");
+                    return;
+                }
+                vell::test::spinUntilTrue([] { return false; }, 300);
+            }
+            const auto ms = pressToFirstAudio(rig, keys, random);
+            if (rig.timed->untimed) {
+                state.SkipWithError("a buffer of the dictation carried no capture time");
                 return;
             }
-            // Less the hold the watcher waits for before push-to-talk starts.
-            const double ms = millisecondsBetween(pressed, *rig.timed->firstAudio)
-                - double(
-                    std::chrono::duration_cast<std::chrono::milliseconds>(vell::GlobalHotkeyManager::kHoldThreshold)
-                        .count());
-            if (rig.timed->hadPreRoll)
+            if (!ms) {
+                state.SkipWithError("no audio captured after the press reached the dictation");
+                return;
+            }
+            if (rig.timed->fromPreRoll)
                 ++preRolled;
-            ours.push_back(ms);
-            reference.push_back(*bare);
-            ratios.push_back(ms / *bare);
+            // The bare stream, measured the same way from a moment of its
+            // own; cold, with nothing else recording from the source, as
+            // the engine's stream opened.
+            if (cold)
+                vell::test::awaitTask(rig.host->shutdown());
+            somewhereInTheCycle(random);
+            const auto moment = Clock::now();
+            if (cold && !bare.open()) {
+                state.SkipWithError("the bare libpulse record stream did not open");
+                return;
+            }
+            const auto fragment = bare.firstCapturedAfter(moment);
+            if (cold)
+                bare.close();
+            if (!fragment) {
+                state.SkipWithError("the bare libpulse record stream delivered nothing");
+                return;
+            }
+            const double bareMs = millisecondsBetween(moment, *fragment);
+            ours.push_back(*ms);
+            reference.push_back(bareMs);
             vell::test::spinUntilTrue([] { return false; }, 200);
         }
     }
+    // No spread of its own: a round's ratio is noise by design (the moment
+    // falls anywhere in a period on either side), so the summary takes the
+    // spread of the medians over the repetitions.
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
-        "first buffer of a bare libpulse record stream", Better::lower, vell::bench::spreadOf(ratios));
+        cold ? "bare libpulse stream opened at the moment: its first fragment"
+             : "bare libpulse stream already open: its first fragment captured after the moment",
+        Better::lower);
     state.counters["rounds_with_pre_roll"] = preRolled;
     state.counters["ours_p95"] = percentile(ours, 0.95);
     state.counters["reference_p95"] = percentile(reference, 0.95);
 }
-BENCHMARK(PressToFirstAudioInTheLease)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PressToFirstAudio, warm, false)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(PressToFirstAudio, cold, true)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // From the press to the first audio frame at the provider, less the hold the
 // watcher waits for before push-to-talk starts: into a field on the

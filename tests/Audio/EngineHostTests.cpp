@@ -166,3 +166,46 @@ TEST_F(EngineHostTest, FailedStartCanBeRetriedAndShutdownForgetsThePreRoll)
     EXPECT_TRUE(m_backend->state->open.empty());
     test::awaitTask(m_host.shutdown()); // cold: nothing happens
 }
+
+TEST_F(EngineHostTest, BuffersKeepTheTimeTheServerCapturedThem)
+{
+    test::awaitTask(m_host.preWarm());
+    // Blocks the server timed back to back from one origin, and one it did not time.
+    const auto origin = PCMBuffer::CaptureTime(std::chrono::seconds(1000));
+    const auto blockAt = [&](std::uint64_t frame) {
+        return origin
+            + std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(
+                std::chrono::duration<double>(double(frame) / 48000));
+    };
+    const auto pushTimed = [&](bool timed) {
+        auto block = test::sineBuffer(48000, 2, 2048, 300, m_frame);
+        if (timed)
+            block.setCaptureTime(blockAt(m_frame));
+        m_backend->lastStream()->push(block);
+        m_frame += 2048;
+        VirtualClock::drainEvents();
+    };
+    for (int i = 0; i < 6; ++i)
+        pushTimed(true);
+    auto lease = test::awaitTask(m_host.acquireLease());
+    for (int i = 0; i < 6; ++i)
+        pushTimed(true);
+    pushTimed(false);
+
+    // Six blocks fit the pre-roll whole, so it starts with the first frame
+    // converted. Each buffer's first frame lies as far from the origin as the
+    // frames converted before it, across the pre-roll and the live buffers.
+    std::vector<PCMBuffer> buffers = lease.preRoll;
+    while (auto buffer = lease.buffers.tryNext())
+        buffers.push_back(*buffer);
+    ASSERT_GE(buffers.size(), 12U);
+    std::uint64_t out = 0;
+    for (std::size_t i = 0; i + 1 < buffers.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(buffers[i].captureTime().has_value());
+        const double offset = std::chrono::duration<double>(*buffers[i].captureTime() - origin).count();
+        EXPECT_NEAR(offset, double(out) / 16000, 1e-6);
+        out += buffers[i].frameLength();
+    }
+    EXPECT_FALSE(buffers.back().captureTime().has_value());
+}

@@ -80,6 +80,31 @@ TEST(PCMResampler, TotalLengthStaysWithinOneFrameForCommonRates)
     }
 }
 
+// What comes out follows what went in closely: a live consumer (dictation)
+// gets each buffer's audio with the next buffers, not a large block later.
+TEST(PCMResampler, OutputFollowsTheInputWithinAFewMilliseconds)
+{
+    for (const double from : { 48000.0, 44100.0 }) {
+        SCOPED_TRACE(from);
+        auto resampler = PCMResampler::create(*AudioFormat::planarFloat(from, 2), 1, 16000);
+        ASSERT_TRUE(resampler);
+        std::uint64_t in = 0;
+        std::uint64_t out = 0;
+        double longest = 0;
+        for (int block = 0; block < 100; ++block) {
+            const auto result = resampler->resample(test::sineBuffer(from, 2, 2048, 440, in));
+            ASSERT_TRUE(result);
+            in += 2048;
+            out += result->frameLength();
+            if (block >= 4)
+                longest = std::max(longest, double(in) / from - double(out) / 16000);
+        }
+        // The filter needs about 12 ms of what follows; blocks of the
+        // default transform size held back up to 77 ms.
+        EXPECT_LT(longest, 0.040);
+    }
+}
+
 TEST(PCMResampler, MixesChannelsAndRefusesWhatItCannotConvert)
 {
     // Same rate: only the channel count changes, without delay.
