@@ -1,4 +1,5 @@
 #include "Foundation/ProcessSignals.h"
+#include "Foundation/Reporting/CrashReporting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -18,6 +19,12 @@ bool isListingOnly(int argc, char** argv)
     }
     return false;
 }
+
+// A test may hand the crash gateway a backend and a clock of its own that die
+// with it; the next test in the same process starts from none.
+class CrashGatewayReset final : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { vell::CrashReporting::replaceForTesting(nullptr); }
+};
 
 } // namespace
 
@@ -47,6 +54,8 @@ int main(int argc, char** argv)
     qputenv("TMPDIR", tmp.toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    ::testing::UnitTest::GetInstance()->listeners().Append(new CrashGatewayReset);
 
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
