@@ -210,18 +210,21 @@ UsualForm readUsualForm(std::string_view text, Timestamp& out)
     static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
         return UsualForm::invalid;
-    const int year = century * 100 + yearInCentury;
+    // Unsigned from here: the year is 0 to 9999, and division by constants
+    // stays multiplication.
+    const unsigned year = unsigned(century) * 100 + unsigned(yearInCentury);
     const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
         return UsualForm::invalid;
-    // Days since 1970-01-01 (the civil-from-days inverse, years from March;
-    // the years here are at least -1, so the era is 0 or -1).
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = y >= 0 ? y / 400 : -1;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const std::int64_t daysSinceEpoch = std::int64_t(era) * 146097 + dayOfEra - 719468;
+    // Days since 1970-01-01 (the civil-from-days inverse, years from March),
+    // counted from one era of 400 years (146,097 days) later, so that the
+    // year before 0000 is no negative case.
+    const unsigned y = year + 400 - (month <= 2 ? 1 : 0);
+    const unsigned era = y / 400;
+    const unsigned yearOfEra = y - era * 400;
+    const unsigned dayOfYear = (153 * unsigned(month > 2 ? month - 3 : month + 9) + 2) / 5 + unsigned(day) - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t daysSinceEpoch = std::int64_t(era) * 146097 + std::int64_t(dayOfEra) - 719468 - 146097;
     const std::int64_t secondsSinceEpoch = daysSinceEpoch * 86400 + hour * 3600 + minute * 60 + second;
     out = Timestamp { microseconds { secondsSinceEpoch * 1'000'000 + micros } };
     return UsualForm::read;
