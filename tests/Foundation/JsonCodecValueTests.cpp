@@ -268,6 +268,26 @@ TEST(JsonCodecValues, UtcDatesReadAsTheCalendarHasThem)
         EXPECT_EQ(parseServerDate(missing), std::nullopt) << missing;
 }
 
+TEST(JsonCodecValues, DatesWithAnyByteOutOfPlaceAreRefused)
+{
+    // Each place of the usual form, with and without a fraction, holding a
+    // byte that does not belong there: bytes next to the digits, letters,
+    // bytes above 0x7F, and digits where a separator stands.
+    for (const std::string usual : { "2025-01-31T09:30:00Z", "2025-01-31T09:30:00.5Z" }) {
+        ASSERT_TRUE(parseServerDate(usual)) << usual;
+        for (std::size_t place = 0; place + 1 < usual.size(); ++place) {
+            const bool digit = usual[place] >= '0' && usual[place] <= '9';
+            for (const char wrong : { '/', ':', 'a', 'Z', '\x80', '\xb9', '\xff', '0', '9' }) {
+                if (wrong == usual[place] || (digit && wrong >= '0' && wrong <= '9'))
+                    continue;
+                std::string text = usual;
+                text[place] = wrong;
+                EXPECT_EQ(parseServerDate(text), std::nullopt) << text;
+            }
+        }
+    }
+}
+
 TEST(JsonCodecValues, UndecodableDateNamesTheText)
 {
     try {
@@ -328,7 +348,9 @@ TEST(JsonCodecValues, TextIsWhatTheTreeDumps)
     // byte: escapes, UTF-8, numbers of every form, empty containers.
     SampleBatch batch;
     const std::vector<std::string> texts { "", "plain", "quote \" back\\slash", std::string("nul\0and\x01\x1f\x7f", 10),
-        "\b\f\n\r\t/", "Ёжик 🦔 日本", "\xe2\x80\xa8 line separator" };
+        "\b\f\n\r\t/", "Ёжик 🦔 日本", "\xe2\x80\xa8 line separator",
+        "a plain run longer than a word, then \"quoted\"\tand more after it",
+        "plain ASCII, then Ёжик \"и\" 🦔" };
     const std::vector<double> numbers { 0.0, -0.0, 5.0, 0.1, -2.5e-7, 1e-5, 1e21, 1e15, 123456789012345680000.0,
         4.9406564584124654e-324, 1.7976931348623157e308, 790000000.25, 1.0 / 3 };
     for (std::size_t i = 0; i < std::max(texts.size(), numbers.size()); ++i) {
@@ -357,21 +379,26 @@ TEST(JsonCodecValues, TextIsWhatTheTreeDumps)
 
 TEST(JsonCodecValues, TextFailsAsTheTreeFails)
 {
-    Sample sample;
-    sample.name = "ok";
-    sample.text = "cut \xe2\x82";
-    std::string treeFailure;
-    try {
-        json::dump(json::toJson(sample));
-    } catch (const json::EncodeError& error) {
-        treeFailure = error.reason();
-    }
-    ASSERT_FALSE(treeFailure.empty());
-    try {
-        json::encode(sample);
-        ADD_FAILURE() << "invalid UTF-8 encoded";
-    } catch (const json::EncodeError& error) {
-        EXPECT_EQ(error.reason(), treeFailure);
+    // Cut sequences alone, after escapes, and after runs of plain ASCII
+    // longer than a word.
+    for (const char* text : { "cut \xe2\x82", "escaped \"\n then cut \xe2\x82 and more",
+             "a plain run longer than a word \xff", "\xd0\x81\xd0 Ёжик" }) {
+        Sample sample;
+        sample.name = "ok";
+        sample.text = text;
+        std::string treeFailure;
+        try {
+            json::dump(json::toJson(sample));
+        } catch (const json::EncodeError& error) {
+            treeFailure = error.reason();
+        }
+        ASSERT_FALSE(treeFailure.empty()) << text;
+        try {
+            json::encode(sample);
+            ADD_FAILURE() << "invalid UTF-8 encoded: " << text;
+        } catch (const json::EncodeError& error) {
+            EXPECT_EQ(error.reason(), treeFailure) << text;
+        }
     }
 }
 

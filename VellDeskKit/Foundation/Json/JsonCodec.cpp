@@ -44,14 +44,12 @@ constexpr auto kEscapes = [] {
     return table;
 }();
 
-// Whether any of the eight bytes at `at` is below 0x20, a quote or a
+// Whether any of the word's eight bytes is below 0x20, a quote or a
 // backslash (bytes of UTF-8 sequences never are).
-bool needsEscape(const char* at)
+bool needsEscape(std::uint64_t word)
 {
     constexpr std::uint64_t kOnes = 0x0101010101010101ull;
     constexpr std::uint64_t kHighs = 0x8080808080808080ull;
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
     const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
     const std::uint64_t control = (word - kOnes * 0x20) & ~word & kHighs;
     return (control | hasZero(word ^ (kOnes * '"')) | hasZero(word ^ (kOnes * '\\'))) != 0;
@@ -61,18 +59,29 @@ bool needsEscape(const char* at)
 
 bool appendString(std::string& out, std::string_view text)
 {
-    if (!simdjson::validate_utf8(text.data(), text.size()))
-        return false;
+    // Text in ASCII is valid UTF-8 as it stands: the bytes are gathered while
+    // they are scanned for escapes, and only text with a byte above 0x7F is
+    // validated, after which a failure takes back what was appended.
+    const std::size_t start = out.size();
+    std::uint64_t gathered = 0;
     out += '"';
     const char* run = text.data();
     const char* const end = text.data() + text.size();
     for (const char* at = run; at < end; ++at) {
         // Eight bytes at a time while none of them needs an escape.
-        while (end - at >= 8 && !needsEscape(at))
+        while (end - at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, at, sizeof word);
+            if (needsEscape(word))
+                break;
+            gathered |= word;
             at += 8;
+        }
         if (at == end)
             break;
-        const char escape = kEscapes[static_cast<unsigned char>(*at)];
+        const auto byte = static_cast<unsigned char>(*at);
+        gathered |= byte;
+        const char escape = kEscapes[byte];
         if (escape == 0) [[likely]]
             continue;
         out.append(run, std::size_t(at - run));
@@ -83,9 +92,12 @@ bool appendString(std::string& out, std::string_view text)
             continue;
         }
         static constexpr char kHex[] = "0123456789abcdef";
-        const auto byte = static_cast<unsigned char>(*at);
         const char code[6] = { '\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF] };
         out.append(code, 6);
+    }
+    if ((gathered & 0x8080808080808080ull) != 0 && !simdjson::validate_utf8(text.data(), text.size())) {
+        out.resize(start);
+        return false;
     }
     out.append(run, std::size_t(end - run));
     out += '"';
@@ -112,21 +124,39 @@ void appendInteger(std::string& out, std::int64_t value)
 
 namespace detail {
 
+bool appendKeyEscaped(std::string& out, char opening, std::string_view key)
+{
+    out += opening;
+    if (!appendString(out, key))
+        return false;
+    out += ':';
+    return true;
+}
+
 void appendUuid(std::string& out, const Uuid& id)
 {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
+    // Each byte's two upper-case digits, looked up at once.
+    static constexpr auto kPairs = [] {
+        constexpr char digits[] = "0123456789ABCDEF";
+        std::array<char, 512> pairs {};
+        for (std::size_t byte = 0; byte < 256; ++byte) {
+            pairs[2 * byte] = digits[byte >> 4];
+            pairs[2 * byte + 1] = digits[byte & 0x0F];
+        }
+        return pairs;
+    }();
     char text[38];
-    std::size_t at = 0;
-    text[at++] = '"';
+    char* at = text;
+    *at++ = '"';
     const auto& bytes = id.bytes();
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
-            text[at++] = '-';
-        text[at++] = kDigits[bytes[i] >> 4];
-        text[at++] = kDigits[bytes[i] & 0x0F];
+            *at++ = '-';
+        std::memcpy(at, &kPairs[2 * std::size_t(bytes[i])], 2);
+        at += 2;
     }
-    text[at++] = '"';
-    out.append(text, at);
+    *at++ = '"';
+    out.append(text, std::size_t(at - text));
 }
 
 bool appendServerDate(std::string& out, const Timestamp& time)

@@ -42,6 +42,31 @@ namespace detail {
 // Thrown inside the writer when a value must go through the tree instead.
 struct TextUnwritable { };
 
+// Appends `opening`, the key as a JSON string and ':' (one member's start);
+// false when the key is not valid UTF-8.
+bool appendKeyEscaped(std::string& out, char opening, std::string_view key);
+
+// The same, in line: the keys of field tables are short plain ASCII, known
+// where the table is, so that their check and copy come to a few moves and
+// one append.
+inline bool appendKey(std::string& out, char opening, std::string_view key)
+{
+    char text[64];
+    if (key.size() > sizeof text - 4)
+        return appendKeyEscaped(out, opening, key);
+    for (const char c : key) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x80 || c == '"' || c == '\\')
+            return appendKeyEscaped(out, opening, key);
+    }
+    text[0] = opening;
+    text[1] = '"';
+    __builtin_memcpy(text + 2, key.data(), key.size());
+    text[key.size() + 2] = '"';
+    text[key.size() + 3] = ':';
+    out.append(text, key.size() + 4);
+    return true;
+}
 void appendUuid(std::string& out, const Uuid& id);
 // False for a date dump() cannot write either.
 bool appendServerDate(std::string& out, const Timestamp& time);
@@ -81,11 +106,9 @@ void writeField(
         if (!value)
             return;
     }
-    out += first ? '{' : ',';
-    first = false;
-    if (!appendString(out, field.key))
+    if (!appendKey(out, first ? '{' : ',', field.key))
         throw TextUnwritable {};
-    out += ':';
+    first = false;
     if constexpr (Rule == FieldRule::optional)
         writeText<FieldCodec>(out, *value);
     else
@@ -127,8 +150,22 @@ template <class C, class V> void writeText(std::string& out, const V& value)
         out += '[';
         bool first = true;
         for (const auto& element : value) {
-            if (!first)
+            if (!first) {
                 out += ',';
+            } else if (value.size() > 1) {
+                // Room for the rest as long as the first, and a quarter more
+                // (up to a few megabytes: past them the text grows as it
+                // would), so that a long list is written without the text
+                // growing step by step, each step a copy of all before it.
+                const std::size_t before = out.size();
+                writeText<Codec<typename IsListCodec<C>::Element>>(out, element);
+                const std::size_t each = out.size() - before + 1;
+                constexpr std::size_t kMostReserved = std::size_t(4) << 20;
+                if (each <= kMostReserved / value.size())
+                    out.reserve(out.size() + each * (value.size() - 1) / 4 * 5);
+                first = false;
+                continue;
+            }
             first = false;
             writeText<Codec<typename IsListCodec<C>::Element>>(out, element);
         }

@@ -1,6 +1,7 @@
 #include "Foundation/Json/ServerDate.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace vell {
 
@@ -113,38 +114,80 @@ std::optional<Timestamp> toTimestamp(const Parts& p)
     return Timestamp { local - minutes { p.offsetMinutes } } + microseconds { p.micros };
 }
 
-// The two digits at `at` as a number, or -1 when either is not a digit.
-inline int twoDigits(const char* at)
+// Eight bytes of text as one little-endian word.
+inline std::uint64_t dateWord(const char* at)
 {
-    const unsigned tens = static_cast<unsigned char>(at[0]) - unsigned('0');
-    const unsigned ones = static_cast<unsigned char>(at[1]) - unsigned('0');
-    return tens < 10 && ones < 10 ? int(tens * 10 + ones) : -1;
+    std::uint64_t value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
 }
 
 // What the fast reading of the usual form made of a text.
 enum class UsualForm { other, invalid, read };
 
+// The digits of a word's bytes where `digits` has 0xFF, as their values
+// (other bytes zero), or no value when one of them is not a digit. A byte
+// x ^ '0' is a digit's value when it is below 10: neither it nor it plus
+// 0x76 then reaches 0x80. Adding carries into the next byte only from a
+// byte of 0x8A and up, which fails by itself, so the lowest byte that is
+// not a digit is always caught.
+inline std::optional<std::uint64_t> dateDigits(std::uint64_t text, std::uint64_t digits)
+{
+    constexpr std::uint64_t kZeros = 0x3030303030303030ull;
+    constexpr std::uint64_t kHighs = 0x8080808080808080ull;
+    const std::uint64_t values = (text ^ kZeros) & digits;
+    if (((values | (values + 0x7676767676767676ull)) & kHighs & digits) != 0)
+        return std::nullopt;
+    return values;
+}
+
+// The two-digit numbers of a word of digit values: byte i of the result is
+// ten times byte i plus byte i + 1 (each at most 99, so nothing carries).
+inline std::uint64_t digitPairs(std::uint64_t values)
+{
+    return values * 10 + (values >> 8);
+}
+
+inline int pairAt(std::uint64_t value, int index)
+{
+    return int((value >> (8 * index)) & 0xFF);
+}
+
 // The service's usual form, "yyyy-MM-ddTHH:mm:ss[.fraction]Z", read at its
 // fixed places and turned into a time in plain arithmetic (the years 0000 to
 // 9999, UTC): the same checks and the same time line as toTimestamp. `other`
 // for any other text, which readParts then reads; `invalid` for the usual
-// form with a part out of range.
+// form with a part out of range. The fixed part is read as three words
+// (bytes 0-7, 8-15 and 12-19), checked and converted a word at a time.
 UsualForm readUsualForm(std::string_view text, Timestamp& out)
 {
     if (text.size() < 20 || text.back() != 'Z')
         return UsualForm::other;
     const char* at = text.data();
-    if (at[4] != '-' || at[7] != '-' || at[10] != 'T' || at[13] != ':' || at[16] != ':')
+    // "yyyy-MM-", "ddTHH:mm" and "H:mm:ss?": the separators at their places.
+    const std::uint64_t head = dateWord(at);
+    const std::uint64_t middle = dateWord(at + 8);
+    const std::uint64_t tail = dateWord(at + 12);
+    constexpr std::uint64_t kHeadSeparators = 0xFF0000FF00000000ull;
+    constexpr std::uint64_t kMiddleSeparators = 0x0000FF0000FF0000ull;
+    constexpr std::uint64_t kTailSeparators = 0x000000FF00000000ull;
+    if ((head & kHeadSeparators) != 0x2D00002D00000000ull || (middle & kMiddleSeparators) != 0x00003A0000540000ull
+        || (tail & kTailSeparators) != 0x0000003A00000000ull)
         return UsualForm::other;
-    const int century = twoDigits(at);
-    const int yearInCentury = twoDigits(at + 2);
-    const int month = twoDigits(at + 5);
-    const int day = twoDigits(at + 8);
-    const int hour = twoDigits(at + 11);
-    const int minute = twoDigits(at + 14);
-    const int second = twoDigits(at + 17);
-    if ((century | yearInCentury | month | day | hour | minute | second) < 0)
+    const auto dayDigits = dateDigits(head, 0x00FFFF00FFFFFFFFull);
+    const auto timeDigits = dateDigits(middle, 0xFFFF00FFFF00FFFFull);
+    const auto secondDigits = dateDigits(tail, 0x00FFFF0000000000ull);
+    if (!dayDigits || !timeDigits || !secondDigits)
         return UsualForm::other;
+    const std::uint64_t datePairs = digitPairs(*dayDigits);
+    const std::uint64_t timePairs = digitPairs(*timeDigits);
+    const int century = pairAt(datePairs, 0);
+    const int yearInCentury = pairAt(datePairs, 2);
+    const int month = pairAt(datePairs, 5);
+    const int day = pairAt(timePairs, 0);
+    const int hour = pairAt(timePairs, 3);
+    const int minute = pairAt(timePairs, 6);
+    const int second = pairAt(digitPairs(*secondDigits), 5);
     std::int64_t micros = 0;
     const std::size_t zone = text.size() - 1;
     if (zone != 19) {
@@ -167,18 +210,21 @@ UsualForm readUsualForm(std::string_view text, Timestamp& out)
     static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
         return UsualForm::invalid;
-    const int year = century * 100 + yearInCentury;
+    // Unsigned from here: the year is 0 to 9999, and division by constants
+    // stays multiplication.
+    const unsigned year = unsigned(century) * 100 + unsigned(yearInCentury);
     const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
         return UsualForm::invalid;
-    // Days since 1970-01-01 (the civil-from-days inverse, years from March;
-    // the years here are at least -1, so the era is 0 or -1).
-    const int y = year - (month <= 2 ? 1 : 0);
-    const int era = y >= 0 ? y / 400 : -1;
-    const int yearOfEra = y - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    const std::int64_t daysSinceEpoch = std::int64_t(era) * 146097 + dayOfEra - 719468;
+    // Days since 1970-01-01 (the civil-from-days inverse, years from March),
+    // counted from one era of 400 years (146,097 days) later, so that the
+    // year before 0000 is no negative case.
+    const unsigned y = year + 400 - (month <= 2 ? 1 : 0);
+    const unsigned era = y / 400;
+    const unsigned yearOfEra = y - era * 400;
+    const unsigned dayOfYear = (153 * unsigned(month > 2 ? month - 3 : month + 9) + 2) / 5 + unsigned(day) - 1;
+    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    const std::int64_t daysSinceEpoch = std::int64_t(era) * 146097 + std::int64_t(dayOfEra) - 719468 - 146097;
     const std::int64_t secondsSinceEpoch = daysSinceEpoch * 86400 + hour * 3600 + minute * 60 + second;
     out = Timestamp { microseconds { secondsSinceEpoch * 1'000'000 + micros } };
     return UsualForm::read;

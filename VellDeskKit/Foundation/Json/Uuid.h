@@ -34,7 +34,12 @@ public:
     bool isNil() const;
     const std::array<std::uint8_t, 16>& bytes() const { return m_bytes; }
 
-    friend bool operator==(const Uuid&, const Uuid&) = default;
+    // The sixteen bytes compared as a block, in line (the defaulted form
+    // calls the library's memcmp for each comparison).
+    friend bool operator==(const Uuid& a, const Uuid& b)
+    {
+        return __builtin_memcmp(a.m_bytes.data(), b.m_bytes.data(), 16) == 0;
+    }
     friend std::strong_ordering operator<=>(const Uuid&, const Uuid&) = default;
 
 private:
