@@ -59,8 +59,9 @@ public:
 
 private:
     void quitNow();
-    // The parts the first frame does not need: the connectivity monitor's
-    // source, the tray icon.
+    // The parts the first frame does not need: the settings file written,
+    // the connectivity monitor's source, the dictation's connection to the
+    // display, the tray icon.
     void startAfterFirstFrame();
 
     SingleInstance& m_instance;
