@@ -241,13 +241,6 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
 
-    m_panel = new TrayPanel(
-        *m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter, Clock::system());
-    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
-        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
-    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
-    m_tray = new TrayController(*m_state, m_panel, this);
-
     connect(m_window.get(), &WindowFrame::shown, this, [this] {
         m_presentation->prepareMainWindow();
         m_state->refreshMissingPermissions(true);
@@ -299,11 +292,22 @@ void ShellApplication::startAfterFirstFrame()
     if (m_networkPathOpener)
         m_networkPathOpener->open();
     m_dictation->connectDesktop();
+    makeTray();
     if (TrayController::isTrayAvailable())
         m_tray->show();
     // What start-up built and let go of stays in the heap's free lists: given
     // back once the window has settled.
     QTimer::singleShot(kStartupSettled, this, [] { malloc_trim(0); });
+}
+
+void ShellApplication::makeTray()
+{
+    m_panel = new TrayPanel(*m_state, LanguageManager::shared(), &m_dictation->manager(), m_dictationHistory.get(),
+        *m_presenter, Clock::system());
+    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
+        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
+    m_tray = new TrayController(*m_state, m_panel, this);
 }
 
 void ShellApplication::quitNow()
