@@ -120,6 +120,10 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     : QObject(parent)
     , m_instance(instance)
 {
+    // What start-up stores before its first frame (the languages it derives,
+    // the onboarding page it opens on) is derived the same way again at the
+    // next start: written to the file once, after that frame.
+    Defaults::standard().holdWrites();
     m_appSettings = std::make_unique<AppSettings>(Defaults::standard());
     AppSettings& appSettings = *m_appSettings;
     LanguageManager& language = LanguageManager::shared();
@@ -237,13 +241,6 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
 
-    m_panel = new TrayPanel(
-        *m_state, language, &m_dictation->manager(), m_dictationHistory.get(), *m_presenter, Clock::system());
-    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
-        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
-    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
-    m_tray = new TrayController(*m_state, m_panel, this);
-
     connect(m_window.get(), &WindowFrame::shown, this, [this] {
         m_presentation->prepareMainWindow();
         m_state->refreshMissingPermissions(true);
@@ -267,10 +264,20 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // URLs passed to this first launch.
     for (const QString& url : SingleInstance::acceptedUrls(arguments.mid(1)))
         QMetaObject::invokeMethod(
-            this, [this, url] { Q_EMIT m_events->incomingURL(url); }, Qt::QueuedConnection);
+            this,
+            [this, url] {
+                // What a link changes is the user's: written as it is changed.
+                Defaults::standard().releaseWrites();
+                Q_EMIT m_events->incomingURL(url);
+            },
+            Qt::QueuedConnection);
 }
 
-ShellApplication::~ShellApplication() = default;
+ShellApplication::~ShellApplication()
+{
+    // Quit before the first frame.
+    Defaults::standard().releaseWrites();
+}
 
 void ShellApplication::show()
 {
@@ -281,13 +288,26 @@ void ShellApplication::show()
 
 void ShellApplication::startAfterFirstFrame()
 {
+    Defaults::standard().releaseWrites();
     if (m_networkPathOpener)
         m_networkPathOpener->open();
+    m_dictation->connectDesktop();
+    makeTray();
     if (TrayController::isTrayAvailable())
         m_tray->show();
     // What start-up built and let go of stays in the heap's free lists: given
     // back once the window has settled.
     QTimer::singleShot(kStartupSettled, this, [] { malloc_trim(0); });
+}
+
+void ShellApplication::makeTray()
+{
+    m_panel = new TrayPanel(*m_state, LanguageManager::shared(), &m_dictation->manager(), m_dictationHistory.get(),
+        *m_presenter, Clock::system());
+    connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
+        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
+    m_tray = new TrayController(*m_state, m_panel, this);
 }
 
 void ShellApplication::quitNow()

@@ -59,9 +59,11 @@ public:
 
 private:
     void quitNow();
-    // The parts the first frame does not need: the connectivity monitor's
-    // source, the tray icon.
+    // The parts the first frame does not need: the settings file written,
+    // the connectivity monitor's source, the dictation's connection to the
+    // display, the tray icon and its panel.
     void startAfterFirstFrame();
+    void makeTray();
 
     SingleInstance& m_instance;
     // Before everything that reads the settings, so that it goes after them.
@@ -92,6 +94,7 @@ private:
     PortalColorScheme* m_portal = nullptr;
     std::unique_ptr<PresentationCoordinator> m_presentation;
     std::unique_ptr<WindowFrame> m_window;
+    // Made on the turn after the first frame.
     TrayPanel* m_panel = nullptr;
     TrayController* m_tray = nullptr;
     bool m_quitting = false;

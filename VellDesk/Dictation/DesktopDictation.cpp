@@ -56,6 +56,11 @@ DesktopDictation::~DesktopDictation()
     m_hotkeys.reset();
 }
 
+void DesktopDictation::connectDesktop()
+{
+    m_desktop->open();
+}
+
 void DesktopDictation::applicationBecameActive()
 {
     m_manager->installGlobalMonitors();

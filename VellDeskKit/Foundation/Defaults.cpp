@@ -310,7 +310,7 @@ void Defaults::setValue(const QString& key, const QVariant& value)
     }
     std::lock_guard lock(m_mutex);
     m_settings->setValue(key, value);
-    m_settings->sync();
+    writeLocked();
 }
 
 void Defaults::remove(const QString& key)
@@ -320,7 +320,7 @@ void Defaults::remove(const QString& key)
         return;
     std::lock_guard lock(m_mutex);
     m_settings->remove(key);
-    m_settings->sync();
+    writeLocked();
 }
 
 QStringList Defaults::storedKeys() const
@@ -333,6 +333,37 @@ void Defaults::sync()
 {
     std::lock_guard lock(m_mutex);
     m_settings->sync();
+    m_changedWhileHeld = false;
+}
+
+void Defaults::writeLocked()
+{
+    if (!m_writesHeld) {
+        m_settings->sync();
+        return;
+    }
+    m_changedWhileHeld = true;
+    // QSettings also writes by itself on the next turn of the event loop,
+    // which would come before the write is due: taken back, it asks for no
+    // other until the next sync.
+    QCoreApplication::removePostedEvents(m_settings.get(), QEvent::UpdateRequest);
+}
+
+void Defaults::holdWrites()
+{
+    std::lock_guard lock(m_mutex);
+    m_writesHeld = true;
+}
+
+void Defaults::releaseWrites()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_writesHeld)
+        return;
+    m_writesHeld = false;
+    if (m_changedWhileHeld)
+        m_settings->sync();
+    m_changedWhileHeld = false;
 }
 
 } // namespace vell

@@ -62,6 +62,12 @@ public:
     QStringList storedKeys() const;
     // Writes pending changes to disk.
     void sync();
+    // While held, setValue and remove change what every read sees at once but
+    // leave the file as it is; releaseWrites writes what they changed in one
+    // go. Start-up holds them until its first frame is on screen, saving a
+    // locked write of the file for each value it derives on the way there.
+    void holdWrites();
+    void releaseWrites();
 
     // The argument layer made from an argv: each "-key value" pair, program
     // name skipped; "--long" options and a trailing key without value are ignored.
@@ -71,11 +77,15 @@ private:
     explicit Defaults(std::unique_ptr<QSettings> settings, const QStringList& arguments);
 
     QVariant lookupLocked(const QString& key) const;
+    // After a change to the settings: writes the file, unless writes are held.
+    void writeLocked();
 
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
     QVariantMap m_arguments;
     QVariantMap m_registered;
+    bool m_writesHeld = false;
+    bool m_changedWhileHeld = false;
 };
 
 } // namespace vell

@@ -22,6 +22,7 @@
 #include <optional>
 #include <poll.h>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -161,6 +162,8 @@ struct Launch {
     double millisecondsToFirstPaint = -1;
     double millisecondsToSettled = -1;
     double idleMegabytes = -1;
+    // What went wrong where a figure is missing.
+    std::string failure;
 };
 
 // One fresh run of `program` in private folders: the time until its window
@@ -170,8 +173,10 @@ Launch launchOnce(const QString& program, bool measureMemory)
     Launch result;
     QTemporaryDir home;
     WindowWatcher watcher;
-    if (!home.isValid() || !watcher.isOpen())
+    if (!home.isValid() || !watcher.isOpen()) {
+        result.failure = !home.isValid() ? "no private folder" : "no X display with DAMAGE";
         return result;
+    }
     QProcessEnvironment env
         = vell::test::withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -182,8 +187,17 @@ Launch launchOnce(const QString& program, bool measureMemory)
     process.setStandardErrorFile(QProcess::nullDevice());
     const auto start = Clock::now();
     process.start(program, {});
-    if (process.waitForStarted(10000)) {
-        if (const auto times = watcher.watch(process.processId())) {
+    if (!process.waitForStarted(10000))
+        result.failure = "the process did not start: " + process.errorString().toStdString();
+    else {
+        const auto times = watcher.watch(process.processId());
+        if (!times)
+            result.failure = process.state() == QProcess::NotRunning || process.waitForFinished(0)
+                ? "the process ended before it mapped a window"
+                : "no window of the process was mapped within " + std::to_string(kMapTimeout.count()) + " s";
+        else if (!times->firstPaint)
+            result.failure = "its window was mapped but no paint of it was seen";
+        if (times) {
             const auto since = [start](Clock::time_point moment) {
                 return std::chrono::duration<double, std::milli>(moment - start).count();
             };
@@ -195,9 +209,13 @@ Launch launchOnce(const QString& program, bool measureMemory)
             if (measureMemory) {
                 QThread::msleep(static_cast<unsigned long>(kIdleSettle.count()));
                 result.idleMegabytes = residentMegabytes(process.processId());
+                if (result.idleMegabytes <= 0)
+                    result.failure = "its resident memory could not be read";
             }
         }
-        ::kill(pid_t(process.processId()), SIGTERM);
+        // An ended process has no id: kill(0) would end this one's whole group.
+        if (const qint64 pid = process.processId(); pid > 0)
+            ::kill(pid_t(pid), SIGTERM);
         if (!process.waitForFinished(10000)) {
             process.kill();
             process.waitForFinished(5000);
@@ -219,12 +237,15 @@ void measurePairs(benchmark::State& state, int rounds, bool measureMemory, doubl
     std::vector<double> ratios;
     for (auto _ : state) {
         for (int round = 0; round < rounds; ++round) {
-            const double bare = launchOnce(kBareWindow, measureMemory).*figure;
-            const double app = launchOnce(kApplication, measureMemory).*figure;
+            const Launch bareLaunch = launchOnce(kBareWindow, measureMemory);
+            const Launch appLaunch = launchOnce(kApplication, measureMemory);
+            const double bare = bareLaunch.*figure;
+            const double app = appLaunch.*figure;
             if (bare <= 0 || app <= 0) {
                 const std::string which = bare <= 0 ? "the bare window" : "the application";
-                state.SkipWithError((which + ": no window was mapped, painted or measured in round "
-                    + std::to_string(round + 1) + " (is there an X display with DAMAGE?)")
+                const std::string why = (bare <= 0 ? bareLaunch : appLaunch).failure;
+                state.SkipWithError((which + " in round " + std::to_string(round + 1) + ": "
+                    + (why.empty() ? std::string("no figure") : why))
                                         .c_str());
                 return;
             }

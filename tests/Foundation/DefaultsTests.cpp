@@ -1,5 +1,6 @@
 #include "Foundation/Defaults.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -111,6 +112,45 @@ TEST_F(DefaultsTest, RemoveTakesOnlyTheStoredValue)
     // Storing an invalid value removes the key.
     defaults->setValue(QStringLiteral("other"), QVariant());
     EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("other")));
+}
+
+TEST_F(DefaultsTest, HeldWritesAreReadAtOnceAndReachTheFileTogetherWhenReleased)
+{
+    // The file's own text: another QSettings in this process would share the
+    // first one's unwritten changes.
+    const auto onDisk = [this] {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    auto defaults = open();
+    defaults->setValue(QStringLiteral("kept"), QStringLiteral("before"));
+    defaults->holdWrites();
+    defaults->setValue(QStringLiteral("language"), QStringLiteral("ru"));
+    defaults->remove(QStringLiteral("kept"));
+    // QSettings would write by itself here.
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+
+    EXPECT_EQ(defaults->stringValue(QStringLiteral("language")), QStringLiteral("ru"));
+    EXPECT_FALSE(defaults->hasStoredObject(QStringLiteral("kept")));
+    EXPECT_EQ(defaults->storedKeys(), QStringList { QStringLiteral("language") });
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("kept=before"))) << onDisk().toStdString();
+    EXPECT_FALSE(onDisk().contains(QStringLiteral("language"))) << onDisk().toStdString();
+
+    defaults->releaseWrites();
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("language=ru"))) << onDisk().toStdString();
+    EXPECT_FALSE(onDisk().contains(QStringLiteral("kept"))) << onDisk().toStdString();
+
+    // Released, every write reaches the file as it is made.
+    defaults->setValue(QStringLiteral("after"), 1);
+    EXPECT_TRUE(onDisk().contains(QStringLiteral("after=1"))) << onDisk().toStdString();
+    defaults->releaseWrites();
+
+    // Writes held until the defaults go still reach the file.
+    defaults->holdWrites();
+    defaults->setValue(QStringLiteral("late"), 2);
+    defaults.reset();
+    EXPECT_EQ(open()->intValue(QStringLiteral("late")), 2);
 }
 
 TEST_F(DefaultsTest, TheFileIsPrivateAtAnyUmaskNeverWrittenThroughALinkAndSetAsideWhenCorrupt)
