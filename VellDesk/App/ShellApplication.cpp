@@ -291,7 +291,6 @@ void ShellApplication::startAfterFirstFrame()
     Defaults::standard().releaseWrites();
     if (m_networkPathOpener)
         m_networkPathOpener->open();
-    m_dictation->connectDesktop();
     makeTray();
     if (TrayController::isTrayAvailable())
         m_tray->show();

@@ -56,11 +56,6 @@ DesktopDictation::~DesktopDictation()
     m_hotkeys.reset();
 }
 
-void DesktopDictation::connectDesktop()
-{
-    m_desktop->open();
-}
-
 void DesktopDictation::applicationBecameActive()
 {
     m_manager->installGlobalMonitors();

@@ -9,7 +9,7 @@ class AccessibilityReader;
 class ClipboardWriter;
 class AppSettings;
 class DesktopDictationPlatform;
-class X11DesktopSession;
+class DesktopSession;
 class DictationManager;
 class DesktopNotifier;
 class DictationPanels;
@@ -44,13 +44,10 @@ public:
 
     // The application became active: the key monitor again, then the hotkey choices.
     void applicationBecameActive();
-    // Connects to the display the paste works on, which would otherwise wait
-    // for the first dictation; nothing before the first frame needs it.
-    void connectDesktop();
 
 private:
     std::unique_ptr<KeyEventMonitor> m_keys;
-    std::unique_ptr<X11DesktopSession> m_desktop;
+    std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AccessibilityReader> m_accessibility;
     DictationSounds* m_sounds = nullptr;
     std::unique_ptr<GlobalHotkeyManager> m_hotkeys;

@@ -230,6 +230,7 @@ void handClipboardToManager(Display* display, X11DesktopSession::State& state, s
 X11DesktopSession::X11DesktopSession(QByteArray displayName)
     : m_state(std::make_unique<State>())
 {
+    State& state = *m_state;
     // Set before the connection's thread starts, so that no event goes unserved.
     auto onEvent = [this](Display* display, XEvent& event) {
         State& s = *m_state;
@@ -256,64 +257,42 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
             break;
         }
     };
-    State* shared = m_state.get();
-    auto setUp = [this, shared](Display* display) {
-        State& state = *shared;
-        m_trusted = hasInputExtensions(display);
-        const Window root = DefaultRootWindow(display);
-        XSetWindowAttributes attributes {};
-        attributes.event_mask = PropertyChangeMask;
-        state.owner
-            = XCreateWindow(display, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
-        auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
-        state.clipboard = atom("CLIPBOARD");
-        state.targets = atom("TARGETS");
-        state.utf8 = atom("UTF8_STRING");
-        state.textPlain = atom("text/plain;charset=utf-8");
-        state.text = atom("TEXT");
-        state.timestampProperty = atom("VELL_CLIPBOARD_TIME");
-        state.activeWindow = atom("_NET_ACTIVE_WINDOW");
-        state.wmPid = atom("_NET_WM_PID");
-        state.gtkApplicationId = atom("_GTK_APPLICATION_ID");
-        state.kdeDesktopFile = atom("_KDE_NET_WM_DESKTOP_FILE");
-        state.supportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
-        state.supported = atom("_NET_SUPPORTED");
-        state.keyboard.load(display);
-        long maxRequest = XExtendedMaxRequestSize(display);
-        if (maxRequest == 0)
-            maxRequest = XMaxRequestSize(display);
-        // Four-byte units; leave room for the request's own header.
-        state.maxPropertyBytes = static_cast<std::size_t>(maxRequest) * 4 - 1024;
-    };
-    m_opener = [displayName = std::move(displayName), setUp = std::move(setUp), onEvent = std::move(onEvent)]() {
-        return std::make_unique<X11Connection>("vell-x11-desk", displayName, setUp, onEvent);
-    };
-}
-
-void X11DesktopSession::open() const
-{
-    if (!m_connection)
-        m_connection = m_opener();
-}
-
-X11Connection& X11DesktopSession::connection() const
-{
-    open();
-    return *m_connection;
-}
-
-bool X11DesktopSession::isInputTrusted() const
-{
-    open();
-    return m_trusted;
+    m_connection = std::make_unique<X11Connection>(
+        "vell-x11-desk", displayName,
+        [&](Display* display) {
+            m_trusted = hasInputExtensions(display);
+            const Window root = DefaultRootWindow(display);
+            XSetWindowAttributes attributes {};
+            attributes.event_mask = PropertyChangeMask;
+            state.owner = XCreateWindow(
+                display, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
+            auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
+            state.clipboard = atom("CLIPBOARD");
+            state.targets = atom("TARGETS");
+            state.utf8 = atom("UTF8_STRING");
+            state.textPlain = atom("text/plain;charset=utf-8");
+            state.text = atom("TEXT");
+            state.timestampProperty = atom("VELL_CLIPBOARD_TIME");
+            state.activeWindow = atom("_NET_ACTIVE_WINDOW");
+            state.wmPid = atom("_NET_WM_PID");
+            state.gtkApplicationId = atom("_GTK_APPLICATION_ID");
+            state.kdeDesktopFile = atom("_KDE_NET_WM_DESKTOP_FILE");
+            state.supportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
+            state.supported = atom("_NET_SUPPORTED");
+            state.keyboard.load(display);
+            long maxRequest = XExtendedMaxRequestSize(display);
+            if (maxRequest == 0)
+                maxRequest = XMaxRequestSize(display);
+            // Four-byte units; leave room for the request's own header.
+            state.maxPropertyBytes = static_cast<std::size_t>(maxRequest) * 4 - 1024;
+        },
+        std::move(onEvent));
 }
 
 X11DesktopSession::~X11DesktopSession()
 {
     // The dictated text outlives us where a clipboard manager runs: it is
     // handed over before the connection (and with it the selection) goes.
-    if (!m_connection)
-        return;
     State* state = m_state.get();
     std::atomic<int>* reads = &m_clipboardReads;
     m_connection->post([state, reads](Display* display) { handClipboardToManager(display, *state, *reads); });
@@ -350,7 +329,7 @@ QCoro::Task<std::optional<DesktopWindow>> X11DesktopSession::activeWindow()
             result.applicationId = readText(display, window, state->kdeDesktopFile);
         return result;
     };
-    co_return co_await onConnection<std::optional<DesktopWindow>>(connection(), std::move(job));
+    co_return co_await onConnection<std::optional<DesktopWindow>>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::isWindowActive(std::uint64_t windowId)
@@ -358,7 +337,7 @@ QCoro::Task<bool> X11DesktopSession::isWindowActive(std::uint64_t windowId)
     State* state = m_state.get();
     // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
     auto job = [state, windowId](Display* display) { return display && activeWindowOf(display, *state) == windowId; };
-    co_return co_await onConnection<bool>(connection(), std::move(job));
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::activateWindow(std::uint64_t windowId)
@@ -381,7 +360,7 @@ QCoro::Task<bool> X11DesktopSession::activateWindow(std::uint64_t windowId)
         XSync(display, False);
         return sent != 0;
     };
-    co_return co_await onConnection<bool>(connection(), std::move(job));
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
@@ -415,7 +394,7 @@ QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
             state->clipboardText.clear();
         return state->ownsClipboard;
     };
-    co_return co_await onConnection<bool>(connection(), std::move(job));
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<bool> X11DesktopSession::isModifierHeld()
@@ -433,13 +412,13 @@ QCoro::Task<bool> X11DesktopSession::isModifierHeld()
         }
         return false;
     };
-    co_return co_await onConnection<bool>(connection(), std::move(job));
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }
 
 QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
 {
     State* state = m_state.get();
-    const bool trusted = isInputTrusted();
+    const bool trusted = m_trusted;
     // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
     auto job = [state, trusted](Display* display) {
         if (!display || !trusted)
@@ -486,7 +465,7 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
         XSync(display, False);
         return PasteResult::posted;
     };
-    co_return co_await onConnection<PasteResult>(connection(), std::move(job));
+    co_return co_await onConnection<PasteResult>(*m_connection, std::move(job));
 }
 
 bool X11DesktopSession::isXtermClass(const QString& instance, const QString& className)

@@ -4,7 +4,6 @@
 
 #include <QByteArray>
 #include <atomic>
-#include <functional>
 #include <memory>
 
 namespace vell {
@@ -19,14 +18,10 @@ class X11Connection;
 // carries V in any layout group, Ctrl+Shift+V into terminal emulators.
 class X11DesktopSession final : public DesktopSession {
 public:
-    // The connection to the display opens on open() or on the first use,
-    // whichever comes first.
     explicit X11DesktopSession(QByteArray displayName = {});
     ~X11DesktopSession() override;
 
-    bool isInputTrusted() const override;
-    // Connects to the display and serves it from the session's own thread.
-    void open() const;
+    bool isInputTrusted() const override { return m_trusted; }
     QCoro::Task<std::optional<DesktopWindow>> activeWindow() override;
     QCoro::Task<bool> isWindowActive(std::uint64_t windowId) override;
     QCoro::Task<bool> activateWindow(std::uint64_t windowId) override;
@@ -47,11 +42,8 @@ public:
     struct State;
 
 private:
-    X11Connection& connection() const;
-
     std::unique_ptr<State> m_state;
-    std::function<std::unique_ptr<X11Connection>()> m_opener;
-    mutable std::unique_ptr<X11Connection> m_connection;
+    std::unique_ptr<X11Connection> m_connection;
     bool m_trusted = false;
     std::atomic<int> m_clipboardReads { 0 };
 };
