@@ -480,16 +480,9 @@ public:
             return false;
         pa_threaded_mainloop_lock(m_loop);
         pa_context_set_state_callback(m_context, &BareRecordStream::onContextState, this);
-        bool ready = pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0;
-        while (ready) {
-            const auto state = pa_context_get_state(m_context);
-            if (state == PA_CONTEXT_READY)
-                break;
-            if (!PA_CONTEXT_IS_GOOD(state))
-                ready = false;
-            else
-                pa_threaded_mainloop_wait(m_loop);
-        }
+        const bool ready = pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0
+            && waitUntilReady([this] { return pa_context_get_state(m_context); }, PA_CONTEXT_READY,
+                [](pa_context_state_t state) { return PA_CONTEXT_IS_GOOD(state); });
         bool answered = false;
         if (ready) {
             pa_operation* operation = pa_context_get_source_info_by_name(
@@ -540,15 +533,9 @@ public:
                         pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_START_UNMUTED))
                 >= 0;
         }
-        while (ready) {
-            const auto state = pa_stream_get_state(m_stream);
-            if (state == PA_STREAM_READY)
-                break;
-            if (!PA_STREAM_IS_GOOD(state))
-                ready = false;
-            else
-                pa_threaded_mainloop_wait(m_loop);
-        }
+        ready = ready
+            && waitUntilReady([this] { return pa_stream_get_state(m_stream); }, PA_STREAM_READY,
+                [](pa_stream_state_t state) { return PA_STREAM_IS_GOOD(state); });
         pa_threaded_mainloop_unlock(m_loop);
         return ready;
     }
@@ -589,6 +576,20 @@ private:
         Clock::time_point at;
         Clock::time_point lastCaptured;
     };
+
+    // With the loop locked: waits on its signals until the state is ready or has failed.
+    template <typename GetState, typename State, typename IsGood>
+    bool waitUntilReady(GetState getState, State ready, IsGood isGood)
+    {
+        for (;;) {
+            const State state = getState();
+            if (state == ready)
+                return true;
+            if (!isGood(state))
+                return false;
+            pa_threaded_mainloop_wait(m_loop);
+        }
+    }
 
     static void onContextState(pa_context*, void* userdata)
     {
