@@ -405,7 +405,10 @@ TEST(RealPermissionCheckTest, TheSystemAudioCheckHearsTheNullSinksMonitorAndNoth
 {
     if (!hasSoundServer())
         GTEST_SKIP() << "needs the test sound server";
-    EXPECT_TRUE(awaitTask(runSystemAudioPreflight(std::make_shared<PulseDeviceBackend>(2s), 3.0)));
+    // An idle null sink renders ahead in blocks of up to 2 s, so its monitor's
+    // first buffer may come that late, and later on a loaded machine: the
+    // check is given time enough to tell audio from none, not a slow start.
+    EXPECT_TRUE(awaitTask(runSystemAudioPreflight(std::make_shared<PulseDeviceBackend>(2s), 10.0)));
     bool answer = true;
     try {
         answer = awaitTask(

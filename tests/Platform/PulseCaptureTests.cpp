@@ -420,7 +420,10 @@ TEST_F(PulseCaptureTest, SystemCaptureHearsAToneAndASpokenPhrase)
     test::awaitTask(capture.start());
     ASSERT_TRUE(capture.isRecording());
     Collected& collected = collectFrom(capture.audioBuffers());
-    EXPECT_TRUE(test::awaitTask(capture.waitForAudio(2s)));
+    // An idle null sink renders ahead in blocks of up to 2 s, so its monitor's
+    // first buffer may come that late, and later still on a loaded machine:
+    // the wait guards against no audio at all, not against a slow start.
+    EXPECT_TRUE(test::awaitTask(capture.waitForAudio(10s)));
 
     playToneAfterClick(m_speakers, collected, 1000);
     EXPECT_TRUE(capture.hasReceivedAudio());
