@@ -65,7 +65,10 @@ void ReplyBytePump::readAvailable()
     }
     if (m_closed)
         return;
-    if (m_reply->bytesAvailable() > 0) {
+    // After a piece the next read waits for the next turn, whether its bytes
+    // are buffered already or are told by a readyRead later in this turn (the
+    // network thread posts its pieces in bursts): a piece a turn, always.
+    if (!chunk.isEmpty() || m_reply->bytesAvailable() > 0) {
         m_readScheduled = true;
         QTimer::singleShot(0, this, [this] {
             m_readScheduled = false;
