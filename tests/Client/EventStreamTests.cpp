@@ -221,6 +221,46 @@ TEST(EventStreamReader, ReadsTwoLineFramesAsTheLinesRead)
     }
 }
 
+TEST(EventStreamReader, ReadsFramesAlikeWhereverTheirLineEndsFallInTheBuffer)
+{
+    // Each frame is followed by more of the stream, so that the reader has
+    // bytes to spare after it, and its line ends move across the first 64
+    // bytes of the frame.
+    const std::string trailerText(70, 'z');
+    const QByteArray trailer = "event: token\ndata: {\"text\":\"" + QByteArray::fromStdString(trailerText) + "\"}\n\n";
+    const auto lineByLine = [&trailerText](const QByteArray& frame) -> std::vector<Event> {
+        std::vector<Event> events;
+        try {
+            if (auto event = CompanionStreamParser::parseFrameData(frame))
+                events.push_back(std::move(*event));
+        } catch (const CompanionStreamError& error) {
+            return { Event::Error { "parse_error", error.localizedDescription().toStdString() } };
+        }
+        events.push_back(Event::Token { trailerText });
+        return events;
+    };
+    for (int pad = 0; pad <= 64; ++pad) {
+        const QByteArray text(pad, 'x');
+        const QByteArray blanks(pad, ' ');
+        const QByteArray frames[] = {
+            "event: token\ndata: {\"text\":\"" + text + "\"}",
+            "event: token" + blanks + "\ndata: {\"text\":\"a\"}",
+            "event: token\r\ndata: {\"text\":\"" + text + "\"}",
+            "event: token\ndata: {\"text\":\"" + text + "\"}\r",
+            "event: token\ndata: {\"text\":\"" + text + "\"}\nid: 1",
+            "event: token\ndata:" + text,
+            "event: to\xc3\xa9ken" + blanks + "\ndata: {}",
+            "event: token\xe2\x80\x8a" + blanks + "\xe2\x80\x8a\ndata: {\"text\":\"b\"}",
+            "event: t\xff" + blanks + "\ndata: {}",
+            "event: token" + blanks + "\ndat: {}",
+        };
+        for (const QByteArray& frame : frames) {
+            EXPECT_EQ(readChunks({ frame + "\n\n" + trailer }), lineByLine(frame))
+                << frame.toStdString() << " (" << frame.size() << " bytes)";
+        }
+    }
+}
+
 TEST(EventStreamReader, CarriesFreeFormAndOptionalFieldsAsSent)
 {
     const auto events
