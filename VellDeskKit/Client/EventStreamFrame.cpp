@@ -136,17 +136,24 @@ namespace {
 
 using uchar8 = unsigned char;
 
-// Whether the bytes at `at` begin with the literal `word`, compared as one
-// machine word.
+// Whether the bytes at `at` begin with the literal `word`: its first four
+// bytes compared as one word (loaded as one, so that no load waits on
+// narrower stores), the rest one by one.
 template <std::size_t N> [[gnu::always_inline]] inline bool startsWithLiteral(const char* at, const char (&word)[N])
 {
-    static_assert(N - 1 <= 8);
-    std::uint64_t want = 0;
-    for (std::size_t i = 0; i + 1 < N; ++i)
-        want |= std::uint64_t(static_cast<uchar8>(word[i])) << (8 * i);
-    std::uint64_t have = 0;
-    std::memcpy(&have, at, N - 1);
-    return have == want;
+    static_assert(N - 1 >= 4 && N - 1 <= 8);
+    std::uint32_t want = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        want |= std::uint32_t(static_cast<uchar8>(word[i])) << (8 * i);
+    std::uint32_t have;
+    std::memcpy(&have, at, sizeof have);
+    if (have != want)
+        return false;
+    for (std::size_t i = 4; i + 1 < N; ++i) {
+        if (at[i] != word[i])
+            return false;
+    }
+    return true;
 }
 
 // The blanks that event names are trimmed of: tab and the Unicode space
