@@ -199,7 +199,7 @@ std::size_t trailingBlank(std::string_view t)
 // tab (every other blank begins and ends with a byte above 0x7F).
 bool isPlainAscii(uchar8 c)
 {
-    return (c < 0x80) & (c != ' ') & (c != '\t');
+    return c < 0x80 && c != ' ' && c != '\t';
 }
 
 [[gnu::noinline]] std::string_view trimBlanksSlowly(std::string_view text)
@@ -214,8 +214,8 @@ bool isPlainAscii(uchar8 c)
 [[gnu::always_inline]] inline std::string_view trimBlanks(std::string_view text)
 {
     // Event names are ASCII words: mostly nothing to trim.
-    if (!text.empty()
-        && (isPlainAscii(static_cast<uchar8>(text.front())) & isPlainAscii(static_cast<uchar8>(text.back()))))
+    if (!text.empty() && isPlainAscii(static_cast<uchar8>(text.front()))
+        && isPlainAscii(static_cast<uchar8>(text.back())))
         return text;
     return trimBlanksSlowly(text);
 }

@@ -111,6 +111,43 @@ TEST(EventStreamReader, ReadsAStreamOfManyFramesAlikeInPiecesOfEverySize)
     }
 }
 
+TEST(EventStreamReader, ReadsFramesLongerThanWhatIsJoinedToACarriedFrameAlikeInLargePieces)
+{
+    // Frames around and past a kilobyte, among short ones, read in pieces
+    // large enough to hold many frames, with and without a frame limit that
+    // some of them pass.
+    QByteArray body;
+    for (int i = 0; i < 60; ++i) {
+        const int lengths[] = { 3, 40, 900, 1000, 1020, 1100, 2000, 60 };
+        const std::string text(std::size_t(i == 40 ? 5000 : lengths[i % 8] + i), char('a' + i % 26));
+        body += (i % 7 == 3 ? "event: token\r\ndata: {\"text\":\"" : "event: token\ndata: {\"text\":\"")
+            + QByteArray::fromStdString(text) + (i % 7 == 3 ? "\"}\r\n\r\n" : "\"}\n\n");
+    }
+    const auto read = [](const std::vector<QByteArray>& chunks, qsizetype limit) {
+        auto [stream, continuation] = makeStream<Event>();
+        EventStreamReader<CompanionStreamParser> reader(continuation, limit);
+        for (const auto& chunk : chunks) {
+            if (!reader.feed(chunk))
+                break;
+        }
+        reader.finishInput();
+        std::vector<Event> events;
+        while (auto event = stream.tryNext())
+            events.push_back(std::move(*event));
+        return events;
+    };
+    for (const qsizetype limit : { EventStreamReader<CompanionStreamParser>::kMaxFrameBytes, qsizetype(3000) }) {
+        const auto expected = read({ body }, limit);
+        ASSERT_GT(expected.size(), 10u);
+        for (const qsizetype piece : { 1025, 1100, 1500, 2047, 3000, 4096, 7000, 16384 }) {
+            std::vector<QByteArray> pieces;
+            for (qsizetype at = 0; at < body.size(); at += piece)
+                pieces.push_back(body.mid(at, piece));
+            EXPECT_EQ(read(pieces, limit), expected) << "pieces of " << piece << ", limit " << limit;
+        }
+    }
+}
+
 TEST(EventStreamReader, EndsWithOneErrorEventOnAFailingFrame)
 {
     struct Case {
