@@ -33,6 +33,44 @@ const char* findLf(const char* at, const char* end)
     return at < end ? static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at))) : nullptr;
 }
 
+#if defined(__SSE2__)
+// The 64 bytes at `at`, for masks of one byte value or another.
+struct Window64 {
+    __m128i part[4];
+
+    explicit Window64(const char* at)
+    {
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * i));
+    }
+
+    // Bit i set where byte i is `byte`.
+    std::uint64_t bytesEqualTo(char byte) const
+    {
+        const __m128i wanted = _mm_set1_epi8(byte);
+        std::uint64_t mask = 0;
+#pragma GCC unroll 4
+        for (int i = 0; i < 4; ++i)
+            mask |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(part[i], wanted))))
+                << (16 * i);
+        return mask;
+    }
+
+    // Whether the first `count` bytes are all ASCII.
+    bool asciiBefore(std::size_t count) const
+    {
+        std::uint64_t high = static_cast<unsigned>(_mm_movemask_epi8(part[0]));
+        if (count > 16) {
+#pragma GCC unroll 3
+            for (int i = 1; i < 4; ++i)
+                high |= std::uint64_t(static_cast<unsigned>(_mm_movemask_epi8(part[i]))) << (16 * i);
+        }
+        return (high & ((std::uint64_t(1) << count) - 1)) == 0;
+    }
+};
+#endif
+
 // As findLf from `at`; `ascii` tells whether the bytes before the LF (or
 // before `end`, when there is none) are all ASCII, seen in the same loads.
 const char* findLfSeeingAscii(const char* at, const char* end, bool& ascii)
@@ -98,6 +136,26 @@ namespace {
 
 using uchar8 = unsigned char;
 
+// Whether the bytes at `at` begin with the literal `word`: its first four
+// bytes compared as one word (loaded as one, so that no load waits on
+// narrower stores), the rest one by one.
+template <std::size_t N> [[gnu::always_inline]] inline bool startsWithLiteral(const char* at, const char (&word)[N])
+{
+    static_assert(N - 1 >= 4 && N - 1 <= 8);
+    std::uint32_t want = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        want |= std::uint32_t(static_cast<uchar8>(word[i])) << (8 * i);
+    std::uint32_t have;
+    std::memcpy(&have, at, sizeof have);
+    if (have != want)
+        return false;
+    for (std::size_t i = 4; i + 1 < N; ++i) {
+        if (at[i] != word[i])
+            return false;
+    }
+    return true;
+}
+
 // The blanks that event names are trimmed of: tab and the Unicode space
 // separators (U+0020, U+00A0, U+1680, U+2000 to U+200A, U+202F, U+205F,
 // U+3000), as UTF-8. The text is valid UTF-8, so a match at either end is a
@@ -153,7 +211,7 @@ bool isPlainAscii(uchar8 c)
     return text;
 }
 
-inline std::string_view trimBlanks(std::string_view text)
+[[gnu::always_inline]] inline std::string_view trimBlanks(std::string_view text)
 {
     // Event names are ASCII words: mostly nothing to trim.
     if (!text.empty() && isPlainAscii(static_cast<uchar8>(text.front()))
@@ -163,9 +221,10 @@ inline std::string_view trimBlanks(std::string_view text)
 }
 
 // The value of a field line: after the name, one leading space dropped.
-std::string_view valueAfter(std::string_view line, std::size_t nameLength)
+[[gnu::always_inline]] inline std::string_view valueAfter(std::string_view line, std::size_t nameLength)
 {
-    std::string_view value = line.substr(nameLength);
+    // Every caller has seen the name at the start of the line.
+    std::string_view value(line.data() + nameLength, line.size() - nameLength);
     if (!value.empty() && value.front() == ' ')
         value.remove_prefix(1);
     return value;
@@ -353,8 +412,35 @@ qsizetype cutServiceFrame(QByteArrayView buffer, qsizetype from, bool padded, Ev
 {
     const char* const start = buffer.data() + from;
     const char* const end = buffer.data() + buffer.size();
-    if (end - start < 6 || std::memcmp(start, "event:", 6) != 0)
+    if (end - start < 6 || !startsWithLiteral(start, "event:"))
         return 0;
+#if defined(__SSE2__)
+    // A frame that ends within the next 64 bytes (the usual token) is read
+    // from the masks of one pass over them: its two LFs are the first two of
+    // the window, and the byte after the second is inside the buffer.
+    if (end - start > 64) {
+        const Window64 window(start);
+        const std::uint64_t lfs = window.bytesEqualTo('\n');
+        const std::uint64_t later = lfs & (lfs - 1);
+        if (later != 0) {
+            const auto eventLf = std::size_t(__builtin_ctzll(lfs));
+            const auto dataLf = std::size_t(__builtin_ctzll(later));
+            // "data:" holds no LF, so when it follows the event line the
+            // data line's LF is the next one.
+            if (start[eventLf - 1] == '\r' || std::size_t(end - start) - eventLf < 6
+                || !startsWithLiteral(start + eventLf + 1, "data:") || start[dataLf - 1] == '\r'
+                || start[dataLf + 1] != '\n')
+                return 0;
+            const std::string_view eventLine(start, eventLf);
+            if (!window.asciiBefore(eventLf) && !isValidUtf8(eventLine))
+                return 0;
+            const std::string_view dataLine(start + eventLf + 1, dataLf - eventLf - 1);
+            frame = EventStreamFrame { trimBlanks(valueAfter(eventLine, 6)), valueAfter(dataLine, 5), padded,
+                qsizetype(dataLf) };
+            return from + qsizetype(dataLf) + 2;
+        }
+    }
+#endif
     // The event line's LF is no delimiter (no LF after it, no CR before it),
     // and neither is the data line's but as LF LF.
     bool ascii = false;

@@ -100,15 +100,9 @@ struct TextPayload {
 template <class FrameError, class Make> void readTextPayload(const EventStreamFrame& frame, Make&& make)
 {
     readPayload<FrameError>(frame, [&make](const json::Node& root) {
-        if (root.isObject()) {
-            json::MemberCursor member(root);
-            if (member.next() && member.key() == "text" && member.value().isString()) {
-                const std::string_view text = member.string();
-                if (!member.next()) {
-                    make(text);
-                    return;
-                }
-            }
+        if (const auto member = root.soleStringMember(); member && member->key == "text") {
+            make(member->text);
+            return;
         }
         make(std::string_view(json::decode<TextPayload>(root).text));
     });

@@ -62,12 +62,6 @@ public:
             cancel();
             return false;
         }
-        m_buffer.append(bytes.data(), std::size_t(bytes.size()));
-        // Room for the JSON parser to read past the last frame, so that
-        // payloads are parsed where they lie.
-        if (m_buffer.capacity() < m_buffer.size() + json::kParsePadding)
-            m_buffer.reserve(2 * m_buffer.size() + json::kParsePadding);
-        const QByteArrayView buffer(m_buffer.data(), qsizetype(m_buffer.size()));
         // The chunk's events go to the stream under one lock, the batch's,
         // closed before anything else uses the stream and when feed returns.
         m_batching = true;
@@ -76,6 +70,102 @@ public:
             ~Closing() { reader.closeBatch(); }
         } closing { *this };
         std::optional<json::ParserLease> parser;
+        if constexpr (kReadsServiceFrames) {
+            // The service's frames that lie whole in the chunk are read where
+            // they lie, as long as the parser has room to read past them;
+            // only what is left is copied. A frame carried over from the last
+            // chunk most likely ends early in this one: it is joined with the
+            // chunk's first bytes alone, and once it is cut the rest is read
+            // from the chunk again.
+            qsizetype at = 0;
+            if (!m_buffer.empty() && bytes.size() > kJoinedBytes) {
+                const auto carried = qsizetype(m_buffer.size());
+                if (!cutBuffered(bytes.first(kJoinedBytes), parser))
+                    return false;
+                if (m_head < carried)
+                    return cutBuffered(bytes.sliced(kJoinedBytes), parser) && keepRest();
+                at = m_head - carried;
+                m_buffer.clear();
+                m_head = 0;
+                m_scanFrom = 0;
+                m_lastLf = -1;
+                m_firstLf = -1;
+            }
+            if (m_buffer.empty()) {
+                at = cutInPlace(bytes, at, parser);
+                if (m_done)
+                    return false;
+                bytes = bytes.sliced(at);
+            }
+        }
+        return cutBuffered(bytes, parser) && keepRest();
+    }
+
+    // The body ended: what is left is one last frame, which needs no delimiter.
+    void finishInput()
+    {
+        if (m_done)
+            return;
+        const qsizetype length = qsizetype(m_buffer.size()) - m_head;
+        if (length > m_maxFrameBytes) {
+            failOversized();
+            return;
+        }
+        if (!m_output.isTerminated() && length > 0)
+            deliver(QByteArrayView(m_buffer.data() + m_head, length), FrameCut { true });
+        end();
+    }
+
+    // The byte source failed: one "stream_error" event, then the end.
+    void fail(const QString& message)
+    {
+        if (m_done)
+            return;
+        closeBatch();
+        m_output.yield(Parser::makeError("stream_error", message.toStdString()));
+        end();
+    }
+
+    // Cancelled: nothing more is delivered and the buffer is not parsed.
+    void cancel()
+    {
+        if (!m_done)
+            end();
+    }
+
+private:
+    // How much of a chunk is joined with a frame carried over from the last.
+    static constexpr qsizetype kJoinedBytes = 1024;
+
+    // Delivers the service's frames that start at `at` in the chunk while
+    // each ends at least json::kParsePadding bytes before the chunk does;
+    // returns where the first one left starts.
+    qsizetype cutInPlace(QByteArrayView bytes, qsizetype at, std::optional<json::ParserLease>& parser)
+    {
+        while (!m_done) {
+            EventStreamFrame frame;
+            const qsizetype next = eventstream::cutServiceFrame(bytes, at, true, frame);
+            if (next <= 0 || next > bytes.size() - qsizetype(json::kParsePadding) || frame.frameBytes > m_maxFrameBytes)
+                break;
+            at = next;
+            if (!parser)
+                parser.emplace();
+            frame.parser = &*parser;
+            deliverWith([&](std::optional<Event>& out) { Parser::eventFor(frame, out); });
+        }
+        return at;
+    }
+
+    // Appends the bytes to the frame buffer and delivers every frame whose
+    // delimiter has come; false once the reader has ended.
+    bool cutBuffered(QByteArrayView bytes, std::optional<json::ParserLease>& parser)
+    {
+        m_buffer.append(bytes.data(), std::size_t(bytes.size()));
+        // Room for the JSON parser to read past the last frame, so that
+        // payloads are parsed where they lie.
+        if (m_buffer.capacity() < m_buffer.size() + json::kParsePadding)
+            m_buffer.reserve(2 * m_buffer.size() + json::kParsePadding);
+        const QByteArrayView buffer(m_buffer.data(), qsizetype(m_buffer.size()));
         while (!m_done) {
             if constexpr (kReadsServiceFrames) {
                 if (m_scanFrom == m_head) {
@@ -124,9 +214,14 @@ public:
             deliver(
                 QByteArrayView(buffer.data() + head, length), FrameCut { true, lastLineStart, &*parser, firstLineEnd });
         }
+        return !m_done;
+    }
+
+    // Drops the cut frames from the buffer once a chunk is read; false when
+    // what is left is over the limit.
+    bool keepRest()
+    {
         closeBatch();
-        if (m_done)
-            return false;
         if (m_head > 0) {
             m_buffer.erase(0, std::size_t(m_head));
             m_scanFrom -= m_head;
@@ -144,39 +239,6 @@ public:
         return true;
     }
 
-    // The body ended: what is left is one last frame, which needs no delimiter.
-    void finishInput()
-    {
-        if (m_done)
-            return;
-        const qsizetype length = qsizetype(m_buffer.size()) - m_head;
-        if (length > m_maxFrameBytes) {
-            failOversized();
-            return;
-        }
-        if (!m_output.isTerminated() && length > 0)
-            deliver(QByteArrayView(m_buffer.data() + m_head, length), FrameCut { true });
-        end();
-    }
-
-    // The byte source failed: one "stream_error" event, then the end.
-    void fail(const QString& message)
-    {
-        if (m_done)
-            return;
-        closeBatch();
-        m_output.yield(Parser::makeError("stream_error", message.toStdString()));
-        end();
-    }
-
-    // Cancelled: nothing more is delivered and the buffer is not parsed.
-    void cancel()
-    {
-        if (!m_done)
-            end();
-    }
-
-private:
     void failOversized() { fail(QStringLiteral("Event stream frame exceeds %1 bytes").arg(m_maxFrameBytes)); }
 
     static constexpr bool kBuildsInPlace

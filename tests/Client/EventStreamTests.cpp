@@ -111,6 +111,43 @@ TEST(EventStreamReader, ReadsAStreamOfManyFramesAlikeInPiecesOfEverySize)
     }
 }
 
+TEST(EventStreamReader, ReadsFramesLongerThanWhatIsJoinedToACarriedFrameAlikeInLargePieces)
+{
+    // Frames around and past a kilobyte, among short ones, read in pieces
+    // large enough to hold many frames, with and without a frame limit that
+    // some of them pass.
+    QByteArray body;
+    for (int i = 0; i < 60; ++i) {
+        const int lengths[] = { 3, 40, 900, 1000, 1020, 1100, 2000, 60 };
+        const std::string text(std::size_t(i == 40 ? 5000 : lengths[i % 8] + i), char('a' + i % 26));
+        body += (i % 7 == 3 ? "event: token\r\ndata: {\"text\":\"" : "event: token\ndata: {\"text\":\"")
+            + QByteArray::fromStdString(text) + (i % 7 == 3 ? "\"}\r\n\r\n" : "\"}\n\n");
+    }
+    const auto read = [](const std::vector<QByteArray>& chunks, qsizetype limit) {
+        auto [stream, continuation] = makeStream<Event>();
+        EventStreamReader<CompanionStreamParser> reader(continuation, limit);
+        for (const auto& chunk : chunks) {
+            if (!reader.feed(chunk))
+                break;
+        }
+        reader.finishInput();
+        std::vector<Event> events;
+        while (auto event = stream.tryNext())
+            events.push_back(std::move(*event));
+        return events;
+    };
+    for (const qsizetype limit : { EventStreamReader<CompanionStreamParser>::kMaxFrameBytes, qsizetype(3000) }) {
+        const auto expected = read({ body }, limit);
+        ASSERT_GT(expected.size(), 10u);
+        for (const qsizetype piece : { 1025, 1100, 1500, 2047, 3000, 4096, 7000, 16384 }) {
+            std::vector<QByteArray> pieces;
+            for (qsizetype at = 0; at < body.size(); at += piece)
+                pieces.push_back(body.mid(at, piece));
+            EXPECT_EQ(read(pieces, limit), expected) << "pieces of " << piece << ", limit " << limit;
+        }
+    }
+}
+
 TEST(EventStreamReader, EndsWithOneErrorEventOnAFailingFrame)
 {
     struct Case {
@@ -217,6 +254,46 @@ TEST(EventStreamReader, ReadsTwoLineFramesAsTheLinesRead)
             const QByteArray whole = first + frame + "\n\n";
             EXPECT_EQ(readChunks({ whole.left(first.size() + split), whole.mid(first.size() + split) }), afterFirst)
                 << frame.constData() << " split at " << split;
+        }
+    }
+}
+
+TEST(EventStreamReader, ReadsFramesAlikeWhereverTheirLineEndsFallInTheBuffer)
+{
+    // Each frame is followed by more of the stream, so that the reader has
+    // bytes to spare after it, and its line ends move across the first 64
+    // bytes of the frame.
+    const std::string trailerText(70, 'z');
+    const QByteArray trailer = "event: token\ndata: {\"text\":\"" + QByteArray::fromStdString(trailerText) + "\"}\n\n";
+    const auto lineByLine = [&trailerText](const QByteArray& frame) -> std::vector<Event> {
+        std::vector<Event> events;
+        try {
+            if (auto event = CompanionStreamParser::parseFrameData(frame))
+                events.push_back(std::move(*event));
+        } catch (const CompanionStreamError& error) {
+            return { Event::Error { "parse_error", error.localizedDescription().toStdString() } };
+        }
+        events.push_back(Event::Token { trailerText });
+        return events;
+    };
+    for (int pad = 0; pad <= 64; ++pad) {
+        const QByteArray text(pad, 'x');
+        const QByteArray blanks(pad, ' ');
+        const QByteArray frames[] = {
+            "event: token\ndata: {\"text\":\"" + text + "\"}",
+            "event: token" + blanks + "\ndata: {\"text\":\"a\"}",
+            "event: token\r\ndata: {\"text\":\"" + text + "\"}",
+            "event: token\ndata: {\"text\":\"" + text + "\"}\r",
+            "event: token\ndata: {\"text\":\"" + text + "\"}\nid: 1",
+            "event: token\ndata:" + text,
+            "event: to\xc3\xa9ken" + blanks + "\ndata: {}",
+            "event: token\xe2\x80\x8a" + blanks + "\xe2\x80\x8a\ndata: {\"text\":\"b\"}",
+            "event: t\xff" + blanks + "\ndata: {}",
+            "event: token" + blanks + "\ndat: {}",
+        };
+        for (const QByteArray& frame : frames) {
+            EXPECT_EQ(readChunks({ frame + "\n\n" + trailer }), lineByLine(frame))
+                << frame.toStdString() << " (" << frame.size() << " bytes)";
         }
     }
 }

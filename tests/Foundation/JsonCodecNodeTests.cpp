@@ -126,6 +126,43 @@ TEST(JsonCodecNode, StrictAccessorsAndWalking)
     EXPECT_EQ(keys, (std::vector<std::string> { "a", "b" }));
 }
 
+TEST(JsonCodecNode, SoleStringMemberOnlyOfAnObjectOfOneStringMember)
+{
+    struct Case {
+        const char* json;
+        std::optional<std::pair<std::string, std::string>> member;
+    };
+    const Case cases[] = {
+        { R"({"text":"a"})", std::pair<std::string, std::string> { "text", "a" } },
+        { R"({ "k\u00e9y" : "b\n" })", std::pair<std::string, std::string> { "k\xc3\xa9y", "b\n" } },
+        { R"({"":""})", std::pair<std::string, std::string> { "", "" } },
+        { R"({"text":"c","x":1})", std::nullopt },
+        { R"({"x":1,"text":"d"})", std::nullopt },
+        { R"({"text":"e","text":"f"})", std::nullopt },
+        { R"({"text":null})", std::nullopt },
+        { R"({"text":5})", std::nullopt },
+        { R"({"text":{"text":"g"}})", std::nullopt },
+        { R"({"text":["h"]})", std::nullopt },
+        { R"({})", std::nullopt },
+        { R"(["text","i"])", std::nullopt },
+        { R"("text")", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        const json::Document document(c.json);
+        const auto member = document.root().soleStringMember();
+        ASSERT_EQ(member.has_value(), c.member.has_value()) << c.json;
+        if (member) {
+            EXPECT_EQ(member->key, c.member->first) << c.json;
+            EXPECT_EQ(member->text, c.member->second) << c.json;
+        }
+    }
+    // A member's own object, not only the root.
+    const json::Document nested(R"({"a":{"text":"j"},"b":{"text":"k","l":"m"}})");
+    ASSERT_TRUE(nested.root().member("a")->soleStringMember());
+    EXPECT_EQ(nested.root().member("a")->soleStringMember()->text, "j");
+    EXPECT_FALSE(nested.root().member("b")->soleStringMember());
+}
+
 TEST(JsonCodecNode, RefusesMalformedAndTooDeepDocuments)
 {
     for (const char* bad : { "", "{", R"({"a":1,})", "[1 2]", "1 2", "nul", R"("\ud800")", "\"\xff\"", "{'a':1}" }) {

@@ -168,6 +168,26 @@ MemberCursor::MemberCursor(const Node& object)
         object.failTypeMismatch("an object");
 }
 
+std::optional<Node::StringMember> Node::soleStringMember() const
+{
+    if (!isObject())
+        return std::nullopt;
+    // Read off the tape: the object's opening word, whose payload is the
+    // index past its closing word; one member is a key and a string, two
+    // words, so the closing word comes right after them.
+    const detail::Tape tape = detail::tapeOf(*this);
+    const auto at = static_cast<std::uint32_t>(m_tapeIndex);
+    if (static_cast<std::uint32_t>(tape.words[at]) != at + 4 || (tape.words[at + 2] >> 56) != '"')
+        return std::nullopt;
+    const auto text = [&tape](std::uint64_t word) {
+        const char* bytes = tape.strings + (word & 0x00FFFFFFFFFFFFFFull);
+        std::uint32_t length;
+        std::memcpy(&length, bytes, sizeof length);
+        return std::string_view(bytes + sizeof length, length);
+    };
+    return StringMember { text(tape.words[at + 1]), text(tape.words[at + 2]) };
+}
+
 std::size_t Node::size() const
 {
     const element e = elementOf(*this);

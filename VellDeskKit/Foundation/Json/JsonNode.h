@@ -178,6 +178,15 @@ public:
     // object.
     std::optional<Node> member(std::string_view key) const;
 
+    // The key and the text of an object whose only member holds a string
+    // (both pointing into the document); no value for anything else. Never
+    // fails.
+    struct StringMember {
+        std::string_view key;
+        std::string_view text;
+    };
+    std::optional<StringMember> soleStringMember() const;
+
     // Looks up the keys of an index in one pass over the object, in document
     // order: out[i] receives the member under the index's key i (the last one
     // when a key repeats) or stays empty. Fails unless this is an object.
