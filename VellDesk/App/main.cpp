@@ -4,7 +4,9 @@
 #include "Shell/SingleInstance.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -30,6 +32,11 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("velldesk"));
     // Closing the window never ends the application: the tray keeps it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The appearance portal, the menu bar and the accessibility bridge all ask
+    // the session bus before the first frame: its connection is made on a
+    // worker meanwhile, not while the main thread waits. The application's
+    // end waits for it.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
     const QStringList arguments = QApplication::arguments();
     vell::SingleInstance instance;
