@@ -1,3 +1,4 @@
+#include "App/FontConfigurationWarmup.h"
 #include "App/ShellApplication.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv)
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
     vell::installLogHandler();
+    // Read while the toolkit starts; the shell waits for it before its first text.
+    vell::FontConfigurationWarmup fontConfiguration;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
