@@ -1,5 +1,6 @@
 #include "App/ShellApplication.h"
 
+#include "App/FontConfigurationWarmup.h"
 #include "App/MainWindowComposition.h"
 #include "App/MainWindowPageBuilders.h"
 #include "Audio/AudioEngineHost.h"
@@ -198,6 +199,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_appearance = new AppearanceController(appSettings, this);
     m_portal = new PortalColorScheme(this);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_appearance, &AppearanceController::setSystemScheme);
+    // The style sheet measures text: the fonts' configuration is read by now.
+    FontConfigurationWarmup::wait();
     m_appearance->apply();
     m_portal->start();
 

@@ -1,10 +1,13 @@
+#include "App/FontConfigurationWarmup.h"
 #include "App/ShellApplication.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Shell/SingleInstance.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSocketNotifier>
+#include <QThreadPool>
 #include <csignal>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,12 +27,19 @@ int main(int argc, char** argv)
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
     vell::installLogHandler();
+    // Read while the toolkit starts; the shell waits for it before its first text.
+    vell::FontConfigurationWarmup fontConfiguration;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
     QApplication::setDesktopFileName(QStringLiteral("velldesk"));
     // Closing the window never ends the application: the tray keeps it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // The appearance portal, the menu bar and the accessibility bridge all ask
+    // the session bus before the first frame: its connection is made on a
+    // worker meanwhile, not while the main thread waits. The application's
+    // end waits for it.
+    QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
     const QStringList arguments = QApplication::arguments();
     vell::SingleInstance instance;

@@ -402,9 +402,15 @@ void OnboardingView::retranslate()
 
 void OnboardingView::rebuildIndicator()
 {
+    const SupportedLanguage language = m_services.language->current();
+    // Showing the flow again on the same page in the same language (the
+    // first show, coming back from another screen) finds it as it was built.
+    const std::pair<int, SupportedLanguage::Value> shows { m_currentPage, language.value() };
+    if (m_indicatorShows == shows)
+        return;
+    m_indicatorShows = shows;
     auto* row = static_cast<QHBoxLayout*>(m_indicator->layout());
     ui::clearLayout(row);
-    const SupportedLanguage language = m_services.language->current();
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         const bool current = static_cast<int>(i) == m_currentPage;
         if (i > 0) {

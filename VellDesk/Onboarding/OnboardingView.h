@@ -2,6 +2,7 @@
 
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
+#include "Foundation/Text/SupportedLanguage.h"
 #include "Onboarding/OnboardingPage.h"
 #include "Onboarding/OnboardingPermissionState.h"
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QLabel;
@@ -157,6 +159,8 @@ private:
     std::vector<OnboardingSlide*> m_slides;
     PageStrip* m_strip = nullptr;
     QWidget* m_indicator = nullptr;
+    // What the indicator was last built for: the current page and the language.
+    std::optional<std::pair<int, SupportedLanguage::Value>> m_indicatorShows;
     VellGhostButton* m_back = nullptr;
     VellGhostButton* m_skip = nullptr;
     VellPrimaryButton* m_continue = nullptr;

@@ -8,13 +8,50 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace vell {
+
+namespace {
+// A socket listening at `path`, which only its owner may use: bound where it
+// stays, in the folder only this user can enter, then given the owner's
+// permissions alone. -1 with errno set when it cannot be made.
+int ownerOnlyListeningSocket(const QByteArray& path)
+{
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof(address.sun_path)) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::copy(path.cbegin(), path.cend(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (::chmod(path.constData(), S_IRWXU) != 0 || ::listen(fd, SOMAXCONN) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(path.constData());
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+} // namespace
 
 SingleInstance::SingleInstance(QString folder, QObject* parent)
     : QObject(parent)
@@ -148,11 +185,22 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
     // Nobody answers and nobody holds the lock: a socket left by an instance
     // that ended is stale.
     QLocalServer::removeServer(socketPath());
+    // Made here rather than by QLocalServer's owner-only option, which binds
+    // in a temporary folder first and moves the socket out of it: three more
+    // changes to the folder, each waiting on the disk, before the first window.
+    const int fd = ownerOnlyListeningSocket(QFile::encodeName(socketPath()));
+    if (fd < 0) {
+        qCWarning(shelllog::lifecycle, "[AppLifecycle] Could not listen for other launches: %s", std::strerror(errno));
+        return Role::failed;
+    }
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(socketPath())) {
+    if (!m_server->listen(fd)) {
         qCWarning(shelllog::lifecycle, "[AppLifecycle] Could not listen for other launches: %s",
             qUtf8Printable(m_server->errorString()));
+        ::close(fd);
+        delete m_server;
+        m_server = nullptr;
+        QLocalServer::removeServer(socketPath());
         return Role::failed;
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);

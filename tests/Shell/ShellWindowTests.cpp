@@ -355,11 +355,16 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
     QFile(folder + QStringLiteral("/instance.sock")).open(QIODevice::WriteOnly);
     SingleInstance first(folder);
     ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
-    const auto permissions = QFileInfo(folder).permissions();
-    EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-    EXPECT_FALSE(permissions
-        & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
-            | QFile::ExeOther));
+    // The folder and the socket in it are their owner's alone.
+    for (const QString& path : { folder, first.socketPath() }) {
+        const auto permissions = QFileInfo(path).permissions();
+        EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+            << path.toStdString();
+        EXPECT_FALSE(permissions
+            & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                | QFile::ExeOther))
+            << path.toStdString();
+    }
 
     QSignalSpy urls(&first, &SingleInstance::urlsReceived);
     QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
