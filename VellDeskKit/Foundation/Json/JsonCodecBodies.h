@@ -312,8 +312,11 @@ template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInto
     decodeInTableOrder(node, record);
 }
 
+// Flattened: the compiler would otherwise leave the table's making, the
+// cursor's reading and the key lookup as calls, once per member, with the
+// cursor kept in memory between them.
 template <class R>
-bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
+[[gnu::flatten]] bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
     const Node& object, detail::Tape tape, R& record)
 {
     // The table made here, not passed in: the compiler sees each field's key,
