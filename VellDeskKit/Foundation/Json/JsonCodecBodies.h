@@ -185,20 +185,29 @@ template <class Record, class Owner, class Member, FieldRule Rule, class FieldCo
             Codec<
                 Value>> && (HasEnumStrings<Value> || std::is_same_v<Value, Timestamp> || std::is_same_v<Value, Uuid>)) {
         // Read off the tape; what does not read goes to the codec, which
-        // fails as it always does.
-        std::optional<Value> read;
-        if (member.isString()) {
-            if constexpr (HasEnumStrings<Value>)
-                read = enumFromString<Value>(member.string());
-            else if constexpr (std::is_same_v<Value, Timestamp>)
-                read = parseServerDate(member.string());
-            else
-                read = Uuid::parse(member.string());
+        // fails as it always does. The value goes straight to the member: a
+        // std::optional in between is written a part at a time and read back
+        // whole, which the processor cannot forward from its store buffer.
+        if (member.isString()) [[likely]] {
+            if constexpr (HasEnumStrings<Value>) {
+                Value read {};
+                if (enumFromString(member.string(), read)) {
+                    target = read;
+                    return true;
+                }
+            } else if constexpr (std::is_same_v<Value, Timestamp>) {
+                if (const auto read = parseServerDate(member.string())) {
+                    target = *read;
+                    return true;
+                }
+            } else {
+                if (const auto read = Uuid::parse(member.string())) {
+                    target = *read;
+                    return true;
+                }
+            }
         }
-        if (read)
-            target = *read;
-        else
-            target = FieldCodec::decode(member.value());
+        target = FieldCodec::decode(member.value());
     } else if constexpr (std::is_same_v<FieldCodec, Codec<Value>> && DecodesInDocumentOrder<Value>) {
         if (!member.isObject())
             return false;
@@ -303,8 +312,11 @@ template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInto
     decodeInTableOrder(node, record);
 }
 
+// Flattened: the compiler would otherwise leave the table's making, the
+// cursor's reading and the key lookup as calls, once per member, with the
+// cursor kept in memory between them.
 template <class R>
-bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
+[[gnu::flatten]] bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
     const Node& object, detail::Tape tape, R& record)
 {
     // The table made here, not passed in: the compiler sees each field's key,

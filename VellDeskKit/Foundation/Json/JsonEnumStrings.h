@@ -31,29 +31,37 @@ concept HasEnumStrings = std::is_enum_v<E> && requires
     EnumStrings<E>::values;
 };
 
+// The case with this raw string into `out`; false, and `out` untouched, when
+// no case has it. Each raw string's length is a constant: its bytes are
+// compared as a block of that size, with no call, and only when the lengths
+// agree.
+template <HasEnumStrings E> bool enumFromString(std::string_view raw, E& out)
+{
+    constexpr auto& values = EnumStrings<E>::values;
+    return [&]<std::size_t... I>(std::index_sequence<I...>)
+    {
+        return ((raw.size() == values[I].second.size()
+                    && __builtin_memcmp(raw.data(), values[I].second.data(), values[I].second.size()) == 0
+                    && (out = values[I].first, true))
+            || ...);
+    }
+    (std::make_index_sequence<values.size()> {});
+}
+
 // The case with this raw string, or no value.
 template <HasEnumStrings E> constexpr std::optional<E> enumFromString(std::string_view raw)
 {
-    constexpr auto& values = EnumStrings<E>::values;
     if (std::is_constant_evaluated()) {
-        for (const auto& [value, text] : values) {
+        for (const auto& [value, text] : EnumStrings<E>::values) {
             if (text == raw)
                 return value;
         }
         return std::nullopt;
     }
-    // Each raw string's length is a constant: its bytes are compared as a
-    // block of that size, with no call, and only when the lengths agree.
-    std::optional<E> found;
-    [&]<std::size_t... I>(std::index_sequence<I...>)
-    {
-        (void)((raw.size() == values[I].second.size()
-                   && __builtin_memcmp(raw.data(), values[I].second.data(), values[I].second.size()) == 0
-                   && (found = values[I].first, true))
-            || ...);
-    }
-    (std::make_index_sequence<values.size()> {});
-    return found;
+    E found {};
+    if (enumFromString(raw, found))
+        return found;
+    return std::nullopt;
 }
 
 // The raw string of a case; no value for a value outside the table.

@@ -306,8 +306,7 @@ public:
         const std::uint64_t value = m_tape[m_at + 1];
         const auto kind = static_cast<unsigned char>(value >> 56);
         m_kind = kind;
-        const std::uint32_t words = kWords[kind & 127];
-        m_next = words != 0 ? m_at + words : static_cast<std::uint32_t>(value);
+        m_next = nextAfter(m_at + 2, kind, value);
         return true;
     }
 
@@ -386,18 +385,20 @@ private:
         table['['] = Node::Type::array;
         return table;
     }();
-    // How many tape words a key and its value take, by the value's kind; 0
-    // for an object or array, whose payload says where the next one starts.
-    static constexpr auto kWords = [] {
-        std::array<std::uint8_t, 128> table {};
-        table.fill(2);
-        table['l'] = 3;
-        table['u'] = 3;
-        table['d'] = 3;
-        table['{'] = 0;
-        table['['] = 0;
-        return table;
-    }();
+    // Where the value after one of this kind starts, `word` being the tape
+    // index past the value's first word: a number takes a second word, an
+    // object's or array's payload says. Chosen by branches, which the
+    // processor predicts (one record's members come in one order), and not
+    // by arithmetic on the kind, which would make finding each member wait
+    // for the load of the one before.
+    static std::uint32_t nextAfter(std::uint32_t word, unsigned char kind, std::uint64_t value)
+    {
+        if (__builtin_expect_with_probability(kind == 'l' || kind == 'u' || kind == 'd', 0, 0.999))
+            return word + 1;
+        if (__builtin_expect_with_probability(kind == '{' || kind == '[', 0, 0.999))
+            return static_cast<std::uint32_t>(value);
+        return word;
+    }
 
     // The text of a string's (or key's) tape word: its length, then its
     // bytes, in the string buffer.
@@ -449,9 +450,7 @@ public:
         const std::uint64_t value = m_tape[m_at];
         const auto kind = static_cast<unsigned char>(value >> 56);
         m_kind = kind;
-        const std::uint32_t words = MemberCursor::kWords[kind & 127];
-        // A key is not there to step over: one word less than a member.
-        m_next = words != 0 ? m_at + words - 1 : static_cast<std::uint32_t>(value);
+        m_next = MemberCursor::nextAfter(m_at + 1, kind, value);
         return true;
     }
 

@@ -161,7 +161,7 @@ inline int pairAt(std::uint64_t value, int index)
 // (bytes 0-7, 8-15 and 12-19), checked and converted a word at a time.
 UsualForm readUsualForm(std::string_view text, Timestamp& out)
 {
-    if (text.size() < 20 || text.back() != 'Z')
+    if (text.size() < 20 || text.back() != 'Z') [[unlikely]]
         return UsualForm::other;
     const char* at = text.data();
     // "yyyy-MM-", "ddTHH:mm" and "H:mm:ss?": the separators at their places.
@@ -172,12 +172,12 @@ UsualForm readUsualForm(std::string_view text, Timestamp& out)
     constexpr std::uint64_t kMiddleSeparators = 0x0000FF0000FF0000ull;
     constexpr std::uint64_t kTailSeparators = 0x000000FF00000000ull;
     if ((head & kHeadSeparators) != 0x2D00002D00000000ull || (middle & kMiddleSeparators) != 0x00003A0000540000ull
-        || (tail & kTailSeparators) != 0x0000003A00000000ull)
+        || (tail & kTailSeparators) != 0x0000003A00000000ull) [[unlikely]]
         return UsualForm::other;
     const auto dayDigits = dateDigits(head, 0x00FFFF00FFFFFFFFull);
     const auto timeDigits = dateDigits(middle, 0xFFFF00FFFF00FFFFull);
     const auto secondDigits = dateDigits(tail, 0x00FFFF0000000000ull);
-    if (!dayDigits || !timeDigits || !secondDigits)
+    if (!dayDigits || !timeDigits || !secondDigits) [[unlikely]]
         return UsualForm::other;
     const std::uint64_t datePairs = digitPairs(*dayDigits);
     const std::uint64_t timePairs = digitPairs(*timeDigits);
@@ -191,12 +191,12 @@ UsualForm readUsualForm(std::string_view text, Timestamp& out)
     std::int64_t micros = 0;
     const std::size_t zone = text.size() - 1;
     if (zone != 19) {
-        if (at[19] != '.' || zone == 20)
+        if (at[19] != '.' || zone == 20) [[unlikely]]
             return UsualForm::other;
         std::size_t digits = 0;
         for (std::size_t i = 20; i < zone; ++i) {
             const unsigned digit = static_cast<unsigned char>(at[i]) - unsigned('0');
-            if (digit >= 10)
+            if (digit >= 10) [[unlikely]]
                 return UsualForm::other;
             if (digits < 6) {
                 micros = micros * 10 + digit;
@@ -207,14 +207,18 @@ UsualForm readUsualForm(std::string_view text, Timestamp& out)
         micros *= kScale[digits];
     }
 
-    static constexpr int kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
-    if (month < 1 || month > 12 || day < 1 || hour > 23 || minute > 59 || second > 59)
-        return UsualForm::invalid;
+    // The checks are one branch, taken for bad text only: GCC compiles a block
+    // it guesses is rarely reached for size, with the divisions below as
+    // `div` instructions, each slower than the rest of the reading.
+    static constexpr unsigned kMonthDays[] = { 31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31 };
     // Unsigned from here: the year is 0 to 9999, and division by constants
     // stays multiplication.
     const unsigned year = unsigned(century) * 100 + unsigned(yearInCentury);
-    const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
-    if (day > kMonthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+    const unsigned leap = (year % 4 == 0) & ((year % 100 != 0) | (year % 400 == 0));
+    const unsigned monthIndex = unsigned(month) - 1;
+    const unsigned monthDays = monthIndex < 12 ? kMonthDays[monthIndex] + (monthIndex == 1 ? leap : 0) : 0;
+    const bool outOfRange = (unsigned(day) - 1 >= monthDays) | (hour > 23) | (minute > 59) | (second > 59);
+    if (outOfRange) [[unlikely]]
         return UsualForm::invalid;
     // Days since 1970-01-01 (the civil-from-days inverse, years from March),
     // counted from one era of 400 years (146,097 days) later, so that the
