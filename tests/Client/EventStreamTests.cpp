@@ -45,10 +45,11 @@ std::vector<Event> recordedEvents()
     };
 }
 
-std::vector<Event> readChunks(const std::vector<QByteArray>& chunks)
+std::vector<Event> readChunks(
+    const std::vector<QByteArray>& chunks, qsizetype limit = EventStreamReader<CompanionStreamParser>::kMaxFrameBytes)
 {
     auto [stream, continuation] = makeStream<Event>();
-    EventStreamReader<CompanionStreamParser> reader(continuation);
+    EventStreamReader<CompanionStreamParser> reader(continuation, limit);
     for (const auto& chunk : chunks) {
         if (!reader.feed(chunk))
             break;
@@ -123,27 +124,14 @@ TEST(EventStreamReader, ReadsFramesLongerThanWhatIsJoinedToACarriedFrameAlikeInL
         body += (i % 7 == 3 ? "event: token\r\ndata: {\"text\":\"" : "event: token\ndata: {\"text\":\"")
             + QByteArray::fromStdString(text) + (i % 7 == 3 ? "\"}\r\n\r\n" : "\"}\n\n");
     }
-    const auto read = [](const std::vector<QByteArray>& chunks, qsizetype limit) {
-        auto [stream, continuation] = makeStream<Event>();
-        EventStreamReader<CompanionStreamParser> reader(continuation, limit);
-        for (const auto& chunk : chunks) {
-            if (!reader.feed(chunk))
-                break;
-        }
-        reader.finishInput();
-        std::vector<Event> events;
-        while (auto event = stream.tryNext())
-            events.push_back(std::move(*event));
-        return events;
-    };
     for (const qsizetype limit : { EventStreamReader<CompanionStreamParser>::kMaxFrameBytes, qsizetype(3000) }) {
-        const auto expected = read({ body }, limit);
+        const auto expected = readChunks({ body }, limit);
         ASSERT_GT(expected.size(), 10u);
         for (const qsizetype piece : { 1025, 1100, 1500, 2047, 3000, 4096, 7000, 16384 }) {
             std::vector<QByteArray> pieces;
             for (qsizetype at = 0; at < body.size(); at += piece)
                 pieces.push_back(body.mid(at, piece));
-            EXPECT_EQ(read(pieces, limit), expected) << "pieces of " << piece << ", limit " << limit;
+            EXPECT_EQ(readChunks(pieces, limit), expected) << "pieces of " << piece << ", limit " << limit;
         }
     }
 }
