@@ -15,6 +15,13 @@ if(VELLDESK_ASAN)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized>)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+# The codec's decode of a record is flattened into one function for speed.
+# Under instrumentation that makes a batch of records take minutes to compile
+# (ten under ASan, where it took one), and the speed is not what those builds
+# are for: there it stays ordinary calls.
+if(VELLDESK_ASAN OR VELLDESK_FUZZ)
+  target_compile_definitions(velldesk_warnings INTERFACE VELLDESK_DECODE_FLATTEN=)
+endif()
 
 # A cold build is mostly the Qt headers, parsed again for every source: the
 # libraries compile their sources in batches of VELLDESK_UNITY_BATCH_SIZE,

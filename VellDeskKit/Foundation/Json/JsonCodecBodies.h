@@ -312,11 +312,11 @@ template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInto
     decodeInTableOrder(node, record);
 }
 
-// Flattened: the compiler would otherwise leave the table's making, the
-// cursor's reading and the key lookup as calls, once per member, with the
-// cursor kept in memory between them.
+#ifndef VELLDESK_DECODE_FLATTEN // empty in the instrumented builds (cmake/VellDeskTargets.cmake)
+#define VELLDESK_DECODE_FLATTEN [[gnu::flatten]] // else the table, cursor and key lookup stay calls per member
+#endif
 template <class R>
-[[gnu::flatten]] bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
+VELLDESK_DECODE_FLATTEN bool Codec<R, std::enable_if_t<HasJsonFields<R>>>::decodeInDocumentOrder(
     const Node& object, detail::Tape tape, R& record)
 {
     // The table made here, not passed in: the compiler sees each field's key,
