@@ -276,6 +276,11 @@ struct Rig {
             *client, [] { return true; }, [] { return QString(); });
         if (!vell::test::spinUntilTrue([&] { return host->isPreWarmed() && keys->isRunning(); }))
             return fail("the audio engine or the key monitor did not start");
+        // The test server's microphone is virtual: its first audio can come
+        // a second or two after its stream opened, and a press before it would
+        // time a dictation that heard nothing.
+        if (!vell::test::spinUntilTrue([&] { return host->preRollFrameCount() > 0; }, 10000))
+            return fail("the microphone gave no audio");
         vell::test::spinUntilTrue([] { return false; }, 500); // the prefetched session
         return true;
     }
