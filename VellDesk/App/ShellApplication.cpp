@@ -33,6 +33,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/RecordingDetailDialogPresenter.h"
 #include "Onboarding/OnboardingView.h"
+#include "Platform/DesktopSession.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
@@ -160,6 +161,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictation = std::make_unique<DesktopDictation>(
         DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
+    // The paste's session has just asked the display for the extensions the
+    // probe checks: its answer stands for the probe's.
+    m_permissions->setInputExtensionsFound(m_dictation->desktop().isInputTrusted());
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
     // The recording backups: launch, becoming active, connectivity and a token refresh wake their upload.
