@@ -40,6 +40,7 @@
 #include "Platform/LogindActivity.h"
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
+#include "Platform/PulseDeviceBackend.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Settings/ServiceSettingsWorkspace.h"
@@ -138,6 +139,10 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // The kit's Linux implementations, made once by the platform factory and
     // handed down from here.
     LinuxPlatform platform = LinuxPlatform::create();
+    // Nothing the audio server answers shows in the first frame: the client
+    // library reads its configuration and connects once that frame is out.
+    m_audioServer = platform.audioServer;
+    m_audioServer->holdConnections();
     CrashReporting::install(platform.crashReporting);
     m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), platform.secrets);
     m_audio = platform.audio;
@@ -295,6 +300,7 @@ void ShellApplication::show()
 
 void ShellApplication::startAfterFirstFrame()
 {
+    m_audioServer->releaseConnections();
     Defaults::standard().releaseWrites();
     if (m_networkPathOpener)
         m_networkPathOpener->open();
