@@ -33,12 +33,14 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/RecordingDetailDialogPresenter.h"
 #include "Onboarding/OnboardingView.h"
+#include "Platform/DesktopSession.h"
 #include "Platform/DialogPresenter.h"
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
 #include "Platform/LogindActivity.h"
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
+#include "Platform/PulseDeviceBackend.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Settings/ServiceSettingsWorkspace.h"
@@ -137,6 +139,10 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // The kit's Linux implementations, made once by the platform factory and
     // handed down from here.
     LinuxPlatform platform = LinuxPlatform::create();
+    // Nothing the audio server answers shows in the first frame: the client
+    // library reads its configuration and connects once that frame is out.
+    m_audioServer = platform.audioServer;
+    m_audioServer->holdConnections();
     CrashReporting::install(platform.crashReporting);
     m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), platform.secrets);
     m_audio = platform.audio;
@@ -160,6 +166,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictation = std::make_unique<DesktopDictation>(
         DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
+    // The paste's session has just asked the display for the extensions the
+    // probe checks: its answer stands for the probe's.
+    m_permissions->setInputExtensionsFound(m_dictation->desktop().isInputTrusted());
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
     // The recording backups: launch, becoming active, connectivity and a token refresh wake their upload.
@@ -291,6 +300,7 @@ void ShellApplication::show()
 
 void ShellApplication::startAfterFirstFrame()
 {
+    m_audioServer->releaseConnections();
     Defaults::standard().releaseWrites();
     if (m_networkPathOpener)
         m_networkPathOpener->open();

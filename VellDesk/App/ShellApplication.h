@@ -32,6 +32,7 @@ class NetworkMonitor;
 class PortalColorScheme;
 class ProcessActivity;
 class ProcessRelauncher;
+class PulseDeviceBackend;
 class SessionStore;
 class SingleInstance;
 class SyncedRecordingBackups;
@@ -59,9 +60,9 @@ public:
 
 private:
     void quitNow();
-    // The parts the first frame does not need: the settings file written,
-    // the connectivity monitor's source, the dictation's connection to the
-    // display, the tray icon and its panel.
+    // The parts the first frame does not need: the audio server's
+    // connection, the settings file written, the connectivity monitor's
+    // source, the tray icon and its panel.
     void startAfterFirstFrame();
     void makeTray();
 
@@ -70,6 +71,8 @@ private:
     std::unique_ptr<AppSettings> m_appSettings;
     std::unique_ptr<SessionStore> m_sessions;
     std::shared_ptr<AudioDeviceBackend> m_audio;
+    // The same backend, which holds its connections until the first frame.
+    PulseDeviceBackend* m_audioServer = nullptr;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // Owned by the monitor's source.
     DeferredPathSource* m_networkPathOpener = nullptr;

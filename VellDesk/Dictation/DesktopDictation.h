@@ -41,6 +41,8 @@ public:
 
     DictationManager& manager() const { return *m_manager; }
     DictationPanels& panels() const { return *m_panels; }
+    // The X session the paste uses, connected as the dictation is made.
+    DesktopSession& desktop() const { return *m_desktop; }
 
     // The application became active: the key monitor again, then the hotkey choices.
     void applicationBecameActive();

@@ -29,6 +29,9 @@ public:
     // Asks the audio server again; the answer arrives later.
     void refreshMicrophone();
     static bool xInputAvailable();
+    // What a connection of our own to the same display found of its input
+    // extensions: the probe then opens none to ask again.
+    void setInputExtensionsFound(bool found) { m_trusted = found; }
 
 private:
     QCoro::Task<bool> queryMicrophone();

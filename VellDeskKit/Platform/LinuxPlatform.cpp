@@ -42,7 +42,9 @@ LinuxPlatform::~LinuxPlatform() = default;
 LinuxPlatform LinuxPlatform::create()
 {
     LinuxPlatform platform;
-    platform.audio = std::make_shared<PulseDeviceBackend>();
+    auto audio = std::make_shared<PulseDeviceBackend>();
+    platform.audioServer = audio.get();
+    platform.audio = std::move(audio);
     platform.secrets = std::make_shared<LinuxSecretStore>();
     platform.crashReporting = std::make_shared<CrashSpoolBackend>(CrashSpoolBackend::defaultFilePath());
     platform.clock = &Clock::system();

@@ -9,6 +9,7 @@ class Clock;
 class CrashReportingBackend;
 class DeferredPathSource;
 class NetworkPathSource;
+class PulseDeviceBackend;
 class SecretStore;
 
 // The one place where the Linux implementations of the kit's platform
@@ -22,6 +23,9 @@ class LinuxPlatform final {
 public:
     // PulseAudio (or PipeWire's PulseAudio service); connects on first use.
     std::shared_ptr<AudioDeviceBackend> audio;
+    // The same backend, for holding its connections while the application
+    // starts; valid while `audio` lives.
+    PulseDeviceBackend* audioServer = nullptr;
     // The desktop's secret store, which holds no older tokens and never prompts.
     std::shared_ptr<SecretStore> secrets;
     // Scrubbed crash events appended to the spool file in the data folder.

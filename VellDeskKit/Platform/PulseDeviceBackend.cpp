@@ -35,10 +35,43 @@ PulseDeviceBackend::PulseDeviceBackend(Clock::Duration timeout, std::string serv
 {
 }
 
-PulseDeviceBackend::~PulseDeviceBackend() = default;
+PulseDeviceBackend::~PulseDeviceBackend()
+{
+    // Whoever still waits for a release gets the end, and an error.
+    if (m_held) {
+        for (const auto& waiter : *m_held)
+            waiter.finish();
+    }
+}
+
+void PulseDeviceBackend::holdConnections()
+{
+    if (!m_held)
+        m_held = std::make_unique<Held>();
+}
+
+void PulseDeviceBackend::releaseConnections()
+{
+    const std::unique_ptr<Held> held = std::move(m_held);
+    if (!held)
+        return;
+    for (const auto& waiter : *held) {
+        waiter.yield(true);
+        waiter.finish();
+    }
+}
 
 QCoro::Task<std::shared_ptr<PulseContext>> PulseDeviceBackend::context()
 {
+    while (m_held) {
+        auto [released, sink] = makeStream<bool>(BufferingPolicy::bufferingOldest(1));
+        m_held->push_back(sink);
+        // The backend may be gone by the time the wait ends.
+        const std::weak_ptr<Observers> alive = m_observers;
+        const std::optional<bool> go = co_await released.next();
+        if (!go || alive.expired())
+            throw AudioDeviceError(AudioDeviceError::Kind::serverUnavailable, QStringLiteral("connection ended"));
+    }
     if (m_context && m_context->isReady())
         co_return std::shared_ptr<PulseContext>(m_context); // a copy: the member stays
     if (m_connecting) {

@@ -31,16 +31,25 @@ public:
     QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override;
     AudioDeviceSubscription observeChanges(std::function<void()> handler) override;
 
+    // Until released, no connection is made: whoever asks waits, then
+    // connects as usual. Start-up holds the connection while it builds its
+    // first frame, which nothing from the server changes.
+    void holdConnections();
+    void releaseConnections();
+
 private:
     struct Observers;
     // Who waits for the connection being made.
     using Waiting = std::vector<AsyncStreamContinuation<std::shared_ptr<PulseContext>>>;
+    // Who waits for connections to be released.
+    using Held = std::vector<AsyncStreamContinuation<bool>>;
     QCoro::Task<std::shared_ptr<PulseContext>> context();
 
     Clock::Duration m_timeout;
     std::string m_server;
     std::shared_ptr<PulseContext> m_context;
     std::shared_ptr<Waiting> m_connecting; // while a connection is being made
+    std::unique_ptr<Held> m_held; // while connections are held
     std::shared_ptr<Observers> m_observers;
 };
 

@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <poll.h>
 #include <vector>
 
@@ -266,19 +267,32 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
             attributes.event_mask = PropertyChangeMask;
             state.owner = XCreateWindow(
                 display, root, -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
-            auto atom = [display](const char* name) { return XInternAtom(display, name, False); };
-            state.clipboard = atom("CLIPBOARD");
-            state.targets = atom("TARGETS");
-            state.utf8 = atom("UTF8_STRING");
-            state.textPlain = atom("text/plain;charset=utf-8");
-            state.text = atom("TEXT");
-            state.timestampProperty = atom("VELL_CLIPBOARD_TIME");
-            state.activeWindow = atom("_NET_ACTIVE_WINDOW");
-            state.wmPid = atom("_NET_WM_PID");
-            state.gtkApplicationId = atom("_GTK_APPLICATION_ID");
-            state.kdeDesktopFile = atom("_KDE_NET_WM_DESKTOP_FILE");
-            state.supportingWmCheck = atom("_NET_SUPPORTING_WM_CHECK");
-            state.supported = atom("_NET_SUPPORTED");
+            // Asked for together: one wait for the server's answers, not one per name.
+            static constexpr struct {
+                const char* name;
+                Atom State::*member;
+            } atoms[] = {
+                { "CLIPBOARD", &State::clipboard },
+                { "TARGETS", &State::targets },
+                { "UTF8_STRING", &State::utf8 },
+                { "text/plain;charset=utf-8", &State::textPlain },
+                { "TEXT", &State::text },
+                { "VELL_CLIPBOARD_TIME", &State::timestampProperty },
+                { "_NET_ACTIVE_WINDOW", &State::activeWindow },
+                { "_NET_WM_PID", &State::wmPid },
+                { "_GTK_APPLICATION_ID", &State::gtkApplicationId },
+                { "_KDE_NET_WM_DESKTOP_FILE", &State::kdeDesktopFile },
+                { "_NET_SUPPORTING_WM_CHECK", &State::supportingWmCheck },
+                { "_NET_SUPPORTED", &State::supported },
+            };
+            constexpr int count = int(std::size(atoms));
+            char* names[count];
+            for (int i = 0; i < count; ++i)
+                names[i] = const_cast<char*>(atoms[i].name);
+            Atom values[count] = {};
+            XInternAtoms(display, names, count, False, values);
+            for (int i = 0; i < count; ++i)
+                state.*atoms[i].member = values[i];
             state.keyboard.load(display);
             long maxRequest = XExtendedMaxRequestSize(display);
             if (maxRequest == 0)

@@ -360,6 +360,35 @@ TEST(PulseServerTest, CallersThatComeWhileTheBackendConnectsShareOneConnection)
     }
 }
 
+TEST(PulseServerTest, HeldConnectionsWaitForTheReleaseAndABackendClosedMeanwhileFailsItsCallers)
+{
+    const int before = ownClients();
+    ASSERT_GE(before, 0) << "pactl cannot list the sound server's clients";
+    auto backend = std::make_shared<PulseDeviceBackend>();
+    backend->holdConnections();
+    QCoro::Task<AudioDeviceInfo> input = backend->defaultInput();
+    QCoro::Task<AudioOutputInfo> output = backend->defaultOutput();
+    spinUntil([] { return false; }, 300);
+    EXPECT_FALSE(input.isReady());
+    EXPECT_FALSE(output.isReady());
+    EXPECT_EQ(ownClients(), before) << "connected while held";
+    backend->releaseConnections();
+    EXPECT_FALSE(test::awaitTask(std::move(input)).name.empty());
+    EXPECT_FALSE(test::awaitTask(std::move(output)).sink.name.empty());
+    EXPECT_EQ(ownClients(), before + 1);
+
+    auto closed = std::make_unique<PulseDeviceBackend>();
+    closed->holdConnections();
+    QCoro::Task<AudioDeviceInfo> waiting = closed->defaultInput();
+    closed.reset();
+    try {
+        test::awaitTask(std::move(waiting));
+        ADD_FAILURE() << "answered by a backend that was closed while held";
+    } catch (const AudioDeviceError& error) {
+        EXPECT_EQ(error.kind(), AudioDeviceError::Kind::serverUnavailable);
+    }
+}
+
 // A stream that gathers its blocks hands nothing on below its delivery size,
 // and what it gathered goes out when it pauses or closes: a tone shorter than
 // the delivery size is heard whole either way.
