@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <csignal>
@@ -30,6 +31,10 @@ int main(int argc, char** argv)
     // Read while the toolkit starts; the shell waits for it before its first text.
     vell::FontConfigurationWarmup fontConfiguration;
     QApplication app(argc, argv);
+    // The toolkit's font database lets go of fontconfig's configuration as the
+    // application ends, loading one first if none is there yet: the reading
+    // must be over by then, also on a launch that only hands over its link.
+    const auto fontsRead = qScopeGuard([] { vell::FontConfigurationWarmup::wait(); });
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
     QApplication::setDesktopFileName(QStringLiteral("velldesk"));

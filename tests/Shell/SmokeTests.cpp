@@ -143,6 +143,7 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
 
     QProcess second;
     second.setProcessEnvironment(env);
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     second.start(QStringLiteral(VELLDESK_EXECUTABLE), { link->toString(QUrl::FullyEncoded) });
     ASSERT_TRUE(finished(second, 10000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
