@@ -141,11 +141,10 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     LinuxPlatform platform = LinuxPlatform::create();
     // Nothing the audio server answers shows in the first frame: the client
     // library reads its configuration and connects once that frame is out.
-    m_audioServer = platform.audioServer;
-    m_audioServer->holdConnections();
+    m_audio = platform.audio;
+    m_audio->holdConnections();
     CrashReporting::install(platform.crashReporting);
     m_sessions = std::make_unique<SessionStore>(dataLocation, QStringLiteral("VellDesk"), platform.secrets);
-    m_audio = platform.audio;
     // Its source loads the network-information plugin: opened after the first frame.
     m_networkPathOpener = platform.networkPathOpener;
     m_networkMonitor = std::make_unique<NetworkMonitor>(std::move(platform.networkPath));
@@ -300,7 +299,7 @@ void ShellApplication::show()
 
 void ShellApplication::startAfterFirstFrame()
 {
-    m_audioServer->releaseConnections();
+    m_audio->releaseConnections();
     Defaults::standard().releaseWrites();
     if (m_networkPathOpener)
         m_networkPathOpener->open();

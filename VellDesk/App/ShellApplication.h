@@ -12,7 +12,6 @@ class AccountPanel;
 class AppEvents;
 class AppSettings;
 class AppearanceController;
-class AudioDeviceBackend;
 class DesktopDictation;
 class DialogPresenter;
 class DictationDictionaryStore;
@@ -70,9 +69,8 @@ private:
     // Before everything that reads the settings, so that it goes after them.
     std::unique_ptr<AppSettings> m_appSettings;
     std::unique_ptr<SessionStore> m_sessions;
-    std::shared_ptr<AudioDeviceBackend> m_audio;
-    // The same backend, which holds its connections until the first frame.
-    PulseDeviceBackend* m_audioServer = nullptr;
+    // Holds its connections until the first frame.
+    std::shared_ptr<PulseDeviceBackend> m_audio;
     std::unique_ptr<NetworkMonitor> m_networkMonitor;
     // Owned by the monitor's source.
     DeferredPathSource* m_networkPathOpener = nullptr;

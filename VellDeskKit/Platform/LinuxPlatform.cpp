@@ -42,9 +42,7 @@ LinuxPlatform::~LinuxPlatform() = default;
 LinuxPlatform LinuxPlatform::create()
 {
     LinuxPlatform platform;
-    auto audio = std::make_shared<PulseDeviceBackend>();
-    platform.audioServer = audio.get();
-    platform.audio = std::move(audio);
+    platform.audio = std::make_shared<PulseDeviceBackend>();
     platform.secrets = std::make_shared<LinuxSecretStore>();
     platform.crashReporting = std::make_shared<CrashSpoolBackend>(CrashSpoolBackend::defaultFilePath());
     platform.clock = &Clock::system();

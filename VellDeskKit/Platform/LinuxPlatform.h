@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Platform/PulseDeviceBackend.h"
+
 #include <memory>
 
 namespace vell {
 
-class AudioDeviceBackend;
 class Clock;
 class CrashReportingBackend;
 class DeferredPathSource;
 class NetworkPathSource;
-class PulseDeviceBackend;
 class SecretStore;
 
 // The one place where the Linux implementations of the kit's platform
@@ -21,11 +21,9 @@ class SecretStore;
 //     MicrophoneCapture mic(platform.audio);
 class LinuxPlatform final {
 public:
-    // PulseAudio (or PipeWire's PulseAudio service); connects on first use.
-    std::shared_ptr<AudioDeviceBackend> audio;
-    // The same backend, for holding its connections while the application
-    // starts; valid while `audio` lives.
-    PulseDeviceBackend* audioServer = nullptr;
+    // PulseAudio (or PipeWire's PulseAudio service); connects on first use,
+    // or once released when start-up holds its connections.
+    std::shared_ptr<PulseDeviceBackend> audio;
     // The desktop's secret store, which holds no older tokens and never prompts.
     std::shared_ptr<SecretStore> secrets;
     // Scrubbed crash events appended to the spool file in the data folder.
