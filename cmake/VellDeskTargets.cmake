@@ -15,6 +15,36 @@ if(VELLDESK_ASAN)
     $<$<CXX_COMPILER_ID:GNU>:-Wno-array-bounds -Wno-stringop-overflow -Wno-maybe-uninitialized>)
   target_link_options(velldesk_warnings INTERFACE -fsanitize=address,undefined)
 endif()
+# Debian's hardening, as dpkg-buildflags gives it with hardening=+all (libc
+# calls checked against their buffers' sizes, a stack protector, format
+# checks, relocations read-only and bound at start), in every build but the
+# sanitizer and fuzzing ones: the package is built with the flags of the
+# others and shares their compiler cache. Optimisation and debug information
+# stay the build type's; dpkg's file-prefix map names the clone's folder,
+# which would give each clone a cache of its own.
+find_program(VELLDESK_DPKG_BUILDFLAGS dpkg-buildflags)
+if(VELLDESK_DPKG_BUILDFLAGS AND NOT VELLDESK_ASAN AND NOT VELLDESK_FUZZ)
+  foreach(kind CPPFLAGS CXXFLAGS LDFLAGS)
+    execute_process(
+      COMMAND "${CMAKE_COMMAND}" -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+        "${VELLDESK_DPKG_BUILDFLAGS}" --get ${kind}
+      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    separate_arguments(flags UNIX_COMMAND "${flags}")
+    list(FILTER flags EXCLUDE REGEX "^-(g[0-9]*|O[0-9sgz]?|f(file|debug|macro)-prefix-map=.*)$")
+    if(kind STREQUAL "LDFLAGS")
+      target_link_options(velldesk_warnings INTERFACE ${flags})
+    else()
+      # Checked calls need an optimised build; glibc warns of them at -O0.
+      foreach(flag IN LISTS flags)
+        if(flag MATCHES "^-D_FORTIFY_SOURCE")
+          target_compile_options(velldesk_warnings INTERFACE $<$<NOT:$<CONFIG:Debug>>:${flag}>)
+        else()
+          target_compile_options(velldesk_warnings INTERFACE ${flag})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+endif()
 # The codec's decode of a record is flattened into one function for speed.
 # Under instrumentation that makes a batch of records take minutes to compile
 # (ten under ASan, where it took one), and the speed is not what those builds
