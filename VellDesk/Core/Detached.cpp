@@ -1,6 +1,7 @@
 #include "Core/Detached.h"
 
 #include "Core/ShellLog.h"
+#include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Error.h"
 
 namespace vell {
@@ -10,6 +11,9 @@ QCoro::Task<void> runToEnd(QCoro::Task<void> task)
 {
     try {
         co_await std::move(task);
+    } catch (const CancelledError&) {
+        // Cancelled on purpose (a stop, a sign-out, the application's end): nothing failed.
+        qCInfo(shelllog::lifecycle, "[AppLifecycle] background task cancelled");
     } catch (const std::exception& error) {
         qCWarning(
             shelllog::lifecycle, "[AppLifecycle] background task failed: %s", qUtf8Printable(describeException(error)));

@@ -46,17 +46,25 @@ void GlobalHotkeyManager::call(const Callback& callback)
 
 void GlobalHotkeyManager::setHotkey(DictationHotkey hotkey)
 {
+    // The choice is handed again whenever the settings are read: only a change is told.
+    const bool changed = hotkey.rawValue() != m_hotkey.rawValue();
     m_hotkey = hotkey;
     // The Space that chooses Ask Anything is the watcher's alone: it must not
     // also type a space into the application being dictated into.
     m_monitor.claimSpaceWhileHeld(m_hotkey.heldKeyGroups());
+    if (!changed)
+        return;
     qCInfo(dictationlog::hotkey(), "Hotkey changed to %s", qUtf8Printable(hotkey.label()));
     logFnStandIn(hotkey);
 }
 
 void GlobalHotkeyManager::setHandsFreeHotkey(std::optional<DictationHotkey> hotkey)
 {
+    const auto raw = [](const std::optional<DictationHotkey>& key) { return key ? key->rawValue() : QString(); };
+    const bool changed = raw(hotkey) != raw(m_handsFreeHotkey);
     m_handsFreeHotkey = hotkey;
+    if (!changed)
+        return;
     qCInfo(dictationlog::hotkey(), "Hands-free hotkey: %s",
         hotkey ? qUtf8Printable(hotkey->label()) : "double-tap of push-to-talk");
     if (hotkey)

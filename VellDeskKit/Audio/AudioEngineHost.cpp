@@ -225,7 +225,7 @@ QCoro::Task<void> AudioEngineHost::handleConfigurationChange()
         co_return;
     const bool engineRunning = m_stream && m_stream->isRunning();
     const bool hasLease = m_activeLease.has_value();
-    qCWarning(loggers::audioEngineHost(), "[Host] AVAudioEngineConfigurationChange — engineRunning=%d, activeLease=%d",
+    qCInfo(loggers::audioEngineHost(), "[Host] AVAudioEngineConfigurationChange — engineRunning=%d, activeLease=%d",
         int(engineRunning), int(hasLease));
     CrashReporting::addBreadcrumb(QStringLiteral("audio.engine"), QStringLiteral("configuration change"),
         CrashLevel::info,

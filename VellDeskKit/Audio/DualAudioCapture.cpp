@@ -164,7 +164,7 @@ QCoro::Task<void> DualAudioCapture::start()
     co_await m_mic->start();
     if (!alive)
         co_return;
-    qCWarning(loggers::dualAudio(), "[Dual] Microphone started");
+    qCInfo(loggers::dualAudio(), "[Dual] Microphone started");
     std::optional<QString> failure;
     try {
         co_await m_system->start();
@@ -181,7 +181,7 @@ QCoro::Task<void> DualAudioCapture::start()
         throw DualAudioCaptureError::systemAudioUnavailable(*failure);
     }
     m_hasSystemAudio = true;
-    qCWarning(loggers::dualAudio(), "[Dual] System audio started — %s",
+    qCInfo(loggers::dualAudio(), "[Dual] System audio started — %s",
         m_mixToMono ? "mono-mix mode (diarization)" : "2-channel mode (multichannel)");
     m_isRecording = true;
     {
@@ -423,7 +423,7 @@ void DualAudioCapture::cut(bool final)
     lock.unlock();
 
     if (n < 100 || n % 16000 == 0 || (sys == 0 && mic > 0)) {
-        qCWarning(loggers::dualAudio(), "[Dual] flush: %ld frames (mic=%ld, sys=%ld%s, mode=%s)", long(n), long(mic),
+        qCDebug(loggers::dualAudio(), "[Dual] flush: %ld frames (mic=%ld, sys=%ld%s, mode=%s)", long(n), long(mic),
             long(sys), sys == 0 ? " ⚠️ NO SYSTEM AUDIO" : "", m_mixToMono ? "mono-mix" : "multichannel");
     }
 

@@ -208,10 +208,8 @@ void SystemAudioCapture::scheduleWatchdog(const QString& deviceName, const QStri
         m_watchdog = 0;
         if (!m_isCapturing || m_flags->audioReceived.load())
             return;
-        qCWarning(loggers::systemAudio(),
-            "[SysAudio] WARNING: No non-zero audio received within 3 seconds of starting capture. The tap may have "
-            "silently "
-            "failed or permission was denied.");
+        // A monitor is silent while nothing plays: that is no fault.
+        qCInfo(loggers::systemAudio(), "[SysAudio] No sound from the output in the first 3 seconds of capture");
         CrashReporting::addBreadcrumb(QStringLiteral("audio.system"),
             QStringLiteral("system audio tap produced no audible samples in 3s"), CrashLevel::warning,
             CrashReporting::Extras {

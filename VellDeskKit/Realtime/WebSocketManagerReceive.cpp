@@ -61,8 +61,12 @@ QCoro::Task<void> WebSocketManager::receiveMessages(
         if (failure) {
             if (connectionId != m_connectionId)
                 co_return;
-            qCWarning(
-                m_log, "receiveMessages error for connection %llu", static_cast<unsigned long long>(connectionId));
+            if (m_awaitingProviderClose)
+                qCInfo(m_log, "receiveMessages: connection %llu closed by the provider",
+                    static_cast<unsigned long long>(connectionId));
+            else
+                qCWarning(
+                    m_log, "receiveMessages error for connection %llu", static_cast<unsigned long long>(connectionId));
             if (m_reconnectEnabled)
                 startReconnection(failure);
             else

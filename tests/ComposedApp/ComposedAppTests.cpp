@@ -357,3 +357,42 @@ TEST_F(ComposedAppTest, EverySidebarSectionOpensWithoutAMissingObjectOrAnUnknown
         GTEST_SKIP() << "the development service has no route for " << unknown.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(unknown.isEmpty()) << unknown.join(u'\n').toStdString();
 }
+
+// A start with the development service and one recording of speech, at the
+// default log level: the terminal shows a screenful at most, and nothing in it
+// is a warning or an error, so what a user must act on stands out.
+TEST_F(ComposedAppTest, AStartAndOneRecordingPrintAFewLinesAndNoWarning)
+{
+    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+    if (feed.isEmpty())
+        GTEST_SKIP() << "no microphone feed on the test sound server";
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Let us meet again on Monday."));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+
+    QProcessEnvironment env = environment(true);
+    env.remove(QStringLiteral("QT_LOGGING_RULES"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    recordFromTheLibrary(app);
+    const QString id = backedUp().first();
+    ASSERT_TRUE(TonePlayer::play(feed, speech, 20000));
+    ASSERT_TRUE(app.press("stop-recording-button"));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return uploadsOf(id) >= 1; }, 60000))
+        << "the recording was never uploaded";
+    ASSERT_TRUE(FakeService::waitUntil([&] { return backedUp().isEmpty(); }, 10000)) << "the backup was kept";
+    ASSERT_TRUE(app.terminate());
+
+    QList<QByteArray> lines = app.output().split('\n');
+    lines.removeAll(QByteArray());
+    QStringList printed;
+    QStringList alarming;
+    for (const QByteArray& line : lines) {
+        printed << QString::fromUtf8(line);
+        // "2026-01-31 09:30:00.123 W category: text"
+        const QList<QByteArray> words = line.split(' ');
+        if (words.size() < 3 || words.at(2) != "I")
+            alarming << QString::fromUtf8(line);
+    }
+    EXPECT_LE(lines.size(), 20) << printed.join(u'\n').toStdString();
+    EXPECT_TRUE(alarming.isEmpty()) << alarming.join(u'\n').toStdString();
+}

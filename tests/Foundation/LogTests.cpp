@@ -198,6 +198,28 @@ TEST(LogHandler, WritesNativeJournalEntries)
     vell::LogHandler::uninstall();
 }
 
+// As the application runs it: the kit's events stay out, what someone should
+// act on goes through.
+TEST(LogHandler, TheApplicationsDefaultWritesWarningsAndErrorsOnly)
+{
+    FakeJournal journal;
+    vell::LogHandler::Options options { journal.path(), vell::LogHandler::StderrMode::never, true };
+    options.quietInfo = true;
+    vell::LogHandler::install(options);
+
+    qCInfo(vell::loggers::sessionStore, "Session saved");
+    qCDebug(vell::Log::api, "chatty");
+    qCWarning(vell::loggers::network, "Network connectivity lost (%d interfaces)", 0);
+    auto fields = journal.receive();
+    EXPECT_EQ(fields["MESSAGE"], QByteArray("Network connectivity lost (0 interfaces)"));
+    qCCritical(vell::Log::api, "refused");
+    fields = journal.receive();
+    EXPECT_EQ(fields["PRIORITY"], QByteArray("3"));
+    EXPECT_TRUE(journal.receive().empty());
+
+    vell::LogHandler::uninstall();
+}
+
 TEST(LogHandler, FallsBackToStderrWithoutAJournal)
 {
     QTemporaryDir dir;

@@ -376,7 +376,9 @@ TEST_F(WebSocketManagerTest, AfterCloseStreamTheProvidersMetadataAndCloseAreAwai
     // and the Metadata it sent before was read, not cut off.
     ASSERT_TRUE(spin([&] { return !provider.connection(0).open; }));
     EXPECT_EQ(provider.connection(0).clientCloseCode, std::optional<int>(1000));
-    EXPECT_TRUE(logs.contains(u"receiveMessages error for connection"));
+    // An expected close, said as such: no warning of an error.
+    EXPECT_TRUE(logs.contains(u"closed by the provider"));
+    EXPECT_FALSE(logs.contains(u"receiveMessages error for connection"));
     EXPECT_FALSE(manager.hasSocket());
     // One end for the owner, as for any disconnect.
     EXPECT_EQ(count(Kind::disconnected), 1);

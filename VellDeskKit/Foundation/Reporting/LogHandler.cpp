@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QStringList>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -234,8 +235,13 @@ void LogHandler::install(const Options& options)
         g_previous = qInstallMessageHandler(handleMessage);
         g_installed = true;
     }
+    QStringList quiet;
     if (options.quietDebug)
-        QLoggingCategory::setFilterRules(QStringLiteral("is.dumari.velldesk*.debug=false"));
+        quiet << QStringLiteral("is.dumari.velldesk*.debug=false");
+    if (options.quietInfo)
+        quiet << QStringLiteral("is.dumari.velldesk*.info=false");
+    if (!quiet.isEmpty())
+        QLoggingCategory::setFilterRules(quiet.join(u'\n'));
 }
 
 void LogHandler::uninstall()
@@ -252,7 +258,9 @@ void LogHandler::uninstall()
 
 void installLogHandler()
 {
-    LogHandler::install(LogHandler::Options {});
+    LogHandler::Options options;
+    options.quietInfo = true;
+    LogHandler::install(options);
 }
 
 } // namespace vell

@@ -13,7 +13,9 @@ namespace vell {
 // and to stderr when there is no journal, when stderr is a terminal, or when
 // asked to. Debug lines of the kit's own categories are off unless
 // QT_LOGGING_RULES turns them on (as with the platform log, debug output is
-// for development).
+// for development); the application also turns their info lines off, so that
+// by default only what someone should act on is written
+// ("is.dumari.velldesk*.info=true" in QT_LOGGING_RULES brings them back).
 class LogHandler final {
 public:
     enum class StderrMode { automatic, always, never };
@@ -22,6 +24,7 @@ public:
         QString journalSocketPath = QStringLiteral("/run/systemd/journal/socket");
         StderrMode stderrMode = StderrMode::automatic;
         bool quietDebug = true;
+        bool quietInfo = false;
     };
 
     LogHandler() = delete;
@@ -40,7 +43,8 @@ public:
     static int syslogPriority(QtMsgType type);
 };
 
-// Installs the process log handler with its default options.
+// Installs the process log handler as the application runs it: warnings and
+// errors only, unless QT_LOGGING_RULES asks for more.
 void installLogHandler();
 
 } // namespace vell
