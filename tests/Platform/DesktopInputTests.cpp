@@ -174,7 +174,7 @@ TEST_F(DesktopInputTest, TheDictatedTextOutlivesTheSessionWhereAClipboardManager
     }
     // Handed over before the session's connection closed.
     EXPECT_EQ(QString::fromUtf8(manager.savedText()), dictated);
-    for (const char* target : { "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT" })
+    for (const char* target : { "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT" })
         EXPECT_TRUE(manager.offeredTargets().contains(QString::fromLatin1(target))) << target;
 }
 
@@ -189,7 +189,7 @@ TEST_F(DesktopInputTest, ACyrillicOnlyLayoutReportsThePasteAsFailed)
     client.focus();
     ASSERT_TRUE(client.waitUntilActive());
     EXPECT_TRUE(test::awaitTask(session.setClipboardText(QStringLiteral("Привет"))));
-    EXPECT_EQ(test::awaitTask(session.postPasteKeystroke()), DesktopSession::PasteResult::failed);
+    EXPECT_EQ(test::awaitTask(session.postPasteKeystroke()), DesktopSession::PasteResult::noPasteKey);
 }
 
 TEST_F(DesktopInputTest, ModifierStateFollowsTheKeyboard)
