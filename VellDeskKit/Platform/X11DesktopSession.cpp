@@ -5,6 +5,7 @@
 #include "Platform/X11Connection.h"
 #include "Platform/X11Keyboard.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -33,6 +34,7 @@ struct X11DesktopSession::State {
     bool ownsPrimary = false;
     Time primarySince = CurrentTime;
     std::size_t maxPropertyBytes = 0;
+    int xkbEventBase = -1;
 };
 
 namespace {
@@ -258,6 +260,15 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
             s.keyboard.load(display);
             break;
         default:
+            // A new keyboard map reaches a client that uses XKB (as Xlib
+            // does) as XKB's notices, not as MappingNotify.
+            if (s.xkbEventBase >= 0 && event.type == s.xkbEventBase) {
+                auto& xkb = reinterpret_cast<XkbEvent&>(event);
+                if (xkb.any.xkb_type == XkbMapNotify)
+                    XkbRefreshKeyboardMapping(&xkb.map);
+                if (xkb.any.xkb_type == XkbMapNotify || xkb.any.xkb_type == XkbNewKeyboardNotify)
+                    s.keyboard.load(display);
+            }
             break;
         }
     };
@@ -298,6 +309,12 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
             for (int i = 0; i < count; ++i)
                 state.*atoms[i].member = values[i];
             state.keyboard.load(display);
+            int xkbOpcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+            if (XkbQueryExtension(display, &xkbOpcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
+                state.xkbEventBase = xkbEvent;
+                const unsigned mask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+                XkbSelectEvents(display, XkbUseCoreKbd, mask, mask);
+            }
             long maxRequest = XExtendedMaxRequestSize(display);
             if (maxRequest == 0)
                 maxRequest = XMaxRequestSize(display);
