@@ -1058,6 +1058,10 @@
         <source>Dictation Error</source>
         <translation>Ошибка диктовки</translation>
     </message>
+    <message>
+        <source>Dictation</source>
+        <translation>Диктовка</translation>
+    </message>
 </context>
 <context>
     <name>DictationTexts</name>
@@ -1140,6 +1144,10 @@
     <message>
         <source>The last dictation is still being finished. Try again in a moment.</source>
         <translation>Предыдущая диктовка ещё обрабатывается. Попробуй ещё раз чуть позже.</translation>
+    </message>
+    <message>
+        <source>Dictation is unavailable while a recording is running.</source>
+        <translation>Диктовка недоступна, пока идёт запись.</translation>
     </message>
 </context>
 <context>

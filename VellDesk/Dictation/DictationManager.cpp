@@ -399,8 +399,12 @@ void DictationManager::hotkeyStart(Mode mode, bool handsFree)
             { { QStringLiteral("reason"), QStringLiteral("disabled") }, { QStringLiteral("mode"), modeName(mode) } });
         return;
     }
-    if (!checkExternalGate())
+    if (!checkExternalGate()) {
+        // Signed in but held back (a recording runs): the user is told.
+        if (m_canStart)
+            Q_EMIT startRefused(recordingRunsSentence(m_language.current()));
         return;
+    }
     if (m_state != State::idle) {
         // Held or toggled already: the press belongs to the running dictation.
         // After its stop it is still being finished, and the user is told so.
@@ -462,7 +466,8 @@ void DictationManager::handsFreeToggle()
         stopAndInsert();
         return;
     }
-    if (m_state == State::idle && checkExternalGate())
+    // A start, or the reason there is none.
+    if (m_state == State::idle || m_state == State::processing || m_state == State::inserting)
         hotkeyStart(Mode::dictation, true);
 }
 

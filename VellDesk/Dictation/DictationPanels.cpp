@@ -115,10 +115,15 @@ void DictationPanels::showErrorOnPill(const QString& message)
 
 void DictationPanels::showNotice(const QString& notice)
 {
-    // Without a pill (an Ask Anything answer took its place) the answer
-    // panel shows what is going on.
-    if (!m_overlay || m_pillShowsError)
+    // No dictation's pill to say it on (a recording runs, or the last one's
+    // error is on it): a notification, where one answers, says it without
+    // taking the focus.
+    if (!m_overlay || m_pillShowsError) {
+        if (m_notifier)
+            m_notifier->notify(
+                Translations::in(m_language.current()).translate("DictationPanels", "Dictation"), notice);
         return;
+    }
     m_notice = notice;
     m_noticeTimer->start(m_errorShownMs);
     refresh();

@@ -85,6 +85,12 @@ QString stillFinishingSentence(SupportedLanguage language)
         "DictationTexts", "The last dictation is still being finished. Try again in a moment.");
 }
 
+QString recordingRunsSentence(SupportedLanguage language)
+{
+    return Translations::in(language).translate(
+        "DictationTexts", "Dictation is unavailable while a recording is running.");
+}
+
 QString providerErrorMessage(const ProviderError& error, SupportedLanguage language)
 {
     using Kind = ProviderError::Kind;

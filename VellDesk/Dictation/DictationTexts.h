@@ -31,6 +31,8 @@ QString cleanupFailedSentence(const QString& reason, SupportedLanguage language)
 QString noPasteKeySentence(SupportedLanguage language);
 // A press that starts nothing while the last dictation is still being finished.
 QString stillFinishingSentence(SupportedLanguage language);
+// A press that starts nothing while a recording runs.
+QString recordingRunsSentence(SupportedLanguage language);
 // What the user is told when the transcription provider reports a problem.
 QString providerErrorMessage(const ProviderError& error, SupportedLanguage language);
 

@@ -546,3 +546,22 @@ TEST_F(DictationPanelsTest, APressWhileTheLastDictationIsFinishedSaysWhyNothingS
     manager.cancelByUser();
     settle();
 }
+
+// A press while a recording runs starts nothing: with no pill to say it on,
+// a notification says why, and a toggle of the hands-free key does the same.
+TEST_F(DictationPanelsTest, APressWhileARecordingRunsSaysWhyNothingStarts)
+{
+    language.setLanguage(SupportedLanguage::english);
+    CollectingNotifier notifier;
+    panels.setNotifier(&notifier);
+    signIn();
+    gateOpen = false;
+    manager.hotkeyStart(Mode::dictation, false);
+    manager.handsFreeToggle();
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_FALSE(panels.overlayPanel());
+    EXPECT_EQ(notifier.shown,
+        QStringList(2, QStringLiteral("Dictation: Dictation is unavailable while a recording is running.")));
+    panels.setNotifier(nullptr);
+}
