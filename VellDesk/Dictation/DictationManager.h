@@ -274,6 +274,9 @@ private:
     bool m_deferredStop = false;
     DictationAudioSendCounter m_audioSendCounter;
     bool m_firstTokenReported = false;
+    // The provider's connection dropped while the key was held: the rest of
+    // the dictation had no transcript.
+    bool m_providerConnectionLost = false;
     // Which dictation is current: every start takes a new one, every return
     // to idle moves it on, so a flow that resumes after either stops.
     std::uint64_t m_generation = 0;

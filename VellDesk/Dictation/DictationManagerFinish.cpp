@@ -169,6 +169,10 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
                 { QStringLiteral("selectedChars"), qint64(characterCount(finalText)) } });
     if (finalText.isEmpty()) {
         qCInfo(dictationlog::manager()) << "No text transcribed — nothing to insert";
+        // Nothing was heard before the connection dropped: the user is told
+        // why the words said are not there.
+        if (m_providerConnectionLost)
+            setError(providerLostSentence());
         if (m_dictationDuration >= 1.0 && m_instrumentation) {
             m_instrumentation->fail(
                 DictationInstrumentationError::unknown(QStringLiteral("no transcript after finalization")),

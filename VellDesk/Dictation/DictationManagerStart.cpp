@@ -88,6 +88,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_dictationCancellationRequested = false;
     m_dictationDuration = 0;
     m_audioSendCounter.reset();
+    m_providerConnectionLost = false;
     m_textHandedOver = false;
     m_targetApp.reset();
     m_dictationContext.reset();
@@ -507,11 +508,12 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
                                              QStringLiteral("Provider connection lost while listening")),
                 QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.provider.lost") },
                     { QStringLiteral("isHandsFree"), m_isHandsFree } });
+            m_providerConnectionLost = true;
             if (m_startupBuffer)
                 m_startupBuffer->dropProvider();
             break;
         }
-        const QString lost = QStringLiteral("Connection to the transcription service was lost. Try again.");
+        const QString lost = providerLostSentence();
         qCInfo(dictationlog::manager()).noquote()
             << QStringLiteral("Cancelling dictation — provider closed state=%1 reason=%2")
                    .arg(stateName(m_state), reason);

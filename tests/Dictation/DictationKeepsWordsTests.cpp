@@ -327,6 +327,17 @@ TEST_F(DictationEngineTest, ALostProviderConnectionWhileHeldKeepsCapturingAndRet
     EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("heard before the reset") });
     EXPECT_TRUE(recoveryFiles().isEmpty());
     EXPECT_FALSE(platform.leaseHeld);
+    EXPECT_FALSE(manager.error());
+
+    // Dropped before anything was heard: nothing to paste, and the user is told why.
+    startListening();
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    EXPECT_EQ(manager.state(), State::listening);
+    release();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(manager.error(), QStringLiteral("Connection to the transcription service was lost. Try again."));
+    EXPECT_EQ(platform.inserted.size(), 1);
 }
 
 TEST_F(DictationEngineTest, AnEndlessCleanUpIsBoundedAndAPressMeanwhileSaysWhyNothingStarts)
