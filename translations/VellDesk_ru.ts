@@ -1019,8 +1019,8 @@
 <context>
     <name>DictationManager</name>
     <message>
-        <source>The last dictation was not finished when VellDesk closed. Its words are in the dictation history and in a recovery copy on this computer.</source>
-        <translation>Последняя диктовка не завершилась до закрытия VellDesk. Её текст есть в истории диктовок и в резервной копии на этом компьютере.</translation>
+        <source>The last dictation was not finished when VellDesk closed.</source>
+        <translation>Последняя диктовка не завершилась до закрытия VellDesk.</translation>
     </message>
 </context>
 <context>
@@ -1057,6 +1057,10 @@
     <message>
         <source>Dictation Error</source>
         <translation>Ошибка диктовки</translation>
+    </message>
+    <message>
+        <source>Dictation</source>
+        <translation>Диктовка</translation>
     </message>
 </context>
 <context>
@@ -1120,6 +1124,30 @@
     <message>
         <source>Transcription error: %1</source>
         <translation>Ошибка распознавания речи: %1</translation>
+    </message>
+    <message>
+        <source>The words are on the History page and in %1.</source>
+        <translation>Слова есть на странице «История» и в папке %1.</translation>
+    </message>
+    <message>
+        <source>Dictation stopped because another key was pressed while the dictation key was held.</source>
+        <translation>Диктовка остановлена: пока удерживалась клавиша диктовки, была нажата другая клавиша.</translation>
+    </message>
+    <message>
+        <source>The cleanup of the dictated text failed: %1</source>
+        <translation>Очистка продиктованного текста не удалась: %1</translation>
+    </message>
+    <message>
+        <source>The text could not be pasted: the keyboard layout has no Latin letters, which the paste shortcut needs. Add a Latin layout, such as English, to paste dictated text.</source>
+        <translation>Не удалось вставить текст: в раскладке клавиатуры нет латинских букв, а они нужны для сочетания вставки. Добавь латинскую раскладку, например английскую, чтобы вставлять продиктованный текст.</translation>
+    </message>
+    <message>
+        <source>The last dictation is still being finished. Try again in a moment.</source>
+        <translation>Предыдущая диктовка ещё обрабатывается. Попробуй ещё раз чуть позже.</translation>
+    </message>
+    <message>
+        <source>Dictation is unavailable while a recording is running.</source>
+        <translation>Диктовка недоступна, пока идёт запись.</translation>
     </message>
 </context>
 <context>

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -21,11 +22,13 @@ public:
     }
 };
 
-// How long a stream may take for its first element and between two elements.
+// How long a stream may take for its first element and between two elements,
+// and, when `whole` is set, for all of it from the moment it is read.
 struct StreamDeadline {
     Clock* clock = nullptr;
     Clock::Duration firstElement {};
     Clock::Duration betweenElements {};
+    std::optional<Clock::Duration> whole = std::nullopt;
 };
 
 namespace detail {
@@ -80,9 +83,11 @@ template <class T> QCoro::Task<void> relayTask(QCoro::Task<T> task, AsyncStreamC
 // once: its producer stops (a transfer is aborted) and this relay, waiting for
 // an element nobody would read, ends instead of waiting for the source's end.
 // Streams are read, dropped and cancelled on the main thread.
+// `wholeTimer` is only held, so that it lasts as long as the relay.
 template <class T>
 QCoro::Task<void> relayStream(AsyncStream<T> source, AsyncStreamContinuation<T> out,
-    std::shared_ptr<DeadlineTimer> timer = {}, Clock::Duration between = {})
+    std::shared_ptr<DeadlineTimer> timer = {}, Clock::Duration between = {},
+    [[maybe_unused]] std::shared_ptr<DeadlineTimer> wholeTimer = {})
 {
     const auto held = std::make_shared<AsyncStream<T>>(std::move(source));
     out.onTermination([weak = std::weak_ptr<AsyncStream<T>>(held)] {
@@ -118,7 +123,8 @@ std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(AsyncStrea
 
 // The same, also ending with DeadlineExceededError when `source` gives no
 // element within the deadline's first wait, or none within its wait between
-// two elements. The source is let go of then, as on a cancel.
+// two elements, or has not ended within its whole time. The source is let go
+// of then, as on a cancel.
 template <class T>
 std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(
     AsyncStream<T> source, CancellationToken token, StreamDeadline deadline)
@@ -129,7 +135,14 @@ std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(
     auto timer = std::make_shared<detail::DeadlineTimer>(
         *deadline.clock, [continuation] { continuation.finish(std::make_exception_ptr(DeadlineExceededError())); });
     timer->arm(deadline.firstElement);
-    detail::relayStream<T>(std::move(source), continuation, std::move(timer), deadline.betweenElements);
+    std::shared_ptr<detail::DeadlineTimer> wholeTimer;
+    if (deadline.whole) {
+        wholeTimer = std::make_shared<detail::DeadlineTimer>(
+            *deadline.clock, [continuation] { continuation.finish(std::make_exception_ptr(DeadlineExceededError())); });
+        wholeTimer->arm(*deadline.whole);
+    }
+    detail::relayStream<T>(
+        std::move(source), continuation, std::move(timer), deadline.betweenElements, std::move(wholeTimer));
     return { std::move(stream), std::move(registration) };
 }
 

@@ -399,9 +399,20 @@ void DictationManager::hotkeyStart(Mode mode, bool handsFree)
             { { QStringLiteral("reason"), QStringLiteral("disabled") }, { QStringLiteral("mode"), modeName(mode) } });
         return;
     }
-    if (!checkExternalGate())
+    if (!checkExternalGate()) {
+        // Signed in but held back (a recording runs): the user is told.
+        if (m_canStart)
+            Q_EMIT startRefused(recordingRunsSentence(m_language.current()));
         return;
+    }
     if (m_state != State::idle) {
+        // Held or toggled already: the press belongs to the running dictation.
+        // After its stop it is still being finished, and the user is told so.
+        if (m_state == State::processing || m_state == State::inserting) {
+            qCInfo(dictationlog::manager()).noquote()
+                << "Dictation not started: the last one is still being finished, state=" + stateName(m_state);
+            Q_EMIT startRefused(stillFinishingSentence(m_language.current()));
+        }
         breadcrumb(QStringLiteral("hotkey start ignored"), CrashLevel::warning,
             { { QStringLiteral("reason"), QStringLiteral("busy") }, { QStringLiteral("state"), stateName(m_state) },
                 { QStringLiteral("mode"), modeName(mode) } });
@@ -455,7 +466,8 @@ void DictationManager::handsFreeToggle()
         stopAndInsert();
         return;
     }
-    if (m_state == State::idle && checkExternalGate())
+    // A start, or the reason there is none.
+    if (m_state == State::idle || m_state == State::processing || m_state == State::inserting)
         hotkeyStart(Mode::dictation, true);
 }
 
@@ -467,9 +479,10 @@ void DictationManager::hotkeyCancelled()
 
 void DictationManager::hotkeyInterrupted()
 {
-    // Not the user's cancel: what was said so far is kept.
+    // Not the user's cancel: what was said so far is kept, and the user is
+    // told why the dictation stopped.
     if (m_state != State::idle)
-        cancelDictation();
+        cancel(true, interruptedByKeySentence(m_language.current()));
 }
 
 bool DictationManager::checkExternalGate()
@@ -575,11 +588,13 @@ void DictationManager::attachStores(Stores stores)
     // Words a crash or a kill caught between the transcript and the paste.
     const auto records = dictationpending::leftBehind(m_platform.dataFolder());
     int kept = 0;
+    QString lastFile;
     for (const auto& record : records) {
         const QString text = fromStd(record.entry.rawText);
         m_stores.history->addEntry(text, std::nullopt, record.entry.durationSeconds);
         try {
-            writeRecoveryFile(text, m_platform.dataFolder());
+            if (const auto file = writeRecoveryFile(text, m_platform.dataFolder()))
+                lastFile = *file;
         } catch (const std::exception& failure) {
             qCWarning(dictationlog::manager()).noquote() << "Recovery copy not written:" << describeException(failure);
         }
@@ -590,10 +605,10 @@ void DictationManager::attachStores(Stores stores)
         return;
     qCInfo(dictationlog::manager()).noquote()
         << QStringLiteral("Kept %1 dictation(s) left unfinished by the last session").arg(kept);
-    setError(Translations::in(m_language.current())
-                 .translate("DictationManager",
-                     "The last dictation was not finished when VellDesk closed. Its words are in the dictation history "
-                     "and in a recovery copy on this computer."));
+    const SupportedLanguage language = m_language.current();
+    const QString closed = Translations::in(language).translate(
+        "DictationManager", "The last dictation was not finished when VellDesk closed.");
+    setError(lastFile.isEmpty() ? closed : insertionFailureMessage(closed, lastFile, language));
 }
 
 QCoro::Task<void> DictationManager::cancel(bool keepText, std::optional<QString> failure)

@@ -65,6 +65,9 @@ public:
     // translation comes whole. Past them the words are kept as on a failure.
     static constexpr Clock::Duration kServiceFirstAnswerTimeout = std::chrono::seconds(15);
     static constexpr Clock::Duration kServiceAnswerGapTimeout = std::chrono::seconds(10);
+    // The whole clean-up, from its request to its last piece: a stream that
+    // keeps sending never holds the dictation longer.
+    static constexpr Clock::Duration kCleanupTotalTimeout = std::chrono::seconds(45);
     static constexpr Clock::Duration kTranslationTimeout = std::chrono::seconds(30);
     static constexpr Clock::Duration kAskAnythingFirstAnswerTimeout = std::chrono::seconds(30);
     static constexpr Clock::Duration kAskAnythingAnswerGapTimeout = std::chrono::seconds(30);
@@ -161,6 +164,8 @@ Q_SIGNALS:
     void overlayShown();
     void overlayHidden();
     void askAnythingPresented();
+    // A press started nothing: `reason` says why, in one sentence.
+    void startRefused(const QString& reason);
 
 private:
     QCoro::Task<void> startDictation(Mode mode, std::uint64_t generation);
@@ -269,6 +274,9 @@ private:
     bool m_deferredStop = false;
     DictationAudioSendCounter m_audioSendCounter;
     bool m_firstTokenReported = false;
+    // The provider's connection dropped while the key was held: the rest of
+    // the dictation had no transcript.
+    bool m_providerConnectionLost = false;
     // Which dictation is current: every start takes a new one, every return
     // to idle moves it on, so a flow that resumes after either stops.
     std::uint64_t m_generation = 0;

@@ -1,10 +1,33 @@
 // Finishing a dictation: stopping the audio, the final transcript and its clean-up.
 
 #include "Dictation/DictationManagerInternal.h"
+#include "Foundation/APIError.h"
 
 namespace vell {
 
 using namespace dictationmanager;
+
+namespace {
+
+// What the user is told of a failed clean-up: the formatter's sentence for
+// the error; where that is the service's own text, it is said to be the
+// clean-up's.
+QString cleanupFailureSentence(const std::exception_ptr& error, SupportedLanguage language)
+{
+    const QString sentence = UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
+    try {
+        std::rethrow_exception(error);
+    } catch (const APIError& failure) {
+        if (failure.kind() == APIError::Kind::httpError
+            && sentence != UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation)
+            && sentence != UserFacingErrorFormatter::sessionEndedSentence())
+            return cleanupFailedSentence(sentence, language);
+    } catch (...) {
+    }
+    return sentence;
+}
+
+} // namespace
 
 // ---- Stop ----
 
@@ -146,6 +169,10 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
                 { QStringLiteral("selectedChars"), qint64(characterCount(finalText)) } });
     if (finalText.isEmpty()) {
         qCInfo(dictationlog::manager()) << "No text transcribed — nothing to insert";
+        // Nothing was heard before the connection dropped: the user is told
+        // why the words said are not there.
+        if (m_providerConnectionLost)
+            setError(providerLostSentence());
         if (m_dictationDuration >= 1.0 && m_instrumentation) {
             m_instrumentation->fail(
                 DictationInstrumentationError::unknown(QStringLiteral("no transcript after finalization")),
@@ -230,7 +257,7 @@ void DictationManager::keepDictatedText(const QString& text, std::optional<QStri
     if (file) {
         const QString sentence = failure.value_or(
             m_error.value_or(UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation)));
-        setError(insertionFailureMessage(sentence, m_language.current()));
+        setError(insertionFailureMessage(sentence, *file, m_language.current()));
     } else if (failure) {
         setError(*failure);
     }
@@ -251,7 +278,7 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
             { { QStringLiteral("stage"), QStringLiteral("cleanup") }, { QStringLiteral("rawChars"), rawChars } },
             QStringLiteral("dictation.cleanup"));
         // The dictated words are not lost with the clean-up.
-        keepDictatedText(text, UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
+        keepDictatedText(text, cleanupFailureSentence(error, m_language.current()));
     };
     auto backend = m_backend;
     if (!backend) {
@@ -275,8 +302,12 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
     const auto stillWanted = [this, &alive, &token, generation] {
         return alive && !token.isCancelled() && !m_dictationCancellationRequested && generation == m_generation;
     };
-    const auto timedOut = [] {
-        return std::make_exception_ptr(cleanupError(5, QStringLiteral("Dictation cleanup did not answer in time.")));
+    const Clock::Duration requested = m_clock.now();
+    const auto timedOut = [this, requested] {
+        const bool whole = m_clock.now() - requested >= kCleanupTotalTimeout;
+        return std::make_exception_ptr(cleanupError(5,
+            whole ? QStringLiteral("Dictation cleanup did not finish in time.")
+                  : QStringLiteral("Dictation cleanup did not answer in time.")));
     };
     auto request = withDeadline(
         backend->streamDictationCleanup(text, vocab, context), m_clock, kServiceFirstAnswerTimeout, token);
@@ -287,7 +318,8 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
         fail(isDeadline(opened.error()) ? timedOut() : opened.error());
         co_return;
     }
-    const StreamDeadline deadline { &m_clock, kServiceFirstAnswerTimeout, kServiceAnswerGapTimeout };
+    const Clock::Duration left = std::max(Clock::Duration::zero(), kCleanupTotalTimeout - (m_clock.now() - requested));
+    const StreamDeadline deadline { &m_clock, kServiceFirstAnswerTimeout, kServiceAnswerGapTimeout, left };
     auto [events, registration] = cancellableStream(std::move(opened).value(), token, deadline);
     std::optional<QString> result;
     std::exception_ptr failure;

@@ -92,29 +92,52 @@ QCoro::Task<void> DictationManager::insertFinalText(
         settlePendingRecord();
         co_return;
     }
-    if (instrumentation)
-        instrumentation->record(DictationInstrumentation::Event::insertionCompleted,
-            { { QStringLiteral("chars"), chars }, { QStringLiteral("automaticPaste"), false } });
     std::optional<QString> file;
     try {
         file = writeRecoveryFile(text, m_platform.dataFolder());
     } catch (...) {
         file.reset();
     }
-    CrashReporting::captureError(inserted.error(),
-        QVariantMap { { QStringLiteral("action"), QStringLiteral("dictationInsert") },
-            { QStringLiteral("hasRecoveryCopy"), file.has_value() } });
+    // Not pasted is a failed dictation, whatever was done with the words:
+    // the measured session ends as one, under the same report.
+    const QVariantMap report { { QStringLiteral("action"), QStringLiteral("dictationInsert") },
+        { QStringLiteral("hasRecoveryCopy"), file.has_value() } };
+    if (instrumentation) {
+        QVariantMap failed = report;
+        failed.insert(QStringLiteral("stage"), QStringLiteral("insertion"));
+        failed.insert(QStringLiteral("chars"), chars);
+        try {
+            std::rethrow_exception(inserted.error());
+        } catch (const std::exception& failure) {
+            instrumentation->fail(failure, failed);
+        } catch (...) {
+            instrumentation->fail(DictationInstrumentationError::unknown(QStringLiteral("insertion failed")), failed);
+        }
+        if (m_instrumentation == instrumentation)
+            m_instrumentation.reset();
+    } else {
+        CrashReporting::captureError(inserted.error(), report);
+    }
+    const SupportedLanguage language = m_language.current();
     QString message;
     try {
         std::rethrow_exception(inserted.error());
     } catch (const TextInsertionError& failure) {
-        message = file ? insertionFailureMessage(failure.localizedDescription(), m_language.current())
-                       : UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
+        // With no key for the shortcut, the clipboard's own "press Ctrl+V"
+        // would send the user to the very key that fails.
+        const QString sentence = failure.kind() == TextInsertionErrorKind::noPasteKey ? noPasteKeySentence(language)
+                                                                                      : failure.localizedDescription();
+        if (file)
+            message = insertionFailureMessage(sentence, *file, language);
+        else if (failure.kind() == TextInsertionErrorKind::noPasteKey)
+            message = sentence;
+        else
+            message = UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (const std::exception& failure) {
-        message = file ? Translations::in(m_language.current())
-                             .translate("DictationManagerInsertion",
-                                 "We couldn't insert the dictated text into the current app. A recovery copy was kept "
-                                 "on this computer.")
+        message = file ? joinedSentences({ Translations::in(language).translate("DictationManagerInsertion",
+                                               "We couldn't insert the dictated text into the current app. A "
+                                               "recovery copy was kept on this computer."),
+                      keptWordsSentence(*file, language) })
                        : UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (...) {
         message = UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation);

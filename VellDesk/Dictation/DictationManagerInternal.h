@@ -82,6 +82,12 @@ inline QString closeReasonName(const ProviderCloseReason& reason)
     return {};
 }
 
+// The same English sentence in both interface languages.
+inline QString providerLostSentence()
+{
+    return QStringLiteral("Connection to the transcription service was lost. Try again.");
+}
+
 inline bool survivableHandsFree(ProviderError::Kind kind)
 {
     using K = ProviderError::Kind;

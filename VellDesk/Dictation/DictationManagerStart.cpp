@@ -2,10 +2,29 @@
 
 #include "Dictation/DictationManagerInternal.h"
 #include "Foundation/Text/Translations.h"
+#include "Realtime/HandshakeError.h"
 
 namespace vell {
 
 using namespace dictationmanager;
+
+namespace {
+
+// A provider's socket that never opened (refused, cut or silent) is a
+// service out of reach, which the formatter has its own sentence for.
+QString startFailureSentence(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const HandshakeError& failure) {
+        if (failure.kind() != HandshakeError::Kind::closedBeforeOpen)
+            return UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::dictation);
+    } catch (...) {
+    }
+    return UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
+}
+
+} // namespace
 
 QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
 {
@@ -69,6 +88,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_dictationCancellationRequested = false;
     m_dictationDuration = 0;
     m_audioSendCounter.reset();
+    m_providerConnectionLost = false;
     m_textHandedOver = false;
     m_targetApp.reset();
     m_dictationContext.reset();
@@ -238,7 +258,7 @@ void DictationManager::recordFailure(
 QCoro::Task<void> DictationManager::failStart(std::exception_ptr error)
 {
     qCCritical(dictationlog::manager()) << "Failed to start dictation";
-    setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
+    setError(startFailureSentence(error));
     recordFailure(error, { { QStringLiteral("stage"), QStringLiteral("start") } });
     co_await resetToIdle();
 }
@@ -478,7 +498,22 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
             break;
         if (m_state != State::listening && m_state != State::connecting)
             break;
-        const QString lost = QStringLiteral("Connection to the transcription service was lost. Try again.");
+        // A connection that drops while the key is held ends the transcript,
+        // not the dictation: the capture goes on until the release, which
+        // returns the words heard before the drop.
+        if (m_state == State::listening && event.closeReason.kind == ProviderCloseReason::Kind::networkLost) {
+            qCInfo(dictationlog::manager()).noquote()
+                << "Provider connection lost while listening — the dictation goes on without a transcript";
+            CrashReporting::captureError(DictationDomainError(QStringLiteral("is.dumari.velldesk.dictation"), 1002,
+                                             QStringLiteral("Provider connection lost while listening")),
+                QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.provider.lost") },
+                    { QStringLiteral("isHandsFree"), m_isHandsFree } });
+            m_providerConnectionLost = true;
+            if (m_startupBuffer)
+                m_startupBuffer->dropProvider();
+            break;
+        }
+        const QString lost = providerLostSentence();
         qCInfo(dictationlog::manager()).noquote()
             << QStringLiteral("Cancelling dictation — provider closed state=%1 reason=%2")
                    .arg(stateName(m_state), reason);

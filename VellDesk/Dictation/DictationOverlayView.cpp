@@ -258,10 +258,11 @@ constexpr int kVerticalPadding = 12;
 
 int DictationOverlayView::heightForContent() const
 {
-    if (!m_content.error)
+    const std::optional<QString>& shown = m_content.error ? m_content.error : m_content.notice;
+    if (!shown)
         return kHeight;
-    const QRect message = m_message->fontMetrics().boundingRect(
-        QRect(0, 0, kTextWidthWithoutTime, 10000), Qt::TextWordWrap, *m_content.error);
+    const QRect message
+        = m_message->fontMetrics().boundingRect(QRect(0, 0, kTextWidthWithoutTime, 10000), Qt::TextWordWrap, *shown);
     const int needed
         = kVerticalPadding + m_stateLabel->fontMetrics().height() + 1 + message.height() + kVerticalPadding;
     return std::max(kHeight, needed);
@@ -290,9 +291,10 @@ void DictationOverlayView::refresh()
     m_stateLabel->setText(failed ? Translations::in(language).translate("DictationOverlayView", "Dictation Error")
                                  : dictationStateLabel(m_content.state, language));
     m_interim->setText(interimText(m_content.interimTranscript));
-    m_interim->setVisible(!failed && !m_content.interimTranscript.isEmpty());
-    m_message->setText(m_content.error.value_or(QString()));
-    m_message->setVisible(failed);
+    const bool noticed = !failed && m_content.notice.has_value();
+    m_interim->setVisible(!failed && !noticed && !m_content.interimTranscript.isEmpty());
+    m_message->setText(failed ? *m_content.error : m_content.notice.value_or(QString()));
+    m_message->setVisible(failed || noticed);
     setFixedHeight(heightForContent());
     const bool listening = m_content.state == State::listening && !failed;
     m_time->setText(elapsedText(m_content.dictationDuration));

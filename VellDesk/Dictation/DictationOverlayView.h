@@ -42,6 +42,9 @@ public:
         bool isHandsFree = false;
         // The failed dictation's message: shown in place of everything but the button.
         std::optional<QString> error = {};
+        // A sentence for the moment (why a press started nothing), shown
+        // whole under the state's label in place of the live transcript.
+        std::optional<QString> notice = {};
     };
 
     DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);

@@ -31,6 +31,13 @@ DictationPanels::DictationPanels(DictationManager& manager, LanguageManager& lan
     m_errorTimer = new QTimer(this);
     m_errorTimer->setSingleShot(true);
     connect(m_errorTimer, &QTimer::timeout, this, [this] { dropPill(DictationOverlayPanel::kFadeOutMs); });
+    m_noticeTimer = new QTimer(this);
+    m_noticeTimer->setSingleShot(true);
+    connect(m_noticeTimer, &QTimer::timeout, this, [this] {
+        m_notice.reset();
+        refresh();
+    });
+    connect(&m_manager, &DictationManager::startRefused, this, &DictationPanels::showNotice);
 }
 
 DictationPanels::~DictationPanels()
@@ -54,6 +61,8 @@ void DictationPanels::showOverlay()
     // A new dictation takes the place of the last one's error at once.
     if (m_pillShowsError)
         dropPill(0);
+    m_noticeTimer->stop();
+    m_notice.reset();
     if (!m_overlay) {
         m_overlay = new DictationOverlayPanel(m_language, m_appSettings);
         connect(&m_overlay->view(), &DictationOverlayView::cancelRequested, this, [this] {
@@ -82,6 +91,8 @@ void DictationPanels::hideOverlay()
 void DictationPanels::dropPill(int fadeMs)
 {
     m_errorTimer->stop();
+    m_noticeTimer->stop();
+    m_notice.reset();
     m_pillShowsError = false;
     if (!m_overlay)
         return;
@@ -100,6 +111,22 @@ void DictationPanels::showErrorOnPill(const QString& message)
     content.error = message;
     m_overlay->view().setContent(std::move(content));
     m_overlay->fitToContent();
+}
+
+void DictationPanels::showNotice(const QString& notice)
+{
+    // No dictation's pill to say it on (a recording runs, or the last one's
+    // error is on it): a notification, where one answers, says it without
+    // taking the focus.
+    if (!m_overlay || m_pillShowsError) {
+        if (m_notifier)
+            m_notifier->notify(
+                Translations::in(m_language.current()).translate("DictationPanels", "Dictation"), notice);
+        return;
+    }
+    m_notice = notice;
+    m_noticeTimer->start(m_errorShownMs);
+    refresh();
 }
 
 void DictationPanels::presentAskAnything()
@@ -145,9 +172,11 @@ void DictationPanels::refresh()
     if (m_overlay && !m_pillShowsError && m_manager.state() == DictationEngine::State::idle && m_manager.error())
         showErrorOnPill(*m_manager.error());
     noticeError();
-    if (m_overlay && !m_pillShowsError)
+    if (m_overlay && !m_pillShowsError) {
         m_overlay->view().setContent({ m_manager.state(), m_manager.interimTranscript(), m_manager.dictationDuration(),
-            m_manager.isHandsFree() });
+            m_manager.isHandsFree(), std::nullopt, m_notice });
+        m_overlay->fitToContent();
+    }
     if (m_askAnything)
         m_askAnything->view().setContent(
             { m_manager.askAnythingQuestion(), m_manager.askAnythingAnswer(), m_manager.isAskAnythingStreaming() });

@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QString>
+#include <optional>
 
 class QTimer;
 
@@ -50,6 +52,7 @@ private:
     void refresh();
     void noticeError();
     void showErrorOnPill(const QString& message);
+    void showNotice(const QString& notice);
     void dropPill(int fadeMs);
 
     DictationManager& m_manager;
@@ -61,6 +64,9 @@ private:
     bool m_pillShowsError = false;
     int m_errorShownMs = kErrorShownMs;
     QTimer* m_errorTimer = nullptr;
+    // Why a press started nothing, on the pill for a few seconds.
+    std::optional<QString> m_notice;
+    QTimer* m_noticeTimer = nullptr;
     DesktopNotifier* m_notifier = nullptr;
 };
 

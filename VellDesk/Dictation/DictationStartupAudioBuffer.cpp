@@ -11,7 +11,7 @@ QString DictationStartupAudioBufferError::localizedDescription() const
 
 QCoro::Task<DictationStartupAudioBuffer::AppendOutcome> DictationStartupAudioBuffer::append(QByteArray chunk)
 {
-    if (chunk.isEmpty())
+    if (chunk.isEmpty() || m_dropping)
         co_return Buffered { static_cast<std::int64_t>(m_bufferedChunks.size()), m_bufferedBytes };
     if (!m_provider || m_isFlushing) {
         const std::int64_t total = m_bufferedBytes + chunk.size();
@@ -53,8 +53,15 @@ QCoro::Task<DictationStartupAudioBuffer::Flushed> DictationStartupAudioBuffer::a
     co_return totals;
 }
 
+void DictationStartupAudioBuffer::dropProvider()
+{
+    reset();
+    m_dropping = true;
+}
+
 void DictationStartupAudioBuffer::reset()
 {
+    m_dropping = false;
     m_provider.reset();
     m_isFlushing = false;
     m_bufferedChunks.clear();

@@ -61,6 +61,9 @@ public:
     QCoro::Task<AppendOutcome> append(QByteArray chunk);
     // Throws the provider's send error.
     QCoro::Task<Flushed> attachProvider(std::shared_ptr<ProviderSession> provider);
+    // The provider's connection is gone: what is held and every later chunk
+    // is dropped (the capture goes on; nothing is sent or held).
+    void dropProvider();
     void reset();
 
     std::int64_t bufferedBytes() const { return m_bufferedBytes; }
@@ -72,6 +75,7 @@ private:
     std::int64_t m_bufferedBytes = 0;
     std::shared_ptr<ProviderSession> m_provider;
     bool m_isFlushing = false;
+    bool m_dropping = false;
 };
 
 } // namespace vell

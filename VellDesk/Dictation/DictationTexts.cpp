@@ -3,6 +3,9 @@
 #include "Foundation/Text/Translations.h"
 #include "Realtime/ProviderError.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace vell {
 
 QString dictationStateLabel(DictationEngine::State state, SupportedLanguage language)
@@ -23,10 +26,69 @@ QString dictationStateLabel(DictationEngine::State state, SupportedLanguage lang
     return {};
 }
 
-QString insertionFailureMessage(const QString& failure, SupportedLanguage language)
+QString joinedSentences(const QStringList& sentences)
 {
-    return failure + QLatin1Char(' ')
-        + Translations::in(language).translate("DictationTexts", "A recovery copy was kept on this computer.");
+    QStringList parts;
+    for (const QString& sentence : sentences) {
+        QString text = sentence.trimmed();
+        if (text.isEmpty())
+            continue;
+        const QChar last = text.back();
+        if (last != QLatin1Char('.') && last != QLatin1Char('!') && last != QLatin1Char('?') && last != QChar(0x2026))
+            text += QLatin1Char('.');
+        parts << text;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString keptWordsSentence(const QString& recoveryFile, SupportedLanguage language)
+{
+    QString folder = QDir::cleanPath(QFileInfo(recoveryFile).absolutePath());
+    const QString home = QDir::cleanPath(QDir::homePath());
+    if (folder == home || folder.startsWith(home + QLatin1Char('/')))
+        folder = QLatin1Char('~') + folder.mid(home.size());
+    return Translations::in(language)
+        .translate("DictationTexts", "The words are on the History page and in %1.")
+        .arg(folder);
+}
+
+QString insertionFailureMessage(const QString& failure, const QString& recoveryFile, SupportedLanguage language)
+{
+    return joinedSentences(
+        { failure, Translations::in(language).translate("DictationTexts", "A recovery copy was kept on this computer."),
+            keptWordsSentence(recoveryFile, language) });
+}
+
+QString interruptedByKeySentence(SupportedLanguage language)
+{
+    return Translations::in(language).translate(
+        "DictationTexts", "Dictation stopped because another key was pressed while the dictation key was held.");
+}
+
+QString cleanupFailedSentence(const QString& reason, SupportedLanguage language)
+{
+    return Translations::in(language)
+        .translate("DictationTexts", "The cleanup of the dictated text failed: %1")
+        .arg(reason.trimmed());
+}
+
+QString noPasteKeySentence(SupportedLanguage language)
+{
+    return Translations::in(language).translate("DictationTexts",
+        "The text could not be pasted: the keyboard layout has no Latin letters, which the paste shortcut needs. Add "
+        "a Latin layout, such as English, to paste dictated text.");
+}
+
+QString stillFinishingSentence(SupportedLanguage language)
+{
+    return Translations::in(language).translate(
+        "DictationTexts", "The last dictation is still being finished. Try again in a moment.");
+}
+
+QString recordingRunsSentence(SupportedLanguage language)
+{
+    return Translations::in(language).translate(
+        "DictationTexts", "Dictation is unavailable while a recording is running.");
 }
 
 QString providerErrorMessage(const ProviderError& error, SupportedLanguage language)

@@ -77,8 +77,10 @@ void FloatingPanel::showEvent(QShowEvent* event)
     // Before every mapping: a window manager drops the desktop hints of a
     // window when it is hidden, so a panel shown again would otherwise stay
     // on one desktop.
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         floatingwindow::makeSticky(this);
+        floatingwindow::setApplicationClass(this);
+    }
     QWidget::showEvent(event);
 }
 

@@ -68,6 +68,9 @@ QCoro::Task<void> TextInserter::postPasteKeystroke()
         throw TextInsertionError(TextInsertionErrorKind::eventPostingPermissionDenied);
     case DesktopSession::PasteResult::failed:
         throw TextInsertionError(TextInsertionErrorKind::pasteSimulationFailed);
+    case DesktopSession::PasteResult::noPasteKey:
+        qCWarning(dictationlog::textInserter(), "No key of the keyboard layout carries a Latin V — paste not possible");
+        throw TextInsertionError(TextInsertionErrorKind::noPasteKey);
     }
 }
 

@@ -18,6 +18,8 @@ QString TextInsertionError::localizedDescription() const
     case Kind::modifierStuck:
         return QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to "
                               "paste.");
+    case Kind::noPasteKey:
+        return QStringLiteral("The keyboard layout has no Latin letters, so the paste shortcut cannot be pressed.");
     }
     return {};
 }

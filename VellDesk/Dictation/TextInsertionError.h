@@ -10,6 +10,9 @@ enum class TextInsertionErrorKind {
     eventPostingPermissionDenied,
     pasteSimulationFailed,
     modifierStuck,
+    // No key of the keyboard layout carries a Latin V (a Cyrillic-only
+    // layout): the toolkits see no paste shortcut, whoever presses it.
+    noPasteKey,
 };
 
 // Why dictated text could not be pasted. The descriptions are the same in

@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <algorithm>
 #include <memory>
 
@@ -123,6 +124,21 @@ void makeSticky(QWidget* window)
         XChangeProperty(
             display.get(), id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
     // Qt maps the window over its own connection: these must be in place first.
+    XSync(display.get(), False);
+}
+
+void setApplicationClass(QWidget* window)
+{
+    if (!window || !onX11())
+        return;
+    const auto id = static_cast<Window>(window->winId());
+    DisplayHandle display = openDisplay();
+    if (!display)
+        return;
+    char instance[] = "velldesk";
+    char className[] = "VellDesk";
+    XClassHint hint { instance, className };
+    XSetClassHint(display.get(), id, &hint);
     XSync(display.get(), False);
 }
 

@@ -19,6 +19,11 @@ QScreen* screenOfActiveWindow();
 // _NET_WM_STATE_STICKY). Call before the window is first shown.
 void makeSticky(QWidget* window);
 
+// Gives a top-level window the application's WM_CLASS ("velldesk",
+// "VellDesk"), which window managers and desktop tools match windows by.
+// Call before the window is first shown.
+void setApplicationClass(QWidget* window);
+
 } // namespace floatingwindow
 
 } // namespace vell

@@ -31,7 +31,8 @@ public:
     enum class PasteResult {
         posted,
         notTrusted, // synthetic input cannot be posted in this session
-        failed, // the keystroke could not be made (no key carries V)
+        failed, // the keystroke could not be made
+        noPasteKey, // no key of the layout carries a Latin V: no toolkit would see the shortcut
     };
 
     virtual ~DesktopSession() = default;

@@ -5,6 +5,7 @@
 #include "Platform/X11Connection.h"
 #include "Platform/X11Keyboard.h"
 
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -22,7 +23,8 @@ namespace vell {
 // Lives on the connection's thread once the connection is made.
 struct X11DesktopSession::State {
     Window owner = 0;
-    Atom clipboard = 0, primary = XA_PRIMARY, targets = 0, utf8 = 0, textPlain = 0, text = 0, timestampProperty = 0;
+    Atom clipboard = 0, primary = XA_PRIMARY, targets = 0, utf8 = 0, textPlain = 0, plainText = 0, text = 0,
+         timestampProperty = 0;
     Atom activeWindow = 0, wmPid = 0, gtkApplicationId = 0, kdeDesktopFile = 0, supportingWmCheck = 0, supported = 0;
     X11Keyboard keyboard;
     QByteArray clipboardText;
@@ -32,6 +34,7 @@ struct X11DesktopSession::State {
     bool ownsPrimary = false;
     Time primarySince = CurrentTime;
     std::size_t maxPropertyBytes = 0;
+    int xkbEventBase = -1;
 };
 
 namespace {
@@ -112,7 +115,7 @@ bool hasEwmhActivation(Display* display, const X11DesktopSession::State& state)
 
 // The key that carries a Latin V in any group of the layout; none when no
 // group has one (a Cyrillic-only layout): the toolkits then see no Ctrl+V in
-// whatever is pressed, so the paste is reported as failed and the words kept.
+// whatever is pressed, so the paste is reported as impossible and the words kept.
 KeyCode pasteKeycode(Display* display)
 {
     int minCode = 8, maxCode = 255, perCode = 0;
@@ -165,9 +168,9 @@ void serveSelectionRequest(
     const bool owned = (state.ownsClipboard && request.selection == state.clipboard && since(state.ownedSince))
         || (state.ownsPrimary && request.selection == state.primary && since(state.primarySince));
     if (owned && request.target == state.targets) {
-        const Atom offered[] = { state.targets, state.utf8, state.textPlain, XA_STRING, state.text };
+        const Atom offered[] = { state.targets, state.utf8, state.textPlain, state.plainText, XA_STRING, state.text };
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
-            reinterpret_cast<const unsigned char*>(offered), 5);
+            reinterpret_cast<const unsigned char*>(offered), static_cast<int>(std::size(offered)));
         reply.property = property;
     } else if (owned && request.target == XA_STRING) {
         // STRING is Latin-1 by definition: what it cannot carry becomes "?".
@@ -177,8 +180,10 @@ void serveSelectionRequest(
         reply.property = property;
         ++reads;
     } else if (owned
-        && (request.target == state.utf8 || request.target == state.textPlain || request.target == state.text)) {
-        // TEXT lets the owner choose the encoding: UTF-8.
+        && (request.target == state.utf8 || request.target == state.textPlain || request.target == state.plainText
+            || request.target == state.text)) {
+        // TEXT lets the owner choose the encoding: UTF-8. A bare text/plain
+        // is read as UTF-8 by the toolkits that ask for it (Qt, Chromium).
         const Atom type = request.target == state.text ? state.utf8 : request.target;
         XChangeProperty(display, request.requestor, property, type, 8, PropModeReplace,
             reinterpret_cast<const unsigned char*>(state.clipboardText.constData()),
@@ -203,9 +208,9 @@ void handClipboardToManager(Display* display, X11DesktopSession::State& state, s
         return;
     const Atom saveTargets = XInternAtom(display, "SAVE_TARGETS", False);
     const Atom property = XInternAtom(display, "VELL_SAVE_TARGETS", False);
-    const Atom saved[] = { state.utf8, state.textPlain, XA_STRING, state.text };
-    XChangeProperty(
-        display, state.owner, property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(saved), 4);
+    const Atom saved[] = { state.utf8, state.textPlain, state.plainText, XA_STRING, state.text };
+    XChangeProperty(display, state.owner, property, XA_ATOM, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(saved), static_cast<int>(std::size(saved)));
     XConvertSelection(display, manager, saveTargets, property, state.owner, state.ownedSince);
     XFlush(display);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
@@ -255,6 +260,15 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
             s.keyboard.load(display);
             break;
         default:
+            // A new keyboard map reaches a client that uses XKB (as Xlib
+            // does) as XKB's notices, not as MappingNotify.
+            if (s.xkbEventBase >= 0 && event.type == s.xkbEventBase) {
+                auto& xkb = reinterpret_cast<XkbEvent&>(event);
+                if (xkb.any.xkb_type == XkbMapNotify)
+                    XkbRefreshKeyboardMapping(&xkb.map);
+                if (xkb.any.xkb_type == XkbMapNotify || xkb.any.xkb_type == XkbNewKeyboardNotify)
+                    s.keyboard.load(display);
+            }
             break;
         }
     };
@@ -276,6 +290,7 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
                 { "TARGETS", &State::targets },
                 { "UTF8_STRING", &State::utf8 },
                 { "text/plain;charset=utf-8", &State::textPlain },
+                { "text/plain", &State::plainText },
                 { "TEXT", &State::text },
                 { "VELL_CLIPBOARD_TIME", &State::timestampProperty },
                 { "_NET_ACTIVE_WINDOW", &State::activeWindow },
@@ -294,6 +309,12 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
             for (int i = 0; i < count; ++i)
                 state.*atoms[i].member = values[i];
             state.keyboard.load(display);
+            int xkbOpcode = 0, xkbEvent = 0, xkbError = 0, xkbMajor = XkbMajorVersion, xkbMinor = XkbMinorVersion;
+            if (XkbQueryExtension(display, &xkbOpcode, &xkbEvent, &xkbError, &xkbMajor, &xkbMinor)) {
+                state.xkbEventBase = xkbEvent;
+                const unsigned mask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+                XkbSelectEvents(display, XkbUseCoreKbd, mask, mask);
+            }
             long maxRequest = XExtendedMaxRequestSize(display);
             if (maxRequest == 0)
                 maxRequest = XMaxRequestSize(display);
@@ -464,7 +485,9 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
             XSync(display, False);
             return PasteResult::posted;
         }
-        if (v == 0 || control == 0)
+        if (v == 0)
+            return PasteResult::noPasteKey;
+        if (control == 0)
             return PasteResult::failed;
         if (terminal && shift == 0)
             return PasteResult::failed;

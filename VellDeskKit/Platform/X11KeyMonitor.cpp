@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
@@ -26,6 +27,7 @@ struct X11KeyState {
     X11Keyboard keyboard;
     std::bitset<256> held;
     int xiOpcode = -1;
+    int xkbEventBase = -1;
     KeyEventMonitor::KeyChord spaceChord;
     bool spaceGrabbed = false;
     unsigned grabbedKeycode = 0;
@@ -134,6 +136,35 @@ void updateSpaceGrab(Display* display, KeyState& state)
     state.grabbedModifiers = base | (numLock << 8);
 }
 
+// Reads the keyboard afresh after its map changed (a layout switch, another
+// keyboard taking over the core one): the watched keys may sit on other
+// keycodes now, Space and the chord's modifiers too.
+void reloadKeyboard(Display* display, KeyState& state)
+{
+    const X11Keyboard before = state.keyboard;
+    state.keyboard.load(display);
+    // Another keyboard of the same map taking over (each XTest paste does)
+    // changes nothing.
+    if (state.keyboard == before)
+        return;
+    ungrabSpace(display, state);
+    updateSpaceGrab(display, state);
+    qCInfo(loggers::x11, "Key monitor: the keyboard map changed, watched keys read again");
+}
+
+// The server's notices of a new keyboard map: XKB's (a client that uses XKB,
+// as Xlib does, gets no core MappingNotify for a new keyboard) and XInput2's
+// device changes.
+void selectMapChanges(Display* display, KeyState& state)
+{
+    int opcode = 0, event = 0, error = 0, major = XkbMajorVersion, minor = XkbMinorVersion;
+    if (XkbQueryExtension(display, &opcode, &event, &error, &major, &minor)) {
+        state.xkbEventBase = event;
+        const unsigned mask = XkbNewKeyboardNotifyMask | XkbMapNotifyMask;
+        XkbSelectEvents(display, XkbUseCoreKbd, mask, mask);
+    }
+}
+
 bool selectRawKeys(Display* display, int& opcode)
 {
     int event = 0, error = 0;
@@ -145,8 +176,13 @@ bool selectRawKeys(Display* display, int& opcode)
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     XISetMask(bits, XI_RawKeyPress);
     XISetMask(bits, XI_RawKeyRelease);
+    XISetMask(bits, XI_DeviceChanged);
     XIEventMask mask { XIAllMasterDevices, static_cast<int>(sizeof bits), bits };
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
+    unsigned char hierarchy[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(hierarchy, XI_HierarchyChanged);
+    XIEventMask devices { XIAllDevices, static_cast<int>(sizeof hierarchy), hierarchy };
+    XIEventMask masks[] = { mask, devices };
+    XISelectEvents(display, DefaultRootWindow(display), masks, 2);
     XSync(display, False);
     return true;
 }
@@ -178,14 +214,23 @@ bool X11KeyMonitor::start(Handler handler)
     auto onEvent = [state, weak, generation](Display* display, XEvent& event) {
         if (event.type == MappingNotify) {
             XRefreshKeyboardMapping(&event.xmapping);
-            state->keyboard.load(display);
-            // Space may sit on another key now, the chord on other modifiers.
-            ungrabSpace(display, *state);
-            updateSpaceGrab(display, *state);
+            reloadKeyboard(display, *state);
+            return;
+        }
+        if (state->xkbEventBase >= 0 && event.type == state->xkbEventBase) {
+            auto& xkb = reinterpret_cast<XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbMapNotify)
+                XkbRefreshKeyboardMapping(&xkb.map);
+            if (xkb.any.xkb_type == XkbMapNotify || xkb.any.xkb_type == XkbNewKeyboardNotify)
+                reloadKeyboard(display, *state);
             return;
         }
         if (event.type != GenericEvent || event.xcookie.extension != state->xiOpcode)
             return;
+        if (event.xcookie.evtype == XI_DeviceChanged || event.xcookie.evtype == XI_HierarchyChanged) {
+            reloadKeyboard(display, *state);
+            return;
+        }
         if (!XGetEventData(display, &event.xcookie))
             return;
         const auto* raw = static_cast<const XIRawEvent*>(event.xcookie.data);
@@ -223,6 +268,7 @@ bool X11KeyMonitor::start(Handler handler)
             selected = selectRawKeys(display, state->xiOpcode);
             if (!selected)
                 return;
+            selectMapChanges(display, *state);
             state->keyboard.load(display);
             char keys[32] = {};
             XQueryKeymap(display, keys);

@@ -15,11 +15,15 @@ public:
         std::uint16_t code = 0;
         std::uint64_t modifierFlag = 0; // 0 for a key that is no modifier
         bool isModifier = false;
+
+        bool operator==(const Key&) const = default;
     };
 
     // Reads the mapping; again after the layout changed.
     void load(_XDisplay* display);
     const Key& key(unsigned keycode) const { return m_keys[keycode & 0xff]; }
+
+    bool operator==(const X11Keyboard&) const = default;
 
 private:
     std::array<Key, 256> m_keys {};

@@ -120,18 +120,18 @@ void SnapshotOf300ElementWindow(benchmark::State& state)
 {
     QLoggingCategory::setFilterRules(QStringLiteral("is.dumari.velldesk.*.info=false"));
     if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11") || !AtspiWorker::shared().isConnected()) {
-        state.SkipWithError("no X display or accessibility bus (run under scripts/with-test-services)");
+        vell::bench::skipRepetition(state, "no X display or accessibility bus (run under scripts/with-test-services)");
         return;
     }
     test::XvfbDisplay display;
     if (!display.isRunning() || !display.startWindowManager() || !enableAccessibilityBus()) {
-        state.SkipWithError("no private Xvfb with openbox, or the accessibility bus cannot be enabled");
+        vell::bench::skipRepetition(state, "no private Xvfb with openbox, or the accessibility bus cannot be enabled");
         return;
     }
     test::AgentWindowClient window;
     if (!window.start(QStringLiteral(VELLDESK_AGENT_WINDOW_PROGRAM), display.name(),
             { QStringLiteral("--buttons"), QString::number(kButtons) })) {
-        state.SkipWithError("the agent window program did not come up");
+        vell::bench::skipRepetition(state, "the agent window program did not come up");
         return;
     }
     auto session = std::make_shared<X11DesktopSession>(display.name());
@@ -164,7 +164,7 @@ void SnapshotOf300ElementWindow(benchmark::State& state)
             AtspiWorker::shared().post([app] { g_object_unref(app); });
     };
     if (treeSize < kButtons + 3) {
-        state.SkipWithError("the window's tree did not reach the accessibility bus in front");
+        vell::bench::skipRepetition(state, "the window's tree did not reach the accessibility bus in front");
         release();
         return;
     }

@@ -134,7 +134,7 @@ void roadAgainstReference(benchmark::State& state, const QByteArray& bytes)
     double reference = 0;
     // Both roads see the same frames.
     if (readStream(bytes) != frameAndParse(padded, std::size_t(bytes.size()), parser, carry)) {
-        state.SkipWithError("the two roads count different frames");
+        vell::bench::skipRepetition(state, "the two roads count different frames");
         return;
     }
     for (auto _ : state) {

@@ -348,7 +348,7 @@ void ReleaseToTextInTheField(benchmark::State& state)
     const QString transcript = QStringLiteral("dictated words for the bench");
     Rig rig;
     if (!rig.start(transcript)) {
-        state.SkipWithError(rig.failure.c_str());
+        vell::bench::skipRepetition(state, rig.failure.c_str());
         return;
     }
     Keys keys(rig.display.name());
@@ -699,13 +699,13 @@ void PressToFirstAudio(benchmark::State& state, bool cold)
     quietInfoLogs();
     Rig rig;
     if (!rig.start(QStringLiteral("first audio"))) {
-        state.SkipWithError(rig.failure.c_str());
+        vell::bench::skipRepetition(state, rig.failure.c_str());
         return;
     }
     Keys keys(rig.display.name());
     BareRecordStream bare;
     if (!bare.connect() || (!cold && !bare.open())) {
-        state.SkipWithError("the bare libpulse record stream did not open");
+        vell::bench::skipRepetition(state, "the bare libpulse record stream did not open");
         return;
     }
     // A cold round opens a stream on both sides: fewer of them.
@@ -781,7 +781,7 @@ void PressToAudioAtTheProvider(benchmark::State& state)
     quietInfoLogs();
     Rig rig;
     if (!rig.start(QStringLiteral("first words"))) {
-        state.SkipWithError(rig.failure.c_str());
+        vell::bench::skipRepetition(state, rig.failure.c_str());
         return;
     }
     vell::test::TextFieldClient plain;
@@ -789,7 +789,7 @@ void PressToAudioAtTheProvider(benchmark::State& state)
     options.title = QStringLiteral("Field without AT-SPI");
     options.accessible = false;
     if (!plain.start(rig.display.name(), options)) {
-        state.SkipWithError("the field without AT-SPI did not come up");
+        vell::bench::skipRepetition(state, "the field without AT-SPI did not come up");
         return;
     }
     Keys keys(rig.display.name());

@@ -139,13 +139,13 @@ void ContextCaptureFrom100KBField(benchmark::State& state)
 {
     quietInfoLogs();
     if (!vell::AtspiWorker::shared().isConnected()) {
-        state.SkipWithError("no accessibility bus (run under scripts/with-test-services)");
+        vell::bench::skipRepetition(state, "no accessibility bus (run under scripts/with-test-services)");
         return;
     }
     Desktop desktop;
     const QString text = documentText();
     if (!desktop.start({ .kind = QStringLiteral("plain"), .text = text, .cursor = kFieldCharacters / 2 }, false)) {
-        state.SkipWithError("the text-field program did not come up on a private Xvfb");
+        vell::bench::skipRepetition(state, "the text-field program did not come up on a private Xvfb");
         return;
     }
     const qint64 pid = desktop.client.processId();
@@ -163,7 +163,7 @@ void ContextCaptureFrom100KBField(benchmark::State& state)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
     }
     if (!field) {
-        state.SkipWithError("the focused field is not on the accessibility bus");
+        vell::bench::skipRepetition(state, "the focused field is not on the accessibility bus");
         return;
     }
 
@@ -242,7 +242,7 @@ void PasteThroughTheInserter(benchmark::State& state)
     quietInfoLogs();
     Desktop desktop;
     if (!desktop.start({ .kind = QStringLiteral("plain") }, true)) {
-        state.SkipWithError("the text-field program did not come up on a private Xvfb with openbox");
+        vell::bench::skipRepetition(state, "the text-field program did not come up on a private Xvfb with openbox");
         return;
     }
     vell::X11DesktopSession session(desktop.display.name());
@@ -252,7 +252,7 @@ void PasteThroughTheInserter(benchmark::State& state)
     target.window.windowId = desktop.client.windowId();
     target.window.processId = desktop.client.processId();
     if (!bare.isOpen() || !vell::test::awaitTask(session.isWindowActive(target.window.windowId))) {
-        state.SkipWithError("the display or the program's active window is missing");
+        vell::bench::skipRepetition(state, "the display or the program's active window is missing");
         return;
     }
     auto shows = [&](const QString& expected) {

@@ -189,7 +189,7 @@ std::optional<vell::RecordingDetail> decodedSource(benchmark::State& state)
 {
     vell::RecordingDetail source = vell::json::decode<vell::RecordingDetail>(detailJson());
     if (source.segments.size() != std::size_t(kSegments)) {
-        state.SkipWithError("the detail did not decode with its segments");
+        vell::bench::skipRepetition(state, "the detail did not decode with its segments");
         return std::nullopt;
     }
     return source;
@@ -230,7 +230,7 @@ void BM_RecordingDetail_Scroll5000Segments(benchmark::State& state)
     auto page = setting.open(*source);
     auto* scroll = page->findChild<QScrollArea*>(QStringLiteral("recording-detail-content"));
     if (!scroll) {
-        state.SkipWithError("the page has no scrolling body");
+        vell::bench::skipRepetition(state, "the page has no scrolling body");
         return;
     }
     QScrollBar& pageBar = *scroll->verticalScrollBar();
@@ -243,7 +243,7 @@ void BM_RecordingDetail_Scroll5000Segments(benchmark::State& state)
     settle(*bare.verticalScrollBar());
     if (pageBar.maximum() < kScrollSteps * kScrollStep
         || bare.verticalScrollBar()->maximum() < kScrollSteps * kScrollStep) {
-        state.SkipWithError("a list is shorter than the scrolling");
+        vell::bench::skipRepetition(state, "a list is shorter than the scrolling");
         return;
     }
     std::vector<double> ours;

@@ -111,7 +111,7 @@ std::optional<double> measureParecords(const QString& folder, const QString& cli
 void BM_DualCaptureClickOffsetVersusParecords(benchmark::State& state)
 {
     if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE")) {
-        state.SkipWithError("needs the test sound server (scripts/with-test-services)");
+        vell::bench::skipRepetition(state, "needs the test sound server (scripts/with-test-services)");
         return;
     }
     QTemporaryDir folder;
@@ -121,7 +121,7 @@ void BM_DualCaptureClickOffsetVersusParecords(benchmark::State& state)
     const auto module = test::SoundServer::loadModule(QStringLiteral("module-combine-sink"),
         { QStringLiteral("sink_name=vell_bench_both"), QStringLiteral("slaves=") + slaves });
     if (clicks.isEmpty() || !module) {
-        state.SkipWithError("no click train or no combining sink");
+        vell::bench::skipRepetition(state, "no click train or no combining sink");
         return;
     }
     const QString sink = QStringLiteral("vell_bench_both");

@@ -129,7 +129,7 @@ std::optional<Gaps> measureOnce(const QString& folder, const QString& tone, bool
 void BM_DefaultSinkSwitchGapVersusParecord(benchmark::State& state)
 {
     if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE")) {
-        state.SkipWithError("needs the test sound server (scripts/with-test-services)");
+        vell::bench::skipRepetition(state, "needs the test sound server (scripts/with-test-services)");
         return;
     }
     QTemporaryDir folder;

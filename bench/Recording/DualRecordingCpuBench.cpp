@@ -196,7 +196,7 @@ void stopProcess(QProcess& process)
 void DualRecordingCpuBesideParecord(benchmark::State& state)
 {
     if (SoundServer::name().isEmpty()) {
-        state.SkipWithError("no test sound server (run under scripts/with-test-services)");
+        vell::bench::skipRepetition(state, "no test sound server (run under scripts/with-test-services)");
         return;
     }
     QTemporaryDir dir;

@@ -53,6 +53,18 @@ inline void setGoal(benchmark::State& state, double ratio)
     state.counters["goal"] = ratio;
 }
 
+// Ends a repetition as failed before its timed loop has begun, then runs
+// that loop (at once, without a round): a repetition that failed must report
+// as many iterations as one that ran, or the library aborts computing the
+// figures over the repetitions (Google Benchmark 1.7: "ComputeStats: Check
+// (run_iterations) == (run.iterations) failed"). Inside the loop, or after
+// it, SkipWithError and a return are enough.
+inline void skipRepetition(benchmark::State& state, const std::string& message)
+{
+    state.SkipWithError(message.c_str());
+    for (auto _ : state) { }
+}
+
 // The median of a few rounds.
 inline double median(std::vector<double> values)
 {

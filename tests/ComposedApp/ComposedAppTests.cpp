@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -313,6 +314,100 @@ TEST_F(ComposedAppTest, DictationWithThePushToTalkKeyLandsInTheFocusedFieldAndTh
         << "the field holds \"" << field.text().toStdString() << '"';
     ASSERT_TRUE(app.press("sidebar-history"));
     EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
+    EXPECT_TRUE(app.isRunning());
+}
+
+// The provider's connection reset while the key is held: the dictation goes
+// on until the release and pastes the words heard before the reset.
+TEST_F(ComposedAppTest, AProviderConnectionResetWhileHeldStillPastesTheWordsHeard)
+{
+    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+    if (feed.isEmpty())
+        GTEST_SKIP() << "no microphone feed on the test sound server";
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+    int frames = 0;
+    service.realtime().onAudio = [&frames](int, const QByteArray&) { ++frames; };
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    AppDriver app;
+    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+    ASSERT_TRUE(app.waitFor("sidebar-history"));
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    field.focus();
+    ASSERT_TRUE(field.waitUntilActive());
+    FakeService::waitUntil([] { return false; }, 3000);
+
+    QProcess player;
+    player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + feed, speech });
+    ASSERT_TRUE(player.waitForStarted());
+    FakeService::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(display.key("Super_R", true));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return frames >= 5; }, 10000)) << "no audio reached the provider";
+    service.realtime().sendResult(QStringLiteral("remind me to call anna"), true);
+    FakeService::waitUntil([] { return false; }, 300);
+    service.realtime().drop();
+    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    FakeService::waitUntil([] { return false; }, 400);
+    ASSERT_TRUE(display.key("Super_R", false));
+
+    EXPECT_TRUE(
+        field.waitForText([](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 20000))
+        << "the field holds \"" << field.text().toStdString() << '"';
+    EXPECT_FALSE(app.output().contains("Cancelling dictation"));
+    EXPECT_TRUE(app.isRunning());
+}
+
+// With a layout that has no Latin letters ("ru" alone) the paste cannot
+// land: nothing reaches the field, the dictation ends as failed, the pill
+// says so and where the words are, and the history keeps them.
+TEST_F(ComposedAppTest, ADictationWhosePasteCannotLandSaysSoAndKeepsTheWords)
+{
+    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+    if (feed.isEmpty())
+        GTEST_SKIP() << "no microphone feed on the test sound server";
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+
+    XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    ASSERT_TRUE(display.startWindowManager());
+    ASSERT_TRUE(display.setLayout(QStringLiteral("ru")));
+    AppDriver app;
+    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
+    ASSERT_TRUE(app.waitFor("sidebar-history"));
+    TextFieldClient field;
+    ASSERT_TRUE(field.start(display.name(), {}));
+    field.focus();
+    ASSERT_TRUE(field.waitUntilActive());
+    FakeService::waitUntil([] { return false; }, 3000);
+
+    QProcess player;
+    player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + feed, speech });
+    ASSERT_TRUE(player.waitForStarted());
+    FakeService::waitUntil([] { return false; }, 300);
+    ASSERT_TRUE(display.key("Super_R", true));
+    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    FakeService::waitUntil([] { return false; }, 400);
+    ASSERT_TRUE(display.key("Super_R", false));
+
+    EXPECT_TRUE(app.waitForText("the keyboard layout has no Latin letters")) << "the pill does not say why";
+    EXPECT_TRUE(app.waitForText("The words are on the History page and in ", 1000));
+    EXPECT_FALSE(app.waitForText("press Ctrl+V", 500));
+    EXPECT_EQ(field.text(), QString());
+    ASSERT_TRUE(app.press("sidebar-history"));
+    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
+    // Logged as the failure it is.
+    const QByteArray log = app.output();
+    EXPECT_FALSE(log.contains("insertion.completed"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("DictationSession end \\S+ failed"))
+                    .match(QString::fromUtf8(log))
+                    .hasMatch());
     EXPECT_TRUE(app.isRunning());
 }
 

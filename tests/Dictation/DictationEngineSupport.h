@@ -254,6 +254,8 @@ public:
         QString text, QStringList, std::optional<DictationCleanupContext>) override
     {
         cleanupRequests << text;
+        if (cleanupRequestError)
+            std::rethrow_exception(cleanupRequestError);
         auto [stream, continuation] = makeStream<DictationCleanupStreamEvent>();
         cleanup = continuation;
         for (const auto& event : scriptedCleanup)
@@ -289,6 +291,7 @@ public:
     QStringList cleanupRequests;
     std::vector<DictationCleanupStreamEvent> scriptedCleanup;
     bool finishCleanup = true;
+    std::exception_ptr cleanupRequestError;
     AsyncStreamContinuation<DictationCleanupStreamEvent> cleanup;
     QStringList translations;
     Gate translateGate;
@@ -366,6 +369,14 @@ protected:
     QStringList recoveryFiles() const
     {
         return QDir(dir.path() + QStringLiteral("/VellDesk/DictationRecovery")).entryList(QDir::Files);
+    }
+
+    // What a failure's message ends with when the words were kept: the
+    // recovery sentence and where the words are.
+    QString keptSentence() const
+    {
+        return QStringLiteral("A recovery copy was kept on this computer. The words are on the History page and in ")
+            + dir.path() + QStringLiteral("/VellDesk/DictationRecovery.");
     }
 
     QStringList historyTexts() const

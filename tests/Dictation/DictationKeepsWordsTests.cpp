@@ -1,5 +1,9 @@
 #include "Dictation/DictationPendingRecord.h"
+#include "Dictation/DictationTexts.h"
 #include "DictationEngineSupport.h"
+#include "Foundation/APIError.h"
+#include "Foundation/Text/UserFacingErrorFormatter.h"
+#include "Realtime/HandshakeError.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -17,7 +21,6 @@ using Mode = DictationManager::Mode;
 namespace {
 
 const char* const kChildFolderVariable = "VELLDESK_DICTATION_KILL_CHILD_FOLDER";
-const QString kKeptSentence = QStringLiteral("A recovery copy was kept on this computer.");
 
 DictationCleanupStreamEvent token(const char* text)
 {
@@ -44,7 +47,9 @@ TEST_F(DictationEngineTest, AnotherKeyEndsTheHoldAndKeepsTheWordsOnlyEscapeDrops
     EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("said before the letter") });
     EXPECT_EQ(recoveryFiles().size(), 1);
     ASSERT_TRUE(manager.error());
-    EXPECT_TRUE(manager.error()->endsWith(kKeptSentence)) << manager.error()->toStdString();
+    EXPECT_EQ(*manager.error(),
+        QStringLiteral("Dictation stopped because another key was pressed while the dictation key was held. ")
+            + keptSentence());
     EXPECT_TRUE(platform.inserted.isEmpty());
 
     // The user's Escape drops them.
@@ -201,7 +206,7 @@ TEST_F(DictationEngineTest, ServiceThatNeverAnswersKeepsTheWordsAndTheNextPressS
             ++kept;
             EXPECT_EQ(historyTexts().size(), kept);
             EXPECT_EQ(recoveryFiles().size(), kept);
-            EXPECT_TRUE(manager.error()->endsWith(kKeptSentence)) << manager.error()->toStdString();
+            EXPECT_TRUE(manager.error()->endsWith(keptSentence())) << manager.error()->toStdString();
         } else {
             EXPECT_TRUE(manager.error()->contains(QStringLiteral("did not answer in time")))
                 << manager.error()->toStdString();
@@ -232,4 +237,177 @@ TEST_F(DictationEngineTest, ASlowTextContextReadDelaysNeitherTheConnectionNorThe
     platform.contextGate.open();
     settle();
     EXPECT_EQ(manager.state(), State::idle);
+}
+
+TEST_F(DictationEngineTest, APasteThatCannotLandIsAFailedDictationThatSaysWhereTheWordsAre)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    manager.setCleanupLevel(QStringLiteral("none"));
+    struct Case {
+        const char* name;
+        TextInsertionErrorKind kind;
+        SupportedLanguage language;
+        QString start;
+    };
+    const std::vector<Case> cases {
+        // A layout without Latin letters: Ctrl+V is the very key that fails there.
+        { "no key for the shortcut", TextInsertionErrorKind::noPasteKey, SupportedLanguage::english,
+            QStringLiteral("The text could not be pasted: the keyboard layout has no Latin letters") },
+        { "no key for the shortcut, in Russian", TextInsertionErrorKind::noPasteKey, SupportedLanguage::russian,
+            QStringLiteral("Не удалось вставить текст: в раскладке клавиатуры нет латинских букв") },
+        { "a stuck modifier", TextInsertionErrorKind::modifierStuck, SupportedLanguage::english,
+            QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to "
+                           "paste. ") },
+    };
+    int kept = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        language.setLanguage(c.language);
+        manager.clearError();
+        platform.insertError = std::make_exception_ptr(TextInsertionError(c.kind));
+        const auto before = DictationInstrumentation::shared().snapshot();
+        startListening();
+        speak(QStringLiteral("привет мир"));
+        release();
+        EXPECT_EQ(manager.state(), State::idle);
+        const auto after = DictationInstrumentation::shared().snapshot();
+        EXPECT_EQ(after.sessionsFailed, before.sessionsFailed + 1);
+        EXPECT_EQ(after.sessionsSucceeded, before.sessionsSucceeded);
+        ++kept;
+        EXPECT_EQ(historyTexts().size(), kept);
+        EXPECT_EQ(recoveryFiles().size(), kept);
+        ASSERT_TRUE(manager.error());
+        const QString message = *manager.error();
+        EXPECT_TRUE(message.startsWith(c.start)) << message.toStdString();
+        const QString where = c.language == SupportedLanguage::russian
+            ? QStringLiteral("Слова есть на странице «История» и в папке ")
+            : QStringLiteral("The words are on the History page and in ");
+        EXPECT_TRUE(message.endsWith(where + dir.path() + QStringLiteral("/VellDesk/DictationRecovery.")))
+            << message.toStdString();
+        if (c.kind == TextInsertionErrorKind::noPasteKey) {
+            EXPECT_FALSE(message.contains(QStringLiteral("Ctrl+V")));
+        }
+        // One report of the failure, with its recovery copy.
+        int reports = 0;
+        for (const auto& error : crash->errors())
+            reports += error.error.typeName == QStringLiteral("TextInsertionError")
+                && error.scope.extras.value(QStringLiteral("hasRecoveryCopy")).toBool();
+        EXPECT_EQ(reports, kept);
+    }
+    language.setLanguage(SupportedLanguage::english);
+}
+
+TEST_F(DictationEngineTest, ALostProviderConnectionWhileHeldKeepsCapturingAndReturnsTheWordsHeard)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    manager.setCleanupLevel(QStringLiteral("none"));
+    startListening();
+    speak(QStringLiteral("heard before the reset"));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    // The socket is gone: every later send fails.
+    platform.provider->failSendAfter = 0;
+    settle();
+    EXPECT_EQ(manager.state(), State::listening);
+    // Speech goes on for longer than the startup buffer could hold.
+    for (int i = 0; i < 400; ++i)
+        platform.live.yield(tone(0.2f));
+    advance(5s);
+    EXPECT_EQ(manager.state(), State::listening);
+    EXPECT_TRUE(platform.leaseHeld) << "the microphone is kept until the release";
+    EXPECT_FALSE(manager.error());
+    LiveTranscriptSegment heard;
+    heard.text = "heard before the reset";
+    heard.isFinal = true;
+    platform.provider->segments = { heard };
+    release();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("heard before the reset") });
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("heard before the reset") });
+    EXPECT_TRUE(recoveryFiles().isEmpty());
+    EXPECT_FALSE(platform.leaseHeld);
+    EXPECT_FALSE(manager.error());
+
+    // Dropped before anything was heard: nothing to paste, and the user is told why.
+    startListening();
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    EXPECT_EQ(manager.state(), State::listening);
+    release();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(manager.error(), QStringLiteral("Connection to the transcription service was lost. Try again."));
+    EXPECT_EQ(platform.inserted.size(), 1);
+}
+
+TEST_F(DictationEngineTest, AnEndlessCleanUpIsBoundedAndAPressMeanwhileSaysWhyNothingStarts)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    QStringList refusals;
+    QObject::connect(&manager, &DictationManager::startRefused, [&](const QString& why) { refusals << why; });
+    backend->scriptedCleanup = { token("Again") };
+    backend->finishCleanup = false;
+    startListening();
+    speak(QStringLiteral("words of an endless clean-up"));
+    release();
+    ASSERT_EQ(manager.state(), State::processing);
+    // A token every second, for ever: never silent, never done.
+    Clock::Duration waited {};
+    while (manager.state() == State::processing && waited < 5min) {
+        backend->cleanup.yield(token(" again"));
+        advance(1s);
+        waited += 1s;
+        if (waited == 20s) {
+            manager.hotkeyStart(Mode::dictation, false);
+            settle();
+            EXPECT_EQ(manager.state(), State::processing);
+        }
+    }
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_LE(waited, DictationManager::kCleanupTotalTimeout + 1s);
+    EXPECT_GE(waited, DictationManager::kCleanupTotalTimeout - 1s);
+    EXPECT_EQ(
+        refusals, QStringList { QStringLiteral("The last dictation is still being finished. Try again in a moment.") });
+    // Kept as on any failed clean-up, nothing pasted.
+    EXPECT_TRUE(platform.inserted.isEmpty());
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words of an endless clean-up") });
+    EXPECT_EQ(recoveryFiles().size(), 1);
+    ASSERT_TRUE(manager.error());
+    EXPECT_EQ(*manager.error(), QStringLiteral("Dictation cleanup did not finish in time. ") + keptSentence());
+    // The next press starts.
+    startListening();
+    hotkeys.onCancelled();
+    settle();
+    EXPECT_EQ(refusals.size(), 1);
+}
+
+TEST_F(DictationEngineTest, EachFailureRoadSaysWhatHappened)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    // The provider cannot be reached at the press: the formatter's sentence
+    // for a service out of reach.
+    platform.prepareProvider = [](FakeProvider& provider) {
+        provider.connectError = std::make_exception_ptr(HandshakeError::completedBeforeOpen(QStringLiteral("refused")));
+    };
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(manager.error(), UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::dictation));
+    platform.prepareProvider = nullptr;
+
+    // A clean-up the service answers with a 500 and its own text: said to be
+    // the clean-up's, as a sentence of its own.
+    manager.clearError();
+    backend->cleanupRequestError
+        = std::make_exception_ptr(APIError::httpError(500, QStringLiteral("Cleanup model unavailable")));
+    startListening();
+    speak(QStringLiteral("words to clean"));
+    release();
+    EXPECT_EQ(manager.state(), State::idle);
+    ASSERT_TRUE(manager.error());
+    EXPECT_EQ(*manager.error(),
+        QStringLiteral("The cleanup of the dictated text failed: Cleanup model unavailable. ") + keptSentence());
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words to clean") });
 }

@@ -260,7 +260,8 @@ TEST_F(DictationEngineTest, ClosesByReason)
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
     const std::vector<std::pair<ProviderCloseReason, bool>> table {
-        { ProviderCloseReason::networkLost(), true },
+        // A lost connection ends only the transcript (the dictation goes on).
+        { ProviderCloseReason::networkLost(), false },
         { ProviderCloseReason::serverError(1011), true },
         { ProviderCloseReason::serverEndOfStream(), true },
         { ProviderCloseReason::sessionTimeLimitExceeded(), true },
@@ -281,8 +282,8 @@ TEST_F(DictationEngineTest, ClosesByReason)
             settle();
         }
     }
-    EXPECT_EQ(history.entries().size(), 4u);
-    EXPECT_EQ(recoveryFiles().size(), 4);
+    EXPECT_EQ(history.entries().size(), 3u);
+    EXPECT_EQ(recoveryFiles().size(), 3);
     int captured = 0;
     for (const auto& error : crash->errors())
         captured += error.error.typeName == QStringLiteral("is.dumari.velldesk.dictation");
@@ -301,8 +302,7 @@ TEST_F(DictationEngineTest, AudioFailuresAndARejectedSessionKeepTheText)
     settle();
     EXPECT_EQ(manager.state(), State::idle);
     ASSERT_TRUE(manager.error());
-    EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")))
-        << manager.error()->toStdString();
+    EXPECT_TRUE(manager.error()->endsWith(keptSentence())) << manager.error()->toStdString();
     startListening();
     speak(QStringLiteral("heard before the microphone went"));
     platform.live.finish(std::make_exception_ptr(std::runtime_error("input device gone")));
@@ -400,8 +400,7 @@ TEST_F(DictationEngineTest, CleanupFailuresKeepTheDictatedText)
         EXPECT_EQ(history.entries().size(), static_cast<std::size_t>(kept));
         EXPECT_EQ(recoveryFiles().size(), kept);
         ASSERT_TRUE(manager.error());
-        EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")))
-            << manager.error()->toStdString();
+        EXPECT_TRUE(manager.error()->endsWith(keptSentence())) << manager.error()->toStdString();
         bool reported = false;
         for (const auto& error : crash->errors())
             reported = reported || error.error.description.contains(QString::fromUtf8(c.description));
@@ -547,7 +546,7 @@ TEST_F(DictationEngineTest, TranslationFallsBackToEnglishAndKeepsTextOnFailure)
     EXPECT_EQ(historyTexts().count(QStringLiteral("into nothing")), 1);
     EXPECT_EQ(recoveryFiles().size(), 2);
     ASSERT_TRUE(manager.error());
-    EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")));
+    EXPECT_TRUE(manager.error()->endsWith(keptSentence()));
 }
 
 TEST_F(DictationEngineTest, AskAnythingStreamsTheAnswer)

@@ -288,13 +288,13 @@ TEST_F(DictationPanelsTest, AnErrorWhileTheUserIsElsewhereIsOneNotificationThatS
     manager.attachStores({ &history, nullptr, nullptr });
     startListening();
     speak(QStringLiteral("words to keep"));
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::serverError(1011)));
     settle();
     EXPECT_EQ(manager.state(), State::idle);
     ASSERT_EQ(notifier.shown.size(), 1) << notifier.shown.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(notifier.shown[0],
-        QStringLiteral("Dictation Error: Connection to the transcription service was lost. Try again. A recovery copy "
-                       "was kept on this computer."));
+        QStringLiteral("Dictation Error: Connection to the transcription service was lost. Try again. ")
+            + keptSentence());
     EXPECT_FALSE(manager.error()) << "handed over: no window of ours shows it again";
     EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words to keep") });
 
@@ -302,10 +302,10 @@ TEST_F(DictationPanelsTest, AnErrorWhileTheUserIsElsewhereIsOneNotificationThatS
     notifier.answers = false;
     startListening();
     speak(QStringLiteral("more words"));
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::serverError(1011)));
     settle();
     ASSERT_TRUE(manager.error());
-    EXPECT_TRUE(manager.error()->endsWith(QStringLiteral("A recovery copy was kept on this computer.")));
+    EXPECT_TRUE(manager.error()->endsWith(keptSentence()));
     panels.setNotifier(nullptr);
 }
 
@@ -322,11 +322,11 @@ TEST_F(DictationPanelsTest, AFailedDictationLeavesItsErrorOnThePillForAFewSecond
     QPointer<DictationOverlayPanel> pill = panels.overlayPanel();
     ASSERT_TRUE(pill);
     speak(QStringLiteral("words to keep"));
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::serverError(1011)));
     settle();
     ASSERT_EQ(manager.state(), State::idle);
-    const QString message = QStringLiteral("Connection to the transcription service was lost. Try again. A recovery "
-                                           "copy was kept on this computer.");
+    const QString message
+        = QStringLiteral("Connection to the transcription service was lost. Try again. ") + keptSentence();
     ASSERT_EQ(panels.overlayPanel(), pill.data());
     EXPECT_TRUE(panels.isPillShowingError());
     EXPECT_TRUE(pill->isVisible());
@@ -361,7 +361,7 @@ TEST_F(DictationPanelsTest, AFailedDictationLeavesItsErrorOnThePillForAFewSecond
     startListening();
     pill = panels.overlayPanel();
     speak(QStringLiteral("more words"));
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::serverError(1011)));
     settle();
     ASSERT_TRUE(panels.isPillShowingError());
     QTest::mouseClick(child<QToolButton>(*pill, "dictation-overlay-cancel-button"), Qt::LeftButton);
@@ -372,7 +372,7 @@ TEST_F(DictationPanelsTest, AFailedDictationLeavesItsErrorOnThePillForAFewSecond
     // The next dictation takes the place of a showing error with a fresh pill.
     startListening();
     pill = panels.overlayPanel();
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::serverError(1011)));
     settle();
     ASSERT_TRUE(panels.isPillShowingError());
     startListening();
@@ -507,4 +507,61 @@ TEST(DictationSounds, TheFirstPlayOpensTheCueAndIsHeard)
     // Played again on the open stream.
     sounds.play(QStringLiteral("Pop"));
     EXPECT_EQ(opened.count(), 1);
+}
+
+// A press while the last dictation is still being finished starts nothing
+// and says so on the pill, which keeps its state; the next press once it is
+// over starts.
+TEST_F(DictationPanelsTest, APressWhileTheLastDictationIsFinishedSaysWhyNothingStarts)
+{
+    language.setLanguage(SupportedLanguage::russian);
+    panels.setErrorShownMs(300);
+    signIn();
+    backend->scriptedCleanup = { DictationCleanupStreamEvent::Token { "Half" } };
+    backend->finishCleanup = false;
+    startListening();
+    speak(QStringLiteral("still being cleaned up"));
+    release();
+    ASSERT_EQ(manager.state(), State::processing);
+    QPointer<DictationOverlayPanel> pill = panels.overlayPanel();
+    ASSERT_TRUE(pill);
+    manager.hotkeyStart(Mode::dictation, false);
+    settle();
+    EXPECT_EQ(manager.state(), State::processing);
+    auto* shown = child<QLabel>(*pill, "dictation-overlay-message");
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    EXPECT_EQ(shown->text(), QStringLiteral("Предыдущая диктовка ещё обрабатывается. Попробуй ещё раз чуть позже."));
+    EXPECT_EQ(child<QLabel>(*pill, "dictation-overlay-state")->text(), QStringLiteral("Обрабатываем..."));
+    QTest::qWait(400);
+    EXPECT_FALSE(shown->isVisible()) << "the notice is for a moment";
+
+    DictationCleanupStreamEvent::Done finished;
+    finished.text = "Still being cleaned up.";
+    backend->cleanup.yield(finished);
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("Still being cleaned up.") });
+    startListening();
+    manager.cancelByUser();
+    settle();
+}
+
+// A press while a recording runs starts nothing: with no pill to say it on,
+// a notification says why, and a toggle of the hands-free key does the same.
+TEST_F(DictationPanelsTest, APressWhileARecordingRunsSaysWhyNothingStarts)
+{
+    language.setLanguage(SupportedLanguage::english);
+    CollectingNotifier notifier;
+    panels.setNotifier(&notifier);
+    signIn();
+    gateOpen = false;
+    manager.hotkeyStart(Mode::dictation, false);
+    manager.handsFreeToggle();
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_FALSE(panels.overlayPanel());
+    EXPECT_EQ(notifier.shown,
+        QStringList(2, QStringLiteral("Dictation: Dictation is unavailable while a recording is running.")));
+    panels.setNotifier(nullptr);
 }

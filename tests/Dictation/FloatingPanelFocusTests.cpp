@@ -133,6 +133,7 @@ TEST(FloatingPanelFocus, PillAndAnswerPanelNeverTakeTheFocusAndFloatOnEveryDeskt
                 if (which.startsWith("pill")) {
                     EXPECT_EQ(probe.inputHint(*window), std::optional<bool>(false));
                 }
+                EXPECT_EQ(probe.windowClass(*window), QByteArray("velldesk VellDesk"));
             }
             ASSERT_TRUE(panels.send("hide", "hidden"));
         }

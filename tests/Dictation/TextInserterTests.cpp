@@ -144,6 +144,8 @@ TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
             K::eventPostingPermissionDenied, { "clipboard" }, {} },
         { "no key to press", [](FakeSession& s) { s.paste = DesktopSession::PasteResult::failed; },
             QStringLiteral("hi"), false, K::pasteSimulationFailed, { "clipboard", "paste" }, 0ms },
+        { "no key of the layout carries V", [](FakeSession& s) { s.paste = DesktopSession::PasteResult::noPasteKey; },
+            QStringLiteral("hi"), false, K::noPasteKey, { "clipboard", "paste" }, 0ms },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,8 +176,20 @@ TEST(TextInsertionErrors, DescriptionsAndTheRecoverySentence)
     const TextInsertionError stuck(TextInsertionErrorKind::modifierStuck);
     EXPECT_EQ(stuck.localizedDescription(),
         QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to paste."));
-    EXPECT_EQ(insertionFailureMessage(stuck.localizedDescription(), SupportedLanguage::russian),
-        stuck.localizedDescription() + QStringLiteral(" Резервная копия сохранена на этом компьютере."));
+    // After the recovery sentence: where the words are, the home folder as "~".
+    const QString file = QDir::homePath() + QStringLiteral("/.local/share/VellDesk/DictationRecovery/dictation-1.txt");
+    EXPECT_EQ(insertionFailureMessage(stuck.localizedDescription(), file, SupportedLanguage::russian),
+        stuck.localizedDescription()
+            + QStringLiteral(" Резервная копия сохранена на этом компьютере. Слова есть на странице «История» и в "
+                             "папке ~/.local/share/VellDesk/DictationRecovery."));
+    EXPECT_EQ(insertionFailureMessage(QStringLiteral("Transcription error: upstream gone"),
+                  QStringLiteral("/srv/data/VellDesk/DictationRecovery/d.txt"), SupportedLanguage::english),
+        QStringLiteral("Transcription error: upstream gone. A recovery copy was kept on this computer. The words are "
+                       "on the History page and in /srv/data/VellDesk/DictationRecovery."));
+    // A sentence that ends in a mark of its own keeps it; blank ones go.
+    EXPECT_EQ(joinedSentences(
+                  { QStringLiteral(" Done! "), QString(), QStringLiteral("Really?"), QStringLiteral("and then") }),
+        QStringLiteral("Done! Really? and then."));
     EXPECT_EQ(TextInsertionError(TextInsertionErrorKind::emptyText).localizedDescription(),
         QStringLiteral("No text to insert."));
     EXPECT_TRUE(

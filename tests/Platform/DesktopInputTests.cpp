@@ -95,6 +95,37 @@ TEST_F(DesktopInputTest, KeyMonitorReportsModifiersAsFlagsAndOtherKeysAsKeyDowns
     EXPECT_EQ(events.size(), 6u);
 }
 
+TEST_F(DesktopInputTest, KeyMonitorFollowsANewKeyboardMap)
+{
+    // The evdev keycodes of the right Alt and the right Super keys.
+    constexpr unsigned rightAlt = 108, rightSuper = 134;
+    X11KeyMonitor monitor(display().name());
+    std::vector<KeyEvent> events;
+    ASSERT_TRUE(monitor.start([&](const KeyEvent& event) { events.push_back(event); }));
+    using K = KeyEvent::Kind;
+    const auto press = [&](unsigned code) {
+        events.clear();
+        EXPECT_TRUE(display().keycode(code, true));
+        EXPECT_TRUE(display().keycode(code, false));
+        EXPECT_TRUE(waitUntil([&] { return events.size() >= 2; }));
+        QCoreApplication::processEvents();
+        return events.empty() ? KeyEvent {} : events.front();
+    };
+    EXPECT_EQ(press(rightSuper).keyCode, keycodes::rightCommand);
+    EXPECT_EQ(press(rightAlt).keyCode, keycodes::rightOption);
+
+    // The layout tool swaps Alt and Super: watched from the new map at once,
+    // and for every map after it.
+    ASSERT_TRUE(display().setLayout(QStringLiteral("us"), QStringLiteral("altwin:swap_alt_win")));
+    const KeyEvent swapped = press(rightAlt);
+    EXPECT_EQ(swapped.kind, K::flagsChanged);
+    EXPECT_EQ(swapped.keyCode, keycodes::rightCommand);
+    EXPECT_EQ(press(rightSuper).keyCode, keycodes::rightOption);
+    ASSERT_TRUE(display().setLayout(QStringLiteral("ru,us")));
+    EXPECT_EQ(press(rightSuper).keyCode, keycodes::rightCommand);
+    EXPECT_EQ(press(rightAlt).keyCode, keycodes::rightOption);
+}
+
 TEST_F(DesktopInputTest, PastesIntoTheFocusedFieldInLatinAndRussianLayouts)
 {
     // A Russian layout comes with a Latin group ("ru,us"): with Cyrillic alone
@@ -174,7 +205,7 @@ TEST_F(DesktopInputTest, TheDictatedTextOutlivesTheSessionWhereAClipboardManager
     }
     // Handed over before the session's connection closed.
     EXPECT_EQ(QString::fromUtf8(manager.savedText()), dictated);
-    for (const char* target : { "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT" })
+    for (const char* target : { "TARGETS", "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "STRING", "TEXT" })
         EXPECT_TRUE(manager.offeredTargets().contains(QString::fromLatin1(target))) << target;
 }
 
@@ -189,7 +220,7 @@ TEST_F(DesktopInputTest, ACyrillicOnlyLayoutReportsThePasteAsFailed)
     client.focus();
     ASSERT_TRUE(client.waitUntilActive());
     EXPECT_TRUE(test::awaitTask(session.setClipboardText(QStringLiteral("Привет"))));
-    EXPECT_EQ(test::awaitTask(session.postPasteKeystroke()), DesktopSession::PasteResult::failed);
+    EXPECT_EQ(test::awaitTask(session.postPasteKeystroke()), DesktopSession::PasteResult::noPasteKey);
 }
 
 TEST_F(DesktopInputTest, ModifierStateFollowsTheKeyboard)

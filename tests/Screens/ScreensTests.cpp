@@ -11,6 +11,8 @@
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationOverlayPanel.h"
+#include "Dictation/DictationOverlayView.h"
+#include "Dictation/DictationTexts.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ContentView.h"
@@ -256,6 +258,23 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         pill.fadeIn();
         spin(250);
         inspect(QStringLiteral("dictation-pill"), variant, pill, pill.size(), false);
+        // A press while the last dictation is finished, and the longest
+        // failure: each message shown whole.
+        DictationOverlayView::Content busy;
+        busy.state = DictationEngine::State::processing;
+        busy.notice = stillFinishingSentence(language->current());
+        pill.view().setContent(busy);
+        pill.fitToContent();
+        spin(50);
+        inspect(QStringLiteral("dictation-pill-notice"), variant, pill, pill.size(), false);
+        DictationOverlayView::Content failed;
+        failed.error = insertionFailureMessage(noPasteKeySentence(language->current()),
+            QDir::homePath() + QStringLiteral("/.local/share/VellDesk/DictationRecovery/dictation.txt"),
+            language->current());
+        pill.view().setContent(failed);
+        pill.fitToContent();
+        spin(50);
+        inspect(QStringLiteral("dictation-pill-error"), variant, pill, pill.size(), false);
         AskAnythingPanel panel(*language, *appSettings, clipboard);
         panel.present();
         spin(250);

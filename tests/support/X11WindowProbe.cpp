@@ -117,4 +117,20 @@ std::optional<bool> X11WindowProbe::inputHint(quint64 window)
     return input;
 }
 
+QByteArray X11WindowProbe::windowClass(quint64 window)
+{
+    if (!m_display)
+        return {};
+    XClassHint hint {};
+    if (!XGetClassHint(m_display, window, &hint))
+        return {};
+    const QByteArray result
+        = QByteArray(hint.res_name ? hint.res_name : "") + ' ' + QByteArray(hint.res_class ? hint.res_class : "");
+    if (hint.res_name)
+        XFree(hint.res_name);
+    if (hint.res_class)
+        XFree(hint.res_class);
+    return result;
+}
+
 } // namespace vell::test

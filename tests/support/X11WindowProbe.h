@@ -33,6 +33,9 @@ public:
     bool isViewable(quint64 window);
     // WM_HINTS' input field; none when the window sets no input hint.
     std::optional<bool> inputHint(quint64 window);
+    // WM_CLASS: the instance and the class name, joined by one space; empty
+    // when the window has none.
+    QByteArray windowClass(quint64 window);
 
 private:
     _XDisplay* m_display = nullptr;

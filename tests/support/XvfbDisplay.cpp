@@ -93,11 +93,15 @@ bool XvfbDisplay::startWindowManager()
     return false;
 }
 
-bool XvfbDisplay::setLayout(const QString& layouts)
+bool XvfbDisplay::setLayout(const QString& layouts, const QString& options)
 {
     QProcess process;
-    process.start(QStringLiteral("setxkbmap"),
-        { QStringLiteral("-display"), QString::fromLatin1(m_name), QStringLiteral("-layout"), layouts });
+    // An empty option first: the options set before are dropped.
+    QStringList arguments { QStringLiteral("-display"), QString::fromLatin1(m_name), QStringLiteral("-layout"), layouts,
+        QStringLiteral("-option"), QString() };
+    if (!options.isEmpty())
+        arguments << QStringLiteral("-option") << options;
+    process.start(QStringLiteral("setxkbmap"), arguments);
     return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 
@@ -108,6 +112,15 @@ bool XvfbDisplay::key(const char* keysymName, bool down)
     const KeySym sym = XStringToKeysym(keysymName);
     const KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(m_display, sym);
     if (code == 0)
+        return false;
+    XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
+    XSync(m_display, False);
+    return true;
+}
+
+bool XvfbDisplay::keycode(unsigned code, bool down)
+{
+    if (!m_display)
         return false;
     XTestFakeKeyEvent(m_display, code, down ? True : False, CurrentTime);
     XSync(m_display, False);

@@ -28,8 +28,9 @@ public:
 
     // Starts openbox and waits until it manages the display.
     bool startWindowManager();
-    // setxkbmap on this display, e.g. "us" or "ru,us".
-    bool setLayout(const QString& layouts);
+    // setxkbmap on this display, e.g. "us" or "ru,us", with these XKB
+    // options ("altwin:swap_alt_win") and no others.
+    bool setLayout(const QString& layouts, const QString& options = {});
 
     // The environment of a Qt program started on `display`: on X, with
     // accessibility on.
@@ -37,6 +38,8 @@ public:
 
     bool key(const char* keysymName, bool down);
     bool tap(const char* keysymName) { return key(keysymName, true) && key(keysymName, false); }
+    // A key by its keycode, whatever the map puts on it.
+    bool keycode(unsigned code, bool down);
 
 private:
     QProcess m_server;
