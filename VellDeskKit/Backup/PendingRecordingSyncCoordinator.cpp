@@ -7,6 +7,7 @@
 #include "Client/APIClient.h"
 #include "Client/RetryAfterHints.h"
 #include "Foundation/APIError.h"
+#include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Json/JsonDecodeError.h"
@@ -20,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <coroutine>
@@ -58,6 +60,19 @@ std::vector<RecordingBackup> listOrNone()
     } catch (const std::exception&) {
         return {};
     }
+}
+
+// listOrNone() on the thread pool: listing reads every manifest, which the
+// main loop does not wait for.
+QCoro::Task<std::vector<RecordingBackup>> listInBackground()
+{
+    auto [stream, continuation] = makeStream<std::vector<RecordingBackup>>();
+    QThreadPool::globalInstance()->start([continuation = std::move(continuation)] {
+        continuation.yield(listOrNone());
+        continuation.finish();
+    });
+    auto listed = co_await stream.next();
+    co_return listed ? std::move(*listed) : std::vector<RecordingBackup>();
 }
 
 // The manifest, with an absent, unreadable or undecodable one as none.
@@ -213,7 +228,9 @@ QCoro::Task<void> PendingRecordingSyncCoordinator::runSyncLoop(QPointer<APIClien
     std::int64_t attempt = 0;
     // The loop ends by itself when its client goes away.
     while (apiClient) {
-        const std::vector<RecordingBackup> backups = listOrNone();
+        const std::vector<RecordingBackup> backups = co_await listInBackground();
+        if (!alive)
+            co_return;
         if (backups.empty()) {
             qCInfo(loggers::sync(), "No pending backups, exiting sync loop");
             break;
@@ -264,7 +281,10 @@ QCoro::Task<std::int64_t> PendingRecordingSyncCoordinator::runSyncPass(QPointer<
     m_passFailed = false;
     RetryAfterHints::takeLongest(); // what came before the pass is not its answer
     std::int64_t remaining = 0;
-    for (const RecordingBackup& backup : listOrNone()) {
+    const std::vector<RecordingBackup> backups = co_await listInBackground();
+    if (!alive)
+        co_return 0;
+    for (const RecordingBackup& backup : backups) {
         std::optional<RecordingBackupManifest> manifest;
         try {
             manifest = RecordingBackupStore::loadManifest(backup.recordingId);
