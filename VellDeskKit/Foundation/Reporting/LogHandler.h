@@ -14,6 +14,8 @@ namespace vell {
 // asked to. Debug lines of the kit's own categories are off unless
 // QT_LOGGING_RULES turns them on (as with the platform log, debug output is
 // for development).
+// Qt's accessibility cache category, which prints label texts, stays off
+// whatever the rules say.
 class LogHandler final {
 public:
     enum class StderrMode { automatic, always, never };
