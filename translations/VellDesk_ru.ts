@@ -1648,6 +1648,21 @@
     </message>
 </context>
 <context>
+    <name>Launch</name>
+    <message>
+        <source>VellDesk could not open the link</source>
+        <translation>VellDesk не удалось открыть ссылку</translation>
+    </message>
+    <message>
+        <source>The link is too long to open. Open it again from the e-mail, or ask for a new sign-in link.</source>
+        <translation>Ссылка слишком длинная, её нельзя открыть. Откройте её снова из письма или запросите новую ссылку для входа.</translation>
+    </message>
+    <message>
+        <source>VellDesk is running but does not answer. Quit it and try again.</source>
+        <translation>VellDesk запущен, но не отвечает. Закройте его и попробуйте снова.</translation>
+    </message>
+</context>
+<context>
     <name>Library</name>
     <message>
         <source>Audio is stored on this computer while server processing finishes.</source>
