@@ -3808,6 +3808,25 @@
     </message>
 </context>
 <context>
+    <name>StorageFailureNotice</name>
+    <message>
+        <source>VellDesk cannot save your data</source>
+        <translation>VellDesk не может сохранить ваши данные</translation>
+    </message>
+    <message>
+        <source>Your sign-in cannot be saved in %1, so you will be signed out when VellDesk quits. Check that the folder can be written.</source>
+        <translation>Вход не удаётся сохранить в %1, поэтому после выхода из VellDesk вход придётся выполнить снова. Проверьте, что в эту папку можно записывать.</translation>
+    </message>
+    <message>
+        <source>Settings cannot be saved in %1: changes last until VellDesk quits. Check that the folder can be written.</source>
+        <translation>Настройки не удаётся сохранить в %1: изменения действуют до выхода из VellDesk. Проверьте, что в эту папку можно записывать.</translation>
+    </message>
+    <message>
+        <source>Dictations cannot be saved in %1: they are kept only until VellDesk quits. Check that the folder can be written.</source>
+        <translation>Диктовки не удаётся сохранить в %1: они хранятся только до выхода из VellDesk. Проверьте, что в эту папку можно записывать.</translation>
+    </message>
+</context>
+<context>
     <name>TranscriptSegmentsModel</name>
     <message>
         <source>Speaker</source>

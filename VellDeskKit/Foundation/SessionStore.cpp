@@ -5,6 +5,7 @@
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/ProcessWide.h"
 #include "Foundation/SecretStore.h"
+#include "Foundation/StorageFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -226,6 +227,7 @@ void SessionStore::writeLocked(const Session& session)
     if (const int error = PrivateFiles::makeFolder(m_directoryPath); error != 0) {
         const QString reason = systemError(error);
         qCWarning(loggers::sessionStore, "Could not create session directory: %s", qUtf8Printable(reason));
+        StorageFailures::report(StorageFailures::Data::signIn, m_directoryPath);
         throw StorageError(StorageError::Kind::directoryCreationFailed, m_directoryPath, reason);
     }
 
@@ -242,6 +244,7 @@ void SessionStore::writeLocked(const Session& session)
     if (const int error = PrivateFiles::writeAtomically(sessionFilePath(), bytes); error != 0) {
         const QString reason = systemError(error);
         qCWarning(loggers::sessionStore, "Session write failed: %s", qUtf8Printable(reason));
+        StorageFailures::report(StorageFailures::Data::signIn, m_directoryPath);
         throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);
     }
 }

@@ -7,8 +7,10 @@
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
+#include "Shell/StorageFailureNotice.h"
 #include "Shell/TrayPanel.h"
 #include "Shell/WindowFrame.h"
+#include "support/FakeService.h"
 #include "support/LogCapture.h"
 
 #include <QAction>
@@ -385,6 +387,26 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
 
     first.stop();
     EXPECT_FALSE(QFileInfo::exists(first.socketPath()));
+}
+
+// What cannot be saved, and where, reaches the user once per folder.
+TEST(StorageFailureNoticeTest, EachFolderIsToldOnceWithWhatItCannotKeep)
+{
+    StorageFailures::shared().reset();
+    QStringList shown;
+    StorageFailureNotice notice([&](const QString& title, const QString& body) { shown << title + u'|' + body; });
+    const QString data = QDir::homePath() + QStringLiteral("/.local/share/VellDesk");
+    StorageFailures::report(StorageFailures::Data::dictations, data);
+    StorageFailures::report(StorageFailures::Data::signIn, data + QStringLiteral("/"));
+    StorageFailures::report(StorageFailures::Data::settings, QStringLiteral("/etc/velldesk"));
+    FakeService::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("VellDesk cannot save your data|Dictations cannot be saved in "
+                                      "~/.local/share/VellDesk: they are kept only until VellDesk quits. Check "
+                                      "that the folder can be written."),
+            QStringLiteral("VellDesk cannot save your data|Settings cannot be saved in /etc/velldesk: changes last "
+                           "until VellDesk quits. Check that the folder can be written.") }));
+    StorageFailures::shared().reset();
 }
 
 // With neither the runtime nor the temporary folder there, the instance's
