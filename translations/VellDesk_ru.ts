@@ -1676,6 +1676,21 @@
     </message>
 </context>
 <context>
+    <name>Launch</name>
+    <message>
+        <source>VellDesk could not open the link</source>
+        <translation>VellDesk не удалось открыть ссылку</translation>
+    </message>
+    <message>
+        <source>The link is too long to open. Open it again from the e-mail, or ask for a new sign-in link.</source>
+        <translation>Ссылка слишком длинная, её нельзя открыть. Откройте её снова из письма или запросите новую ссылку для входа.</translation>
+    </message>
+    <message>
+        <source>VellDesk is running but does not answer. Quit it and try again.</source>
+        <translation>VellDesk запущен, но не отвечает. Закройте его и попробуйте снова.</translation>
+    </message>
+</context>
+<context>
     <name>Library</name>
     <message>
         <source>Audio is stored on this computer while server processing finishes.</source>
@@ -3818,6 +3833,25 @@
     <message>
         <source>You</source>
         <translation>Ты</translation>
+    </message>
+</context>
+<context>
+    <name>StorageFailureNotice</name>
+    <message>
+        <source>VellDesk cannot save your data</source>
+        <translation>VellDesk не может сохранить ваши данные</translation>
+    </message>
+    <message>
+        <source>Your sign-in cannot be saved in %1, so you will be signed out when VellDesk quits. Check that the folder can be written.</source>
+        <translation>Вход не удаётся сохранить в %1, поэтому после выхода из VellDesk вход придётся выполнить снова. Проверьте, что в эту папку можно записывать.</translation>
+    </message>
+    <message>
+        <source>Settings cannot be saved in %1: changes last until VellDesk quits. Check that the folder can be written.</source>
+        <translation>Настройки не удаётся сохранить в %1: изменения действуют до выхода из VellDesk. Проверьте, что в эту папку можно записывать.</translation>
+    </message>
+    <message>
+        <source>Dictations cannot be saved in %1: they are kept only until VellDesk quits. Check that the folder can be written.</source>
+        <translation>Диктовки не удаётся сохранить в %1: они хранятся только до выхода из VellDesk. Проверьте, что в эту папку можно записывать.</translation>
     </message>
 </context>
 <context>

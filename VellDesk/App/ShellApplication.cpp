@@ -50,6 +50,7 @@
 #include "Shell/ClientShellBackend.h"
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/SingleInstance.h"
+#include "Shell/StorageFailureNotice.h"
 #include "Shell/SyncedRecordingBackups.h"
 #include "Shell/TrayController.h"
 #include "Shell/TrayPanel.h"
@@ -127,6 +128,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // the onboarding page it opens on) is derived the same way again at the
     // next start: written to the file once, after that frame.
     Defaults::standard().holdWrites();
+    // Listening before the first store writes.
+    m_storageNotice = std::make_unique<StorageFailureNotice>();
     m_appSettings = std::make_unique<AppSettings>(Defaults::standard());
     AppSettings& appSettings = *m_appSettings;
     LanguageManager& language = LanguageManager::shared();
@@ -251,6 +254,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_presentation->setMainWindow(m_window.get());
     connect(m_presentation.get(), &PresentationCoordinator::quitRequested, this, &ShellApplication::requestQuit);
     m_presenter->setParentWindow(m_window.get());
+    m_storageNotice->setWindow(m_window.get());
 
     connect(m_window.get(), &WindowFrame::shown, this, [this] {
         m_presentation->prepareMainWindow();

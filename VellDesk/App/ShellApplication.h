@@ -14,6 +14,7 @@ class AppSettings;
 class AppearanceController;
 class DesktopDictation;
 class DialogPresenter;
+class StorageFailureNotice;
 class DictationDictionaryStore;
 class DictationFileWriter;
 class DictationHistoryStore;
@@ -84,6 +85,7 @@ private:
     std::unique_ptr<DictationLanguageStore> m_dictationLanguages;
     std::unique_ptr<LinuxPermissionProbe> m_permissions;
     std::unique_ptr<DialogPresenter> m_presenter;
+    std::unique_ptr<StorageFailureNotice> m_storageNotice;
     std::unique_ptr<ProcessRelauncher> m_relauncher;
     std::unique_ptr<DesktopDictation> m_dictation;
     std::unique_ptr<SyncedRecordingBackups> m_backups;

@@ -2,10 +2,13 @@
 #include "App/ShellApplication.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Platform/FreedesktopNotifier.h"
 #include "Shell/SingleInstance.h"
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QMessageBox>
 #include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QThreadPool>
@@ -15,6 +18,22 @@
 
 namespace {
 int signalPipe[2] = { -1, -1 };
+
+// A launch that ends without handing over its link says so on screen as well
+// as in the log: a browser or a mail program that started it shows neither
+// its output nor its status. A notification where a server answers, else a
+// message box.
+void tellLaunchFailure(vell::SingleInstance::Role role)
+{
+    const vell::LanguageManager& language = vell::LanguageManager::shared();
+    const QString title = language.translate("Launch", "VellDesk could not open the link");
+    const QString body = role == vell::SingleInstance::Role::refused
+        ? language.translate(
+            "Launch", "The link is too long to open. Open it again from the e-mail, or ask for a new sign-in link.")
+        : language.translate("Launch", "VellDesk is running but does not answer. Quit it and try again.");
+    if (!vell::FreedesktopNotifier::notifyAndWait(title, body))
+        QMessageBox::warning(nullptr, title, body);
+}
 
 void onTerminationSignal(int)
 {
@@ -48,12 +67,14 @@ int main(int argc, char** argv)
 
     const QStringList arguments = QApplication::arguments();
     vell::SingleInstance instance;
-    switch (instance.start(arguments.mid(1))) {
+    const vell::SingleInstance::Role role = instance.start(arguments.mid(1));
+    switch (role) {
     case vell::SingleInstance::Role::forwarded:
         return 0;
     case vell::SingleInstance::Role::busy:
     case vell::SingleInstance::Role::refused:
-        // Said in the log; the link did not reach the running instance.
+        // The link did not reach the running instance.
+        tellLaunchFailure(role);
         return 1;
     case vell::SingleInstance::Role::primary:
     case vell::SingleInstance::Role::failed:

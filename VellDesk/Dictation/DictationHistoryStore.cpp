@@ -4,7 +4,9 @@
 #include "Core/Detached.h"
 #include "Dictation/DictationLog.h"
 #include "Dictation/DictationServiceCall.h"
+#include "Foundation/APIError.h"
 #include "Foundation/Error.h"
+#include "Foundation/TransportError.h"
 #include "Models/InternetDateTime.h"
 
 #include <QDateTime>
@@ -23,6 +25,26 @@ const DictationStoreFiles::Messages kHistoryMessages {
     "Failed to save history: %s",
     "Failed to save tombstones: %s",
 };
+
+bool isOversized(const std::string& text)
+{
+    const auto limit = std::size_t(DictationHistoryStore::kMaxEntryCharacters);
+    // A UTF-16 unit takes one to three bytes of UTF-8.
+    if (text.size() <= limit)
+        return false;
+    return text.size() > 3 * limit || QString::fromStdString(text).size() > DictationHistoryStore::kMaxEntryCharacters;
+}
+
+bool isOversized(const DictationHistoryEntry& entry)
+{
+    return isOversized(entry.rawText) || (entry.cleanedText && isOversized(*entry.cleanedText));
+}
+
+bool isReplyTooLarge(const std::exception& error)
+{
+    const auto* api = dynamic_cast<const APIError*>(&error);
+    return api && api->networkErrorCode() == TransportError::kReplyTooLarge;
+}
 
 std::optional<std::string> toStd(const std::optional<QString>& text)
 {
@@ -58,6 +80,24 @@ void DictationHistoryStore::setApiClient(APIClient* client)
     m_apiClient = client;
 }
 
+QString DictationHistoryStore::clipped(QString text)
+{
+    if (text.size() <= kMaxEntryCharacters)
+        return text;
+    qsizetype end = kMaxEntryCharacters;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+std::optional<QString> DictationHistoryStore::clipped(std::optional<QString> text)
+{
+    if (text)
+        text = clipped(std::move(*text));
+    return text;
+}
+
 std::int64_t DictationHistoryStore::countWords(const QString& text)
 {
     std::int64_t words = 0;
@@ -76,13 +116,15 @@ std::int64_t DictationHistoryStore::countWords(const QString& text)
 void DictationHistoryStore::addEntry(
     const QString& rawText, const std::optional<QString>& cleanedText, double durationSeconds)
 {
+    const QString raw = clipped(rawText);
+    const std::optional<QString> cleaned = clipped(cleanedText);
     DictationHistoryEntry entry;
     entry.id = Uuid::random();
     entry.timestamp = m_now();
-    entry.rawText = rawText.toStdString();
-    entry.cleanedText = toStd(cleanedText);
+    entry.rawText = raw.toStdString();
+    entry.cleanedText = toStd(cleaned);
     entry.durationSeconds = durationSeconds;
-    entry.wordCount = countWords(cleanedText ? *cleanedText : rawText);
+    entry.wordCount = countWords(cleaned ? *cleaned : raw);
     m_entries.insert(m_entries.begin(), entry);
     saveEntries();
     Q_EMIT entriesChanged();
@@ -224,6 +266,11 @@ QCoro::Task<void> DictationHistoryStore::pushEntry(DictationHistoryEntry entry)
     QPointer<APIClient> client = m_apiClient;
     if (!client)
         co_return;
+    if (isOversized(entry)) {
+        qCWarning(dictationlog::history, "Entry over %lld characters not uploaded",
+            static_cast<long long>(kMaxEntryCharacters));
+        co_return;
+    }
     CreateDictationEntryRequest request { entry.id, entry.rawText, entry.cleanedText, entry.durationSeconds,
         entry.wordCount, internetDateTimeText(entry.timestamp) };
     try {
@@ -253,6 +300,45 @@ QCoro::Task<void> DictationHistoryStore::deleteOnServer(Uuid id)
         saveTombstones();
 }
 
+QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
+{
+    auto alive = m_lifetime.alive();
+    const quint64 generation = m_generation;
+    std::vector<Uuid> oversized;
+    for (const DictationHistoryEntry& entry : m_entries)
+        if (isOversized(entry))
+            oversized.push_back(entry.id);
+    if (oversized.empty()) {
+        qCWarning(dictationlog::history, "The service's history is too large to fetch; none of it is held here");
+        co_return;
+    }
+    qCWarning(dictationlog::history, "Deleting %ld entries over %lld characters from the service",
+        static_cast<long>(oversized.size()), static_cast<long long>(kMaxEntryCharacters));
+    for (const Uuid& id : oversized) {
+        QPointer<APIClient> client = m_apiClient;
+        if (!client)
+            co_return;
+        auto call = client->deleteDictationEntry(id);
+        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+        if (!alive || generation != m_generation)
+            co_return;
+        if (failure) {
+            qCWarning(dictationlog::history, "Delete on server failed: %s", qUtf8Printable(*failure));
+            continue;
+        }
+        const auto found = std::find_if(
+            m_entries.begin(), m_entries.end(), [&id](const DictationHistoryEntry& entry) { return entry.id == id; });
+        if (found == m_entries.end())
+            continue;
+        found->rawText = clipped(QString::fromStdString(found->rawText)).toStdString();
+        if (found->cleanedText)
+            found->cleanedText = clipped(QString::fromStdString(*found->cleanedText)).toStdString();
+        found->wordCount = countWords(QString::fromStdString(found->cleanedText.value_or(found->rawText)));
+        saveEntries();
+        Q_EMIT entriesChanged();
+    }
+}
+
 QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
 {
     QPointer<APIClient> client = m_apiClient;
@@ -263,12 +349,21 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
     const auto current = [&] { return alive && generation == m_generation; };
 
     std::vector<DictationEntryDTO> fetched;
+    bool failed = false;
+    bool tooLarge = false;
     try {
         fetched = co_await client->listDictationEntries();
     } catch (const std::exception& error) {
         qCWarning(dictationlog::history, "Hydrate fetch failed: %s", qUtf8Printable(describeException(error)));
-        co_return;
+        failed = true;
+        tooLarge = isReplyTooLarge(error);
     }
+    // The service holds more than it can hand back: what this history sent
+    // it over the limit goes, so the next fetch gets the rest.
+    if (tooLarge && current())
+        co_await dropOversizedFromServer();
+    if (failed || !current())
+        co_return;
     if (!current())
         co_return;
 

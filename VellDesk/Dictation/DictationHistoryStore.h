@@ -30,6 +30,10 @@ public:
     static inline const QString kFileName = QStringLiteral("dictation_history.json");
     static inline const QString kTombstonesFileName = QStringLiteral("dictation_history_tombstones.json");
     using WallClock = std::function<Timestamp()>;
+    // The most one dictation keeps (UTF-16 units), raw and cleaned alike:
+    // well over an hour of speech. What a provider or a service sends
+    // beyond it is dropped, and an older entry over it is never uploaded.
+    static constexpr qsizetype kMaxEntryCharacters = 100'000;
 
     // Makes the folder and reads both files; writes nothing.
     explicit DictationHistoryStore(DictationFileWriter& writer, const QString& folder = dictationfiles::defaultFolder(),
@@ -50,6 +54,10 @@ public:
     // Empties the history here and deletes every entry on the service, one
     // after the other.
     QCoro::Task<void> clearAll();
+
+    // The text cut to kMaxEntryCharacters, never inside a surrogate pair.
+    static QString clipped(QString text);
+    static std::optional<QString> clipped(std::optional<QString> text);
 
     // The words of a text: runs of characters between U+0020 spaces.
     static std::int64_t countWords(const QString& text);
@@ -74,6 +82,10 @@ private:
     void saveEntries();
     void saveTombstones();
     QCoro::Task<void> pushEntry(DictationHistoryEntry entry);
+    // After the service's list came back too large to read: deletes there
+    // the entries over the limit that this history still holds in full, and
+    // keeps them here cut to the limit, so that the next fetch can succeed.
+    QCoro::Task<void> dropOversizedFromServer();
     QCoro::Task<void> deleteOnServer(Uuid id);
 
     DictationStoreFiles m_files;

@@ -155,7 +155,13 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
     std::vector<std::optional<QString>> candidates;
     candidates.emplace_back(providerText.isEmpty() ? std::nullopt : std::optional<QString>(providerText));
     candidates.emplace_back(live);
-    const QString finalText = RealtimeTranscriptCandidateSelector::select(candidates);
+    QString finalText = RealtimeTranscriptCandidateSelector::select(candidates);
+    if (finalText.size() > DictationHistoryStore::kMaxEntryCharacters) {
+        qCWarning(dictationlog::manager(), "Transcript of %lld characters cut to %lld",
+            static_cast<long long>(finalText.size()),
+            static_cast<long long>(DictationHistoryStore::kMaxEntryCharacters));
+        finalText = DictationHistoryStore::clipped(std::move(finalText));
+    }
     const auto counts = m_audioSendCounter.read();
     const auto durationMs = qint64(m_dictationDuration * 1000);
     if (m_instrumentation)

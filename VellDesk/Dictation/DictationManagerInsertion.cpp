@@ -71,6 +71,10 @@ QCoro::Task<void> DictationManager::insertFinalText(
         || (m_stopAndInsertTask && m_stopAndInsertTask->isCancelled()))
         co_return;
     m_textHandedOver = true;
+    // A clean-up or translation answer is the service's: never more than
+    // one dictation may hold.
+    text = DictationHistoryStore::clipped(std::move(text));
+    cleanedText = DictationHistoryStore::clipped(std::move(cleanedText));
     m_lastFinalTranscript = text;
     setState(State::inserting);
     auto instrumentation = m_instrumentation;

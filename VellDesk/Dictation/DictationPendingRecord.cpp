@@ -2,9 +2,11 @@
 
 #include "Dictation/DictationManagerLog.h"
 #include "Foundation/PrivateFiles.h"
+#include "Foundation/StorageFailures.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <algorithm>
 
@@ -33,6 +35,7 @@ QString write(const QString& text, double durationSeconds, const QString& dataFo
     if (const int error = PrivateFiles::makeFolder(dir)) {
         qCWarning(dictationlog::manager()).noquote()
             << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
+        StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
         return {};
     }
     const QString path = dir + QLatin1Char('/') + QString::fromStdString(entry.id.toString()) + QStringLiteral(".json");
@@ -46,6 +49,7 @@ QString write(const QString& text, double durationSeconds, const QString& dataFo
     if (const int error = PrivateFiles::writeAtomically(path, bytes)) {
         qCWarning(dictationlog::manager()).noquote()
             << "Pending dictation not written:" << PrivateFiles::describeErrno(error);
+        StorageFailures::report(StorageFailures::Data::dictations, QFileInfo(dir).path());
         return {};
     }
     return path;

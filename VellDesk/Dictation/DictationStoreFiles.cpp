@@ -1,6 +1,7 @@
 #include "Dictation/DictationStoreFiles.h"
 
 #include "Foundation/PrivateFiles.h"
+#include "Foundation/StorageFailures.h"
 
 namespace vell {
 
@@ -39,7 +40,10 @@ void DictationStoreFiles::logFailure(const char* message, const QString& reason)
 
 DictationFileWriter::Failure DictationStoreFiles::failureLogger(const char* message) const
 {
-    return [logger = m_logger, message](const QString& reason) { qCWarning(logger, message, qUtf8Printable(reason)); };
+    return [logger = m_logger, message, folder = m_folder](const QString& reason) {
+        qCWarning(logger, message, qUtf8Printable(reason));
+        StorageFailures::report(StorageFailures::Data::dictations, folder);
+    };
 }
 
 } // namespace vell

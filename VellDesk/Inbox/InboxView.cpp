@@ -232,6 +232,9 @@ void InboxView::buildWidgets()
     connect(m_empty, &InboxEmptyState::pasteRequested, this, &InboxView::openPasteComposer);
     connect(m_empty, &InboxEmptyState::chatRequested, this, [this] { startDetached(askAction()); });
     m_listArea->addWidget(m_empty);
+    m_unavailable = new QWidget(m_listArea);
+    m_unavailable->setObjectName(QStringLiteral("mac-inbox-unavailable"));
+    m_listArea->addWidget(m_unavailable);
     m_table = new InboxRowsTable(m_listArea);
     connect(m_table, &InboxRowsTable::rowSelected, this, &InboxView::selectRow);
     connect(m_table, &InboxRowsTable::loadMoreRequested, this, [this] { startDetached(m_model->loadMore()); });
@@ -397,6 +400,9 @@ void InboxView::render()
     const AccentChoice accent = inboxAccentChoice();
     if (m_model->isLoading()) {
         m_listArea->setCurrentWidget(m_loading);
+    } else if (m_model->rows().empty() && m_model->listFailed()) {
+        // The error row above says why there is no list.
+        m_listArea->setCurrentWidget(m_unavailable);
     } else if (m_model->rows().empty()) {
         m_empty->setSourceKind(kind);
         m_listArea->setCurrentWidget(m_empty);

@@ -161,6 +161,7 @@ private:
     QStackedWidget* m_listArea = nullptr;
     QWidget* m_loading = nullptr;
     InboxEmptyState* m_empty = nullptr;
+    QWidget* m_unavailable = nullptr;
     InboxRowsTable* m_table = nullptr;
     QVBoxLayout* m_detailLayout = nullptr;
     QPointer<QWidget> m_detailWidget;

@@ -102,6 +102,7 @@ QCoro::Task<void> InboxViewModel::reload()
     auto outcome = co_await captured(m_apiClient->listInbox(kind, anyStatus, folder, kPageSize, noCursor));
     if (!alive || generation != m_listGeneration)
         co_return;
+    m_listFailed = outcome.failed();
     if (outcome.failed()) {
         m_errorMessage = UserFacingErrorFormatter::message(outcome.error(), UserFacingErrorContext::generic);
     } else {

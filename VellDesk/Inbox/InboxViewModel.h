@@ -45,6 +45,8 @@ public:
     const QString& draft() const { return m_draft; }
     void setDraft(const QString& draft);
     const std::optional<QString>& errorMessage() const { return m_errorMessage; }
+    // The last load of the list failed: an empty list says nothing about the inbox.
+    bool listFailed() const { return m_listFailed; }
     void setErrorMessage(std::optional<QString> message);
     const std::optional<QString>& statusMessage() const { return m_statusMessage; }
     void setStatusMessage(std::optional<QString> message);
@@ -90,6 +92,7 @@ private:
     bool m_isLoading = false;
     bool m_isLoadingMore = false;
     bool m_isAdding = false;
+    bool m_listFailed = false;
     QString m_draft;
     std::optional<QString> m_errorMessage;
     std::optional<QString> m_statusMessage;

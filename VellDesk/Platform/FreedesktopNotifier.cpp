@@ -4,6 +4,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QVariantMap>
+#include <optional>
 
 namespace vell {
 
@@ -14,11 +15,12 @@ const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notification
 constexpr int kExpireMs = 10000;
 } // namespace
 
-bool FreedesktopNotifier::notify(const QString& title, const QString& body)
+namespace {
+
+std::optional<QDBusMessage> notifyCall(QDBusConnection& bus, const QString& title, const QString& body)
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(kNotificationsService).value())
-        return false;
+        return std::nullopt;
     QDBusMessage call = QDBusMessage::createMethodCall(
         kNotificationsService, kNotificationsPath, kNotificationsService, QStringLiteral("Notify"));
     // Bodies may carry markup on some servers: the text goes as plain text.
@@ -27,7 +29,23 @@ bool FreedesktopNotifier::notify(const QString& title, const QString& body)
          << QVariantMap { { QStringLiteral("desktop-entry"), QStringLiteral("velldesk") },
                 { QStringLiteral("urgency"), QVariant::fromValue<uchar>(1) } }
          << kExpireMs;
-    return bus.send(call);
+    return call;
+}
+
+} // namespace
+
+bool FreedesktopNotifier::notify(const QString& title, const QString& body)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const std::optional<QDBusMessage> call = notifyCall(bus, title, body);
+    return call && bus.send(*call);
+}
+
+bool FreedesktopNotifier::notifyAndWait(const QString& title, const QString& body)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    const std::optional<QDBusMessage> call = notifyCall(bus, title, body);
+    return call && bus.call(*call, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage;
 }
 
 } // namespace vell

@@ -10,6 +10,9 @@ namespace vell {
 class FreedesktopNotifier final : public DesktopNotifier {
 public:
     bool notify(const QString& title, const QString& body) override;
+    // For a process about to end: waits up to two seconds for the server to
+    // take the notification. False when none did.
+    static bool notifyAndWait(const QString& title, const QString& body);
 };
 
 } // namespace vell

@@ -66,10 +66,17 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultFolder()
 {
-    QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty())
-        runtime = QDir::tempPath() + QStringLiteral("/velldesk-") + QString::number(::getuid());
-    return runtime + QStringLiteral("/VellDesk");
+    // XDG_RUNTIME_DIR when it names this user's folder. Qt's own fallback
+    // for one that does not exist builds on the temporary folder, which
+    // comes out empty when TMPDIR does not exist either: a folder at the
+    // root. Never asked here; the fallback is private, in the user's cache.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info { };
+    if (runtime.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
+        && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
+        return runtime + QStringLiteral("/VellDesk");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    return cache + QStringLiteral("/VellDesk/runtime");
 }
 
 QString SingleInstance::socketPath() const

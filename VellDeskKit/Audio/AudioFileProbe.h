@@ -12,6 +12,10 @@ public:
     AudioFileProbe() = delete;
 
     static bool hasReadableAudio(const QString& path);
+    // Reads the whole file: its best audio stream decodes to its end without
+    // an error, in at least one frame, and no packet of it is cut short.
+    // Takes a few seconds per hour of compressed audio.
+    static bool decodesCompletely(const QString& path);
 };
 
 } // namespace vell

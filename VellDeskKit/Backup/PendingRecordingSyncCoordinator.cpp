@@ -1,12 +1,15 @@
 #include "Backup/PendingRecordingSyncCoordinator.h"
 
 #include "Audio/AudioCompressor.h"
+#include "Audio/AudioFileProbe.h"
 #include "Backup/BackupLog.h"
 #include "Backup/PendingRecordingNotifier.h"
+#include "Backup/RecordingBackupError.h"
 #include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
 #include "Client/RetryAfterHints.h"
 #include "Foundation/APIError.h"
+#include "Foundation/Async/AsyncStream.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Json/JsonDecodeError.h"
@@ -20,9 +23,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <coroutine>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vell {
 
@@ -36,6 +44,8 @@ const QString kNoManifestMessage = untranslated("Saved locally and waiting to sy
 const QString kDeletedOnServerMessage = untranslated("This recording was deleted from the server.");
 const QString kTooLargeMessage = untranslated("This recording is too large to upload.");
 const QString kSignInMessage = untranslated("Please sign in again to sync this recording.");
+const QString kRefusedAudioMessage = untranslated(
+    "This recording's audio could not be read, so it was not uploaded. Its files are kept on this computer.");
 const QString kServerFailedFallback
     = untranslated("We couldn't finish saving your recording right now. We'll keep trying in the background.");
 
@@ -57,6 +67,67 @@ std::vector<RecordingBackup> listOrNone()
         return RecordingBackupStore::listBackups();
     } catch (const std::exception&) {
         return {};
+    }
+}
+
+// listOrNone() on the thread pool: listing reads every manifest, which the
+// main loop does not wait for.
+QCoro::Task<std::vector<RecordingBackup>> listInBackground()
+{
+    auto [stream, continuation] = makeStream<std::vector<RecordingBackup>>();
+    QThreadPool::globalInstance()->start([continuation = std::move(continuation)] {
+        continuation.yield(listOrNone());
+        continuation.finish();
+    });
+    auto listed = co_await stream.next();
+    co_return listed ? std::move(*listed) : std::vector<RecordingBackup>();
+}
+
+// Where the compressed copy of a backup stands before an upload.
+enum class CopyCheck { usable, absent, refused };
+
+// The copy is sent only as a plain file (never through a symbolic link)
+// that decodes to its end. An empty one, which a full disk can leave, is
+// removed. Reads the whole file: on a worker.
+CopyCheck checkCompressedCopy(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno == ENOENT ? CopyCheck::absent : CopyCheck::refused;
+    struct stat info { };
+    CopyCheck check = CopyCheck::refused;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        if (info.st_size == 0) {
+            QFile::remove(path);
+            check = CopyCheck::absent;
+        } else if (AudioFileProbe::decodesCompletely(QStringLiteral("/proc/self/fd/%1").arg(fd))) {
+            // The probe reads the file this descriptor holds, whatever the path names meanwhile.
+            check = CopyCheck::usable;
+        }
+    }
+    ::close(fd);
+    return check;
+}
+
+// A plain file, not a symbolic link.
+bool isPlainFile(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// Moves a refused copy out of the way, never over another, and keeps it.
+void setAsideRefusedCopy(const QString& path)
+{
+    const QByteArray source = QFile::encodeName(path);
+    for (int n = 1;; ++n) {
+        const QString target = path + QStringLiteral(".refused") + (n == 1 ? QString() : QStringLiteral(".%1").arg(n));
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+            == 0)
+            return;
+        if (errno != EEXIST)
+            throw RecordingBackupError(RecordingBackupError::Kind::writeFailed, target, errno);
     }
 }
 
@@ -213,7 +284,9 @@ QCoro::Task<void> PendingRecordingSyncCoordinator::runSyncLoop(QPointer<APIClien
     std::int64_t attempt = 0;
     // The loop ends by itself when its client goes away.
     while (apiClient) {
-        const std::vector<RecordingBackup> backups = listOrNone();
+        const std::vector<RecordingBackup> backups = co_await listInBackground();
+        if (!alive)
+            co_return;
         if (backups.empty()) {
             qCInfo(loggers::sync(), "No pending backups, exiting sync loop");
             break;
@@ -264,7 +337,10 @@ QCoro::Task<std::int64_t> PendingRecordingSyncCoordinator::runSyncPass(QPointer<
     m_passFailed = false;
     RetryAfterHints::takeLongest(); // what came before the pass is not its answer
     std::int64_t remaining = 0;
-    for (const RecordingBackup& backup : listOrNone()) {
+    const std::vector<RecordingBackup> backups = co_await listInBackground();
+    if (!alive)
+        co_return 0;
+    for (const RecordingBackup& backup : backups) {
         std::optional<RecordingBackupManifest> manifest;
         try {
             manifest = RecordingBackupStore::loadManifest(backup.recordingId);
@@ -505,6 +581,16 @@ void PendingRecordingSyncCoordinator::recordStepFailure(const QString& recording
         } else {
             record(syncFailureSentence(error));
         }
+    } catch (const RecordingBackupError& error) {
+        qCCritical(loggers::sync(), "Sync failed for %s", id.constData());
+        if (error.kind() != RecordingBackupError::Kind::audioRefused) {
+            record(syncFailureSentence(error));
+            return;
+        }
+        // Sending it again cannot help: kept, and left alone until the user acts.
+        record(kRefusedAudioMessage);
+        ignoringFailure([&] { RecordingBackupStore::markPermanentFailure(recordingId); });
+        qCCritical(loggers::sync(), "Marked %s as permanent failure (audio refused)", id.constData());
     } catch (const std::exception& error) {
         qCCritical(loggers::sync(), "Sync failed for %s", id.constData());
         record(syncFailureSentence(error));
@@ -517,11 +603,25 @@ void PendingRecordingSyncCoordinator::recordStepFailure(const QString& recording
 QCoro::Task<QString> PendingRecordingSyncCoordinator::compressedAudioForUpload(RecordingBackup backup)
 {
     const QString target = backup.compressedAudioFileURL();
-    const QFileInfo existing(target);
-    if (existing.isFile() && existing.size() >= 1)
+    auto [checked, continuation] = makeStream<CopyCheck>();
+    QThreadPool::globalInstance()->start([continuation = std::move(continuation), target] {
+        continuation.yield(checkCompressedCopy(target));
+        continuation.finish();
+    });
+    const std::optional<CopyCheck> check = co_await checked.next();
+    if (check == CopyCheck::usable)
         co_return target;
-    QFile::remove(target);
+    if (check == CopyCheck::refused) {
+        qCWarning(loggers::sync(), "Set aside the compressed audio of %s: not a plain file of readable audio",
+            qUtf8Printable(backup.recordingId));
+        setAsideRefusedCopy(target);
+    }
     const QString source = backup.audioFileURL;
+    if (!isPlainFile(source)) {
+        qCCritical(
+            loggers::sync(), "The audio of %s is not a plain file; not uploaded", qUtf8Printable(backup.recordingId));
+        throw RecordingBackupError(RecordingBackupError::Kind::audioRefused, source);
+    }
     const AudioCompressor::CompressedAudio compressed
         = co_await AudioCompressor::compressInBackground(source, target, uploadBitRate);
     qCInfo(loggers::sync(), "Compressed audio for %s: %lld bytes", qUtf8Printable(backup.recordingId),

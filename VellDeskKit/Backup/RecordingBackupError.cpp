@@ -34,6 +34,9 @@ QString RecordingBackupError::localizedDescription() const
     case Kind::removeFailed:
         sentence = QStringLiteral("The recording backup could not be removed");
         break;
+    case Kind::audioRefused:
+        sentence = QStringLiteral("The recording's audio is not a file of readable audio");
+        break;
     }
     if (m_systemError != 0)
         sentence += QStringLiteral(" (") + PrivateFiles::describeErrno(m_systemError) + QLatin1Char(')');

@@ -17,6 +17,7 @@ public:
         readFailed, // a file or folder could not be read
         writeFailed, // a file could not be written (a full disk, say)
         removeFailed, // a file or folder could not be removed
+        audioRefused, // the audio to upload is a link, not a plain file, or does not decode
     };
 
     RecordingBackupError(Kind kind, QString path, int systemError = 0);

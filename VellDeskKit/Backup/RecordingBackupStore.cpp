@@ -135,14 +135,21 @@ void writeFile(const QString& path, const QByteArray& bytes)
         throw RecordingBackupError(Kind::writeFailed, path, error);
 }
 
-// The whole file, or none when it does not exist.
-std::optional<QByteArray> readIfPresent(const QString& path)
+// The whole file, or none when it does not exist; a file larger than
+// `limit` is refused before any of it is read.
+std::optional<QByteArray> readIfPresent(const QString& path, qint64 limit)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         if (errno == ENOENT)
             return std::nullopt;
         throw RecordingBackupError(Kind::readFailed, path, errno);
+    }
+    struct stat info { };
+    if (::fstat(fd, &info) != 0 || info.st_size > limit) {
+        const int error = info.st_size > limit ? EFBIG : errno;
+        ::close(fd);
+        throw RecordingBackupError(Kind::readFailed, path, error);
     }
     QByteArray bytes;
     char chunk[16384];
@@ -157,6 +164,11 @@ std::optional<QByteArray> readIfPresent(const QString& path)
         }
         if (got == 0)
             break;
+        if (bytes.size() + got > limit) {
+            // It grew while being read.
+            ::close(fd);
+            throw RecordingBackupError(Kind::readFailed, path, EFBIG);
+        }
         bytes.append(chunk, qsizetype(got));
     }
     ::close(fd);
@@ -174,7 +186,7 @@ RecordingBackup makeBackup(const QString& base, const QString& recordingId)
 
 std::optional<Manifest> readManifest(const RecordingBackup& backup)
 {
-    const std::optional<QByteArray> bytes = readIfPresent(backup.manifestURL);
+    const std::optional<QByteArray> bytes = readIfPresent(backup.manifestURL, RecordingBackupStore::kMaxManifestBytes);
     if (!bytes)
         return std::nullopt;
     return Manifest::decode(std::string_view(bytes->constData(), std::size_t(bytes->size())));
@@ -453,7 +465,8 @@ std::optional<RecordingBackupManifest> RecordingBackupStore::loadManifest(const 
 
 std::vector<LiveTranscriptSegment> RecordingBackupStore::loadSegments(const QString& recordingId)
 {
-    const std::optional<QByteArray> bytes = readIfPresent(backup(recordingId).segmentsFileURL);
+    const std::optional<QByteArray> bytes
+        = readIfPresent(backup(recordingId).segmentsFileURL, RecordingBackupStore::kMaxSegmentsBytes);
     if (!bytes)
         return {};
     return json::decode<std::vector<LiveTranscriptSegment>>(*bytes);

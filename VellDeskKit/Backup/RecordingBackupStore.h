@@ -36,6 +36,11 @@ public:
     static constexpr auto kSegmentsFileName = "segments.json";
     static constexpr auto kAudioFileName = "recording.wav";
     static constexpr auto kCorruptManifestFileName = "manifest.json.corrupt";
+    // A manifest holds a recording's details and transcript: a few hundred
+    // kilobytes for a recording of many hours. A larger one, and a segments
+    // file past its own limit, is refused unread (readFailed, EFBIG).
+    static constexpr qint64 kMaxManifestBytes = 8 * 1024 * 1024;
+    static constexpr qint64 kMaxSegmentsBytes = 64 * 1024 * 1024;
 
     RecordingBackupStore() = delete;
 

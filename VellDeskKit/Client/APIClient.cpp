@@ -5,6 +5,7 @@
 #include "Client/RetryAfterHints.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/HTTPStatusText.h"
+#include "Foundation/Json/JsonDecodeError.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/Reporting/Log.h"
 #include "Foundation/TransportError.h"
@@ -22,6 +23,21 @@ namespace vell {
 using namespace clientfailures;
 
 namespace {
+
+const char* kindName(json::DecodeError::Kind kind)
+{
+    switch (kind) {
+    case json::DecodeError::Kind::invalidJson:
+        return "not JSON";
+    case json::DecodeError::Kind::missingKey:
+        return "a required key is missing";
+    case json::DecodeError::Kind::typeMismatch:
+        return "a value of another type";
+    case json::DecodeError::Kind::invalidValue:
+        return "a value the field refuses";
+    }
+    return "unknown";
+}
 
 constexpr const char* kRefreshPath = "/api/auth/refresh";
 
@@ -511,4 +527,16 @@ QString APIClient::serverErrorMessage(const QByteArray& body, int statusCode)
     return standardReasonPhrase(statusCode);
 }
 
+void APIClient::logUndecodableReply(qsizetype bytes)
+{
+    // Called inside the handler of the failure.
+    try {
+        throw;
+    } catch (const json::DecodeError& error) {
+        qCWarning(Log::api, "A reply of %lld bytes did not decode at \"%s\" (%s)", static_cast<long long>(bytes),
+            error.path().empty() ? "the document" : error.path().c_str(), kindName(error.kind()));
+    } catch (...) {
+        qCWarning(Log::api, "A reply of %lld bytes did not decode", static_cast<long long>(bytes));
+    }
+}
 } // namespace vell

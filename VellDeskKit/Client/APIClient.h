@@ -178,6 +178,9 @@ public:
 
     // Decodes a reply as T; a failure becomes APIError::decodingError.
     template <class T> static T decodeReply(const QByteArray& body);
+    // One warning for a reply that did not decode: its size and where it
+    // failed, never its values.
+    static void logUndecodableReply(qsizetype bytes);
 
     // Sets "Authorization" to "Bearer " + token (or removes it).
     static void setBearer(BuiltRequest& request, const std::optional<QString>& token);
@@ -485,6 +488,7 @@ template <class T> T APIClient::decodeReply(const QByteArray& body)
     } catch (const APIError&) {
         throw;
     } catch (...) {
+        logUndecodableReply(body.size());
         throw APIError::decodingError(std::current_exception());
     }
 }

@@ -2,6 +2,7 @@
 
 #include "Client/ClientRequest.h"
 #include "Foundation/Async/CancellationToken.h"
+#include "Foundation/TransportError.h"
 
 #include <QCoroTask>
 #include <QNetworkReply>
@@ -47,7 +48,7 @@ public:
     // The largest whole reply read into memory (a JSON reply): 128 MiB.
     static constexpr qsizetype kMaxReplyBytes = 128 * 1024 * 1024;
     // Our own TransportError code for a reply over its limit.
-    static constexpr int kReplyTooLarge = -101;
+    static constexpr int kReplyTooLarge = TransportError::kReplyTooLarge;
     // The read buffer of a reply: the network stack reads on from the socket
     // as we take bytes out, so what waits there for us stays within a few of
     // these (Qt keeps to it only roughly while bytes pour in).

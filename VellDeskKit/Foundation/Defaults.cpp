@@ -1,6 +1,7 @@
 #include "Foundation/Defaults.h"
 
 #include "Foundation/PrivateFiles.h"
+#include "Foundation/StorageFailures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -149,6 +150,17 @@ std::unique_ptr<QSettings> openSettings(const QString& path)
     return settings;
 }
 
+// Writes what changed; a file that cannot be written is announced (the
+// changes then last for this run only).
+void syncReporting(QSettings& settings)
+{
+    settings.sync();
+    if (settings.status() != QSettings::AccessError)
+        return;
+    qCWarning(defaultsLog(), "The settings could not be written; changes last for this run only");
+    StorageFailures::report(StorageFailures::Data::settings, QFileInfo(settings.fileName()).path());
+}
+
 } // namespace
 
 Defaults& Defaults::standard()
@@ -176,7 +188,7 @@ Defaults::Defaults(std::unique_ptr<QSettings> settings, const QStringList& argum
 
 Defaults::~Defaults()
 {
-    m_settings->sync();
+    syncReporting(*m_settings);
 }
 
 QVariantMap Defaults::argumentOverlay(const QStringList& arguments)
@@ -332,14 +344,14 @@ QStringList Defaults::storedKeys() const
 void Defaults::sync()
 {
     std::lock_guard lock(m_mutex);
-    m_settings->sync();
+    syncReporting(*m_settings);
     m_changedWhileHeld = false;
 }
 
 void Defaults::writeLocked()
 {
     if (!m_writesHeld) {
-        m_settings->sync();
+        syncReporting(*m_settings);
         return;
     }
     m_changedWhileHeld = true;
@@ -362,7 +374,7 @@ void Defaults::releaseWrites()
         return;
     m_writesHeld = false;
     if (m_changedWhileHeld)
-        m_settings->sync();
+        syncReporting(*m_settings);
     m_changedWhileHeld = false;
 }
 

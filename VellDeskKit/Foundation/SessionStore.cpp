@@ -5,6 +5,7 @@
 #include "Foundation/PrivateFiles.h"
 #include "Foundation/ProcessWide.h"
 #include "Foundation/SecretStore.h"
+#include "Foundation/StorageFailures.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,18 @@
 namespace vell {
 
 namespace {
+
+// The file's bytes when it opens and is no larger than the session file may
+// be; none otherwise.
+std::optional<QByteArray> readSessionFile(QFile& file)
+{
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.read(SessionStore::maxFileBytes + 1);
+    if (bytes.size() > SessionStore::maxFileBytes)
+        return std::nullopt;
+    return bytes;
+}
 
 ProcessWide<std::shared_ptr<SecretStore>>& sharedSecretStore()
 {
@@ -130,7 +143,8 @@ bool SessionStore::hasUnreadableFile()
     QFile file(sessionFilePath());
     if (!file.exists())
         return false;
-    return !file.open(QIODevice::ReadOnly) || !decode(file.readAll());
+    const std::optional<QByteArray> bytes = readSessionFile(file);
+    return !bytes || !decode(*bytes);
 }
 
 void SessionStore::save(const QString& accessToken, const std::optional<QString>& refreshToken)
@@ -189,10 +203,11 @@ std::optional<SessionStore::Session> SessionStore::decode(const QByteArray& byte
 std::optional<SessionStore::Session> SessionStore::loadLocked()
 {
     QFile file(sessionFilePath());
-    if (file.exists() && file.open(QIODevice::ReadOnly)) {
+    if (file.exists()) {
         // An unreadable file counts as none: the older tokens decide.
-        if (std::optional<Session> stored = decode(file.readAll()))
-            return stored;
+        if (const std::optional<QByteArray> bytes = readSessionFile(file))
+            if (std::optional<Session> stored = decode(*bytes))
+                return stored;
     }
 
     std::optional<Session> moved = migrateFromKeychain();
@@ -212,6 +227,7 @@ void SessionStore::writeLocked(const Session& session)
     if (const int error = PrivateFiles::makeFolder(m_directoryPath); error != 0) {
         const QString reason = systemError(error);
         qCWarning(loggers::sessionStore, "Could not create session directory: %s", qUtf8Printable(reason));
+        StorageFailures::report(StorageFailures::Data::signIn, m_directoryPath);
         throw StorageError(StorageError::Kind::directoryCreationFailed, m_directoryPath, reason);
     }
 
@@ -228,6 +244,7 @@ void SessionStore::writeLocked(const Session& session)
     if (const int error = PrivateFiles::writeAtomically(sessionFilePath(), bytes); error != 0) {
         const QString reason = systemError(error);
         qCWarning(loggers::sessionStore, "Session write failed: %s", qUtf8Printable(reason));
+        StorageFailures::report(StorageFailures::Data::signIn, m_directoryPath);
         throw StorageError(StorageError::Kind::writeFailed, sessionFilePath(), reason);
     }
 }

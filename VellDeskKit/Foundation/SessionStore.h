@@ -55,6 +55,9 @@ public:
     };
 
     static constexpr auto fileName = "session.json";
+    // Two tokens and a date take a few kilobytes: a larger file is not a
+    // session, and is never read into memory (nor sent as a header).
+    static constexpr qint64 maxFileBytes = 64 * 1024;
     static constexpr auto defaultDirectoryName = "VellDesk";
 
     // The process-wide store in the user's data folder. The secret store that

@@ -17,6 +17,9 @@ namespace vell {
 class TransportError final : public Error {
 public:
     enum class Reason { failed, cancelled, timedOut };
+    // The code of a reply refused for passing the size limit: the network
+    // worked, the answer was too large to keep.
+    static constexpr int kReplyTooLarge = -101;
 
     TransportError(int networkErrorCode, const QString& description, Reason reason = Reason::failed);
 

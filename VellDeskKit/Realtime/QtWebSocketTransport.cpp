@@ -25,6 +25,8 @@ QtWebSocketTransport::QtWebSocketTransport(QObject* parent)
     : WebSocketTransport(parent)
     , m_socket(new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this))
 {
+    m_socket->setMaxAllowedIncomingMessageSize(kMaxIncomingMessageBytes);
+    m_socket->setMaxAllowedIncomingFrameSize(kMaxIncomingFrameBytes);
     auto [frames, input] = makeStream<WebSocketFrame>();
     m_frames = std::move(frames);
     m_frameInput = input;

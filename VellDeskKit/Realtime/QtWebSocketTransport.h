@@ -11,10 +11,17 @@ class QWebSocket;
 
 namespace vell {
 
-// WebSocketTransport on QWebSocket.
+// WebSocketTransport on QWebSocket. A message or frame from the peer larger
+// than the limits below closes the socket with 1009 (message too big) as its
+// header arrives, before its bytes are kept.
 class QtWebSocketTransport final : public WebSocketTransport {
     Q_OBJECT
 public:
+    // The provider's messages are transcripts of one utterance and a few
+    // small events: a few kilobytes each.
+    static constexpr quint64 kMaxIncomingMessageBytes = 1024 * 1024;
+    static constexpr quint64 kMaxIncomingFrameBytes = kMaxIncomingMessageBytes;
+
     explicit QtWebSocketTransport(QObject* parent = nullptr);
     ~QtWebSocketTransport() override;
 

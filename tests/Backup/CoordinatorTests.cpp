@@ -72,7 +72,10 @@ TEST_F(CoordinatorTest, AFailingBackupBacksOffFiveTenTwentyUpToThreeHundredSecon
         VirtualClock::drainEvents();
         EXPECT_TRUE(m_coordinator->isWaitingForRetry());
         m_clock.advance(1ms);
-        EXPECT_TRUE(syncLines(logs).contains(QStringLiteral("Sync pass attempt %1, 1 pending backups").arg(attempt)));
+        // The backups are listed on a worker.
+        EXPECT_TRUE(test::FakeService::waitUntil([&] {
+            return syncLines(logs).contains(QStringLiteral("Sync pass attempt %1, 1 pending backups").arg(attempt));
+        }));
     }
     ASSERT_TRUE(waitUntilSettled());
     EXPECT_EQ(transcripts(id).size(), 10);

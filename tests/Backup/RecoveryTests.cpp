@@ -185,6 +185,13 @@ TEST_F(RecoveryTest, AnUnreadableManifestIsSetAsideAndItsAudioGoesUpWithOneNotic
     const Case cases[] = {
         { "corrupt", [](const QString& path) { test::writeBytes(path, "{\"recordingId\": tru"); } },
         { "folder-in-the-way", [](const QString& path) { QDir().mkpath(path); } },
+        // Well-formed, but past the size a manifest may have: refused unread.
+        { "oversized",
+            [](const QString& path) {
+                test::writeBytes(path,
+                    test::manifestJson(QStringLiteral("oversized"),
+                        "\"transcript\":\"" + QByteArray(RecordingBackupStore::kMaxManifestBytes, 'x') + "\""));
+            } },
     };
     for (const Case& c : cases) {
         const QString id = QString::fromLatin1(c.id);
@@ -206,6 +213,6 @@ TEST_F(RecoveryTest, AnUnreadableManifestIsSetAsideAndItsAudioGoesUpWithOneNotic
         EXPECT_TRUE(QFileInfo::exists(folder(id) + QStringLiteral("/manifest.json.corrupt")));
     }
     // Told once for each, not at every pass.
-    ASSERT_EQ(m_notices.size(), 2);
+    ASSERT_EQ(m_notices.size(), int(std::size(cases)));
     EXPECT_TRUE(m_notices.first().first().toString().contains(QStringLiteral("could not be read")));
 }

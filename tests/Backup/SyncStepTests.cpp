@@ -208,6 +208,66 @@ TEST_F(SyncStepTest, AFinishedCompressedCopyIsReusedAndAPartialOneNeverUploaded)
     EXPECT_TRUE(logs.contains(u"Compressed audio for partial: "));
 }
 
+// The copy that goes up is a plain file of audio that decodes to its end;
+// any other is set aside, kept, and a new one made from the recording.
+TEST_F(SyncStepTest, OnlyAPlainCopyOfReadableAudioGoesUpAndARefusedOneIsKept)
+{
+    const QString reference = QStringLiteral("reference");
+    putWav(reference, 3.0);
+    AudioCompressor::compress(wavPath(reference), m4aPath(reference), 48000);
+    const QByteArray whole = test::readBytes(m4aPath(reference));
+    ASSERT_GT(whole.size(), 4000);
+    const QString elsewhere = m_data.filePath(QStringLiteral("passwd"));
+    test::writeBytes(elsewhere, "root:x:0:0:root:/root:/bin/bash\n");
+
+    struct Case {
+        const char* id;
+        std::function<void(const QString& m4a)> plant;
+    };
+    const Case cases[] = {
+        { "linked", [&](const QString& m4a) { ASSERT_TRUE(QFile::link(elsewhere, m4a)); } },
+        { "garbage", [](const QString& m4a) { test::writeBytes(m4a, QByteArray(5000, '\x7f')); } },
+        { "half", [&](const QString& m4a) { test::writeBytes(m4a, whole.left(whole.size() / 2)); } },
+        { "tail-cut", [&](const QString& m4a) { test::writeBytes(m4a, whole.left(whole.size() - 200)); } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        putWav(id, 1.0);
+        putManifest(id, test::manifestJson(id, kWithAudio));
+        c.plant(m4aPath(id));
+        const QByteArray planted = QFileInfo(m4aPath(id)).isSymLink() ? QByteArray() : test::readBytes(m4aPath(id));
+        upload(id).reply(200, test::detailJson(id, "uploading"));
+        EXPECT_FALSE(step(id));
+        ASSERT_EQ(uploads(id).size(), 1);
+        const QByteArray sent = test::multipartParts(uploads(id).first()).at("file");
+        EXPECT_FALSE(sent.contains("root:x:0"));
+        EXPECT_NE(sent, planted);
+        EXPECT_EQ(test::readBytes(m4aPath(id)), sent);
+        EXPECT_EQ(test::probeAudio(m4aPath(id)).value(QStringLiteral("codec_name")).toString(), QStringLiteral("aac"));
+        const QFileInfo kept(m4aPath(id) + QStringLiteral(".refused"));
+        if (planted.isEmpty())
+            EXPECT_EQ(kept.symLinkTarget(), elsewhere);
+        else
+            EXPECT_EQ(test::readBytes(kept.filePath()), planted);
+    }
+    EXPECT_EQ(test::readBytes(elsewhere), "root:x:0:0:root:/root:/bin/bash\n");
+
+    // Without a plain recording to make a copy from, nothing goes up and
+    // the backup stays as it is, marked for the user.
+    const QString noRecording = QStringLiteral("linked-recording");
+    putManifest(noRecording, test::manifestJson(noRecording, kWithAudio));
+    ASSERT_TRUE(QFile::link(wavPath(reference), wavPath(noRecording)));
+    ASSERT_TRUE(QFile::link(elsewhere, m4aPath(noRecording)));
+    EXPECT_FALSE(step(noRecording));
+    EXPECT_TRUE(uploads(noRecording).isEmpty());
+    EXPECT_EQ(manifest(noRecording).syncState, State::permanentFailure);
+    EXPECT_EQ(manifest(noRecording).lastErrorMessage,
+        "This recording's audio could not be read, so it was not uploaded. Its files are kept on this computer.");
+    EXPECT_EQ(QFileInfo(wavPath(noRecording)).symLinkTarget(), wavPath(reference));
+    EXPECT_EQ(QFileInfo(m4aPath(noRecording) + QStringLiteral(".refused")).symLinkTarget(), elsewhere);
+}
+
 TEST_F(SyncStepTest, TheServiceAnswerDecidesTheNextState)
 {
     const struct {

@@ -175,6 +175,7 @@ TEST_F(APIClientTest, MapsRepliesToResultsAndErrors)
     fake.on("GET", "/api/not-modified").reply(FakeResponse::text(304, ""));
     fake.on("GET", "/api/list").reply(200, R"({"message":"not a list"})");
     fake.on("GET", "/api/detail").reply(500, R"({"detail":"Folder is locked"})");
+    vell::test::LogCapture logs;
 
     auto decoding = apiErrorOf(client.request<MessageResponse>(HTTPMethod::GET, QStringLiteral("/api/empty")));
     ASSERT_TRUE(decoding);
@@ -185,6 +186,10 @@ TEST_F(APIClientTest, MapsRepliesToResultsAndErrors)
     auto list = apiErrorOf(client.request<std::vector<MessageResponse>>(HTTPMethod::GET, QStringLiteral("/api/list")));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->kind(), APIError::Kind::decodingError);
+    // Each says so in the log, by size and place, without the reply's values.
+    EXPECT_TRUE(logs.contains(u"A reply of 0 bytes did not decode at \"the document\" (not JSON)"));
+    EXPECT_TRUE(logs.contains(u"A reply of 24 bytes did not decode at \"the document\" (a value of another type)"));
+    EXPECT_FALSE(logs.contains(u"not a list"));
 
     auto notModified = apiErrorOf(client.requestVoid(HTTPMethod::GET, QStringLiteral("/api/not-modified")));
     ASSERT_TRUE(notModified);

@@ -68,6 +68,30 @@ TEST_F(DictationEngineTest, HeldHotkeyStreamsPreRollFirstAndPastesTheCleanedText
     EXPECT_TRUE(recoveryFiles().isEmpty());
 }
 
+// What a provider or the clean-up sends past one dictation's limit is
+// neither pasted nor kept.
+TEST_F(DictationEngineTest, AnOversizedTranscriptOrCleanupIsCutToOneDictationsLimit)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    const auto limit = DictationHistoryStore::kMaxEntryCharacters;
+    const std::string flood(std::size_t(limit) * 3, 'w');
+    backend->scriptedCleanup = { done(flood.c_str()) };
+    startListening();
+    speak(QStringLiteral("words"));
+    LiveTranscriptSegment segment;
+    segment.text = flood;
+    platform.provider->segments = { segment };
+    release();
+    ASSERT_EQ(platform.inserted.size(), 1);
+    EXPECT_EQ(platform.inserted[0].size(), limit);
+    EXPECT_EQ(backend->cleanupRequests.value(0).size(), limit);
+    ASSERT_EQ(history.entries().size(), 1u);
+    EXPECT_EQ(history.entries()[0].rawText.size(), std::size_t(limit));
+    ASSERT_TRUE(history.entries()[0].cleanedText);
+    EXPECT_EQ(history.entries()[0].cleanedText->size(), std::size_t(limit));
+}
+
 TEST_F(DictationEngineTest, ProviderReceivesEverySampleCapturedAtTheInputRate)
 {
     // 48 kHz capture is converted to 16 kHz; the converter's held-back tail

@@ -293,6 +293,38 @@ TEST_F(HistoryStoreTest, AnEntryDeletedDuringAPassIsNotUploaded)
     EXPECT_EQ(bodies, (QStringList { "entry 2", "entry 0" }));
 }
 
+// An entry over one dictation's limit, sent by an older version, can make
+// the service's list too large to fetch: the pass deletes it there, keeps
+// it here cut to the limit, and the next pass syncs again.
+TEST_F(HistoryStoreTest, AListTooLargeToFetchLosesTheOversizedEntryOnTheServiceAndSyncsAgain)
+{
+    const auto limit = std::size_t(DictationHistoryStore::kMaxEntryCharacters);
+    const QByteArray flood(qsizetype(limit) * 2, 'w');
+    writeFile(kHistory, "[" + entryJson(kIdA, flood.constData(), 200) + "," + entryJson(kIdB, "small", 100) + "]");
+    service.addEntry(kIdA, QString::fromLatin1(flood), std::nullopt, QStringLiteral("2001-01-01T00:03:20Z"));
+    service.addEntry(kIdB, QStringLiteral("small"), std::nullopt, QStringLiteral("2001-01-01T00:01:40Z"));
+    // The service's list with an entry over the limit stands for one past the reply limit.
+    fake.on("GET", QStringLiteral("/api/dictation/entries")).handle([this](const RecordedRequest&) {
+        for (const auto& entry : service.entries)
+            if (entry.at("raw_text").get<std::string>().size() > DictationHistoryStore::kMaxEntryCharacters)
+                return FakeResponse::json(200, QByteArray(129 * 1024 * 1024, ' ') + "[]");
+        return FakeResponse::json(200, QByteArray::fromStdString(nlohmann::ordered_json(service.entries).dump()));
+    });
+    auto store = makeStore();
+    store->setApiClient(&client);
+    awaitTask(store->hydrateFromServer());
+    EXPECT_EQ(service.entryIds(), QStringList { kIdB });
+    ASSERT_EQ(store->entries().size(), 2u);
+    EXPECT_EQ(store->entries()[0].rawText, std::string(limit, 'w'));
+    EXPECT_TRUE(fileBytes(kHistory).size() < qsizetype(limit) * 2);
+
+    awaitTask(store->hydrateFromServer());
+    EXPECT_EQ(service.entryIds(), (QStringList { kIdB, kIdA }));
+    const auto posts = fake.requests("POST", QStringLiteral("/api/dictation/entries"));
+    ASSERT_EQ(posts.size(), 1);
+    EXPECT_TRUE(posts[0].body.contains("\"raw_text\":\"" + QByteArray(qsizetype(limit), 'w') + "\""));
+}
+
 TEST_F(HistoryStoreTest, AFailedFetchChangesNoFile)
 {
     writeFile(kHistory, "[" + entryJson(kIdA, "a", 1) + "]");

@@ -281,6 +281,9 @@ TEST(JsonCodecRecord, AFailingSecretFieldNeverQuotesItsValue)
         { R"({"url":"https://a.example/s","shade":"hunter2"})", "shade", "hunter2" },
         { R"({"url":"https://a.example/s","pin":271828.5})", "pin", "271828" },
         { R"({"url":"https://a.example/s","pin":18446744073709551615})", "pin", "1844674407" },
+        // A long value, which a reason quotes by its head.
+        { R"({"url":"sig=hunter2hunter2hunter2hunter2hunter2hunter2hunter2hunter2hunter2hunter2 not a url"})", "url",
+            "hunter2" },
     };
     for (const auto& c : cases) {
         try {

@@ -297,6 +297,17 @@ TEST(JsonCodecValues, UndecodableDateNamesTheText)
         EXPECT_EQ(error.reason(), "Cannot decode date: 31.01.2025");
         EXPECT_EQ(error.message(), "at: Cannot decode date: 31.01.2025");
     }
+    // A long value is named by its head and size alone, never copied whole,
+    // and cut between characters.
+    const std::string head = std::string(63, 'x') + "\xc3\xa9";
+    const std::string text = head + std::string(4 * 1024 * 1024, 'y');
+    try {
+        json::decode<Sample>(R"({"name":"n","at":")" + text + R"("})");
+        FAIL();
+    } catch (const json::DecodeError& error) {
+        EXPECT_EQ(error.reason(),
+            "Cannot decode date: " + std::string(63, 'x') + "… (" + std::to_string(text.size()) + " bytes)");
+    }
 }
 
 TEST(JsonCodecValues, DateEncodingCutsToWholeSecondsInUtc)

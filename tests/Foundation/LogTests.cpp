@@ -5,6 +5,7 @@
 #include "support/LogCapture.h"
 #include "support/RecordingSignposter.h"
 
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <array>
 #include <cstring>
@@ -218,6 +219,26 @@ TEST(LogHandler, TheApplicationsDefaultWritesWarningsAndErrorsOnly)
     EXPECT_TRUE(journal.receive().empty());
 
     vell::LogHandler::uninstall();
+}
+
+// Qt's accessibility cache prints the texts of labels (transcript lines,
+// dictionary words): off whatever the rules turn on.
+TEST(LogHandler, QtsAccessibilityCacheStaysOffWhateverTheRulesSay)
+{
+    FakeJournal journal;
+    vell::LogHandler::install({ journal.path(), vell::LogHandler::StderrMode::never, true });
+    QLoggingCategory::setFilterRules(QStringLiteral("*=true\nqt.accessibility.cache.debug=true"));
+    const QLoggingCategory cache("qt.accessibility.cache");
+    const QLoggingCategory neighbour("qt.accessibility.core");
+    EXPECT_FALSE(cache.isDebugEnabled());
+    EXPECT_FALSE(cache.isInfoEnabled());
+    EXPECT_FALSE(cache.isWarningEnabled());
+    EXPECT_TRUE(neighbour.isDebugEnabled());
+    qCDebug(cache, "a transcript line");
+    qCWarning(cache, "a dictionary word");
+    EXPECT_TRUE(journal.receive().empty());
+    vell::LogHandler::uninstall();
+    QLoggingCategory::setFilterRules(QString());
 }
 
 TEST(LogHandler, FallsBackToStderrWithoutAJournal)

@@ -194,6 +194,17 @@ TEST_F(SessionStoreTest, UnreadableFilesCountAsNone)
         // Nothing to move: the file is left as it was.
         EXPECT_EQ(readFile(file()).toStdString(), content);
     }
+    // A well-formed file past the size limit is not read: its token would
+    // go out as a header of that size.
+    const QByteArray fits(SessionStore::maxFileBytes - 60, 't');
+    writeFile(file(), R"({"accessToken": ")" + fits + R"(", "savedAt": "2025-01-31T09:30:00Z"})");
+    ASSERT_TRUE(store().load());
+    EXPECT_EQ(store().load()->accessToken.size(), fits.size());
+    EXPECT_FALSE(store().hasUnreadableFile());
+    writeFile(
+        file(), R"({"accessToken": ")" + QByteArray(8 * 1024 * 1024, 't') + R"(", "savedAt": "2025-01-31T09:30:00Z"})");
+    EXPECT_EQ(store().load(), std::nullopt);
+    EXPECT_TRUE(store().hasUnreadableFile());
 }
 
 TEST_F(SessionStoreTest, ReadableVariantsOfTheFile)

@@ -1,5 +1,6 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
+#include "Foundation/TransportError.h"
 #include "Foundation/WebSocketConnectionError.h"
 
 #include <gtest/gtest.h>
@@ -101,6 +102,13 @@ TEST(UserFacingErrorFormatter, APIErrorCases)
         { "decoding", APIError::decodingError(nullptr), fallback },
         { "invalid URL", APIError::invalidURL(), fallback },
         { "no data", APIError::noData(), fallback },
+        // The connection worked: the answer passed the size limit.
+        { "a reply too large",
+            APIError::networkError(vell::TransportError(
+                vell::TransportError::kReplyTooLarge, QStringLiteral("The server's reply is larger than 128 MiB."))),
+            fallback },
+        { "a lost connection", APIError::networkError(vell::TransportError(2, QStringLiteral("Connection closed"))),
+            UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::library) },
     };
     for (const Row& row : rows) {
         EXPECT_EQ(UserFacingErrorFormatter::apiErrorMessage(row.error, UserFacingErrorContext::library), row.expected)

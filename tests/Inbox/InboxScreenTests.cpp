@@ -244,6 +244,26 @@ TEST_F(InboxScreenTest, HeaderFilterAndFolderChanges)
     EXPECT_EQ(list->currentWidget()->objectName(), QStringLiteral("mac-inbox-empty-state"));
 }
 
+// A list that failed to load is not an empty inbox: the error stands alone.
+TEST_F(InboxScreenTest, AFailedLoadShowsItsErrorAndNoEmptyState)
+{
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(500, R"({"detail":"down"})");
+    auto screen = makeScreen(inputs());
+    screen->show();
+    awaitTask(screen->appear());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !screen->model().isLoading(); }));
+    EXPECT_TRUE(errorRowText(*screen));
+    auto* empty = screen->findChild<QWidget*>(QStringLiteral("mac-inbox-empty-state"));
+    ASSERT_TRUE(empty);
+    EXPECT_FALSE(empty->isVisible());
+
+    // Once the list loads, an empty one says so.
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({}));
+    awaitTask(screen->model().reload());
+    EXPECT_FALSE(errorRowText(*screen));
+    EXPECT_TRUE(empty->isVisible());
+}
+
 TEST_F(InboxScreenTest, SelectingRowsBuildsFreshDetailsAndRecordingsOpenTheLibraryPage)
 {
     fake.on("GET", QStringLiteral("/api/inbox"))

@@ -2,11 +2,13 @@
 #include "Realtime/DictationSession.h"
 #include "Realtime/HandshakeError.h"
 #include "Realtime/ProviderBackedRealtimeSession.h"
+#include "Realtime/QtWebSocketTransport.h"
 #include "Realtime/RealtimeTestSupport.h"
 #include "Realtime/RealtimeTranscriptionSessionConfigVault.h"
 #include "Realtime/RealtimeTranscriptionSessionConfigVaultError.h"
 #include "Realtime/TokenVault.h"
 #include "Realtime/WebSocketHandshakeCoordinator.h"
+#include "Realtime/WebSocketTransportError.h"
 #include "support/AwaitTask.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +65,33 @@ TEST(ProviderSessionTest, ConnectStreamsCommitsAndDrainsToANormalClose)
     EXPECT_EQ(events->items.front().kind, TranscriptionEvent::Kind::opened);
     EXPECT_EQ(events->items.back().kind, TranscriptionEvent::Kind::closed);
     EXPECT_EQ(events->items.back().closeReason, ProviderCloseReason::clientRequested());
+}
+
+// Both realtime sockets run on this transport: a provider that sends more
+// than one message may hold is cut off as the message passes the limit.
+TEST(ProviderSessionTest, AMessageOverTheSizeLimitClosesTheSocketUnkept)
+{
+    VirtualClock clock;
+    FakeRealtimeProvider provider(clock);
+    QtWebSocketTransport transport;
+    transport.open(provider.url(), "Bearer " + provider.expectedToken(), 5s, clock);
+    ASSERT_TRUE(spin([&] { return !provider.connections().empty() && provider.connection(0).open; }));
+
+    const QByteArray fits(int(QtWebSocketTransport::kMaxIncomingMessageBytes) - 1024, 'a');
+    provider.sendText(fits);
+    EXPECT_EQ(test::awaitTask(transport.receive()).data, fits);
+
+    // Sent in frames of Qt's default 512 KiB: the message, not a frame, passes the limit.
+    provider.sendText(QByteArray(int(QtWebSocketTransport::kMaxIncomingMessageBytes) * 3, 'b'));
+    try {
+        const WebSocketFrame frame = test::awaitTask(transport.receive());
+        ADD_FAILURE() << "a message of " << frame.data.size() << " bytes arrived";
+    } catch (const WebSocketTransportError& error) {
+        EXPECT_EQ(error.kind(), WebSocketTransportError::Kind::closed);
+        EXPECT_EQ(error.closeCode(), 1009);
+    }
+    ASSERT_TRUE(spin([&] { return provider.connection(0).clientCloseCode.has_value(); }));
+    EXPECT_EQ(*provider.connection(0).clientCloseCode, 1009);
 }
 
 TEST(ProviderSessionTest, HandshakeFailuresAndConfigChecks)

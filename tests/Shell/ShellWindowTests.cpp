@@ -7,8 +7,10 @@
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
+#include "Shell/StorageFailureNotice.h"
 #include "Shell/TrayPanel.h"
 #include "Shell/WindowFrame.h"
+#include "support/FakeService.h"
 #include "support/LogCapture.h"
 
 #include <QAction>
@@ -22,6 +24,7 @@
 #include <QLocalServer>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cstring>
@@ -29,6 +32,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <vector>
@@ -383,6 +387,66 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
 
     first.stop();
     EXPECT_FALSE(QFileInfo::exists(first.socketPath()));
+}
+
+// What cannot be saved, and where, reaches the user once per folder.
+TEST(StorageFailureNoticeTest, EachFolderIsToldOnceWithWhatItCannotKeep)
+{
+    StorageFailures::shared().reset();
+    QStringList shown;
+    StorageFailureNotice notice([&](const QString& title, const QString& body) { shown << title + u'|' + body; });
+    const QString data = QDir::homePath() + QStringLiteral("/.local/share/VellDesk");
+    StorageFailures::report(StorageFailures::Data::dictations, data);
+    StorageFailures::report(StorageFailures::Data::signIn, data + QStringLiteral("/"));
+    StorageFailures::report(StorageFailures::Data::settings, QStringLiteral("/etc/velldesk"));
+    FakeService::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("VellDesk cannot save your data|Dictations cannot be saved in "
+                                      "~/.local/share/VellDesk: they are kept only until VellDesk quits. Check "
+                                      "that the folder can be written."),
+            QStringLiteral("VellDesk cannot save your data|Settings cannot be saved in /etc/velldesk: changes last "
+                           "until VellDesk quits. Check that the folder can be written.") }));
+    StorageFailures::shared().reset();
+}
+
+// With neither the runtime nor the temporary folder there, the instance's
+// folder is a private one in the user's cache, never one at the root.
+TEST(SingleInstanceTest, WithoutARuntimeOrTemporaryFolderThePrivateFallbackIsTheUsersOwn)
+{
+    QTemporaryDir dir;
+    const QString cache = dir.filePath(QStringLiteral("cache"));
+    const QString rootFolder = QStringLiteral("/runtime-") + qEnvironmentVariable("USER", QStringLiteral("root"));
+    const bool rootFolderWasThere = QFileInfo::exists(rootFolder);
+    std::vector<std::pair<const char*, QByteArray>> saved;
+    for (const char* name : { "XDG_RUNTIME_DIR", "TMPDIR", "XDG_CACHE_HOME" })
+        saved.emplace_back(name, qgetenv(name));
+    const auto restore = qScopeGuard([&] {
+        for (const auto& [name, value] : saved)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        if (!rootFolderWasThere)
+            QDir().rmdir(rootFolder);
+    });
+    qputenv("XDG_RUNTIME_DIR", dir.filePath(QStringLiteral("no-runtime")).toLocal8Bit());
+    qputenv("TMPDIR", dir.filePath(QStringLiteral("no-tmp")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", cache.toLocal8Bit());
+
+    const QString folder = SingleInstance::defaultFolder();
+    EXPECT_EQ(folder, cache + QStringLiteral("/VellDesk/runtime"));
+    SingleInstance instance;
+    ASSERT_EQ(instance.start({}), SingleInstance::Role::primary);
+    struct stat info { };
+    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700U);
+    EXPECT_TRUE(QFileInfo::exists(instance.socketPath()));
+    instance.stop();
+    if (!rootFolderWasThere) {
+        EXPECT_FALSE(QFileInfo::exists(rootFolder));
+    }
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/VellDesk")));
+
+    // A runtime folder that is there is used as before.
+    qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
+    EXPECT_EQ(SingleInstance::defaultFolder(), dir.path() + QStringLiteral("/VellDesk"));
 }
 
 TEST(SingleInstanceTest, IdleConnectionsNeverKeepALaunchFromHandingOverItsLink)

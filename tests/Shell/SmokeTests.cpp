@@ -50,6 +50,40 @@ private:
     QString m_address;
 };
 
+// A notification server that keeps what it was asked to show.
+class FakeNotifications final : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+public:
+    explicit FakeNotifications(QDBusConnection connection)
+        : m_connection(std::move(connection))
+    {
+        m_registered = m_connection.registerObject(
+                           QStringLiteral("/org/freedesktop/Notifications"), this, QDBusConnection::ExportAllSlots)
+            && m_connection.registerService(QStringLiteral("org.freedesktop.Notifications"));
+    }
+    ~FakeNotifications() override
+    {
+        m_connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+        m_connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    }
+    bool isRegistered() const { return m_registered; }
+    // Each notification as its summary, a line break and its body.
+    QStringList shown;
+
+public Q_SLOTS:
+    uint Notify(const QString&, uint, const QString&, const QString& summary, const QString& body, const QStringList&,
+        const QVariantMap&, int)
+    {
+        shown << summary + QLatin1Char('\n') + body;
+        return uint(shown.size());
+    }
+
+private:
+    QDBusConnection m_connection;
+    bool m_registered = false;
+};
+
 QString run(const QString& program, const QStringList& arguments, const QProcessEnvironment& env)
 {
     QProcess process;
@@ -161,6 +195,23 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     };
     EXPECT_TRUE(FakeService::waitUntil(signedIn, 10000)) << "the verified link did not sign in";
 
+    // A link over the hand-over limit does not reach the running instance,
+    // and the launch says so on screen: no one sees its status or its log.
+    FakeNotifications notifications(bus.connection());
+    ASSERT_TRUE(notifications.isRegistered());
+    QProcess oversized;
+    oversized.setProcessEnvironment(env);
+    oversized.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    oversized.start(QStringLiteral(VELLDESK_EXECUTABLE),
+        { QStringLiteral("velldesk://auth/verify?token=") + QString(70 * 1024, QLatin1Char('x')) });
+    ASSERT_TRUE(finished(oversized, 10000));
+    EXPECT_EQ(oversized.exitCode(), 1);
+    ASSERT_EQ(notifications.shown.size(), 1);
+    EXPECT_EQ(notifications.shown.first(),
+        QStringLiteral("VellDesk could not open the link\nThe link is too long to open. Open it again from the "
+                       "e-mail, or ask for a new sign-in link."));
+    EXPECT_EQ(first.state(), QProcess::Running);
+
     ::kill(static_cast<pid_t>(first.processId()), SIGTERM);
     ASSERT_TRUE(finished(first, 15000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
@@ -169,3 +220,5 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
 }
 
 } // namespace
+
+#include "SmokeTests.moc"

@@ -36,22 +36,47 @@ SecretScope::~SecretScope()
     --ThreadState::current().secretDepth;
 }
 
+namespace {
+
+// A failure reason quotes no more of a value than this many bytes: enough to
+// recognise it, never a copy of a file-sized string.
+constexpr std::size_t kMaxQuotedBytes = 64;
+
+// The value's head as a reason quotes it, cut on a UTF-8 boundary.
+std::string_view quotedHead(std::string_view text)
+{
+    if (text.size() <= kMaxQuotedBytes)
+        return text;
+    std::size_t end = kMaxQuotedBytes;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        --end;
+    return text.substr(0, end);
+}
+
+} // namespace
+
 std::string quotedValue(std::string_view text)
 {
     if (ThreadState::current().secretDepth > 0)
         return "<redacted>";
-    return std::string(text);
+    const std::string_view head = quotedHead(text);
+    if (head.size() == text.size())
+        return std::string(text);
+    return std::string(head) + "… (" + std::to_string(text.size()) + " bytes)";
 }
 
 DecodeError redactedCopy(const DecodeError& error, const Node& value)
 {
     std::string reason = error.reason();
     if (value.isString()) {
-        const std::string_view text = value.string();
         constexpr std::string_view kRedactedText = "<redacted>";
-        for (std::size_t at = text.empty() ? std::string::npos : reason.find(text); at != std::string::npos;
-             at = reason.find(text, at + kRedactedText.size()))
-            reason.replace(at, text.size(), kRedactedText);
+        // The whole value, then its head, which a reason quotes for a long one.
+        const std::string_view whole = value.string();
+        for (const std::string_view text : { whole, quotedHead(whole) }) {
+            for (std::size_t at = text.empty() ? std::string::npos : reason.find(text); at != std::string::npos;
+                 at = reason.find(text, at + kRedactedText.size()))
+                reason.replace(at, text.size(), kRedactedText);
+        }
     }
     return DecodeError(error.kind(), error.path(), std::move(reason));
 }

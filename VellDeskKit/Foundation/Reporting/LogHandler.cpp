@@ -47,6 +47,26 @@ std::mutex g_installMutex;
 std::atomic<std::shared_ptr<const HandlerState>>& g_state = *new std::atomic<std::shared_ptr<const HandlerState>>();
 bool g_installed = false;
 QtMessageHandler g_previous = nullptr;
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+
+// Qt's own categories that print what the user sees or says: the
+// accessibility cache logs label texts (transcript lines, dictionary
+// words). They stay off whatever the rules say, as the application's own
+// categories keep transcripts out.
+bool isSilenced(const char* name)
+{
+    return name && std::strcmp(name, "qt.accessibility.cache") == 0;
+}
+
+void filterCategory(QLoggingCategory* category)
+{
+    if (g_previousFilter)
+        g_previousFilter(category);
+    if (isSilenced(category->categoryName())) {
+        for (const QtMsgType type : { QtDebugMsg, QtInfoMsg, QtWarningMsg, QtCriticalMsg })
+            category->setEnabled(type, false);
+    }
+}
 
 char levelLetter(QtMsgType type)
 {
@@ -233,6 +253,7 @@ void LogHandler::install(const Options& options)
     g_state.store(std::move(state), std::memory_order_release);
     if (!g_installed) {
         g_previous = qInstallMessageHandler(handleMessage);
+        g_previousFilter = QLoggingCategory::installFilter(filterCategory);
         g_installed = true;
     }
     QStringList quiet;
@@ -251,6 +272,8 @@ void LogHandler::uninstall()
         return;
     qInstallMessageHandler(g_previous);
     g_previous = nullptr;
+    QLoggingCategory::installFilter(g_previousFilter);
+    g_previousFilter = nullptr;
     g_installed = false;
     g_state.store(nullptr, std::memory_order_release);
     QLoggingCategory::setFilterRules(QString());

@@ -16,6 +16,8 @@ namespace vell {
 // for development); the application also turns their info lines off, so that
 // by default only what someone should act on is written
 // ("is.dumari.velldesk*.info=true" in QT_LOGGING_RULES brings them back).
+// Qt's accessibility cache category, which prints label texts, stays off
+// whatever the rules say.
 class LogHandler final {
 public:
     enum class StderrMode { automatic, always, never };

@@ -4,6 +4,7 @@
 #include "Foundation/Error.h"
 #include "Foundation/HTTPStatusText.h"
 #include "Foundation/Text/Translations.h"
+#include "Foundation/TransportError.h"
 #include "Foundation/WebSocketConnectionError.h"
 
 #include <QList>
@@ -171,6 +172,9 @@ QString UserFacingErrorFormatter::apiErrorMessage(const APIError& error, UserFac
 {
     switch (error.kind()) {
     case APIError::Kind::networkError:
+        // The connection worked: the answer was too large to keep.
+        if (error.networkErrorCode() == TransportError::kReplyTooLarge)
+            return fallbackSentence(context);
         return connectivitySentence(context);
     case APIError::Kind::unauthorized:
         return sessionEndedSentence();
