@@ -51,6 +51,10 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
         m_identifierBase + QStringLiteral("-restart-required"), onboardingFont(11, QFont::Medium), this);
     m_limitBadge
         = onboardingLabel(m_identifierBase + QStringLiteral("-limited"), onboardingFont(11, QFont::Medium), this);
+    // A longer phrase than a button's: it wraps rather than widen the column.
+    m_limitBadge->setWordWrap(true);
+    m_limitBadge->setFixedWidth(140);
+    m_limitBadge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_primary = capsuleButton(this);
     m_restart = capsuleButton(this);
     line->addWidget(m_check);

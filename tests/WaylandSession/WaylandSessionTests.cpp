@@ -258,8 +258,17 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
     service.realtime().onAudio = nullptr;
     service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
-    QTemporaryDir shots(QDir::tempPath() + QStringLiteral("/velldesk-wayland-shots.XXXXXX"));
-    ASSERT_TRUE(shots.isValid());
+    // The screenshots go to VELLDESK_SCREENSHOT_DIR where it is set (as the
+    // screen check's do), named after the compositor.
+    QTemporaryDir temporaryShots;
+    ASSERT_TRUE(temporaryShots.isValid());
+    const QString shotsFolder = qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR")
+        ? temporaryShots.path()
+        : qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
+    const auto shot = [&](const char* name) {
+        return QStringLiteral("%1/wayland-%2-%3.png")
+            .arg(shotsFolder, qEnvironmentVariable("VELLDESK_TEST_COMPOSITOR"), QLatin1String(name));
+    };
 
     CompositorInput input;
     QString inputError;
@@ -290,7 +299,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     const Window xtermFocus = x.focus();
     // The microphone warms up and the dictation session is fetched ahead of the key.
     pause(3000);
-    const QImage before = input.screenshot(shots.filePath(QStringLiteral("before.png")));
+    const QImage before = input.screenshot(shot("before"));
     ASSERT_FALSE(before.isNull());
 
     QProcess player;
@@ -304,7 +313,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     pause(700);
     const auto pill = x.find("VellDesk", 120);
     const Window focusWhileHeld = x.focus();
-    const QImage held = input.screenshot(shots.filePath(QStringLiteral("held.png")));
+    const QImage held = input.screenshot(shot("held"));
     FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
     pause(400);
     ASSERT_TRUE(input.key(kSuperR, false));
@@ -314,7 +323,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
         const double share = changedShare(before, held, pill->second);
         EXPECT_GT(share, 0.3) << "the screen does not show the pill at " << pill->second.x() << ',' << pill->second.y()
                               << ' ' << pill->second.width() << 'x' << pill->second.height() << " (" << share * 100
-                              << "% changed); screenshots in " << shots.path().toStdString();
+                              << "% changed; VELLDESK_SCREENSHOT_DIR keeps the screenshots)";
     }
     EXPECT_EQ(focusWhileHeld, xtermFocus)
         << "the pill took the keyboard from xterm (now on \"" << x.classOf(focusWhileHeld).constData() << "\")";
@@ -337,7 +346,14 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     EXPECT_TRUE(shownAgain) << "the second hold showed no pill";
     EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
         << "the pill stayed after the second release";
+
+    // The settings' permission row says the same as the input check.
+    ASSERT_TRUE(app.press("sidebar-settings"));
+    ASSERT_TRUE(app.waitFor("settings-category-picker-voice"));
+    ASSERT_TRUE(app.press("settings-category-picker-voice"));
+    EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", "X applications only"))
+        << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
+    pause(500);
+    input.screenshot(shot("settings"));
     EXPECT_TRUE(app.isRunning());
-    if (HasFailure())
-        shots.setAutoRemove(false);
 }
