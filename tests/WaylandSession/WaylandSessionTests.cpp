@@ -355,5 +355,18 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
         << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
     pause(500);
     input.screenshot(shot("settings"));
+
+    // A dialog opens over the main window as on X11: the alert of the
+    // privacy reset, which this system does not have.
+    if (!app.waitFor("settings-reset-permissions-button", 3000)) {
+        ASSERT_TRUE(app.press("settings-category-picker-account"));
+    }
+    ASSERT_TRUE(app.press("settings-reset-permissions-button"));
+    EXPECT_TRUE(app.waitForText("Resetting privacy permissions is not available on this system."))
+        << "the alert never showed";
+    EXPECT_TRUE(FakeService::waitUntil([&] { return x.classOf(x.focus()) == "VellDesk"; }, 5000))
+        << "the alert did not get the keyboard (the focus is on \"" << x.classOf(x.focus()).constData() << "\")";
+    pause(500);
+    input.screenshot(shot("alert"));
     EXPECT_TRUE(app.isRunning());
 }
