@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // Read by the toolkit's start: the programs opened later get the session's own.
     platform.restore();
-    if (platform.chosen())
+    if (platform.chosen() && QGuiApplication::platformName() == QLatin1String("xcb"))
         qCInfo(vell::shelllog::lifecycle,
             "[AppLifecycle] Wayland session: the windows are X clients of XWayland (%s=1 keeps them native)",
             vell::DisplayPlatformChoice::kNativeWaylandVariable);

@@ -22,7 +22,8 @@ std::optional<QByteArray> DisplayPlatformChoice::platformFor(const ProcessEnviro
     if (SessionCapabilities::displayServerOf(environment) != SessionCapabilities::DisplayServer::wayland
         || !environment.nonEmptyValue(QStringLiteral("DISPLAY")))
         return std::nullopt;
-    return QByteArrayLiteral("xcb");
+    // Wayland after it, should the X display not answer after all.
+    return QByteArrayLiteral("xcb;wayland");
 }
 
 DisplayPlatformChoice::DisplayPlatformChoice(const ProcessEnvironment& environment)

@@ -76,9 +76,9 @@ TEST(DisplayPlatformChoice, AWaylandSessionWithXWaylandStartsOnXcbUnlessTheUserA
     const auto wayland = std::pair { "WAYLAND_DISPLAY", "wayland-0" };
     const auto display = std::pair { "DISPLAY", ":1" };
     const Case cases[] = {
-        { "Wayland with XWayland", environmentOf({ wayland, display }), QByteArray("xcb") },
+        { "Wayland with XWayland", environmentOf({ wayland, display }), QByteArray("xcb;wayland") },
         { "the session names Wayland for every Qt program",
-            environmentOf({ wayland, display, { "QT_QPA_PLATFORM", "wayland;xcb" } }), QByteArray("xcb") },
+            environmentOf({ wayland, display, { "QT_QPA_PLATFORM", "wayland;xcb" } }), QByteArray("xcb;wayland") },
         { "asked for native windows", environmentOf({ wayland, display, { "VELLDESK_NATIVE_WAYLAND", "1" } }),
             std::nullopt },
         { "Qt's own argument", environmentOf({ wayland, display }, { "velldesk", "-platform", "wayland" }),
@@ -103,7 +103,7 @@ TEST(DisplayPlatformChoice, TheVariableIsPutBackAfterTheToolkitsStart)
     {
         DisplayPlatformChoice choice(environmentOf(
             { { "WAYLAND_DISPLAY", "wayland-0" }, { "DISPLAY", ":1" }, { "QT_QPA_PLATFORM", "wayland" } }));
-        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb");
+        EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "xcb;wayland");
         choice.restore();
         EXPECT_EQ(qgetenv("QT_QPA_PLATFORM"), "wayland");
     }
