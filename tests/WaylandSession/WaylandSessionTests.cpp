@@ -337,7 +337,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     pause(1500);
     EXPECT_EQ(fileText(typed), expected) << "the text landed more than once or changed later";
 
-    // A second, short hold: its release is seen too, and nothing more lands.
+    // A second, short hold: its release is seen too.
     ASSERT_TRUE(input.key(kSuperR, true));
     const bool shownAgain = FakeService::waitUntil([&] { return x.find("VellDesk", 120).has_value(); }, 5000);
     pause(600);
