@@ -2945,6 +2945,22 @@
         <source>on this computer</source>
         <translation>на этом компьютере</translation>
     </message>
+    <message>
+        <source>X applications only</source>
+        <translation>Только X-приложения</translation>
+    </message>
+    <message>
+        <source>In this Wayland session the hotkey is heard and text is pasted only while an X application (XWayland) is in front; native Wayland windows are not reached.</source>
+        <translation>В этом сеансе Wayland сочетание клавиш слышно и текст вставляется, только пока впереди X-приложение (XWayland); собственные окна Wayland недоступны.</translation>
+    </message>
+    <message>
+        <source>Unavailable in this session</source>
+        <translation>Недоступно в этом сеансе</translation>
+    </message>
+    <message>
+        <source>This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot work here.</source>
+        <translation>В этом сеансе нет X-дисплея с расширениями XInput2 и XTest, поэтому сочетание клавиш и вставка здесь не работают.</translation>
+    </message>
 </context>
 <context>
     <name>PendingRecordingSyncCoordinator</name>
@@ -3768,6 +3784,30 @@
     <message>
         <source>Voice &amp; AI</source>
         <translation>Голос и AI</translation>
+    </message>
+    <message>
+        <source>Dictation cannot hear the hotkey or paste in this session.</source>
+        <translation>В этом сеансе диктовка не слышит сочетание клавиш и не может вставлять текст.</translation>
+    </message>
+    <message>
+        <source>Hold %1 while an X application is in front to dictate into it; release to paste. Native Wayland windows are not reached in this session.</source>
+        <translation>Удерживайте %1, пока впереди X-приложение, чтобы диктовать в него; отпустите, чтобы вставить. Собственные окна Wayland в этом сеансе недоступны.</translation>
+    </message>
+    <message>
+        <source>X applications only</source>
+        <translation>Только X-приложения</translation>
+    </message>
+    <message>
+        <source>Unavailable in this session</source>
+        <translation>Недоступно в этом сеансе</translation>
+    </message>
+    <message>
+        <source>In this Wayland session the hotkey is heard and text is pasted only while an X application (XWayland) is in front.</source>
+        <translation>В этом сеансе Wayland сочетание клавиш слышно и текст вставляется, только пока впереди X-приложение (XWayland).</translation>
+    </message>
+    <message>
+        <source>This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot work here.</source>
+        <translation>В этом сеансе нет X-дисплея с расширениями XInput2 и XTest, поэтому сочетание клавиш и вставка здесь не работают.</translation>
     </message>
 </context>
 <context>

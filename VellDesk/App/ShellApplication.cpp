@@ -171,6 +171,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     // The paste's session has just asked the display for the extensions the
     // probe checks: its answer stands for the probe's.
     m_permissions->setInputExtensionsFound(m_dictation->desktop().isInputTrusted());
+    // Logs the session and what dictation reaches in it.
+    m_permissions->sessionCapabilities();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
 
     // The recording backups: launch, becoming active, connectivity and a token refresh wake their upload.

@@ -1,8 +1,10 @@
 #include "App/FontConfigurationWarmup.h"
 #include "App/ShellApplication.h"
+#include "Core/ShellLog.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Platform/DisplayPlatformChoice.h"
 #include "Platform/FreedesktopNotifier.h"
 #include "Shell/SingleInstance.h"
 
@@ -49,7 +51,17 @@ int main(int argc, char** argv)
     vell::installLogHandler();
     // Read while the toolkit starts; the shell waits for it before its first text.
     vell::FontConfigurationWarmup fontConfiguration;
+    QStringList launchArguments;
+    for (int i = 0; i < argc; ++i)
+        launchArguments << QString::fromLocal8Bit(argv[i]);
+    vell::DisplayPlatformChoice platform(vell::ProcessEnvironment::current(launchArguments));
     QApplication app(argc, argv);
+    // Read by the toolkit's start: the programs opened later get the session's own.
+    platform.restore();
+    if (platform.chosen() && QGuiApplication::platformName() == QLatin1String("xcb"))
+        qCInfo(vell::shelllog::lifecycle,
+            "[AppLifecycle] Wayland session: the windows are X clients of XWayland (%s=1 keeps them native)",
+            vell::DisplayPlatformChoice::kNativeWaylandVariable);
     // The toolkit's font database lets go of fontconfig's configuration as the
     // application ends, loading one first if none is there yet: the reading
     // must be over by then, also on a launch that only hands over its link.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Core/SessionCapabilities.h"
+
 #include <QCoroTask>
 
 namespace vell {
@@ -13,6 +15,15 @@ public:
     virtual ~PermissionProbe() = default;
     virtual MicrophoneStatus microphoneStatus() = 0;
     virtual bool isAccessibilityTrusted() = 0;
+    // The session dictation runs in and what it reaches there. By default an
+    // X11 session whose input is trusted as isAccessibilityTrusted() says.
+    virtual SessionCapabilities sessionCapabilities()
+    {
+        SessionCapabilities session;
+        session.displayServer = SessionCapabilities::DisplayServer::x11;
+        session.xInput = isAccessibilityTrusted();
+        return session;
+    }
     // Asks for microphone access; answers whether it was granted.
     virtual QCoro::Task<bool> requestMicrophoneAccess() = 0;
     // Shows the system's accessibility prompt where there is one.

@@ -11,8 +11,13 @@ namespace vell {
 
 FloatingPanel::FloatingPanel(QSize size, bool takesFocus, QWidget* parent)
     : QWidget(parent,
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-            | (takesFocus ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus))
+        Qt::Tool | Qt::FramelessWindowHint
+            | Qt::WindowStaysOnTopHint
+            // One that never takes the focus is no window manager's business
+            // (override-redirect): managed, sway focuses a floating window
+            // however it is hinted, and KWin hides an application's utility
+            // windows while another application is active.
+            | (takesFocus ? Qt::WindowFlags() : Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint))
 {
     setAttribute(Qt::WA_ShowWithoutActivating);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -13,7 +13,8 @@ namespace vell {
 // A frameless window that floats above the others on every desktop and is
 // shown without taking the focus from the application in front; it fades
 // in and out and can be dragged by its background. `takesFocus` false: it
-// never takes the keyboard focus, even when clicked.
+// never takes the keyboard focus, even when clicked, and no window manager
+// manages it.
 class FloatingPanel : public QWidget {
     Q_OBJECT
 public:

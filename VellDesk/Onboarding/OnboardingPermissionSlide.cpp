@@ -190,6 +190,25 @@ void OnboardingPermissionSlide::retranslate()
     if (m_state.accessibilityStatus == Status::denied)
         accessibility.primaryAction
             = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Grant")), QStringLiteral("grant") };
+    switch (m_state.session.dictationReach()) {
+    case SessionCapabilities::DictationReach::everywhere:
+        break;
+    case SessionCapabilities::DictationReach::xApplications:
+        accessibility.limitBadge = text(QT_TRANSLATE_NOOP("Onboarding", "X applications only"));
+        accessibility.limitNote = text(QT_TRANSLATE_NOOP("Onboarding",
+            "In this Wayland session the hotkey is heard and text is pasted only while an X application (XWayland) is "
+            "in front; native Wayland windows are not reached."));
+        break;
+    case SessionCapabilities::DictationReach::nowhere:
+        // An X session without the extensions keeps its button.
+        if (m_state.session.displayServer == SessionCapabilities::DisplayServer::x11)
+            break;
+        accessibility.limitBadge = text(QT_TRANSLATE_NOOP("Onboarding", "Unavailable in this session"));
+        accessibility.limitNote = text(QT_TRANSLATE_NOOP("Onboarding",
+            "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot "
+            "work here."));
+        break;
+    }
 
     PermissionRow::Content systemAudio;
     systemAudio.title = text(QT_TRANSLATE_NOOP("Onboarding", "System Audio"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/SessionCapabilities.h"
 #include "Dictation/InputPermission.h"
 #include "Onboarding/OnboardingPermissionPrimaryActionPolicy.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
@@ -15,6 +16,8 @@ struct OnboardingPermissionState {
 
     MicrophoneStatus microphoneStatus = MicrophoneStatus::requestable;
     InputPermission::Status accessibilityStatus = InputPermission::Status::denied;
+    // The session and where dictation input reaches in it.
+    SessionCapabilities session { SessionCapabilities::DisplayServer::x11, SessionCapabilities::Desktop::other, true };
     SystemAudioReadinessPolicy::Status systemAudioReadiness = SystemAudioReadinessPolicy::Status::setupNeeded;
     bool isRequestingSystemAudioPermission = false;
     bool showSettingsRestartHint = false;

@@ -480,6 +480,7 @@ void OnboardingView::refreshPermissions()
     m_permissions.accessibilityStatus = m_services.permissions->isAccessibilityTrusted()
         ? InputPermission::Status::granted
         : InputPermission::Status::denied;
+    m_permissions.session = m_services.permissions->sessionCapabilities();
     m_permissions.systemAudioReadiness = SystemAudioReadinessPolicy::status(
         m_systemAudioSupported, m_systemAudioPreflightPassed, m_triggeredOpenSystemAudioSettings);
     if (m_dictation) {

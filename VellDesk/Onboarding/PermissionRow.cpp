@@ -49,17 +49,29 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     symbols::setLabelSymbol(m_check, QStringLiteral("checkmark.circle.fill"), 22, design::grantGreen());
     m_badge = onboardingLabel(
         m_identifierBase + QStringLiteral("-restart-required"), onboardingFont(11, QFont::Medium), this);
+    m_limitBadge
+        = onboardingLabel(m_identifierBase + QStringLiteral("-limited"), onboardingFont(11, QFont::Medium), this);
+    // A longer phrase than a button's: it wraps rather than widen the column.
+    m_limitBadge->setWordWrap(true);
+    m_limitBadge->setFixedWidth(140);
+    m_limitBadge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_primary = capsuleButton(this);
     m_restart = capsuleButton(this);
     line->addWidget(m_check);
     line->addWidget(m_badge);
+    line->addWidget(m_limitBadge);
     line->addWidget(m_primary);
     line->addWidget(m_restart);
     column->addLayout(line);
     m_note = onboardingLabel(m_identifierBase + QStringLiteral("-note"), onboardingFont(12), this);
     m_note->setWordWrap(true);
     column->addWidget(m_note);
+    m_limitNote = onboardingLabel(m_identifierBase + QStringLiteral("-limit-note"), onboardingFont(12), this);
+    m_limitNote->setWordWrap(true);
+    column->addWidget(m_limitNote);
     design::setTextTone(m_badge, design::TextTone::accent);
+    design::setTextTone(m_limitBadge, design::TextTone::accent);
+    design::setTextTone(m_limitNote, design::TextTone::tertiary);
     design::setTextTone(m_note, design::TextTone::tertiary);
     design::setTextTone(m_detail, design::TextTone::secondary);
     connect(m_primary, &QPushButton::clicked, this, [this] {
@@ -80,8 +92,13 @@ void PermissionRow::setContent(Content content)
     m_detail->setText(m_content.detail);
     using Status = InputPermission::Status;
     const Status status = m_content.status;
-    m_check->setVisible(status == Status::granted);
-    const bool primary = status == Status::denied && m_content.primaryAction;
+    const bool limited = !m_content.limitBadge.isEmpty();
+    m_check->setVisible(status == Status::granted && !limited);
+    m_limitBadge->setVisible(limited);
+    m_limitBadge->setText(m_content.limitBadge);
+    m_limitNote->setVisible(limited && !m_content.limitNote.isEmpty());
+    m_limitNote->setText(m_content.limitNote);
+    const bool primary = status == Status::denied && !limited && m_content.primaryAction;
     m_primary->setVisible(primary);
     if (primary) {
         m_primary->setText(m_content.primaryAction->label);

@@ -15,7 +15,8 @@ namespace vell {
 // One permission on the onboarding permission page: its name, what it is
 // for, and by its status a green check mark, the button that moves it
 // forward (while denied), or a "Restart Required" badge with a restart
-// button and a note (while it waits for a restart).
+// button and a note (while it waits for a restart); a badge and a note of
+// what the session limits in place of both where it limits it.
 class PermissionRow final : public QFrame {
     Q_OBJECT
 public:
@@ -32,6 +33,10 @@ public:
         // The badge and the note, in the interface language.
         QString restartBadge;
         QString staleNote;
+        // What keeps the permission from working fully in this session: shown
+        // in place of the check mark and the button when set.
+        QString limitBadge;
+        QString limitNote;
     };
 
     PermissionRow(QString identifierBase, QWidget* parent = nullptr);
@@ -50,9 +55,11 @@ private:
     QLabel* m_detail = nullptr;
     QLabel* m_check = nullptr;
     QLabel* m_badge = nullptr;
+    QLabel* m_limitBadge = nullptr;
     QPushButton* m_primary = nullptr;
     QPushButton* m_restart = nullptr;
     QLabel* m_note = nullptr;
+    QLabel* m_limitNote = nullptr;
 };
 
 } // namespace vell

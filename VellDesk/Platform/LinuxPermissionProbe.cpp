@@ -84,6 +84,15 @@ bool LinuxPermissionProbe::isAccessibilityTrusted()
     return *m_trusted;
 }
 
+SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
+{
+    if (!m_session) {
+        m_session = SessionCapabilities::detect(ProcessEnvironment::current({}), isAccessibilityTrusted());
+        qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
+    }
+    return *m_session;
+}
+
 QCoro::Task<bool> LinuxPermissionProbe::requestMicrophoneAccess()
 {
     m_querying = true;

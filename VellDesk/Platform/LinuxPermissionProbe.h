@@ -12,7 +12,8 @@ class AudioDeviceBackend;
 // The permissions as this system answers for them: there is no
 // per-application microphone grant, so the microphone counts as authorised
 // while the audio server answers with a default source; dictation input
-// needs an X display with XInput2 2.0+ and XTest. Nothing prompts, and the
+// needs an X display with XInput2 2.0+ and XTest, and reaches only X clients
+// in a Wayland session. Nothing prompts, and the
 // system has no privacy settings pages to open.
 class LinuxPermissionProbe final : public QObject, public PermissionProbe {
     Q_OBJECT
@@ -21,6 +22,9 @@ public:
 
     MicrophoneStatus microphoneStatus() override;
     bool isAccessibilityTrusted() override;
+    // The session as its environment names it (read once), with the X input
+    // extensions found: in a Wayland session dictation reaches X clients only.
+    SessionCapabilities sessionCapabilities() override;
     QCoro::Task<bool> requestMicrophoneAccess() override;
     void requestAccessibility() override;
     void revealApplication() override;
@@ -40,6 +44,7 @@ private:
     MicrophoneStatus m_microphone = MicrophoneStatus::notDetermined;
     bool m_querying = false;
     std::optional<bool> m_trusted;
+    std::optional<SessionCapabilities> m_session;
 };
 
 } // namespace vell

@@ -43,6 +43,7 @@ void SettingsPermissions::refresh()
         m_hasMicrophone = m_services.probe->microphoneStatus() == PermissionProbe::MicrophoneStatus::authorized;
         m_accessibility = m_services.probe->isAccessibilityTrusted() ? InputPermission::Status::granted
                                                                      : InputPermission::Status::denied;
+        m_session = m_services.probe->sessionCapabilities();
     }
     m_systemAudio = SystemAudioReadinessPolicy::status(
         m_services.systemAudioSupported, m_preflightPassed, m_triggeredOpenSettings);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Core/SessionCapabilities.h"
 #include "Dictation/InputPermission.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Async/LifetimeGuard.h"
@@ -47,6 +48,8 @@ public:
 
     bool hasMicrophonePermission() const { return m_hasMicrophone; }
     InputPermission::Status accessibilityStatus() const { return m_accessibility; }
+    // The session, and where dictation input reaches in it.
+    const SessionCapabilities& session() const { return m_session; }
     SystemAudioReadinessPolicy::Status systemAudioReadiness() const { return m_systemAudio; }
     bool isRequestingSystemAudioPermission() const { return m_requestingSystemAudio; }
     bool isPolling() const { return m_pollTimer != 0; }
@@ -84,6 +87,8 @@ private:
     Services m_services;
     bool m_hasMicrophone = false;
     InputPermission::Status m_accessibility = InputPermission::Status::denied;
+    SessionCapabilities m_session { SessionCapabilities::DisplayServer::x11, SessionCapabilities::Desktop::other,
+        true };
     SystemAudioReadinessPolicy::Status m_systemAudio = SystemAudioReadinessPolicy::Status::setupNeeded;
     bool m_preflightPassed = false;
     bool m_triggeredOpenSettings = false;

@@ -301,11 +301,20 @@ QString SettingsView::dictationStatusText() const
         return translate("SettingsView", "Grant Microphone permission to capture your voice.");
     if (m_permissions->accessibilityStatus() == InputPermission::Status::staleNeedsRestart)
         return translate("SettingsView", "Restart VellDesk so the system applies Accessibility to this running app.");
+    const auto reach = m_permissions->session().dictationReach();
+    if (reach == SessionCapabilities::DictationReach::nowhere
+        && m_permissions->session().displayServer != SessionCapabilities::DisplayServer::x11)
+        return translate("SettingsView", "Dictation cannot hear the hotkey or paste in this session.");
     if (m_permissions->accessibilityStatus() != InputPermission::Status::granted)
         return translate("SettingsView", "Grant Accessibility for the global hotkey and automatic paste.");
     const DictationHotkey hotkey
         = DictationHotkey::fromRawValue(dictation->hotkeyChoice()).value_or(DictationHotkey::rightCommand);
     const QString shortLabel = hotkeyShortLabel(hotkey.rawValue(), m_services.context.language->current());
+    if (reach == SessionCapabilities::DictationReach::xApplications)
+        return translate("SettingsView",
+            "Hold %1 while an X application is in front to dictate into it; release to paste. Native Wayland windows "
+            "are not reached in this session.")
+            .arg(shortLabel);
     return translate(
         "SettingsView", "Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.")
         .arg(shortLabel);
@@ -580,7 +589,8 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     connect(cleanup, &SegmentedPicker::activated, this,
         [this](const QString& level) { m_sync->change(Field::dictationCleanupLevel, level); });
 
-    auto shownPermissions = std::make_shared<std::tuple<bool, int, int, bool, bool>>(false, -1, -1, false, false);
+    auto shownPermissions = std::make_shared<std::tuple<bool, int, int, bool, bool, SessionCapabilities>>(
+        false, -1, -1, false, false, SessionCapabilities {});
     onRefresh([=, this] {
         const bool on = dictation && dictation->isFeatureEnabled();
         enable->setChecked(on);
@@ -603,10 +613,11 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
         cleanupDescription->setText(cleanupLevelDescription(level));
         status->setText(dictationStatusText());
         cleanupLine->setText(cleanupStatusText());
-        const std::tuple<bool, int, int, bool, bool> now { m_permissions->hasMicrophonePermission(),
-            static_cast<int>(m_permissions->accessibilityStatus()),
+        const std::tuple<bool, int, int, bool, bool, SessionCapabilities> now {
+            m_permissions->hasMicrophonePermission(), static_cast<int>(m_permissions->accessibilityStatus()),
             static_cast<int>(m_permissions->systemAudioReadiness()), m_permissions->isRequestingSystemAudioPermission(),
-            m_permissions->isSystemAudioSupported() };
+            m_permissions->isSystemAudioSupported(), m_permissions->session()
+        };
         if (now != *shownPermissions || permissionsLayout->count() == 0) {
             *shownPermissions = now;
             ui::clearLayout(permissionsLayout);
@@ -679,10 +690,42 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
         [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
         language, rows));
-    layout->addWidget(permissionRow(
-        key(QT_TRANSLATE_NOOP("Settings", "Accessibility (hotkey and paste)")), permissions->accessibilityStatus(), {},
-        [permissions] { permissions->requestAccessibility(); }, QStringLiteral("settings-permission-accessibility"),
-        [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language, rows));
+    const QString accessibilityTitle = key(QT_TRANSLATE_NOOP("Settings", "Accessibility (hotkey and paste)"));
+    const QString accessibilityIdentifier = QStringLiteral("settings-permission-accessibility");
+    const SessionCapabilities& session = permissions->session();
+    const auto reach = session.dictationReach();
+    if (reach == SessionCapabilities::DictationReach::xApplications
+        || (reach == SessionCapabilities::DictationReach::nowhere
+            && session.displayServer != SessionCapabilities::DisplayServer::x11)) {
+        // What the session allows in place of "Granted" or a button that cannot help.
+        const bool someReach = reach == SessionCapabilities::DictationReach::xApplications;
+        auto* statusArea = new QWidget;
+        auto* statusLayout = new QHBoxLayout(statusArea);
+        statusLayout->setContentsMargins(0, 0, 0, 0);
+        statusLayout->addStretch(1);
+        QWidget* row = labelledRow(accessibilityTitle, statusArea, rows);
+        row->setObjectName(accessibilityIdentifier);
+        QLabel* limit = plainLabel(someReach ? translate("SettingsView", "X applications only")
+                                             : translate("SettingsView", "Unavailable in this session"),
+            row, accessibilityIdentifier + QStringLiteral("-limited"));
+        limit->setFont(systemFont(13));
+        design::setTextTone(limit, design::TextTone::accent);
+        statusLayout->addWidget(limit);
+        layout->addWidget(row);
+        layout->addWidget(caption(someReach
+                ? translate("SettingsView",
+                    "In this Wayland session the hotkey is heard and text is pasted only while an X application "
+                    "(XWayland) is in front.")
+                : translate("SettingsView",
+                    "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste "
+                    "cannot work here."),
+            rows, accessibilityIdentifier + QStringLiteral("-limit-note")));
+    } else {
+        layout->addWidget(permissionRow(
+            accessibilityTitle, permissions->accessibilityStatus(), {},
+            [permissions] { permissions->requestAccessibility(); }, accessibilityIdentifier,
+            [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language, rows));
+    }
     const QString systemAudioTitle = translate("SettingsView", "System Audio");
     if (!permissions->isSystemAudioSupported()) {
         auto* notice = new QWidget(rows);

@@ -33,8 +33,15 @@ public:
     int reveals = 0;
     QStringList openedSettings;
 
+    // The session's display server; input is trusted as `trusted` says.
+    SessionCapabilities::DisplayServer displayServer = SessionCapabilities::DisplayServer::x11;
+
     MicrophoneStatus microphoneStatus() override { return microphone; }
     bool isAccessibilityTrusted() override { return trusted; }
+    SessionCapabilities sessionCapabilities() override
+    {
+        return { displayServer, SessionCapabilities::Desktop::other, trusted };
+    }
     QCoro::Task<bool> requestMicrophoneAccess() override
     {
         ++requests;

@@ -180,6 +180,39 @@ TEST_F(PermissionPageTest, EachCombinationOfStatesShowsItsStepGuidanceAndControl
     }
 }
 
+// A Wayland session: the accessibility row says dictation reaches X
+// applications only (in place of the check mark), or that it cannot work
+// there (in place of a Grant button that could not help).
+TEST_F(PermissionPageTest, TheAccessibilityRowSaysWhatDictationReachesInAWaylandSession)
+{
+    struct Case {
+        Status accessibility;
+        bool xInput;
+        const char* limit;
+    };
+    for (const Case& c : { Case { Status::granted, true, "X applications only" },
+             Case { Status::denied, false, "Unavailable in this session" } }) {
+        SCOPED_TRACE(c.limit);
+        OnboardingPermissionState state;
+        state.microphoneStatus = Mic::granted;
+        state.accessibilityStatus = c.accessibility;
+        state.session = { SessionCapabilities::DisplayServer::wayland, SessionCapabilities::Desktop::kde, c.xInput };
+        auto slide = page(state);
+        ASSERT_TRUE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-limited")));
+        EXPECT_EQ(
+            child<QLabel>(*slide, QStringLiteral("onboarding-permission-accessibility-limited"))->text(), c.limit);
+        EXPECT_TRUE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-limit-note")));
+        EXPECT_FALSE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-granted")));
+        EXPECT_FALSE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-grant")));
+    }
+    // An X11 session shows neither.
+    OnboardingPermissionState x11;
+    x11.accessibilityStatus = Status::granted;
+    auto slide = page(x11);
+    EXPECT_FALSE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-limited")));
+    EXPECT_TRUE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-granted")));
+}
+
 TEST_F(PermissionPageTest, TheControlsRunTheFlowsStepsAndTheHintRestarts)
 {
     OnboardingPermissionState state;

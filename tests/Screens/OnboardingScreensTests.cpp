@@ -41,3 +41,34 @@ TEST_F(OnboardingScreens, EveryPageOfBothPhases)
         }
     }
 }
+
+// The permission page in a Wayland session, where dictation reaches X
+// applications only, and where it reaches nothing.
+TEST_F(OnboardingScreens, ThePermissionPageInAWaylandSession)
+{
+    ScreenRunner runner(*appSettings, *language);
+    probe.displayServer = SessionCapabilities::DisplayServer::wayland;
+    for (const Variant& variant : allVariants()) {
+        runner.apply(variant);
+        for (const bool xInput : { true, false }) {
+            probe.trusted = xInput;
+            defaults->remove(AppSettings::storedName(onboardingpage::savedPageKey(OnboardingPhase::preAuth)));
+            auto view = makeView(OnboardingPhase::preAuth, false);
+            bool found = false;
+            for (std::size_t page = 0; page < view->pages().size(); ++page) {
+                if (page > 0) {
+                    view->moveToNextPage();
+                    settle();
+                }
+                if (view->pages()[page] != OnboardingPage::permission)
+                    continue;
+                found = true;
+                runner.inspect(xInput ? QStringLiteral("onboarding-permission-wayland")
+                                      : QStringLiteral("onboarding-permission-wayland-unavailable"),
+                    *view, QSize(1200, 800));
+                break;
+            }
+            EXPECT_TRUE(found) << "no permission page before sign-in";
+        }
+    }
+}

@@ -24,6 +24,7 @@
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -225,6 +226,42 @@ TEST_F(SettingsWindowTest, SummaryEditsSaveEachChangeAndAFailedSaveShowsItsLine)
     EXPECT_TRUE(error->text().startsWith("Couldn't save account settings: "));
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     EXPECT_EQ(editor->toPlainText(), "<b>") << "the typed text stays";
+}
+
+// In a Wayland session the accessibility row says what dictation reaches
+// there, never "Granted" and never a button that cannot help.
+TEST_F(SettingsWindowTest, TheAccessibilityRowSaysWhatDictationReachesInAWaylandSession)
+{
+    permissions.displayServer = SessionCapabilities::DisplayServer::wayland;
+    struct Case {
+        bool xInput;
+        const char* limit;
+        const char* statusStart;
+    };
+    for (const Case& c : { Case { true, "X applications only", "Hold " },
+             Case { false, "Unavailable in this session", "Dictation cannot hear the hotkey" } }) {
+        SCOPED_TRACE(c.limit);
+        permissions.trusted = c.xInput;
+        auto view = makeView(false);
+        view->show();
+        choose(*view, "voice");
+        auto* limit = find<QLabel>(*view, "settings-permission-accessibility-limited");
+        ASSERT_NE(limit, nullptr);
+        EXPECT_EQ(limit->text(), c.limit);
+        EXPECT_NE(find<QLabel>(*view, "settings-permission-accessibility-limit-note"), nullptr);
+        EXPECT_EQ(find<QWidget>(*view, "settings-permission-accessibility-grant"), nullptr);
+        EXPECT_EQ(find<QWidget>(*view, "settings-permission-accessibility-settings"), nullptr);
+        const QStringList texts = [&] {
+            QStringList all;
+            for (auto* label : view->findChildren<QLabel*>())
+                all << label->text();
+            return all;
+        }();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const QString& text) {
+            return text.startsWith(QString::fromLatin1(c.statusStart))
+                && (!c.xInput || text.contains(QStringLiteral("X application")));
+        })) << texts.join(QStringLiteral(" | ")).toStdString();
+    }
 }
 
 TEST_F(SettingsWindowTest, PermissionRowsShowEveryStateAndThePollStopsOnceBothAreGranted)

@@ -220,9 +220,15 @@ public:
     bool trusted = true;
     bool grantOnRequest = false;
     QStringList actions;
+    // The session's display server; input is trusted as `trusted` says.
+    SessionCapabilities::DisplayServer displayServer = SessionCapabilities::DisplayServer::x11;
 
     MicrophoneStatus microphoneStatus() override { return mic; }
     bool isAccessibilityTrusted() override { return trusted; }
+    SessionCapabilities sessionCapabilities() override
+    {
+        return { displayServer, SessionCapabilities::Desktop::other, trusted };
+    }
     QCoro::Task<bool> requestMicrophoneAccess() override
     {
         actions << QStringLiteral("request-mic");

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "Core/ProcessEnvironment.h"
+
+#include <QString>
+
+namespace vell {
+
+// What the desktop session lets dictation do: which display server it is,
+// which desktop family runs it where the session says, and the means of
+// input found in it. The permission probe makes it; the input check, the
+// onboarding and the settings rows read what dictation reaches from it.
+struct SessionCapabilities {
+    enum class DisplayServer { none, x11, wayland };
+    enum class Desktop { other, gnome, kde, wlroots };
+    // Where the held hotkey is heard and the paste lands.
+    enum class DictationReach {
+        everywhere, // an X11 session
+        xApplications, // a Wayland session: only while an X application (XWayland) is in front
+        nowhere,
+    };
+
+    DisplayServer displayServer = DisplayServer::none;
+    Desktop desktop = Desktop::other;
+    // An X display with XInput2 2.0+ and XTest (in a Wayland session, the
+    // compositor's XWayland): the X key monitor and the XTest paste work.
+    bool xInput = false;
+
+    DictationReach dictationReach() const;
+
+    // From XDG_SESSION_TYPE, WAYLAND_DISPLAY and DISPLAY.
+    static DisplayServer displayServerOf(const ProcessEnvironment& environment);
+    // From XDG_CURRENT_DESKTOP, then SWAYSOCK and KDE_FULL_SESSION.
+    static Desktop desktopOf(const ProcessEnvironment& environment);
+    static SessionCapabilities detect(const ProcessEnvironment& environment, bool xInput);
+    // For the log: "Wayland (KDE Plasma), X applications only".
+    QString description() const;
+
+    friend bool operator==(const SessionCapabilities&, const SessionCapabilities&) = default;
+};
+
+} // namespace vell

@@ -1,0 +1,372 @@
+// The real executable in a Wayland session of one headless compositor
+// (scripts/with-test-compositor starts sway, KWin or mutter around this
+// program), launched as a user's desktop launches it: no platform named, the
+// session's WAYLAND_DISPLAY and XWayland's DISPLAY set. The push-to-talk key
+// goes through the compositor, as a keyboard's would, so XWayland sees it only
+// while an X window has the keyboard; the dictation goes into xterm, an X
+// application.
+#include "Client/APIClient.h"
+#include "ComposedApp/AppDriver.h"
+#include "support/AwaitTask.h"
+#include "support/DevService.h"
+#include "support/FakeService.h"
+#include "support/PrivateFolders.h"
+#include "support/TonePlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRect>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+// Last: Xlib's macros (None, Bool, Status) would break the headers above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+constexpr int kSuperR = 134; // the X keycode of Right Super in the "us" map
+
+// Keys and screenshots through the compositor (scripts/test-compositor-input).
+class CompositorInput final {
+public:
+    bool start(QString* error)
+    {
+        m_process.start(qEnvironmentVariable("VELLDESK_TEST_COMPOSITOR_INPUT"), {});
+        const QByteArray answer = reply();
+        if (answer != "ready")
+            *error = QString::fromUtf8(answer + m_process.readAllStandardError());
+        return answer == "ready";
+    }
+    ~CompositorInput()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.write("quit\n");
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(2000);
+    }
+    bool key(int keycode, bool press)
+    {
+        return command(QStringLiteral("key %1 %2").arg(keycode).arg(press ? "press" : "release"));
+    }
+    QImage screenshot(const QString& path)
+    {
+        if (!command(QStringLiteral("screenshot ") + path))
+            return {};
+        return QImage(path);
+    }
+
+private:
+    bool command(const QString& line)
+    {
+        m_process.write(line.toUtf8() + '\n');
+        const QByteArray answer = reply();
+        if (answer != "ok")
+            ADD_FAILURE() << line.toStdString() << ": " << answer.toStdString();
+        return answer == "ok";
+    }
+    QByteArray reply()
+    {
+        const bool answered = FakeService::waitUntil(
+            [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 30000);
+        return answered ? m_process.readLine().trimmed() : QByteArray("no answer in 30 s");
+    }
+
+    QProcess m_process;
+};
+
+// What XWayland says of its windows, over a connection of our own.
+class XWindows final {
+public:
+    XWindows()
+        : m_display(XOpenDisplay(nullptr))
+    {
+        // A window gone between listing and asking is no failure of the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~XWindows()
+    {
+        if (m_display)
+            XCloseDisplay(m_display);
+    }
+    XWindows(const XWindows&) = delete;
+    XWindows& operator=(const XWindows&) = delete;
+    bool isOpen() const { return m_display; }
+
+    Window focus()
+    {
+        Window window = 0;
+        int revert = 0;
+        XGetInputFocus(m_display, &window, &revert);
+        return window;
+    }
+    // WM_CLASS's class of the window or of the nearest ancestor that has one.
+    QByteArray classOf(Window window)
+    {
+        for (int depth = 0; window > 1 && depth < 4; ++depth) {
+            XClassHint hint {};
+            if (XGetClassHint(m_display, window, &hint)) {
+                const QByteArray name(hint.res_class ? hint.res_class : "");
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+                return name;
+            }
+            Window root = 0, parent = 0;
+            Window* children = nullptr;
+            unsigned int count = 0;
+            if (!XQueryTree(m_display, window, &root, &parent, &children, &count))
+                break;
+            if (children)
+                XFree(children);
+            window = parent;
+        }
+        return {};
+    }
+    // The viewable window of class `className` no taller than `maxHeight`,
+    // a top-level or a window manager's frame's child, in root coordinates.
+    std::optional<std::pair<Window, QRect>> find(const QByteArray& className, int maxHeight)
+    {
+        return findUnder(DefaultRootWindow(m_display), className, maxHeight, 0);
+    }
+
+private:
+    std::optional<std::pair<Window, QRect>> findUnder(
+        Window parent, const QByteArray& className, int maxHeight, int depth)
+    {
+        Window root = 0, up = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (!XQueryTree(m_display, parent, &root, &up, &children, &count))
+            return std::nullopt;
+        std::optional<std::pair<Window, QRect>> found;
+        for (unsigned int i = 0; i < count && !found; ++i) {
+            XWindowAttributes attributes {};
+            if (!XGetWindowAttributes(m_display, children[i], &attributes) || attributes.map_state != IsViewable)
+                continue;
+            XClassHint hint {};
+            bool matches = false;
+            if (XGetClassHint(m_display, children[i], &hint)) {
+                matches = hint.res_class && QByteArray(hint.res_class).compare(className, Qt::CaseInsensitive) == 0;
+                XFree(hint.res_name);
+                XFree(hint.res_class);
+            }
+            if (matches && attributes.height <= maxHeight) {
+                int x = 0, y = 0;
+                Window child = 0;
+                XTranslateCoordinates(m_display, children[i], root, 0, 0, &x, &y, &child);
+                found = std::pair { children[i], QRect(x, y, attributes.width, attributes.height) };
+            } else if (depth < 2) {
+                found = findUnder(children[i], className, maxHeight, depth + 1);
+            }
+        }
+        if (children)
+            XFree(children);
+        return found;
+    }
+
+    Display* m_display = nullptr;
+};
+
+// The share of pixels in `area` that differ clearly between two screenshots.
+double changedShare(const QImage& before, const QImage& after, const QRect& area)
+{
+    const QRect inside = area.intersected(before.rect()).intersected(after.rect());
+    if (inside.isEmpty())
+        return 0;
+    qint64 changed = 0;
+    for (int y = inside.top(); y <= inside.bottom(); ++y) {
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor a = before.pixelColor(x, y);
+            const QColor b = after.pixelColor(x, y);
+            if (std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) > 48)
+                ++changed;
+        }
+    }
+    return double(changed) / double(inside.width() * inside.height());
+}
+
+QString fileText(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+void pause(int milliseconds)
+{
+    FakeService::waitUntil([] { return false; }, milliseconds);
+}
+
+const char* desktopName()
+{
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor == "sway")
+        return "Wayland (wlroots)";
+    if (compositor == "kwin")
+        return "Wayland (KDE Plasma)";
+    return "Wayland (GNOME)";
+}
+
+class WaylandSessionTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE"))
+            GTEST_SKIP() << qgetenv("VELLDESK_TEST_COMPOSITOR").constData()
+                         << " cannot run here: " << qgetenv("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE").constData();
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_COMPOSITOR"))
+            GTEST_SKIP() << "no headless compositor (scripts/with-test-compositor sway|kwin|mutter)";
+        if (!AppDriver::servicesAvailable() || qEnvironmentVariableIsEmpty("VELLDESK_TEST_MIC_FEED_SINK"))
+            GTEST_SKIP() << "no accessibility bus or microphone feed (scripts/with-test-services)";
+        ASSERT_TRUE(home.isValid());
+    }
+
+    // The launch as the session's desktop starts it, signed in to the service.
+    QProcessEnvironment environment()
+    {
+        QProcessEnvironment env
+            = AppDriver::environment(withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path())),
+                service.baseUrl().toString());
+        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        APIClient client(service.baseUrl());
+        const auto account = service.seededAccount();
+        const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+        env.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
+        env.insert(QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
+        return env;
+    }
+
+    QTemporaryDir home;
+    DevService service;
+};
+
+} // namespace
+
+// Held over xterm, the push-to-talk key shows the pill without taking the
+// focus from xterm, its release is seen, and the spoken phrase lands in
+// xterm exactly once; a second hold is released as well. The application
+// says that dictation reaches X applications only in this session.
+TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusAndLandsOnce)
+{
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    // The screenshots go to VELLDESK_SCREENSHOT_DIR where it is set (as the
+    // screen check's do), named after the compositor.
+    QTemporaryDir temporaryShots;
+    ASSERT_TRUE(temporaryShots.isValid());
+    const QString shotsFolder = qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR")
+        ? temporaryShots.path()
+        : qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR");
+    const auto shot = [&](const char* name) {
+        return QStringLiteral("%1/wayland-%2-%3.png")
+            .arg(shotsFolder, qEnvironmentVariable("VELLDESK_TEST_COMPOSITOR"), QLatin1String(name));
+    };
+
+    CompositorInput input;
+    QString inputError;
+    ASSERT_TRUE(input.start(&inputError)) << inputError.toStdString();
+    XWindows x;
+    ASSERT_TRUE(x.isOpen()) << "XWayland's display " << qgetenv("DISPLAY").constData() << " does not open";
+
+    AppDriver app;
+    ASSERT_TRUE(app.start(environment()));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    const std::string session = std::string("Session: ") + desktopName() + ", dictation input X applications only";
+    EXPECT_NE(app.output().indexOf(session.c_str()), -1) << "the input check did not answer \"" << session << '"';
+
+    // xterm after the main window, so the new window has the keyboard; what
+    // is typed or pasted into it goes to a file as it comes.
+    const QString typed = home.filePath(QStringLiteral("typed.txt"));
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"),
+        { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
+            QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed) });
+    ASSERT_TRUE(xterm.waitForStarted());
+    const auto stopXterm = qScopeGuard([&] {
+        xterm.kill();
+        xterm.waitForFinished(5000);
+    });
+    ASSERT_TRUE(FakeService::waitUntil([&] { return x.classOf(x.focus()) == "XTerm"; }, 15000))
+        << "xterm never got the keyboard (the focus is on \"" << x.classOf(x.focus()).constData() << "\")";
+    const Window xtermFocus = x.focus();
+    // The microphone warms up and the dictation session is fetched ahead of the key.
+    pause(3000);
+    const QImage before = input.screenshot(shot("before"));
+    ASSERT_FALSE(before.isNull());
+
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+    ASSERT_TRUE(player.waitForStarted());
+    pause(300);
+    ASSERT_TRUE(input.key(kSuperR, true));
+    const bool pillShown = FakeService::waitUntil([&] { return x.find("VellDesk", 120).has_value(); }, 5000);
+    // Past its fade-in.
+    pause(700);
+    const auto pill = x.find("VellDesk", 120);
+    const Window focusWhileHeld = x.focus();
+    const QImage held = input.screenshot(shot("held"));
+    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    pause(400);
+    ASSERT_TRUE(input.key(kSuperR, false));
+
+    EXPECT_TRUE(pillShown) << "no pill window mapped on XWayland while the key was held";
+    if (pill) {
+        const double share = changedShare(before, held, pill->second);
+        EXPECT_GT(share, 0.3) << "the screen does not show the pill at " << pill->second.x() << ',' << pill->second.y()
+                              << ' ' << pill->second.width() << 'x' << pill->second.height() << " (" << share * 100
+                              << "% changed; VELLDESK_SCREENSHOT_DIR keeps the screenshots)";
+    }
+    EXPECT_EQ(focusWhileHeld, xtermFocus)
+        << "the pill took the keyboard from xterm (now on \"" << x.classOf(focusWhileHeld).constData() << "\")";
+
+    // The release is seen: the text lands, once.
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    const bool landed = FakeService::waitUntil([&] { return fileText(typed) == expected; }, 20000);
+    EXPECT_TRUE(landed) << "xterm received \"" << fileText(typed).toStdString() << '"';
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
+        << "the pill stayed after the release: the release was not seen";
+    pause(1500);
+    EXPECT_EQ(fileText(typed), expected) << "the text landed more than once or changed later";
+
+    // A second, short hold: its release is seen too.
+    ASSERT_TRUE(input.key(kSuperR, true));
+    const bool shownAgain = FakeService::waitUntil([&] { return x.find("VellDesk", 120).has_value(); }, 5000);
+    pause(600);
+    EXPECT_EQ(x.focus(), xtermFocus) << "the pill took the keyboard on the second hold";
+    ASSERT_TRUE(input.key(kSuperR, false));
+    EXPECT_TRUE(shownAgain) << "the second hold showed no pill";
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
+        << "the pill stayed after the second release";
+
+    // The settings' permission row says the same as the input check.
+    ASSERT_TRUE(app.press("sidebar-settings"));
+    ASSERT_TRUE(app.waitFor("settings-category-picker-voice"));
+    ASSERT_TRUE(app.press("settings-category-picker-voice"));
+    EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", "X applications only"))
+        << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
+    pause(500);
+    input.screenshot(shot("settings"));
+
+    // A dialog opens over the main window as on X11: the alert of the
+    // privacy reset, which this system does not have.
+    if (!app.waitFor("settings-reset-permissions-button", 3000)) {
+        ASSERT_TRUE(app.press("settings-category-picker-account"));
+    }
+    ASSERT_TRUE(app.press("settings-reset-permissions-button"));
+    EXPECT_TRUE(app.waitForText("Resetting privacy permissions is not available on this system."))
+        << "the alert never showed";
+    EXPECT_TRUE(FakeService::waitUntil([&] { return x.classOf(x.focus()) == "VellDesk"; }, 5000))
+        << "the alert did not get the keyboard (the focus is on \"" << x.classOf(x.focus()).constData() << "\")";
+    pause(500);
+    input.screenshot(shot("alert"));
+    EXPECT_TRUE(app.isRunning());
+}
