@@ -2,6 +2,7 @@
 #include "App/ShellApplication.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
+#include "Platform/AtspiWorker.h"
 #include "Shell/SingleInstance.h"
 
 #include <QApplication>
@@ -30,7 +31,11 @@ int main(int argc, char** argv)
     vell::installLogHandler();
     // Read while the toolkit starts; the shell waits for it before its first text.
     vell::FontConfigurationWarmup fontConfiguration;
+    // Qt's own event loop on the main thread: GLib's default main context is
+    // the accessibility worker's (AtspiWorker.h).
+    vell::QtOwnEventLoop ownEventLoop;
     QApplication app(argc, argv);
+    ownEventLoop.restore();
     // The toolkit's font database lets go of fontconfig's configuration as the
     // application ends, loading one first if none is there yet: the reading
     // must be over by then, also on a launch that only hands over its link.
