@@ -10,6 +10,7 @@
 #include <optional>
 #include <thread>
 #include <utility>
+#include <vector>
 
 struct _GMainContext;
 struct _GMainLoop;
@@ -81,35 +82,62 @@ private:
 // Made just before the process's QApplication and let go once it exists:
 // while it lives, QT_NO_GLIB tells Qt to give its main thread Qt's own event
 // loop rather than GLib's (which runs GLib's default main context, the
-// accessibility worker's). Letting go restores the variable, so that the
-// programs the application starts later inherit nothing of it; Qt reads it
-// only as the application is made. The worker must not have started before.
+// accessibility worker's). On a GTK desktop Qt would also load its GTK 3
+// theme where that is installed, which runs GTK in this process: GTK's own
+// accessibility bridge on libatspi beside the worker, and GTK's sources on
+// the worker's context. Qt's GNOME theme, which Qt falls back to there
+// anyway, takes its place. Letting go restores the variables, so that the
+// programs the application starts later inherit nothing of them; Qt reads
+// them only as the application is made. The worker must not have started
+// before.
 class QtOwnEventLoop final {
 public:
     QtOwnEventLoop()
     {
-        if (qEnvironmentVariableIsSet("QT_NO_GLIB"))
-            m_previous = qgetenv("QT_NO_GLIB");
-        qputenv("QT_NO_GLIB", "1");
+        set("QT_NO_GLIB", "1");
+        const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
+        if (theme == "gtk3" || (theme.isEmpty() && isGtkDesktop()))
+            set("QT_QPA_PLATFORMTHEME", "gnome");
     }
     ~QtOwnEventLoop() { restore(); }
     QtOwnEventLoop(const QtOwnEventLoop&) = delete;
     QtOwnEventLoop& operator=(const QtOwnEventLoop&) = delete;
 
-    // Puts QT_NO_GLIB back as it was (once).
+    // Puts the variables back as they were (once).
     void restore()
     {
-        if (std::exchange(m_restored, true))
-            return;
-        if (m_previous)
-            qputenv("QT_NO_GLIB", *m_previous);
-        else
-            qunsetenv("QT_NO_GLIB");
+        for (auto& [name, previous] : m_previous) {
+            if (previous)
+                qputenv(name, *previous);
+            else
+                qunsetenv(name);
+        }
+        m_previous.clear();
+    }
+
+    // Whether Qt takes the session for one whose theme is GTK's (its own
+    // list of such desktops).
+    static bool isGtkDesktop()
+    {
+        QByteArray desktops = qgetenv("XDG_CURRENT_DESKTOP");
+        if (desktops.isEmpty())
+            desktops = qgetenv("DESKTOP_SESSION");
+        for (const QByteArray& desktop : desktops.toUpper().split(':')) {
+            for (const char* gtk : { "GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE" })
+                if (desktop == gtk)
+                    return true;
+        }
+        return false;
     }
 
 private:
-    std::optional<QByteArray> m_previous;
-    bool m_restored = false;
+    void set(const char* name, const char* value)
+    {
+        m_previous.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_previous;
 };
 
 } // namespace vell

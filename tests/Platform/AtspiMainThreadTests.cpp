@@ -111,3 +111,62 @@ TEST(AtspiMainThread, TheEventLoopKeepsAnsweringWhileGtkProgramsAreReadAndStarte
 }
 
 } // namespace
+
+namespace {
+
+// While the application is made, Qt is told to use its own event loop and,
+// on a GTK desktop, a theme that does not run GTK here; afterwards the
+// environment is as it was, for the programs the application starts.
+TEST(QtOwnEventLoop, TellsQtWhileTheApplicationIsMadeAndRestoresTheEnvironment)
+{
+    const char* names[] = { "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "QT_QPA_PLATFORMTHEME", "QT_NO_GLIB" };
+    std::vector<std::optional<QByteArray>> saved;
+    for (const char* name : names)
+        saved.push_back(qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+    const auto put = [](const char* name, const char* value) {
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    };
+
+    struct Case {
+        const char* desktop;
+        const char* session;
+        const char* theme;
+        const char* themeWhileMade;
+    };
+    const Case cases[] = {
+        { "XFCE", nullptr, nullptr, "gnome" },
+        { "ubuntu:GNOME", nullptr, nullptr, "gnome" },
+        { nullptr, "mate", nullptr, "gnome" },
+        { "KDE", nullptr, nullptr, nullptr },
+        { "KDE", nullptr, "gtk3", "gnome" },
+        { "GNOME", nullptr, "qt5ct", "qt5ct" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.desktop ? c.desktop : "-") + " " + (c.theme ? c.theme : "-"));
+        put("XDG_CURRENT_DESKTOP", c.desktop);
+        put("DESKTOP_SESSION", c.session);
+        put("QT_QPA_PLATFORMTHEME", c.theme);
+        put("QT_NO_GLIB", nullptr);
+        {
+            QtOwnEventLoop loop;
+            EXPECT_EQ(qgetenv("QT_NO_GLIB"), QByteArray("1"));
+            EXPECT_EQ(qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME"), c.themeWhileMade != nullptr);
+            if (c.themeWhileMade) {
+                EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray(c.themeWhileMade));
+            }
+            loop.restore();
+        }
+        EXPECT_FALSE(qEnvironmentVariableIsSet("QT_NO_GLIB"));
+        EXPECT_EQ(qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME"), c.theme != nullptr);
+        if (c.theme) {
+            EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray(c.theme));
+        }
+    }
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        put(names[i], saved[i] ? saved[i]->constData() : nullptr);
+}
+
+} // namespace
