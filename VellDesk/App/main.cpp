@@ -4,6 +4,7 @@
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Text/LanguageManager.h"
+#include "Platform/AtspiWorker.h"
 #include "Platform/DisplayPlatformChoice.h"
 #include "Platform/FreedesktopNotifier.h"
 #include "Shell/SingleInstance.h"
@@ -55,7 +56,11 @@ int main(int argc, char** argv)
     for (int i = 0; i < argc; ++i)
         launchArguments << QString::fromLocal8Bit(argv[i]);
     vell::DisplayPlatformChoice platform(vell::ProcessEnvironment::current(launchArguments));
+    // Qt's own event loop on the main thread: GLib's default main context is
+    // the accessibility worker's (AtspiWorker.h).
+    vell::QtOwnEventLoop ownEventLoop;
     QApplication app(argc, argv);
+    ownEventLoop.restore();
     // Read by the toolkit's start: the programs opened later get the session's own.
     platform.restore();
     if (platform.chosen() && QGuiApplication::platformName() == QLatin1String("xcb"))

@@ -68,8 +68,12 @@ template <class Visit> void forEachApplication(std::optional<std::int64_t> proce
     if (!desktop)
         return;
     // Nothing here listens to the bus's change events, so a cached state
-    // (focused, active) would be stale: every read asks the application.
-    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+    // (focused, active) would be stale. libatspi caches nothing while no
+    // cache mask is set and its own event loop does not run: every read asks
+    // the application. A mask of "none" must not be set either: libatspi then
+    // forgets the states a GTK 3 application's cache reply carries, and asks
+    // for them again from inside that reply's dispatch, on the same
+    // connection, which waits on itself for good.
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(desktop, &error);
     if (failed(error)) {
@@ -80,8 +84,6 @@ template <class Visit> void forEachApplication(std::optional<std::int64_t> proce
         AtspiAccessible* app = atspi_accessible_get_child_at_index(desktop, i, &error);
         if (failed(error) || !app)
             continue;
-        atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-        atspi_accessible_clear_cache(app);
         bool done = false;
         const guint pid = atspi_accessible_get_process_id(app, &error);
         if (!failed(error) && (!processId || static_cast<std::int64_t>(pid) == *processId))
@@ -192,10 +194,9 @@ AtspiAccessibilityReader::AtspiAccessibilityReader(AtspiWorker& worker)
 QCoro::Task<std::optional<FocusedText>> AtspiAccessibilityReader::focusedText(
     std::optional<std::int64_t> processId, TextWindow window)
 {
-    const bool connected = m_worker.isConnected();
     // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
-    auto job = [connected, processId, window]() -> std::optional<FocusedText> {
-        if (!connected)
+    auto job = [&worker = m_worker, processId, window]() -> std::optional<FocusedText> {
+        if (!worker.isConnected())
             return std::nullopt;
         Search search { SteadyClock::now() + kSearchBudget };
         std::optional<FocusedText> result;
@@ -216,10 +217,9 @@ QCoro::Task<std::optional<FocusedText>> AtspiAccessibilityReader::focusedText(
 
 QCoro::Task<std::optional<QString>> AtspiAccessibilityReader::applicationName(std::int64_t processId)
 {
-    const bool connected = m_worker.isConnected();
     // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
-    auto job = [connected, processId]() -> std::optional<QString> {
-        if (!connected)
+    auto job = [&worker = m_worker, processId]() -> std::optional<QString> {
+        if (!worker.isConnected())
             return std::nullopt;
         std::optional<QString> result;
         forEachApplication(processId, [&](AtspiAccessible* app, std::int64_t) {

@@ -78,7 +78,8 @@ AtspiAccessible* applicationOf(std::int64_t processId)
     AtspiAccessible* desktop = atspi_get_desktop(0);
     if (!desktop)
         return nullptr;
-    atspi_accessible_set_cache_mask(desktop, ATSPI_CACHE_NONE);
+    // Read fresh, with no cache mask set: see forEachApplication in
+    // AtspiAccessibilityReader.cpp.
     GError* error = nullptr;
     const int count = atspi_accessible_get_child_count(desktop, &error);
     AtspiAccessible* found = nullptr;
@@ -88,8 +89,6 @@ AtspiAccessible* applicationOf(std::int64_t processId)
             continue;
         const guint pid = atspi_accessible_get_process_id(app, &error);
         if (!failed(error) && static_cast<std::int64_t>(pid) == processId) {
-            atspi_accessible_set_cache_mask(app, ATSPI_CACHE_NONE);
-            atspi_accessible_clear_cache(app);
             found = app;
         } else {
             g_object_unref(app);
@@ -462,8 +461,7 @@ void throwIf(std::optional<ActuationErrorKind> error)
 
 QCoro::Task<void> AtspiDesktopActuator::typeText(QString text)
 {
-    const bool connected = m_worker.isConnected();
-    auto trust = [connected] { return connected && busIsEnabled(); };
+    auto trust = [&worker = m_worker] { return worker.isConnected() && busIsEnabled(); };
     if (!co_await onWorker<bool>(m_worker, std::move(trust)))
         throw DesktopActuationError(ActuationErrorKind::accessibilityNotTrusted);
     const std::optional<FrontApplication> front = co_await m_workspace->frontmostApplication();
@@ -500,10 +498,9 @@ QCoro::Task<void> AtspiDesktopActuator::typeText(QString text)
 
 QCoro::Task<void> AtspiDesktopActuator::click(std::int64_t index)
 {
-    const bool connected = m_worker.isConnected();
     auto elements = m_elements;
-    auto job = [connected, elements, index]() -> std::optional<ActuationErrorKind> {
-        if (!connected || !busIsEnabled())
+    auto job = [&worker = m_worker, elements, index]() -> std::optional<ActuationErrorKind> {
+        if (!worker.isConnected() || !busIsEnabled())
             return ActuationErrorKind::accessibilityNotTrusted;
         const auto found = elements->elements.find(index);
         if (found == elements->elements.end())
@@ -526,8 +523,7 @@ QCoro::Task<void> AtspiDesktopActuator::click(std::int64_t index)
 
 QCoro::Task<DesktopUISnapshot> AtspiDesktopActuator::snapshot()
 {
-    const bool connected = m_worker.isConnected();
-    auto trust = [connected] { return connected && busIsEnabled(); };
+    auto trust = [&worker = m_worker] { return worker.isConnected() && busIsEnabled(); };
     if (!co_await onWorker<bool>(m_worker, std::move(trust)))
         throw DesktopActuationError(ActuationErrorKind::accessibilityNotTrusted);
     const std::optional<FrontApplication> front = co_await m_workspace->frontmostApplication();

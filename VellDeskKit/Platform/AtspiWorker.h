@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QByteArray>
+#include <QByteArrayList>
+#include <QtGlobal>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
+#include <vector>
 
 struct _GMainContext;
 struct _GMainLoop;
@@ -14,11 +20,22 @@ namespace vell {
 
 // The one thread that talks to the accessibility bus. libatspi keeps global
 // state and is not thread-safe, so every call of the process goes through
-// this worker, which runs a GLib main context of its own (never the one Qt's
-// event loop iterates). Each call to another application waits at most
+// this worker. Each call to another application waits at most
 // `kCallTimeout`; a job that makes many calls also checks its own budget.
 //
 //     worker.post([] { /* atspi_... calls */ });
+//
+// libatspi hands the connections it opens to GLib's default main context,
+// whatever context it was given: the accessibility bus's at its start, and
+// every direct connection to a GTK 3 application (which offers one to each
+// of its readers) always. Whichever thread runs that context runs
+// libatspi's handlers, and two threads doing so wait on each other for good.
+// So this worker owns the default context and runs it, for the life of the
+// process, and Qt's main thread must not: the process makes its
+// QApplication inside a `QtOwnEventLoop` (below), so that Qt uses its own
+// event loop instead of GLib's. Where the main thread runs GLib's loop all
+// the same, the worker stays off the bus (isConnected() is false, with a
+// log line) and runs its jobs on a context of its own.
 //
 // Readers built on it (the dictation context, the desktop agent's snapshots)
 // hand their results back with callOnWorker (WorkerCall.h).
@@ -36,10 +53,13 @@ public:
     AtspiWorker& operator=(const AtspiWorker&) = delete;
     ~AtspiWorker();
 
+    // Waits until the worker has tried to connect (at once on the worker's
+    // own thread and after the first time): jobs ask it there, so that the
+    // main thread never waits on the bus.
     bool isConnected();
     // Whether the thread has started (no job has run before it).
     bool hasStarted() const { return m_hasStarted.load(std::memory_order_acquire); }
-    // Runs `job` on the worker's thread, in order.
+    // Runs `job` on the worker's thread, in order; never on the calling thread.
     void post(std::function<void()> job);
 
 private:
@@ -49,13 +69,76 @@ private:
 
     _GMainContext* m_context = nullptr;
     _GMainLoop* m_loop = nullptr;
+    bool m_onDefaultContext = false;
     std::once_flag m_startOnce;
     std::atomic<bool> m_hasStarted { false };
     std::mutex m_mutex;
     std::condition_variable m_ready;
+    bool m_owned = false;
     bool m_started = false;
     bool m_connected = false;
     std::thread m_thread;
+};
+
+// Made just before the process's QApplication and let go once it exists:
+// while it lives, QT_NO_GLIB tells Qt to give its main thread Qt's own event
+// loop rather than GLib's (which runs GLib's default main context, the
+// accessibility worker's). On a GTK desktop Qt would also load its GTK 3
+// theme where that is installed, which runs GTK in this process: GTK's own
+// accessibility bridge on libatspi beside the worker, and GTK's sources on
+// the worker's context. Qt's GNOME theme, which Qt falls back to there
+// anyway, takes its place. Letting go restores the variables, so that the
+// programs the application starts later inherit nothing of them; Qt reads
+// them only as the application is made. The worker must not have started
+// before.
+class QtOwnEventLoop final {
+public:
+    QtOwnEventLoop()
+    {
+        set("QT_NO_GLIB", "1");
+        const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
+        if (theme == "gtk3" || (theme.isEmpty() && isGtkDesktop()))
+            set("QT_QPA_PLATFORMTHEME", "gnome");
+    }
+    ~QtOwnEventLoop() { restore(); }
+    QtOwnEventLoop(const QtOwnEventLoop&) = delete;
+    QtOwnEventLoop& operator=(const QtOwnEventLoop&) = delete;
+
+    // Puts the variables back as they were (once).
+    void restore()
+    {
+        for (auto& [name, previous] : m_previous) {
+            if (previous)
+                qputenv(name, *previous);
+            else
+                qunsetenv(name);
+        }
+        m_previous.clear();
+    }
+
+    // Whether Qt takes the session for one whose theme is GTK's (its own
+    // list of such desktops).
+    static bool isGtkDesktop()
+    {
+        QByteArray desktops = qgetenv("XDG_CURRENT_DESKTOP");
+        if (desktops.isEmpty())
+            desktops = qgetenv("DESKTOP_SESSION");
+        for (const QByteArray& desktop : desktops.toUpper().split(':')) {
+            for (const char* gtk : { "GNOME", "X-CINNAMON", "UNITY", "MATE", "XFCE", "LXDE" })
+                if (desktop == gtk)
+                    return true;
+        }
+        return false;
+    }
+
+private:
+    void set(const char* name, const char* value)
+    {
+        m_previous.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional(qgetenv(name)) : std::nullopt);
+        qputenv(name, value);
+    }
+
+    std::vector<std::pair<const char*, std::optional<QByteArray>>> m_previous;
 };
 
 } // namespace vell

@@ -7,7 +7,9 @@
 //    tail wait the engine sleeps by design and the provider's finish (from
 //    its Finalize to its close, with the session's drain). Clean-up is off,
 //    so no service call lies on the road. Each beside a bare XTest Ctrl+V of
-//    the same text into the same field. p50 and p95.
+//    the same text into the same field. p50 and p95. The same whole wait
+//    into mousepad (GTK 3, read back over AT-SPI), beside the same bare
+//    paste into it.
 //  - Press to first audio: from the moment push-to-talk starts (the key
 //    going down plus the hold the watcher waits for) to the dictation
 //    holding the first buffer captured after that moment. Warm: the engine
@@ -44,6 +46,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QLoggingCategory>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <X11/Xlib.h>
@@ -197,6 +201,9 @@ struct Rig {
     QTemporaryDir dir;
     vell::test::XvfbDisplay display;
     vell::test::TextFieldClient field;
+    // The GTK 3 editor dictated into instead of the field, when asked for.
+    QProcess mousepad;
+    std::unique_ptr<vell::AtspiAccessibilityReader> readBack;
     vell::test::DevService service;
     std::unique_ptr<vell::APIClient> client;
     std::unique_ptr<vell::Defaults> defaults;
@@ -222,19 +229,70 @@ struct Rig {
         manager.reset();
         if (host)
             vell::test::awaitTask(host->shutdown());
+        if (mousepad.state() != QProcess::NotRunning) {
+            mousepad.kill();
+            mousepad.waitForFinished(3000);
+        }
     }
 
-    bool start(const QString& transcript, bool accessibleField = true)
+    // The target's text as it stands now.
+    QString text()
+    {
+        if (mousepad.state() == QProcess::NotRunning) {
+            field.waitForText([](const QString&) { return true; }, 0);
+            return field.text();
+        }
+        const auto focused = vell::test::awaitTask(
+            readBack->focusedText(mousepad.processId(), vell::TextWindow { 1 << 20, 1 << 20, 1 << 20 }));
+        return focused ? focused->before + focused->selected + focused->after : QString();
+    }
+
+    bool startMousepad()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("mousepad")).isEmpty())
+            return fail("mousepad is not installed (scripts/setup test)");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+        env.insert(QStringLiteral("GDK_BACKEND"), QStringLiteral("x11"));
+        env.insert(QStringLiteral("GSETTINGS_BACKEND"), QStringLiteral("memory"));
+        for (const char* name : { "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" })
+            env.insert(QString::fromLatin1(name), dir.filePath(QString::fromLatin1(name)));
+        env.remove(QStringLiteral("NO_AT_BRIDGE"));
+        mousepad.setProcessEnvironment(env);
+        mousepad.setProcessChannelMode(QProcess::MergedChannels);
+        mousepad.setStandardOutputFile(QProcess::nullDevice());
+        mousepad.start(QStringLiteral("mousepad"), { QStringLiteral("--disable-server") });
+        if (!mousepad.waitForStarted(5000))
+            return fail("mousepad did not start");
+        readBack = std::make_unique<vell::AtspiAccessibilityReader>(vell::AtspiWorker::shared());
+        const bool editing = vell::test::spinUntilTrue(
+            [&] {
+                return vell::test::awaitTask(readBack->focusedText(mousepad.processId(), vell::TextWindow {}))
+                    .has_value();
+            },
+            20000)
+                                 .has_value();
+        return editing || fail("mousepad's text never had the focus over AT-SPI");
+    }
+
+    bool start(const QString& transcript, bool accessibleField = true, bool intoMousepad = false)
     {
         if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_PULSE"))
             return fail("no test sound server (run under scripts/with-test-services)");
-        vell::test::TextFieldClient::Options options;
-        options.accessible = accessibleField;
-        if (!display.isRunning() || !display.startWindowManager() || !field.start(display.name(), options))
-            return fail("the text-field program did not come up on a private Xvfb with openbox");
-        field.focus();
-        if (!field.waitUntilActive())
-            return fail("the field's window is not active");
+        if (!display.isRunning() || !display.startWindowManager())
+            return fail("no private Xvfb with openbox");
+        if (intoMousepad) {
+            if (!startMousepad())
+                return false;
+        } else {
+            vell::test::TextFieldClient::Options options;
+            options.accessible = accessibleField;
+            if (!field.start(display.name(), options))
+                return fail("the text-field program did not come up on a private Xvfb with openbox");
+            field.focus();
+            if (!field.waitUntilActive())
+                return fail("the field's window is not active");
+        }
         service.realtime().onAudio = nullptr;
         service.realtime().setFinalizeTranscript(transcript);
         client = std::make_unique<vell::APIClient>(service.baseUrl());
@@ -340,14 +398,14 @@ int finalizeCount(const vell::test::FakeRealtimeProvider::Connection& connection
     return int(connection.textFrames().count(QByteArrayLiteral(R"({"type":"Finalize"})")));
 }
 
-// Arg 0: the whole wait from the release; arg 1: the application's own part.
-void ReleaseToTextInTheField(benchmark::State& state)
+// The whole wait from the release, or the application's own part of it,
+// into the text-field program or mousepad.
+void releaseToText(benchmark::State& state, bool wholeWait, bool intoMousepad)
 {
     quietInfoLogs();
-    const bool wholeWait = state.range(0) == 0;
     const QString transcript = QStringLiteral("dictated words for the bench");
     Rig rig;
-    if (!rig.start(transcript)) {
+    if (!rig.start(transcript, true, intoMousepad)) {
         vell::bench::skipRepetition(state, rig.failure.c_str());
         return;
     }
@@ -368,7 +426,7 @@ void ReleaseToTextInTheField(benchmark::State& state)
                 return;
             }
             vell::test::spinUntilTrue([] { return false; }, 300);
-            const QString before = rig.field.text();
+            const QString before = rig.text();
             const auto released = Clock::now();
             keys.key(XK_Super_R, false);
             int index = -1;
@@ -393,15 +451,15 @@ void ReleaseToTextInTheField(benchmark::State& state)
             const auto closed = vell::test::spinUntilTrue(
                 [&] { return hasText(provider.connection(index), R"({"type":"CloseStream"})"); });
             const auto shown = vell::test::spinUntilTrue([&] {
-                rig.field.waitForText([](const QString&) { return true; }, 0);
-                return rig.field.text().size() > before.size() && rig.field.text().endsWith(transcript);
+                const QString now = rig.text();
+                return now.size() > before.size() && now.endsWith(transcript);
             });
             if (!closed) {
                 state.SkipWithError("the dictation's provider connection was not closed");
                 return;
             }
             if (!shown) {
-                const std::string why = "the dictated text did not reach the field: \"" + rig.field.text().toStdString()
+                const std::string why = "the dictated text did not reach the field: \"" + rig.text().toStdString()
                     + "\" " + rig.manager->error().value_or(QString()).toStdString();
                 state.SkipWithError(why.c_str());
                 return;
@@ -423,13 +481,10 @@ void ReleaseToTextInTheField(benchmark::State& state)
                 state.SkipWithError("the clipboard could not be taken");
                 return;
             }
-            const QString beforeBare = rig.field.text();
+            const QString beforeBare = rig.text();
             const auto start = Clock::now();
             keys.paste();
-            const auto pasted = vell::test::spinUntilTrue([&] {
-                rig.field.waitForText([](const QString&) { return true; }, 0);
-                return rig.field.text().size() > beforeBare.size();
-            });
+            const auto pasted = vell::test::spinUntilTrue([&] { return rig.text().size() > beforeBare.size(); });
             if (!pasted) {
                 state.SkipWithError("the bare paste did not reach the field");
                 return;
@@ -446,7 +501,22 @@ void ReleaseToTextInTheField(benchmark::State& state)
     state.counters["provider_finish_ms"] = percentile(finishes, 0.5);
     state.counters["own_part_ms"] = percentile(owns, 0.5);
 }
+
+// Arg 0: the whole wait from the release; arg 1: the application's own part.
+void ReleaseToTextInTheField(benchmark::State& state)
+{
+    releaseToText(state, state.range(0) == 0, false);
+}
 BENCHMARK(ReleaseToTextInTheField)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A GTK 3 program, whose direct AT-SPI connection once froze the engine:
+// the whole wait from the release, each text read back over AT-SPI (as the
+// bare paste's is).
+void ReleaseToTextInMousepad(benchmark::State& state)
+{
+    releaseToText(state, true, true);
+}
+BENCHMARK(ReleaseToTextInMousepad)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A bare libpulse record stream from the default source in the format and
 // fragment size the engine asks for (the source's own rate and channels,

@@ -1,3 +1,4 @@
+#include "Platform/AtspiWorker.h"
 #include "support/BenchChild.h"
 
 #include <QCoreApplication>
@@ -71,7 +72,10 @@ double peakMegabytesOfChild(const char* name, const QStringList& arguments)
 // for a registered child does its work and nothing else.
 int main(int argc, char** argv)
 {
+    // As the application does: GLib's default main context is the accessibility worker's.
+    vell::QtOwnEventLoop ownEventLoop;
     QCoreApplication app(argc, argv);
+    ownEventLoop.restore();
     if (const int child = vell::bench::runChildIfAsked(argc, argv); child >= 0)
         return child;
     ::benchmark::Initialize(&argc, argv);

@@ -1,5 +1,6 @@
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/CrashReporting.h"
+#include "Platform/AtspiWorker.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +58,10 @@ int main(int argc, char** argv)
 
     ::testing::UnitTest::GetInstance()->listeners().Append(new CrashGatewayReset);
 
+    // As the application does: GLib's default main context is the accessibility worker's.
+    vell::QtOwnEventLoop ownEventLoop;
     QApplication app(argc, argv);
+    ownEventLoop.restore();
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
     const int result = RUN_ALL_TESTS();

@@ -127,6 +127,15 @@ bool XvfbDisplay::keycode(unsigned code, bool down)
     return true;
 }
 
+std::vector<qint64> XvfbDisplay::processIds() const
+{
+    std::vector<qint64> ids;
+    for (const QProcess* process : { &m_windowManager, &m_server })
+        if (process->state() != QProcess::NotRunning)
+            ids.push_back(process->processId());
+    return ids;
+}
+
 QProcessEnvironment XvfbDisplay::qtClientEnvironment(const QByteArray& display)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

@@ -5,6 +5,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <memory>
+#include <vector>
 
 struct _XDisplay;
 
@@ -35,6 +36,9 @@ public:
     // The environment of a Qt program started on `display`: on X, with
     // accessibility on.
     static QProcessEnvironment qtClientEnvironment(const QByteArray& display);
+
+    // The ids of Xvfb and of the window manager, while they run.
+    std::vector<qint64> processIds() const;
 
     bool key(const char* keysymName, bool down);
     bool tap(const char* keysymName) { return key(keysymName, true) && key(keysymName, false); }
