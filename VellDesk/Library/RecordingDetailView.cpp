@@ -237,6 +237,30 @@ void RecordingDetailView::setFolders(std::vector<Folder> folders)
     render();
 }
 
+void RecordingDetailView::showRecording(QString recordingId, Mode mode, std::optional<RecordingDetail> initialDetail)
+{
+    if (recordingId == m_recordingId && mode == m_mode)
+        return;
+    stopTasks();
+    if (const auto& playing = m_viewModel->playingSummaryAudioRecordingId())
+        m_viewModel->stopSummaryAudio(*playing);
+    m_recordingId = std::move(recordingId);
+    m_mode = mode;
+    m_copiedSection.reset();
+    m_isEditingTitle = false;
+    m_titleDraft.clear();
+    m_refreshKey.clear();
+    m_viewModel->setError(std::nullopt);
+    m_viewModel->setRecordingDetail(std::move(initialDetail));
+    m_scroll->verticalScrollBar()->setValue(0);
+    render();
+    if (m_shown) {
+        const auto& detail = m_viewModel->recordingDetail();
+        loadDetail(!detail || QString::fromStdString(detail->id) != m_recordingId);
+        restartRefresh();
+    }
+}
+
 QString RecordingDetailView::refreshKey() const
 {
     return RecordingDetailTexts::refreshKey(m_recordingId, m_viewModel->recordingDetail());

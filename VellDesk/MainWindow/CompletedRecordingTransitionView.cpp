@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QStackedWidget>
 #include <cmath>
 
 namespace vell {
@@ -60,7 +61,7 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     auto* status = new QHBoxLayout;
     status->setSpacing(12);
     status->addWidget(spinner(header));
-    m_status = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Saving transcript...")), header);
+    m_status = new QLabel(header);
     m_status->setObjectName(QStringLiteral("completed-recording-status"));
     m_status->setFont(design::title());
     m_status->setWordWrap(true);
@@ -70,10 +71,10 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     m_header->addLayout(status, 1);
     m_meta = new QHBoxLayout;
     m_meta->setSpacing(12);
-    m_duration = new QLabel(durationText(transition.duration), header);
+    m_duration = new QLabel(header);
     m_duration->setObjectName(QStringLiteral("completed-recording-duration"));
     m_duration->setFont(design::monoLarge());
-    m_type = new QLabel(mainWindowText(typeKey(transition.recordingType)), header);
+    m_type = new QLabel(header);
     m_type->setObjectName(QStringLiteral("completed-recording-type"));
     m_type->setFont(design::captionStrong());
     QPalette typePalette = m_type->palette();
@@ -85,26 +86,46 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     m_header->addLayout(m_meta);
     column->addWidget(header);
     column->addWidget(new VellDivider(this));
-    if (!transition.transcript.isEmpty()) {
-        m_transcript = new QPlainTextEdit(this);
-        m_transcript->setObjectName(QStringLiteral("completed-recording-transcript"));
-        m_transcript->setReadOnly(true);
-        m_transcript->setFont(design::bodyLarge());
+    // The transcript so far, or a spinner while there is none yet.
+    m_body = new QStackedWidget(this);
+    m_transcript = new QPlainTextEdit(m_body);
+    m_transcript->setObjectName(QStringLiteral("completed-recording-transcript"));
+    m_transcript->setReadOnly(true);
+    m_transcript->setFont(design::bodyLarge());
+    m_body->addWidget(m_transcript);
+    m_waiting = new QWidget(m_body);
+    auto* waiting = new QVBoxLayout(m_waiting);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(spinner(m_waiting));
+    m_finalizing = new QLabel(m_waiting);
+    m_finalizing->setObjectName(QStringLiteral("completed-recording-finalizing"));
+    row->addWidget(m_finalizing);
+    row->addStretch(1);
+    waiting->addLayout(row);
+    waiting->addStretch(1);
+    m_body->addWidget(m_waiting);
+    column->addWidget(m_body, 1);
+    setTransition(transition);
+}
+
+QPlainTextEdit* CompletedRecordingTransitionView::transcriptView() const
+{
+    return m_body->currentWidget() == m_transcript ? m_transcript : nullptr;
+}
+
+void CompletedRecordingTransitionView::setTransition(const CompletedRecordingContext& transition)
+{
+    m_status->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Saving transcript...")));
+    m_duration->setText(durationText(transition.duration));
+    m_type->setText(mainWindowText(typeKey(transition.recordingType)));
+    m_finalizing->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Finalizing transcript...")));
+    // The same transcript stays as it is, with its scroll position and selection.
+    if (m_transcript->toPlainText() != transition.transcript)
         m_transcript->setPlainText(transition.transcript);
-        column->addWidget(m_transcript, 1);
-    } else {
-        column->addStretch(1);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(spinner(this));
-        auto* finalizing
-            = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Finalizing transcript...")), this);
-        finalizing->setObjectName(QStringLiteral("completed-recording-finalizing"));
-        row->addWidget(finalizing);
-        row->addStretch(1);
-        column->addLayout(row);
-        column->addStretch(1);
-    }
+    m_body->setCurrentWidget(transition.transcript.isEmpty() ? m_waiting : m_transcript);
 }
 
 int CompletedRecordingTransitionView::oneRowWidth() const

@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QResizeEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vell {
@@ -112,10 +113,8 @@ MainView::MainView(Services services, QWidget* parent)
     connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
         [this](const QSet<QString>& ids) { setSelectedRecordingIds(ids); });
 
-    m_detail = new QWidget(m_splitter);
+    m_detail = new QStackedWidget(m_splitter);
     m_detail->setObjectName(QStringLiteral("main-detail-column"));
-    m_detailLayout = new QVBoxLayout(m_detail);
-    m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(m_listColumn);
     m_splitter->addWidget(m_detail);
@@ -1100,84 +1099,99 @@ void MainView::connectListColumn()
         [this] { runSelectionAction(QStringLiteral("delete")); });
 }
 
+namespace {
+// Where a kept page off screen holds its own size policy.
+constexpr const char* kKeptSizePolicy = "velldeskKeptSizePolicy";
+} // namespace
+
+MainView::DetailPageKey MainView::wantedDetailPage() const
+{
+    if (m_recorder.phase() != RecordingPhase::idle)
+        return { DetailPage::live, SectionPageKind::inbox };
+    if (m_appState.completedRecordingContext())
+        return { DetailPage::transition, SectionPageKind::inbox };
+    if (showsListColumn()) {
+        const auto count = m_selectedRecordingIds.size();
+        if (count >= 2)
+            return { DetailPage::bulk, SectionPageKind::inbox };
+        if (count == 1)
+            return { DetailPage::recording, SectionPageKind::inbox };
+        if (isTrash(m_selectedSection))
+            return { DetailPage::empty, SectionPageKind::inbox };
+        return { DetailPage::newRecording, SectionPageKind::inbox };
+    }
+    // Trash shows the list column: every section here has its page.
+    return { DetailPage::section, sectionInfo(m_selectedSection->kind).page.value_or(SectionPageKind::inbox) };
+}
+
+QString MainView::detailContentKind() const
+{
+    switch (m_shownPage.first) {
+    case DetailPage::live:
+        return QStringLiteral("live");
+    case DetailPage::transition:
+        return QStringLiteral("transition");
+    case DetailPage::bulk:
+        return QStringLiteral("bulk");
+    case DetailPage::recording:
+        return QStringLiteral("detail");
+    case DetailPage::empty:
+        return QStringLiteral("empty");
+    case DetailPage::newRecording:
+        return QStringLiteral("new");
+    case DetailPage::section:
+        break;
+    }
+    return sectionPageName(m_shownPage.second);
+}
+
+QWidget* MainView::detailContent() const
+{
+    return m_detail->currentWidget();
+}
+
 void MainView::renderDetail()
 {
-    QString kind;
-    QString identity;
-    const QString language = m_language.current().rawValue();
-    SectionPageRequest sectionRequest;
-    if (m_recorder.phase() != RecordingPhase::idle) {
-        kind = QStringLiteral("live");
-        identity = kind;
-    } else if (const auto& context = m_appState.completedRecordingContext()) {
-        kind = QStringLiteral("transition");
-        identity = kind + context->recordingId + language;
-    } else if (showsListColumn()) {
-        const auto count = m_selectedRecordingIds.size();
-        if (count >= 2) {
-            kind = QStringLiteral("bulk");
-            identity = kind + QString::number(count) + (isTrash(m_selectedSection) ? u't' : u'a')
-                + (m_library->bulkOperation() ? u'b' : u'i') + language;
-        } else if (count == 1) {
-            RecordingDetailPageRequest request;
-            fillDetailRequest(request);
-            kind = QStringLiteral("detail");
-            identity = kind + request.identity();
-        } else if (isTrash(m_selectedSection)) {
-            kind = QStringLiteral("empty");
-            identity = kind + language;
-        } else {
-            kind = QStringLiteral("new");
-            identity = kind;
-        }
+    const DetailPageKey key = wantedDetailPage();
+    QWidget* shown = m_detail->currentWidget();
+    QPointer<QWidget>& page = m_detailPages[key];
+    if (page) {
+        // A kept page gets the new inputs.
+        updateDetailPage(key, page);
+        if (page == shown)
+            return;
     } else {
-        // Trash shows the list column: every section here has its page.
-        kind = sectionPageName(sectionInfo(m_selectedSection->kind).page.value_or(SectionPageKind::inbox));
-        identity = kind;
+        page = buildDetailPage(key);
+        m_detail->addWidget(page);
     }
-    if (identity == m_shownContentIdentity && m_shownContent) {
-        // The same page stays; it gets the new inputs.
-        if (kind == QLatin1String("new")) {
-            if (auto* page = qobject_cast<NewRecordingView*>(m_shownContent.data()))
-                page->setImporting(m_import->isImporting());
-        } else if (kind == QLatin1String("inbox")) {
-            fillSectionRequest(sectionRequest);
-            sectionRequest.kind = SectionPageKind::inbox;
-            m_services.pages->updateSectionPage(m_shownContent, sectionRequest);
-        } else if (kind == QLatin1String("detail")) {
-            RecordingDetailPageRequest request;
-            fillDetailRequest(request);
-            m_services.pages->updateRecordingDetailPage(m_shownContent, request);
-        }
-        return;
-    }
-    if (m_shownContent) {
+    if (shown) {
         // A change of layer (live, transition, content) cross-fades.
-        auto layerOf = [](const QString& shown) {
-            return shown == QLatin1String("live") || shown == QLatin1String("transition") ? shown : QString();
+        auto layerOf = [](DetailPage of) {
+            return of == DetailPage::live || of == DetailPage::transition ? of : DetailPage::section;
         };
-        if (layerOf(m_shownContentKind) != layerOf(kind))
-            mainwindowmotion::fadeOutSnapshot(m_shownContent, mainwindowmotion::kLayerFadeMs);
-        m_detailLayout->removeWidget(m_shownContent);
-        m_shownContent->hide();
-        m_shownContent->deleteLater();
+        if (layerOf(m_shownPage.first) != layerOf(key.first))
+            mainwindowmotion::fadeOutSnapshot(shown, mainwindowmotion::kLayerFadeMs);
+        // A kept page off screen asks for no room: the column's sizes are the
+        // shown page's.
+        shown->setProperty(kKeptSizePolicy, QVariant::fromValue(shown->sizePolicy()));
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     }
-    m_shownContentKind = kind;
-    m_shownContentIdentity = identity;
-    m_shownContent = buildDetailContent(kind);
-    m_detailLayout->addWidget(m_shownContent);
-    m_shownContent->show();
+    if (const QVariant kept = page->property(kKeptSizePolicy); kept.isValid())
+        page->setSizePolicy(kept.value<QSizePolicy>());
+    m_shownPage = key;
+    m_detail->setCurrentWidget(page);
     Q_EMIT detailContentChanged();
 }
 
-QWidget* MainView::buildDetailContent(const QString& kind)
+QWidget* MainView::buildDetailPage(const DetailPageKey& key)
 {
-    if (kind == QLatin1String("live"))
+    switch (key.first) {
+    case DetailPage::live:
         return new LiveRecordingView(m_appState, m_language, *m_services.recordingPresenter, m_detail);
-    if (kind == QLatin1String("transition"))
+    case DetailPage::transition:
         return new CompletedRecordingTransitionView(
             *m_appState.completedRecordingContext(), *m_services.appSettings, m_detail);
-    if (kind == QLatin1String("bulk")) {
+    case DetailPage::bulk: {
         auto* bulk = new BulkSelectionDetailView(static_cast<int>(m_selectedRecordingIds.size()),
             isTrash(m_selectedSection), m_library->bulkOperation().has_value(), m_detail);
         connect(bulk, &BulkSelectionDetailView::trashRequested, this,
@@ -1188,28 +1202,72 @@ QWidget* MainView::buildDetailContent(const QString& kind)
             [this] { startDetached(confirmPermanentDelete(idList(m_selectedRecordingIds))); });
         return bulk;
     }
-    if (kind == QLatin1String("detail")) {
+    case DetailPage::recording: {
         RecordingDetailPageRequest request;
         fillDetailRequest(request);
         return m_services.pages->makeRecordingDetailPage(request, m_detail);
     }
-    if (kind == QLatin1String("empty")) {
+    case DetailPage::empty: {
         auto* empty = new ContentUnavailableViewCompat(
             mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Select a Recording")), QStringLiteral("trash"),
             mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Choose a recording to view its details.")), m_detail);
         empty->setObjectName(QStringLiteral("detail-empty-state"));
         return empty;
     }
-    if (kind == QLatin1String("new")) {
+    case DetailPage::newRecording: {
         auto* page = new NewRecordingView(m_import->isImporting(), m_language, m_detail);
         connect(page, &NewRecordingView::startRecordingRequested, this, &MainView::startNewRecording);
         connect(page, &NewRecordingView::importFileRequested, this, [this] { startDetached(runAudioFileImport()); });
         return page;
     }
+    case DetailPage::section:
+        break;
+    }
     SectionPageRequest request;
     fillSectionRequest(request);
-    request.kind = sectionPageNamed(kind).value_or(SectionPageKind::inbox);
+    request.kind = key.second;
     return m_services.pages->makeSectionPage(request, m_detail);
+}
+
+void MainView::updateDetailPage(const DetailPageKey& key, QWidget* page)
+{
+    switch (key.first) {
+    case DetailPage::live:
+        // It follows the recorder by itself.
+        return;
+    case DetailPage::transition:
+        if (auto* transition = qobject_cast<CompletedRecordingTransitionView*>(page))
+            transition->setTransition(*m_appState.completedRecordingContext());
+        return;
+    case DetailPage::bulk:
+        if (auto* bulk = qobject_cast<BulkSelectionDetailView*>(page))
+            bulk->setSelection(static_cast<int>(m_selectedRecordingIds.size()), isTrash(m_selectedSection),
+                m_library->bulkOperation().has_value());
+        return;
+    case DetailPage::recording: {
+        RecordingDetailPageRequest request;
+        fillDetailRequest(request);
+        m_services.pages->updateRecordingDetailPage(page, request);
+        return;
+    }
+    case DetailPage::empty:
+        if (auto* empty = qobject_cast<ContentUnavailableViewCompat*>(page)) {
+            empty->setTitle(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Select a Recording")));
+            empty->setDescription(
+                mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Choose a recording to view its details.")));
+        }
+        return;
+    case DetailPage::newRecording:
+        if (auto* recording = qobject_cast<NewRecordingView*>(page))
+            recording->setImporting(m_import->isImporting());
+        return;
+    case DetailPage::section:
+        break;
+    }
+    SectionPageRequest request;
+    fillSectionRequest(request);
+    request.kind = key.second;
+    m_services.pages->updateSectionPage(page, request);
 }
 
 } // namespace vell

@@ -19,11 +19,13 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSplitter;
-class QVBoxLayout;
+class QStackedWidget;
 
 namespace vell {
 
@@ -79,6 +81,10 @@ public:
     };
 
     enum class ColumnVisibility { all, doubleColumn };
+    // The pages of the detail column. Each is made the first time it shows
+    // and kept: showing other data updates the page in place, so its scroll
+    // position, selection and focus stay.
+    enum class DetailPage { live, transition, bulk, recording, empty, newRecording, section };
     struct PendingRecordingSelection {
         SidebarSection section;
         QString recordingId;
@@ -125,8 +131,9 @@ public:
     bool isRecordingFlowActive() const;
     // What the detail column shows: "live", "transition", "bulk", "detail",
     // "empty", "new", or the section page's kind ("inbox", "brain", ...).
-    QString detailContentKind() const { return m_shownContentKind; }
-    QWidget* detailContent() const { return m_shownContent; }
+    QString detailContentKind() const;
+    QWidget* detailContent() const;
+    DetailPage detailPage() const { return m_shownPage.first; }
 
     LibraryViewModel& library() const { return *m_library; }
     ImportViewModel& importViewModel() const { return *m_import; }
@@ -205,7 +212,11 @@ private:
     void renderDetail();
     void layoutOverlays();
     void showImportProgress();
-    QWidget* buildDetailContent(const QString& kind);
+    // The page and, for a section page, its kind (inbox otherwise).
+    using DetailPageKey = std::pair<DetailPage, SectionPageKind>;
+    DetailPageKey wantedDetailPage() const;
+    QWidget* buildDetailPage(const DetailPageKey& key);
+    void updateDetailPage(const DetailPageKey& key, QWidget* page);
     void openFolderSheet(bool rename);
     void closeFolderSheet();
     void cancelTimer(Clock::TimerId& timer);
@@ -262,11 +273,9 @@ private:
     QSplitter* m_splitter = nullptr;
     MainSidebar* m_sidebar = nullptr;
     RecordingListColumn* m_listColumn = nullptr;
-    QWidget* m_detail = nullptr;
-    QVBoxLayout* m_detailLayout = nullptr;
-    QPointer<QWidget> m_shownContent;
-    QString m_shownContentKind;
-    QString m_shownContentIdentity;
+    QStackedWidget* m_detail = nullptr;
+    std::map<DetailPageKey, QPointer<QWidget>> m_detailPages;
+    DetailPageKey m_shownPage { DetailPage::section, SectionPageKind::inbox };
     QWidget* m_bannerHost = nullptr;
     MainWindowBanner* m_errorBanner = nullptr;
     MainWindowBanner* m_recoveryBanner = nullptr;
