@@ -9,14 +9,14 @@
 #include "Core/Detached.h"
 #include "Core/RecorderState.h"
 #include "Foundation/APIError.h"
-#include "Foundation/Async/Captured.h"
-#include "Foundation/Async/Sleep.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryViewModel.h"
 #include "MainWindow/BulkSelectionDetailView.h"
+#include "MainWindow/CompletedRecordingFlow.h"
 #include "MainWindow/CompletedRecordingTransitionView.h"
 #include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/FolderSheetFlow.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainWindowBanners.h"
@@ -30,8 +30,6 @@
 #include "Recording/RecordingViewPresenter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -51,14 +49,6 @@ bool isTrash(const OptionalSection& section)
 QStringList idList(const QSet<QString>& ids)
 {
     return QStringList(ids.begin(), ids.end());
-}
-
-QString moveSelectionText(int count)
-{
-    const QString number = QString::number(count);
-    return count == 1
-        ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recording into this folder")).arg(number)
-        : mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recordings into this folder")).arg(number);
 }
 
 // A page that outlives the window refreshes nothing.
@@ -81,6 +71,9 @@ MainView::MainView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("main-window-content"));
     m_library = m_services.makeLibrary ? m_services.makeLibrary() : std::make_unique<LibraryViewModel>();
     m_import = new ImportViewModel(*m_services.presenter, m_language, this);
+    m_folderSheet = new FolderSheetFlow(*this, *m_library, m_appState);
+    m_completion = new CompletedRecordingFlow(*this, m_appState, m_clock, m_services.isServerComplete);
+    connect(m_folderSheet, &FolderSheetFlow::folderCreated, this, &MainView::render);
     m_pageEvents = new MainWindowPageEvents(this);
     connectPageEvents();
     if (m_services.makeDesktopAgent)
@@ -278,12 +271,17 @@ bool MainView::isRecordingFlowActive() const
 
 bool MainView::isShowingCreateFolderSheet() const
 {
-    return m_folderSheet && m_folderSheet->isVisible() && !m_folderSheetIsRename;
+    return m_folderSheet->isShowingCreateSheet();
 }
 
 bool MainView::isShowingRenameFolderSheet() const
 {
-    return m_folderSheet && m_folderSheet->isVisible() && m_folderSheetIsRename;
+    return m_folderSheet->isShowingRenameSheet();
+}
+
+FolderNameSheet* MainView::folderSheet() const
+{
+    return m_folderSheet->sheet();
 }
 
 // --- layout and the desktop agent
@@ -375,9 +373,7 @@ void MainView::onDisappear()
         m_desktopAgent->stop();
     if (m_appearTask)
         m_appearTask->cancel();
-    if (m_completionTask)
-        m_completionTask->cancel();
-    m_completionTask.reset();
+    m_completion->cancel();
     cancelTimer(m_libraryErrorTimer);
     cancelTimer(m_recoveryNoticeTimer);
 }
@@ -518,141 +514,32 @@ QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
 
 void MainView::openNewFolderSheet()
 {
-    if (m_library->bulkOperation())
-        return;
-    m_shouldAssignNewFolderToSelection = !m_selectedRecordingIds.isEmpty();
-    openFolderSheet(false);
+    m_folderSheet->openNewFolder();
 }
 
 void MainView::openRenameFolderSheet(const Folder& folder)
 {
-    m_folderBeingEdited = folder;
-    m_editedFolderName = QString::fromStdString(folder.name);
-    openFolderSheet(true);
-}
-
-void MainView::openFolderSheet(bool rename)
-{
-    if (m_folderSheet)
-        m_folderSheet->deleteLater();
-    m_folderSheetIsRename = rename;
-    const int count = static_cast<int>(m_selectedRecordingIds.size());
-    const bool canMove = !rename && count > 0 && !isTrash(m_selectedSection);
-    FolderNameSheet::Texts texts;
-    texts.title = mainWindowText(
-        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename Folder") : QT_TRANSLATE_NOOP("MainWindow", "New Folder"));
-    texts.placeholder = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Folder name"));
-    texts.primaryTitle = mainWindowText(
-        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename") : QT_TRANSLATE_NOOP("MainWindow", "Create"));
-    texts.cancelTitle = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel"));
-    texts.moveSelectionText = moveSelectionText(count);
-    auto* sheet = new FolderNameSheet(texts, canMove, this);
-    m_folderSheet = sheet;
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->nameField()->setText(rename ? m_editedFolderName : m_newFolderName);
-    connect(sheet->nameField(), &QLineEdit::textChanged, this,
-        [this, rename](const QString& text) { (rename ? m_editedFolderName : m_newFolderName) = text; });
-    if (QCheckBox* move = sheet->moveCheckbox()) {
-        move->setChecked(m_shouldAssignNewFolderToSelection);
-        connect(move, &QCheckBox::toggled, this, [this](bool on) { m_shouldAssignNewFolderToSelection = on; });
-    }
-    connect(sheet, &FolderNameSheet::submitRequested, this,
-        [this, rename] { startDetached(rename ? submitFolderRename() : submitNewFolder()); });
-    connect(sheet, &FolderNameSheet::cancelRequested, this, [this, rename] {
-        if (rename)
-            cancelFolderRename();
-        else
-            cancelNewFolder();
-    });
-    sheet->open();
-}
-
-void MainView::closeFolderSheet()
-{
-    if (!m_folderSheet)
-        return;
-    m_folderSheet->hide();
-    m_folderSheet->deleteLater();
-    m_folderSheet = nullptr;
-}
-
-void MainView::cancelNewFolder()
-{
-    m_newFolderName.clear();
-    closeFolderSheet();
-}
-
-void MainView::cancelFolderRename()
-{
-    m_editedFolderName.clear();
-    m_folderBeingEdited.reset();
-    closeFolderSheet();
+    m_folderSheet->openRenameFolder(folder);
 }
 
 QCoro::Task<void> MainView::submitNewFolder()
 {
-    const QString name = m_newFolderName.trimmed();
-    if (name.isEmpty() || (m_folderSheet && m_folderSheet->isBusy()))
-        co_return;
-    auto alive = m_lifetime.alive();
-    const QStringList ids = idList(m_selectedRecordingIds);
-    QPointer<FolderNameSheet> sheet = m_folderSheet;
-    if (sheet)
-        sheet->setBusy(true);
-    const std::optional<Folder> folder = co_await m_library->createFolder(name, client());
-    if (!alive)
-        co_return;
-    if (sheet)
-        sheet->setBusy(false);
-    if (!folder)
-        co_return;
-    const QString folderId = QString::fromStdString(folder->id);
-    if (m_shouldAssignNewFolderToSelection && !ids.isEmpty() && !isTrash(m_selectedSection)) {
-        co_await m_library->moveRecordings(ids, folderId, client());
-        if (!alive)
-            co_return;
-        m_selectedRecordingIds.clear();
-    }
-    setSelectedSection(SidebarSection::folder(folderId));
-    m_newFolderName.clear();
-    m_shouldAssignNewFolderToSelection = true;
-    if (sheet == m_folderSheet)
-        closeFolderSheet();
-    render();
+    return m_folderSheet->submitNewFolder();
 }
 
 QCoro::Task<void> MainView::submitFolderRename()
 {
-    if (!m_folderBeingEdited || (m_folderSheet && m_folderSheet->isBusy()))
-        co_return;
-    const Folder folder = *m_folderBeingEdited;
-    const QString name = m_editedFolderName.trimmed();
-    if (name.isEmpty())
-        co_return;
-    auto alive = m_lifetime.alive();
-    m_library->setError(std::nullopt);
-    QPointer<FolderNameSheet> sheet = m_folderSheet;
-    if (sheet)
-        sheet->setBusy(true);
-    const QString folderId = QString::fromStdString(folder.id);
-    auto updated = co_await captured(client()->updateFolder(folderId, name));
-    if (!alive)
-        co_return;
-    if (sheet)
-        sheet->setBusy(false);
-    if (updated.failed()) {
-        m_library->setError(UserFacingErrorFormatter::message(updated.error(), UserFacingErrorContext::library));
-        co_return;
-    }
-    co_await m_library->refresh(client());
-    if (!alive)
-        co_return;
-    if (m_selectedSection == SidebarSection::folder(folderId))
-        setSelectedSection(SidebarSection::folder(QString::fromStdString(updated.value().id)));
-    m_editedFolderName.clear();
-    m_folderBeingEdited.reset();
-    if (sheet == m_folderSheet)
-        closeFolderSheet();
+    return m_folderSheet->submitRename();
+}
+
+void MainView::cancelNewFolder()
+{
+    m_folderSheet->cancelNewFolder();
+}
+
+void MainView::cancelFolderRename()
+{
+    m_folderSheet->cancelRename();
 }
 
 QCoro::Task<void> MainView::requestFolderDeletion(Folder folder)
@@ -738,23 +625,13 @@ void MainView::startNewRecording()
 
 void MainView::beginRecording(RecordingType type, RecordingInputSource source, std::optional<QString> folderId)
 {
-    m_recordingStartFolderId = folderId;
+    m_completion->setRecordingStartFolderId(folderId);
     startDetached(m_appState.startRecording(type, source, std::move(folderId)));
 }
 
 void MainView::handleCompletedRecordingContext()
 {
-    if (m_completionTask)
-        m_completionTask->cancel();
-    m_completionTask.reset();
-    const auto& context = m_appState.completedRecordingContext();
-    if (!context)
-        return;
-    const CompletedRecordingContext current = *context;
-    selectRecording(current.recordingId,
-        m_recordingStartFolderId ? SidebarSection::folder(*m_recordingStartFolderId) : SidebarSection::of(Kind::inbox));
-    m_completionTask.emplace();
-    startDetached(finishCompletedRecording(current, m_completionTask->token()));
+    m_completion->handleCompletedRecordingContext();
 }
 
 void MainView::selectRecording(const QString& recordingId, const SidebarSection& section)
@@ -778,79 +655,14 @@ void MainView::selectRecording(const QString& recordingId, const SidebarSection&
     setSelectedSection(section);
 }
 
-bool MainView::contextHolds(const QString& recordingId) const
+const std::optional<QString>& MainView::recordingStartFolderId() const
 {
-    const auto& context = m_appState.completedRecordingContext();
-    return context && context->recordingId == recordingId;
+    return m_completion->recordingStartFolderId();
 }
 
 QCoro::Task<bool> MainView::waitForUploadToFinish(CancellationToken token)
 {
-    auto alive = m_lifetime.alive();
-    for (int attempt = 0; attempt < kUploadPollAttempts; ++attempt) {
-        if (m_recorder.phase() == RecordingPhase::idle)
-            co_return true;
-        // A cancelled pause returns at once; the remaining checks still run.
-        co_await sleepFor(kUploadPollInterval, token, m_clock);
-        if (!alive)
-            co_return false;
-    }
-    qWarning("[Recording] waitForUploadToFinish timed out after 30s — phase is still %s",
-        qUtf8Printable(phaseName(m_recorder.phase())));
-    co_return false;
-}
-
-QCoro::Task<std::optional<RecordingDetail>> MainView::fetchCompletedRecording(QString recordingId)
-{
-    auto alive = m_lifetime.alive();
-    co_await refreshLibrary();
-    if (!alive)
-        co_return std::nullopt;
-    auto fetched = co_await captured(client()->getRecording(recordingId));
-    if (fetched.failed()) {
-        qWarning("[Recording] Failed to fetch completed recording %s: %s", qUtf8Printable(recordingId),
-            qUtf8Printable(describeExceptionPtr(fetched.error())));
-        co_return std::nullopt;
-    }
-    co_return std::move(fetched).value();
-}
-
-QCoro::Task<void> MainView::finishCompletedRecording(CompletedRecordingContext context, CancellationToken token)
-{
-    auto alive = m_lifetime.alive();
-    const QString recordingId = context.recordingId;
-    co_await waitForUploadToFinish(token);
-    if (!alive || token.isCancelled() || !contextHolds(recordingId))
-        co_return;
-    const bool serverComplete = m_services.isServerComplete && m_services.isServerComplete();
-    if (!serverComplete) {
-        // Saved as a local backup: the background sync takes it from here.
-        co_await refreshLibrary();
-        if (!alive || token.isCancelled() || !contextHolds(recordingId))
-            co_return;
-        m_appState.dismissCompletedRecording(recordingId);
-        m_recordingStartFolderId.reset();
-        co_return;
-    }
-    std::optional<RecordingDetail> detail = co_await fetchCompletedRecording(recordingId);
-    if (!alive || token.isCancelled() || !contextHolds(recordingId))
-        co_return;
-    const std::optional<QString> single = singleSelectedRecordingId();
-    if (single && *single != recordingId) {
-        // The user picked another recording meanwhile: theirs stays.
-        m_appState.dismissCompletedRecording(recordingId);
-        m_recordingStartFolderId.reset();
-        co_return;
-    }
-    m_prefetchedRecordingDetail = std::move(detail);
-    m_appState.dismissCompletedRecording(recordingId);
-    co_await sleepFor(kShowFetchedPause, token, m_clock);
-    if (!alive || token.isCancelled())
-        co_return;
-    co_await refreshLibrary();
-    if (!alive)
-        co_return;
-    m_recordingStartFolderId.reset();
+    return m_completion->waitForUploadToFinish(std::move(token));
 }
 
 // --- alerts

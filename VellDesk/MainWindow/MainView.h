@@ -32,8 +32,10 @@ namespace vell {
 class APIClient;
 class AppEvents;
 class AppSettings;
+class CompletedRecordingFlow;
 class DesktopAgentRunner;
 class FolderNameSheet;
+class FolderSheetFlow;
 class ImportProgressBanner;
 class LanguageManager;
 class AppState;
@@ -94,9 +96,6 @@ public:
     static constexpr double kThreeColumnMinimumWidth = 1144;
     static constexpr auto kLibraryErrorLifetime = std::chrono::seconds(6);
     static constexpr auto kRecoveryNoticeLifetime = std::chrono::seconds(8);
-    static constexpr auto kUploadPollInterval = std::chrono::milliseconds(500);
-    static constexpr int kUploadPollAttempts = 60;
-    static constexpr auto kShowFetchedPause = std::chrono::milliseconds(200);
 
     explicit MainView(Services services, QWidget* parent = nullptr);
     ~MainView() override;
@@ -110,7 +109,7 @@ public:
     void setPrefetchedRecordingDetail(std::optional<RecordingDetail> detail);
     const std::optional<QString>& pendingTitleEditId() const { return m_pendingTitleEditId; }
     const std::optional<QString>& recoveryNotice() const { return m_recoveryNotice; }
-    const std::optional<QString>& recordingStartFolderId() const { return m_recordingStartFolderId; }
+    const std::optional<QString>& recordingStartFolderId() const;
     const std::optional<PendingRecordingSelection>& pendingRecordingSelection() const
     {
         return m_pendingRecordingSelection;
@@ -120,7 +119,7 @@ public:
     double lastMeasuredLayoutWidth() const { return m_lastMeasuredLayoutWidth; }
     bool isShowingCreateFolderSheet() const;
     bool isShowingRenameFolderSheet() const;
-    FolderNameSheet* folderSheet() const { return m_folderSheet; }
+    FolderNameSheet* folderSheet() const;
 
     // Derived values.
     bool showsListColumn() const;
@@ -198,11 +197,8 @@ private:
     void applyComputerUseSetting();
     using SelectionOperation = QCoro::Task<void> (LibraryViewModel::*)(QStringList, APIClient*);
     QCoro::Task<void> performSetOperation(SelectionOperation operation, QStringList ids);
-    QCoro::Task<void> finishCompletedRecording(CompletedRecordingContext context, CancellationToken token);
-    QCoro::Task<std::optional<RecordingDetail>> fetchCompletedRecording(QString recordingId);
     QCoro::Task<void> showRecordingAlert();
     QCoro::Task<void> showImportAlert();
-    bool contextHolds(const QString& recordingId) const;
     void onAppear();
     void onDisappear();
     void onAppStateChanged();
@@ -217,8 +213,6 @@ private:
     DetailPageKey wantedDetailPage() const;
     QWidget* buildDetailPage(const DetailPageKey& key);
     void updateDetailPage(const DetailPageKey& key, QWidget* page);
-    void openFolderSheet(bool rename);
-    void closeFolderSheet();
     void cancelTimer(Clock::TimerId& timer);
     APIClient* client() const;
     void fillSectionRequest(SectionPageRequest& request) const;
@@ -241,24 +235,17 @@ private:
     QSet<QString> m_selectedRecordingIds;
     std::optional<RecordingDetail> m_prefetchedRecordingDetail;
     std::optional<QString> m_pendingTitleEditId;
-    std::optional<CancellationSource> m_completionTask;
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
     std::optional<QString> m_recoveryNotice;
     Clock::TimerId m_libraryErrorTimer = 0;
     Clock::TimerId m_recoveryNoticeTimer = 0;
-    std::optional<QString> m_recordingStartFolderId;
     double m_lastMeasuredLayoutWidth = 0;
     std::optional<PendingRecordingSelection> m_pendingRecordingSelection;
     std::optional<InboxDetailRef> m_pendingInboxDetail;
     bool m_computerUseEnabled = false;
 
-    // Folder presentations.
-    QPointer<FolderNameSheet> m_folderSheet;
-    bool m_folderSheetIsRename = false;
-    QString m_newFolderName;
-    bool m_shouldAssignNewFolderToSelection = true;
-    std::optional<Folder> m_folderBeingEdited;
-    QString m_editedFolderName;
+    FolderSheetFlow* m_folderSheet = nullptr;
+    CompletedRecordingFlow* m_completion = nullptr;
 
     // What the handlers compare against.
     std::optional<QString> m_lastContextId;
