@@ -44,6 +44,27 @@ std::optional<ColorScheme> colorScheme(AppearanceMode mode);
 // The stored mode; system when absent or unknown.
 AppearanceMode currentAppearance(const AppSettings& settings);
 
+// Spacing tokens, in device-independent pixels: the gaps a layout keeps
+// between its items (setSpacing) and the margins it keeps around them
+// (setContentsMargins). Every gap and margin of the screens is one of these,
+// or a sum of two where a screen needs a step between them.
+namespace space {
+inline constexpr int hairline = 1; // rows that touch, with only a rule between
+inline constexpr int xxs = 2; // a text and its own second line
+inline constexpr int xs = 4; // the parts of one item: a symbol and its label, a title and its caption
+inline constexpr int sm = 6; // chips and small buttons side by side
+inline constexpr int s = 8; // controls in one row; the common gap
+inline constexpr int ms = 10; // a badge's or a small card's padding
+inline constexpr int m = 12; // the groups of one card or section
+inline constexpr int ml = 14; // a compact card's padding
+inline constexpr int l = 16; // between the sections of a page; a header's or a card's padding
+inline constexpr int lx = 20; // a dialog's padding
+inline constexpr int xl = 24; // a page's margins
+inline constexpr int xxl = 32; // a wide page's side margins
+inline constexpr int xxxl = 48; // the margins of a page's centred column
+inline constexpr int page = 64; // the margins of an empty state in a wide column
+} // namespace space
+
 // Fonts: the system font family at these sizes and weights.
 QFont largeTitle();
 QFont title();

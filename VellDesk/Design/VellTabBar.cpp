@@ -16,8 +16,8 @@ VellTabBar::VellTabBar(QList<Tab> tabs, QVariant selection, QWidget* parent)
 {
     auto* row = new QHBoxLayout(this);
     // The tabs' own side padding makes up the rest of the gap between them.
-    row->setSpacing(16);
-    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(design::space::l);
+    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     for (const Tab& tab : m_tabs) {
         auto* button = new QPushButton(design::escapeMnemonic(tab.first), this);
         button->setObjectName(identifierFor(tab.first));

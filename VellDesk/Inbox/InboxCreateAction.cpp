@@ -22,14 +22,14 @@ InboxCreateAction::InboxCreateAction(const QString& systemImage, const QColor& a
     setMinimumHeight(76);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    layout->setSpacing(design::space::s);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(32, 32);
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
     m_title->setFont(design::headline());

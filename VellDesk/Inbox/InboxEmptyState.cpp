@@ -50,8 +50,8 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
 {
     setObjectName(QStringLiteral("mac-inbox-empty-state"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    outer->setSpacing(16);
+    outer->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    outer->setSpacing(design::space::l);
     outer->addStretch(1);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("mac-inbox-empty-icon"));
@@ -59,7 +59,7 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
     m_icon->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_icon, 0, Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(design::space::xs);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("mac-inbox-empty-title"));
     m_title->setFont(design::title2());
@@ -73,7 +73,7 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
     texts->addWidget(m_subtitle);
     outer->addLayout(texts);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(design::space::s);
     buttons->addStretch(1);
     m_record = new QPushButton(this);
     m_record->setObjectName(QStringLiteral("mac-inbox-empty-record"));

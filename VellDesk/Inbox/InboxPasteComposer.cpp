@@ -37,8 +37,8 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
 {
     setObjectName(QStringLiteral("mac-inbox-paste-composer"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
+    layout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    layout->setSpacing(design::space::s);
     m_heading = new QLabel(this);
     m_heading->setFont(design::headline());
     layout->addWidget(m_heading);
@@ -48,12 +48,12 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
     m_field->setTabChangesFocus(true);
     layout->addWidget(m_field);
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(design::space::s);
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("mac-inbox-paste-primary-button"));
     m_save->setDefault(true);
     auto* inside = new QHBoxLayout(m_save);
-    inside->setContentsMargins(8, 0, 8, 0);
+    inside->setContentsMargins(design::space::s, 0, design::space::s, 0);
     m_busy = makeInboxSpinner(m_save);
     m_busy->setObjectName(QStringLiteral("mac-inbox-paste-busy"));
     m_busy->hide();

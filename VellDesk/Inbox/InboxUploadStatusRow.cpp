@@ -19,8 +19,8 @@ InboxUploadStatusRow::InboxUploadStatusRow(QWidget* parent)
 {
     setObjectName(QStringLiteral("mac-inbox-upload-status"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    layout->setSpacing(design::space::s);
     m_busy = makeInboxSpinner(this);
     m_busy->setObjectName(QStringLiteral("mac-inbox-upload-status-busy"));
     layout->addWidget(m_busy, 0, Qt::AlignVCenter);
@@ -28,7 +28,7 @@ InboxUploadStatusRow::InboxUploadStatusRow(QWidget* parent)
     m_mark->setObjectName(QStringLiteral("mac-inbox-upload-status-mark"));
     layout->addWidget(m_mark, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("mac-inbox-upload-status-message"));
     m_message->setTextFormat(Qt::PlainText);

@@ -143,10 +143,10 @@ void InboxView::buildWidgets()
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    header->setSpacing(8);
+    header->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    header->setSpacing(design::space::s);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(design::space::xxs);
     m_title = new QLabel(list);
     m_title->setObjectName(QStringLiteral("mac-inbox-title"));
     m_title->setTextFormat(Qt::PlainText);
@@ -192,7 +192,7 @@ void InboxView::buildWidgets()
     auto* filter = new QWidget(list);
     filter->setObjectName(QStringLiteral("mac-inbox-source-filter"));
     auto* filterRow = new QHBoxLayout(filter);
-    filterRow->setContentsMargins(16, 12, 16, 12);
+    filterRow->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
     filterRow->setSpacing(0);
     m_filter = new QButtonGroup(this);
     m_filter->setExclusive(true);
@@ -271,18 +271,18 @@ QWidget* InboxView::buildCreatePanel()
     rows->addLayout(centring);
     rows->addStretch(1);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    column->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    column->setSpacing(design::space::l);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(12);
+    top->setSpacing(design::space::m);
     auto* tile = new IconTile(content);
     tile->setFixedSize(42, 42);
     tile->setAlignment(Qt::AlignCenter);
     m_createIcon = tile;
     top->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_createTitle = new QLabel(content);
     m_createTitle->setFont(design::title2());
     m_createTitle->setWordWrap(true);
@@ -295,8 +295,8 @@ QWidget* InboxView::buildCreatePanel()
     column->addLayout(top);
 
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(design::space::s);
+    grid->setVerticalSpacing(design::space::s);
     m_tiles.clear();
     const std::pair<const char*, std::function<void()>> tiles[] = {
         { "waveform",

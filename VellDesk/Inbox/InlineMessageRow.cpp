@@ -16,8 +16,8 @@ InlineMessageRow::InlineMessageRow(
 {
     setObjectName(QStringLiteral("inline-message-row"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 8, 16, 8);
-    layout->setSpacing(4);
+    layout->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
+    layout->setSpacing(design::space::xs);
     m_icon = new QLabel(this);
     m_icon->setPixmap(tintedInboxIcon(systemImage, color, 14));
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);

@@ -233,7 +233,7 @@ void ItemDetailView::showMaterial(const std::optional<QString>& text)
         setShownText(m_materialLabel, *text);
         m_materialLabel->setFont(design::bodyLarge());
         m_materialLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        m_materialLabel->setContentsMargins(0, 4, 0, 0);
+        m_materialLabel->setContentsMargins(0, design::space::xs, 0, 0);
         setTone(m_materialLabel, design::textPrimary(palette()));
     } else {
         setShownText(m_materialLabel,
@@ -364,12 +364,12 @@ QWidget* ItemDetailView::buildContent()
     column->setMaximumWidth(860);
     pageLayout->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
     auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(16);
+    stack->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    stack->setSpacing(design::space::l);
 
     // Header.
     auto* header = new QVBoxLayout;
-    header->setSpacing(4);
+    header->setSpacing(design::space::xs);
     auto* kindRow = new QHBoxLayout;
     m_kind = textLabel(QString(), design::captionStrong(), QColor(), column, "item-detail-kind");
     kindRow->addWidget(m_kind);
@@ -393,8 +393,8 @@ QWidget* ItemDetailView::buildContent()
     m_notice = notice;
     m_notice->setObjectName(QStringLiteral("item-needs-input-notice"));
     auto* noticeRow = new QHBoxLayout(m_notice);
-    noticeRow->setContentsMargins(12, 12, 12, 12);
-    noticeRow->setSpacing(8);
+    noticeRow->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    noticeRow->setSpacing(design::space::s);
     m_noticeMark = new QLabel(m_notice);
     noticeRow->addWidget(m_noticeMark, 0, Qt::AlignTop);
     m_noticeText = textLabel(QString(), design::callout(), QColor(), m_notice);
@@ -425,8 +425,8 @@ QWidget* ItemDetailView::buildContent()
     m_audioProgress = progress;
     m_audioProgress->setObjectName(QStringLiteral("item-summary-audio-progress"));
     auto* progressRow = new QHBoxLayout(m_audioProgress);
-    progressRow->setContentsMargins(12, 8, 12, 8);
-    progressRow->setSpacing(8);
+    progressRow->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
+    progressRow->setSpacing(design::space::s);
     progressRow->addWidget(makeInboxSpinner(m_audioProgress), 0, Qt::AlignVCenter);
     m_audioProgressText
         = textLabel(QString(), design::callout(), QColor(), m_audioProgress, "item-summary-audio-progress-text");
@@ -455,8 +455,8 @@ QWidget* ItemDetailView::buildContent()
     m_placeholder = placeholder;
     m_placeholder->setObjectName(QStringLiteral("item-summary-placeholder"));
     auto* placeholderRow = new QHBoxLayout(m_placeholder);
-    placeholderRow->setContentsMargins(12, 12, 12, 12);
-    placeholderRow->setSpacing(8);
+    placeholderRow->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    placeholderRow->setSpacing(design::space::s);
     m_placeholderSpinner = makeInboxSpinner(m_placeholder);
     m_placeholderSpinner->setObjectName(QStringLiteral("item-summary-placeholder-spinner"));
     placeholderRow->addWidget(m_placeholderSpinner, 0, Qt::AlignVCenter);
@@ -473,7 +473,7 @@ QWidget* ItemDetailView::buildContent()
     m_materialHeading = textLabel(QString(), design::subheadline(), QColor(), m_materialSection);
     m_materialLayout->addWidget(m_materialHeading);
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(4);
+    rows->setSpacing(design::space::xs);
     auto addRow = [&](const char* name) {
         MaterialRow row;
         row.row = new QWidget(m_materialSection);
@@ -664,7 +664,7 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
         auto* list = bareLayout<QVBoxLayout>(rows, 4);
         for (const std::string& point : *content.keyPoints) {
             auto* row = new QHBoxLayout;
-            row->setSpacing(8);
+            row->setSpacing(design::space::s);
             auto* bullet = new FilledBox(accent, 2.5, rows);
             bullet->setFixedSize(5, 5);
             row->addWidget(bullet, 0, Qt::AlignTop);
@@ -688,15 +688,15 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
         auto* list = bareLayout<QVBoxLayout>(rows, 8);
         for (const KeyMoment& moment : *content.keyMoments) {
             auto* row = new QHBoxLayout;
-            row->setContentsMargins(0, 2, 0, 2);
-            row->setSpacing(8);
+            row->setContentsMargins(0, design::space::xxs, 0, design::space::xxs);
+            row->setSpacing(design::space::s);
             QLabel* stamp = textLabel(moment.timestamp ? qs(*moment.timestamp) : QStringLiteral("—"), design::mono(),
                 accent, rows, "item-key-moment-timestamp");
             stamp->setFixedWidth(56);
             stamp->setWordWrap(false);
             row->addWidget(stamp, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(design::space::xxs);
             texts->addWidget(textLabel(qs(moment.moment), medium13(), primary, rows));
             texts->addWidget(textLabel(qs(moment.whyItMatters), design::captionStrong(), secondary, rows));
             row->addLayout(texts, 1);
@@ -717,15 +717,15 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
         QWidget* chips = rowsOf(m_topicChips);
         auto* grid = new QGridLayout(chips);
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(6);
-        grid->setVerticalSpacing(6);
+        grid->setHorizontalSpacing(design::space::sm);
+        grid->setVerticalSpacing(design::space::sm);
         const int columns = 4;
         int index = 0;
         for (const std::string& topic : *content.topics) {
             auto* chip = new FilledBox(withAlpha(primary, 0.05F), 10, chips);
             chip->setObjectName(QStringLiteral("item-topic-chip"));
             auto* chipLayout = new QHBoxLayout(chip);
-            chipLayout->setContentsMargins(8, 4, 8, 4);
+            chipLayout->setContentsMargins(design::space::s, design::space::xs, design::space::s, design::space::xs);
             QLabel* label = textLabel(qs(topic), design::captionStrong(), secondary, chip);
             label->setWordWrap(false);
             chipLayout->addWidget(label);

@@ -13,7 +13,7 @@ LibraryLoadingView::LibraryLoadingView(const QString& objectName, QWidget* paren
 {
     setObjectName(objectName);
     auto* column = new QVBoxLayout(this);
-    column->setSpacing(8);
+    column->setSpacing(design::space::s);
     column->addStretch(1);
     auto* spinner = new QProgressBar(this);
     spinner->setRange(0, 0);

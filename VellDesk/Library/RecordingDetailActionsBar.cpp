@@ -21,7 +21,7 @@ RecordingDetailActionsBar::RecordingDetailActionsBar(bool iconOnly, QWidget* par
                            : QStringLiteral("recording-detail-actions-labelled"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(design::space::m);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_export = addButton(QStringLiteral("recording-detail-export-menu"));

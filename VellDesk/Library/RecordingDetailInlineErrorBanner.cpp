@@ -17,8 +17,8 @@ RecordingDetailInlineErrorBanner::RecordingDetailInlineErrorBanner(QWidget* pare
 {
     setObjectName(QStringLiteral("recording-detail-inline-error"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
+    row->setSpacing(design::space::s);
     m_icon = new QLabel(this);
     recordingview::setSymbol(m_icon, QStringLiteral("wifi.exclamationmark"), 13);
     row->addWidget(m_icon, 0, Qt::AlignTop);

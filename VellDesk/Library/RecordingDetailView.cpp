@@ -109,7 +109,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     m_banner = new RecordingDetailInlineErrorBanner(m_root);
     auto* bannerHolder = new QWidget(m_root);
     auto* bannerLayout = new QVBoxLayout(bannerHolder);
-    bannerLayout->setContentsMargins(16, 12, 16, 0);
+    bannerLayout->setContentsMargins(design::space::l, design::space::m, design::space::l, 0);
     bannerLayout->addWidget(m_banner);
     root->addWidget(bannerHolder);
     connect(m_banner, &RecordingDetailInlineErrorBanner::dismissed, this, [this] { m_viewModel->setError({}); });
@@ -117,11 +117,11 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     m_headerRow = new QWidget(m_root);
     m_headerRow->setObjectName(QStringLiteral("recording-detail-header"));
     m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_headerRow);
-    m_headerLayout->setContentsMargins(16, 16, 16, 16);
+    m_headerLayout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
     m_titleBlock = new QWidget(m_headerRow);
     auto* titleColumn = new QVBoxLayout(m_titleBlock);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->setSpacing(4);
+    titleColumn->setSpacing(design::space::xs);
     m_title = new RecordingTitleLabel(m_titleBlock);
     m_title->setFont(titleFont());
     titleColumn->addWidget(m_title);
@@ -130,7 +130,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     m_titleEditor->hide();
     titleColumn->addWidget(m_titleEditor);
     auto* meta = new QHBoxLayout;
-    meta->setSpacing(8);
+    meta->setSpacing(design::space::s);
     m_date = recordingview::plainLabel(QString(), m_titleBlock);
     m_date->setObjectName(QStringLiteral("recording-date"));
     m_date->setFont(design::caption());
@@ -345,7 +345,7 @@ void RecordingDetailView::arrangeHeaderRow()
     const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_headerLayout->direction() != direction) {
         m_headerLayout->setDirection(direction);
-        m_headerLayout->setSpacing(sideBySide ? 16 : 12);
+        m_headerLayout->setSpacing(sideBySide ? design::space::l : design::space::m);
         m_headerLayout->setAlignment(m_actions, sideBySide ? Qt::AlignTop | Qt::AlignRight : Qt::AlignLeft);
     }
 }

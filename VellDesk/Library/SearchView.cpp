@@ -54,14 +54,14 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     auto* header = new QWidget(this);
     header->setMaximumWidth(880 + 32);
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(16, 16, 16, 16);
-    headerLayout->setSpacing(12);
+    headerLayout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    headerLayout->setSpacing(design::space::m);
 
     auto* bar = new QFrame(header);
     bar->setObjectName(QStringLiteral("search-bar"));
     auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(12, 12, 12, 12);
-    barLayout->setSpacing(8);
+    barLayout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    barLayout->setSpacing(design::space::s);
     auto* icon = new QLabel(bar);
     symbols::setLabelSymbol(icon, QStringLiteral("magnifyingglass"), 16);
     barLayout->addWidget(icon);
@@ -117,11 +117,11 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     m_resultsPage = new QWidget(m_content);
     m_resultsPage->setObjectName(QStringLiteral("search-results"));
     auto* results = new QVBoxLayout(m_resultsPage);
-    results->setContentsMargins(0, 16, 0, 0);
-    results->setSpacing(8);
+    results->setContentsMargins(0, design::space::l, 0, 0);
+    results->setSpacing(design::space::s);
     m_count = plainText(QString(), design::captionStrong(), m_resultsPage);
     m_count->setObjectName(QStringLiteral("search-results-count"));
-    m_count->setContentsMargins(16, 0, 16, 0);
+    m_count->setContentsMargins(design::space::l, 0, design::space::l, 0);
     results->addWidget(m_count);
     m_hits = new SearchHitsModel(this);
     m_hitsList = new SearchHitsList(*m_hits, m_resultsPage);

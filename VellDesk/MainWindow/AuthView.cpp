@@ -86,12 +86,12 @@ AuthView::AuthView(
     m_scroll->setWidget(body);
     outer->addWidget(m_scroll);
     m_layout = new QVBoxLayout(body);
-    m_layout->setContentsMargins(64, 64, 64, 64);
-    m_layout->setSpacing(32);
+    m_layout->setContentsMargins(design::space::page, design::space::page, design::space::page, design::space::page);
+    m_layout->setSpacing(design::space::xxl);
     m_layout->addStretch(1);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(16);
+    header->setSpacing(design::space::l);
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")).pixmap(64, 64));
     header->addWidget(icon, 0, Qt::AlignHCenter);
@@ -109,7 +109,7 @@ AuthView::AuthView(
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(12);
+    form->setSpacing(design::space::m);
     auto field = [&](const QString& objectName, bool secret) {
         auto* edit = new VellTextField(m_form);
         edit->setObjectName(objectName);
@@ -133,12 +133,12 @@ AuthView::AuthView(
     m_consentRow->setMaximumWidth(kFieldWidth);
     auto* consent = new QHBoxLayout(m_consentRow);
     consent->setContentsMargins(0, 0, 0, 0);
-    consent->setSpacing(8);
+    consent->setSpacing(design::space::s);
     m_consent = new QCheckBox(m_consentRow);
     m_consent->setObjectName(QStringLiteral("auth-legal-consent-toggle"));
     consent->addWidget(m_consent, 0, Qt::AlignTop);
     auto* consentText = new QVBoxLayout;
-    consentText->setSpacing(4);
+    consentText->setSpacing(design::space::xs);
     m_consentText = smallLabel(m_consentRow, QStringLiteral("auth-legal-consent-text"));
     consentText->addWidget(m_consentText);
     // The two links run on one line while they fit, else on two (the
@@ -168,7 +168,7 @@ AuthView::AuthView(
     m_sentPanel = new QWidget(this);
     m_sentPanel->setObjectName(QStringLiteral("auth-magic-link-sent"));
     auto* sent = new QVBoxLayout(m_sentPanel);
-    sent->setSpacing(16);
+    sent->setSpacing(design::space::l);
     auto* envelope = new QLabel(m_sentPanel);
     symbols::setLabelSymbol(envelope, QStringLiteral("envelope"), 48);
     sent->addWidget(envelope, 0, Qt::AlignHCenter);

@@ -1,5 +1,6 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 
+#include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/ContentUnavailableViewCompat.h"
@@ -15,13 +16,13 @@ BulkSelectionDetailView::BulkSelectionDetailView(
 {
     setObjectName(QStringLiteral("bulk-selection-detail"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(64, 64, 64, 64);
-    column->setSpacing(16);
+    column->setContentsMargins(design::space::page, design::space::page, design::space::page, design::space::page);
+    column->setSpacing(design::space::l);
     column->addStretch(1);
     m_state = new ContentUnavailableViewCompat(QString(), QString(), QString(), this);
     column->addWidget(m_state);
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(design::space::m);
     row->addStretch(1);
     auto addButton = [&](const char* name, void (BulkSelectionDetailView::*requested)()) {
         auto* button = new VellGhostButton(QString(), this);

@@ -56,10 +56,10 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     column->setSpacing(0);
     auto* header = new QWidget(this);
     m_header = new QBoxLayout(QBoxLayout::LeftToRight, header);
-    m_header->setContentsMargins(16, 16, 16, 16);
-    m_header->setSpacing(12);
+    m_header->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    m_header->setSpacing(design::space::m);
     auto* status = new QHBoxLayout;
-    status->setSpacing(12);
+    status->setSpacing(design::space::m);
     status->addWidget(spinner(header));
     m_status = new QLabel(header);
     m_status->setObjectName(QStringLiteral("completed-recording-status"));
@@ -70,7 +70,7 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     // their natural width beside it or, when stacked, in a row below it.
     m_header->addLayout(status, 1);
     m_meta = new QHBoxLayout;
-    m_meta->setSpacing(12);
+    m_meta->setSpacing(design::space::m);
     m_duration = new QLabel(header);
     m_duration->setObjectName(QStringLiteral("completed-recording-duration"));
     m_duration->setFont(design::monoLarge());
@@ -145,7 +145,7 @@ void CompletedRecordingTransitionView::resizeEvent(QResizeEvent* event)
         return;
     m_stacked = stacked;
     m_header->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_header->setSpacing(stacked ? 8 : 12);
+    m_header->setSpacing(stacked ? design::space::s : design::space::m);
     m_header->setAlignment(m_meta, stacked ? Qt::AlignLeft : Qt::Alignment());
 }
 

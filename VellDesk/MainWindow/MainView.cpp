@@ -8,6 +8,7 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/RecorderState.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
@@ -118,8 +119,8 @@ MainView::MainView(Services services, QWidget* parent)
     m_bannerHost->setObjectName(QStringLiteral("main-window-top-banners"));
     auto* banners = new QVBoxLayout(m_bannerHost);
     // Room below for the banners' shadow.
-    banners->setContentsMargins(16, 0, 16, 14);
-    banners->setSpacing(8);
+    banners->setContentsMargins(design::space::l, 0, design::space::l, design::space::ml);
+    banners->setSpacing(design::space::s);
     m_errorBanner = new MainWindowBanner(MainWindowBanner::Kind::libraryError, m_bannerHost);
     connect(m_errorBanner, &MainWindowBanner::dismissed, this, [this] { m_library->setError(std::nullopt); });
     m_recoveryBanner = new MainWindowBanner(MainWindowBanner::Kind::recoveryNotice, m_bannerHost);

@@ -64,8 +64,9 @@ MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
     const bool error = kind == Kind::libraryError;
     setObjectName(error ? QStringLiteral("library-inline-error-banner") : QStringLiteral("recording-recovery-banner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, error ? 8 : 12, 16, error ? 8 : 12);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::l, error ? design::space::s : design::space::m, design::space::l,
+        error ? design::space::s : design::space::m);
+    row->setSpacing(design::space::s);
     auto* icon = new QLabel(this);
     symbols::setLabelSymbol(
         icon, error ? QStringLiteral("wifi.exclamationmark") : QStringLiteral("checkmark.circle.fill"), 16);
@@ -111,8 +112,8 @@ LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
 {
     setObjectName(QStringLiteral("library-bulk-operation-banner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
+    row->setSpacing(design::space::s);
     m_bar = progressBar(QStringLiteral("library-bulk-operation-progress"), this);
     m_spinner = busySpinner(this);
     m_message = new QLabel(this);
@@ -169,8 +170,8 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
 {
     setObjectName(QStringLiteral("import-progress-banner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(12);
+    row->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    row->setSpacing(design::space::m);
     m_spinner = busySpinner(this);
     row->addWidget(m_spinner);
     m_bar = progressBar(QStringLiteral("import-progress-bar"), this);

@@ -100,8 +100,8 @@ QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
     frame->setAttribute(Qt::WA_StyledBackground);
     ui::setStyleRole(frame, QStringLiteral("live-banner"));
     row = new QHBoxLayout(frame);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
+    row->setSpacing(design::space::s);
     return frame;
 }
 
@@ -135,8 +135,8 @@ LiveRecordingView::LiveRecordingView(
 
     // Header.
     m_header = new QHBoxLayout;
-    m_header->setContentsMargins(32, 24, 32, 24);
-    m_header->setSpacing(12);
+    m_header->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
+    m_header->setSpacing(design::space::m);
     m_title = recordingview::plainLabel({}, this);
     m_title->setFont(design::title2());
     m_time = recordingview::plainLabel({}, this);
@@ -148,7 +148,7 @@ LiveRecordingView::LiveRecordingView(
     m_badge->setObjectName(QStringLiteral("audio-source-badge"));
     auto* badgeRow = new QHBoxLayout(m_badge);
     badgeRow->setContentsMargins(0, 0, 0, 0);
-    badgeRow->setSpacing(4);
+    badgeRow->setSpacing(design::space::xs);
     m_badgeSymbol = new QLabel(m_badge);
     m_badgeText = recordingview::plainLabel({}, m_badge);
     m_badgeText->setFont(design::label());
@@ -179,7 +179,7 @@ LiveRecordingView::LiveRecordingView(
     recordingview::setTextColor(offlineSymbol, design::onAccent());
     row->addWidget(offlineSymbol);
     auto* offlineTexts = new QVBoxLayout;
-    offlineTexts->setSpacing(2);
+    offlineTexts->setSpacing(design::space::xxs);
     m_offlineTitle = recordingview::plainLabel({}, m_offlineBanner);
     m_offlineTitle->setFont(design::label());
     recordingview::setTextColor(m_offlineTitle, design::onAccent());
@@ -202,7 +202,7 @@ LiveRecordingView::LiveRecordingView(
     m_transcript->setFont(design::bodyLarge());
     m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_transcript->document()->setDocumentMargin(24);
-    m_transcript->setContentsMargins(8, 0, 8, 0);
+    m_transcript->setContentsMargins(design::space::s, 0, design::space::s, 0);
     m_transcript->setUndoRedoEnabled(false);
     column->addWidget(m_transcript, 1);
     m_placeholder = recordingview::plainLabel({}, this);
@@ -210,15 +210,15 @@ LiveRecordingView::LiveRecordingView(
     QFont italic = design::bodyLarge();
     italic.setItalic(true);
     m_placeholder->setFont(italic);
-    m_placeholder->setContentsMargins(32, 24, 32, 24);
+    m_placeholder->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
     m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_placeholder->setWordWrap(true);
     column->addWidget(m_placeholder, 1);
 
     // Controls.
     auto* controls = new QHBoxLayout;
-    controls->setContentsMargins(32, 24, 32, 24);
-    controls->setSpacing(12);
+    controls->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
+    controls->setSpacing(design::space::m);
     controls->addStretch(1);
     m_discard = new QPushButton(this);
     m_discard->setObjectName(QStringLiteral("discard-recording-button"));

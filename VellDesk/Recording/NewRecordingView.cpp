@@ -48,11 +48,11 @@ NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, 
     outer->addStretch(1);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setSpacing(design::space::xl);
     column->addStretch(1);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(design::space::m);
     m_tile = new QFrame(page);
     m_tile->setObjectName(QStringLiteral("new-recording-tile"));
     m_tile->setFixedSize(64, 64);

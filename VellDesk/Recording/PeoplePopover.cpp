@@ -45,7 +45,7 @@ PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, Q
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(8);
+    column->setSpacing(design::space::s);
 
     m_search = new VellTextField(this);
     m_search->setObjectName(QStringLiteral("people-search-field"));
@@ -55,8 +55,8 @@ PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, Q
     m_errorBanner = new QFrame(this);
     m_errorBanner->setObjectName(QStringLiteral("people-error-banner"));
     auto* banner = new QHBoxLayout(m_errorBanner);
-    banner->setContentsMargins(8, 4, 8, 4);
-    banner->setSpacing(4);
+    banner->setContentsMargins(design::space::s, design::space::xs, design::space::s, design::space::xs);
+    banner->setSpacing(design::space::xs);
     m_errorIcon = new QLabel(m_errorBanner);
     recordingview::setSymbol(m_errorIcon, QStringLiteral("exclamationmark.triangle.fill"), 11);
     m_errorIcon->setFixedWidth(16);
@@ -76,7 +76,7 @@ PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, Q
     m_listHost = new QWidget(m_scroll);
     m_list = new QVBoxLayout(m_listHost);
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(2);
+    m_list->setSpacing(design::space::xxs);
     m_scroll->setWidget(m_listHost);
     column->addWidget(m_scroll);
 
@@ -141,8 +141,8 @@ void PeoplePopover::rebuildRows()
         m_createRow = plainRowButton(m_listHost);
         m_createRow->setObjectName(QStringLiteral("create-person-row"));
         auto* content = new QHBoxLayout(m_createRow);
-        content->setContentsMargins(4, 0, 4, 0);
-        content->setSpacing(4);
+        content->setContentsMargins(design::space::xs, 0, design::space::xs, 0);
+        content->setSpacing(design::space::xs);
         auto* plus = new QLabel(m_createRow);
         recordingview::setSymbol(plus, QStringLiteral("plus"), 12);
         plus->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -170,7 +170,7 @@ void PeoplePopover::rebuildRows()
             m_language.translate("PeoplePopover", "No people yet. Type a name above."), m_listHost);
         m_emptyText->setObjectName(QStringLiteral("people-empty-text"));
         m_emptyText->setFont(design::caption());
-        m_emptyText->setContentsMargins(4, 0, 4, 0);
+        m_emptyText->setContentsMargins(design::space::xs, 0, design::space::xs, 0);
         recordingview::setTextColor(m_emptyText, design::textSecondary(palette()));
         m_list->addWidget(m_emptyText);
     }

@@ -23,15 +23,15 @@ RecordingOptionRow::RecordingOptionRow(const QString& symbol, bool isPrimary, QW
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
+    row->setSpacing(design::space::m);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(28, 28);
     m_icon->setAlignment(Qt::AlignCenter);
     recordingview::setSymbol(m_icon, symbol, 20);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_title = recordingview::plainLabel({}, this);
     m_title->setFont(design::headline());
     m_title->setWordWrap(true);

@@ -35,7 +35,7 @@ SpeakerChipView::SpeakerChipView(
     ui::setStyleRole(this, QStringLiteral("bare-button"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(design::space::xxs);
     m_label = recordingview::plainLabel({}, this);
     m_label->setFont(design::label());
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);

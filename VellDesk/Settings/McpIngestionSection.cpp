@@ -32,7 +32,7 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     m_rows->setObjectName(QStringLiteral("settings-mcp-ingestion-list"));
     auto* rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    rows->setSpacing(design::space::xs);
     layout->addWidget(m_rows);
     m_empty = text(this, 13, QStringLiteral("settings-mcp-ingestion-empty"));
     setColor(m_empty, design::textSecondary(palette()));
@@ -46,8 +46,8 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("settings-mcp-ingestion-form"));
     auto* form = new QVBoxLayout(m_form);
-    form->setContentsMargins(0, 4, 0, 4);
-    form->setSpacing(8);
+    form->setContentsMargins(0, design::space::xs, 0, design::space::xs);
+    form->setSpacing(design::space::s);
     m_name = new QLineEdit(m_form);
     m_name->setObjectName(QStringLiteral("settings-mcp-ingestion-name-field"));
     m_url = new QLineEdit(m_form);
@@ -158,10 +158,10 @@ void McpIngestionSection::rebuildRows()
         auto* row = new QWidget(m_rows);
         row->setObjectName(QStringLiteral("settings-mcp-ingestion-row-") + id);
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 2, 0, 2);
-        layout->setSpacing(8);
+        layout->setContentsMargins(0, design::space::xxs, 0, design::space::xxs);
+        layout->setSpacing(design::space::s);
         auto* column = new QVBoxLayout;
-        column->setSpacing(2);
+        column->setSpacing(design::space::xxs);
         QLabel* name = text(row, 13, row->objectName() + QStringLiteral("-label"));
         QFont medium = name->font();
         medium.setWeight(QFont::Medium);
@@ -172,7 +172,7 @@ void McpIngestionSection::rebuildRows()
         url->setText(qt(connection.serverUrl));
         setColor(url, design::textTertiary(palette()));
         auto* statusLine = new QHBoxLayout;
-        statusLine->setSpacing(4);
+        statusLine->setSpacing(design::space::xs);
         QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
         status->setWordWrap(false);
         status->setText(qt(connection.status).toUpper());

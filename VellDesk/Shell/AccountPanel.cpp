@@ -35,7 +35,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     auto* column = new QWidget(this);
     column->setMaximumWidth(380);
     auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(12);
+    layout->setSpacing(design::space::m);
     m_title = centredLabel(column, "auth-title");
     m_title->setFont(design::title2());
     layout->addWidget(m_title);
@@ -44,7 +44,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     auto* signIn = new QWidget(m_pages);
     auto* form = new QVBoxLayout(signIn);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(12);
+    form->setSpacing(design::space::m);
     m_email = new VellTextField(signIn);
     m_email->setObjectName(QStringLiteral("auth-email-field"));
     m_password = new VellTextField(signIn);

@@ -203,7 +203,7 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     button->setFlat(true);
     button->setEnabled(enabled);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 8, 16, 8);
+    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     auto* titleLabel = new QLabel(title, button);
     titleLabel->setTextFormat(Qt::PlainText);
     titleLabel->setFont(design::body());
@@ -228,8 +228,8 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     button->setToolTip(m_language.translate("TrayPanel", "Copy last dictation to clipboard"));
     button->setProperty("copied", m_lastDictationCopied);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 4, 16, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
+    row->setSpacing(design::space::s);
     auto* icon = new QLabel(button);
     icon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
     recordingview::setSymbol(
@@ -237,7 +237,7 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     recordingview::setTextColor(icon, m_lastDictationCopied ? design::green() : design::textSecondary(palette()));
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
-    column->setSpacing(2);
+    column->setSpacing(design::space::xxs);
     const QFont textFont = design::callout();
     auto* words = new QLabel(elidedLines(text, textFont, kLastDictationTextWidth, kLastDictationLines), button);
     words->setObjectName(QStringLiteral("menu-bar-last-dictation-text"));
@@ -358,7 +358,7 @@ void TrayPanel::buildBody()
     m_body = new QWidget(this);
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(design::space::m);
     m_layout->addWidget(m_body);
     auto footerButton = [this](const QString& text, const char* name, std::function<void()> onClick) {
         auto* button = new QPushButton(design::escapeMnemonic(text), m_body);
@@ -373,7 +373,7 @@ void TrayPanel::buildBody()
     };
 
     if (!m_state.isAuthenticated()) {
-        column->setContentsMargins(16, 16, 16, 16);
+        column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
         auto* notice = new QLabel(m_language.translate("TrayPanel", "Not signed in"), m_body);
         notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
         notice->setTextFormat(Qt::PlainText);
@@ -406,7 +406,7 @@ void TrayPanel::buildBody()
     column->addWidget(new VellDivider(m_body));
 
     auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(16, 0, 16, 16);
+    footer->setContentsMargins(design::space::l, 0, design::space::l, design::space::l);
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
         [this] { Q_EMIT showMainWindowRequested(); }));
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
@@ -433,8 +433,8 @@ void TrayPanel::buildHeader()
     QWidget* header = freshContent(m_header);
     const bool active = m_state.isRecordingActive();
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 16, 16, 0);
-    headerRow->setSpacing(8);
+    headerRow->setContentsMargins(design::space::l, design::space::l, design::space::l, 0);
+    headerRow->setSpacing(design::space::s);
     auto* dot = new QLabel(header);
     dot->setObjectName(QStringLiteral("menu-bar-status-dot"));
     dot->setFixedSize(6, 6);
@@ -460,7 +460,7 @@ void TrayPanel::buildControls()
     QWidget* box = freshContent(m_controls);
     auto* controls = new QVBoxLayout(box);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(4);
+    controls->setSpacing(design::space::xs);
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle) {
         const bool paused = recorder.canResume();
@@ -493,7 +493,7 @@ void TrayPanel::buildControls()
         saving->setObjectName(QStringLiteral("menu-bar-saving"));
         saving->setTextFormat(Qt::PlainText);
         saving->setFont(design::body());
-        saving->setContentsMargins(16, 8, 16, 8);
+        saving->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
         controls->addWidget(saving);
     } else {
         // Always enabled: without a recorder the start does nothing.
@@ -514,16 +514,16 @@ void TrayPanel::buildRecent()
     QWidget* box = freshContent(m_recentSection);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(design::space::xs);
     auto* recentHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Recent"), box);
-    recentHeader->setContentsMargins(16, 0, 16, 0);
+    recentHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(recentHeader);
     if (m_recent.empty()) {
         auto* none = new QLabel(m_language.translate("TrayPanel", "No recordings yet"), box);
         none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
         none->setTextFormat(Qt::PlainText);
         none->setFont(design::caption());
-        none->setContentsMargins(16, 4, 16, 4);
+        none->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
         column->addWidget(none);
     }
     for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
@@ -549,9 +549,9 @@ void TrayPanel::buildDictation()
     QWidget* box = freshContent(m_dictationSection);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(design::space::xs);
     auto* dictationHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Dictation"), box);
-    dictationHeader->setContentsMargins(16, 0, 16, 0);
+    dictationHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(dictationHeader);
     if (m_history) {
         if (const auto entry = m_history->lastEntry())
@@ -561,7 +561,7 @@ void TrayPanel::buildDictation()
     hint->setObjectName(QStringLiteral("menu-bar-dictation-hint"));
     hint->setTextFormat(Qt::PlainText);
     hint->setFont(design::caption());
-    hint->setContentsMargins(16, 4, 16, 4);
+    hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     column->addWidget(hint);
 }
 
