@@ -22,7 +22,7 @@ VellTabBar::VellTabBar(QList<Tab> tabs, QVariant selection, QWidget* parent)
         auto* button = new QPushButton(design::escapeMnemonic(tab.first), this);
         button->setObjectName(identifierFor(tab.first));
         button->setFlat(true);
-        button->setFont(design::subheadline());
+        design::setTextStyle(button, design::TextStyle::subheadline);
         button->setCursor(Qt::PointingHandCursor);
         const QVariant value = tab.second;
         connect(button, &QPushButton::clicked, this, [this, value] { setSelection(value); });

@@ -32,18 +32,16 @@ InboxCreateAction::InboxCreateAction(const QString& systemImage, const QColor& a
     texts->setSpacing(design::space::xxs);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::headline());
+    design::setTextStyle(m_title, design::TextStyle::headline);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setFont(design::label());
+    design::setTextStyle(m_subtitle, design::TextStyle::label);
     // The line wraps as far as it needs: the tile grows taller rather than
     // cutting it (Russian lines run long).
     m_subtitle->setWordWrap(true);
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_subtitle->setPalette(secondary);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
     texts->addWidget(m_subtitle);
     texts->addStretch(1);
     layout->addLayout(texts, 1);

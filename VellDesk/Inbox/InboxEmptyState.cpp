@@ -62,12 +62,12 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
     texts->setSpacing(design::space::xs);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("mac-inbox-empty-title"));
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     m_title->setAlignment(Qt::AlignCenter);
     texts->addWidget(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("mac-inbox-empty-subtitle"));
-    m_subtitle->setFont(design::callout());
+    design::setTextStyle(m_subtitle, design::TextStyle::callout);
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_subtitle);
@@ -122,9 +122,7 @@ void InboxEmptyState::retranslate()
     m_icon->setAccessibleName(QString::fromLatin1(wording.symbol));
     m_title->setText(inboxText(wording.title));
     m_subtitle->setText(inboxText(wording.subtitle));
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_subtitle->setPalette(secondary);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
     m_record->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Record")));
     m_upload->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload")));
     m_ask->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell")));

@@ -40,11 +40,11 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
     layout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
     layout->setSpacing(design::space::s);
     m_heading = new QLabel(this);
-    m_heading->setFont(design::headline());
+    design::setTextStyle(m_heading, design::TextStyle::headline);
     layout->addWidget(m_heading);
     m_field = new InboxPasteField(this);
     m_field->setObjectName(QStringLiteral("mac-inbox-paste-field"));
-    m_field->setFont(design::callout());
+    design::setTextStyle(m_field, design::TextStyle::callout);
     m_field->setTabChangesFocus(true);
     layout->addWidget(m_field);
     auto* row = new QHBoxLayout;
@@ -61,7 +61,7 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
     row->addWidget(m_save);
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("mac-inbox-paste-hint"));
-    m_hint->setFont(design::label());
+    design::setTextStyle(m_hint, design::TextStyle::label);
     row->addWidget(m_hint);
     row->addStretch(1);
     layout->addLayout(row);
@@ -86,9 +86,7 @@ void InboxPasteComposer::retranslate()
     m_field->setPlaceholderText(
         inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste a link, note, transcript, or any text...")));
     m_hint->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste text or a link to continue.")));
-    QPalette secondary = m_hint->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_hint->setPalette(secondary);
+    design::setTextTone(m_hint, design::TextTone::secondary);
 }
 
 void InboxPasteComposer::setInputs(const QString& draft, bool isAdding, const QString& submitTitle)

@@ -150,11 +150,11 @@ void InboxView::buildWidgets()
     m_title = new QLabel(list);
     m_title->setObjectName(QStringLiteral("mac-inbox-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     titles->addWidget(m_title);
     m_subtitle = new QLabel(list);
     m_subtitle->setObjectName(QStringLiteral("mac-inbox-subtitle"));
-    m_subtitle->setFont(design::label());
+    design::setTextStyle(m_subtitle, design::TextStyle::label);
     m_subtitle->setWordWrap(true);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -214,11 +214,13 @@ void InboxView::buildWidgets()
     column->addWidget(filter);
     column->addWidget(new VellDivider(list));
 
-    m_errorRow = new InlineMessageRow(QStringLiteral("exclamationmark.triangle.fill"), QString(), design::red(), list);
+    m_errorRow = new InlineMessageRow(
+        QStringLiteral("exclamationmark.triangle.fill"), QString(), design::TextTone::destructive, list);
     connect(m_errorRow, &InlineMessageRow::dismissed, this, [this] { m_model->setErrorMessage(std::nullopt); });
     m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
     column->addWidget(m_errorRow);
-    m_statusRow = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::green(), list);
+    m_statusRow
+        = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::TextTone::positive, list);
     connect(m_statusRow, &InlineMessageRow::dismissed, this, [this] { m_model->setStatusMessage(std::nullopt); });
     m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
     column->addWidget(m_statusRow);
@@ -284,11 +286,11 @@ QWidget* InboxView::buildCreatePanel()
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::xxs);
     m_createTitle = new QLabel(content);
-    m_createTitle->setFont(design::title2());
+    design::setTextStyle(m_createTitle, design::TextStyle::title2);
     m_createTitle->setWordWrap(true);
     texts->addWidget(m_createTitle);
     m_createSubtitle = new QLabel(content);
-    m_createSubtitle->setFont(design::callout());
+    design::setTextStyle(m_createSubtitle, design::TextStyle::callout);
     m_createSubtitle->setWordWrap(true);
     texts->addWidget(m_createSubtitle);
     top->addLayout(texts, 1);
@@ -377,9 +379,7 @@ void InboxView::render()
     m_subtitle->setText(
         inboxText(folder ? QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in this folder")
                          : QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in one place")));
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_subtitle->setPalette(secondary);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
 
     // Filter.
     const std::optional<InboxSourceKind>& kind = m_model->sourceKind();
@@ -468,9 +468,7 @@ void InboxView::renderDetail()
         m_createTitle->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Add to Inbox")));
         m_createSubtitle->setText(
             inboxText(QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link or text, or ask Vell to work.")));
-        QPalette secondary = m_createSubtitle->palette();
-        secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-        m_createSubtitle->setPalette(secondary);
+        design::setTextTone(m_createSubtitle, design::TextTone::secondary);
         static_cast<IconTile*>(m_createIcon)->fill = QColor(accent.red(), accent.green(), accent.blue(), 26);
         m_createIcon->setPixmap(tintedInboxIcon(QStringLiteral("tray.full"), accent, 24));
         const char* tileKeys[][2] = { { QT_TRANSLATE_NOOP("Inbox", "Record"),

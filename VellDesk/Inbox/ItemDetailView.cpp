@@ -46,24 +46,17 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-QFont medium13()
-{
-    QFont font = design::callout();
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+// A wrapped plain-text label in the style (none: the page's font) and tone.
+QLabel* textLabel(const QString& text, std::optional<design::TextStyle> style, design::TextTone tone, QWidget* parent,
     const char* objectName = nullptr, bool selectable = false)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setFont(font);
+    if (style)
+        design::setTextStyle(label, *style);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    design::setTextTone(label, tone);
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (objectName)
@@ -155,15 +148,6 @@ QColor withAlpha(const QColor& color, float alpha)
     return design::wash(color, alpha);
 }
 
-void setTone(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    if (palette.color(QPalette::WindowText) == color)
-        return;
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // Sets a label's text, leaving it (and the selection in it) alone when the
 // text stays the same.
 void setShownText(QLabel* label, const QString& text)
@@ -217,7 +201,7 @@ void ItemDetailView::showMaterial(const std::optional<QString>& text)
     if (isLong && !m_longText) {
         auto* view = new PartedTextView(*text, m_materialSection);
         view->setObjectName(QStringLiteral("item-material-text"));
-        view->setFont(design::bodyLarge());
+        design::setTextStyle(view, design::TextStyle::bodyLarge);
         view->setFixedHeight(QFontMetrics(design::bodyLarge()).lineSpacing() * 24 + 8);
         m_materialLayout->addWidget(view);
         m_longText = view;
@@ -231,18 +215,18 @@ void ItemDetailView::showMaterial(const std::optional<QString>& text)
         m_longText->setPalette(textPalette);
     } else if (text) {
         setShownText(m_materialLabel, *text);
-        m_materialLabel->setFont(design::bodyLarge());
+        design::setTextStyle(m_materialLabel, design::TextStyle::bodyLarge);
         m_materialLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
         m_materialLabel->setContentsMargins(0, design::space::xs, 0, 0);
-        setTone(m_materialLabel, design::textPrimary(palette()));
+        design::setTextTone(m_materialLabel, design::TextTone::primary);
     } else {
         setShownText(m_materialLabel,
             inboxText(QT_TRANSLATE_NOOP("Inbox", "Original text is not available in this item yet."),
                 LanguageManager::shared().current()));
-        m_materialLabel->setFont(design::callout());
+        design::setTextStyle(m_materialLabel, design::TextStyle::callout);
         m_materialLabel->setTextInteractionFlags(Qt::NoTextInteraction);
         m_materialLabel->setContentsMargins(0, 0, 0, 0);
-        setTone(m_materialLabel, design::textSecondary(palette()));
+        design::setTextTone(m_materialLabel, design::TextTone::secondary);
     }
 }
 
@@ -371,7 +355,8 @@ QWidget* ItemDetailView::buildContent()
     auto* header = new QVBoxLayout;
     header->setSpacing(design::space::xs);
     auto* kindRow = new QHBoxLayout;
-    m_kind = textLabel(QString(), design::captionStrong(), QColor(), column, "item-detail-kind");
+    m_kind
+        = textLabel(QString(), design::TextStyle::captionStrong, design::TextTone::primary, column, "item-detail-kind");
     kindRow->addWidget(m_kind);
     kindRow->addStretch(1);
     m_delete = new QToolButton(column);
@@ -381,9 +366,11 @@ QWidget* ItemDetailView::buildContent()
     connect(m_delete, &QToolButton::clicked, this, &ItemDetailView::deleteRequested);
     kindRow->addWidget(m_delete);
     header->addLayout(kindRow);
-    m_title = textLabel(QString(), design::title2(), QColor(), column, "item-detail-title", true);
+    m_title
+        = textLabel(QString(), design::TextStyle::title2, design::TextTone::primary, column, "item-detail-title", true);
     header->addWidget(m_title);
-    m_metadata = textLabel(QString(), design::callout(), QColor(), column, "item-detail-metadata");
+    m_metadata
+        = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, column, "item-detail-metadata");
     m_metadata->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
     header->addWidget(m_metadata);
     stack->addLayout(header);
@@ -397,7 +384,7 @@ QWidget* ItemDetailView::buildContent()
     noticeRow->setSpacing(design::space::s);
     m_noticeMark = new QLabel(m_notice);
     noticeRow->addWidget(m_noticeMark, 0, Qt::AlignTop);
-    m_noticeText = textLabel(QString(), design::callout(), QColor(), m_notice);
+    m_noticeText = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, m_notice);
     noticeRow->addWidget(m_noticeText, 1);
     stack->addWidget(m_notice);
 
@@ -405,7 +392,7 @@ QWidget* ItemDetailView::buildContent()
     auto* summarySection = new QWidget(column);
     summarySection->setObjectName(QStringLiteral("item-summary-section"));
     auto* summary = bareLayout<QVBoxLayout>(summarySection, 12);
-    m_summaryHeading = textLabel(QString(), design::subheadline(), QColor(), summarySection);
+    m_summaryHeading = textLabel(QString(), design::TextStyle::subheadline, design::TextTone::primary, summarySection);
     summary->addWidget(m_summaryHeading);
     m_audioRow = new QWidget(summarySection);
     auto* audioRow = bareLayout<QHBoxLayout>(m_audioRow, 8);
@@ -417,7 +404,8 @@ QWidget* ItemDetailView::buildContent()
             Q_EMIT generateSummaryAudioRequested();
     });
     audioRow->addWidget(m_audioButton);
-    m_audioStatus = textLabel(QString(), design::callout(), QColor(), m_audioRow, "item-summary-audio-status");
+    m_audioStatus = textLabel(
+        QString(), design::TextStyle::callout, design::TextTone::primary, m_audioRow, "item-summary-audio-status");
     audioRow->addWidget(m_audioStatus);
     audioRow->addStretch(1);
     summary->addWidget(m_audioRow);
@@ -428,20 +416,21 @@ QWidget* ItemDetailView::buildContent()
     progressRow->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
     progressRow->setSpacing(design::space::s);
     progressRow->addWidget(makeInboxSpinner(m_audioProgress), 0, Qt::AlignVCenter);
-    m_audioProgressText
-        = textLabel(QString(), design::callout(), QColor(), m_audioProgress, "item-summary-audio-progress-text");
+    m_audioProgressText = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, m_audioProgress,
+        "item-summary-audio-progress-text");
     progressRow->addWidget(m_audioProgressText, 1);
     summary->addWidget(m_audioProgress);
-    m_audioFailure
-        = textLabel(QString(), design::caption(), design::red(), summarySection, "item-summary-audio-failure");
+    m_audioFailure = textLabel(QString(), design::TextStyle::caption, design::TextTone::destructive, summarySection,
+        "item-summary-audio-failure");
     summary->addWidget(m_audioFailure);
-    m_summaryText = textLabel(QString(), design::bodyLarge(), QColor(), summarySection, "item-summary-text", true);
+    m_summaryText = textLabel(
+        QString(), design::TextStyle::bodyLarge, design::TextTone::primary, summarySection, "item-summary-text", true);
     summary->addWidget(m_summaryText);
     auto addList = [&](const char* name, int spacing, QLabel*& heading, QWidget*& rows) {
         auto* part = new QWidget(summarySection);
         part->setObjectName(QString::fromLatin1(name));
         auto* list = bareLayout<QVBoxLayout>(part, spacing);
-        heading = textLabel(QString(), font(), QColor(), part);
+        heading = textLabel(QString(), std::nullopt, design::TextTone::primary, part);
         list->addWidget(heading);
         rows = new QWidget(part);
         list->addWidget(rows);
@@ -460,8 +449,8 @@ QWidget* ItemDetailView::buildContent()
     m_placeholderSpinner = makeInboxSpinner(m_placeholder);
     m_placeholderSpinner->setObjectName(QStringLiteral("item-summary-placeholder-spinner"));
     placeholderRow->addWidget(m_placeholderSpinner, 0, Qt::AlignVCenter);
-    m_placeholderText
-        = textLabel(QString(), design::callout(), QColor(), m_placeholder, "item-summary-placeholder-text");
+    m_placeholderText = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, m_placeholder,
+        "item-summary-placeholder-text");
     placeholderRow->addWidget(m_placeholderText, 1);
     summary->addWidget(m_placeholder);
     stack->addWidget(summarySection);
@@ -470,7 +459,8 @@ QWidget* ItemDetailView::buildContent()
     m_materialSection = new QWidget(column);
     m_materialSection->setObjectName(QStringLiteral("item-original-material-section"));
     m_materialLayout = bareLayout<QVBoxLayout>(m_materialSection, 12);
-    m_materialHeading = textLabel(QString(), design::subheadline(), QColor(), m_materialSection);
+    m_materialHeading
+        = textLabel(QString(), design::TextStyle::subheadline, design::TextTone::primary, m_materialSection);
     m_materialLayout->addWidget(m_materialHeading);
     auto* rows = new QVBoxLayout;
     rows->setSpacing(design::space::xs);
@@ -478,11 +468,11 @@ QWidget* ItemDetailView::buildContent()
         MaterialRow row;
         row.row = new QWidget(m_materialSection);
         auto* line = bareLayout<QHBoxLayout>(row.row, 8);
-        row.name = textLabel(QString(), design::captionStrong(), QColor(), row.row);
+        row.name = textLabel(QString(), design::TextStyle::captionStrong, design::TextTone::primary, row.row);
         row.name->setFixedWidth(86);
         row.name->setWordWrap(false);
         line->addWidget(row.name, 0, Qt::AlignTop);
-        row.value = textLabel(QString(), design::callout(), QColor(), row.row, name, true);
+        row.value = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, row.row, name, true);
         row.value->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
         line->addWidget(row.value, 1);
         rows->addWidget(row.row);
@@ -498,7 +488,8 @@ QWidget* ItemDetailView::buildContent()
     });
     m_createdRow = addRow("item-created-row");
     m_materialLayout->addLayout(rows);
-    m_materialLabel = textLabel(QString(), design::bodyLarge(), QColor(), m_materialSection, "item-material-text");
+    m_materialLabel = textLabel(
+        QString(), design::TextStyle::bodyLarge, design::TextTone::primary, m_materialSection, "item-material-text");
     m_materialLayout->addWidget(m_materialLabel);
     stack->addWidget(m_materialSection);
     stack->addStretch(1);
@@ -511,23 +502,21 @@ void ItemDetailView::render()
     m_shownLanguage = language;
     const Item& item = m_inputs.item;
     const QPalette& palette = this->palette();
-    const QColor secondary = design::textSecondary(palette);
-    const QColor tertiary = design::textTertiary(palette);
     const QColor primary = design::textPrimary(palette);
     const QColor accent = inboxAccentColor(palette);
 
     // Header.
     setShownText(m_kind, qs(item.kind).toUpper());
-    setTone(m_kind, tertiary);
+    design::setTextTone(m_kind, design::TextTone::tertiary);
     const QString deleteText = inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language);
     if (m_delete->icon().isNull())
         m_delete->setText(deleteText);
     m_delete->setToolTip(deleteText);
     m_delete->setAccessibleName(deleteText);
     setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language));
-    setTone(m_title, primary);
+    design::setTextTone(m_title, design::TextTone::primary);
     setShownText(m_metadata, metadataLine(item));
-    setTone(m_metadata, secondary);
+    design::setTextTone(m_metadata, design::TextTone::secondary);
 
     // The needs-input notice.
     m_notice->setVisible(showsNeedsInput(item));
@@ -537,11 +526,11 @@ void ItemDetailView::render()
         inboxText(
             QT_TRANSLATE_NOOP("Inbox", "Couldn't read this automatically. Share the file again or paste the text."),
             language));
-    setTone(m_noticeText, secondary);
+    design::setTextTone(m_noticeText, design::TextTone::secondary);
 
     // Summary.
     setShownText(m_summaryHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary"), language));
-    setTone(m_summaryHeading, primary);
+    design::setTextTone(m_summaryHeading, design::TextTone::primary);
     const bool hasSummary = hasSummaryContent(item);
     m_audioRow->setVisible(hasSummary);
     m_placeholder->setVisible(!hasSummary);
@@ -557,19 +546,19 @@ void ItemDetailView::render()
         static_cast<FilledBox*>(m_placeholder)->setFill(withAlpha(primary, 0.05F));
         m_placeholderSpinner->setVisible(isOneOf(item.status, { "fetching", "summarizing" }));
         setShownText(m_placeholderText, summaryPlaceholderText(item, language));
-        setTone(m_placeholderText, secondary);
+        design::setTextTone(m_placeholderText, design::TextTone::secondary);
     }
 
     // Original material.
     setShownText(m_materialHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Original Material"), language));
-    setTone(m_materialHeading, primary);
+    design::setTextTone(m_materialHeading, design::TextTone::primary);
     auto fillRow = [&](MaterialRow& row, const char* key, const std::optional<QString>& value) {
         row.row->setVisible(value.has_value());
         setShownText(row.name, inboxText(key, language));
-        setTone(row.name, tertiary);
+        design::setTextTone(row.name, design::TextTone::tertiary);
         if (value)
             setShownText(row.value, *value);
-        setTone(row.value, secondary);
+        design::setTextTone(row.value, design::TextTone::secondary);
     };
     fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), qs(item.source));
     fillRow(m_referenceRow, QT_TRANSLATE_NOOP("Inbox", "Reference"),
@@ -619,12 +608,12 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
     m_audioButton->setEnabled(audio.enabled);
     m_audioStatus->setVisible(audio.statusText.has_value());
     setShownText(m_audioStatus, audio.statusText.value_or(QString()));
-    setTone(m_audioStatus, secondary);
+    design::setTextTone(m_audioStatus, design::TextTone::secondary);
     m_audioProgress->setVisible(audio.below == AudioControls::Below::progress);
     m_audioFailure->setVisible(audio.below == AudioControls::Below::failure);
     if (audio.below == AudioControls::Below::progress) {
         setShownText(m_audioProgressText, audio.belowText);
-        setTone(m_audioProgressText, secondary);
+        design::setTextTone(m_audioProgressText, design::TextTone::secondary);
     } else if (audio.below == AudioControls::Below::failure) {
         setShownText(m_audioFailure, audio.belowText);
     }
@@ -633,7 +622,7 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
     const QString text = qs(content.summary.value_or(std::string())).trimmed();
     m_summaryText->setVisible(!text.isEmpty());
     setShownText(m_summaryText, text);
-    setTone(m_summaryText, primary);
+    design::setTextTone(m_summaryText, design::TextTone::primary);
 
     // The lists are made anew only when what they show changed.
     auto rowsOf = [](QWidget*& rows) {
@@ -647,7 +636,7 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
     };
     auto heading = [&](QLabel* label, const char* key) {
         setShownText(label, inboxText(key, language));
-        setTone(label, primary);
+        design::setTextTone(label, design::TextTone::primary);
     };
 
     const bool hasPoints = content.keyPoints && !content.keyPoints->empty();
@@ -668,7 +657,8 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
             auto* bullet = new FilledBox(accent, 2.5, rows);
             bullet->setFixedSize(5, 5);
             row->addWidget(bullet, 0, Qt::AlignTop);
-            row->addWidget(textLabel(qs(point), design::callout(), primary, rows, nullptr, true), 1);
+            row->addWidget(
+                textLabel(qs(point), design::TextStyle::callout, design::TextTone::primary, rows, nullptr, true), 1);
             list->addLayout(row);
         }
     }
@@ -690,15 +680,17 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
             auto* row = new QHBoxLayout;
             row->setContentsMargins(0, design::space::xxs, 0, design::space::xxs);
             row->setSpacing(design::space::s);
-            QLabel* stamp = textLabel(moment.timestamp ? qs(*moment.timestamp) : QStringLiteral("—"), design::mono(),
-                accent, rows, "item-key-moment-timestamp");
+            QLabel* stamp = textLabel(moment.timestamp ? qs(*moment.timestamp) : QStringLiteral("—"),
+                design::TextStyle::mono, design::TextTone::accent, rows, "item-key-moment-timestamp");
             stamp->setFixedWidth(56);
             stamp->setWordWrap(false);
             row->addWidget(stamp, 0, Qt::AlignTop);
             auto* texts = new QVBoxLayout;
             texts->setSpacing(design::space::xxs);
-            texts->addWidget(textLabel(qs(moment.moment), medium13(), primary, rows));
-            texts->addWidget(textLabel(qs(moment.whyItMatters), design::captionStrong(), secondary, rows));
+            texts->addWidget(
+                textLabel(qs(moment.moment), design::TextStyle::calloutStrong, design::TextTone::primary, rows));
+            texts->addWidget(textLabel(
+                qs(moment.whyItMatters), design::TextStyle::captionStrong, design::TextTone::secondary, rows));
             row->addLayout(texts, 1);
             list->addLayout(row);
         }
@@ -726,7 +718,7 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
             chip->setObjectName(QStringLiteral("item-topic-chip"));
             auto* chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(design::space::s, design::space::xs, design::space::s, design::space::xs);
-            QLabel* label = textLabel(qs(topic), design::captionStrong(), secondary, chip);
+            QLabel* label = textLabel(qs(topic), design::TextStyle::captionStrong, design::TextTone::secondary, chip);
             label->setWordWrap(false);
             chipLayout->addWidget(label);
             chip->setMinimumWidth(96);

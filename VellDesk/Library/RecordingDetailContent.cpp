@@ -68,7 +68,7 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
     row->addWidget(spinner);
     QLabel* label = textLabel(text, sized(13), box);
     label->setObjectName(objectName + QStringLiteral("-text"));
-    recordingview::setTextColor(label, design::textSecondary(box->palette()));
+    design::setTextTone(label, design::TextTone::secondary);
     row->addWidget(label, 1);
     return box;
 }
@@ -77,7 +77,7 @@ QLabel* failureLine(const QString& text, const QString& objectName, QWidget* par
 {
     QLabel* label = textLabel(text, sized(11), parent);
     label->setObjectName(objectName);
-    recordingview::setTextColor(label, design::red());
+    design::setTextTone(label, design::TextTone::destructive);
     return label;
 }
 
@@ -103,7 +103,7 @@ QWidget* chipBlock(
         chip->setContentsMargins(design::space::s, design::space::xs, design::space::s, design::space::xs);
         // A capsule: the style sheet's radius is half the chip's height.
         ui::setStyleRole(chip, QStringLiteral("summary-chip"));
-        recordingview::setTextColor(chip, design::textSecondary(block->palette()));
+        design::setTextTone(chip, design::TextTone::secondary);
         grid->addWidget(chip, index / kColumns, index % kColumns, Qt::AlignLeft);
         ++index;
     }
@@ -242,7 +242,6 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             column->setSpacing(design::space::s);
             column->addWidget(
                 recordingview::plainLabel(libraryText(QT_TRANSLATE_NOOP("Library", "Key Points")), points));
-            const QColor accent = design::accent(palette());
             for (const std::string& point : *summary.keyPoints) {
                 auto* row = new QHBoxLayout;
                 row->setSpacing(design::space::s);
@@ -250,7 +249,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
                 QFont small = bullet->font();
                 small.setPointSize(5);
                 bullet->setFont(small);
-                recordingview::setTextColor(bullet, accent);
+                design::setTextTone(bullet, design::TextTone::accent);
                 row->addWidget(bullet, 0, Qt::AlignTop);
                 QLabel* text = textLabel(QString::fromStdString(point), sized(15), points);
                 text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -310,7 +309,7 @@ void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, con
     if (!hasSegments)
         m_placeholder->setText(RecordingDetailTexts::transcriptPlaceholder(
             viewModel.backupSyncState(), viewModel.localRecoveryManifest()));
-    recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
+    design::setTextTone(m_placeholder, design::TextTone::secondary);
 
     // The rows take the segments only when what they show changed; a row
     // that shows the same stays as it is.

@@ -25,7 +25,7 @@ RecordingDetailInlineErrorBanner::RecordingDetailInlineErrorBanner(QWidget* pare
     m_message = recordingview::plainLabel(QString(), this);
     m_message->setObjectName(QStringLiteral("recording-detail-inline-error-message"));
     m_message->setWordWrap(true);
-    m_message->setFont(design::callout());
+    design::setTextStyle(m_message, design::TextStyle::callout);
     m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     row->addWidget(m_message, 1, Qt::AlignTop);
     row->addSpacing(12);
@@ -63,8 +63,8 @@ void RecordingDetailInlineErrorBanner::restyle()
     if (m_dismiss->icon().isNull())
         m_dismiss->setText(QStringLiteral("\u2715"));
     ui::setStyleRole(this, QStringLiteral("error-box"));
-    recordingview::setTextColor(m_message, design::textSecondary(palette()));
-    recordingview::setTextColor(m_icon, design::red());
+    design::setTextTone(m_message, design::TextTone::secondary);
+    design::setTextTone(m_icon, design::TextTone::destructive);
 }
 
 } // namespace vell

@@ -133,7 +133,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     meta->setSpacing(design::space::s);
     m_date = recordingview::plainLabel(QString(), m_titleBlock);
     m_date->setObjectName(QStringLiteral("recording-date"));
-    m_date->setFont(design::caption());
+    design::setTextStyle(m_date, design::TextStyle::caption);
     meta->addWidget(m_date);
     m_duration = recordingview::plainLabel(QString(), m_titleBlock);
     m_duration->setObjectName(QStringLiteral("recording-duration"));
@@ -412,11 +412,11 @@ void RecordingDetailView::renderHeader(const RecordingDetail& detail)
         m_titleEditor->setText(m_titleDraft);
     m_date->setText(design::formatDate(recordingview::localDateTime(detail.createdAt), design::DateStyle::longStyle,
         design::DateStyle::shortStyle, m_env.language.current()));
-    recordingview::setTextColor(m_date, design::textSecondary(palette()));
+    design::setTextTone(m_date, design::TextTone::secondary);
     const auto duration = RecordingDetailTexts::durationText(detail.durationSeconds);
     m_duration->setVisible(duration.has_value());
     m_duration->setText(duration.value_or(QString()));
-    recordingview::setTextColor(m_duration, design::textSecondary(palette()));
+    design::setTextTone(m_duration, design::TextTone::secondary);
 }
 
 void RecordingDetailView::beginTitleEditing(const std::optional<std::string>& currentTitle)

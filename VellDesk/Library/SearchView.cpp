@@ -68,7 +68,7 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     m_field = new QLineEdit(bar);
     m_field->setObjectName(QStringLiteral("search-field"));
     m_field->setFrame(false);
-    m_field->setFont(design::headline());
+    design::setTextStyle(m_field, design::TextStyle::headline);
     barLayout->addWidget(m_field, 1);
     m_clearButton = new QToolButton(bar);
     m_clearButton->setObjectName(QStringLiteral("search-clear-button"));

@@ -395,9 +395,7 @@ bool TranscriptSegmentsView::overlayText(int row)
     }
     const auto* delegate = static_cast<const TranscriptSegmentDelegate*>(itemDelegate());
     m_textOverlay->setFont(delegate->textFont());
-    QPalette palette = m_textOverlay->palette();
-    palette.setColor(QPalette::WindowText, design::textPrimary(this->palette()));
-    m_textOverlay->setPalette(palette);
+    design::setTextTone(m_textOverlay, design::TextTone::primary);
     m_textOverlay->setText(QString::fromStdString(segment->content));
     m_overlaidId = segment->id;
     m_textOverlay->setGeometry(delegate->textRect(rect, m_model.index(row)));

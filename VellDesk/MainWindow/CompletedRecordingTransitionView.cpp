@@ -47,7 +47,7 @@ QString CompletedRecordingTransitionView::durationText(double seconds)
 }
 
 CompletedRecordingTransitionView::CompletedRecordingTransitionView(
-    const CompletedRecordingContext& transition, const AppSettings& appSettings, QWidget* parent)
+    const CompletedRecordingContext& transition, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("completed-recording-transition"));
@@ -63,7 +63,7 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     status->addWidget(spinner(header));
     m_status = new QLabel(header);
     m_status->setObjectName(QStringLiteral("completed-recording-status"));
-    m_status->setFont(design::title());
+    design::setTextStyle(m_status, design::TextStyle::title);
     m_status->setWordWrap(true);
     status->addWidget(m_status);
     // The status takes the room left over; the duration and type keep
@@ -73,14 +73,11 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     m_meta->setSpacing(design::space::m);
     m_duration = new QLabel(header);
     m_duration->setObjectName(QStringLiteral("completed-recording-duration"));
-    m_duration->setFont(design::monoLarge());
+    design::setTextStyle(m_duration, design::TextStyle::monoLarge);
     m_type = new QLabel(header);
     m_type->setObjectName(QStringLiteral("completed-recording-type"));
-    m_type->setFont(design::captionStrong());
-    QPalette typePalette = m_type->palette();
-    typePalette.setColor(QPalette::WindowText,
-        design::accentColor(design::currentAccent(appSettings), design::schemeOf(palette()), palette()));
-    m_type->setPalette(typePalette);
+    design::setTextStyle(m_type, design::TextStyle::captionStrong);
+    design::setTextTone(m_type, design::TextTone::accent);
     m_meta->addWidget(m_duration);
     m_meta->addWidget(m_type);
     m_header->addLayout(m_meta);
@@ -91,7 +88,7 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     m_transcript = new QPlainTextEdit(m_body);
     m_transcript->setObjectName(QStringLiteral("completed-recording-transcript"));
     m_transcript->setReadOnly(true);
-    m_transcript->setFont(design::bodyLarge());
+    design::setTextStyle(m_transcript, design::TextStyle::bodyLarge);
     m_body->addWidget(m_transcript);
     m_waiting = new QWidget(m_body);
     auto* waiting = new QVBoxLayout(m_waiting);

@@ -12,16 +12,13 @@ class QStackedWidget;
 
 namespace vell {
 
-class AppSettings;
-
 // Shown after a recording stops while it is being saved: "Saving
 // transcript...", the duration and type, and the transcript so far (or a
 // spinner while there is none yet).
 class CompletedRecordingTransitionView final : public QWidget {
     Q_OBJECT
 public:
-    CompletedRecordingTransitionView(
-        const CompletedRecordingContext& transition, const AppSettings& appSettings, QWidget* parent = nullptr);
+    explicit CompletedRecordingTransitionView(const CompletedRecordingContext& transition, QWidget* parent = nullptr);
 
     QLabel* statusLabel() const { return m_status; }
     QLabel* durationLabel() const { return m_duration; }

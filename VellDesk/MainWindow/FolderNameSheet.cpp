@@ -22,7 +22,7 @@ FolderNameSheet::FolderNameSheet(Texts texts, bool canMoveSelection, QWidget* pa
     column->setSpacing(design::space::l);
     m_title = new QLabel(texts.title, this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::title());
+    design::setTextStyle(m_title, design::TextStyle::title);
     column->addWidget(m_title);
     m_name = new VellTextField(this);
     m_name->setObjectName(QStringLiteral("folder-name-field"));

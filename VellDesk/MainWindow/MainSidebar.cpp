@@ -55,7 +55,7 @@ MainSidebar::MainSidebar(const AppSettings& appSettings, QWidget* parent)
     column->addWidget(scroll, 1);
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("sidebar-app-version"));
-    m_footer->setFont(design::caption());
+    design::setTextStyle(m_footer, design::TextStyle::caption);
     m_footer->setContentsMargins(design::space::l + design::space::xxs, design::space::xs,
         design::space::l + design::space::xxs, design::space::m);
     // A build always carries its versions: they are generated with it.
@@ -108,7 +108,7 @@ QPushButton* MainSidebar::addRow(
     button->setFlat(true);
     button->setCheckable(true);
     button->setMinimumHeight(30);
-    button->setFont(design::body());
+    design::setTextStyle(button, design::TextStyle::body);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(button);
     m_buttons.emplace_back(identifier, button);

@@ -1002,8 +1002,7 @@ QWidget* MainView::buildDetailPage(const DetailPageKey& key)
     case DetailPage::live:
         return new LiveRecordingView(m_appState, m_language, *m_services.recordingPresenter, m_detail);
     case DetailPage::transition:
-        return new CompletedRecordingTransitionView(
-            *m_appState.completedRecordingContext(), *m_services.appSettings, m_detail);
+        return new CompletedRecordingTransitionView(*m_appState.completedRecordingContext(), m_detail);
     case DetailPage::bulk: {
         auto* bulk = new BulkSelectionDetailView(static_cast<int>(m_selectedRecordingIds.size()),
             isTrash(m_selectedSection), m_library->bulkOperation().has_value(), m_detail);

@@ -75,7 +75,7 @@ MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
     m_message->setObjectName(objectName() + QStringLiteral("-text"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setFont(design::callout());
+    design::setTextStyle(m_message, design::TextStyle::callout);
     row->addWidget(m_message, 1);
     m_dismiss = new QToolButton(this);
     m_dismiss->setObjectName(objectName() + QStringLiteral("-dismiss"));
@@ -118,7 +118,7 @@ LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
     m_spinner = busySpinner(this);
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(design::callout());
+    design::setTextStyle(m_message, design::TextStyle::callout);
     row->addWidget(m_bar);
     row->addWidget(m_spinner);
     row->addWidget(m_message, 1);
@@ -180,12 +180,12 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("import-progress-text"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(design::callout());
+    design::setTextStyle(m_text, design::TextStyle::callout);
     row->addWidget(m_text);
     m_bytes = new QLabel(this);
     m_bytes->setObjectName(QStringLiteral("import-progress-bytes"));
     m_bytes->setTextFormat(Qt::PlainText);
-    m_bytes->setFont(design::callout());
+    design::setTextStyle(m_bytes, design::TextStyle::callout);
     m_bytes->setForegroundRole(QPalette::PlaceholderText);
     m_bytes->hide();
     row->addWidget(m_bytes);

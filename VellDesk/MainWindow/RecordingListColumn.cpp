@@ -32,10 +32,10 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("library-list-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::title());
+    design::setTextStyle(m_title, design::TextStyle::title);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("library-list-count"));
-    m_count->setFont(design::captionStrong());
+    design::setTextStyle(m_count, design::TextStyle::captionStrong);
     m_refreshing = new QProgressBar(this);
     m_refreshing->setRange(0, 0);
     m_refreshing->setTextVisible(false);
@@ -98,7 +98,7 @@ QToolButton* RecordingListColumn::headerButton(
     button->setIcon(symbols::icon(icon));
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
-    button->setFont(design::headline());
+    design::setTextStyle(button, design::TextStyle::headline);
     connect(button, &QToolButton::clicked, this, clicked);
     return button;
 }

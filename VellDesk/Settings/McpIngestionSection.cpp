@@ -35,7 +35,7 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     rows->setSpacing(design::space::xs);
     layout->addWidget(m_rows);
     m_empty = text(this, 13, QStringLiteral("settings-mcp-ingestion-empty"));
-    setColor(m_empty, design::textSecondary(palette()));
+    design::setTextTone(m_empty, design::TextTone::secondary);
     layout->addWidget(m_empty);
 
     m_openForm = new QPushButton(this);
@@ -97,13 +97,13 @@ McpIngestionSection::~McpIngestionSection()
     m_token->clear();
 }
 
-QColor McpIngestionSection::statusColor(const McpIngestionConnection& connection, const QPalette& palette)
+design::TextTone McpIngestionSection::statusTone(const McpIngestionConnection& connection)
 {
     if (connection.status == "error")
-        return design::red();
+        return design::TextTone::destructive;
     if (connection.enabled)
-        return design::accentColor(design::accentInEffect(), design::schemeOf(palette), palette);
-    return design::textTertiary(palette);
+        return design::TextTone::accent;
+    return design::TextTone::tertiary;
 }
 
 void McpIngestionSection::refresh()
@@ -170,18 +170,18 @@ void McpIngestionSection::rebuildRows()
         QLabel* url = text(row, 11, row->objectName() + QStringLiteral("-url"));
         url->setWordWrap(false);
         url->setText(qt(connection.serverUrl));
-        setColor(url, design::textTertiary(palette()));
+        design::setTextTone(url, design::TextTone::tertiary);
         auto* statusLine = new QHBoxLayout;
         statusLine->setSpacing(design::space::xs);
         QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
         status->setWordWrap(false);
         status->setText(qt(connection.status).toUpper());
-        setColor(status, statusColor(connection, palette()));
+        design::setTextTone(status, statusTone(connection));
         statusLine->addWidget(status);
         if (connection.lastError) {
             QLabel* lastError = text(row, 11, row->objectName() + QStringLiteral("-last-error"));
             lastError->setText(qt(*connection.lastError));
-            setColor(lastError, design::red());
+            design::setTextTone(lastError, design::TextTone::destructive);
             statusLine->addWidget(lastError, 1);
         }
         statusLine->addStretch(1);

@@ -245,7 +245,7 @@ TextEditorBlock::TextEditorBlock(
     m_editor->setObjectName(name);
     if (kind == Kind::code) {
         heading->setFont(systemFont(11, QFont::DemiBold));
-        m_editor->setFont(design::mono());
+        design::setTextStyle(m_editor, design::TextStyle::mono);
         m_editor->setMinimumHeight(76);
         ui::setStyleRole(m_editor, QStringLiteral("code-editor"));
     } else {

@@ -58,15 +58,6 @@ void showError(QLabel* label, const std::optional<QString>& error)
     settingsform::setErrorText(label, error.value_or(QString()));
 }
 
-void setColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
 } // namespace workspaceform
 
 WorkspaceSectionFrame::WorkspaceSectionFrame(const QString& headerObjectName, QWidget* parent)

@@ -97,7 +97,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     layout->addWidget(labelledRow(this, m_currentTitle, m_current));
 
     m_loadingText = text(this, 14);
-    setColor(m_loadingText, design::textSecondary(palette()));
+    design::setTextTone(m_loadingText, design::TextTone::secondary);
     m_loadingRow = spinnerRow(this, QStringLiteral("settings-server-data-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
 
@@ -119,7 +119,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
         bold.setWeight(QFont::DemiBold);
         m_counts[i]->setFont(bold);
         m_countLabels[i] = text(cell, 11);
-        setColor(m_countLabels[i], design::textSecondary(palette()));
+        design::setTextTone(m_countLabels[i], design::TextTone::secondary);
         column->addWidget(m_counts[i]);
         column->addWidget(m_countLabels[i]);
         grid->addWidget(cell, 0, i);
@@ -203,7 +203,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     m_resultHeadline = text(m_result, 14, QStringLiteral("settings-server-data-result-headline"));
     m_resultHeadline->setFont(semibold);
     m_resultMessage = text(m_result, 11, QStringLiteral("settings-server-data-result-message"));
-    setColor(m_resultMessage, design::textSecondary(palette()));
+    design::setTextTone(m_resultMessage, design::TextTone::secondary);
     m_steps = new QWidget(m_result);
     auto* stepsLayout = new QVBoxLayout(m_steps);
     stepsLayout->setContentsMargins(0, 0, 0, 0);
@@ -311,12 +311,12 @@ void ServerDataSectionView::refresh()
             rowLayout->setSpacing(design::space::s);
             QLabel* label = text(row, 11);
             label->setText(qt(step.label));
-            setColor(label, design::textSecondary(palette()));
+            design::setTextTone(label, design::TextTone::secondary);
             QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
             status->setWordWrap(false);
             status->setText(w.provisionStepStatusLabel(qt(step.status)));
-            setColor(
-                status, step.status == "manual_review_required" ? design::orange() : design::textTertiary(palette()));
+            design::setTextTone(status,
+                step.status == "manual_review_required" ? design::TextTone::warning : design::TextTone::tertiary);
             rowLayout->addWidget(label, 1);
             rowLayout->addWidget(status);
             m_steps->layout()->addWidget(row);
@@ -334,7 +334,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     QVBoxLayout* layout = body();
 
     m_loadingText = text(this, 14);
-    setColor(m_loadingText, design::textSecondary(palette()));
+    design::setTextTone(m_loadingText, design::TextTone::secondary);
     m_loadingRow = spinnerRow(this, QStringLiteral("settings-telegram-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
 
@@ -345,11 +345,11 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     linked->setSpacing(design::space::s);
     m_linkedTitle = text(m_linked, 14);
     m_account = text(m_linked, 14, QStringLiteral("settings-telegram-account"));
-    setColor(m_account, design::grantGreen());
+    design::setTextTone(m_account, design::TextTone::granted);
     linked->addWidget(labelledRow(m_linked, m_linkedTitle, m_account));
     m_unlink = new QPushButton(m_linked);
     m_unlink->setObjectName(QStringLiteral("settings-telegram-unlink-button"));
-    setColor(m_unlink, design::red());
+    design::setTextTone(m_unlink, design::TextTone::destructive);
     linked->addWidget(m_unlink, 0, Qt::AlignLeft);
     layout->addWidget(m_linked);
 
@@ -359,7 +359,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     notLinked->setContentsMargins(0, 0, 0, 0);
     notLinked->setSpacing(design::space::s);
     m_intro = text(m_notLinked, 11, QStringLiteral("settings-telegram-intro"));
-    setColor(m_intro, design::textSecondary(palette()));
+    design::setTextTone(m_intro, design::TextTone::secondary);
     notLinked->addWidget(m_intro);
     auto* connectRow = new QHBoxLayout;
     connectRow->setSpacing(design::space::s);
@@ -384,7 +384,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     m_open->setObjectName(QStringLiteral("settings-telegram-open-button"));
     pairing->addWidget(m_open, 0, Qt::AlignLeft);
     m_hint = text(m_pairing, 11, QStringLiteral("settings-telegram-pairing-hint"));
-    setColor(m_hint, design::textSecondary(palette()));
+    design::setTextTone(m_hint, design::TextTone::secondary);
     pairing->addWidget(spinnerRow(m_pairing, QStringLiteral("settings-telegram-pairing-progress"), m_hint, 4));
     notLinked->addWidget(m_pairing);
 

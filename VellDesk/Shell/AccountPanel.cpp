@@ -37,7 +37,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     auto* layout = new QVBoxLayout(column);
     layout->setSpacing(design::space::m);
     m_title = centredLabel(column, "auth-title");
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     layout->addWidget(m_title);
 
     m_pages = new QStackedWidget(column);
@@ -86,7 +86,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     m_version = centredLabel(this, "sidebar-app-version");
-    m_version->setFont(design::caption());
+    design::setTextStyle(m_version, design::TextStyle::caption);
     try {
         const AppVersionInfo version(AppVersionInfo::bundleInfoDictionary());
         m_version->setText(version.displayText());

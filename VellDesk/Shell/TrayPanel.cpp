@@ -206,12 +206,12 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     auto* titleLabel = new QLabel(title, button);
     titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(design::body());
+    design::setTextStyle(titleLabel, design::TextStyle::body);
     if (red)
         design::setTextTone(titleLabel, design::TextTone::destructive);
     auto* hintLabel = new QLabel(hint, button);
     hintLabel->setTextFormat(Qt::PlainText);
-    hintLabel->setFont(design::caption());
+    design::setTextStyle(hintLabel, design::TextStyle::caption);
     row->addWidget(titleLabel);
     row->addStretch(1);
     row->addWidget(hintLabel);
@@ -234,7 +234,7 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     icon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
     recordingview::setSymbol(
         icon, m_lastDictationCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 14);
-    recordingview::setTextColor(icon, m_lastDictationCopied ? design::green() : design::textSecondary(palette()));
+    design::setTextTone(icon, m_lastDictationCopied ? design::TextTone::positive : design::TextTone::secondary);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(design::space::xxs);
@@ -250,8 +250,8 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
         button);
     when->setObjectName(QStringLiteral("menu-bar-last-dictation-time"));
     when->setTextFormat(Qt::PlainText);
-    when->setFont(design::caption());
-    recordingview::setTextColor(when, design::textTertiary(palette()));
+    design::setTextStyle(when, design::TextStyle::caption);
+    design::setTextTone(when, design::TextTone::tertiary);
     column->addWidget(when);
     row->addLayout(column, 1);
     button->setMinimumHeight(row->sizeHint().height());
@@ -364,7 +364,7 @@ void TrayPanel::buildBody()
         auto* button = new QPushButton(design::escapeMnemonic(text), m_body);
         button->setObjectName(QString::fromLatin1(name));
         button->setFlat(true);
-        button->setFont(design::caption());
+        design::setTextStyle(button, design::TextStyle::caption);
         connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
             if (onClick)
                 onClick();
@@ -377,7 +377,7 @@ void TrayPanel::buildBody()
         auto* notice = new QLabel(m_language.translate("TrayPanel", "Not signed in"), m_body);
         notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
         notice->setTextFormat(Qt::PlainText);
-        notice->setFont(design::subheadline());
+        design::setTextStyle(notice, design::TextStyle::subheadline);
         column->addWidget(notice, 0, Qt::AlignHCenter);
         auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
@@ -443,14 +443,14 @@ void TrayPanel::buildHeader()
     auto* status = new QLabel(headerStatusText(), header);
     status->setObjectName(QStringLiteral("menu-bar-status"));
     status->setTextFormat(Qt::PlainText);
-    status->setFont(design::subheadline());
+    design::setTextStyle(status, design::TextStyle::subheadline);
     headerRow->addWidget(status);
     headerRow->addStretch(1);
     if (const auto duration = headerDurationText()) {
         auto* durationLabel = new QLabel(*duration, header);
         durationLabel->setObjectName(QStringLiteral("menu-bar-duration"));
         durationLabel->setTextFormat(Qt::PlainText);
-        durationLabel->setFont(design::mono());
+        design::setTextStyle(durationLabel, design::TextStyle::mono);
         headerRow->addWidget(durationLabel);
     }
 }
@@ -492,7 +492,7 @@ void TrayPanel::buildControls()
         auto* saving = new QLabel(m_language.translate("TrayPanel", "Saving Transcript"), box);
         saving->setObjectName(QStringLiteral("menu-bar-saving"));
         saving->setTextFormat(Qt::PlainText);
-        saving->setFont(design::body());
+        design::setTextStyle(saving, design::TextStyle::body);
         saving->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
         controls->addWidget(saving);
     } else {
@@ -522,7 +522,7 @@ void TrayPanel::buildRecent()
         auto* none = new QLabel(m_language.translate("TrayPanel", "No recordings yet"), box);
         none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
         none->setTextFormat(Qt::PlainText);
-        none->setFont(design::caption());
+        design::setTextStyle(none, design::TextStyle::caption);
         none->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
         column->addWidget(none);
     }
@@ -560,7 +560,7 @@ void TrayPanel::buildDictation()
     auto* hint = new QLabel(dictationHintText(), box);
     hint->setObjectName(QStringLiteral("menu-bar-dictation-hint"));
     hint->setTextFormat(Qt::PlainText);
-    hint->setFont(design::caption());
+    design::setTextStyle(hint, design::TextStyle::caption);
     hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     column->addWidget(hint);
 }
