@@ -331,19 +331,20 @@ void SettingsView::selectCategory(SettingsCategory category)
 void SettingsView::onRefresh(std::function<void()> refresher)
 {
     refresher();
-    m_refreshers.push_back(std::move(refresher));
+    m_refreshers.push_back(connect(this, &SettingsView::refreshRequested, this, std::move(refresher)));
 }
 
 void SettingsView::refreshAll()
 {
-    // A refresher may rebuild part of the form, which registers new ones.
-    const auto refreshers = m_refreshers;
-    for (const auto& refresher : refreshers)
-        refresher();
+    // A refresher may rebuild part of the form: the refreshers it registers
+    // run from the next refresh on.
+    Q_EMIT refreshRequested();
 }
 
 void SettingsView::rebuild(bool keepWorkspaceSections)
 {
+    for (const QMetaObject::Connection& refresher : m_refreshers)
+        disconnect(refresher);
     m_refreshers.clear();
     std::vector<QPointer<QWidget>> kept = m_workspaceSections;
     kept.push_back(m_identitySection);
