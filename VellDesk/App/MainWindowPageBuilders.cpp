@@ -73,6 +73,10 @@ void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts pa
         auto* page = qobject_cast<RecordingDetailView*>(shown);
         if (!page)
             return;
+        page->showRecording(request.recordingId,
+            request.mode == RecordingDetailPageRequest::Mode::trash ? RecordingDetailView::Mode::trash
+                                                                    : RecordingDetailView::Mode::active,
+            request.initialDetail);
         if (!sameFolders(page->folders(), request.folders))
             page->setFolders(request.folders);
         offerTitleEdit(page, request);

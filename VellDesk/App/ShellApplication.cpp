@@ -207,7 +207,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     recorderServices.activity = m_activity.get();
     recorderServices.audio = m_audio;
     m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
-    m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
+    connect(m_recordingOperations.get(), &Recorder::stopAfterFailureRequested, this,
+        [this] { startDetached(m_state->stopRecording()); });
 
     m_appearance = new AppearanceController(appSettings, this);
     m_portal = new PortalColorScheme(this);

@@ -4,6 +4,7 @@
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
 #include "Chat/FlowLayout.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
@@ -62,7 +63,7 @@ BrainGraphView::BrainGraphView(BrainGraph graph, QWidget* parent)
     // widening the window past its size.
     auto* toolbarRow = new QWidget;
     toolbarRow->setObjectName(QStringLiteral("brain-graph-toolbar"));
-    toolbarRow->setContentsMargins(16, 8, 16, 8);
+    toolbarRow->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     auto* toolbar = new FlowLayout(toolbarRow, 12);
     m_search = new QLineEdit;
     m_search->setObjectName(QStringLiteral("brain-graph-search"));
@@ -128,7 +129,7 @@ BrainGraphView::BrainGraphView(BrainGraph graph, QWidget* parent)
     m_legend = new QWidget;
     m_legend->setObjectName(QStringLiteral("brain-graph-legend"));
     holderLayout->addWidget(m_legend, 0, 0, Qt::AlignTop | Qt::AlignLeft);
-    m_legend->setContentsMargins(12, 12, 0, 0);
+    m_legend->setContentsMargins(design::space::m, design::space::m, 0, 0);
     m_spinner = new QProgressBar;
     m_spinner->setObjectName(QStringLiteral("brain-graph-spinner"));
     m_spinner->setRange(0, 0);
@@ -268,8 +269,8 @@ void BrainGraphView::retranslate()
     for (QWidget* child : m_legend->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         delete child;
     auto* legend = new QHBoxLayout(m_legend);
-    legend->setContentsMargins(8, 6, 8, 6);
-    legend->setSpacing(8);
+    legend->setContentsMargins(design::space::s, design::space::sm, design::space::s, design::space::sm);
+    legend->setSpacing(design::space::s);
     const auto addEntry = [&](const char* key, const QColor& color, const char* name, const char* kind) {
         auto* dot = new QLabel;
         dot->setFixedSize(7, 7);
@@ -281,7 +282,7 @@ void BrainGraphView::retranslate()
         entry->setProperty("color", color);
         auto* row = new QHBoxLayout(entry);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(5);
+        row->setSpacing(design::space::xs + design::space::hairline);
         row->addWidget(dot);
         row->addWidget(text);
         legend->addWidget(entry);
@@ -297,8 +298,9 @@ QWidget* BrainGraphView::nodeRow(const BrainGraphNode& node, const QString& deta
 {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(4, 5, 4, 5);
-    row->setSpacing(4);
+    row->setContentsMargins(design::space::xs, design::space::xs + design::space::hairline, design::space::xs,
+        design::space::xs + design::space::hairline);
+    row->setSpacing(design::space::xs);
     row->addWidget(brainui::symbol(kindSymbol(node.kind), 10));
     row->addWidget(brainui::label(QString::fromStdString(node.label), brainui::font(13)), 1);
     row->addSpacing(8);
@@ -316,7 +318,7 @@ QWidget* BrainGraphView::countsGrid(const BrainGraphCounts& counts)
     grid->setObjectName(QStringLiteral("brain-graph-counts"));
     auto* layout = new QGridLayout(grid);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setVerticalSpacing(4);
+    layout->setVerticalSpacing(design::space::xs);
     const std::pair<const char*, std::int64_t> tiles[] = {
         { QT_TRANSLATE_NOOP("Brain", "Entities"), counts.entities },
         { QT_TRANSLATE_NOOP("Brain", "Sources"), counts.sources },
@@ -326,7 +328,7 @@ QWidget* BrainGraphView::countsGrid(const BrainGraphCounts& counts)
     for (int i = 0; i < 4; ++i) {
         QBoxLayout* tileLayout = nullptr;
         QFrame* tile = brainui::card(tileLayout, 8, 7);
-        tileLayout->setSpacing(1);
+        tileLayout->setSpacing(design::space::hairline);
         auto* value = brainui::label(QString::number(tiles[i].second), brainui::font(13, QFont::DemiBold));
         value->setObjectName(QStringLiteral("brain-count-value"));
         tileLayout->addWidget(value);
@@ -341,8 +343,8 @@ void BrainGraphView::rebuildSidePanel()
 {
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    column->setSpacing(design::space::m);
     const auto details = m_selectedNodeId ? m_presentation->nodeDetails(*m_selectedNodeId) : std::nullopt;
     if (!details) {
         panel->setObjectName(QStringLiteral("brain-graph-overview"));
@@ -355,7 +357,7 @@ void BrainGraphView::rebuildSidePanel()
             column->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Most connected")),
                 brainui::font(12, QFont::Medium), Tone::secondary));
             auto* rows = new QVBoxLayout;
-            rows->setSpacing(1);
+            rows->setSpacing(design::space::hairline);
             for (const auto& node : connected)
                 rows->addWidget(nodeRow(node, QString::number(node.degree)));
             column->addLayout(rows);
@@ -364,7 +366,7 @@ void BrainGraphView::rebuildSidePanel()
         panel->setObjectName(QStringLiteral("brain-graph-details"));
         const BrainGraphNode& node = details->node;
         auto* header = new QHBoxLayout;
-        header->setSpacing(8);
+        header->setSpacing(design::space::s);
         auto* dot = new QLabel;
         dot->setFixedSize(10, 10);
         dot->setProperty("kind", QString::fromStdString(node.kind));
@@ -372,7 +374,7 @@ void BrainGraphView::rebuildSidePanel()
         ui::setStyleRole(dot, QStringLiteral("kind-dot"));
         header->addWidget(dot, 0, Qt::AlignTop);
         auto* titles = new QVBoxLayout;
-        titles->setSpacing(2);
+        titles->setSpacing(design::space::xxs);
         auto* title = brainui::paragraph(QString::fromStdString(node.label), brainui::font(15, QFont::DemiBold));
         title->setObjectName(QStringLiteral("brain-graph-details-title"));
         titles->addWidget(title);
@@ -412,7 +414,7 @@ void BrainGraphView::rebuildSidePanel()
             box->setObjectName(QStringLiteral("brain-graph-section-") + QLatin1String(name));
             auto* layout = new QVBoxLayout(box);
             layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(4);
+            layout->setSpacing(design::space::xs);
             layout->addWidget(divider());
             auto* heading = brainui::label(brainText(key), brainui::font(12, QFont::Medium), Tone::secondary);
             heading->setObjectName(QStringLiteral("brain-graph-section-title"));

@@ -7,6 +7,7 @@
 #include "Brain/BrainWidgets.h"
 #include "Core/ClipboardWriter.h"
 #include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -73,8 +74,8 @@ QScrollArea* scrollPage(QVBoxLayout*& layout, int maxWidth, const QString& name)
     auto* column = new QWidget;
     column->setMaximumWidth(maxWidth);
     layout = new QVBoxLayout(column);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(24);
+    layout->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    layout->setSpacing(design::space::xl);
     // Held left by the stretch beside it, not by an alignment: an aligned
     // column is laid out at its preferred width while its wrapped texts get
     // their height for the width it could have, and the last cards are cut.
@@ -140,8 +141,8 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     auto* header = new QVBoxLayout;
-    header->setContentsMargins(24, 24, 24, 24);
-    header->setSpacing(4);
+    header->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    header->setSpacing(design::space::xs);
     m_title = brainui::pageTitle({});
     m_subtitle = brainui::label({}, body(), Tone::secondary);
     header->addWidget(m_title);
@@ -151,8 +152,8 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     line->setFrameShape(QFrame::HLine);
     root->addWidget(line);
     auto* tabs = new QHBoxLayout;
-    tabs->setContentsMargins(24, 8, 24, 8);
-    tabs->setSpacing(8);
+    tabs->setContentsMargins(design::space::xl, design::space::s, design::space::xl, design::space::s);
+    tabs->setSpacing(design::space::s);
     const auto tabButton = [this, tabs](const char* name, BrainTab tab) {
         auto* button = new QPushButton;
         button->setObjectName(QStringLiteral("brain-tab-") + QLatin1String(name));
@@ -178,7 +179,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     spinnerLayout->addWidget(brainui::spinner(QStringLiteral("brain-loading")), 0, Qt::AlignCenter);
     m_errorPage = new QWidget;
     auto* errorLayout = new QVBoxLayout(m_errorPage);
-    errorLayout->setSpacing(12);
+    errorLayout->setSpacing(design::space::m);
     m_error = new ContentUnavailableViewCompat({}, QStringLiteral("exclamationmark.triangle.fill"), QString());
     m_error->setObjectName(QStringLiteral("brain-error"));
     m_retry = new QPushButton;
@@ -196,7 +197,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     m_homeScroll = scrollPage(m_homeLayout, 900, QStringLiteral("brain-home"));
     m_indexScroll = scrollPage(m_indexLayout, 760, QStringLiteral("brain-index"));
     m_wikiScroll = scrollPage(m_wikiLayout, 760, QStringLiteral("brain-wiki"));
-    m_wikiLayout->setSpacing(16);
+    m_wikiLayout->setSpacing(design::space::l);
     m_graphPage = new QWidget;
     m_graphPage->setLayout(new QVBoxLayout);
     m_graphPage->layout()->setContentsMargins(0, 0, 0, 0);
@@ -219,7 +220,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     m_shareMessage = brainui::label({}, caption(), Tone::secondary);
     m_shareMessage->setObjectName(QStringLiteral("brain-share-message"));
     auto* shareHeader = new QHBoxLayout;
-    shareHeader->setSpacing(4);
+    shareHeader->setSpacing(design::space::xs);
     shareHeader->addWidget(brainui::symbol(QStringLiteral("person.badge.plus"), 12));
     auto* shareTitle = brainui::label({}, caption(), Tone::secondary);
     shareTitle->setObjectName(QStringLiteral("brain-share-title"));
@@ -230,7 +231,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     shareLayout->addWidget(shareSubtitle);
     shareLayout->addWidget(m_shareEmail);
     auto* roleRow = new QHBoxLayout;
-    roleRow->setSpacing(4);
+    roleRow->setSpacing(design::space::xs);
     roleRow->addWidget(m_shareRole);
     roleRow->addWidget(m_shareButton, 1);
     shareLayout->addLayout(roleRow);
@@ -398,7 +399,7 @@ void BrainView::buildHome()
     QBoxLayout* contextLayout = nullptr;
     QFrame* context = brainui::card(contextLayout);
     context->setObjectName(QStringLiteral("brain-context-card"));
-    contextLayout->setSpacing(8);
+    contextLayout->setSpacing(design::space::s);
     contextLayout->addWidget(contextCard());
     m_homeLayout->addWidget(context);
     m_homeLayout->addWidget(spacesSection());
@@ -433,7 +434,7 @@ QWidget* BrainView::contextCard()
     const bool hasApproved = BrainViewModel::approvedClaimTotal(m_model->spaceHome()) > 0;
     auto* header = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use")), caption(), Tone::secondary));
     texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use with Vell")), sectionTitle()));
     auto* sentence
@@ -469,7 +470,7 @@ QWidget* BrainView::contextCard()
     }
     if (const auto& preview = m_model->contextPreview()) {
         auto* buttons = new QHBoxLayout;
-        buttons->setSpacing(4);
+        buttons->setSpacing(design::space::xs);
         auto* copy = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Copy context")));
         copy->setObjectName(QStringLiteral("brain-context-copy"));
         connect(copy, &QPushButton::clicked, this, [this] { copyContext(); });
@@ -501,7 +502,7 @@ QWidget* BrainView::figureCard(
     QFrame* card = brainui::card(layout);
     card->setObjectName(QStringLiteral("brain-figure-") + name);
     auto* header = new QHBoxLayout;
-    header->setSpacing(4);
+    header->setSpacing(design::space::xs);
     header->addWidget(brainui::symbol(symbol, 12));
     header->addWidget(brainui::label(title, brainui::font(12, QFont::Medium)), 1);
     layout->addLayout(header);
@@ -547,7 +548,7 @@ QWidget* BrainView::spacesSection()
         cards->setObjectName(QStringLiteral("brain-home-cards"));
         auto* row = new QHBoxLayout(cards);
         row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(8);
+        row->setSpacing(design::space::s);
         row->addWidget(figureCard(QStringLiteral("tray.full"), brainText(QT_TRANSLATE_NOOP("Brain", "Sources")),
             number(home->sourceCount), brainText(QT_TRANSLATE_NOOP("Brain", "recordings and materials")),
             QStringLiteral("sources")));
@@ -575,11 +576,11 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     QBoxLayout* layout = nullptr;
     QFrame* card = brainui::card(layout, 12, 8, true);
     card->setObjectName(QStringLiteral("brain-pack-") + QString::fromStdString(pack.id));
-    layout->setSpacing(12);
+    layout->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     auto* badges = new QHBoxLayout;
-    badges->setSpacing(4);
+    badges->setSpacing(design::space::xs);
     badges->addWidget(brainui::badge(brainText(QT_TRANSLATE_NOOP("Brain", "Knowledge suggestion"))));
     badges->addWidget(brainui::label(packRiskText(pack.risk), caption(), Tone::tertiary));
     badges->addStretch(1);
@@ -610,11 +611,11 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     QBoxLayout* layout = nullptr;
     QFrame* card = brainui::card(layout, 12, 8, true);
     card->setObjectName(QStringLiteral("brain-proposal-") + QString::fromStdString(proposal.id));
-    layout->setSpacing(12);
+    layout->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     auto* badges = new QHBoxLayout;
-    badges->setSpacing(4);
+    badges->setSpacing(design::space::xs);
     badges->addWidget(brainui::badge(riskBadge(proposal.risk)));
     badges->addWidget(brainui::label(blockLabelText(proposal.blockLabel), caption(), Tone::tertiary));
     badges->addWidget(brainui::label(confidenceText(proposal.confidence), caption(), Tone::tertiary));
@@ -640,7 +641,7 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(design::space::s);
     const QString id = QString::fromStdString(proposal.id);
     auto* ignore = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore")));
     ignore->setObjectName(QStringLiteral("brain-proposal-ignore-") + id);
@@ -725,10 +726,10 @@ QWidget* BrainView::knowledgeSection()
             QBoxLayout* layout = nullptr;
             QFrame* tile = brainui::card(layout, 8, 8, true);
             tile->setObjectName(QStringLiteral("brain-page-") + QString::fromStdString(page.id));
-            layout->setSpacing(8);
+            layout->setSpacing(design::space::s);
             layout->addWidget(brainui::symbol(QStringLiteral("doc.text"), 11));
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(design::space::xxs);
             texts->addWidget(brainui::label(QString::fromStdString(page.title), brainui::font(13, QFont::Medium)));
             auto* detail = brainui::label(
                 brainText(QT_TRANSLATE_NOOP("Brain", "%1 · %2 approved items"), QString::fromStdString(page.kind),
@@ -749,10 +750,10 @@ QWidget* BrainView::knowledgeSection()
         for (const auto& entity : entities) {
             QBoxLayout* layout = nullptr;
             QFrame* tile = brainui::card(layout, 8, 8, true);
-            layout->setSpacing(8);
+            layout->setSpacing(design::space::s);
             layout->addWidget(brainui::symbol(entityKindSymbol(entity.type), 11));
             auto* texts = new QVBoxLayout;
-            texts->setSpacing(2);
+            texts->setSpacing(design::space::xxs);
             texts->addWidget(brainui::label(QString::fromStdString(entity.name), brainui::font(13, QFont::Medium)));
             // Two counts, each in its own plural form.
             auto* counts = brainui::label(
@@ -795,7 +796,7 @@ QWidget* BrainView::sourcesSection()
         return BrainSourceCoverage { n, n, n, 0 };
     };
     auto* cards = new QHBoxLayout;
-    cards->setSpacing(8);
+    cards->setSpacing(design::space::s);
     for (const bool recordings : { true, false }) {
         const BrainSourceCoverage c = coverage(recordings);
         cards->addWidget(figureCard(recordings ? QStringLiteral("waveform") : QStringLiteral("doc.text"),
@@ -820,11 +821,11 @@ QWidget* BrainView::recentSourcesList(const std::vector<BrainOverviewSource>& so
     for (const auto& source : sources) {
         QBoxLayout* layout = nullptr;
         QFrame* tile = brainui::card(layout, 8, 8, true);
-        layout->setSpacing(8);
+        layout->setSpacing(design::space::s);
         layout->addWidget(brainui::symbol(
             source.sourceKind == "recording" ? QStringLiteral("waveform") : QStringLiteral("doc.text"), 11));
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        texts->setSpacing(design::space::xxs);
         auto* title = brainui::label(QString::fromStdString(source.title), brainui::font(13, QFont::Medium));
         title->setMinimumWidth(0);
         texts->addWidget(title);
@@ -849,8 +850,8 @@ QWidget* BrainView::advancedSection()
 {
     auto* content = new QWidget;
     auto* row = new QHBoxLayout(content);
-    row->setContentsMargins(0, 4, 0, 0);
-    row->setSpacing(8);
+    row->setContentsMargins(0, design::space::xs, 0, 0);
+    row->setSpacing(design::space::s);
     row->addWidget(m_shareCard, 1, Qt::AlignTop);
     m_shareCard->show();
 
@@ -858,13 +859,13 @@ QWidget* BrainView::advancedSection()
     QFrame* exportCard = brainui::card(layout);
     exportCard->setObjectName(QStringLiteral("brain-export-card"));
     auto* header = new QHBoxLayout;
-    header->setSpacing(4);
+    header->setSpacing(design::space::xs);
     header->addWidget(brainui::symbol(QStringLiteral("square.and.arrow.up"), 12));
     header->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Export")), caption(), Tone::secondary), 1);
     layout->addLayout(header);
     layout->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Export notes")), sectionTitle()));
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(4);
+    buttons->setSpacing(design::space::xs);
     for (const auto& profile : m_model->spaceHome()->engineProfiles) {
         auto* button = new QPushButton(exportLabel(profile));
         button->setObjectName(QStringLiteral("brain-export-") + QString::fromStdString(profile));
@@ -1021,13 +1022,13 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
         QWidget* content = nullptr;
         if (explanation) {
             content = brainui::card(layout, 8, 8);
-            layout->setSpacing(2);
+            layout->setSpacing(design::space::xxs);
         } else {
             content = column(0);
             layout = vbox(content);
         }
         auto* row = new QHBoxLayout;
-        row->setSpacing(4);
+        row->setSpacing(design::space::xs);
         row->addWidget(brainui::symbol(entityKindSymbol(type), 10));
         row->addWidget(
             brainui::label(QString::fromStdString(name), explanation ? brainui::font(13, QFont::Medium) : body()), 1);
@@ -1066,9 +1067,9 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     for (const auto& citation : page.citations) {
         QBoxLayout* layout = nullptr;
         QFrame* card = brainui::card(layout, 8, 8);
-        layout->setSpacing(2);
+        layout->setSpacing(design::space::xxs);
         auto* row = new QHBoxLayout;
-        row->setSpacing(4);
+        row->setSpacing(design::space::xs);
         row->addWidget(
             brainui::label(QString::fromStdString(citation.sourceKind).toUpper(), caption(), Tone::tertiary));
         row->addWidget(brainui::label(QString::fromStdString(citation.title), brainui::font(13, QFont::Medium)), 1);

@@ -86,7 +86,7 @@ QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)
     ui::setStyleState(frame, "cornerRadius", radius);
     layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(frame)) : new QVBoxLayout(frame);
     layout->setContentsMargins(padding, padding, padding, padding);
-    layout->setSpacing(4);
+    layout->setSpacing(design::space::xs);
     return frame;
 }
 

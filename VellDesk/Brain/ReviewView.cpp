@@ -3,6 +3,7 @@
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
 #include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -46,8 +47,8 @@ ReviewView::ReviewView(APIClient* client, QWidget* parent)
     auto* column = new QWidget;
     column->setMaximumWidth(760);
     m_listLayout = new QVBoxLayout(column);
-    m_listLayout->setContentsMargins(24, 24, 24, 24);
-    m_listLayout->setSpacing(24);
+    m_listLayout->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    m_listLayout->setSpacing(design::space::xl);
     outer->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
     m_list->setWidget(inner);
     m_stack->addWidget(m_spinner);
@@ -77,11 +78,11 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     QBoxLayout* layout = nullptr;
     QFrame* frame = brainui::card(layout, 12, 10, true);
     frame->setObjectName(QStringLiteral("review-card-") + QString::fromStdString(proposal.id));
-    layout->setSpacing(12);
+    layout->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(design::space::xs);
     auto* badges = new QHBoxLayout;
-    badges->setSpacing(4);
+    badges->setSpacing(design::space::xs);
     badges->addWidget(brainui::badge(riskBadge(proposal.risk)));
     const QFont caption = brainui::font(11, QFont::Medium);
     badges->addWidget(brainui::label(blockLabelText(proposal.blockLabel), caption, Tone::tertiary));
@@ -106,7 +107,7 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     auto* buttons = new QWidget;
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    row->setSpacing(design::space::s);
     const QString id = QString::fromStdString(proposal.id);
     const auto circle = [&](const char* symbol, const char* tip, const QString& name, bool accent) {
         auto* button = new QPushButton(brainIcon(QLatin1String(symbol)), QString());
@@ -156,7 +157,7 @@ void ReviewView::render()
     const int scroll = m_list->verticalScrollBar()->value();
     ui::clearLayout(m_listLayout);
     auto* header = new QVBoxLayout;
-    header->setSpacing(4);
+    header->setSpacing(design::space::xs);
     header->addWidget(brainui::pageTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Review"))));
     header->addWidget(brainui::label(
         brainText(QT_TRANSLATE_NOOP("Brain", "Decide what's worth remembering.")), brainui::font(13), Tone::secondary));
@@ -171,7 +172,7 @@ void ReviewView::render()
         m_listLayout->addWidget(line);
     }
     auto* cards = new QVBoxLayout;
-    cards->setSpacing(8);
+    cards->setSpacing(design::space::s);
     for (const auto& proposal : m_model->proposals())
         cards->addWidget(card(proposal));
     m_listLayout->addLayout(cards);

@@ -116,65 +116,129 @@ AppearanceMode currentAppearance(const AppSettings& settings)
     return settings.appearanceMode();
 }
 
+namespace {
+struct TextStyleSpec {
+    TextStyle style;
+    const char* name;
+    int pointSize;
+    QFont::Weight weight;
+    bool serif;
+    bool monospaced;
+};
+constexpr TextStyleSpec kTextStyles[] = {
+    { TextStyle::largeTitle, "largeTitle", 32, QFont::Bold, true, false },
+    { TextStyle::title, "title", 26, QFont::DemiBold, true, false },
+    { TextStyle::title2, "title2", 22, QFont::DemiBold, true, false },
+    { TextStyle::title3, "title3", 18, QFont::DemiBold, false, false },
+    { TextStyle::headline, "headline", 15, QFont::DemiBold, false, false },
+    { TextStyle::subheadline, "subheadline", 13, QFont::DemiBold, false, false },
+    { TextStyle::input, "input", 15, QFont::Normal, false, false },
+    { TextStyle::body, "body", 14, QFont::Normal, false, false },
+    { TextStyle::callout, "callout", 13, QFont::Normal, false, false },
+    { TextStyle::calloutStrong, "calloutStrong", 13, QFont::Medium, false, false },
+    { TextStyle::bodyLarge, "bodyLarge", 15, QFont::Normal, false, false },
+    { TextStyle::label, "label", 12, QFont::Medium, false, false },
+    { TextStyle::captionStrong, "captionStrong", 11, QFont::Medium, false, false },
+    { TextStyle::caption, "caption", 11, QFont::Normal, false, false },
+    { TextStyle::mono, "mono", 13, QFont::Normal, false, true },
+    { TextStyle::monoLarge, "monoLarge", 15, QFont::Medium, false, true },
+};
+
+const TextStyleSpec& specOf(TextStyle style)
+{
+    for (const TextStyleSpec& spec : kTextStyles) {
+        if (spec.style == style)
+            return spec;
+    }
+    return kTextStyles[0];
+}
+} // namespace
+
+QString textStyleName(TextStyle style)
+{
+    return QString::fromLatin1(specOf(style).name);
+}
+
+QFont textStyleFont(TextStyle style)
+{
+    const TextStyleSpec& spec = specOf(style);
+    return systemFont(spec.pointSize, spec.weight, spec.serif, spec.monospaced);
+}
+
+QString textStyleDeclarations(TextStyle style)
+{
+    const TextStyleSpec& spec = specOf(style);
+    const QFont font = textStyleFont(style);
+    return QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3;")
+        .arg(font.families().value(0, font.family()), QString::number(spec.pointSize),
+            QString::number(static_cast<int>(spec.weight)));
+}
+
+void setTextStyle(QWidget* widget, TextStyle style)
+{
+    widget->setFont(textStyleFont(style));
+    ui::setStyleState(widget, kTextStyleProperty, textStyleName(style));
+}
+
 QFont largeTitle()
 {
-    return systemFont(32, QFont::Bold, true);
+    return textStyleFont(TextStyle::largeTitle);
 }
 QFont title()
 {
-    return systemFont(26, QFont::DemiBold, true);
+    return textStyleFont(TextStyle::title);
 }
 QFont title2()
 {
-    return systemFont(22, QFont::DemiBold, true);
+    return textStyleFont(TextStyle::title2);
 }
 QFont title3()
 {
-    return systemFont(18, QFont::DemiBold);
+    return textStyleFont(TextStyle::title3);
 }
 QFont headline()
 {
-    return systemFont(15, QFont::DemiBold);
+    return textStyleFont(TextStyle::headline);
 }
 QFont subheadline()
 {
-    return systemFont(13, QFont::DemiBold);
+    return textStyleFont(TextStyle::subheadline);
 }
 QFont input()
 {
-    return systemFont(15, QFont::Normal);
+    return textStyleFont(TextStyle::input);
 }
 QFont body()
 {
-    return systemFont(14, QFont::Normal);
+    return textStyleFont(TextStyle::body);
 }
 QFont callout()
 {
-    return systemFont(13, QFont::Normal);
+    return textStyleFont(TextStyle::callout);
 }
 QFont bodyLarge()
 {
-    return systemFont(15, QFont::Normal);
+    return textStyleFont(TextStyle::bodyLarge);
 }
 QFont label()
 {
-    return systemFont(12, QFont::Medium);
+    return textStyleFont(TextStyle::label);
 }
 QFont captionStrong()
 {
-    return systemFont(11, QFont::Medium);
+    return textStyleFont(TextStyle::captionStrong);
 }
 QFont caption()
 {
-    return systemFont(11, QFont::Normal);
+    return textStyleFont(TextStyle::caption);
 }
 QFont mono()
 {
-    return systemFont(13, QFont::Normal, false, true);
+    return textStyleFont(TextStyle::mono);
 }
 QFont monoLarge()
 {
-    return systemFont(15, QFont::Medium, false, true);
+    return textStyleFont(TextStyle::monoLarge);
 }
 
 QColor textPrimary(const QPalette& palette)
@@ -398,13 +462,67 @@ QString toneName(TextTone tone)
     case TextTone::accent:
         return QStringLiteral("accent");
     case TextTone::destructive:
+        return QStringLiteral("destructive");
+    case TextTone::positive:
+        return QStringLiteral("positive");
+    case TextTone::granted:
+        return QStringLiteral("granted");
+    case TextTone::warning:
+        return QStringLiteral("warning");
+    case TextTone::caution:
+        return QStringLiteral("caution");
+    case TextTone::signal:
+        return QStringLiteral("signal");
+    case TextTone::onAccent:
+        return QStringLiteral("onAccent");
+    case TextTone::onAccentMuted:
+        return QStringLiteral("onAccentMuted");
+    case TextTone::onAccentFaint:
         break;
     }
-    return QStringLiteral("destructive");
+    return QStringLiteral("onAccentFaint");
+}
+
+QColor toneColor(TextTone tone, const QPalette& palette)
+{
+    switch (tone) {
+    case TextTone::primary:
+        return textPrimary(palette);
+    case TextTone::secondary:
+        return textSecondary(palette);
+    case TextTone::tertiary:
+        return textTertiary(palette);
+    case TextTone::accent:
+        return accent(palette);
+    case TextTone::destructive:
+        return red(schemeOf(palette));
+    case TextTone::positive:
+        return green();
+    case TextTone::granted:
+        return grantGreen();
+    case TextTone::warning:
+        return orange();
+    case TextTone::caution:
+        return yellow();
+    case TextTone::signal:
+        return signalRed();
+    case TextTone::onAccent:
+        return onAccent();
+    case TextTone::onAccentMuted:
+        return onOverlay(217);
+    case TextTone::onAccentFaint:
+        break;
+    }
+    return onOverlay(179);
 }
 
 void setTextTone(QWidget* widget, TextTone tone)
 {
+    const QColor color = toneColor(tone, widget->palette());
+    QPalette palette = widget->palette();
+    for (QPalette::ColorRole role : { QPalette::WindowText, QPalette::Text, QPalette::ButtonText })
+        palette.setColor(role, color);
+    widget->setPalette(palette);
     // The application style sheet colours each tone, and colours it again
     // whenever the theme changes.
     ui::setStyleState(widget, kTextToneProperty, toneName(tone));

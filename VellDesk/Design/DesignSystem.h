@@ -44,7 +44,67 @@ std::optional<ColorScheme> colorScheme(AppearanceMode mode);
 // The stored mode; system when absent or unknown.
 AppearanceMode currentAppearance(const AppSettings& settings);
 
-// Fonts: the system font family at these sizes and weights.
+// Spacing tokens, in device-independent pixels: the gaps a layout keeps
+// between its items (setSpacing) and the margins it keeps around them
+// (setContentsMargins). Every gap and margin of the screens is one of these,
+// or a sum of two where a screen needs a step between them.
+namespace space {
+inline constexpr int hairline = 1; // rows that touch, with only a rule between
+inline constexpr int xxs = 2; // a text and its own second line
+inline constexpr int xs = 4; // the parts of one item: a symbol and its label, a title and its caption
+inline constexpr int sm = 6; // chips and small buttons side by side
+inline constexpr int s = 8; // controls in one row; the common gap
+inline constexpr int ms = 10; // a badge's or a small card's padding
+inline constexpr int m = 12; // the groups of one card or section
+inline constexpr int ml = 14; // a compact card's padding
+inline constexpr int l = 16; // between the sections of a page; a header's or a card's padding
+inline constexpr int lx = 20; // a dialog's padding
+inline constexpr int xl = 24; // a page's margins
+inline constexpr int xxl = 32; // a wide page's side margins
+inline constexpr int xxxl = 48; // the margins of a page's centred column
+inline constexpr int page = 64; // the margins of an empty state in a wide column
+} // namespace space
+
+// Text styles: the font of a text by its role, in the system font family
+// (the titles in the serif family, the figures in the fixed one). A widget
+// names its style with setTextStyle (and its colour with setTextTone); the
+// application style sheet gives each style its font, and so does the call
+// itself, so that a text measured before the sheet polishes it measures the
+// same, and the widgets inside it take the font as they would from setFont.
+// Painted texts and metrics take the style's font from textStyleFont (or the
+// functions below, one per style).
+enum class TextStyle {
+    largeTitle, // 32 pt bold serif: a window's one big title (sign-in, onboarding)
+    title, // 26 pt semibold serif: a page's title
+    title2, // 22 pt semibold serif: a detail page's title (a recording, an item)
+    title3, // 18 pt semibold: a card's or dialog's title
+    headline, // 15 pt semibold: a row's or section's leading text
+    subheadline, // 13 pt semibold: section titles inside a page; buttons
+    input, // 15 pt: what the user types into a text field
+    body, // 14 pt: running text
+    callout, // 13 pt: secondary running text, rows' details
+    calloutStrong, // 13 pt medium: a row's leading text above its explanation
+    bodyLarge, // 15 pt: long reading texts (summaries, transcripts)
+    label, // 12 pt medium: form labels, badges
+    captionStrong, // 11 pt medium: small emphasised notes, chips
+    caption, // 11 pt: footnotes, dates, counts
+    mono, // 13 pt fixed: timestamps, codes
+    monoLarge, // 15 pt medium fixed: a running or final duration
+};
+inline constexpr std::array<TextStyle, 16> allTextStyles { TextStyle::largeTitle, TextStyle::title, TextStyle::title2,
+    TextStyle::title3, TextStyle::headline, TextStyle::subheadline, TextStyle::input, TextStyle::body,
+    TextStyle::callout, TextStyle::calloutStrong, TextStyle::bodyLarge, TextStyle::label, TextStyle::captionStrong,
+    TextStyle::caption, TextStyle::mono, TextStyle::monoLarge };
+// The dynamic property the application style sheet reads a text's style from.
+inline constexpr const char* kTextStyleProperty = "vellText";
+// The style's name in the style sheet ("captionStrong").
+QString textStyleName(TextStyle style);
+QFont textStyleFont(TextStyle style);
+// The style sheet's rule for the style's font ("font-family: ...; font-size: 13pt; ...").
+QString textStyleDeclarations(TextStyle style);
+void setTextStyle(QWidget* widget, TextStyle style);
+
+// The styles' fonts, one function each.
 QFont largeTitle();
 QFont title();
 QFont title2();
@@ -109,14 +169,32 @@ QString formatDate(const QDateTime& date, DateStyle dateStyle, DateStyle timeSty
 // How many formatters the cache holds (for tests).
 int formatterCacheSize();
 
-// The tones a text takes from the design tokens.
-enum class TextTone { primary, secondary, tertiary, accent, destructive };
+// The tones a text takes from the design tokens, by what the text says:
+enum class TextTone {
+    primary, // the text a screen is about
+    secondary, // details, hints, explanations
+    tertiary, // the least: section labels, timestamps, placeholders
+    accent, // texts and symbols that act or belong to the user's choices
+    destructive, // errors and destructive actions
+    positive, // a finished action ("Copied")
+    granted, // a granted permission or a linked account
+    warning, // a step that needs the user (orange)
+    caution, // a degraded state (yellow)
+    signal, // a failure that must stand out on any fill
+    onAccent, // texts and symbols on the accent or another strong fill
+    onAccentMuted, // the second line on a strong fill
+    onAccentFaint, // the least on a strong fill
+};
 // The dynamic property the application style sheet reads a text's tone from.
 inline constexpr const char* kTextToneProperty = "vellTone";
 // The tone's name in the style sheet ("secondary").
 QString toneName(TextTone tone);
-// Colours the widget's text in the tone, and again whenever the theme changes
-// (light and dark alike).
+// The tone's colour in `palette`.
+QColor toneColor(TextTone tone, const QPalette& palette);
+// Colours the widget's text (and the symbols it draws in its text colour) in
+// the tone, and again whenever the theme changes (light and dark alike): the
+// style sheet's rule for the tone, which the call also applies at once, so
+// that the widget shows it before the sheet polishes it.
 void setTextTone(QWidget* widget, TextTone tone);
 
 // "&" doubled, so a menu or button label shows service or user text as written.

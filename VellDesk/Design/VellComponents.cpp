@@ -8,7 +8,7 @@ namespace vell {
 VellTextField::VellTextField(QWidget* parent)
     : QLineEdit(parent)
 {
-    setFont(design::input());
+    design::setTextStyle(this, design::TextStyle::input);
     // The style sheet draws the focused edge by ":focus".
     ui::setStyleRole(this, QStringLiteral("text-field"));
 }
@@ -16,7 +16,7 @@ VellTextField::VellTextField(QWidget* parent)
 VellPrimaryButton::VellPrimaryButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
 {
-    setFont(design::subheadline());
+    design::setTextStyle(this, design::TextStyle::subheadline);
     setCursor(Qt::PointingHandCursor);
     ui::setStyleRole(this, QStringLiteral("primary-button"));
     ui::setStyleState(this, "disabledLook", false);
@@ -31,7 +31,7 @@ void VellPrimaryButton::setDisabledLook(bool disabled)
 VellGhostButton::VellGhostButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
 {
-    setFont(design::subheadline());
+    design::setTextStyle(this, design::TextStyle::subheadline);
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     ui::setStyleRole(this, QStringLiteral("ghost-button"));

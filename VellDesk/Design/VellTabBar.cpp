@@ -16,13 +16,13 @@ VellTabBar::VellTabBar(QList<Tab> tabs, QVariant selection, QWidget* parent)
 {
     auto* row = new QHBoxLayout(this);
     // The tabs' own side padding makes up the rest of the gap between them.
-    row->setSpacing(16);
-    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(design::space::l);
+    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     for (const Tab& tab : m_tabs) {
         auto* button = new QPushButton(design::escapeMnemonic(tab.first), this);
         button->setObjectName(identifierFor(tab.first));
         button->setFlat(true);
-        button->setFont(design::subheadline());
+        design::setTextStyle(button, design::TextStyle::subheadline);
         button->setCursor(Qt::PointingHandCursor);
         const QVariant value = tab.second;
         connect(button, &QPushButton::clicked, this, [this, value] { setSelection(value); });

@@ -51,8 +51,8 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(24, 16, 24, 12);
-    header->setSpacing(8);
+    header->setContentsMargins(design::space::xl, design::space::l, design::space::xl, design::space::m);
+    header->setSpacing(design::space::s);
     m_stars = new QLabel(this);
     auto* name = new QLabel(QStringLiteral("Vell"), this);
     name->setFont(FloatingPanel::systemFont(18, QFont::DemiBold));
@@ -65,8 +65,8 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     column->addLayout(header);
 
     auto* questionRow = new QHBoxLayout;
-    questionRow->setContentsMargins(24, 0, 24, 16);
-    questionRow->setSpacing(12);
+    questionRow->setContentsMargins(design::space::xl, 0, design::space::xl, design::space::l);
+    questionRow->setSpacing(design::space::m);
     auto* mic = new QLabel(this);
     mic->setFixedWidth(20);
     symbols::setLabelSymbol(mic, QStringLiteral("mic.fill"), 16);
@@ -92,8 +92,8 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     cardColumn->setContentsMargins(0, 0, 0, 0);
     cardColumn->setSpacing(0);
     auto* answerHeader = new QHBoxLayout;
-    answerHeader->setContentsMargins(16, 12, 16, 12);
-    answerHeader->setSpacing(8);
+    answerHeader->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
+    answerHeader->setSpacing(design::space::s);
     m_answerStar = new QLabel(QStringLiteral("✦"), card);
     m_answerTitle = new QLabel(card);
     m_answerTitle->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
@@ -117,7 +117,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(scroll);
     auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(16, 16, 16, 16);
+    contentColumn->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
     m_progress = new QProgressBar(content);
     m_progress->setObjectName(QStringLiteral("ask-anything-progress"));
     m_progress->setRange(0, 0);
@@ -138,7 +138,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     cardColumn->addWidget(scroll, 1);
 
     auto* cardHolder = new QHBoxLayout;
-    cardHolder->setContentsMargins(24, 0, 24, 24);
+    cardHolder->setContentsMargins(design::space::xl, 0, design::space::xl, design::space::xl);
     cardHolder->addWidget(card);
     column->addLayout(cardHolder, 1);
 

@@ -55,23 +55,23 @@ DictationDictionaryView::DictationDictionaryView(
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
-    headerLayout->setContentsMargins(24, 24, 24, 24);
-    headerLayout->setSpacing(12);
+    headerLayout->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    headerLayout->setSpacing(design::space::m);
     m_title = plainLabel({}, header, QStringLiteral("dictionary-title"));
     m_title->setFont(dictationui::titleFont());
     headerLayout->addWidget(m_title);
 
     auto* about = new QVBoxLayout;
-    about->setSpacing(4);
+    about->setSpacing(design::space::xs);
     m_description = plainLabel({}, header, QStringLiteral("dictionary-description"));
     m_description->setWordWrap(true);
     m_description->setFont(sized(13));
     about->addWidget(m_description);
     auto* legend = new QHBoxLayout;
-    legend->setSpacing(12);
+    legend->setSpacing(design::space::m);
     for (const bool replacement : { false, true }) {
         auto* item = new QHBoxLayout;
-        item->setSpacing(4);
+        item->setSpacing(design::space::xs);
         QLabel* badge = makeBadge(replacement, header);
         QLabel* caption = plainLabel({}, header);
         caption->setFont(sized(11));
@@ -88,8 +88,8 @@ DictationDictionaryView::DictationDictionaryView(
     m_warning = new QFrame(header);
     m_warning->setObjectName(QStringLiteral("dictionary-warning"));
     auto* warningLayout = new QHBoxLayout(m_warning);
-    warningLayout->setContentsMargins(10, 10, 10, 10);
-    warningLayout->setSpacing(8);
+    warningLayout->setContentsMargins(design::space::ms, design::space::ms, design::space::ms, design::space::ms);
+    warningLayout->setSpacing(design::space::s);
     auto* warningIcon = new QLabel(m_warning);
     symbols::setLabelSymbol(warningIcon, QStringLiteral("exclamationmark.triangle.fill"), 12);
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
@@ -100,9 +100,9 @@ DictationDictionaryView::DictationDictionaryView(
     headerLayout->addWidget(m_warning);
 
     auto* addBlock = new QVBoxLayout;
-    addBlock->setSpacing(4);
+    addBlock->setSpacing(design::space::xs);
     auto* addRow = new QHBoxLayout;
-    addRow->setSpacing(8);
+    addRow->setSpacing(design::space::s);
     m_wordField = new QLineEdit(header);
     m_wordField->setObjectName(QStringLiteral("dictionary-word-field"));
     m_wordField->setFont(sized(14));
@@ -119,7 +119,7 @@ DictationDictionaryView::DictationDictionaryView(
     addRow->addWidget(m_addButton);
     addBlock->addLayout(addRow);
     auto* hintRow = new QHBoxLayout;
-    hintRow->setSpacing(6);
+    hintRow->setSpacing(design::space::sm);
     m_hint = plainLabel({}, header, QStringLiteral("dictionary-hint"));
     m_hint->setFont(sized(11));
     hintRow->addWidget(m_hint);
@@ -135,7 +135,7 @@ DictationDictionaryView::DictationDictionaryView(
     searchLayout->setContentsMargins(0, 0, 0, 0);
     searchLayout->setSpacing(0);
     auto* searchInner = new QHBoxLayout;
-    searchInner->setContentsMargins(24, 12, 24, 12);
+    searchInner->setContentsMargins(design::space::xl, design::space::m, design::space::xl, design::space::m);
     auto* magnifier = new QLabel(m_searchRow);
     symbols::setLabelSymbol(magnifier, QStringLiteral("magnifyingglass"), 14);
     m_searchField = new QLineEdit(m_searchRow);

@@ -60,9 +60,9 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
 
     auto* header = new QWidget(this);
     auto* headerLayout = new QHBoxLayout(header);
-    headerLayout->setContentsMargins(24, 24, 24, 24);
+    headerLayout->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(4);
+    titles->setSpacing(design::space::xs);
     m_title = plainLabel({}, header, QStringLiteral("history-title"));
     m_title->setFont(dictationui::titleFont());
     m_count = plainLabel({}, header, QStringLiteral("history-count"));
@@ -73,11 +73,11 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     headerLayout->setAlignment(titles, Qt::AlignTop);
     headerLayout->addStretch();
     auto* stats = new QHBoxLayout;
-    stats->setSpacing(24);
+    stats->setSpacing(design::space::xl);
     const char* statNames[3] = { "history-stat-total-words", "history-stat-wpm", "history-stat-day-streak" };
     for (int i = 0; i < 3; ++i) {
         auto* stat = new QVBoxLayout;
-        stat->setSpacing(2);
+        stat->setSpacing(design::space::xxs);
         m_statValues[i] = plainLabel({}, header, QString::fromLatin1(statNames[i]));
         m_statValues[i]->setFont(sized(18, QFont::DemiBold));
         m_statValues[i]->setAlignment(Qt::AlignHCenter);
@@ -100,7 +100,7 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     page->addWidget(divider(this));
 
     auto* searchRow = new QHBoxLayout;
-    searchRow->setContentsMargins(24, 12, 24, 12);
+    searchRow->setContentsMargins(design::space::xl, design::space::m, design::space::xl, design::space::m);
     auto* magnifier = new QLabel(this);
     symbols::setLabelSymbol(magnifier, QStringLiteral("magnifyingglass"), 14);
     m_searchField = new QLineEdit(this);

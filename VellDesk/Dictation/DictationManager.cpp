@@ -53,16 +53,6 @@ DictationManager::~DictationManager()
     stopPrefetchRefresh();
     if (m_timerTask)
         m_timerTask->cancel();
-    m_hotkeys.onPushToTalkStart = nullptr;
-    m_hotkeys.onPushToTalkStop = nullptr;
-    m_hotkeys.onTranslationStart = nullptr;
-    m_hotkeys.onTranslationStop = nullptr;
-    m_hotkeys.onAskAnythingStart = nullptr;
-    m_hotkeys.onAskAnythingStop = nullptr;
-    m_hotkeys.onHandsFreeToggle = nullptr;
-    m_hotkeys.onSingleTap = nullptr;
-    m_hotkeys.onCancelled = nullptr;
-    m_hotkeys.onInterrupted = nullptr;
 }
 
 QString DictationManager::stateName(State state)
@@ -97,27 +87,15 @@ QString DictationManager::modeName(Mode mode)
 
 void DictationManager::wireHotkeyCallbacks()
 {
-    QPointer<DictationManager> self(this);
-    // Each callback holds the manager weakly and does nothing once it is gone.
-    const auto bind = [self](auto reaction) -> GlobalHotkeyManager::Callback {
-        return [self, reaction] {
-            if (self)
-                reaction(*self);
-        };
-    };
-    const auto start
-        = [&bind](Mode mode) { return bind([mode](DictationManager& manager) { manager.hotkeyStart(mode, false); }); };
-    const auto stop = bind([](DictationManager& manager) { manager.hotkeyStop(); });
-    m_hotkeys.onPushToTalkStart = start(Mode::dictation);
-    m_hotkeys.onPushToTalkStop = stop;
-    m_hotkeys.onTranslationStart = start(Mode::translation);
-    m_hotkeys.onTranslationStop = stop;
-    m_hotkeys.onAskAnythingStart = start(Mode::askAnything);
-    m_hotkeys.onAskAnythingStop = stop;
-    m_hotkeys.onHandsFreeToggle = bind([](DictationManager& manager) { manager.handsFreeToggle(); });
-    m_hotkeys.onSingleTap = [] {};
-    m_hotkeys.onCancelled = bind([](DictationManager& manager) { manager.hotkeyCancelled(); });
-    m_hotkeys.onInterrupted = bind([](DictationManager& manager) { manager.hotkeyInterrupted(); });
+    using Hotkeys = GlobalHotkeyManager;
+    connect(&m_hotkeys, &Hotkeys::pushToTalkStarted, this, [this] { hotkeyStart(Mode::dictation, false); });
+    connect(&m_hotkeys, &Hotkeys::translationStarted, this, [this] { hotkeyStart(Mode::translation, false); });
+    connect(&m_hotkeys, &Hotkeys::askAnythingStarted, this, [this] { hotkeyStart(Mode::askAnything, false); });
+    for (auto stopped : { &Hotkeys::pushToTalkStopped, &Hotkeys::translationStopped, &Hotkeys::askAnythingStopped })
+        connect(&m_hotkeys, stopped, this, [this] { hotkeyStop(); });
+    connect(&m_hotkeys, &Hotkeys::handsFreeToggled, this, [this] { handsFreeToggle(); });
+    connect(&m_hotkeys, &Hotkeys::cancelled, this, [this] { hotkeyCancelled(); });
+    connect(&m_hotkeys, &Hotkeys::interrupted, this, [this] { hotkeyInterrupted(); });
 }
 
 // ---- Settings ----
@@ -425,7 +403,7 @@ void DictationManager::hotkeyStart(Mode mode, bool handsFree)
     }
     m_deferredStop = false;
     m_isHandsFree = handsFree;
-    m_hotkeys.isHandsFreeModeActive = handsFree;
+    m_hotkeys.setHandsFreeModeActive(handsFree);
     // Started on the next turn of the loop, as a task: a release that comes
     // first is kept as the deferred stop.
     QPointer<DictationManager> self(this);
@@ -682,7 +660,7 @@ QCoro::Task<void> DictationManager::resetToIdle()
     m_dictationContext.reset();
     m_activeMode = Mode::dictation;
     m_isHandsFree = false;
-    m_hotkeys.isHandsFreeModeActive = false;
+    m_hotkeys.setHandsFreeModeActive(false);
     setState(State::idle);
     if (m_overlayVisible) {
         m_overlayVisible = false;

@@ -44,7 +44,7 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     // watcher would take the next press of the key for the toggle's stop.
     const auto refused = [this] {
         m_isHandsFree = false;
-        m_hotkeys.isHandsFreeModeActive = false;
+        m_hotkeys.setHandsFreeModeActive(false);
         Q_EMIT changed();
     };
     if (!m_backend) {

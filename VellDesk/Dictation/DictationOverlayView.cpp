@@ -101,15 +101,15 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSetting
     auto* row = new QHBoxLayout(this);
     // The two lines of text need the whole height: every item is centred, so
     // the row keeps its 12 points above and below the smaller ones.
-    row->setContentsMargins(16, 0, 16, 0);
-    row->setSpacing(12);
+    row->setContentsMargins(design::space::l, 0, design::space::l, 0);
+    row->setSpacing(design::space::m);
 
     m_dot = new StatusDot(*this, m_halo, this);
     m_dot->setObjectName(QStringLiteral("dictation-overlay-dot"));
     row->addWidget(m_dot, 0, Qt::AlignVCenter);
 
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(design::space::hairline);
     texts->setContentsMargins(0, 0, 0, 0);
     m_stateLabel = new QLabel(this);
     m_stateLabel->setObjectName(QStringLiteral("dictation-overlay-state"));

@@ -12,7 +12,7 @@ QLabel* unreadableFileNotice(const QString& name, QWidget* parent)
     QLabel* notice = plainLabel({}, parent, name);
     notice->setWordWrap(true);
     notice->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    notice->setContentsMargins(24, 10, 24, 10);
+    notice->setContentsMargins(design::space::xl, design::space::ms, design::space::xl, design::space::ms);
     design::setTextTone(notice, design::TextTone::destructive);
     notice->setVisible(false);
     return notice;

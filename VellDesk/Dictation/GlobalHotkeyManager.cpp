@@ -38,12 +38,6 @@ GlobalHotkeyManager::~GlobalHotkeyManager()
         m_monitor.stop();
 }
 
-void GlobalHotkeyManager::call(const Callback& callback)
-{
-    if (callback)
-        callback();
-}
-
 void GlobalHotkeyManager::setHotkey(DictationHotkey hotkey)
 {
     // The choice is handed again whenever the settings are read: only a change is told.
@@ -163,7 +157,7 @@ void GlobalHotkeyManager::handleFlagsChanged(std::uint16_t keyCode, std::uint64_
             if (!m_handsFreeKeyHeld) {
                 m_handsFreeKeyHeld = true;
                 qCInfo(dictationlog::hotkey(), "Hands-free hotkey pressed — toggling");
-                call(onHandsFreeToggle);
+                Q_EMIT handsFreeToggled();
                 return;
             }
         } else if (m_handsFreeKeyHeld) {
@@ -189,7 +183,7 @@ void GlobalHotkeyManager::handleFlagsChanged(std::uint16_t keyCode, std::uint64_
     }
 
     // 5. A hands-free dictation runs: the key stops it.
-    if (isHandsFreeModeActive) {
+    if (m_isHandsFreeModeActive) {
         if (down && !m_isHotkeyHeld) {
             setHotkeyHeld(true);
             m_handsFreeStopKeyHeld = true;
@@ -199,7 +193,7 @@ void GlobalHotkeyManager::handleFlagsChanged(std::uint16_t keyCode, std::uint64_
             m_lastTapTime.reset();
             cancelHoldTimer();
             qCInfo(dictationlog::hotkey(), "Primary hotkey pressed during hands-free — toggling stop");
-            call(onHandsFreeToggle);
+            Q_EMIT handsFreeToggled();
             return;
         }
         if (!down && m_isHotkeyHeld) {
@@ -248,7 +242,7 @@ void GlobalHotkeyManager::handleKeyDown(std::uint16_t keyCode)
         m_isInPushToTalk = false;
         m_activeSpecialMode.reset();
         qCInfo(dictationlog::hotkey(), "Escape pressed — cancelling dictation");
-        call(onCancelled);
+        Q_EMIT cancelled();
         return;
     }
     if (!m_isHotkeyHeld || m_activeSpecialMode)
@@ -282,7 +276,7 @@ void GlobalHotkeyManager::holdTimerFired()
         return;
     m_isInPushToTalk = true;
     qCInfo(dictationlog::hotkey(), "Push-to-talk started");
-    call(onPushToTalkStart);
+    Q_EMIT pushToTalkStarted();
 }
 
 void GlobalHotkeyManager::hotkeyReleased()
@@ -295,12 +289,12 @@ void GlobalHotkeyManager::hotkeyReleased()
         m_lastTapTime.reset();
         qCInfo(dictationlog::hotkey(), "Push-to-talk cancelled (wasInPTT=%d, otherKeyPressed=%d)",
             wasInPushToTalk ? 1 : 0, 1);
-        call(onInterrupted);
+        Q_EMIT interrupted();
     } else if (wasInPushToTalk) {
         m_lastTapTime.reset();
         qCInfo(dictationlog::hotkey(), "Push-to-talk stopped (held %.2fs, threshold %.2fs)", seconds(held),
             seconds(kHoldThreshold));
-        call(onPushToTalkStop);
+        Q_EMIT pushToTalkStopped();
     } else if (held < kHoldThreshold) {
         handleTap();
     }
@@ -314,12 +308,12 @@ void GlobalHotkeyManager::handleTap()
     if (m_lastTapTime && now - *m_lastTapTime < kDoubleTapInterval) {
         m_lastTapTime.reset();
         qCInfo(dictationlog::hotkey(), "Double-tap detected — hands-free toggle");
-        call(onHandsFreeToggle);
+        Q_EMIT handsFreeToggled();
         return;
     }
     m_lastTapTime = now;
     qCInfo(dictationlog::hotkey(), "Single tap");
-    call(onSingleTap);
+    Q_EMIT singleTapped();
 }
 
 void GlobalHotkeyManager::beginSpecialMode(SpecialMode mode)
@@ -331,10 +325,10 @@ void GlobalHotkeyManager::beginSpecialMode(SpecialMode mode)
     m_lastTapTime.reset();
     if (mode == SpecialMode::translation) {
         qCInfo(dictationlog::hotkey(), "Translation dictation started");
-        call(onTranslationStart);
+        Q_EMIT translationStarted();
     } else {
         qCInfo(dictationlog::hotkey(), "Ask Anything dictation started");
-        call(onAskAnythingStart);
+        Q_EMIT askAnythingStarted();
     }
 }
 
@@ -351,10 +345,10 @@ void GlobalHotkeyManager::endSpecialMode(SpecialMode mode)
     m_lastTapTime.reset();
     if (mode == SpecialMode::askAnything) {
         qCInfo(dictationlog::hotkey(), "Ask Anything dictation stopped");
-        call(onAskAnythingStop);
+        Q_EMIT askAnythingStopped();
     } else {
         qCInfo(dictationlog::hotkey(), "Translation dictation stopped");
-        call(onTranslationStop);
+        Q_EMIT translationStopped();
     }
 }
 

@@ -16,7 +16,7 @@ struct KeyEvent;
 // hold the push-to-talk key to dictate, add Shift for a translation, press
 // Space for Ask Anything, tap twice (or press the separate hands-free key)
 // for hands-free dictation, Escape to cancel. It knows nothing of dictation
-// and only calls its callbacks. Lives on the main thread; times and the hold
+// and only emits its gestures. Lives on the main thread; times and the hold
 // timer go through `clock`.
 //
 // The key monitor sees every key of the session, this application's own
@@ -25,7 +25,6 @@ struct KeyEvent;
 class GlobalHotkeyManager final : public QObject {
     Q_OBJECT
 public:
-    using Callback = std::function<void()>;
     using TrustCheck = std::function<bool()>;
 
     static constexpr Clock::Duration kHoldThreshold = std::chrono::milliseconds(150);
@@ -34,27 +33,14 @@ public:
     GlobalHotkeyManager(KeyEventMonitor& monitor, TrustCheck isTrusted, Clock& clock, QObject* parent = nullptr);
     ~GlobalHotkeyManager() override;
 
-    Callback onPushToTalkStart;
-    Callback onPushToTalkStop;
-    Callback onTranslationStart;
-    Callback onTranslationStop;
-    Callback onAskAnythingStart;
-    Callback onAskAnythingStop;
-    Callback onHandsFreeToggle;
-    Callback onSingleTap;
-    // Escape: the user's own cancel, the dictated words are dropped.
-    Callback onCancelled;
-    // Another key went down during the hold: the dictation ends, but what was
-    // already said is kept.
-    Callback onInterrupted;
-
     bool isHotkeyHeld() const { return m_isHotkeyHeld; }
     DictationHotkey hotkey() const { return m_hotkey; }
     void setHotkey(DictationHotkey hotkey);
     std::optional<DictationHotkey> handsFreeHotkey() const { return m_handsFreeHotkey; }
     void setHandsFreeHotkey(std::optional<DictationHotkey> hotkey);
-    // Written by the owner: true while a hands-free dictation runs.
-    bool isHandsFreeModeActive = false;
+    // Set by the owner: true while a hands-free dictation runs.
+    bool isHandsFreeModeActive() const { return m_isHandsFreeModeActive; }
+    void setHandsFreeModeActive(bool active) { m_isHandsFreeModeActive = active; }
 
     bool isRunning() const { return m_isRunning; }
     bool isMonitorInstalled() const { return m_monitorInstalled; }
@@ -69,6 +55,19 @@ public:
 
 Q_SIGNALS:
     void isHotkeyHeldChanged(bool held);
+    void pushToTalkStarted();
+    void pushToTalkStopped();
+    void translationStarted();
+    void translationStopped();
+    void askAnythingStarted();
+    void askAnythingStopped();
+    void handsFreeToggled();
+    void singleTapped();
+    // Escape: the user's own cancel, the dictated words are dropped.
+    void cancelled();
+    // Another key went down during the hold: the dictation ends, but what was
+    // already said is kept.
+    void interrupted();
 
 private:
     enum class SpecialMode { translation, askAnything };
@@ -82,13 +81,13 @@ private:
     void beginSpecialMode(SpecialMode mode);
     void endSpecialMode(SpecialMode mode);
     void cancelHoldTimer();
-    static void call(const Callback& callback);
 
     KeyEventMonitor& m_monitor;
     TrustCheck m_isTrusted;
     Clock& m_clock;
 
     bool m_isHotkeyHeld = false;
+    bool m_isHandsFreeModeActive = false;
     DictationHotkey m_hotkey = DictationHotkey::rightCommand;
     std::optional<DictationHotkey> m_handsFreeHotkey;
     bool m_handsFreeKeyHeld = false;

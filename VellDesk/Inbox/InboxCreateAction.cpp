@@ -22,28 +22,26 @@ InboxCreateAction::InboxCreateAction(const QString& systemImage, const QColor& a
     setMinimumHeight(76);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    layout->setSpacing(design::space::s);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(32, 32);
     m_icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_title = new QLabel(this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::headline());
+    design::setTextStyle(m_title, design::TextStyle::headline);
     m_title->setWordWrap(true);
     texts->addWidget(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setTextFormat(Qt::PlainText);
-    m_subtitle->setFont(design::label());
+    design::setTextStyle(m_subtitle, design::TextStyle::label);
     // The line wraps as far as it needs: the tile grows taller rather than
     // cutting it (Russian lines run long).
     m_subtitle->setWordWrap(true);
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_subtitle->setPalette(secondary);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
     texts->addWidget(m_subtitle);
     texts->addStretch(1);
     layout->addLayout(texts, 1);

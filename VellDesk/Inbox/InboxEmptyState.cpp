@@ -50,8 +50,8 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
 {
     setObjectName(QStringLiteral("mac-inbox-empty-state"));
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    outer->setSpacing(16);
+    outer->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    outer->setSpacing(design::space::l);
     outer->addStretch(1);
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("mac-inbox-empty-icon"));
@@ -59,21 +59,21 @@ InboxEmptyState::InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWid
     m_icon->setAlignment(Qt::AlignCenter);
     outer->addWidget(m_icon, 0, Qt::AlignHCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(design::space::xs);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("mac-inbox-empty-title"));
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     m_title->setAlignment(Qt::AlignCenter);
     texts->addWidget(m_title);
     m_subtitle = new QLabel(this);
     m_subtitle->setObjectName(QStringLiteral("mac-inbox-empty-subtitle"));
-    m_subtitle->setFont(design::callout());
+    design::setTextStyle(m_subtitle, design::TextStyle::callout);
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_subtitle);
     outer->addLayout(texts);
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    buttons->setSpacing(design::space::s);
     buttons->addStretch(1);
     m_record = new QPushButton(this);
     m_record->setObjectName(QStringLiteral("mac-inbox-empty-record"));
@@ -122,9 +122,7 @@ void InboxEmptyState::retranslate()
     m_icon->setAccessibleName(QString::fromLatin1(wording.symbol));
     m_title->setText(inboxText(wording.title));
     m_subtitle->setText(inboxText(wording.subtitle));
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_subtitle->setPalette(secondary);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
     m_record->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Record")));
     m_upload->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload")));
     m_ask->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell")));

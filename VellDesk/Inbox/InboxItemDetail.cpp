@@ -113,7 +113,7 @@ void InboxItemDetail::render()
         if (errorMessage) {
             if (!m_message) {
                 m_message = new InlineMessageRow(
-                    QStringLiteral("exclamationmark.triangle.fill"), *errorMessage, design::signalRed(), m_shown);
+                    QStringLiteral("exclamationmark.triangle.fill"), *errorMessage, design::TextTone::signal, m_shown);
                 connect(m_message, &InlineMessageRow::dismissed, this, [this] { setErrorMessage(std::nullopt); });
                 m_message->setObjectName(QStringLiteral("mac-inbox-item-error"));
                 m_shownLayout->insertWidget(0, m_message);

@@ -37,23 +37,23 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
 {
     setObjectName(QStringLiteral("mac-inbox-paste-composer"));
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 16, 16, 16);
-    layout->setSpacing(8);
+    layout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    layout->setSpacing(design::space::s);
     m_heading = new QLabel(this);
-    m_heading->setFont(design::headline());
+    design::setTextStyle(m_heading, design::TextStyle::headline);
     layout->addWidget(m_heading);
     m_field = new InboxPasteField(this);
     m_field->setObjectName(QStringLiteral("mac-inbox-paste-field"));
-    m_field->setFont(design::callout());
+    design::setTextStyle(m_field, design::TextStyle::callout);
     m_field->setTabChangesFocus(true);
     layout->addWidget(m_field);
     auto* row = new QHBoxLayout;
-    row->setSpacing(8);
+    row->setSpacing(design::space::s);
     m_save = new QPushButton(this);
     m_save->setObjectName(QStringLiteral("mac-inbox-paste-primary-button"));
     m_save->setDefault(true);
     auto* inside = new QHBoxLayout(m_save);
-    inside->setContentsMargins(8, 0, 8, 0);
+    inside->setContentsMargins(design::space::s, 0, design::space::s, 0);
     m_busy = makeInboxSpinner(m_save);
     m_busy->setObjectName(QStringLiteral("mac-inbox-paste-busy"));
     m_busy->hide();
@@ -61,7 +61,7 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
     row->addWidget(m_save);
     m_hint = new QLabel(this);
     m_hint->setObjectName(QStringLiteral("mac-inbox-paste-hint"));
-    m_hint->setFont(design::label());
+    design::setTextStyle(m_hint, design::TextStyle::label);
     row->addWidget(m_hint);
     row->addStretch(1);
     layout->addLayout(row);
@@ -86,9 +86,7 @@ void InboxPasteComposer::retranslate()
     m_field->setPlaceholderText(
         inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste a link, note, transcript, or any text...")));
     m_hint->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste text or a link to continue.")));
-    QPalette secondary = m_hint->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_hint->setPalette(secondary);
+    design::setTextTone(m_hint, design::TextTone::secondary);
 }
 
 void InboxPasteComposer::setInputs(const QString& draft, bool isAdding, const QString& submitTitle)

@@ -13,12 +13,40 @@ bool InboxRowsEntryTraits::showsSame(const InboxRowsEntry& held, const InboxRows
 
 QVariant InboxRowsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || index.column() != 0 || (role != Qt::DisplayRole && role != Qt::AccessibleTextRole))
+    if (!index.isValid() || index.column() != 0)
         return {};
     const InboxDisplayRow* row = displayRow(index.row());
     if (!row)
         return {};
-    return role == Qt::DisplayRole ? row->title : row->accessibilityLabel;
+    switch (role) {
+    case Qt::DisplayRole:
+        return row->title;
+    case Qt::AccessibleTextRole:
+        return row->accessibilityLabel;
+    case MetadataRole:
+        return row->metadata;
+    case StatusLabelRole:
+        return row->statusLabel ? QVariant(*row->statusLabel) : QVariant();
+    case StatusToneRole:
+        return static_cast<int>(row->statusTone);
+    case IconRole:
+        return row->iconSystemName;
+    case SourceKindRole:
+        return static_cast<int>(row->sourceKind);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> InboxRowsModel::roleNames() const
+{
+    QHash<int, QByteArray> names = KeyedRowsModel::roleNames();
+    names.insert(MetadataRole, "metadata");
+    names.insert(StatusLabelRole, "statusLabel");
+    names.insert(StatusToneRole, "statusTone");
+    names.insert(IconRole, "icon");
+    names.insert(SourceKindRole, "sourceKind");
+    return names;
 }
 
 const InboxDisplayRow* InboxRowsModel::displayRow(int row) const
@@ -55,15 +83,6 @@ bool InboxRowsModel::setLanguage(SupportedLanguage language)
     m_language = language;
     for (const InboxRowsEntry& entry : rows())
         entry.display.reset();
-    touchAll();
-    return true;
-}
-
-bool InboxRowsModel::setAccent(const QColor& accent)
-{
-    if (accent == m_accent)
-        return false;
-    m_accent = accent;
     touchAll();
     return true;
 }

@@ -5,7 +5,8 @@
 #include "Models/InboxRow.h"
 #include "UI/KeyedRowsModel.h"
 
-#include <QColor>
+#include <QByteArray>
+#include <QHash>
 #include <functional>
 #include <optional>
 #include <string>
@@ -27,9 +28,19 @@ struct InboxRowsEntryTraits {
 };
 
 // The inbox rows the table shows, updated row by row, with the language
-// their texts are in and the accent they are drawn in.
+// their texts are in. A row tells what it shows through its roles: the
+// title as its display text, the spoken label as its accessible text, and
+// the roles below.
 class InboxRowsModel final : public ui::KeyedRowsModel<InboxRowsEntry, InboxRowsEntryTraits> {
 public:
+    enum Role {
+        MetadataRole = Qt::UserRole + 1, // QString: source, sublabel, date and duration
+        StatusLabelRole, // QString, or none: the status shown beside the title
+        StatusToneRole, // int: the InboxDisplayRow::StatusTone of the status
+        IconRole, // QString: the row's symbol name
+        SourceKindRole, // int: the row's InboxSourceKind
+    };
+
     using KeyedRowsModel::KeyedRowsModel;
 
     QVariant data(const QModelIndex& index, int role) const override;
@@ -39,12 +50,12 @@ public:
     const InboxRow* sourceRow(int row) const;
     int rowOf(const QString& id) const;
 
-    // What the rows show beside themselves; each reports every row changed
-    // and returns whether it changed.
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The language of the rows' texts; reports every row changed and returns
+    // whether it changed.
     bool setLanguage(SupportedLanguage language);
-    bool setAccent(const QColor& accent);
     SupportedLanguage language() const { return m_language; }
-    QColor accent() const { return m_accent; }
 
     // The next page: `fetch` asks for it. A view asks through fetchMore, and
     // the model passes on one request per loading cycle: none while a page
@@ -56,7 +67,6 @@ public:
 
 private:
     SupportedLanguage m_language = SupportedLanguage::english;
-    QColor m_accent;
     std::function<void()> m_fetch;
     bool m_canLoadMore = false;
     bool m_isLoadingMore = false;

@@ -14,16 +14,13 @@
 
 namespace vell {
 
-namespace {
-
-// Paints one row: the selection, the icon, title, metadata and status.
+// Paints one row from its roles: the selection, the icon, title, metadata
+// and status. The accent is the table's look, handed in by the table.
 class InboxCellDelegate final : public QStyledItemDelegate {
 public:
-    InboxCellDelegate(const InboxRowsModel& model, QObject* parent)
-        : QStyledItemDelegate(parent)
-        , m_model(model)
-    {
-    }
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void setAccent(const QColor& accent) { m_accent = accent; }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
     {
@@ -32,23 +29,28 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const InboxDisplayRow* shown = m_model.displayRow(index.row());
-        if (!shown)
+        if (!index.isValid())
             return;
-        const InboxDisplayRow& row = *shown;
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QString metadata = index.data(InboxRowsModel::MetadataRole).toString();
+        const QVariant statusLabel = index.data(InboxRowsModel::StatusLabelRole);
+        const auto statusTone
+            = static_cast<InboxDisplayRow::StatusTone>(index.data(InboxRowsModel::StatusToneRole).toInt());
+        const auto sourceKind = static_cast<InboxSourceKind>(index.data(InboxRowsModel::SourceKindRole).toInt());
+        const QString iconName = index.data(InboxRowsModel::IconRole).toString();
         const QRect rect = option.rect;
         const QPalette& palette = option.palette;
         painter->save();
         if (option.state & QStyle::State_Selected) {
-            painter->fillRect(rect, design::wash(m_model.accent(), 0.16));
+            painter->fillRect(rect, design::wash(m_accent, 0.16));
         }
-        QColor tint = m_model.accent();
-        if (row.sourceKind == InboxSourceKind::item)
+        QColor tint = m_accent;
+        if (sourceKind == InboxSourceKind::item)
             tint = design::green();
-        else if (row.sourceKind == InboxSourceKind::chat)
+        else if (sourceKind == InboxSourceKind::chat)
             tint = design::orange();
         const QRect iconRect(rect.left() + 16, rect.top() + (rect.height() - 22) / 2, 22, 22);
-        const QPixmap icon = tintedInboxIcon(row.iconSystemName, tint, 22);
+        const QPixmap icon = tintedInboxIcon(iconName, tint, 22);
         if (!icon.isNull())
             painter->drawPixmap(iconRect, icon);
 
@@ -62,39 +64,38 @@ public:
         const int trailing = rect.right() + 1 - 16;
         const QRect titleLine(textLeft, rect.top() + 11, std::max(0, trailing - textLeft), titleMetrics.height());
         int titleRight = trailing;
-        if (row.statusLabel) {
-            const int statusWidth = std::min(96, statusMetrics.horizontalAdvance(*row.statusLabel) + 1);
+        if (statusLabel.isValid()) {
+            const QString status = statusLabel.toString();
+            const int statusWidth = std::min(96, statusMetrics.horizontalAdvance(status) + 1);
             const QRect statusRect(trailing - statusWidth, titleLine.top(), statusWidth, titleLine.height());
             QColor statusColor = design::textSecondary(palette);
-            if (row.statusTone == InboxDisplayRow::StatusTone::warning)
+            if (statusTone == InboxDisplayRow::StatusTone::warning)
                 statusColor = design::orange();
-            else if (row.statusTone == InboxDisplayRow::StatusTone::error)
+            else if (statusTone == InboxDisplayRow::StatusTone::error)
                 statusColor = design::red();
             painter->setFont(statusFont);
             painter->setPen(statusColor);
             painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter,
-                statusMetrics.elidedText(*row.statusLabel, Qt::ElideRight, statusWidth));
+                statusMetrics.elidedText(status, Qt::ElideRight, statusWidth));
             titleRight = statusRect.left() - 8;
         }
         painter->setFont(titleFont);
         painter->setPen(design::textPrimary(palette));
         const int titleWidth = std::max(0, titleRight - textLeft);
         painter->drawText(QRect(textLeft, titleLine.top(), titleWidth, titleLine.height()),
-            Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(row.title, Qt::ElideRight, titleWidth));
+            Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
         painter->setFont(metadataFont);
         painter->setPen(design::textSecondary(palette));
         const QRect metadataRect(
             textLeft, titleLine.bottom() + 1 + 3, std::max(0, trailing - textLeft), metadataMetrics.height());
         painter->drawText(metadataRect, Qt::AlignLeft | Qt::AlignVCenter,
-            metadataMetrics.elidedText(row.metadata, Qt::ElideRight, metadataRect.width()));
+            metadataMetrics.elidedText(metadata, Qt::ElideRight, metadataRect.width()));
         painter->restore();
     }
 
 private:
-    const InboxRowsModel& m_model;
+    QColor m_accent;
 };
-
-} // namespace
 
 InboxRowsTable::InboxRowsTable(QWidget* parent)
     : QWidget(parent)
@@ -105,7 +106,8 @@ InboxRowsTable::InboxRowsTable(QWidget* parent)
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("mac-inbox-rows"));
     m_table->setModel(m_model);
-    m_table->setItemDelegate(new InboxCellDelegate(*m_model, m_table));
+    m_delegate = new InboxCellDelegate(m_table);
+    m_table->setItemDelegate(m_delegate);
     m_table->horizontalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->verticalHeader()->hide();
@@ -155,8 +157,14 @@ void InboxRowsTable::update(Inputs inputs)
         entries.push_back(InboxRowsEntry { std::move(row), std::nullopt });
     m_isApplyingSelection = true;
     bool shownChanged = m_model->setLanguage(inputs.language);
-    shownChanged
-        |= m_model->setAccent(design::accentColor(inputs.accentChoice, design::schemeOf(palette()), palette()));
+    const QColor accent = design::accentColor(inputs.accentChoice, design::schemeOf(palette()), palette());
+    if (accent != m_accent) {
+        // The rows' look: every row is painted anew in it.
+        m_accent = accent;
+        m_delegate->setAccent(accent);
+        m_table->viewport()->update();
+        shownChanged = true;
+    }
     shownChanged |= m_model->replaceRows(std::move(entries)).any();
     m_isApplyingSelection = false;
     // Taken once the new rows are in: the view's own requests while rows go

@@ -4,6 +4,7 @@
 #include "Foundation/Text/SupportedLanguage.h"
 #include "Inbox/InboxDisplayRow.h"
 
+#include <QColor>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -14,6 +15,7 @@ class QTableView;
 
 namespace vell {
 
+class InboxCellDelegate;
 class InboxRowsModel;
 
 // The inbox rows in a table of fixed 64-point rows: icon, title, metadata
@@ -67,6 +69,8 @@ private:
 
     QTableView* m_table = nullptr;
     InboxRowsModel* m_model = nullptr;
+    InboxCellDelegate* m_delegate = nullptr;
+    QColor m_accent;
     std::optional<QString> m_selectedRowID;
     bool m_isApplyingSelection = false;
     int m_reloads = 0;

@@ -19,8 +19,8 @@ InboxUploadStatusRow::InboxUploadStatusRow(QWidget* parent)
 {
     setObjectName(QStringLiteral("mac-inbox-upload-status"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(12, 12, 12, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    layout->setSpacing(design::space::s);
     m_busy = makeInboxSpinner(this);
     m_busy->setObjectName(QStringLiteral("mac-inbox-upload-status-busy"));
     layout->addWidget(m_busy, 0, Qt::AlignVCenter);
@@ -28,19 +28,19 @@ InboxUploadStatusRow::InboxUploadStatusRow(QWidget* parent)
     m_mark->setObjectName(QStringLiteral("mac-inbox-upload-status-mark"));
     layout->addWidget(m_mark, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("mac-inbox-upload-status-message"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_message->setFont(design::callout());
+    design::setTextStyle(m_message, design::TextStyle::callout);
     m_message->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
     texts->addWidget(m_message);
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("mac-inbox-upload-status-progress"));
     m_progress->setTextFormat(Qt::PlainText);
-    m_progress->setFont(design::label());
+    design::setTextStyle(m_progress, design::TextStyle::label);
     m_progress->hide();
     texts->addWidget(m_progress);
     layout->addLayout(texts, 1);
@@ -79,10 +79,8 @@ void InboxUploadStatusRow::restyle()
                 ? tintedInboxIcon(QStringLiteral("exclamationmark.triangle.fill"), design::red(), 14)
                 : tintedInboxIcon(QStringLiteral("checkmark.circle.fill"), green, 14));
     }
-    QPalette text = m_message->palette();
-    text.setColor(QPalette::WindowText, m_isError ? design::red() : design::textSecondary(palette()));
-    m_message->setPalette(text);
-    m_progress->setPalette(text);
+    design::setTextTone(m_message, m_isError ? design::TextTone::destructive : design::TextTone::secondary);
+    design::setTextTone(m_progress, m_isError ? design::TextTone::destructive : design::TextTone::secondary);
     QWidget::update();
 }
 

@@ -143,18 +143,18 @@ void InboxView::buildWidgets()
     column->setSpacing(0);
 
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 16, 16, 16);
-    header->setSpacing(8);
+    header->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    header->setSpacing(design::space::s);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(2);
+    titles->setSpacing(design::space::xxs);
     m_title = new QLabel(list);
     m_title->setObjectName(QStringLiteral("mac-inbox-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     titles->addWidget(m_title);
     m_subtitle = new QLabel(list);
     m_subtitle->setObjectName(QStringLiteral("mac-inbox-subtitle"));
-    m_subtitle->setFont(design::label());
+    design::setTextStyle(m_subtitle, design::TextStyle::label);
     m_subtitle->setWordWrap(true);
     titles->addWidget(m_subtitle);
     header->addLayout(titles, 1);
@@ -192,7 +192,7 @@ void InboxView::buildWidgets()
     auto* filter = new QWidget(list);
     filter->setObjectName(QStringLiteral("mac-inbox-source-filter"));
     auto* filterRow = new QHBoxLayout(filter);
-    filterRow->setContentsMargins(16, 12, 16, 12);
+    filterRow->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
     filterRow->setSpacing(0);
     m_filter = new QButtonGroup(this);
     m_filter->setExclusive(true);
@@ -214,11 +214,13 @@ void InboxView::buildWidgets()
     column->addWidget(filter);
     column->addWidget(new VellDivider(list));
 
-    m_errorRow = new InlineMessageRow(QStringLiteral("exclamationmark.triangle.fill"), QString(), design::red(), list);
+    m_errorRow = new InlineMessageRow(
+        QStringLiteral("exclamationmark.triangle.fill"), QString(), design::TextTone::destructive, list);
     connect(m_errorRow, &InlineMessageRow::dismissed, this, [this] { m_model->setErrorMessage(std::nullopt); });
     m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
     column->addWidget(m_errorRow);
-    m_statusRow = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::green(), list);
+    m_statusRow
+        = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::TextTone::positive, list);
     connect(m_statusRow, &InlineMessageRow::dismissed, this, [this] { m_model->setStatusMessage(std::nullopt); });
     m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
     column->addWidget(m_statusRow);
@@ -274,32 +276,32 @@ QWidget* InboxView::buildCreatePanel()
     rows->addLayout(centring);
     rows->addStretch(1);
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    column->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    column->setSpacing(design::space::l);
 
     auto* top = new QHBoxLayout;
-    top->setSpacing(12);
+    top->setSpacing(design::space::m);
     auto* tile = new IconTile(content);
     tile->setFixedSize(42, 42);
     tile->setAlignment(Qt::AlignCenter);
     m_createIcon = tile;
     top->addWidget(tile, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_createTitle = new QLabel(content);
-    m_createTitle->setFont(design::title2());
+    design::setTextStyle(m_createTitle, design::TextStyle::title2);
     m_createTitle->setWordWrap(true);
     texts->addWidget(m_createTitle);
     m_createSubtitle = new QLabel(content);
-    m_createSubtitle->setFont(design::callout());
+    design::setTextStyle(m_createSubtitle, design::TextStyle::callout);
     m_createSubtitle->setWordWrap(true);
     texts->addWidget(m_createSubtitle);
     top->addLayout(texts, 1);
     column->addLayout(top);
 
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(8);
-    grid->setVerticalSpacing(8);
+    grid->setHorizontalSpacing(design::space::s);
+    grid->setVerticalSpacing(design::space::s);
     m_tiles.clear();
     const std::pair<const char*, std::function<void()>> tiles[] = {
         { "waveform",
@@ -380,9 +382,7 @@ void InboxView::render()
     m_subtitle->setText(
         inboxText(folder ? QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in this folder")
                          : QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in one place")));
-    QPalette secondary = m_subtitle->palette();
-    secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-    m_subtitle->setPalette(secondary);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
 
     // Filter.
     const std::optional<InboxSourceKind>& kind = m_model->sourceKind();
@@ -474,9 +474,7 @@ void InboxView::renderDetail()
         m_createTitle->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Add to Inbox")));
         m_createSubtitle->setText(
             inboxText(QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link or text, or ask Vell to work.")));
-        QPalette secondary = m_createSubtitle->palette();
-        secondary.setColor(QPalette::WindowText, design::textSecondary(palette()));
-        m_createSubtitle->setPalette(secondary);
+        design::setTextTone(m_createSubtitle, design::TextTone::secondary);
         static_cast<IconTile*>(m_createIcon)->fill = QColor(accent.red(), accent.green(), accent.blue(), 26);
         m_createIcon->setPixmap(tintedInboxIcon(QStringLiteral("tray.full"), accent, 24));
         const char* tileKeys[][2] = { { QT_TRANSLATE_NOOP("Inbox", "Record"),

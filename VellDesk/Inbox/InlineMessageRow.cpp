@@ -11,24 +11,22 @@
 namespace vell {
 
 InlineMessageRow::InlineMessageRow(
-    const QString& systemImage, const QString& message, const QColor& color, QWidget* parent)
+    const QString& systemImage, const QString& message, design::TextTone tone, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("inline-message-row"));
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 8, 16, 8);
-    layout->setSpacing(4);
+    layout->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
+    layout->setSpacing(design::space::xs);
     m_icon = new QLabel(this);
-    m_icon->setPixmap(tintedInboxIcon(systemImage, color, 14));
+    m_icon->setPixmap(tintedInboxIcon(systemImage, design::toneColor(tone, palette()), 14));
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("inline-message-text"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setFont(design::callout());
-    QPalette text = m_message->palette();
-    text.setColor(QPalette::WindowText, color);
-    m_message->setPalette(text);
+    design::setTextStyle(m_message, design::TextStyle::callout);
+    design::setTextTone(m_message, tone);
     m_message->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 3 + 2);
     setMessage(message);
     layout->addWidget(m_message, 1);

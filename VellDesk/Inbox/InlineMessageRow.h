@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -17,7 +19,7 @@ class InlineMessageRow final : public QWidget {
 
 public:
     InlineMessageRow(
-        const QString& systemImage, const QString& message, const QColor& color, QWidget* parent = nullptr);
+        const QString& systemImage, const QString& message, design::TextTone tone, QWidget* parent = nullptr);
 
     void setMessage(const QString& message);
     QString message() const;

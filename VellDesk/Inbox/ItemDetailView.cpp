@@ -46,24 +46,17 @@ QString qs(const std::string& text)
     return QString::fromStdString(text);
 }
 
-QFont medium13()
-{
-    QFont font = design::callout();
-    font.setWeight(QFont::Medium);
-    return font;
-}
-
-QLabel* textLabel(const QString& text, const QFont& font, const QColor& color, QWidget* parent,
+// A wrapped plain-text label in the style (none: the page's font) and tone.
+QLabel* textLabel(const QString& text, std::optional<design::TextStyle> style, design::TextTone tone, QWidget* parent,
     const char* objectName = nullptr, bool selectable = false)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
-    label->setFont(font);
+    if (style)
+        design::setTextStyle(label, *style);
     label->setWordWrap(true);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
+    design::setTextTone(label, tone);
     if (selectable)
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (objectName)
@@ -127,6 +120,14 @@ public:
     {
     }
 
+    void setFill(const QColor& fill)
+    {
+        if (fill == m_fill)
+            return;
+        m_fill = fill;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
@@ -147,6 +148,23 @@ QColor withAlpha(const QColor& color, float alpha)
     return design::wash(color, alpha);
 }
 
+// Sets a label's text, leaving it (and the selection in it) alone when the
+// text stays the same.
+void setShownText(QLabel* label, const QString& text)
+{
+    if (label->text() != text)
+        label->setText(text);
+}
+
+// A part of the page without margins of its own, laid out like a nested layout.
+template <typename Layout> Layout* bareLayout(QWidget* widget, int spacing)
+{
+    auto* layout = new Layout(widget);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 } // namespace
 
 ItemDetailView::ItemDetailView(Inputs inputs, QWidget* parent)
@@ -161,47 +179,60 @@ ItemDetailView::ItemDetailView(Inputs inputs, QWidget* parent)
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(m_scroll);
-    rebuild();
+    m_scroll->setWidget(buildContent());
+    render();
 }
 
 void ItemDetailView::setInputs(Inputs inputs)
 {
-    if (sameInputs(inputs, m_inputs) && m_builtLanguage == LanguageManager::shared().current())
+    if (sameInputs(inputs, m_inputs) && m_shownLanguage == LanguageManager::shared().current())
         return;
     m_inputs = std::move(inputs);
-    rebuild();
+    render();
 }
 
-QWidget* ItemDetailView::longTextView(const QString& text, QWidget* parent)
+void ItemDetailView::showMaterial(const std::optional<QString>& text)
 {
-    if (m_longText && m_longTextShown == text) {
-        // Moved out of the page it was on before that page goes.
-        m_longText->setParent(parent);
-        return m_longText;
+    const bool isLong = text && text->size() > kLongTextCharacters;
+    if (m_longText && (!isLong || m_longTextShown != *text)) {
+        delete m_longText;
+        m_longTextShown.clear();
     }
-    auto* view = new PartedTextView(text, parent);
-    view->setObjectName(QStringLiteral("item-material-text"));
-    view->setFont(design::bodyLarge());
-    view->setFixedHeight(QFontMetrics(design::bodyLarge()).lineSpacing() * 24 + 8);
-    m_longText = view;
-    m_longTextShown = text;
-    return view;
+    if (isLong && !m_longText) {
+        auto* view = new PartedTextView(*text, m_materialSection);
+        view->setObjectName(QStringLiteral("item-material-text"));
+        design::setTextStyle(view, design::TextStyle::bodyLarge);
+        view->setFixedHeight(QFontMetrics(design::bodyLarge()).lineSpacing() * 24 + 8);
+        m_materialLayout->addWidget(view);
+        m_longText = view;
+        m_longTextShown = *text;
+    }
+    m_materialLabel->setVisible(!isLong);
+    if (isLong) {
+        QPalette textPalette = m_longText->palette();
+        textPalette.setColor(QPalette::Text, design::textPrimary(palette()));
+        textPalette.setColor(QPalette::Base, Qt::transparent);
+        m_longText->setPalette(textPalette);
+    } else if (text) {
+        setShownText(m_materialLabel, *text);
+        design::setTextStyle(m_materialLabel, design::TextStyle::bodyLarge);
+        m_materialLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_materialLabel->setContentsMargins(0, design::space::xs, 0, 0);
+        design::setTextTone(m_materialLabel, design::TextTone::primary);
+    } else {
+        setShownText(m_materialLabel,
+            inboxText(QT_TRANSLATE_NOOP("Inbox", "Original text is not available in this item yet."),
+                LanguageManager::shared().current()));
+        design::setTextStyle(m_materialLabel, design::TextStyle::callout);
+        m_materialLabel->setTextInteractionFlags(Qt::NoTextInteraction);
+        m_materialLabel->setContentsMargins(0, 0, 0, 0);
+        design::setTextTone(m_materialLabel, design::TextTone::secondary);
+    }
 }
 
 void ItemDetailView::retranslate()
 {
-    rebuild();
-}
-
-void ItemDetailView::rebuild()
-{
-    m_builtLanguage = LanguageManager::shared().current();
-    const int scrolled = m_scroll->verticalScrollBar()->value();
-    QWidget* old = m_scroll->takeWidget();
-    m_scroll->setWidget(buildContent());
-    if (old)
-        old->deleteLater();
-    m_scroll->verticalScrollBar()->setValue(scrolled);
+    render();
 }
 
 bool ItemDetailView::hasSummaryContent(const Item& item)
@@ -310,14 +341,6 @@ std::optional<ItemDetailView::UrlRow> ItemDetailView::urlRow(const Item& item)
 
 QWidget* ItemDetailView::buildContent()
 {
-    const SupportedLanguage language = LanguageManager::shared().current();
-    const Item& item = m_inputs.item;
-    const QPalette& palette = this->palette();
-    const QColor secondary = design::textSecondary(palette);
-    const QColor tertiary = design::textTertiary(palette);
-    const QColor primary = design::textPrimary(palette);
-    const QColor accent = inboxAccentColor(palette);
-
     auto* page = new QWidget;
     auto* pageLayout = new QHBoxLayout(page);
     pageLayout->setContentsMargins(0, 0, 0, 0);
@@ -325,263 +348,385 @@ QWidget* ItemDetailView::buildContent()
     column->setMaximumWidth(860);
     pageLayout->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
     auto* stack = new QVBoxLayout(column);
-    stack->setContentsMargins(24, 24, 24, 24);
-    stack->setSpacing(16);
+    stack->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    stack->setSpacing(design::space::l);
 
     // Header.
     auto* header = new QVBoxLayout;
-    header->setSpacing(4);
+    header->setSpacing(design::space::xs);
     auto* kindRow = new QHBoxLayout;
-    kindRow->addWidget(
-        textLabel(qs(item.kind).toUpper(), design::captionStrong(), tertiary, column, "item-detail-kind"));
+    m_kind
+        = textLabel(QString(), design::TextStyle::captionStrong, design::TextTone::primary, column, "item-detail-kind");
+    kindRow->addWidget(m_kind);
     kindRow->addStretch(1);
-    auto* deleteButton = new QToolButton(column);
-    deleteButton->setObjectName(QStringLiteral("item-detail-delete"));
-    deleteButton->setAutoRaise(true);
-    deleteButton->setIcon(inboxIcon(QStringLiteral("trash")));
-    if (deleteButton->icon().isNull())
-        deleteButton->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
-    deleteButton->setToolTip(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
-    deleteButton->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language));
-    connect(deleteButton, &QToolButton::clicked, this, &ItemDetailView::deleteRequested);
-    kindRow->addWidget(deleteButton);
+    m_delete = new QToolButton(column);
+    m_delete->setObjectName(QStringLiteral("item-detail-delete"));
+    m_delete->setAutoRaise(true);
+    m_delete->setIcon(inboxIcon(QStringLiteral("trash")));
+    connect(m_delete, &QToolButton::clicked, this, &ItemDetailView::deleteRequested);
+    kindRow->addWidget(m_delete);
     header->addLayout(kindRow);
-    const QString title = item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language);
-    header->addWidget(textLabel(title, design::title2(), primary, column, "item-detail-title", true));
-    QLabel* metadata = textLabel(metadataLine(item), design::callout(), secondary, column, "item-detail-metadata");
-    metadata->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
-    header->addWidget(metadata);
+    m_title
+        = textLabel(QString(), design::TextStyle::title2, design::TextTone::primary, column, "item-detail-title", true);
+    header->addWidget(m_title);
+    m_metadata
+        = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, column, "item-detail-metadata");
+    m_metadata->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
+    header->addWidget(m_metadata);
     stack->addLayout(header);
 
     // The needs-input notice.
-    if (showsNeedsInput(item)) {
-        auto* notice = new FilledBox(withAlpha(accent, 0.10F), 8, column);
-        notice->setObjectName(QStringLiteral("item-needs-input-notice"));
-        auto* row = new QHBoxLayout(notice);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(8);
-        auto* mark = new QLabel(notice);
-        mark->setPixmap(tintedInboxIcon(QStringLiteral("doc.badge.ellipsis"), accent, 16));
-        row->addWidget(mark, 0, Qt::AlignTop);
-        row->addWidget(
-            textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox",
-                                    "Couldn't read this automatically. Share the file again or paste the text."),
-                          language),
-                design::callout(), secondary, notice),
-            1);
-        stack->addWidget(notice);
-    }
+    auto* notice = new FilledBox(QColor(), 8, column);
+    m_notice = notice;
+    m_notice->setObjectName(QStringLiteral("item-needs-input-notice"));
+    auto* noticeRow = new QHBoxLayout(m_notice);
+    noticeRow->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    noticeRow->setSpacing(design::space::s);
+    m_noticeMark = new QLabel(m_notice);
+    noticeRow->addWidget(m_noticeMark, 0, Qt::AlignTop);
+    m_noticeText = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, m_notice);
+    noticeRow->addWidget(m_noticeText, 1);
+    stack->addWidget(m_notice);
 
     // Summary.
     auto* summarySection = new QWidget(column);
     summarySection->setObjectName(QStringLiteral("item-summary-section"));
-    auto* summary = new QVBoxLayout(summarySection);
-    summary->setContentsMargins(0, 0, 0, 0);
-    summary->setSpacing(12);
-    summary->addWidget(textLabel(
-        inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary"), language), design::subheadline(), primary, summarySection));
-    if (hasSummaryContent(item)) {
-        const AudioControls audio = audioControls(item, m_inputs.isGeneratingSummaryAudio,
-            m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio, language);
-        auto* audioRow = new QHBoxLayout;
-        audioRow->setSpacing(8);
-        auto* button = new VellGhostButton(design::escapeMnemonic(audio.title), summarySection);
-        button->setObjectName(audio.isPlayButton ? QStringLiteral("item-summary-audio-play-button")
-                                                 : QStringLiteral("item-summary-audio-create-button"));
-        button->setIcon(inboxIcon(audio.symbol));
-        button->setProperty("symbol", audio.symbol);
-        button->setAccessibleName(audio.title);
-        button->setEnabled(audio.enabled);
-        const bool isPlay = audio.isPlayButton;
-        connect(button, &QPushButton::clicked, this,
-            isPlay ? &ItemDetailView::playSummaryAudioRequested : &ItemDetailView::generateSummaryAudioRequested);
-        audioRow->addWidget(button);
-        if (audio.statusText) {
-            audioRow->addWidget(textLabel(
-                *audio.statusText, design::callout(), secondary, summarySection, "item-summary-audio-status"));
-        }
-        audioRow->addStretch(1);
-        summary->addLayout(audioRow);
-        if (audio.below == AudioControls::Below::progress) {
-            auto* box = new FilledBox(withAlpha(design::red(), 0.10F), 8, summarySection);
-            box->setObjectName(QStringLiteral("item-summary-audio-progress"));
-            auto* row = new QHBoxLayout(box);
-            row->setContentsMargins(12, 8, 12, 8);
-            row->setSpacing(8);
-            row->addWidget(makeInboxSpinner(box), 0, Qt::AlignVCenter);
-            row->addWidget(
-                textLabel(audio.belowText, design::callout(), secondary, box, "item-summary-audio-progress-text"), 1);
-            summary->addWidget(box);
-        } else if (audio.below == AudioControls::Below::failure) {
-            summary->addWidget(textLabel(
-                audio.belowText, design::caption(), design::red(), summarySection, "item-summary-audio-failure"));
-        }
-        const ItemSummary& content = *item.summary;
-        const QString text = qs(content.summary.value_or(std::string())).trimmed();
-        if (!text.isEmpty())
-            summary->addWidget(
-                textLabel(text, design::bodyLarge(), primary, summarySection, "item-summary-text", true));
-        if (content.keyPoints && !content.keyPoints->empty()) {
-            auto* points = new QWidget(summarySection);
-            points->setObjectName(QStringLiteral("item-key-points"));
-            auto* list = new QVBoxLayout(points);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(4);
-            list->addWidget(
-                textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Key points"), language), font(), primary, points));
-            for (const std::string& point : *content.keyPoints) {
-                auto* row = new QHBoxLayout;
-                row->setSpacing(8);
-                auto* bullet = new FilledBox(accent, 2.5, points);
-                bullet->setFixedSize(5, 5);
-                row->addWidget(bullet, 0, Qt::AlignTop);
-                row->addWidget(textLabel(qs(point), design::callout(), primary, points, nullptr, true), 1);
-                list->addLayout(row);
-            }
-            summary->addWidget(points);
-        }
-        if (content.keyMoments && !content.keyMoments->empty()) {
-            auto* moments = new QWidget(summarySection);
-            moments->setObjectName(QStringLiteral("item-key-moments"));
-            auto* list = new QVBoxLayout(moments);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(8);
-            list->addWidget(
-                textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Key moments"), language), font(), primary, moments));
-            for (const KeyMoment& moment : *content.keyMoments) {
-                auto* row = new QHBoxLayout;
-                row->setContentsMargins(0, 2, 0, 2);
-                row->setSpacing(8);
-                QLabel* stamp = textLabel(moment.timestamp ? qs(*moment.timestamp) : QStringLiteral("—"),
-                    design::mono(), accent, moments, "item-key-moment-timestamp");
-                stamp->setFixedWidth(56);
-                stamp->setWordWrap(false);
-                row->addWidget(stamp, 0, Qt::AlignTop);
-                auto* texts = new QVBoxLayout;
-                texts->setSpacing(2);
-                texts->addWidget(textLabel(qs(moment.moment), medium13(), primary, moments));
-                texts->addWidget(textLabel(qs(moment.whyItMatters), design::captionStrong(), secondary, moments));
-                row->addLayout(texts, 1);
-                list->addLayout(row);
-            }
-            summary->addWidget(moments);
-        }
-        if (content.topics && !content.topics->empty()) {
-            auto* topics = new QWidget(summarySection);
-            topics->setObjectName(QStringLiteral("item-topics"));
-            auto* list = new QVBoxLayout(topics);
-            list->setContentsMargins(0, 0, 0, 0);
-            list->setSpacing(8);
-            list->addWidget(
-                textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Topics"), language), font(), primary, topics));
-            auto* grid = new QGridLayout;
-            grid->setHorizontalSpacing(6);
-            grid->setVerticalSpacing(6);
-            const int columns = 4;
-            int index = 0;
-            for (const std::string& topic : *content.topics) {
-                auto* chip = new FilledBox(withAlpha(primary, 0.05F), 10, topics);
-                chip->setObjectName(QStringLiteral("item-topic-chip"));
-                auto* chipLayout = new QHBoxLayout(chip);
-                chipLayout->setContentsMargins(8, 4, 8, 4);
-                QLabel* label = textLabel(qs(topic), design::captionStrong(), secondary, chip);
-                label->setWordWrap(false);
-                chipLayout->addWidget(label);
-                chip->setMinimumWidth(96);
-                grid->addWidget(chip, index / columns, index % columns, Qt::AlignLeft);
-                ++index;
-            }
-            grid->setColumnStretch(columns, 1);
-            list->addLayout(grid);
-            summary->addWidget(topics);
-        }
-    } else {
-        auto* placeholder = new FilledBox(withAlpha(primary, 0.05F), 8, summarySection);
-        placeholder->setObjectName(QStringLiteral("item-summary-placeholder"));
-        auto* row = new QHBoxLayout(placeholder);
-        row->setContentsMargins(12, 12, 12, 12);
-        row->setSpacing(8);
-        if (isOneOf(item.status, { "fetching", "summarizing" })) {
-            QProgressBar* spinner = makeInboxSpinner(placeholder);
-            spinner->setObjectName(QStringLiteral("item-summary-placeholder-spinner"));
-            row->addWidget(spinner, 0, Qt::AlignVCenter);
-        }
-        row->addWidget(textLabel(summaryPlaceholderText(item, language), design::callout(), secondary, placeholder,
-                           "item-summary-placeholder-text"),
-            1);
-        summary->addWidget(placeholder);
-    }
+    auto* summary = bareLayout<QVBoxLayout>(summarySection, 12);
+    m_summaryHeading = textLabel(QString(), design::TextStyle::subheadline, design::TextTone::primary, summarySection);
+    summary->addWidget(m_summaryHeading);
+    m_audioRow = new QWidget(summarySection);
+    auto* audioRow = bareLayout<QHBoxLayout>(m_audioRow, 8);
+    m_audioButton = new VellGhostButton(QString(), m_audioRow);
+    connect(m_audioButton, &QPushButton::clicked, this, [this] {
+        if (m_audioButton->objectName() == QLatin1String("item-summary-audio-play-button"))
+            Q_EMIT playSummaryAudioRequested();
+        else
+            Q_EMIT generateSummaryAudioRequested();
+    });
+    audioRow->addWidget(m_audioButton);
+    m_audioStatus = textLabel(
+        QString(), design::TextStyle::callout, design::TextTone::primary, m_audioRow, "item-summary-audio-status");
+    audioRow->addWidget(m_audioStatus);
+    audioRow->addStretch(1);
+    summary->addWidget(m_audioRow);
+    auto* progress = new FilledBox(withAlpha(design::red(), 0.10F), 8, summarySection);
+    m_audioProgress = progress;
+    m_audioProgress->setObjectName(QStringLiteral("item-summary-audio-progress"));
+    auto* progressRow = new QHBoxLayout(m_audioProgress);
+    progressRow->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
+    progressRow->setSpacing(design::space::s);
+    progressRow->addWidget(makeInboxSpinner(m_audioProgress), 0, Qt::AlignVCenter);
+    m_audioProgressText = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, m_audioProgress,
+        "item-summary-audio-progress-text");
+    progressRow->addWidget(m_audioProgressText, 1);
+    summary->addWidget(m_audioProgress);
+    m_audioFailure = textLabel(QString(), design::TextStyle::caption, design::TextTone::destructive, summarySection,
+        "item-summary-audio-failure");
+    summary->addWidget(m_audioFailure);
+    m_summaryText = textLabel(
+        QString(), design::TextStyle::bodyLarge, design::TextTone::primary, summarySection, "item-summary-text", true);
+    summary->addWidget(m_summaryText);
+    auto addList = [&](const char* name, int spacing, QLabel*& heading, QWidget*& rows) {
+        auto* part = new QWidget(summarySection);
+        part->setObjectName(QString::fromLatin1(name));
+        auto* list = bareLayout<QVBoxLayout>(part, spacing);
+        heading = textLabel(QString(), std::nullopt, design::TextTone::primary, part);
+        list->addWidget(heading);
+        rows = new QWidget(part);
+        list->addWidget(rows);
+        summary->addWidget(part);
+        return part;
+    };
+    m_keyPoints = addList("item-key-points", 4, m_keyPointsHeading, m_keyPointRows);
+    m_keyMoments = addList("item-key-moments", 8, m_keyMomentsHeading, m_keyMomentRows);
+    m_topics = addList("item-topics", 8, m_topicsHeading, m_topicChips);
+    auto* placeholder = new FilledBox(QColor(), 8, summarySection);
+    m_placeholder = placeholder;
+    m_placeholder->setObjectName(QStringLiteral("item-summary-placeholder"));
+    auto* placeholderRow = new QHBoxLayout(m_placeholder);
+    placeholderRow->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    placeholderRow->setSpacing(design::space::s);
+    m_placeholderSpinner = makeInboxSpinner(m_placeholder);
+    m_placeholderSpinner->setObjectName(QStringLiteral("item-summary-placeholder-spinner"));
+    placeholderRow->addWidget(m_placeholderSpinner, 0, Qt::AlignVCenter);
+    m_placeholderText = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, m_placeholder,
+        "item-summary-placeholder-text");
+    placeholderRow->addWidget(m_placeholderText, 1);
+    summary->addWidget(m_placeholder);
     stack->addWidget(summarySection);
 
     // Original material.
-    auto* materialSection = new QWidget(column);
-    materialSection->setObjectName(QStringLiteral("item-original-material-section"));
-    auto* material = new QVBoxLayout(materialSection);
-    material->setContentsMargins(0, 0, 0, 0);
-    material->setSpacing(12);
-    material->addWidget(textLabel(inboxText(QT_TRANSLATE_NOOP("Inbox", "Original Material"), language),
-        design::subheadline(), primary, materialSection));
+    m_materialSection = new QWidget(column);
+    m_materialSection->setObjectName(QStringLiteral("item-original-material-section"));
+    m_materialLayout = bareLayout<QVBoxLayout>(m_materialSection, 12);
+    m_materialHeading
+        = textLabel(QString(), design::TextStyle::subheadline, design::TextTone::primary, m_materialSection);
+    m_materialLayout->addWidget(m_materialHeading);
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(4);
-    auto addRow = [&](const char* key, QWidget* value, const char* name) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        QLabel* label = textLabel(inboxText(key, language), design::captionStrong(), tertiary, materialSection);
-        label->setFixedWidth(86);
-        label->setWordWrap(false);
-        row->addWidget(label, 0, Qt::AlignTop);
-        value->setObjectName(QString::fromLatin1(name));
-        row->addWidget(value, 1);
-        rows->addLayout(row);
+    rows->setSpacing(design::space::xs);
+    auto addRow = [&](const char* name) {
+        MaterialRow row;
+        row.row = new QWidget(m_materialSection);
+        auto* line = bareLayout<QHBoxLayout>(row.row, 8);
+        row.name = textLabel(QString(), design::TextStyle::captionStrong, design::TextTone::primary, row.row);
+        row.name->setFixedWidth(86);
+        row.name->setWordWrap(false);
+        line->addWidget(row.name, 0, Qt::AlignTop);
+        row.value = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, row.row, name, true);
+        row.value->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
+        line->addWidget(row.value, 1);
+        rows->addWidget(row.row);
+        return row;
     };
-    auto valueLabel = [&](const QString& text) {
-        QLabel* label = textLabel(text, design::callout(), secondary, materialSection, nullptr, true);
-        label->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
-        return label;
-    };
-    addRow(QT_TRANSLATE_NOOP("Inbox", "Source"), valueLabel(qs(item.source)), "item-source-row");
-    if (item.sourceRef && !item.sourceRef->empty())
-        addRow(QT_TRANSLATE_NOOP("Inbox", "Reference"), valueLabel(qs(*item.sourceRef)), "item-reference-row");
-    if (const auto url = urlRow(item)) {
-        QLabel* link = nullptr;
-        if (url->opens) {
-            link = new QLabel(materialSection);
-            link->setTextFormat(Qt::RichText);
-            link->setText(
-                QStringLiteral("<a href=\"%1\">%2</a>")
-                    .arg(QString::fromLatin1(url->url.toEncoded()).toHtmlEscaped(), url->text.toHtmlEscaped()));
-            link->setFont(design::callout());
-            link->setProperty("opensLink", true);
-            const QUrl target = url->url;
-            connect(link, &QLabel::linkActivated, this, [this, target] { Q_EMIT urlOpenRequested(target); });
-        } else {
-            link = valueLabel(url->text);
-            link->setProperty("opensLink", false);
-        }
-        link->setWordWrap(false);
-        addRow(QT_TRANSLATE_NOOP("Inbox", "URL"), link, "item-url-row");
-    }
-    addRow(QT_TRANSLATE_NOOP("Inbox", "Created"), valueLabel(qs(item.createdAt)), "item-created-row");
-    material->addLayout(rows);
-    if (const auto text = materialText(item); text && text->size() > kLongTextCharacters) {
-        QWidget* body = longTextView(*text, materialSection);
-        QPalette textPalette = body->palette();
-        textPalette.setColor(QPalette::Text, primary);
-        textPalette.setColor(QPalette::Base, Qt::transparent);
-        body->setPalette(textPalette);
-        material->addWidget(body);
-    } else if (text) {
-        QLabel* body = textLabel(*text, design::bodyLarge(), primary, materialSection, "item-material-text", true);
-        body->setContentsMargins(0, 4, 0, 0);
-        material->addWidget(body);
-    } else {
-        material->addWidget(textLabel(
-            inboxText(QT_TRANSLATE_NOOP("Inbox", "Original text is not available in this item yet."), language),
-            design::callout(), secondary, materialSection, "item-material-text"));
-    }
-    stack->addWidget(materialSection);
+    m_sourceRow = addRow("item-source-row");
+    m_referenceRow = addRow("item-reference-row");
+    m_urlRow = addRow("item-url-row");
+    m_urlRow.value->setWordWrap(false);
+    connect(m_urlRow.value, &QLabel::linkActivated, this, [this] {
+        if (m_urlRow.value->textFormat() == Qt::RichText)
+            Q_EMIT urlOpenRequested(m_openedUrl);
+    });
+    m_createdRow = addRow("item-created-row");
+    m_materialLayout->addLayout(rows);
+    m_materialLabel = textLabel(
+        QString(), design::TextStyle::bodyLarge, design::TextTone::primary, m_materialSection, "item-material-text");
+    m_materialLayout->addWidget(m_materialLabel);
+    stack->addWidget(m_materialSection);
     stack->addStretch(1);
     return page;
+}
+
+void ItemDetailView::render()
+{
+    const SupportedLanguage language = LanguageManager::shared().current();
+    m_shownLanguage = language;
+    const Item& item = m_inputs.item;
+    const QPalette& palette = this->palette();
+    const QColor primary = design::textPrimary(palette);
+    const QColor accent = inboxAccentColor(palette);
+
+    // Header.
+    setShownText(m_kind, qs(item.kind).toUpper());
+    design::setTextTone(m_kind, design::TextTone::tertiary);
+    const QString deleteText = inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language);
+    if (m_delete->icon().isNull())
+        m_delete->setText(deleteText);
+    m_delete->setToolTip(deleteText);
+    m_delete->setAccessibleName(deleteText);
+    setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language));
+    design::setTextTone(m_title, design::TextTone::primary);
+    setShownText(m_metadata, metadataLine(item));
+    design::setTextTone(m_metadata, design::TextTone::secondary);
+
+    // The needs-input notice.
+    m_notice->setVisible(showsNeedsInput(item));
+    static_cast<FilledBox*>(m_notice)->setFill(withAlpha(accent, 0.10F));
+    m_noticeMark->setPixmap(tintedInboxIcon(QStringLiteral("doc.badge.ellipsis"), accent, 16));
+    setShownText(m_noticeText,
+        inboxText(
+            QT_TRANSLATE_NOOP("Inbox", "Couldn't read this automatically. Share the file again or paste the text."),
+            language));
+    design::setTextTone(m_noticeText, design::TextTone::secondary);
+
+    // Summary.
+    setShownText(m_summaryHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary"), language));
+    design::setTextTone(m_summaryHeading, design::TextTone::primary);
+    const bool hasSummary = hasSummaryContent(item);
+    m_audioRow->setVisible(hasSummary);
+    m_placeholder->setVisible(!hasSummary);
+    if (hasSummary)
+        renderSummary(language);
+    else {
+        m_audioProgress->hide();
+        m_audioFailure->hide();
+        m_summaryText->hide();
+        m_keyPoints->hide();
+        m_keyMoments->hide();
+        m_topics->hide();
+        static_cast<FilledBox*>(m_placeholder)->setFill(withAlpha(primary, 0.05F));
+        m_placeholderSpinner->setVisible(isOneOf(item.status, { "fetching", "summarizing" }));
+        setShownText(m_placeholderText, summaryPlaceholderText(item, language));
+        design::setTextTone(m_placeholderText, design::TextTone::secondary);
+    }
+
+    // Original material.
+    setShownText(m_materialHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Original Material"), language));
+    design::setTextTone(m_materialHeading, design::TextTone::primary);
+    auto fillRow = [&](MaterialRow& row, const char* key, const std::optional<QString>& value) {
+        row.row->setVisible(value.has_value());
+        setShownText(row.name, inboxText(key, language));
+        design::setTextTone(row.name, design::TextTone::tertiary);
+        if (value)
+            setShownText(row.value, *value);
+        design::setTextTone(row.value, design::TextTone::secondary);
+    };
+    fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), qs(item.source));
+    fillRow(m_referenceRow, QT_TRANSLATE_NOOP("Inbox", "Reference"),
+        item.sourceRef && !item.sourceRef->empty() ? std::optional<QString>(qs(*item.sourceRef)) : std::nullopt);
+    const auto url = urlRow(item);
+    fillRow(m_urlRow, QT_TRANSLATE_NOOP("Inbox", "URL"), std::nullopt);
+    m_urlRow.row->setVisible(url.has_value());
+    if (url) {
+        QLabel* link = m_urlRow.value;
+        if (url->opens) {
+            link->setTextFormat(Qt::RichText);
+            link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+            setShownText(link,
+                QStringLiteral("<a href=\"%1\">%2</a>")
+                    .arg(QString::fromLatin1(url->url.toEncoded()).toHtmlEscaped(), url->text.toHtmlEscaped()));
+            m_openedUrl = url->url;
+        } else {
+            link->setTextFormat(Qt::PlainText);
+            link->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            setShownText(link, url->text);
+            m_openedUrl.clear();
+        }
+        link->setProperty("opensLink", url->opens);
+    }
+    fillRow(m_createdRow, QT_TRANSLATE_NOOP("Inbox", "Created"), qs(item.createdAt));
+    showMaterial(materialText(item));
+}
+
+void ItemDetailView::renderSummary(SupportedLanguage language)
+{
+    const Item& item = m_inputs.item;
+    const QPalette& palette = this->palette();
+    const QColor secondary = design::textSecondary(palette);
+    const QColor primary = design::textPrimary(palette);
+    const QColor accent = inboxAccentColor(palette);
+
+    const AudioControls audio = audioControls(item, m_inputs.isGeneratingSummaryAudio,
+        m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio, language);
+    m_audioButton->setText(design::escapeMnemonic(audio.title));
+    m_audioButton->setObjectName(audio.isPlayButton ? QStringLiteral("item-summary-audio-play-button")
+                                                    : QStringLiteral("item-summary-audio-create-button"));
+    if (m_audioButton->property("symbol").toString() != audio.symbol) {
+        m_audioButton->setIcon(inboxIcon(audio.symbol));
+        m_audioButton->setProperty("symbol", audio.symbol);
+    }
+    m_audioButton->setAccessibleName(audio.title);
+    m_audioButton->setEnabled(audio.enabled);
+    m_audioStatus->setVisible(audio.statusText.has_value());
+    setShownText(m_audioStatus, audio.statusText.value_or(QString()));
+    design::setTextTone(m_audioStatus, design::TextTone::secondary);
+    m_audioProgress->setVisible(audio.below == AudioControls::Below::progress);
+    m_audioFailure->setVisible(audio.below == AudioControls::Below::failure);
+    if (audio.below == AudioControls::Below::progress) {
+        setShownText(m_audioProgressText, audio.belowText);
+        design::setTextTone(m_audioProgressText, design::TextTone::secondary);
+    } else if (audio.below == AudioControls::Below::failure) {
+        setShownText(m_audioFailure, audio.belowText);
+    }
+
+    const ItemSummary& content = *item.summary;
+    const QString text = qs(content.summary.value_or(std::string())).trimmed();
+    m_summaryText->setVisible(!text.isEmpty());
+    setShownText(m_summaryText, text);
+    design::setTextTone(m_summaryText, design::TextTone::primary);
+
+    // The lists are made anew only when what they show changed.
+    auto rowsOf = [](QWidget*& rows) {
+        QWidget* parent = rows->parentWidget();
+        auto* layout = qobject_cast<QVBoxLayout*>(parent->layout());
+        auto* fresh = new QWidget(parent);
+        delete layout->replaceWidget(rows, fresh);
+        delete rows;
+        rows = fresh;
+        return fresh;
+    };
+    auto heading = [&](QLabel* label, const char* key) {
+        setShownText(label, inboxText(key, language));
+        design::setTextTone(label, design::TextTone::primary);
+    };
+
+    const bool hasPoints = content.keyPoints && !content.keyPoints->empty();
+    m_keyPoints->setVisible(hasPoints);
+    heading(m_keyPointsHeading, QT_TRANSLATE_NOOP("Inbox", "Key points"));
+    QStringList points;
+    if (hasPoints)
+        for (const std::string& point : *content.keyPoints)
+            points.push_back(qs(point));
+    const QStringList pointsKey = points << accent.name() << primary.name();
+    if (hasPoints && pointsKey != m_shownKeyPoints) {
+        m_shownKeyPoints = pointsKey;
+        QWidget* rows = rowsOf(m_keyPointRows);
+        auto* list = bareLayout<QVBoxLayout>(rows, 4);
+        for (const std::string& point : *content.keyPoints) {
+            auto* row = new QHBoxLayout;
+            row->setSpacing(design::space::s);
+            auto* bullet = new FilledBox(accent, 2.5, rows);
+            bullet->setFixedSize(5, 5);
+            row->addWidget(bullet, 0, Qt::AlignTop);
+            row->addWidget(
+                textLabel(qs(point), design::TextStyle::callout, design::TextTone::primary, rows, nullptr, true), 1);
+            list->addLayout(row);
+        }
+    }
+
+    const bool hasMoments = content.keyMoments && !content.keyMoments->empty();
+    m_keyMoments->setVisible(hasMoments);
+    heading(m_keyMomentsHeading, QT_TRANSLATE_NOOP("Inbox", "Key moments"));
+    QStringList moments;
+    if (hasMoments)
+        for (const KeyMoment& moment : *content.keyMoments)
+            moments << (moment.timestamp ? qs(*moment.timestamp) : QStringLiteral("—")) << qs(moment.moment)
+                    << qs(moment.whyItMatters);
+    const QStringList momentsKey = moments << accent.name() << primary.name() << secondary.name();
+    if (hasMoments && momentsKey != m_shownKeyMoments) {
+        m_shownKeyMoments = momentsKey;
+        QWidget* rows = rowsOf(m_keyMomentRows);
+        auto* list = bareLayout<QVBoxLayout>(rows, 8);
+        for (const KeyMoment& moment : *content.keyMoments) {
+            auto* row = new QHBoxLayout;
+            row->setContentsMargins(0, design::space::xxs, 0, design::space::xxs);
+            row->setSpacing(design::space::s);
+            QLabel* stamp = textLabel(moment.timestamp ? qs(*moment.timestamp) : QStringLiteral("—"),
+                design::TextStyle::mono, design::TextTone::accent, rows, "item-key-moment-timestamp");
+            stamp->setFixedWidth(56);
+            stamp->setWordWrap(false);
+            row->addWidget(stamp, 0, Qt::AlignTop);
+            auto* texts = new QVBoxLayout;
+            texts->setSpacing(design::space::xxs);
+            texts->addWidget(
+                textLabel(qs(moment.moment), design::TextStyle::calloutStrong, design::TextTone::primary, rows));
+            texts->addWidget(textLabel(
+                qs(moment.whyItMatters), design::TextStyle::captionStrong, design::TextTone::secondary, rows));
+            row->addLayout(texts, 1);
+            list->addLayout(row);
+        }
+    }
+
+    const bool hasTopics = content.topics && !content.topics->empty();
+    m_topics->setVisible(hasTopics);
+    heading(m_topicsHeading, QT_TRANSLATE_NOOP("Inbox", "Topics"));
+    QStringList topics;
+    if (hasTopics)
+        for (const std::string& topic : *content.topics)
+            topics.push_back(qs(topic));
+    const QStringList topicsKey = topics << primary.name() << secondary.name();
+    if (hasTopics && topicsKey != m_shownTopics) {
+        m_shownTopics = topicsKey;
+        QWidget* chips = rowsOf(m_topicChips);
+        auto* grid = new QGridLayout(chips);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setHorizontalSpacing(design::space::sm);
+        grid->setVerticalSpacing(design::space::sm);
+        const int columns = 4;
+        int index = 0;
+        for (const std::string& topic : *content.topics) {
+            auto* chip = new FilledBox(withAlpha(primary, 0.05F), 10, chips);
+            chip->setObjectName(QStringLiteral("item-topic-chip"));
+            auto* chipLayout = new QHBoxLayout(chip);
+            chipLayout->setContentsMargins(design::space::s, design::space::xs, design::space::s, design::space::xs);
+            QLabel* label = textLabel(qs(topic), design::TextStyle::captionStrong, design::TextTone::secondary, chip);
+            label->setWordWrap(false);
+            chipLayout->addWidget(label);
+            chip->setMinimumWidth(96);
+            grid->addWidget(chip, index / columns, index % columns, Qt::AlignLeft);
+            ++index;
+        }
+        grid->setColumnStretch(columns, 1);
+    }
 }
 
 } // namespace vell

@@ -5,12 +5,17 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class QLabel;
+class QPushButton;
 class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
 
 namespace vell {
 
@@ -51,8 +56,8 @@ public:
 
     explicit ItemDetailView(Inputs inputs, QWidget* parent = nullptr);
 
-    // Rebuilds only when something changed, and keeps a long text's view
-    // while the text stays the same.
+    // Updates the page in place when something changed: the scroll
+    // position, a selection in an unchanged text and a long text's view stay.
     void setInputs(Inputs inputs);
     const Inputs& inputs() const { return m_inputs; }
     void retranslate();
@@ -81,13 +86,63 @@ Q_SIGNALS:
     void urlOpenRequested(const QUrl& url);
 
 private:
-    void rebuild();
+    // One row of the original material: its name and value.
+    struct MaterialRow {
+        QWidget* row = nullptr;
+        QLabel* name = nullptr;
+        QLabel* value = nullptr;
+    };
+
     QWidget* buildContent();
-    QWidget* longTextView(const QString& text, QWidget* parent);
+    // Shows the inputs on the page made once: texts change in place, parts
+    // show and hide, and a list is made anew only when what it lists changed.
+    void render();
+    void renderSummary(SupportedLanguage language);
+    void showMaterial(const std::optional<QString>& text);
 
     Inputs m_inputs;
     QScrollArea* m_scroll = nullptr;
-    std::optional<SupportedLanguage> m_builtLanguage;
+    std::optional<SupportedLanguage> m_shownLanguage;
+
+    QLabel* m_kind = nullptr;
+    QToolButton* m_delete = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_metadata = nullptr;
+    QWidget* m_notice = nullptr;
+    QLabel* m_noticeMark = nullptr;
+    QLabel* m_noticeText = nullptr;
+    QLabel* m_summaryHeading = nullptr;
+    QWidget* m_audioRow = nullptr;
+    QPushButton* m_audioButton = nullptr;
+    QLabel* m_audioStatus = nullptr;
+    QWidget* m_audioProgress = nullptr;
+    QLabel* m_audioProgressText = nullptr;
+    QLabel* m_audioFailure = nullptr;
+    QLabel* m_summaryText = nullptr;
+    QWidget* m_keyPoints = nullptr;
+    QLabel* m_keyPointsHeading = nullptr;
+    QWidget* m_keyPointRows = nullptr;
+    QStringList m_shownKeyPoints;
+    QWidget* m_keyMoments = nullptr;
+    QLabel* m_keyMomentsHeading = nullptr;
+    QWidget* m_keyMomentRows = nullptr;
+    QStringList m_shownKeyMoments;
+    QWidget* m_topics = nullptr;
+    QLabel* m_topicsHeading = nullptr;
+    QWidget* m_topicChips = nullptr;
+    QStringList m_shownTopics;
+    QWidget* m_placeholder = nullptr;
+    QWidget* m_placeholderSpinner = nullptr;
+    QLabel* m_placeholderText = nullptr;
+    QWidget* m_materialSection = nullptr;
+    QVBoxLayout* m_materialLayout = nullptr;
+    QLabel* m_materialHeading = nullptr;
+    MaterialRow m_sourceRow;
+    MaterialRow m_referenceRow;
+    MaterialRow m_urlRow;
+    MaterialRow m_createdRow;
+    QUrl m_openedUrl;
+    QLabel* m_materialLabel = nullptr;
     QPointer<QWidget> m_longText;
     QString m_longTextShown;
 };

@@ -13,7 +13,7 @@ LibraryLoadingView::LibraryLoadingView(const QString& objectName, QWidget* paren
 {
     setObjectName(objectName);
     auto* column = new QVBoxLayout(this);
-    column->setSpacing(8);
+    column->setSpacing(design::space::s);
     column->addStretch(1);
     auto* spinner = new QProgressBar(this);
     spinner->setRange(0, 0);
@@ -23,7 +23,7 @@ LibraryLoadingView::LibraryLoadingView(const QString& objectName, QWidget* paren
     m_label = new QLabel(this);
     m_label->setObjectName(objectName + QStringLiteral("-text"));
     m_label->setTextFormat(Qt::PlainText);
-    m_label->setFont(design::callout());
+    design::setTextStyle(m_label, design::TextStyle::callout);
     column->addWidget(m_label, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }

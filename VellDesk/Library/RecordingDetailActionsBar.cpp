@@ -21,7 +21,7 @@ RecordingDetailActionsBar::RecordingDetailActionsBar(bool iconOnly, QWidget* par
                            : QStringLiteral("recording-detail-actions-labelled"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(12);
+    row->setSpacing(design::space::m);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     m_export = addButton(QStringLiteral("recording-detail-export-menu"));
@@ -132,9 +132,9 @@ void RecordingDetailActionsBar::update(const State& state)
     present(m_delete, QString(), deleteSymbol,
         libraryText(active ? QT_TRANSLATE_NOOP("Library", "Move to Trash")
                            : QT_TRANSLATE_NOOP("Library", "Delete Permanently")));
-    const QColor deleteColor = active ? design::textSecondary(palette()) : design::red();
-    recordingview::setTextColor(m_delete, deleteColor);
-    m_delete->setIcon(symbols::icon(deleteSymbol, deleteColor));
+    const design::TextTone deleteTone = active ? design::TextTone::secondary : design::TextTone::destructive;
+    design::setTextTone(m_delete, deleteTone);
+    m_delete->setIcon(symbols::icon(deleteSymbol, design::toneColor(deleteTone, palette())));
     adjustSize();
 }
 

@@ -43,7 +43,7 @@ QFont sized(int points, QFont::Weight weight = QFont::Normal)
 QHBoxLayout* sectionLabel(const QString& symbol, VellSectionHeader* title, QWidget* parent)
 {
     auto* label = new QHBoxLayout;
-    label->setSpacing(6);
+    label->setSpacing(design::space::sm);
     auto* icon = new QLabel(parent);
     icon->setObjectName(title->objectName() + QStringLiteral("-symbol"));
     recordingview::setSymbol(icon, symbol, 14);
@@ -59,8 +59,8 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
     box->setObjectName(objectName);
     ui::setStyleRole(box, QStringLiteral("error-box"));
     auto* row = new QHBoxLayout(box);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
+    row->setSpacing(design::space::s);
     auto* spinner = new QProgressBar(box);
     spinner->setRange(0, 0);
     spinner->setTextVisible(false);
@@ -68,7 +68,7 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
     row->addWidget(spinner);
     QLabel* label = textLabel(text, sized(13), box);
     label->setObjectName(objectName + QStringLiteral("-text"));
-    recordingview::setTextColor(label, design::textSecondary(box->palette()));
+    design::setTextTone(label, design::TextTone::secondary);
     row->addWidget(label, 1);
     return box;
 }
@@ -77,7 +77,7 @@ QLabel* failureLine(const QString& text, const QString& objectName, QWidget* par
 {
     QLabel* label = textLabel(text, sized(11), parent);
     label->setObjectName(objectName);
-    recordingview::setTextColor(label, design::red());
+    design::setTextTone(label, design::TextTone::destructive);
     return label;
 }
 
@@ -88,11 +88,11 @@ QWidget* chipBlock(
     block->setObjectName(objectName);
     auto* column = new QVBoxLayout(block);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(8);
+    column->setSpacing(design::space::s);
     column->addWidget(recordingview::plainLabel(heading, block));
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(6);
-    grid->setVerticalSpacing(6);
+    grid->setHorizontalSpacing(design::space::sm);
+    grid->setVerticalSpacing(design::space::sm);
     constexpr int kColumns = 4;
     int index = 0;
     for (const std::string& entry : entries) {
@@ -100,10 +100,10 @@ QWidget* chipBlock(
         chip->setObjectName(objectName + QStringLiteral("-chip"));
         chip->setWordWrap(false);
         chip->setMinimumWidth(96);
-        chip->setContentsMargins(8, 4, 8, 4);
+        chip->setContentsMargins(design::space::s, design::space::xs, design::space::s, design::space::xs);
         // A capsule: the style sheet's radius is half the chip's height.
         ui::setStyleRole(chip, QStringLiteral("summary-chip"));
-        recordingview::setTextColor(chip, design::textSecondary(block->palette()));
+        design::setTextTone(chip, design::TextTone::secondary);
         grid->addWidget(chip, index / kColumns, index % kColumns, Qt::AlignLeft);
         ++index;
     }
@@ -128,16 +128,16 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
 {
     setMaximumWidth(920 + 64);
     m_column = new QVBoxLayout(this);
-    m_column->setContentsMargins(32, 24, 32, 24);
-    m_column->setSpacing(48);
+    m_column->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
+    m_column->setSpacing(design::space::xxxl);
 
     m_transcript = new QWidget(this);
     m_transcript->setObjectName(QStringLiteral("transcript-content"));
     auto* transcript = new QVBoxLayout(m_transcript);
     transcript->setContentsMargins(0, 0, 0, 0);
-    transcript->setSpacing(16);
+    transcript->setSpacing(design::space::l);
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(design::space::m);
     m_transcriptTitle = new VellSectionHeader(QString(), m_transcript);
     m_transcriptTitle->setObjectName(QStringLiteral("transcript-header"));
     header->addLayout(sectionLabel(QStringLiteral("text.alignleft"), m_transcriptTitle, m_transcript));
@@ -189,7 +189,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
     m_summary = new QWidget(this);
     auto* section = new QVBoxLayout(m_summary);
     section->setContentsMargins(0, 0, 0, 0);
-    section->setSpacing(16);
+    section->setSpacing(design::space::l);
     m_summary->setObjectName(
         detail.summary ? QStringLiteral("summary-content") : QStringLiteral("summary-empty-state"));
 
@@ -199,7 +199,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
     const QString progressText = RecordingDetailTexts::generationProgressText(detail.summaryGeneration);
 
     auto* header = new QHBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(design::space::m);
     auto* title = new VellSectionHeader(libraryText(QT_TRANSLATE_NOOP("Library", "Summary")), m_summary);
     title->setObjectName(QStringLiteral("summary-header"));
     header->addLayout(sectionLabel(QStringLiteral("doc.text.magnifyingglass"), title, m_summary));
@@ -239,18 +239,17 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             points->setObjectName(QStringLiteral("summary-key-points"));
             auto* column = new QVBoxLayout(points);
             column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(8);
+            column->setSpacing(design::space::s);
             column->addWidget(
                 recordingview::plainLabel(libraryText(QT_TRANSLATE_NOOP("Library", "Key Points")), points));
-            const QColor accent = design::accent(palette());
             for (const std::string& point : *summary.keyPoints) {
                 auto* row = new QHBoxLayout;
-                row->setSpacing(8);
+                row->setSpacing(design::space::s);
                 auto* bullet = new QLabel(QStringLiteral("\u25CF"), points);
                 QFont small = bullet->font();
                 small.setPointSize(5);
                 bullet->setFont(small);
-                recordingview::setTextColor(bullet, accent);
+                design::setTextTone(bullet, design::TextTone::accent);
                 row->addWidget(bullet, 0, Qt::AlignTop);
                 QLabel* text = textLabel(QString::fromStdString(point), sized(15), points);
                 text->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -270,8 +269,8 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         card->setObjectName(QStringLiteral("summary-empty-card"));
         ui::setStyleRole(card, QStringLiteral("faint-card"));
         auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(16, 16, 16, 16);
-        column->setSpacing(12);
+        column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+        column->setSpacing(design::space::m);
         column->addWidget(
             textLabel(libraryText(QT_TRANSLATE_NOOP("Library", "Summary is not ready yet.")), sized(14), card));
         auto* generate = new VellPrimaryButton(
@@ -310,7 +309,7 @@ void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, con
     if (!hasSegments)
         m_placeholder->setText(RecordingDetailTexts::transcriptPlaceholder(
             viewModel.backupSyncState(), viewModel.localRecoveryManifest()));
-    recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
+    design::setTextTone(m_placeholder, design::TextTone::secondary);
 
     // The rows take the segments only when what they show changed; a row
     // that shows the same stays as it is.

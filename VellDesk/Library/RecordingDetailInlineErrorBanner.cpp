@@ -17,15 +17,15 @@ RecordingDetailInlineErrorBanner::RecordingDetailInlineErrorBanner(QWidget* pare
 {
     setObjectName(QStringLiteral("recording-detail-inline-error"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
+    row->setSpacing(design::space::s);
     m_icon = new QLabel(this);
     recordingview::setSymbol(m_icon, QStringLiteral("wifi.exclamationmark"), 13);
     row->addWidget(m_icon, 0, Qt::AlignTop);
     m_message = recordingview::plainLabel(QString(), this);
     m_message->setObjectName(QStringLiteral("recording-detail-inline-error-message"));
     m_message->setWordWrap(true);
-    m_message->setFont(design::callout());
+    design::setTextStyle(m_message, design::TextStyle::callout);
     m_message->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
     row->addWidget(m_message, 1, Qt::AlignTop);
     row->addSpacing(12);
@@ -63,8 +63,8 @@ void RecordingDetailInlineErrorBanner::restyle()
     if (m_dismiss->icon().isNull())
         m_dismiss->setText(QStringLiteral("\u2715"));
     ui::setStyleRole(this, QStringLiteral("error-box"));
-    recordingview::setTextColor(m_message, design::textSecondary(palette()));
-    recordingview::setTextColor(m_icon, design::red());
+    design::setTextTone(m_message, design::TextTone::secondary);
+    design::setTextTone(m_icon, design::TextTone::destructive);
 }
 
 } // namespace vell

@@ -1,5 +1,6 @@
 #include "Library/RecordingDetailLoadErrorView.h"
 
+#include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
@@ -12,7 +13,7 @@ RecordingDetailLoadErrorView::RecordingDetailLoadErrorView(QWidget* parent)
 {
     setObjectName(QStringLiteral("recording-detail-load-error"));
     auto* column = new QVBoxLayout(this);
-    column->setSpacing(16);
+    column->setSpacing(design::space::l);
     column->addStretch(1);
     m_state = new ContentUnavailableViewCompat(QString(), QStringLiteral("wifi.exclamationmark"), QString(), this);
     m_state->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);

@@ -109,7 +109,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     m_banner = new RecordingDetailInlineErrorBanner(m_root);
     auto* bannerHolder = new QWidget(m_root);
     auto* bannerLayout = new QVBoxLayout(bannerHolder);
-    bannerLayout->setContentsMargins(16, 12, 16, 0);
+    bannerLayout->setContentsMargins(design::space::l, design::space::m, design::space::l, 0);
     bannerLayout->addWidget(m_banner);
     root->addWidget(bannerHolder);
     connect(m_banner, &RecordingDetailInlineErrorBanner::dismissed, this, [this] { m_viewModel->setError({}); });
@@ -117,11 +117,11 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     m_headerRow = new QWidget(m_root);
     m_headerRow->setObjectName(QStringLiteral("recording-detail-header"));
     m_headerLayout = new QBoxLayout(QBoxLayout::LeftToRight, m_headerRow);
-    m_headerLayout->setContentsMargins(16, 16, 16, 16);
+    m_headerLayout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
     m_titleBlock = new QWidget(m_headerRow);
     auto* titleColumn = new QVBoxLayout(m_titleBlock);
     titleColumn->setContentsMargins(0, 0, 0, 0);
-    titleColumn->setSpacing(4);
+    titleColumn->setSpacing(design::space::xs);
     m_title = new RecordingTitleLabel(m_titleBlock);
     m_title->setFont(titleFont());
     titleColumn->addWidget(m_title);
@@ -130,10 +130,10 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     m_titleEditor->hide();
     titleColumn->addWidget(m_titleEditor);
     auto* meta = new QHBoxLayout;
-    meta->setSpacing(8);
+    meta->setSpacing(design::space::s);
     m_date = recordingview::plainLabel(QString(), m_titleBlock);
     m_date->setObjectName(QStringLiteral("recording-date"));
-    m_date->setFont(design::caption());
+    design::setTextStyle(m_date, design::TextStyle::caption);
     meta->addWidget(m_date);
     m_duration = recordingview::plainLabel(QString(), m_titleBlock);
     m_duration->setObjectName(QStringLiteral("recording-duration"));
@@ -237,6 +237,30 @@ void RecordingDetailView::setFolders(std::vector<Folder> folders)
     render();
 }
 
+void RecordingDetailView::showRecording(QString recordingId, Mode mode, std::optional<RecordingDetail> initialDetail)
+{
+    if (recordingId == m_recordingId && mode == m_mode)
+        return;
+    stopTasks();
+    if (const auto& playing = m_viewModel->playingSummaryAudioRecordingId())
+        m_viewModel->stopSummaryAudio(*playing);
+    m_recordingId = std::move(recordingId);
+    m_mode = mode;
+    m_copiedSection.reset();
+    m_isEditingTitle = false;
+    m_titleDraft.clear();
+    m_refreshKey.clear();
+    m_viewModel->setError(std::nullopt);
+    m_viewModel->setRecordingDetail(std::move(initialDetail));
+    m_scroll->verticalScrollBar()->setValue(0);
+    render();
+    if (m_shown) {
+        const auto& detail = m_viewModel->recordingDetail();
+        loadDetail(!detail || QString::fromStdString(detail->id) != m_recordingId);
+        restartRefresh();
+    }
+}
+
 QString RecordingDetailView::refreshKey() const
 {
     return RecordingDetailTexts::refreshKey(m_recordingId, m_viewModel->recordingDetail());
@@ -321,7 +345,7 @@ void RecordingDetailView::arrangeHeaderRow()
     const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_headerLayout->direction() != direction) {
         m_headerLayout->setDirection(direction);
-        m_headerLayout->setSpacing(sideBySide ? 16 : 12);
+        m_headerLayout->setSpacing(sideBySide ? design::space::l : design::space::m);
         m_headerLayout->setAlignment(m_actions, sideBySide ? Qt::AlignTop | Qt::AlignRight : Qt::AlignLeft);
     }
 }
@@ -388,11 +412,11 @@ void RecordingDetailView::renderHeader(const RecordingDetail& detail)
         m_titleEditor->setText(m_titleDraft);
     m_date->setText(design::formatDate(recordingview::localDateTime(detail.createdAt), design::DateStyle::longStyle,
         design::DateStyle::shortStyle, m_env.language.current()));
-    recordingview::setTextColor(m_date, design::textSecondary(palette()));
+    design::setTextTone(m_date, design::TextTone::secondary);
     const auto duration = RecordingDetailTexts::durationText(detail.durationSeconds);
     m_duration->setVisible(duration.has_value());
     m_duration->setText(duration.value_or(QString()));
-    recordingview::setTextColor(m_duration, design::textSecondary(palette()));
+    design::setTextTone(m_duration, design::TextTone::secondary);
 }
 
 void RecordingDetailView::beginTitleEditing(const std::optional<std::string>& currentTitle)

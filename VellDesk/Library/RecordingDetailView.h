@@ -75,6 +75,9 @@ public:
     Mode mode() const { return m_mode; }
     const std::vector<Folder>& folders() const { return m_folders; }
     void setFolders(std::vector<Folder> folders);
+    // Shows another recording (or the same in the other mode) in place:
+    // the page's state starts anew, and it loads when it is on screen.
+    void showRecording(QString recordingId, Mode mode, std::optional<RecordingDetail> initialDetail);
 
     // The host asks to open the title editor for `recordingId`; true when the
     // page did (the host then clears its request).

@@ -59,7 +59,7 @@ public:
         const int width = textWidth();
         const QString text = index.data(Qt::DisplayRole).toString();
         int height = kPadding + m_headerHeight + kHeaderGap + textHeight(text, width) + kPadding;
-        if (index.row() + 1 < m_view.segments().rowCount())
+        if (index.row() + 1 < index.model()->rowCount(index.parent()))
             height += kRowGap;
         return { width + 2 * kPadding, height };
     }
@@ -84,7 +84,7 @@ public:
     {
         const QPalette& palette = option.palette;
         QRect row = option.rect;
-        if (index.row() + 1 < m_view.segments().rowCount())
+        if (index.row() + 1 < index.model()->rowCount(index.parent()))
             row.setBottom(row.bottom() - kRowGap);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing);
@@ -395,9 +395,7 @@ bool TranscriptSegmentsView::overlayText(int row)
     }
     const auto* delegate = static_cast<const TranscriptSegmentDelegate*>(itemDelegate());
     m_textOverlay->setFont(delegate->textFont());
-    QPalette palette = m_textOverlay->palette();
-    palette.setColor(QPalette::WindowText, design::textPrimary(this->palette()));
-    m_textOverlay->setPalette(palette);
+    design::setTextTone(m_textOverlay, design::TextTone::primary);
     m_textOverlay->setText(QString::fromStdString(segment->content));
     m_overlaidId = segment->id;
     m_textOverlay->setGeometry(delegate->textRect(rect, m_model.index(row)));

@@ -35,7 +35,7 @@ QLabel* smallLabel(QWidget* parent, const QString& name)
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(design::caption());
+    design::setTextStyle(label, design::TextStyle::caption);
     label->setWordWrap(true);
     label->setMaximumWidth(kFieldWidth);
     return label;
@@ -51,13 +51,6 @@ void addCentred(QBoxLayout* into, QWidget* widget)
     centred->addWidget(widget, 100);
     centred->addStretch(1);
     into->addLayout(centred);
-}
-
-void setColor(QLabel* label, const QColor& color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
 }
 
 } // namespace
@@ -86,17 +79,17 @@ AuthView::AuthView(
     m_scroll->setWidget(body);
     outer->addWidget(m_scroll);
     m_layout = new QVBoxLayout(body);
-    m_layout->setContentsMargins(64, 64, 64, 64);
-    m_layout->setSpacing(32);
+    m_layout->setContentsMargins(design::space::page, design::space::page, design::space::page, design::space::page);
+    m_layout->setSpacing(design::space::xxl);
     m_layout->addStretch(1);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(16);
+    header->setSpacing(design::space::l);
     auto* icon = new QLabel(this);
     icon->setPixmap(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")).pixmap(64, 64));
     header->addWidget(icon, 0, Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("VellDesk"), this);
-    name->setFont(design::largeTitle());
+    design::setTextStyle(name, design::TextStyle::largeTitle);
     header->addWidget(name, 0, Qt::AlignHCenter);
     m_tagline = new VellSectionHeader(QString(), this);
     m_tagline->setAlignment(Qt::AlignHCenter);
@@ -109,7 +102,7 @@ AuthView::AuthView(
     m_form = new QWidget(this);
     auto* form = new QVBoxLayout(m_form);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(12);
+    form->setSpacing(design::space::m);
     auto field = [&](const QString& objectName, bool secret) {
         auto* edit = new VellTextField(m_form);
         edit->setObjectName(objectName);
@@ -127,18 +120,18 @@ AuthView::AuthView(
     m_lengthHint = smallLabel(m_form, QStringLiteral("auth-password-length-hint"));
     addCentred(form, m_lengthHint);
     m_mismatch = smallLabel(m_form, QStringLiteral("auth-password-mismatch"));
-    setColor(m_mismatch, design::red());
+    design::setTextTone(m_mismatch, design::TextTone::destructive);
     addCentred(form, m_mismatch);
     m_consentRow = new QWidget(m_form);
     m_consentRow->setMaximumWidth(kFieldWidth);
     auto* consent = new QHBoxLayout(m_consentRow);
     consent->setContentsMargins(0, 0, 0, 0);
-    consent->setSpacing(8);
+    consent->setSpacing(design::space::s);
     m_consent = new QCheckBox(m_consentRow);
     m_consent->setObjectName(QStringLiteral("auth-legal-consent-toggle"));
     consent->addWidget(m_consent, 0, Qt::AlignTop);
     auto* consentText = new QVBoxLayout;
-    consentText->setSpacing(4);
+    consentText->setSpacing(design::space::xs);
     m_consentText = smallLabel(m_consentRow, QStringLiteral("auth-legal-consent-text"));
     consentText->addWidget(m_consentText);
     // The two links run on one line while they fit, else on two (the
@@ -148,7 +141,7 @@ AuthView::AuthView(
         auto* button = new QPushButton(m_consentRow);
         button->setObjectName(objectName);
         button->setFlat(true);
-        button->setFont(design::caption());
+        design::setTextStyle(button, design::TextStyle::caption);
         button->setCursor(Qt::PointingHandCursor);
         links->addWidget(button);
         return button;
@@ -168,17 +161,17 @@ AuthView::AuthView(
     m_sentPanel = new QWidget(this);
     m_sentPanel->setObjectName(QStringLiteral("auth-magic-link-sent"));
     auto* sent = new QVBoxLayout(m_sentPanel);
-    sent->setSpacing(16);
+    sent->setSpacing(design::space::l);
     auto* envelope = new QLabel(m_sentPanel);
     symbols::setLabelSymbol(envelope, QStringLiteral("envelope"), 48);
     sent->addWidget(envelope, 0, Qt::AlignHCenter);
     m_sentTitle = new QLabel(m_sentPanel);
-    m_sentTitle->setFont(design::title());
+    design::setTextStyle(m_sentTitle, design::TextStyle::title);
     sent->addWidget(m_sentTitle, 0, Qt::AlignHCenter);
     m_sentText = new QLabel(m_sentPanel);
     m_sentText->setObjectName(QStringLiteral("auth-magic-link-sent-text"));
     m_sentText->setTextFormat(Qt::PlainText);
-    m_sentText->setFont(design::body());
+    design::setTextStyle(m_sentText, design::TextStyle::body);
     addCentred(sent, m_sentText);
     m_sendAgain = new VellGhostButton(QString(), m_sentPanel);
     m_sendAgain->setObjectName(QStringLiteral("auth-send-again-button"));
@@ -189,7 +182,7 @@ AuthView::AuthView(
     m_resetNotice->setAlignment(Qt::AlignHCenter);
     addCentred(m_layout, m_resetNotice);
     m_error = smallLabel(this, QStringLiteral("auth-error-text"));
-    setColor(m_error, design::red());
+    design::setTextTone(m_error, design::TextTone::destructive);
     addCentred(m_layout, m_error);
     m_submit = new VellPrimaryButton(QString(), this);
     m_submit->setObjectName(QStringLiteral("auth-submit-button"));
@@ -398,7 +391,7 @@ void AuthView::refresh()
     m_lengthHint->setVisible(registering);
     const QString password = m_password->text();
     const bool tooShort = !password.isEmpty() && characterCount(password) < kMinimumPasswordLength;
-    setColor(m_lengthHint, tooShort ? design::red() : design::textSecondary(palette()));
+    design::setTextTone(m_lengthHint, tooShort ? design::TextTone::destructive : design::TextTone::secondary);
     m_mismatch->setVisible(registering && !m_confirm->text().isEmpty() && m_confirm->text() != password);
     m_consentRow->setVisible(m_mode != AuthMode::login);
     m_forgot->setVisible(m_mode == AuthMode::login);

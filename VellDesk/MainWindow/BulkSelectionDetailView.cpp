@@ -1,5 +1,6 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 
+#include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/ContentUnavailableViewCompat.h"
@@ -15,41 +16,48 @@ BulkSelectionDetailView::BulkSelectionDetailView(
 {
     setObjectName(QStringLiteral("bulk-selection-detail"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(64, 64, 64, 64);
-    column->setSpacing(16);
+    column->setContentsMargins(design::space::page, design::space::page, design::space::page, design::space::page);
+    column->setSpacing(design::space::l);
     column->addStretch(1);
-    m_state = new ContentUnavailableViewCompat(
-        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "%1 Recordings Selected")).arg(QString::number(selectionCount)),
-        isTrash ? QStringLiteral("trash") : QStringLiteral("rectangle.stack"),
-        mainWindowText(isTrash
-                ? QT_TRANSLATE_NOOP("MainWindow", "Restore them or delete them permanently.")
-                : QT_TRANSLATE_NOOP("MainWindow",
-                    "Use the context menu to move them into folders, or the header button to send them to trash.")),
-        this);
+    m_state = new ContentUnavailableViewCompat(QString(), QString(), QString(), this);
     column->addWidget(m_state);
     auto* row = new QHBoxLayout;
-    row->setSpacing(12);
+    row->setSpacing(design::space::m);
     row->addStretch(1);
-    auto addButton = [&](const char* key, const char* name, void (BulkSelectionDetailView::*requested)()) {
-        auto* button = new VellGhostButton(mainWindowText(key), this);
+    auto addButton = [&](const char* name, void (BulkSelectionDetailView::*requested)()) {
+        auto* button = new VellGhostButton(QString(), this);
         button->setObjectName(QString::fromLatin1(name));
-        button->setEnabled(!isOperationInProgress);
         connect(button, &QPushButton::clicked, this, requested);
         row->addWidget(button);
         return button;
     };
-    if (isTrash) {
-        m_restore = addButton(QT_TRANSLATE_NOOP("MainWindow", "Restore"), "bulk-selection-restore",
-            &BulkSelectionDetailView::restoreRequested);
-        m_delete = addButton(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently"), "bulk-selection-delete",
-            &BulkSelectionDetailView::permanentDeleteRequested);
-    } else {
-        m_trash = addButton(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash"), "bulk-selection-trash",
-            &BulkSelectionDetailView::trashRequested);
-    }
+    m_restore = addButton("bulk-selection-restore", &BulkSelectionDetailView::restoreRequested);
+    m_delete = addButton("bulk-selection-delete", &BulkSelectionDetailView::permanentDeleteRequested);
+    m_trash = addButton("bulk-selection-trash", &BulkSelectionDetailView::trashRequested);
     row->addStretch(1);
     column->addLayout(row);
     column->addStretch(1);
+    setSelection(selectionCount, isTrash, isOperationInProgress);
+}
+
+void BulkSelectionDetailView::setSelection(int selectionCount, bool isTrash, bool isOperationInProgress)
+{
+    m_isTrash = isTrash;
+    m_state->setTitle(
+        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "%1 Recordings Selected")).arg(QString::number(selectionCount)));
+    m_state->setIconName(isTrash ? QStringLiteral("trash") : QStringLiteral("rectangle.stack"));
+    m_state->setDescription(mainWindowText(isTrash
+            ? QT_TRANSLATE_NOOP("MainWindow", "Restore them or delete them permanently.")
+            : QT_TRANSLATE_NOOP("MainWindow",
+                "Use the context menu to move them into folders, or the header button to send them to trash.")));
+    m_restore->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Restore")));
+    m_delete->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently")));
+    m_trash->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash")));
+    m_restore->setVisible(isTrash);
+    m_delete->setVisible(isTrash);
+    m_trash->setVisible(!isTrash);
+    for (QPushButton* button : { m_restore, m_delete, m_trash })
+        button->setEnabled(!isOperationInProgress);
 }
 
 } // namespace vell

@@ -15,10 +15,14 @@ class BulkSelectionDetailView final : public QWidget {
 public:
     BulkSelectionDetailView(int selectionCount, bool isTrash, bool isOperationInProgress, QWidget* parent = nullptr);
 
+    // Shows another selection in place.
+    void setSelection(int selectionCount, bool isTrash, bool isOperationInProgress);
+
     ContentUnavailableViewCompat* emptyState() const { return m_state; }
-    QPushButton* trashButton() const { return m_trash; }
-    QPushButton* restoreButton() const { return m_restore; }
-    QPushButton* permanentDeleteButton() const { return m_delete; }
+    // The buttons the pane shows: none where they do not apply.
+    QPushButton* trashButton() const { return m_isTrash ? nullptr : m_trash; }
+    QPushButton* restoreButton() const { return m_isTrash ? m_restore : nullptr; }
+    QPushButton* permanentDeleteButton() const { return m_isTrash ? m_delete : nullptr; }
 
 Q_SIGNALS:
     void trashRequested();
@@ -30,6 +34,7 @@ private:
     QPushButton* m_trash = nullptr;
     QPushButton* m_restore = nullptr;
     QPushButton* m_delete = nullptr;
+    bool m_isTrash = false;
 };
 
 } // namespace vell

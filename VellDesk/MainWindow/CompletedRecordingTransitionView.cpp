@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QResizeEvent>
+#include <QStackedWidget>
 #include <cmath>
 
 namespace vell {
@@ -46,7 +47,7 @@ QString CompletedRecordingTransitionView::durationText(double seconds)
 }
 
 CompletedRecordingTransitionView::CompletedRecordingTransitionView(
-    const CompletedRecordingContext& transition, const AppSettings& appSettings, QWidget* parent)
+    const CompletedRecordingContext& transition, QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("completed-recording-transition"));
@@ -55,56 +56,73 @@ CompletedRecordingTransitionView::CompletedRecordingTransitionView(
     column->setSpacing(0);
     auto* header = new QWidget(this);
     m_header = new QBoxLayout(QBoxLayout::LeftToRight, header);
-    m_header->setContentsMargins(16, 16, 16, 16);
-    m_header->setSpacing(12);
+    m_header->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    m_header->setSpacing(design::space::m);
     auto* status = new QHBoxLayout;
-    status->setSpacing(12);
+    status->setSpacing(design::space::m);
     status->addWidget(spinner(header));
-    m_status = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Saving transcript...")), header);
+    m_status = new QLabel(header);
     m_status->setObjectName(QStringLiteral("completed-recording-status"));
-    m_status->setFont(design::title());
+    design::setTextStyle(m_status, design::TextStyle::title);
     m_status->setWordWrap(true);
     status->addWidget(m_status);
     // The status takes the room left over; the duration and type keep
     // their natural width beside it or, when stacked, in a row below it.
     m_header->addLayout(status, 1);
     m_meta = new QHBoxLayout;
-    m_meta->setSpacing(12);
-    m_duration = new QLabel(durationText(transition.duration), header);
+    m_meta->setSpacing(design::space::m);
+    m_duration = new QLabel(header);
     m_duration->setObjectName(QStringLiteral("completed-recording-duration"));
-    m_duration->setFont(design::monoLarge());
-    m_type = new QLabel(mainWindowText(typeKey(transition.recordingType)), header);
+    design::setTextStyle(m_duration, design::TextStyle::monoLarge);
+    m_type = new QLabel(header);
     m_type->setObjectName(QStringLiteral("completed-recording-type"));
-    m_type->setFont(design::captionStrong());
-    QPalette typePalette = m_type->palette();
-    typePalette.setColor(QPalette::WindowText,
-        design::accentColor(design::currentAccent(appSettings), design::schemeOf(palette()), palette()));
-    m_type->setPalette(typePalette);
+    design::setTextStyle(m_type, design::TextStyle::captionStrong);
+    design::setTextTone(m_type, design::TextTone::accent);
     m_meta->addWidget(m_duration);
     m_meta->addWidget(m_type);
     m_header->addLayout(m_meta);
     column->addWidget(header);
     column->addWidget(new VellDivider(this));
-    if (!transition.transcript.isEmpty()) {
-        m_transcript = new QPlainTextEdit(this);
-        m_transcript->setObjectName(QStringLiteral("completed-recording-transcript"));
-        m_transcript->setReadOnly(true);
-        m_transcript->setFont(design::bodyLarge());
+    // The transcript so far, or a spinner while there is none yet.
+    m_body = new QStackedWidget(this);
+    m_transcript = new QPlainTextEdit(m_body);
+    m_transcript->setObjectName(QStringLiteral("completed-recording-transcript"));
+    m_transcript->setReadOnly(true);
+    design::setTextStyle(m_transcript, design::TextStyle::bodyLarge);
+    m_body->addWidget(m_transcript);
+    m_waiting = new QWidget(m_body);
+    auto* waiting = new QVBoxLayout(m_waiting);
+    waiting->setContentsMargins(0, 0, 0, 0);
+    waiting->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(spinner(m_waiting));
+    m_finalizing = new QLabel(m_waiting);
+    m_finalizing->setObjectName(QStringLiteral("completed-recording-finalizing"));
+    row->addWidget(m_finalizing);
+    row->addStretch(1);
+    waiting->addLayout(row);
+    waiting->addStretch(1);
+    m_body->addWidget(m_waiting);
+    column->addWidget(m_body, 1);
+    setTransition(transition);
+}
+
+QPlainTextEdit* CompletedRecordingTransitionView::transcriptView() const
+{
+    return m_body->currentWidget() == m_transcript ? m_transcript : nullptr;
+}
+
+void CompletedRecordingTransitionView::setTransition(const CompletedRecordingContext& transition)
+{
+    m_status->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Saving transcript...")));
+    m_duration->setText(durationText(transition.duration));
+    m_type->setText(mainWindowText(typeKey(transition.recordingType)));
+    m_finalizing->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Finalizing transcript...")));
+    // The same transcript stays as it is, with its scroll position and selection.
+    if (m_transcript->toPlainText() != transition.transcript)
         m_transcript->setPlainText(transition.transcript);
-        column->addWidget(m_transcript, 1);
-    } else {
-        column->addStretch(1);
-        auto* row = new QHBoxLayout;
-        row->addStretch(1);
-        row->addWidget(spinner(this));
-        auto* finalizing
-            = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Finalizing transcript...")), this);
-        finalizing->setObjectName(QStringLiteral("completed-recording-finalizing"));
-        row->addWidget(finalizing);
-        row->addStretch(1);
-        column->addLayout(row);
-        column->addStretch(1);
-    }
+    m_body->setCurrentWidget(transition.transcript.isEmpty() ? m_waiting : m_transcript);
 }
 
 int CompletedRecordingTransitionView::oneRowWidth() const
@@ -124,7 +142,7 @@ void CompletedRecordingTransitionView::resizeEvent(QResizeEvent* event)
         return;
     m_stacked = stacked;
     m_header->setDirection(stacked ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
-    m_header->setSpacing(stacked ? 8 : 12);
+    m_header->setSpacing(stacked ? design::space::s : design::space::m);
     m_header->setAlignment(m_meta, stacked ? Qt::AlignLeft : Qt::Alignment());
 }
 

@@ -8,10 +8,9 @@ class QBoxLayout;
 class QHBoxLayout;
 class QLabel;
 class QPlainTextEdit;
+class QStackedWidget;
 
 namespace vell {
-
-class AppSettings;
 
 // Shown after a recording stops while it is being saved: "Saving
 // transcript...", the duration and type, and the transcript so far (or a
@@ -19,13 +18,15 @@ class AppSettings;
 class CompletedRecordingTransitionView final : public QWidget {
     Q_OBJECT
 public:
-    CompletedRecordingTransitionView(
-        const CompletedRecordingContext& transition, const AppSettings& appSettings, QWidget* parent = nullptr);
+    explicit CompletedRecordingTransitionView(const CompletedRecordingContext& transition, QWidget* parent = nullptr);
 
     QLabel* statusLabel() const { return m_status; }
     QLabel* durationLabel() const { return m_duration; }
     QLabel* typeLabel() const { return m_type; }
-    QPlainTextEdit* transcriptView() const { return m_transcript; }
+    // None while there is no transcript yet.
+    QPlainTextEdit* transcriptView() const;
+    // Shows another state of the recording being saved, in place.
+    void setTransition(const CompletedRecordingContext& transition);
     bool isStacked() const { return m_stacked; }
     // "%02d:%02d" of whole minutes and the remaining seconds.
     static QString durationText(double seconds);
@@ -41,7 +42,10 @@ private:
     QLabel* m_status = nullptr;
     QLabel* m_duration = nullptr;
     QLabel* m_type = nullptr;
+    QStackedWidget* m_body = nullptr;
     QPlainTextEdit* m_transcript = nullptr;
+    QWidget* m_waiting = nullptr;
+    QLabel* m_finalizing = nullptr;
     bool m_stacked = false;
 };
 

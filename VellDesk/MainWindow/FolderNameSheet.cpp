@@ -18,11 +18,11 @@ FolderNameSheet::FolderNameSheet(Texts texts, bool canMoveSelection, QWidget* pa
     setWindowTitle(texts.title);
     setFixedWidth(720);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 24, 24, 24);
-    column->setSpacing(16);
+    column->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
+    column->setSpacing(design::space::l);
     m_title = new QLabel(texts.title, this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::title());
+    design::setTextStyle(m_title, design::TextStyle::title);
     column->addWidget(m_title);
     m_name = new VellTextField(this);
     m_name->setObjectName(QStringLiteral("folder-name-field"));
@@ -34,7 +34,7 @@ FolderNameSheet::FolderNameSheet(Texts texts, bool canMoveSelection, QWidget* pa
         column->addWidget(m_move);
     }
     auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(12);
+    buttons->setSpacing(design::space::m);
     buttons->addStretch(1);
     m_cancel = new VellGhostButton(texts.cancelTitle, this);
     m_cancel->setObjectName(QStringLiteral("folder-name-cancel"));

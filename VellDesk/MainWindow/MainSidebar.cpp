@@ -55,8 +55,9 @@ MainSidebar::MainSidebar(const AppSettings& appSettings, QWidget* parent)
     column->addWidget(scroll, 1);
     m_footer = new QLabel(this);
     m_footer->setObjectName(QStringLiteral("sidebar-app-version"));
-    m_footer->setFont(design::caption());
-    m_footer->setContentsMargins(18, 4, 18, 12);
+    design::setTextStyle(m_footer, design::TextStyle::caption);
+    m_footer->setContentsMargins(design::space::l + design::space::xxs, design::space::xs,
+        design::space::l + design::space::xxs, design::space::m);
     // A build always carries its versions: they are generated with it.
     try {
         const AppVersionInfo version(AppVersionInfo::bundleInfoDictionary());
@@ -107,7 +108,7 @@ QPushButton* MainSidebar::addRow(
     button->setFlat(true);
     button->setCheckable(true);
     button->setMinimumHeight(30);
-    button->setFont(design::body());
+    design::setTextStyle(button, design::TextStyle::body);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(button);
     m_buttons.emplace_back(identifier, button);
@@ -120,11 +121,11 @@ void MainSidebar::rebuild()
     delete m_rows->layout();
     qDeleteAll(m_rows->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly));
     auto* layout = new QVBoxLayout(m_rows);
-    layout->setContentsMargins(8, 8, 8, 8);
-    layout->setSpacing(2);
+    layout->setContentsMargins(design::space::s, design::space::s, design::space::s, design::space::s);
+    layout->setSpacing(design::space::xxs);
     auto header = [&](const char* key) {
         auto* label = new VellSectionHeader(mainWindowText(key), m_rows);
-        label->setContentsMargins(8, 12, 8, 4);
+        label->setContentsMargins(design::space::s, design::space::m, design::space::s, design::space::xs);
         layout->addWidget(label);
     };
     auto sectionRow = [&](const SidebarSection& section, const QString& title, const QString& icon) {

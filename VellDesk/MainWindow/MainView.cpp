@@ -8,15 +8,16 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/RecorderState.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/APIError.h"
-#include "Foundation/Async/Captured.h"
-#include "Foundation/Async/Sleep.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryViewModel.h"
 #include "MainWindow/BulkSelectionDetailView.h"
+#include "MainWindow/CompletedRecordingFlow.h"
 #include "MainWindow/CompletedRecordingTransitionView.h"
 #include "MainWindow/FolderNameSheet.h"
+#include "MainWindow/FolderSheetFlow.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
 #include "MainWindow/MainWindowBanners.h"
@@ -30,10 +31,9 @@
 #include "Recording/RecordingViewPresenter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
-#include <QCheckBox>
-#include <QLineEdit>
 #include <QResizeEvent>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vell {
@@ -50,14 +50,6 @@ bool isTrash(const OptionalSection& section)
 QStringList idList(const QSet<QString>& ids)
 {
     return QStringList(ids.begin(), ids.end());
-}
-
-QString moveSelectionText(int count)
-{
-    const QString number = QString::number(count);
-    return count == 1
-        ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recording into this folder")).arg(number)
-        : mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recordings into this folder")).arg(number);
 }
 
 // A page that outlives the window refreshes nothing.
@@ -80,6 +72,9 @@ MainView::MainView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("main-window-content"));
     m_library = m_services.makeLibrary ? m_services.makeLibrary() : std::make_unique<LibraryViewModel>();
     m_import = new ImportViewModel(*m_services.presenter, m_language, this);
+    m_folderSheet = new FolderSheetFlow(*this, *m_library, m_appState);
+    m_completion = new CompletedRecordingFlow(*this, m_appState, m_clock, m_services.isServerComplete);
+    connect(m_folderSheet, &FolderSheetFlow::folderCreated, this, &MainView::render);
     m_pageEvents = new MainWindowPageEvents(this);
     connectPageEvents();
     if (m_services.makeDesktopAgent)
@@ -112,10 +107,8 @@ MainView::MainView(Services services, QWidget* parent)
     connect(m_listColumn, &RecordingListColumn::selectionChanged, this,
         [this](const QSet<QString>& ids) { setSelectedRecordingIds(ids); });
 
-    m_detail = new QWidget(m_splitter);
+    m_detail = new QStackedWidget(m_splitter);
     m_detail->setObjectName(QStringLiteral("main-detail-column"));
-    m_detailLayout = new QVBoxLayout(m_detail);
-    m_detailLayout->setContentsMargins(0, 0, 0, 0);
     m_splitter->addWidget(m_sidebar);
     m_splitter->addWidget(m_listColumn);
     m_splitter->addWidget(m_detail);
@@ -126,8 +119,8 @@ MainView::MainView(Services services, QWidget* parent)
     m_bannerHost->setObjectName(QStringLiteral("main-window-top-banners"));
     auto* banners = new QVBoxLayout(m_bannerHost);
     // Room below for the banners' shadow.
-    banners->setContentsMargins(16, 0, 16, 14);
-    banners->setSpacing(8);
+    banners->setContentsMargins(design::space::l, 0, design::space::l, design::space::ml);
+    banners->setSpacing(design::space::s);
     m_errorBanner = new MainWindowBanner(MainWindowBanner::Kind::libraryError, m_bannerHost);
     connect(m_errorBanner, &MainWindowBanner::dismissed, this, [this] { m_library->setError(std::nullopt); });
     m_recoveryBanner = new MainWindowBanner(MainWindowBanner::Kind::recoveryNotice, m_bannerHost);
@@ -279,12 +272,17 @@ bool MainView::isRecordingFlowActive() const
 
 bool MainView::isShowingCreateFolderSheet() const
 {
-    return m_folderSheet && m_folderSheet->isVisible() && !m_folderSheetIsRename;
+    return m_folderSheet->isShowingCreateSheet();
 }
 
 bool MainView::isShowingRenameFolderSheet() const
 {
-    return m_folderSheet && m_folderSheet->isVisible() && m_folderSheetIsRename;
+    return m_folderSheet->isShowingRenameSheet();
+}
+
+FolderNameSheet* MainView::folderSheet() const
+{
+    return m_folderSheet->sheet();
 }
 
 // --- layout and the desktop agent
@@ -376,9 +374,7 @@ void MainView::onDisappear()
         m_desktopAgent->stop();
     if (m_appearTask)
         m_appearTask->cancel();
-    if (m_completionTask)
-        m_completionTask->cancel();
-    m_completionTask.reset();
+    m_completion->cancel();
     cancelTimer(m_libraryErrorTimer);
     cancelTimer(m_recoveryNoticeTimer);
 }
@@ -519,141 +515,32 @@ QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
 
 void MainView::openNewFolderSheet()
 {
-    if (m_library->bulkOperation())
-        return;
-    m_shouldAssignNewFolderToSelection = !m_selectedRecordingIds.isEmpty();
-    openFolderSheet(false);
+    m_folderSheet->openNewFolder();
 }
 
 void MainView::openRenameFolderSheet(const Folder& folder)
 {
-    m_folderBeingEdited = folder;
-    m_editedFolderName = QString::fromStdString(folder.name);
-    openFolderSheet(true);
-}
-
-void MainView::openFolderSheet(bool rename)
-{
-    if (m_folderSheet)
-        m_folderSheet->deleteLater();
-    m_folderSheetIsRename = rename;
-    const int count = static_cast<int>(m_selectedRecordingIds.size());
-    const bool canMove = !rename && count > 0 && !isTrash(m_selectedSection);
-    FolderNameSheet::Texts texts;
-    texts.title = mainWindowText(
-        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename Folder") : QT_TRANSLATE_NOOP("MainWindow", "New Folder"));
-    texts.placeholder = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Folder name"));
-    texts.primaryTitle = mainWindowText(
-        rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename") : QT_TRANSLATE_NOOP("MainWindow", "Create"));
-    texts.cancelTitle = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel"));
-    texts.moveSelectionText = moveSelectionText(count);
-    auto* sheet = new FolderNameSheet(texts, canMove, this);
-    m_folderSheet = sheet;
-    sheet->setWindowModality(Qt::WindowModal);
-    sheet->nameField()->setText(rename ? m_editedFolderName : m_newFolderName);
-    connect(sheet->nameField(), &QLineEdit::textChanged, this,
-        [this, rename](const QString& text) { (rename ? m_editedFolderName : m_newFolderName) = text; });
-    if (QCheckBox* move = sheet->moveCheckbox()) {
-        move->setChecked(m_shouldAssignNewFolderToSelection);
-        connect(move, &QCheckBox::toggled, this, [this](bool on) { m_shouldAssignNewFolderToSelection = on; });
-    }
-    connect(sheet, &FolderNameSheet::submitRequested, this,
-        [this, rename] { startDetached(rename ? submitFolderRename() : submitNewFolder()); });
-    connect(sheet, &FolderNameSheet::cancelRequested, this, [this, rename] {
-        if (rename)
-            cancelFolderRename();
-        else
-            cancelNewFolder();
-    });
-    sheet->open();
-}
-
-void MainView::closeFolderSheet()
-{
-    if (!m_folderSheet)
-        return;
-    m_folderSheet->hide();
-    m_folderSheet->deleteLater();
-    m_folderSheet = nullptr;
-}
-
-void MainView::cancelNewFolder()
-{
-    m_newFolderName.clear();
-    closeFolderSheet();
-}
-
-void MainView::cancelFolderRename()
-{
-    m_editedFolderName.clear();
-    m_folderBeingEdited.reset();
-    closeFolderSheet();
+    m_folderSheet->openRenameFolder(folder);
 }
 
 QCoro::Task<void> MainView::submitNewFolder()
 {
-    const QString name = m_newFolderName.trimmed();
-    if (name.isEmpty() || (m_folderSheet && m_folderSheet->isBusy()))
-        co_return;
-    auto alive = m_lifetime.alive();
-    const QStringList ids = idList(m_selectedRecordingIds);
-    QPointer<FolderNameSheet> sheet = m_folderSheet;
-    if (sheet)
-        sheet->setBusy(true);
-    const std::optional<Folder> folder = co_await m_library->createFolder(name, client());
-    if (!alive)
-        co_return;
-    if (sheet)
-        sheet->setBusy(false);
-    if (!folder)
-        co_return;
-    const QString folderId = QString::fromStdString(folder->id);
-    if (m_shouldAssignNewFolderToSelection && !ids.isEmpty() && !isTrash(m_selectedSection)) {
-        co_await m_library->moveRecordings(ids, folderId, client());
-        if (!alive)
-            co_return;
-        m_selectedRecordingIds.clear();
-    }
-    setSelectedSection(SidebarSection::folder(folderId));
-    m_newFolderName.clear();
-    m_shouldAssignNewFolderToSelection = true;
-    if (sheet == m_folderSheet)
-        closeFolderSheet();
-    render();
+    return m_folderSheet->submitNewFolder();
 }
 
 QCoro::Task<void> MainView::submitFolderRename()
 {
-    if (!m_folderBeingEdited || (m_folderSheet && m_folderSheet->isBusy()))
-        co_return;
-    const Folder folder = *m_folderBeingEdited;
-    const QString name = m_editedFolderName.trimmed();
-    if (name.isEmpty())
-        co_return;
-    auto alive = m_lifetime.alive();
-    m_library->setError(std::nullopt);
-    QPointer<FolderNameSheet> sheet = m_folderSheet;
-    if (sheet)
-        sheet->setBusy(true);
-    const QString folderId = QString::fromStdString(folder.id);
-    auto updated = co_await captured(client()->updateFolder(folderId, name));
-    if (!alive)
-        co_return;
-    if (sheet)
-        sheet->setBusy(false);
-    if (updated.failed()) {
-        m_library->setError(UserFacingErrorFormatter::message(updated.error(), UserFacingErrorContext::library));
-        co_return;
-    }
-    co_await m_library->refresh(client());
-    if (!alive)
-        co_return;
-    if (m_selectedSection == SidebarSection::folder(folderId))
-        setSelectedSection(SidebarSection::folder(QString::fromStdString(updated.value().id)));
-    m_editedFolderName.clear();
-    m_folderBeingEdited.reset();
-    if (sheet == m_folderSheet)
-        closeFolderSheet();
+    return m_folderSheet->submitRename();
+}
+
+void MainView::cancelNewFolder()
+{
+    m_folderSheet->cancelNewFolder();
+}
+
+void MainView::cancelFolderRename()
+{
+    m_folderSheet->cancelRename();
 }
 
 QCoro::Task<void> MainView::requestFolderDeletion(Folder folder)
@@ -739,23 +626,13 @@ void MainView::startNewRecording()
 
 void MainView::beginRecording(RecordingType type, RecordingInputSource source, std::optional<QString> folderId)
 {
-    m_recordingStartFolderId = folderId;
+    m_completion->setRecordingStartFolderId(folderId);
     startDetached(m_appState.startRecording(type, source, std::move(folderId)));
 }
 
 void MainView::handleCompletedRecordingContext()
 {
-    if (m_completionTask)
-        m_completionTask->cancel();
-    m_completionTask.reset();
-    const auto& context = m_appState.completedRecordingContext();
-    if (!context)
-        return;
-    const CompletedRecordingContext current = *context;
-    selectRecording(current.recordingId,
-        m_recordingStartFolderId ? SidebarSection::folder(*m_recordingStartFolderId) : SidebarSection::of(Kind::inbox));
-    m_completionTask.emplace();
-    startDetached(finishCompletedRecording(current, m_completionTask->token()));
+    m_completion->handleCompletedRecordingContext();
 }
 
 void MainView::selectRecording(const QString& recordingId, const SidebarSection& section)
@@ -779,79 +656,14 @@ void MainView::selectRecording(const QString& recordingId, const SidebarSection&
     setSelectedSection(section);
 }
 
-bool MainView::contextHolds(const QString& recordingId) const
+const std::optional<QString>& MainView::recordingStartFolderId() const
 {
-    const auto& context = m_appState.completedRecordingContext();
-    return context && context->recordingId == recordingId;
+    return m_completion->recordingStartFolderId();
 }
 
 QCoro::Task<bool> MainView::waitForUploadToFinish(CancellationToken token)
 {
-    auto alive = m_lifetime.alive();
-    for (int attempt = 0; attempt < kUploadPollAttempts; ++attempt) {
-        if (m_recorder.phase() == RecordingPhase::idle)
-            co_return true;
-        // A cancelled pause returns at once; the remaining checks still run.
-        co_await sleepFor(kUploadPollInterval, token, m_clock);
-        if (!alive)
-            co_return false;
-    }
-    qWarning("[Recording] waitForUploadToFinish timed out after 30s — phase is still %s",
-        qUtf8Printable(phaseName(m_recorder.phase())));
-    co_return false;
-}
-
-QCoro::Task<std::optional<RecordingDetail>> MainView::fetchCompletedRecording(QString recordingId)
-{
-    auto alive = m_lifetime.alive();
-    co_await refreshLibrary();
-    if (!alive)
-        co_return std::nullopt;
-    auto fetched = co_await captured(client()->getRecording(recordingId));
-    if (fetched.failed()) {
-        qWarning("[Recording] Failed to fetch completed recording %s: %s", qUtf8Printable(recordingId),
-            qUtf8Printable(describeExceptionPtr(fetched.error())));
-        co_return std::nullopt;
-    }
-    co_return std::move(fetched).value();
-}
-
-QCoro::Task<void> MainView::finishCompletedRecording(CompletedRecordingContext context, CancellationToken token)
-{
-    auto alive = m_lifetime.alive();
-    const QString recordingId = context.recordingId;
-    co_await waitForUploadToFinish(token);
-    if (!alive || token.isCancelled() || !contextHolds(recordingId))
-        co_return;
-    const bool serverComplete = m_services.isServerComplete && m_services.isServerComplete();
-    if (!serverComplete) {
-        // Saved as a local backup: the background sync takes it from here.
-        co_await refreshLibrary();
-        if (!alive || token.isCancelled() || !contextHolds(recordingId))
-            co_return;
-        m_appState.dismissCompletedRecording(recordingId);
-        m_recordingStartFolderId.reset();
-        co_return;
-    }
-    std::optional<RecordingDetail> detail = co_await fetchCompletedRecording(recordingId);
-    if (!alive || token.isCancelled() || !contextHolds(recordingId))
-        co_return;
-    const std::optional<QString> single = singleSelectedRecordingId();
-    if (single && *single != recordingId) {
-        // The user picked another recording meanwhile: theirs stays.
-        m_appState.dismissCompletedRecording(recordingId);
-        m_recordingStartFolderId.reset();
-        co_return;
-    }
-    m_prefetchedRecordingDetail = std::move(detail);
-    m_appState.dismissCompletedRecording(recordingId);
-    co_await sleepFor(kShowFetchedPause, token, m_clock);
-    if (!alive || token.isCancelled())
-        co_return;
-    co_await refreshLibrary();
-    if (!alive)
-        co_return;
-    m_recordingStartFolderId.reset();
+    return m_completion->waitForUploadToFinish(std::move(token));
 }
 
 // --- alerts
@@ -1100,84 +912,98 @@ void MainView::connectListColumn()
         [this] { runSelectionAction(QStringLiteral("delete")); });
 }
 
+namespace {
+// Where a kept page off screen holds its own size policy.
+constexpr const char* kKeptSizePolicy = "velldeskKeptSizePolicy";
+} // namespace
+
+MainView::DetailPageKey MainView::wantedDetailPage() const
+{
+    if (m_recorder.phase() != RecordingPhase::idle)
+        return { DetailPage::live, SectionPageKind::inbox };
+    if (m_appState.completedRecordingContext())
+        return { DetailPage::transition, SectionPageKind::inbox };
+    if (showsListColumn()) {
+        const auto count = m_selectedRecordingIds.size();
+        if (count >= 2)
+            return { DetailPage::bulk, SectionPageKind::inbox };
+        if (count == 1)
+            return { DetailPage::recording, SectionPageKind::inbox };
+        if (isTrash(m_selectedSection))
+            return { DetailPage::empty, SectionPageKind::inbox };
+        return { DetailPage::newRecording, SectionPageKind::inbox };
+    }
+    // Trash shows the list column: every section here has its page.
+    return { DetailPage::section, sectionInfo(m_selectedSection->kind).page.value_or(SectionPageKind::inbox) };
+}
+
+QString MainView::detailContentKind() const
+{
+    switch (m_shownPage.first) {
+    case DetailPage::live:
+        return QStringLiteral("live");
+    case DetailPage::transition:
+        return QStringLiteral("transition");
+    case DetailPage::bulk:
+        return QStringLiteral("bulk");
+    case DetailPage::recording:
+        return QStringLiteral("detail");
+    case DetailPage::empty:
+        return QStringLiteral("empty");
+    case DetailPage::newRecording:
+        return QStringLiteral("new");
+    case DetailPage::section:
+        break;
+    }
+    return sectionPageName(m_shownPage.second);
+}
+
+QWidget* MainView::detailContent() const
+{
+    return m_detail->currentWidget();
+}
+
 void MainView::renderDetail()
 {
-    QString kind;
-    QString identity;
-    const QString language = m_language.current().rawValue();
-    SectionPageRequest sectionRequest;
-    if (m_recorder.phase() != RecordingPhase::idle) {
-        kind = QStringLiteral("live");
-        identity = kind;
-    } else if (const auto& context = m_appState.completedRecordingContext()) {
-        kind = QStringLiteral("transition");
-        identity = kind + context->recordingId + language;
-    } else if (showsListColumn()) {
-        const auto count = m_selectedRecordingIds.size();
-        if (count >= 2) {
-            kind = QStringLiteral("bulk");
-            identity = kind + QString::number(count) + (isTrash(m_selectedSection) ? u't' : u'a')
-                + (m_library->bulkOperation() ? u'b' : u'i') + language;
-        } else if (count == 1) {
-            RecordingDetailPageRequest request;
-            fillDetailRequest(request);
-            kind = QStringLiteral("detail");
-            identity = kind + request.identity();
-        } else if (isTrash(m_selectedSection)) {
-            kind = QStringLiteral("empty");
-            identity = kind + language;
-        } else {
-            kind = QStringLiteral("new");
-            identity = kind;
-        }
+    const DetailPageKey key = wantedDetailPage();
+    QWidget* shown = m_detail->currentWidget();
+    QPointer<QWidget>& page = m_detailPages[key];
+    if (page) {
+        // A kept page gets the new inputs.
+        updateDetailPage(key, page);
+        if (page == shown)
+            return;
     } else {
-        // Trash shows the list column: every section here has its page.
-        kind = sectionPageName(sectionInfo(m_selectedSection->kind).page.value_or(SectionPageKind::inbox));
-        identity = kind;
+        page = buildDetailPage(key);
+        m_detail->addWidget(page);
     }
-    if (identity == m_shownContentIdentity && m_shownContent) {
-        // The same page stays; it gets the new inputs.
-        if (kind == QLatin1String("new")) {
-            if (auto* page = qobject_cast<NewRecordingView*>(m_shownContent.data()))
-                page->setImporting(m_import->isImporting());
-        } else if (kind == QLatin1String("inbox")) {
-            fillSectionRequest(sectionRequest);
-            sectionRequest.kind = SectionPageKind::inbox;
-            m_services.pages->updateSectionPage(m_shownContent, sectionRequest);
-        } else if (kind == QLatin1String("detail")) {
-            RecordingDetailPageRequest request;
-            fillDetailRequest(request);
-            m_services.pages->updateRecordingDetailPage(m_shownContent, request);
-        }
-        return;
-    }
-    if (m_shownContent) {
+    if (shown) {
         // A change of layer (live, transition, content) cross-fades.
-        auto layerOf = [](const QString& shown) {
-            return shown == QLatin1String("live") || shown == QLatin1String("transition") ? shown : QString();
+        auto layerOf = [](DetailPage of) {
+            return of == DetailPage::live || of == DetailPage::transition ? of : DetailPage::section;
         };
-        if (layerOf(m_shownContentKind) != layerOf(kind))
-            mainwindowmotion::fadeOutSnapshot(m_shownContent, mainwindowmotion::kLayerFadeMs);
-        m_detailLayout->removeWidget(m_shownContent);
-        m_shownContent->hide();
-        m_shownContent->deleteLater();
+        if (layerOf(m_shownPage.first) != layerOf(key.first))
+            mainwindowmotion::fadeOutSnapshot(shown, mainwindowmotion::kLayerFadeMs);
+        // A kept page off screen asks for no room: the column's sizes are the
+        // shown page's.
+        shown->setProperty(kKeptSizePolicy, QVariant::fromValue(shown->sizePolicy()));
+        shown->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     }
-    m_shownContentKind = kind;
-    m_shownContentIdentity = identity;
-    m_shownContent = buildDetailContent(kind);
-    m_detailLayout->addWidget(m_shownContent);
-    m_shownContent->show();
+    if (const QVariant kept = page->property(kKeptSizePolicy); kept.isValid())
+        page->setSizePolicy(kept.value<QSizePolicy>());
+    m_shownPage = key;
+    m_detail->setCurrentWidget(page);
     Q_EMIT detailContentChanged();
 }
 
-QWidget* MainView::buildDetailContent(const QString& kind)
+QWidget* MainView::buildDetailPage(const DetailPageKey& key)
 {
-    if (kind == QLatin1String("live"))
+    switch (key.first) {
+    case DetailPage::live:
         return new LiveRecordingView(m_appState, m_language, *m_services.recordingPresenter, m_detail);
-    if (kind == QLatin1String("transition"))
-        return new CompletedRecordingTransitionView(
-            *m_appState.completedRecordingContext(), *m_services.appSettings, m_detail);
-    if (kind == QLatin1String("bulk")) {
+    case DetailPage::transition:
+        return new CompletedRecordingTransitionView(*m_appState.completedRecordingContext(), m_detail);
+    case DetailPage::bulk: {
         auto* bulk = new BulkSelectionDetailView(static_cast<int>(m_selectedRecordingIds.size()),
             isTrash(m_selectedSection), m_library->bulkOperation().has_value(), m_detail);
         connect(bulk, &BulkSelectionDetailView::trashRequested, this,
@@ -1188,28 +1014,72 @@ QWidget* MainView::buildDetailContent(const QString& kind)
             [this] { startDetached(confirmPermanentDelete(idList(m_selectedRecordingIds))); });
         return bulk;
     }
-    if (kind == QLatin1String("detail")) {
+    case DetailPage::recording: {
         RecordingDetailPageRequest request;
         fillDetailRequest(request);
         return m_services.pages->makeRecordingDetailPage(request, m_detail);
     }
-    if (kind == QLatin1String("empty")) {
+    case DetailPage::empty: {
         auto* empty = new ContentUnavailableViewCompat(
             mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Select a Recording")), QStringLiteral("trash"),
             mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Choose a recording to view its details.")), m_detail);
         empty->setObjectName(QStringLiteral("detail-empty-state"));
         return empty;
     }
-    if (kind == QLatin1String("new")) {
+    case DetailPage::newRecording: {
         auto* page = new NewRecordingView(m_import->isImporting(), m_language, m_detail);
         connect(page, &NewRecordingView::startRecordingRequested, this, &MainView::startNewRecording);
         connect(page, &NewRecordingView::importFileRequested, this, [this] { startDetached(runAudioFileImport()); });
         return page;
     }
+    case DetailPage::section:
+        break;
+    }
     SectionPageRequest request;
     fillSectionRequest(request);
-    request.kind = sectionPageNamed(kind).value_or(SectionPageKind::inbox);
+    request.kind = key.second;
     return m_services.pages->makeSectionPage(request, m_detail);
+}
+
+void MainView::updateDetailPage(const DetailPageKey& key, QWidget* page)
+{
+    switch (key.first) {
+    case DetailPage::live:
+        // It follows the recorder by itself.
+        return;
+    case DetailPage::transition:
+        if (auto* transition = qobject_cast<CompletedRecordingTransitionView*>(page))
+            transition->setTransition(*m_appState.completedRecordingContext());
+        return;
+    case DetailPage::bulk:
+        if (auto* bulk = qobject_cast<BulkSelectionDetailView*>(page))
+            bulk->setSelection(static_cast<int>(m_selectedRecordingIds.size()), isTrash(m_selectedSection),
+                m_library->bulkOperation().has_value());
+        return;
+    case DetailPage::recording: {
+        RecordingDetailPageRequest request;
+        fillDetailRequest(request);
+        m_services.pages->updateRecordingDetailPage(page, request);
+        return;
+    }
+    case DetailPage::empty:
+        if (auto* empty = qobject_cast<ContentUnavailableViewCompat*>(page)) {
+            empty->setTitle(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Select a Recording")));
+            empty->setDescription(
+                mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Choose a recording to view its details.")));
+        }
+        return;
+    case DetailPage::newRecording:
+        if (auto* recording = qobject_cast<NewRecordingView*>(page))
+            recording->setImporting(m_import->isImporting());
+        return;
+    case DetailPage::section:
+        break;
+    }
+    SectionPageRequest request;
+    fillSectionRequest(request);
+    request.kind = key.second;
+    m_services.pages->updateSectionPage(page, request);
 }
 
 } // namespace vell

@@ -19,19 +19,23 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QSplitter;
-class QVBoxLayout;
+class QStackedWidget;
 
 namespace vell {
 
 class APIClient;
 class AppEvents;
 class AppSettings;
+class CompletedRecordingFlow;
 class DesktopAgentRunner;
 class FolderNameSheet;
+class FolderSheetFlow;
 class ImportProgressBanner;
 class LanguageManager;
 class AppState;
@@ -79,6 +83,10 @@ public:
     };
 
     enum class ColumnVisibility { all, doubleColumn };
+    // The pages of the detail column. Each is made the first time it shows
+    // and kept: showing other data updates the page in place, so its scroll
+    // position, selection and focus stay.
+    enum class DetailPage { live, transition, bulk, recording, empty, newRecording, section };
     struct PendingRecordingSelection {
         SidebarSection section;
         QString recordingId;
@@ -88,9 +96,6 @@ public:
     static constexpr double kThreeColumnMinimumWidth = 1144;
     static constexpr auto kLibraryErrorLifetime = std::chrono::seconds(6);
     static constexpr auto kRecoveryNoticeLifetime = std::chrono::seconds(8);
-    static constexpr auto kUploadPollInterval = std::chrono::milliseconds(500);
-    static constexpr int kUploadPollAttempts = 60;
-    static constexpr auto kShowFetchedPause = std::chrono::milliseconds(200);
 
     explicit MainView(Services services, QWidget* parent = nullptr);
     ~MainView() override;
@@ -104,7 +109,7 @@ public:
     void setPrefetchedRecordingDetail(std::optional<RecordingDetail> detail);
     const std::optional<QString>& pendingTitleEditId() const { return m_pendingTitleEditId; }
     const std::optional<QString>& recoveryNotice() const { return m_recoveryNotice; }
-    const std::optional<QString>& recordingStartFolderId() const { return m_recordingStartFolderId; }
+    const std::optional<QString>& recordingStartFolderId() const;
     const std::optional<PendingRecordingSelection>& pendingRecordingSelection() const
     {
         return m_pendingRecordingSelection;
@@ -114,7 +119,7 @@ public:
     double lastMeasuredLayoutWidth() const { return m_lastMeasuredLayoutWidth; }
     bool isShowingCreateFolderSheet() const;
     bool isShowingRenameFolderSheet() const;
-    FolderNameSheet* folderSheet() const { return m_folderSheet; }
+    FolderNameSheet* folderSheet() const;
 
     // Derived values.
     bool showsListColumn() const;
@@ -125,8 +130,9 @@ public:
     bool isRecordingFlowActive() const;
     // What the detail column shows: "live", "transition", "bulk", "detail",
     // "empty", "new", or the section page's kind ("inbox", "brain", ...).
-    QString detailContentKind() const { return m_shownContentKind; }
-    QWidget* detailContent() const { return m_shownContent; }
+    QString detailContentKind() const;
+    QWidget* detailContent() const;
+    DetailPage detailPage() const { return m_shownPage.first; }
 
     LibraryViewModel& library() const { return *m_library; }
     ImportViewModel& importViewModel() const { return *m_import; }
@@ -191,11 +197,8 @@ private:
     void applyComputerUseSetting();
     using SelectionOperation = QCoro::Task<void> (LibraryViewModel::*)(QStringList, APIClient*);
     QCoro::Task<void> performSetOperation(SelectionOperation operation, QStringList ids);
-    QCoro::Task<void> finishCompletedRecording(CompletedRecordingContext context, CancellationToken token);
-    QCoro::Task<std::optional<RecordingDetail>> fetchCompletedRecording(QString recordingId);
     QCoro::Task<void> showRecordingAlert();
     QCoro::Task<void> showImportAlert();
-    bool contextHolds(const QString& recordingId) const;
     void onAppear();
     void onDisappear();
     void onAppStateChanged();
@@ -205,9 +208,11 @@ private:
     void renderDetail();
     void layoutOverlays();
     void showImportProgress();
-    QWidget* buildDetailContent(const QString& kind);
-    void openFolderSheet(bool rename);
-    void closeFolderSheet();
+    // The page and, for a section page, its kind (inbox otherwise).
+    using DetailPageKey = std::pair<DetailPage, SectionPageKind>;
+    DetailPageKey wantedDetailPage() const;
+    QWidget* buildDetailPage(const DetailPageKey& key);
+    void updateDetailPage(const DetailPageKey& key, QWidget* page);
     void cancelTimer(Clock::TimerId& timer);
     APIClient* client() const;
     void fillSectionRequest(SectionPageRequest& request) const;
@@ -230,24 +235,17 @@ private:
     QSet<QString> m_selectedRecordingIds;
     std::optional<RecordingDetail> m_prefetchedRecordingDetail;
     std::optional<QString> m_pendingTitleEditId;
-    std::optional<CancellationSource> m_completionTask;
     ColumnVisibility m_columnVisibility = ColumnVisibility::all;
     std::optional<QString> m_recoveryNotice;
     Clock::TimerId m_libraryErrorTimer = 0;
     Clock::TimerId m_recoveryNoticeTimer = 0;
-    std::optional<QString> m_recordingStartFolderId;
     double m_lastMeasuredLayoutWidth = 0;
     std::optional<PendingRecordingSelection> m_pendingRecordingSelection;
     std::optional<InboxDetailRef> m_pendingInboxDetail;
     bool m_computerUseEnabled = false;
 
-    // Folder presentations.
-    QPointer<FolderNameSheet> m_folderSheet;
-    bool m_folderSheetIsRename = false;
-    QString m_newFolderName;
-    bool m_shouldAssignNewFolderToSelection = true;
-    std::optional<Folder> m_folderBeingEdited;
-    QString m_editedFolderName;
+    FolderSheetFlow* m_folderSheet = nullptr;
+    CompletedRecordingFlow* m_completion = nullptr;
 
     // What the handlers compare against.
     std::optional<QString> m_lastContextId;
@@ -262,11 +260,9 @@ private:
     QSplitter* m_splitter = nullptr;
     MainSidebar* m_sidebar = nullptr;
     RecordingListColumn* m_listColumn = nullptr;
-    QWidget* m_detail = nullptr;
-    QVBoxLayout* m_detailLayout = nullptr;
-    QPointer<QWidget> m_shownContent;
-    QString m_shownContentKind;
-    QString m_shownContentIdentity;
+    QStackedWidget* m_detail = nullptr;
+    std::map<DetailPageKey, QPointer<QWidget>> m_detailPages;
+    DetailPageKey m_shownPage { DetailPage::section, SectionPageKind::inbox };
     QWidget* m_bannerHost = nullptr;
     MainWindowBanner* m_errorBanner = nullptr;
     MainWindowBanner* m_recoveryBanner = nullptr;

@@ -64,8 +64,9 @@ MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
     const bool error = kind == Kind::libraryError;
     setObjectName(error ? QStringLiteral("library-inline-error-banner") : QStringLiteral("recording-recovery-banner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, error ? 8 : 12, 16, error ? 8 : 12);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::l, error ? design::space::s : design::space::m, design::space::l,
+        error ? design::space::s : design::space::m);
+    row->setSpacing(design::space::s);
     auto* icon = new QLabel(this);
     symbols::setLabelSymbol(
         icon, error ? QStringLiteral("wifi.exclamationmark") : QStringLiteral("checkmark.circle.fill"), 16);
@@ -74,7 +75,7 @@ MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
     m_message->setObjectName(objectName() + QStringLiteral("-text"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setFont(design::callout());
+    design::setTextStyle(m_message, design::TextStyle::callout);
     row->addWidget(m_message, 1);
     m_dismiss = new QToolButton(this);
     m_dismiss->setObjectName(objectName() + QStringLiteral("-dismiss"));
@@ -111,13 +112,13 @@ LibraryBulkOperationBanner::LibraryBulkOperationBanner(QWidget* parent)
 {
     setObjectName(QStringLiteral("library-bulk-operation-banner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 8, 12, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::m, design::space::s, design::space::m, design::space::s);
+    row->setSpacing(design::space::s);
     m_bar = progressBar(QStringLiteral("library-bulk-operation-progress"), this);
     m_spinner = busySpinner(this);
     m_message = new QLabel(this);
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(design::callout());
+    design::setTextStyle(m_message, design::TextStyle::callout);
     row->addWidget(m_bar);
     row->addWidget(m_spinner);
     row->addWidget(m_message, 1);
@@ -169,8 +170,8 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
 {
     setObjectName(QStringLiteral("import-progress-banner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(12);
+    row->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    row->setSpacing(design::space::m);
     m_spinner = busySpinner(this);
     row->addWidget(m_spinner);
     m_bar = progressBar(QStringLiteral("import-progress-bar"), this);
@@ -179,12 +180,12 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("import-progress-text"));
     m_text->setTextFormat(Qt::PlainText);
-    m_text->setFont(design::callout());
+    design::setTextStyle(m_text, design::TextStyle::callout);
     row->addWidget(m_text);
     m_bytes = new QLabel(this);
     m_bytes->setObjectName(QStringLiteral("import-progress-bytes"));
     m_bytes->setTextFormat(Qt::PlainText);
-    m_bytes->setFont(design::callout());
+    design::setTextStyle(m_bytes, design::TextStyle::callout);
     m_bytes->setForegroundRole(QPalette::PlaceholderText);
     m_bytes->hide();
     row->addWidget(m_bytes);

@@ -29,7 +29,7 @@ QParallelAnimationGroup* runningMotion(const QWidget* widget)
 // Fades `widget` from `from` to `to` and moves it from `start` to `end`
 // (when given), under one group owned by the widget; the effect goes when it
 // ends, so nothing is drawn through it at rest.
-QParallelAnimationGroup* move(
+QParallelAnimationGroup* fadeAndMove(
     QWidget* widget, double from, double to, std::optional<QPoint> start, std::optional<QPoint> end, int durationMs)
 {
     if (QParallelAnimationGroup* running = runningMotion(widget)) {
@@ -89,7 +89,7 @@ void fadeOutSnapshot(QWidget* outgoing, int durationMs)
     still->setGeometry(outgoing->geometry());
     still->show();
     still->raise();
-    QParallelAnimationGroup* group = move(still, 1.0, 0.0, std::nullopt, std::nullopt, duration);
+    QParallelAnimationGroup* group = fadeAndMove(still, 1.0, 0.0, std::nullopt, std::nullopt, duration);
     QObject::connect(group, &QAbstractAnimation::finished, still, &QObject::deleteLater);
 }
 
@@ -99,7 +99,7 @@ void slideIn(QWidget* banner, const QRect& target, int fromBottom, int durationM
     const int duration = scaled(durationMs);
     if (duration <= 0)
         return;
-    move(banner, 0.0, 1.0, QPoint(target.x(), fromBottom), target.topLeft(), duration);
+    fadeAndMove(banner, 0.0, 1.0, QPoint(target.x(), fromBottom), target.topLeft(), duration);
 }
 
 void slideOutAndDelete(QWidget* banner, int toBottom, int durationMs)
@@ -113,7 +113,8 @@ void slideOutAndDelete(QWidget* banner, int toBottom, int durationMs)
     // A banner on its way out answers no clicks.
     banner->setAttribute(Qt::WA_TransparentForMouseEvents);
     banner->setEnabled(false);
-    QParallelAnimationGroup* group = move(banner, 1.0, 0.0, banner->pos(), QPoint(banner->x(), toBottom), duration);
+    QParallelAnimationGroup* group
+        = fadeAndMove(banner, 1.0, 0.0, banner->pos(), QPoint(banner->x(), toBottom), duration);
     QObject::connect(group, &QAbstractAnimation::finished, banner, &QObject::deleteLater);
 }
 

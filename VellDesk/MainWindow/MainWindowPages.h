@@ -90,7 +90,7 @@ struct RecordingDetailPageRequest {
     std::function<void(std::optional<QString>)> setPendingTitleEditId;
     MainWindowPageEvents* pageEvents = nullptr;
 
-    // "active-<id>" or "trash-<id>": a new identity is a new page.
+    // "active-<id>" or "trash-<id>".
     QString identity() const;
 };
 
@@ -100,11 +100,11 @@ struct RecordingDetailPageRequest {
 class MainWindowPages final {
 public:
     using SectionBuilder = std::function<QWidget*(const SectionPageRequest&, QWidget* parent)>;
-    // Hands a shown inbox page the new inputs of a section change.
+    // Hands a kept section page the new inputs of a section change.
     using SectionUpdater = std::function<void(QWidget* page, const SectionPageRequest&)>;
     using DetailBuilder = std::function<QWidget*(const RecordingDetailPageRequest&, QWidget* parent)>;
-    // Hands the shown detail page (same recording, same mode) the new folders
-    // and the main window's title-edit request.
+    // Hands the kept detail page the recording to show, the new folders and
+    // the main window's title-edit request.
     using DetailUpdater = std::function<void(QWidget* page, const RecordingDetailPageRequest&)>;
     using OnboardingBuilder = std::function<QWidget*(OnboardingPagePhase, QWidget* parent)>;
     // A banner tells `events` of its taps.

@@ -27,15 +27,15 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     auto* header = new QHBoxLayout;
-    header->setContentsMargins(16, 12, 16, 12);
-    header->setSpacing(8);
+    header->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
+    header->setSpacing(design::space::s);
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("library-list-title"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setFont(design::title());
+    design::setTextStyle(m_title, design::TextStyle::title);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("library-list-count"));
-    m_count->setFont(design::captionStrong());
+    design::setTextStyle(m_count, design::TextStyle::captionStrong);
     m_refreshing = new QProgressBar(this);
     m_refreshing->setRange(0, 0);
     m_refreshing->setTextVisible(false);
@@ -58,12 +58,12 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
         header->addWidget(button);
     column->addLayout(header);
     auto* divider = new QHBoxLayout;
-    divider->setContentsMargins(16, 0, 16, 0);
+    divider->setContentsMargins(design::space::l, 0, design::space::l, 0);
     divider->addWidget(new VellDivider(this));
     column->addLayout(divider);
     m_bulk = new LibraryBulkOperationBanner(this);
     auto* bulkRow = new QHBoxLayout;
-    bulkRow->setContentsMargins(16, 8, 16, 8);
+    bulkRow->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     bulkRow->addWidget(m_bulk);
     column->addLayout(bulkRow);
     m_bulk->hide();
@@ -98,7 +98,7 @@ QToolButton* RecordingListColumn::headerButton(
     button->setIcon(symbols::icon(icon));
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
-    button->setFont(design::headline());
+    design::setTextStyle(button, design::TextStyle::headline);
     connect(button, &QToolButton::clicked, this, clicked);
     return button;
 }

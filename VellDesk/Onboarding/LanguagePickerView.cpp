@@ -57,13 +57,13 @@ LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLangu
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(design::space::m);
     Row automatic = makeRow(QStringLiteral("language-picker-auto"), {}, 18, this);
     column->addWidget(automatic.button);
     m_rows.push_back(automatic);
     auto* divider = new VellDivider(this);
     auto* dividerBox = new QVBoxLayout;
-    dividerBox->setContentsMargins(0, 4, 0, 4);
+    dividerBox->setContentsMargins(0, design::space::xs, 0, design::space::xs);
     dividerBox->addWidget(divider);
     column->addLayout(dividerBox);
     auto* languages = new QVBoxLayout;
@@ -80,7 +80,7 @@ LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLangu
     column->addLayout(languages);
     m_summary = onboardingLabel(QStringLiteral("language-picker-summary"), onboardingFont(11), this);
     m_summary->setWordWrap(true);
-    m_summary->setContentsMargins(0, 4, 0, 0);
+    m_summary->setContentsMargins(0, design::space::xs, 0, 0);
     column->addWidget(m_summary);
 
     connect(&m_store, &DictationLanguageStore::selectedLanguagesChanged, this, [this] { refresh(); });
@@ -95,11 +95,12 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
     button->setObjectName(name);
     ui::setStyleRole(button, QStringLiteral("bare-row"));
     auto* line = new QHBoxLayout(button);
-    line->setContentsMargins(0, code.isEmpty() ? 4 : 6, 0, code.isEmpty() ? 4 : 6);
-    line->setSpacing(12);
+    line->setContentsMargins(0, code.isEmpty() ? design::space::xs : design::space::sm, 0,
+        code.isEmpty() ? design::space::xs : design::space::sm);
+    line->setSpacing(design::space::m);
     auto* mark = onboardingLabel(name + QStringLiteral("-mark"), onboardingFont(markPoints), button);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(code.isEmpty() ? 2 : 1);
+    texts->setSpacing(code.isEmpty() ? design::space::xxs : design::space::hairline);
     auto* title = onboardingLabel(name + QStringLiteral("-title"), onboardingFont(14), button);
     auto* detail = onboardingLabel(name + QStringLiteral("-detail"), onboardingFont(11), button);
     detail->setWordWrap(true);

@@ -31,11 +31,11 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
     QVBoxLayout* block = addCenteredColumn(24);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(8);
+    header->setSpacing(design::space::s);
     m_title = onboardingLabel(QStringLiteral("onboarding-sandbox-title"), onboardingFont(30, QFont::Bold), this);
     header->addWidget(m_title, 0, Qt::AlignHCenter);
     auto* hint = new QHBoxLayout;
-    hint->setSpacing(6);
+    hint->setSpacing(design::space::sm);
     m_hold = onboardingLabel(QStringLiteral("onboarding-sandbox-hint"), onboardingFont(14), this);
     QFont capFont = design::mono();
     capFont.setPointSize(12);
@@ -54,7 +54,7 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
     compose->setMaximumWidth(640);
     auto* composeColumn = new QVBoxLayout(compose);
     composeColumn->setContentsMargins(0, 0, 0, 0);
-    composeColumn->setSpacing(6);
+    composeColumn->setSpacing(design::space::sm);
     QFont captionFont = onboardingFont(11, QFont::Medium);
     captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     m_caption = onboardingLabel(QStringLiteral("onboarding-sandbox-caption"), captionFont, compose);
@@ -71,7 +71,7 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
     block->addWidget(compose, 0, Qt::AlignHCenter);
 
     auto* stateRow = new QHBoxLayout;
-    stateRow->setSpacing(6);
+    stateRow->setSpacing(design::space::sm);
     m_stateSymbol = onboardingLabel(QStringLiteral("onboarding-sandbox-state-symbol"), onboardingFont(13), this);
     m_stateText = onboardingLabel(QStringLiteral("onboarding-sandbox-state"), onboardingFont(12, QFont::Medium), this);
     m_stateText->setWordWrap(true);

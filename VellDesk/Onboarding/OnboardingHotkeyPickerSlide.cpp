@@ -42,8 +42,8 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& langua
     m_grid->setMaximumWidth(640);
     m_gridLayout = new QGridLayout(m_grid);
     m_gridLayout->setContentsMargins(0, 0, 0, 0);
-    m_gridLayout->setHorizontalSpacing(14);
-    m_gridLayout->setVerticalSpacing(14);
+    m_gridLayout->setHorizontalSpacing(design::space::ml);
+    m_gridLayout->setVerticalSpacing(design::space::ml);
     // Centred between stretches, so the cards' wrapped key caps get their
     // height for the grid's own width, not the column's.
     addCentred(block, m_grid);
@@ -55,8 +55,8 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& langua
         button->setObjectName(QStringLiteral("onboarding-hotkey-") + hotkey.rawValue());
         button->setMinimumWidth(150);
         auto* column = new QVBoxLayout(button);
-        column->setContentsMargins(12, 16, 12, 16);
-        column->setSpacing(10);
+        column->setContentsMargins(design::space::m, design::space::l, design::space::m, design::space::l);
+        column->setSpacing(design::space::ms);
         QFont mono = design::mono();
         mono.setPointSize(18);
         mono.setWeight(QFont::DemiBold);

@@ -31,14 +31,14 @@ OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, Ap
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* inset = new QWidget(scroll);
     auto* insetLayout = new QVBoxLayout(inset);
-    insetLayout->setContentsMargins(4, 0, 4, 0);
+    insetLayout->setContentsMargins(design::space::xs, 0, design::space::xs, 0);
     insetLayout->addWidget(m_picker);
     scroll->setWidget(inset);
     scroll->setMaximumSize(520, 360);
     scroll->setMinimumWidth(360);
     auto* panel = new QWidget(this);
     auto* panelLayout = new QVBoxLayout(panel);
-    panelLayout->setContentsMargins(20, 20, 20, 20);
+    panelLayout->setContentsMargins(design::space::lx, design::space::lx, design::space::lx, design::space::lx);
     panelLayout->addWidget(scroll);
     block->addWidget(panel, 0, Qt::AlignHCenter);
     block->addStretch(1);

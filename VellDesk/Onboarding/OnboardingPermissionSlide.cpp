@@ -22,10 +22,10 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     : OnboardingSlide(language, appSettings, parent)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(48, 0, 48, 0);
+    outer->setContentsMargins(design::space::xxxl, 0, design::space::xxxl, 0);
     QVBoxLayout* block = addEntranceBlock(outer);
     auto* columns = new QHBoxLayout;
-    columns->setSpacing(36);
+    columns->setSpacing(design::space::xxl + design::space::xs);
     block->addStretch(1);
     block->addLayout(columns);
     block->addStretch(1);
@@ -36,9 +36,9 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     left->setMaximumWidth(500);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
-    leftColumn->setSpacing(22);
+    leftColumn->setSpacing(design::space::xl - design::space::xxs);
     auto* titles = new QVBoxLayout;
-    titles->setSpacing(8);
+    titles->setSpacing(design::space::s);
     m_title = onboardingLabel(QStringLiteral("onboarding-permission-title"), onboardingFont(32, QFont::Bold), left);
     m_title->setWordWrap(true);
     m_subtitle = onboardingLabel({}, onboardingFont(32, QFont::Bold), left);
@@ -47,7 +47,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     titles->addWidget(m_subtitle);
     leftColumn->addLayout(titles);
     auto* rows = new QVBoxLayout;
-    rows->setSpacing(12);
+    rows->setSpacing(design::space::m);
     m_microphone = new PermissionRow(QStringLiteral("onboarding-permission-microphone"), left);
     m_accessibility = new PermissionRow(QStringLiteral("onboarding-permission-accessibility"), left);
     m_systemAudio = new PermissionRow(QStringLiteral("onboarding-permission-system-audio"), left);
@@ -81,15 +81,16 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     card->setFrameShape(QFrame::StyledPanel);
     card->setMaximumWidth(360);
     auto* cardColumn = new QVBoxLayout(card);
-    cardColumn->setContentsMargins(22, 22, 22, 22);
-    cardColumn->setSpacing(18);
+    cardColumn->setContentsMargins(design::space::xl - design::space::xxs, design::space::xl - design::space::xxs,
+        design::space::xl - design::space::xxs, design::space::xl - design::space::xxs);
+    cardColumn->setSpacing(design::space::l + design::space::xxs);
     m_stepSymbol = onboardingLabel(
         QStringLiteral("onboarding-permission-step-symbol"), onboardingFont(28, QFont::DemiBold), card);
     m_stepSymbol->setFixedSize(64, 64);
     m_stepSymbol->setAlignment(Qt::AlignCenter);
     cardColumn->addWidget(m_stepSymbol);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(8);
+    texts->setSpacing(design::space::s);
     m_heading = onboardingLabel(
         QStringLiteral("onboarding-permission-step-heading"), onboardingFont(20, QFont::DemiBold), card);
     m_heading->setWordWrap(true);
@@ -100,10 +101,10 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     cardColumn->addLayout(texts);
     cardColumn->addWidget(new VellDivider(card));
     auto* lines = new QVBoxLayout;
-    lines->setSpacing(10);
+    lines->setSpacing(design::space::ms);
     for (const QString& symbol : { QStringLiteral("mic"), QStringLiteral("keyboard"), QStringLiteral("waveform") }) {
         auto* row = new QHBoxLayout;
-        row->setSpacing(10);
+        row->setSpacing(design::space::ms);
         auto* glyph = onboardingLabel({}, onboardingFont(14, QFont::Medium), card);
         glyph->setFixedSize(18, 18);
         glyph->setProperty("symbol", symbol);

@@ -53,7 +53,7 @@ QVBoxLayout* OnboardingSlide::addEntranceBlock(QVBoxLayout* into, int shift, int
 QVBoxLayout* OnboardingSlide::addCenteredColumn(int spacing)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
+    outer->setContentsMargins(design::space::xl, 0, design::space::xl, 0);
     QVBoxLayout* column = addEntranceBlock(outer);
     column->setSpacing(spacing);
     column->addStretch(1);

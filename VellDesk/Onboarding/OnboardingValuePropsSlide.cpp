@@ -22,7 +22,7 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(
     cards->setMaximumWidth(760);
     auto* row = new QHBoxLayout(cards);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(16);
+    row->setSpacing(design::space::l);
     const QString symbolNames[]
         = { QStringLiteral("tray.full"), QStringLiteral("folder"), QStringLiteral("bubble.left.and.bubble.right") };
     for (int i = 0; i < 3; ++i) {
@@ -30,14 +30,15 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(
         card->setObjectName(QStringLiteral("onboarding-value-card-%1").arg(i + 1));
         card->setFrameShape(QFrame::StyledPanel);
         auto* column = new QVBoxLayout(card);
-        column->setContentsMargins(18, 18, 18, 18);
-        column->setSpacing(14);
+        column->setContentsMargins(design::space::l + design::space::xxs, design::space::l + design::space::xxs,
+            design::space::l + design::space::xxs, design::space::l + design::space::xxs);
+        column->setSpacing(design::space::ml);
         auto* symbol = onboardingLabel({}, onboardingFont(24), card);
         symbol->setFixedSize(52, 52);
         symbol->setAlignment(Qt::AlignCenter);
         symbol->setProperty("symbol", symbolNames[i]);
         auto* texts = new QVBoxLayout;
-        texts->setSpacing(4);
+        texts->setSpacing(design::space::xs);
         auto* tag
             = onboardingLabel(card->objectName() + QStringLiteral("-tag"), onboardingFont(20, QFont::DemiBold), card);
         auto* title

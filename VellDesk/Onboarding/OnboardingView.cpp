@@ -161,13 +161,13 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
     m_currentPage = restoredPage(phase, *m_services.appSettings);
 
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 18, 0, 0);
+    column->setContentsMargins(0, design::space::l + design::space::xxs, 0, 0);
     column->setSpacing(0);
     m_indicator = new QWidget(this);
     m_indicator->setObjectName(QStringLiteral("onboarding-page-indicator"));
     auto* indicatorRow = new QHBoxLayout(m_indicator);
-    indicatorRow->setContentsMargins(0, 0, 0, 8);
-    indicatorRow->setSpacing(6);
+    indicatorRow->setContentsMargins(0, 0, 0, design::space::s);
+    indicatorRow->setSpacing(design::space::sm);
     column->addWidget(m_indicator, 0, Qt::AlignHCenter);
     m_slides.assign(m_pages.size(), nullptr);
     m_strip = new PageStrip(m_pages.size(), this);
@@ -175,8 +175,8 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
 
     auto* bar = new QWidget(this);
     auto* barRow = new QHBoxLayout(bar);
-    barRow->setContentsMargins(32, 12, 32, 32);
-    barRow->setSpacing(12);
+    barRow->setContentsMargins(design::space::xxl, design::space::m, design::space::xxl, design::space::xxl);
+    barRow->setSpacing(design::space::m);
     m_back = new VellGhostButton({}, bar);
     m_back->setObjectName(QStringLiteral("onboarding-back-button"));
     m_skip = new VellGhostButton({}, bar);
@@ -421,8 +421,8 @@ void OnboardingView::rebuildIndicator()
         }
         auto* step = new QWidget(m_indicator);
         auto* stack = new QVBoxLayout(step);
-        stack->setContentsMargins(12, 0, 12, 0);
-        stack->setSpacing(6);
+        stack->setContentsMargins(design::space::m, 0, design::space::m, 0);
+        stack->setSpacing(design::space::sm);
         QFont font = onboardingFont(11, QFont::Medium);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
         auto* title = onboardingLabel(QStringLiteral("onboarding-step-title"), font, step);

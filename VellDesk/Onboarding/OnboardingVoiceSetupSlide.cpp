@@ -28,9 +28,9 @@ OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, 
 {
     m_recorder->setParent(this);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(32, 24, 32, 24);
+    outer->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
     QVBoxLayout* column = addEntranceBlock(outer);
-    column->setSpacing(24);
+    column->setSpacing(design::space::xl);
     QFont titleFont = design::title();
     titleFont.setPointSize(26);
     m_title = onboardingLabel(QStringLiteral("onboarding-voice-title"), titleFont, this);
@@ -41,7 +41,7 @@ OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, 
     m_hint->setWordWrap(true);
     m_script = onboardingLabel(QStringLiteral("onboarding-voice-script"), onboardingFont(15), this);
     m_script->setWordWrap(true);
-    m_script->setContentsMargins(16, 16, 16, 16);
+    m_script->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
     m_script->setFrameShape(QFrame::StyledPanel);
     column->addWidget(m_title);
     column->addWidget(m_intro);
@@ -49,14 +49,14 @@ OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, 
     column->addWidget(m_script);
 
     auto* recordRow = new QHBoxLayout;
-    recordRow->setSpacing(16);
+    recordRow->setSpacing(design::space::l);
     m_micButton = new QPushButton(this);
     m_micButton->setObjectName(QStringLiteral("onboarding-voice-mic"));
     m_micButton->setFixedSize(72, 72);
     m_micButton->setFont(onboardingFont(28, QFont::DemiBold));
     recordRow->addWidget(m_micButton);
     auto* statusColumn = new QVBoxLayout;
-    statusColumn->setSpacing(4);
+    statusColumn->setSpacing(design::space::xs);
     m_status = onboardingLabel(QStringLiteral("onboarding-voice-status"), onboardingFont(12, QFont::Medium), this);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("onboarding-voice-progress"));

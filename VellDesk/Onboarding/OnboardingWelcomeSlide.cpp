@@ -18,8 +18,8 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     , m_manager(language)
 {
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 0, 24, 0);
-    outer->setSpacing(24);
+    outer->setContentsMargins(design::space::xl, 0, design::space::xl, 0);
+    outer->setSpacing(design::space::xl);
     outer->addStretch(1);
     QVBoxLayout* iconBlock = addEntranceBlock(outer, 12, 50);
     m_icon = new QLabel(this);
@@ -31,7 +31,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     iconBlock->addWidget(m_icon, 0, Qt::AlignHCenter);
 
     QVBoxLayout* titleBlock = addEntranceBlock(outer, 16, 120);
-    titleBlock->setSpacing(12);
+    titleBlock->setSpacing(design::space::m);
     m_title = onboardingLabel(QStringLiteral("onboarding-welcome-title"), onboardingFont(32, QFont::Bold), this);
     m_subtitle = onboardingLabel(QStringLiteral("onboarding-welcome-subtitle"), onboardingFont(15), this);
     m_subtitle->setWordWrap(true);
@@ -41,7 +41,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     addCentred(titleBlock, m_subtitle);
 
     QVBoxLayout* languageBlock = addEntranceBlock(outer, 16, 180);
-    languageBlock->setSpacing(10);
+    languageBlock->setSpacing(design::space::ms);
     QFont promptFont = onboardingFont(12, QFont::Medium);
     promptFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
     m_prompt = onboardingLabel(QStringLiteral("onboarding-language-prompt"), promptFont, this);
@@ -50,7 +50,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     switcher->setObjectName(QStringLiteral("onboarding-language-switch"));
     switcher->setFixedWidth(240);
     auto* options = new QHBoxLayout(switcher);
-    options->setContentsMargins(2, 2, 2, 2);
+    options->setContentsMargins(design::space::xxs, design::space::xxs, design::space::xxs, design::space::xxs);
     options->setSpacing(0);
     // Each option names its language in that language, whatever the interface's.
     m_english = new QPushButton(SupportedLanguage(SupportedLanguage::english).nativeName(), switcher);

@@ -26,8 +26,8 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     setMaximumWidth(540);
     ui::setStyleRole(this, QStringLiteral("permission-banner"));
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
+    row->setSpacing(design::space::m);
     auto* icon = onboardingLabel({}, onboardingFont(12, QFont::Bold), this);
     icon->setText(QStringLiteral("!"));
     icon->setFixedSize(22, 22);
@@ -35,7 +35,7 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     ui::setStyleRole(icon, QStringLiteral("permission-banner-icon"));
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(design::space::hairline);
     m_title = onboardingLabel(base + QStringLiteral("-title"), onboardingFont(14, QFont::DemiBold), this);
     ui::setStyleRole(m_title, QStringLiteral("permission-banner-title"));
     m_detail = onboardingLabel(base + QStringLiteral("-detail"), onboardingFont(12), this);

@@ -31,12 +31,12 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     setObjectName(m_identifierBase + QStringLiteral("-row"));
     setFrameShape(QFrame::StyledPanel);
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 16, 16, 16);
-    column->setSpacing(12);
+    column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    column->setSpacing(design::space::m);
     auto* line = new QHBoxLayout;
-    line->setSpacing(12);
+    line->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(4);
+    texts->setSpacing(design::space::xs);
     m_title = onboardingLabel(m_identifierBase + QStringLiteral("-title"), onboardingFont(15, QFont::DemiBold), this);
     m_title->setWordWrap(true);
     m_detail = onboardingLabel(m_identifierBase + QStringLiteral("-detail"), onboardingFont(13), this);

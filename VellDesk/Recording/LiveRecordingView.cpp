@@ -100,14 +100,9 @@ QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
     frame->setAttribute(Qt::WA_StyledBackground);
     ui::setStyleRole(frame, QStringLiteral("live-banner"));
     row = new QHBoxLayout(frame);
-    row->setContentsMargins(16, 8, 16, 8);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
+    row->setSpacing(design::space::s);
     return frame;
-}
-
-QColor whiteAt(double opacity)
-{
-    return design::onOverlay(static_cast<int>(std::lround(opacity * 255)));
 }
 
 QFont buttonFont(QFont::Weight weight)
@@ -135,12 +130,12 @@ LiveRecordingView::LiveRecordingView(
 
     // Header.
     m_header = new QHBoxLayout;
-    m_header->setContentsMargins(32, 24, 32, 24);
-    m_header->setSpacing(12);
+    m_header->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
+    m_header->setSpacing(design::space::m);
     m_title = recordingview::plainLabel({}, this);
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     m_time = recordingview::plainLabel({}, this);
-    m_time->setFont(design::monoLarge());
+    design::setTextStyle(m_time, design::TextStyle::monoLarge);
     m_header->addWidget(m_title);
     m_header->addWidget(m_time);
     m_header->addStretch(1);
@@ -148,10 +143,10 @@ LiveRecordingView::LiveRecordingView(
     m_badge->setObjectName(QStringLiteral("audio-source-badge"));
     auto* badgeRow = new QHBoxLayout(m_badge);
     badgeRow->setContentsMargins(0, 0, 0, 0);
-    badgeRow->setSpacing(4);
+    badgeRow->setSpacing(design::space::xs);
     m_badgeSymbol = new QLabel(m_badge);
     m_badgeText = recordingview::plainLabel({}, m_badge);
-    m_badgeText->setFont(design::label());
+    design::setTextStyle(m_badgeText, design::TextStyle::label);
     badgeRow->addWidget(m_badgeSymbol);
     badgeRow->addWidget(m_badgeText);
     m_header->addWidget(m_badge);
@@ -162,13 +157,13 @@ LiveRecordingView::LiveRecordingView(
     m_reconnectBanner = banner("reconnection-banner", this, row);
     row->addWidget(new SpinnerWidget(design::onAccent(), 12, m_reconnectBanner));
     m_reconnectText = recordingview::plainLabel({}, m_reconnectBanner);
-    m_reconnectText->setFont(design::label());
-    recordingview::setTextColor(m_reconnectText, design::onAccent());
+    design::setTextStyle(m_reconnectText, design::TextStyle::label);
+    design::setTextTone(m_reconnectText, design::TextTone::onAccent);
     row->addWidget(m_reconnectText);
     row->addStretch(1);
     m_bufferedText = recordingview::plainLabel({}, m_reconnectBanner);
-    m_bufferedText->setFont(design::label());
-    recordingview::setTextColor(m_bufferedText, whiteAt(0.7));
+    design::setTextStyle(m_bufferedText, design::TextStyle::label);
+    design::setTextTone(m_bufferedText, design::TextTone::onAccentFaint);
     row->addWidget(m_bufferedText);
     column->addWidget(m_reconnectBanner);
 
@@ -176,17 +171,17 @@ LiveRecordingView::LiveRecordingView(
     m_offlineBanner = banner("live-transcription-offline-banner", this, row);
     auto* offlineSymbol = new QLabel(m_offlineBanner);
     recordingview::setSymbol(offlineSymbol, QStringLiteral("wifi.exclamationmark"), 14);
-    recordingview::setTextColor(offlineSymbol, design::onAccent());
+    design::setTextTone(offlineSymbol, design::TextTone::onAccent);
     row->addWidget(offlineSymbol);
     auto* offlineTexts = new QVBoxLayout;
-    offlineTexts->setSpacing(2);
+    offlineTexts->setSpacing(design::space::xxs);
     m_offlineTitle = recordingview::plainLabel({}, m_offlineBanner);
-    m_offlineTitle->setFont(design::label());
-    recordingview::setTextColor(m_offlineTitle, design::onAccent());
+    design::setTextStyle(m_offlineTitle, design::TextStyle::label);
+    design::setTextTone(m_offlineTitle, design::TextTone::onAccent);
     m_offlineDetail = recordingview::plainLabel({}, m_offlineBanner);
-    m_offlineDetail->setFont(design::caption());
+    design::setTextStyle(m_offlineDetail, design::TextStyle::caption);
     m_offlineDetail->setWordWrap(true);
-    recordingview::setTextColor(m_offlineDetail, whiteAt(0.85));
+    design::setTextTone(m_offlineDetail, design::TextTone::onAccentMuted);
     offlineTexts->addWidget(m_offlineTitle);
     offlineTexts->addWidget(m_offlineDetail);
     row->addLayout(offlineTexts, 1);
@@ -199,10 +194,10 @@ LiveRecordingView::LiveRecordingView(
     m_transcript->setReadOnly(true);
     m_transcript->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_transcript->setFrameShape(QFrame::NoFrame);
-    m_transcript->setFont(design::bodyLarge());
+    design::setTextStyle(m_transcript, design::TextStyle::bodyLarge);
     m_transcript->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_transcript->document()->setDocumentMargin(24);
-    m_transcript->setContentsMargins(8, 0, 8, 0);
+    m_transcript->setContentsMargins(design::space::s, 0, design::space::s, 0);
     m_transcript->setUndoRedoEnabled(false);
     column->addWidget(m_transcript, 1);
     m_placeholder = recordingview::plainLabel({}, this);
@@ -210,15 +205,15 @@ LiveRecordingView::LiveRecordingView(
     QFont italic = design::bodyLarge();
     italic.setItalic(true);
     m_placeholder->setFont(italic);
-    m_placeholder->setContentsMargins(32, 24, 32, 24);
+    m_placeholder->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
     m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_placeholder->setWordWrap(true);
     column->addWidget(m_placeholder, 1);
 
     // Controls.
     auto* controls = new QHBoxLayout;
-    controls->setContentsMargins(32, 24, 32, 24);
-    controls->setSpacing(12);
+    controls->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
+    controls->setSpacing(design::space::m);
     controls->addStretch(1);
     m_discard = new QPushButton(this);
     m_discard->setObjectName(QStringLiteral("discard-recording-button"));
@@ -258,7 +253,7 @@ void LiveRecordingView::refresh()
     refreshButtons();
     // The placeholder text follows the state, not the transcript.
     m_placeholder->setText(m_recorder.statusDetail(m_language.current()));
-    recordingview::setTextColor(m_placeholder, design::textSecondary(palette()));
+    design::setTextTone(m_placeholder, design::TextTone::secondary);
 }
 
 void LiveRecordingView::setDot(Dot dot)
@@ -300,7 +295,7 @@ void LiveRecordingView::refreshHeader()
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle(m_language.current()));
     m_time->setText(m_recorder.formattedDuration());
-    recordingview::setTextColor(m_time, design::textSecondary(palette()));
+    design::setTextTone(m_time, design::TextTone::secondary);
 }
 
 void LiveRecordingView::refreshBanners()
@@ -325,10 +320,10 @@ void LiveRecordingView::refreshBadge()
     struct Look {
         const char* symbol;
         QString text;
-        QColor color;
+        design::TextTone tone;
         QString help;
     };
-    const QColor secondary = design::textSecondary(palette());
+    const design::TextTone secondary = design::TextTone::secondary;
     Look look;
     switch (m_recorder.recordingInputSource()) {
     case RecordingInputSource::microphone:
@@ -340,7 +335,7 @@ void LiveRecordingView::refreshBadge()
     case RecordingInputSource::dual:
         if (m_recorder.systemAudioWarning()) {
             look = { "exclamationmark.triangle.fill", m_language.translate("LiveRecordingView", "System Audio Issue"),
-                design::yellow(),
+                design::TextTone::caution,
                 m_language.translate("LiveRecordingView",
                     "Microphone is recording. System audio capture is degraded; check Audio Capture permission in "
                     "system settings.") };
@@ -356,8 +351,8 @@ void LiveRecordingView::refreshBadge()
     const bool dual = m_recorder.recordingInputSource() == RecordingInputSource::dual;
     recordingview::setSymbol(m_badgeSymbol, QString::fromLatin1(look.symbol), dual ? 10 : 12);
     m_badgeText->setText(look.text);
-    recordingview::setTextColor(m_badgeSymbol, look.color);
-    recordingview::setTextColor(m_badgeText, look.color);
+    design::setTextTone(m_badgeSymbol, look.tone);
+    design::setTextTone(m_badgeText, look.tone);
     m_badge->setToolTip(look.help);
 }
 

@@ -48,11 +48,11 @@ NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, 
     outer->addStretch(1);
     auto* column = new QVBoxLayout(page);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(24);
+    column->setSpacing(design::space::xl);
     column->addStretch(1);
 
     auto* header = new QVBoxLayout;
-    header->setSpacing(12);
+    header->setSpacing(design::space::m);
     m_tile = new QFrame(page);
     m_tile->setObjectName(QStringLiteral("new-recording-tile"));
     m_tile->setFixedSize(64, 64);
@@ -68,7 +68,7 @@ NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, 
     tileLayout->addWidget(m_icon);
     header->addWidget(m_tile, 0, Qt::AlignHCenter);
     m_title = recordingview::plainLabel({}, page);
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     m_title->setAlignment(Qt::AlignHCenter);
     header->addWidget(m_title);
     column->addLayout(header);
@@ -106,7 +106,6 @@ double NewRecordingView::importCardOpacity() const
 
 void NewRecordingView::refresh()
 {
-    const QPalette& pal = palette();
     m_title->setText(m_language.translate("NewRecordingView", "New Recording"));
     static_cast<RecordingOptionRow*>(m_record)->setTexts(m_language.translate("NewRecordingView", "Record"),
         m_language.translate("NewRecordingView", "Records your mic and computer audio"), QStringLiteral("Ctrl+N"));
@@ -119,7 +118,7 @@ void NewRecordingView::refresh()
         row->setShortcutWidth(shortcutWidth);
         row->restyle();
     }
-    recordingview::setTextColor(m_icon, design::accent(pal));
+    design::setTextTone(m_icon, design::TextTone::accent);
 }
 
 void NewRecordingView::changeEvent(QEvent* event)

@@ -45,7 +45,7 @@ PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, Q
     setFixedWidth(kWidth);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
-    column->setSpacing(8);
+    column->setSpacing(design::space::s);
 
     m_search = new VellTextField(this);
     m_search->setObjectName(QStringLiteral("people-search-field"));
@@ -55,15 +55,15 @@ PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, Q
     m_errorBanner = new QFrame(this);
     m_errorBanner->setObjectName(QStringLiteral("people-error-banner"));
     auto* banner = new QHBoxLayout(m_errorBanner);
-    banner->setContentsMargins(8, 4, 8, 4);
-    banner->setSpacing(4);
+    banner->setContentsMargins(design::space::s, design::space::xs, design::space::s, design::space::xs);
+    banner->setSpacing(design::space::xs);
     m_errorIcon = new QLabel(m_errorBanner);
     recordingview::setSymbol(m_errorIcon, QStringLiteral("exclamationmark.triangle.fill"), 11);
     m_errorIcon->setFixedWidth(16);
     m_errorIcon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     banner->addWidget(m_errorIcon, 0, Qt::AlignTop);
     m_errorText = recordingview::plainLabel({}, m_errorBanner);
-    m_errorText->setFont(design::caption());
+    design::setTextStyle(m_errorText, design::TextStyle::caption);
     m_errorText->setWordWrap(true);
     banner->addWidget(m_errorText, 1);
     column->addWidget(m_errorBanner);
@@ -76,7 +76,7 @@ PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, Q
     m_listHost = new QWidget(m_scroll);
     m_list = new QVBoxLayout(m_listHost);
     m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(2);
+    m_list->setSpacing(design::space::xxs);
     m_scroll->setWidget(m_listHost);
     column->addWidget(m_scroll);
 
@@ -103,7 +103,6 @@ bool PeoplePopover::isErrorShown() const
 
 void PeoplePopover::refresh()
 {
-    const QPalette& pal = palette();
     m_search->setPlaceholderText(m_language.translate("PeoplePopover", "Search or create…"));
     if (m_search->text() != m_chip.filter())
         m_search->setText(m_chip.filter());
@@ -111,8 +110,8 @@ void PeoplePopover::refresh()
     const auto& error = m_chip.loadError();
     m_errorBanner->setVisible(error.has_value());
     m_errorText->setText(error.value_or(QString()));
-    recordingview::setTextColor(m_errorIcon, design::red());
-    recordingview::setTextColor(m_errorText, design::textSecondary(pal));
+    design::setTextTone(m_errorIcon, design::TextTone::destructive);
+    design::setTextTone(m_errorText, design::TextTone::secondary);
     rebuildRows();
 }
 
@@ -141,8 +140,8 @@ void PeoplePopover::rebuildRows()
         m_createRow = plainRowButton(m_listHost);
         m_createRow->setObjectName(QStringLiteral("create-person-row"));
         auto* content = new QHBoxLayout(m_createRow);
-        content->setContentsMargins(4, 0, 4, 0);
-        content->setSpacing(4);
+        content->setContentsMargins(design::space::xs, 0, design::space::xs, 0);
+        content->setSpacing(design::space::xs);
         auto* plus = new QLabel(m_createRow);
         recordingview::setSymbol(plus, QStringLiteral("plus"), 12);
         plus->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -151,15 +150,14 @@ void PeoplePopover::rebuildRows()
             = m_language.translate("PeoplePopover", "Create") + QStringLiteral(" “") + name + QStringLiteral("”");
         auto* text = recordingview::plainLabel({}, m_createRow);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        text->setFont(design::label());
+        design::setTextStyle(text, design::TextStyle::label);
         text->setToolTip(full);
         text->setProperty("fullText", full);
         const int room = kWidth - 2 * kPadding - 8 - 12 - 4 - 8;
         text->setText(text->fontMetrics().elidedText(full, Qt::ElideMiddle, room));
         content->addWidget(text, 1);
-        const QColor accent = design::accent(palette());
-        recordingview::setTextColor(plus, accent);
-        recordingview::setTextColor(text, accent);
+        design::setTextTone(plus, design::TextTone::accent);
+        design::setTextTone(text, design::TextTone::accent);
         m_createRow->setEnabled(!working);
         connect(m_createRow, &QPushButton::clicked, this, [this] { m_chip.createAndAssignPerson(); });
         m_list->addWidget(m_createRow);
@@ -169,9 +167,9 @@ void PeoplePopover::rebuildRows()
         m_emptyText = recordingview::plainLabel(
             m_language.translate("PeoplePopover", "No people yet. Type a name above."), m_listHost);
         m_emptyText->setObjectName(QStringLiteral("people-empty-text"));
-        m_emptyText->setFont(design::caption());
-        m_emptyText->setContentsMargins(4, 0, 4, 0);
-        recordingview::setTextColor(m_emptyText, design::textSecondary(palette()));
+        design::setTextStyle(m_emptyText, design::TextStyle::caption);
+        m_emptyText->setContentsMargins(design::space::xs, 0, design::space::xs, 0);
+        design::setTextTone(m_emptyText, design::TextTone::secondary);
         m_list->addWidget(m_emptyText);
     }
     m_list->addStretch(1);

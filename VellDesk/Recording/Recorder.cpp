@@ -34,6 +34,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <algorithm>
 #include <cmath>
 
@@ -209,11 +210,6 @@ Recorder::~Recorder()
         m_transcriptCancel->cancel();
     if (m_state.operations() == this)
         m_state.setOperations(nullptr);
-}
-
-void Recorder::setStopHandler(std::function<QCoro::Task<void>()> handler)
-{
-    m_stopHandler = std::move(handler);
 }
 
 Clock& Recorder::clock() const
@@ -1003,7 +999,10 @@ void Recorder::requestStopAfterFailure()
     if (m_stopRequested || m_state.phase() != RecordingPhase::recording)
         return;
     m_stopRequested = true;
-    startDetached(m_stopHandler ? m_stopHandler() : stopRecording());
+    if (isSignalConnected(QMetaMethod::fromSignal(&Recorder::stopAfterFailureRequested)))
+        Q_EMIT stopAfterFailureRequested();
+    else
+        startDetached(stopRecording());
 }
 
 // --- pause, resume, discard, reset

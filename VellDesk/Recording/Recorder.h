@@ -110,11 +110,6 @@ public:
     QCoro::Task<void> discardRecording() override;
     void resetSession() override;
 
-    // How a stop that the recorder itself decides on (a full disk, a lost
-    // input) is carried out: through whoever keeps the stopped recording's
-    // context (AppState::stopRecording). Without one, stopRecording.
-    void setStopHandler(std::function<QCoro::Task<void>()> handler);
-
     // The live transcript behind the view model's texts.
     const LiveTranscript& transcript() const { return m_transcript; }
     bool isCleaningUp() const { return m_isCleaningUp; }
@@ -145,6 +140,12 @@ public:
 
     // The language of a recording: "transcriptionLanguage" normalised, else "multi".
     QString recordingLanguage() const;
+
+Q_SIGNALS:
+    // The recorder itself decided to stop (a full disk, a lost input): whoever
+    // keeps the stopped recording's context stops it (AppState::stopRecording).
+    // Without a receiver, the recorder calls stopRecording itself.
+    void stopAfterFailureRequested();
 
 private:
     struct Detached;
@@ -219,7 +220,6 @@ private:
     std::optional<Clock::TimerId> m_monitor;
     QPointer<DualAudioCapture> m_monitoredCapture;
 
-    std::function<QCoro::Task<void>()> m_stopHandler;
     bool m_stopRequested = false;
     bool m_noAudioReported = false; // for the recording running now
     // Why the recording ended itself; shown once it is saved.

@@ -38,9 +38,8 @@ public:
     // Between the row's edges and its texts.
     static constexpr int kSideMargin = 8;
 
-    RecordingRowDelegate(const RecordingRowsModel& model, QObject* parent)
+    explicit RecordingRowDelegate(QObject* parent)
         : QStyledItemDelegate(parent)
-        , m_model(model)
         , m_titleFont(design::headline())
         , m_labelFont(design::label())
         , m_monoFont(design::mono())
@@ -59,15 +58,18 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        const RecordingRowsEntry* entry = m_model.rowAt(index.row());
-        return { 0, entry && entry->hasFailureLine ? m_tallHeight : m_height };
+        return { 0, index.data(RecordingRowsModel::HasFailureLineRole).toBool() ? m_tallHeight : m_height };
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const RecordingRowDisplay* row = m_model.displayRow(index.row());
-        if (!row)
+        if (!index.isValid())
             return;
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QVariant status = index.data(RecordingRowsModel::StatusRole);
+        const QString created = index.data(RecordingRowsModel::CreatedRole).toString();
+        const QVariant duration = index.data(RecordingRowsModel::DurationRole);
+        const QVariant failure = index.data(RecordingRowsModel::FailureRole);
         QStyleOptionViewItem background = option;
         initStyleOption(&background, index);
         background.text.clear();
@@ -88,13 +90,14 @@ public:
         // what is left.
         const int titleTop = rect.top() + kVerticalMargin;
         int titleRight = right;
-        if (row->status) {
+        if (status.isValid()) {
+            const QString statusText = status.toString();
             const QFontMetrics metrics(m_labelFont);
-            const int statusWidth = std::min(width, metrics.horizontalAdvance(*row->status) + 1);
+            const int statusWidth = std::min(width, metrics.horizontalAdvance(statusText) + 1);
             const QRect statusRect(right - statusWidth, titleTop, statusWidth, m_titleLine);
             painter->setFont(m_labelFont);
-            painter->setPen(row->alarming ? design::red() : secondary);
-            painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, *row->status);
+            painter->setPen(index.data(RecordingRowsModel::AlarmingRole).toBool() ? design::red() : secondary);
+            painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, statusText);
             titleRight = statusRect.left() - 2 * kGap;
         }
         const QFontMetrics titleMetrics(m_titleFont);
@@ -102,7 +105,7 @@ public:
         painter->setFont(m_titleFont);
         painter->setPen(design::textPrimary(palette));
         painter->drawText(QRect(left, titleTop, titleWidth, m_titleLine), Qt::AlignLeft | Qt::AlignVCenter,
-            titleMetrics.elidedText(row->title, Qt::ElideRight, titleWidth));
+            titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
 
         // The date line: the dot, the date and time, the duration.
         const int metaTop = titleTop + m_titleLine + kLineSpacing;
@@ -113,30 +116,29 @@ public:
         painter->setRenderHint(QPainter::Antialiasing, false);
         int x = left + kDot + kGap;
         const QFontMetrics labelMetrics(m_labelFont);
-        const int createdWidth = std::min(std::max(0, right - x), labelMetrics.horizontalAdvance(row->created) + 1);
+        const int createdWidth = std::min(std::max(0, right - x), labelMetrics.horizontalAdvance(created) + 1);
         painter->setFont(m_labelFont);
         painter->setPen(secondary);
         painter->drawText(QRect(x, metaTop, createdWidth, m_metaLine), Qt::AlignLeft | Qt::AlignVCenter,
-            labelMetrics.elidedText(row->created, Qt::ElideRight, createdWidth));
+            labelMetrics.elidedText(created, Qt::ElideRight, createdWidth));
         x += createdWidth + kGap;
-        if (row->duration && x < right) {
+        if (duration.isValid() && x < right) {
             painter->setFont(m_monoFont);
             painter->drawText(QRect(x, metaTop, right - x, m_metaLine), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(m_monoFont).elidedText(*row->duration, Qt::ElideRight, right - x));
+                QFontMetrics(m_monoFont).elidedText(duration.toString(), Qt::ElideRight, right - x));
         }
 
-        if (row->failure) {
+        if (failure.isValid()) {
             const int failureTop = metaTop + m_metaLine + kLineSpacing;
             painter->setFont(m_captionFont);
             painter->setPen(secondary);
             painter->drawText(QRect(left, failureTop, width, m_failureLine), Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(m_captionFont).elidedText(*row->failure, Qt::ElideRight, width));
+                QFontMetrics(m_captionFont).elidedText(failure.toString(), Qt::ElideRight, width));
         }
         painter->restore();
     }
 
 private:
-    const RecordingRowsModel& m_model;
     QFont m_titleFont;
     QFont m_labelFont;
     QFont m_monoFont;
@@ -160,12 +162,12 @@ RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPre
     m_model = new RecordingRowsModel(this);
     m_list = new QListView(this);
     m_list->setModel(m_model);
-    m_list->setItemDelegate(new RecordingRowDelegate(*m_model, m_list));
+    m_list->setItemDelegate(new RecordingRowDelegate(m_list));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setSpacing(2);
+    m_list->setSpacing(design::space::xxs);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->installEventFilter(this);

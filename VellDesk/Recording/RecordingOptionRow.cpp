@@ -23,26 +23,26 @@ RecordingOptionRow::RecordingOptionRow(const QString& symbol, bool isPrimary, QW
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 12, 16, 12);
-    row->setSpacing(12);
+    row->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
+    row->setSpacing(design::space::m);
     m_icon = new QLabel(this);
     m_icon->setFixedSize(28, 28);
     m_icon->setAlignment(Qt::AlignCenter);
     recordingview::setSymbol(m_icon, symbol, 20);
     row->addWidget(m_icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
+    texts->setSpacing(design::space::xxs);
     m_title = recordingview::plainLabel({}, this);
-    m_title->setFont(design::headline());
+    design::setTextStyle(m_title, design::TextStyle::headline);
     m_title->setWordWrap(true);
     m_subtitle = recordingview::plainLabel({}, this);
-    m_subtitle->setFont(design::callout());
+    design::setTextStyle(m_subtitle, design::TextStyle::callout);
     m_subtitle->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_subtitle);
     row->addLayout(texts, 1);
     m_shortcut = recordingview::plainLabel({}, this);
-    m_shortcut->setFont(design::caption());
+    design::setTextStyle(m_shortcut, design::TextStyle::caption);
     m_shortcut->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     row->addWidget(m_shortcut, 0, Qt::AlignVCenter);
     for (QLabel* label : { m_icon, m_title, m_subtitle, m_shortcut })
@@ -72,11 +72,10 @@ void RecordingOptionRow::setShortcutWidth(int width)
 
 void RecordingOptionRow::restyle()
 {
-    const QPalette& pal = palette();
-    recordingview::setTextColor(m_icon, m_isPrimary ? design::accent(pal) : design::textSecondary(pal));
-    recordingview::setTextColor(m_title, design::textPrimary(pal));
-    recordingview::setTextColor(m_subtitle, design::textSecondary(pal));
-    recordingview::setTextColor(m_shortcut, design::textTertiary(pal));
+    design::setTextTone(m_icon, m_isPrimary ? design::TextTone::accent : design::TextTone::secondary);
+    design::setTextTone(m_title, design::TextTone::primary);
+    design::setTextTone(m_subtitle, design::TextTone::secondary);
+    design::setTextTone(m_shortcut, design::TextTone::tertiary);
     ui::setStyleRole(this, QStringLiteral("option-row"));
     ui::setStyleState(this, "hovered", property("isHovered").toBool());
 }

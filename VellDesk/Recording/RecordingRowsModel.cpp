@@ -66,12 +66,46 @@ QVariant RecordingRowsModel::data(const QModelIndex& index, int role) const
         const Recording* recording = recordingAt(index.row());
         return recording ? QVariant(QString::fromStdString(recording->id)) : QVariant();
     }
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole)
-        return {};
+    if (role == HasFailureLineRole) {
+        const RecordingRowsEntry* entry = rowAt(index.row());
+        return entry ? QVariant(entry->hasFailureLine) : QVariant();
+    }
     const RecordingRowDisplay* row = displayRow(index.row());
     if (!row)
         return {};
-    return role == Qt::AccessibleTextRole ? row->accessibleText : row->title;
+    const auto optional = [](const std::optional<QString>& text) { return text ? QVariant(*text) : QVariant(); };
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+        return row->title;
+    case Qt::AccessibleTextRole:
+        return row->accessibleText;
+    case StatusRole:
+        return optional(row->status);
+    case AlarmingRole:
+        return row->alarming;
+    case CreatedRole:
+        return row->created;
+    case DurationRole:
+        return optional(row->duration);
+    case FailureRole:
+        return optional(row->failure);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> RecordingRowsModel::roleNames() const
+{
+    QHash<int, QByteArray> names = KeyedRowsModel::roleNames();
+    names.insert(kIdRole, "id");
+    names.insert(StatusRole, "status");
+    names.insert(AlarmingRole, "alarming");
+    names.insert(CreatedRole, "created");
+    names.insert(DurationRole, "duration");
+    names.insert(FailureRole, "failure");
+    names.insert(HasFailureLineRole, "hasFailureLine");
+    return names;
 }
 
 const RecordingRowDisplay* RecordingRowsModel::displayRow(int row) const

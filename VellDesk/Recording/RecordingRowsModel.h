@@ -4,6 +4,8 @@
 #include "Models/Recording.h"
 #include "UI/KeyedRowsModel.h"
 
+#include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <optional>
 #include <string>
@@ -66,10 +68,21 @@ class RecordingRowsModel final : public ui::KeyedRowsModel<RecordingRowsEntry, R
 public:
     // The recording's id, as a QString.
     static constexpr int kIdRole = Qt::UserRole;
+    // What a row shows besides its title (the display text) and its spoken
+    // label (the accessible text).
+    enum Role {
+        StatusRole = Qt::UserRole + 1, // QString, or none: the status at the title's end
+        AlarmingRole, // bool: the status is a failure
+        CreatedRole, // QString: the date and time
+        DurationRole, // QString, or none
+        FailureRole, // QString, or none: the failure line
+        HasFailureLineRole, // bool: the row is the taller one, known before it is painted
+    };
 
     using KeyedRowsModel::KeyedRowsModel;
 
     QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
 
     // The display row at `row`, made on first use; none out of range.
     const RecordingRowDisplay* displayRow(int row) const;

@@ -53,18 +53,6 @@ QDateTime localDateTime(Timestamp timestamp)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toLocalTime();
 }
 
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    if (palette.color(QPalette::WindowText) == color && palette.color(QPalette::ButtonText) == color
-        && palette.color(QPalette::Text) == color)
-        return;
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::ButtonText, color);
-    palette.setColor(QPalette::Text, color);
-    widget->setPalette(palette);
-}
-
 QIcon symbolIcon(const QString& symbol)
 {
     return symbols::icon(symbol);

@@ -33,9 +33,6 @@ QString labelLanguageCode(const LanguageManager& language);
 // The point in time as a local date and time.
 QDateTime localDateTime(Timestamp timestamp);
 
-// Sets the colour a label or button draws its text in.
-void setTextColor(QWidget* widget, const QColor& color);
-
 // A label that shows its text exactly as given (never as rich text).
 using ui::plainLabel;
 

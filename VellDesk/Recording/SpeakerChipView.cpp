@@ -35,9 +35,9 @@ SpeakerChipView::SpeakerChipView(
     ui::setStyleRole(this, QStringLiteral("bare-button"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
+    row->setSpacing(design::space::xxs);
     m_label = recordingview::plainLabel({}, this);
-    m_label->setFont(design::label());
+    design::setTextStyle(m_label, design::TextStyle::label);
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_label);
     m_mark = recordingview::plainLabel(QStringLiteral("✨"), this);
@@ -98,9 +98,8 @@ QString SpeakerChipView::chipHelpText() const
 void SpeakerChipView::refreshLook()
 {
     m_label->setText(speakerLabel());
-    const QColor color = m_segment.personId ? design::accent(palette()) : design::textSecondary(palette());
-    recordingview::setTextColor(m_label, color);
-    recordingview::setTextColor(m_mark, design::textTertiary(palette()));
+    design::setTextTone(m_label, m_segment.personId ? design::TextTone::accent : design::TextTone::secondary);
+    design::setTextTone(m_mark, design::TextTone::tertiary);
     setToolTip(chipHelpText());
     updateGeometry();
     if (m_popover)

@@ -30,7 +30,7 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
     m_content->setObjectName(QStringLiteral("settings-identity-content"));
     auto* content = new QVBoxLayout(m_content);
     content->setContentsMargins(0, 0, 0, 0);
-    content->setSpacing(8);
+    content->setSpacing(design::space::s);
     const auto nameRow = [this, content](QLabel*& title, QLineEdit*& field, const QString& objectName) {
         auto* row = new QHBoxLayout;
         title = text(m_content, 14);

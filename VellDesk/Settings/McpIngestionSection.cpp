@@ -32,10 +32,10 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     m_rows->setObjectName(QStringLiteral("settings-mcp-ingestion-list"));
     auto* rows = new QVBoxLayout(m_rows);
     rows->setContentsMargins(0, 0, 0, 0);
-    rows->setSpacing(4);
+    rows->setSpacing(design::space::xs);
     layout->addWidget(m_rows);
     m_empty = text(this, 13, QStringLiteral("settings-mcp-ingestion-empty"));
-    setColor(m_empty, design::textSecondary(palette()));
+    design::setTextTone(m_empty, design::TextTone::secondary);
     layout->addWidget(m_empty);
 
     m_openForm = new QPushButton(this);
@@ -46,8 +46,8 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     m_form = new QWidget(this);
     m_form->setObjectName(QStringLiteral("settings-mcp-ingestion-form"));
     auto* form = new QVBoxLayout(m_form);
-    form->setContentsMargins(0, 4, 0, 4);
-    form->setSpacing(8);
+    form->setContentsMargins(0, design::space::xs, 0, design::space::xs);
+    form->setSpacing(design::space::s);
     m_name = new QLineEdit(m_form);
     m_name->setObjectName(QStringLiteral("settings-mcp-ingestion-name-field"));
     m_url = new QLineEdit(m_form);
@@ -97,13 +97,13 @@ McpIngestionSection::~McpIngestionSection()
     m_token->clear();
 }
 
-QColor McpIngestionSection::statusColor(const McpIngestionConnection& connection, const QPalette& palette)
+design::TextTone McpIngestionSection::statusTone(const McpIngestionConnection& connection)
 {
     if (connection.status == "error")
-        return design::red();
+        return design::TextTone::destructive;
     if (connection.enabled)
-        return design::accentColor(design::accentInEffect(), design::schemeOf(palette), palette);
-    return design::textTertiary(palette);
+        return design::TextTone::accent;
+    return design::TextTone::tertiary;
 }
 
 void McpIngestionSection::refresh()
@@ -158,10 +158,10 @@ void McpIngestionSection::rebuildRows()
         auto* row = new QWidget(m_rows);
         row->setObjectName(QStringLiteral("settings-mcp-ingestion-row-") + id);
         auto* layout = new QHBoxLayout(row);
-        layout->setContentsMargins(0, 2, 0, 2);
-        layout->setSpacing(8);
+        layout->setContentsMargins(0, design::space::xxs, 0, design::space::xxs);
+        layout->setSpacing(design::space::s);
         auto* column = new QVBoxLayout;
-        column->setSpacing(2);
+        column->setSpacing(design::space::xxs);
         QLabel* name = text(row, 13, row->objectName() + QStringLiteral("-label"));
         QFont medium = name->font();
         medium.setWeight(QFont::Medium);
@@ -170,18 +170,18 @@ void McpIngestionSection::rebuildRows()
         QLabel* url = text(row, 11, row->objectName() + QStringLiteral("-url"));
         url->setWordWrap(false);
         url->setText(qt(connection.serverUrl));
-        setColor(url, design::textTertiary(palette()));
+        design::setTextTone(url, design::TextTone::tertiary);
         auto* statusLine = new QHBoxLayout;
-        statusLine->setSpacing(4);
+        statusLine->setSpacing(design::space::xs);
         QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
         status->setWordWrap(false);
         status->setText(qt(connection.status).toUpper());
-        setColor(status, statusColor(connection, palette()));
+        design::setTextTone(status, statusTone(connection));
         statusLine->addWidget(status);
         if (connection.lastError) {
             QLabel* lastError = text(row, 11, row->objectName() + QStringLiteral("-last-error"));
             lastError->setText(qt(*connection.lastError));
-            setColor(lastError, design::red());
+            design::setTextTone(lastError, design::TextTone::destructive);
             statusLine->addWidget(lastError, 1);
         }
         statusLine->addStretch(1);

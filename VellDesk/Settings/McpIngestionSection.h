@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
 #include "Settings/WorkspaceForm.h"
 
 class QLabel;
@@ -24,7 +25,7 @@ public:
 
     McpIngestionModel& model() const { return *m_model; }
     // The colour of a connection's status text.
-    static QColor statusColor(const McpIngestionConnection& connection, const QPalette& palette);
+    static design::TextTone statusTone(const McpIngestionConnection& connection);
 
 private:
     void refresh();

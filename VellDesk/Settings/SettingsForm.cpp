@@ -38,14 +38,14 @@ SettingsSection::SettingsSection(QWidget* header, QWidget* parent)
 {
     setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
+    layout->setSpacing(design::space::s);
     if (header) {
         header->setParent(this);
         layout->addWidget(header);
     }
     m_rows = new QVBoxLayout;
-    m_rows->setSpacing(8);
+    m_rows->setSpacing(design::space::s);
     layout->addLayout(m_rows);
 }
 
@@ -111,12 +111,12 @@ QWidget* twoLineToggle(
     auto* row = new QWidget(parent);
     auto* layout = new QVBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(design::space::xxs);
     QCheckBox* box = labelledToggle(title, name, row);
     layout->addWidget(box);
     QLabel* line = caption(captionText, row);
     design::setTextTone(line, design::TextTone::secondary);
-    line->setContentsMargins(24, 0, 0, 0);
+    line->setContentsMargins(design::space::xl, 0, 0, 0);
     layout->addWidget(line);
     if (toggle)
         *toggle = box;
@@ -239,13 +239,13 @@ TextEditorBlock::TextEditorBlock(
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(design::space::xs);
     QLabel* heading = plainLabel(title, this);
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(name);
     if (kind == Kind::code) {
         heading->setFont(systemFont(11, QFont::DemiBold));
-        m_editor->setFont(design::mono());
+        design::setTextStyle(m_editor, design::TextStyle::mono);
         m_editor->setMinimumHeight(76);
         ui::setStyleRole(m_editor, QStringLiteral("code-editor"));
     } else {
@@ -301,7 +301,7 @@ DisclosureGroup::DisclosureGroup(const QString& label, const QString& name, QWid
     setObjectName(name);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(design::space::xs);
     m_toggle = new QToolButton(this);
     m_toggle->setObjectName(name + QStringLiteral("-toggle"));
     m_toggle->setText(label);
@@ -313,7 +313,7 @@ DisclosureGroup::DisclosureGroup(const QString& label, const QString& name, QWid
     layout->addWidget(m_toggle);
     m_content = new QWidget(this);
     m_contentRows = new QVBoxLayout(m_content);
-    m_contentRows->setContentsMargins(16, 0, 0, 0);
+    m_contentRows->setContentsMargins(design::space::l, 0, 0, 0);
     m_content->setVisible(false);
     layout->addWidget(m_content);
     connect(m_toggle, &QToolButton::clicked, this, [this](bool checked) {
@@ -384,7 +384,7 @@ BusyActionButton::BusyActionButton(const QString& label, const QString& name, bo
 {
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(6);
+    layout->setSpacing(design::space::sm);
     m_button = new QPushButton(label, this);
     m_button->setFont(systemFont(14));
     m_button->setObjectName(name);
@@ -469,10 +469,10 @@ SettingsFormPage::SettingsFormPage(QWidget* parent)
     scroll->setFrameShape(QFrame::NoFrame);
     m_body = new QWidget(scroll);
     auto* bodyLayout = new QVBoxLayout(m_body);
-    bodyLayout->setContentsMargins(24, 16, 24, 24);
-    bodyLayout->setSpacing(16);
+    bodyLayout->setContentsMargins(design::space::xl, design::space::l, design::space::xl, design::space::xl);
+    bodyLayout->setSpacing(design::space::l);
     m_sections = new QVBoxLayout;
-    m_sections->setSpacing(16);
+    m_sections->setSpacing(design::space::l);
     bodyLayout->addLayout(m_sections);
     bodyLayout->addStretch(1);
     scroll->setWidget(m_body);

@@ -340,19 +340,20 @@ void SettingsView::selectCategory(SettingsCategory category)
 void SettingsView::onRefresh(std::function<void()> refresher)
 {
     refresher();
-    m_refreshers.push_back(std::move(refresher));
+    m_refreshers.push_back(connect(this, &SettingsView::refreshRequested, this, std::move(refresher)));
 }
 
 void SettingsView::refreshAll()
 {
-    // A refresher may rebuild part of the form, which registers new ones.
-    const auto refreshers = m_refreshers;
-    for (const auto& refresher : refreshers)
-        refresher();
+    // A refresher may rebuild part of the form: the refreshers it registers
+    // run from the next refresh on.
+    Q_EMIT refreshRequested();
 }
 
 void SettingsView::rebuild(bool keepWorkspaceSections)
 {
+    for (const QMetaObject::Connection& refresher : m_refreshers)
+        disconnect(refresher);
     m_refreshers.clear();
     std::vector<QPointer<QWidget>> kept = m_workspaceSections;
     kept.push_back(m_identitySection);
@@ -455,7 +456,7 @@ QWidget* SettingsView::transcriptionSection(QWidget* parent)
             connect(picker, &LanguagePickerView::selectionChanged, dictation,
                 [dictation] { dictation->scheduleSessionConfigPrefetch(QStringLiteral("settings_language_changed")); });
         }
-        picker->setContentsMargins(0, 4, 0, 4);
+        picker->setContentsMargins(0, design::space::xs, 0, design::space::xs);
         section->addRow(picker);
     }
     section->setFooter(
@@ -556,7 +557,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     auto* howTo = new QWidget(section);
     auto* howToLayout = new QVBoxLayout(howTo);
     howToLayout->setContentsMargins(0, 0, 0, 0);
-    howToLayout->setSpacing(4);
+    howToLayout->setSpacing(design::space::xs);
     QLabel* howToHeader = plainLabel(key(QT_TRANSLATE_NOOP("Settings", "How to use")), howTo);
     howToHeader->setFont(systemFont(12, QFont::Medium));
     howToLayout->addWidget(howToHeader);
@@ -683,7 +684,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     auto* rows = new QWidget(parent);
     auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(4);
+    layout->setSpacing(design::space::xs);
     SettingsPermissions* permissions = m_permissions;
     layout->addWidget(permissionRow(
         key(QT_TRANSLATE_NOOP("Settings", "Microphone")),
@@ -751,7 +752,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         auto* restartRow = new QWidget(rows);
         auto* restartLayout = new QHBoxLayout(restartRow);
         restartLayout->setContentsMargins(0, 0, 0, 0);
-        restartLayout->setSpacing(8);
+        restartLayout->setSpacing(design::space::s);
         QPushButton* settings = textButton(translate("SettingsView", "Settings"),
             QStringLiteral("settings-permission-system-audio-settings"), 13, restartRow);
         connect(settings, &QPushButton::clicked, this,
@@ -772,7 +773,7 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(design::space::s);
     QPushButton* rerun = textButton(
         key(QT_TRANSLATE_NOOP("Settings", "Run Setup Again")), QStringLiteral("settings-rerun-setup-button"), 13, row);
     QPushButton* reveal = textButton(key(QT_TRANSLATE_NOOP("Settings", "Show in File Manager")),
@@ -865,12 +866,12 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     auto* grid = new QWidget(section);
     auto* gridOuter = new QVBoxLayout(grid);
     gridOuter->setContentsMargins(0, 0, 0, 0);
-    gridOuter->setSpacing(8);
+    gridOuter->setSpacing(design::space::s);
     QLabel* gridCaption = plainLabel(translate("SettingsView", "Accent color"), grid);
     gridCaption->setFont(systemFont(12, QFont::Medium));
     gridOuter->addWidget(gridCaption);
     auto* chips = new QGridLayout;
-    chips->setSpacing(8);
+    chips->setSpacing(design::space::s);
     std::vector<AccentChip*> accentButtons;
     int index = 0;
     for (AccentChoice accent : design::allAccentChoices) {
@@ -891,8 +892,8 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     auto* preview = new QFrame(section);
     preview->setObjectName(QStringLiteral("settings-appearance-preview"));
     auto* previewLayout = new QHBoxLayout(preview);
-    previewLayout->setContentsMargins(12, 12, 12, 12);
-    previewLayout->setSpacing(12);
+    previewLayout->setContentsMargins(design::space::m, design::space::m, design::space::m, design::space::m);
+    previewLayout->setSpacing(design::space::m);
     auto* tile = new QLabel(preview);
     tile->setFixedSize(34, 34);
     tile->setAlignment(Qt::AlignCenter);
@@ -901,7 +902,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     auto* previewText = new QWidget(preview);
     auto* previewTextLayout = new QVBoxLayout(previewText);
     previewTextLayout->setContentsMargins(0, 0, 0, 0);
-    previewTextLayout->setSpacing(4);
+    previewTextLayout->setSpacing(design::space::xs);
     QLabel* previewTitle = plainLabel(translate("SettingsView", "Preview"), previewText);
     previewTitle->setFont(systemFont(13, QFont::DemiBold));
     QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));

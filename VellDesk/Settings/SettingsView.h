@@ -125,6 +125,10 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
+Q_SIGNALS:
+    // The shown form reads its values again.
+    void refreshRequested();
+
 private:
     QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
     QString key(const char* source) const;
@@ -134,6 +138,7 @@ private:
     // user typed and what they loaded.
     void rebuild(bool keepWorkspaceSections = false);
     void refreshAll();
+    // Runs `refresher` now and on every refreshAll until the form is rebuilt.
     void onRefresh(std::function<void()> refresher);
 
     std::vector<QWidget*> voiceSections(QWidget* parent);
@@ -166,7 +171,8 @@ private:
     settingsform::SettingsFormPage* m_page = nullptr;
     std::vector<QPointer<QWidget>> m_workspaceSections;
     QPointer<QWidget> m_identitySection;
-    std::vector<std::function<void()>> m_refreshers;
+    // The shown form's refreshers, each connected to refreshRequested.
+    std::vector<QMetaObject::Connection> m_refreshers;
     LifetimeGuard m_lifetime;
 };
 

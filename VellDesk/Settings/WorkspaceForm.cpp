@@ -58,15 +58,6 @@ void showError(QLabel* label, const std::optional<QString>& error)
     settingsform::setErrorText(label, error.value_or(QString()));
 }
 
-void setColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    palette.setColor(QPalette::Text, color);
-    palette.setColor(QPalette::ButtonText, color);
-    widget->setPalette(palette);
-}
-
 } // namespace workspaceform
 
 WorkspaceSectionFrame::WorkspaceSectionFrame(const QString& headerObjectName, QWidget* parent)
@@ -79,10 +70,10 @@ WorkspaceSectionFrame::WorkspaceSectionFrame(const QString& headerObjectName, QW
     m_footer->setObjectName(headerObjectName.chopped(6) + QStringLiteral("footer"));
     m_footer->hide();
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 8, 0, 8);
-    layout->setSpacing(8);
+    layout->setContentsMargins(0, design::space::s, 0, design::space::s);
+    layout->setSpacing(design::space::s);
     layout->addWidget(m_header);
-    m_body->setSpacing(8);
+    m_body->setSpacing(design::space::s);
     layout->addLayout(m_body);
     layout->addWidget(m_footer);
 }

@@ -28,7 +28,6 @@ QWidget* spinnerRow(QWidget* parent, const QString& objectName, QLabel* label, i
 QLabel* text(QWidget* parent, int pointSize, const QString& objectName = {});
 // Shows `error` in `label`, or hides the label when there is none.
 void showError(QLabel* label, const std::optional<QString>& error);
-void setColor(QWidget* widget, const QColor& color);
 
 } // namespace workspaceform
 

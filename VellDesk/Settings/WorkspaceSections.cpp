@@ -40,7 +40,7 @@ QWidget* labelledRow(QWidget* parent, QLabel* title, QWidget* control)
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
+    layout->setSpacing(design::space::s);
     title->setParent(row);
     control->setParent(row);
     layout->addWidget(title);
@@ -97,7 +97,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     layout->addWidget(labelledRow(this, m_currentTitle, m_current));
 
     m_loadingText = text(this, 14);
-    setColor(m_loadingText, design::textSecondary(palette()));
+    design::setTextTone(m_loadingText, design::TextTone::secondary);
     m_loadingRow = spinnerRow(this, QStringLiteral("settings-server-data-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
 
@@ -105,21 +105,21 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     m_metrics->setObjectName(QStringLiteral("settings-server-data-metrics"));
     auto* grid = new QGridLayout(m_metrics);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->setHorizontalSpacing(16);
-    grid->setVerticalSpacing(4);
+    grid->setHorizontalSpacing(design::space::l);
+    grid->setVerticalSpacing(design::space::xs);
     static const char* const kMetricNames[3] = { "owned", "files", "reconnect" };
     for (int i = 0; i < 3; ++i) {
         auto* cell = new QWidget(m_metrics);
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
+        column->setSpacing(design::space::xxs);
         m_counts[i] = text(cell, 14,
             QStringLiteral("settings-server-data-metric-") + QLatin1String(kMetricNames[i]) + QStringLiteral("-count"));
         QFont bold = m_counts[i]->font();
         bold.setWeight(QFont::DemiBold);
         m_counts[i]->setFont(bold);
         m_countLabels[i] = text(cell, 11);
-        setColor(m_countLabels[i], design::textSecondary(palette()));
+        design::setTextTone(m_countLabels[i], design::TextTone::secondary);
         column->addWidget(m_counts[i]);
         column->addWidget(m_countLabels[i]);
         grid->addWidget(cell, 0, i);
@@ -161,7 +161,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     m_keyColumn = new QWidget(this);
     auto* keyLayout = new QVBoxLayout(m_keyColumn);
     keyLayout->setContentsMargins(0, 0, 0, 0);
-    keyLayout->setSpacing(4);
+    keyLayout->setSpacing(design::space::xs);
     m_keyTitle = text(m_keyColumn, 11);
     QFont keyTitleFont = m_keyTitle->font();
     keyTitleFont.setWeight(QFont::DemiBold);
@@ -186,7 +186,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     layout->addWidget(m_domain);
 
     auto* checkRow = new QHBoxLayout;
-    checkRow->setSpacing(8);
+    checkRow->setSpacing(design::space::s);
     m_check = new QPushButton(this);
     m_check->setObjectName(QStringLiteral("settings-server-data-check-button"));
     m_checkSpinner = spinner(this, QStringLiteral("settings-server-data-check-spinner"));
@@ -198,16 +198,16 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     m_result = new QWidget(this);
     m_result->setObjectName(QStringLiteral("settings-server-data-result"));
     auto* resultLayout = new QVBoxLayout(m_result);
-    resultLayout->setContentsMargins(0, 4, 0, 4);
-    resultLayout->setSpacing(8);
+    resultLayout->setContentsMargins(0, design::space::xs, 0, design::space::xs);
+    resultLayout->setSpacing(design::space::s);
     m_resultHeadline = text(m_result, 14, QStringLiteral("settings-server-data-result-headline"));
     m_resultHeadline->setFont(semibold);
     m_resultMessage = text(m_result, 11, QStringLiteral("settings-server-data-result-message"));
-    setColor(m_resultMessage, design::textSecondary(palette()));
+    design::setTextTone(m_resultMessage, design::TextTone::secondary);
     m_steps = new QWidget(m_result);
     auto* stepsLayout = new QVBoxLayout(m_steps);
     stepsLayout->setContentsMargins(0, 0, 0, 0);
-    stepsLayout->setSpacing(4);
+    stepsLayout->setSpacing(design::space::xs);
     resultLayout->addWidget(m_resultHeadline);
     resultLayout->addWidget(m_resultMessage);
     resultLayout->addWidget(m_steps);
@@ -308,15 +308,15 @@ void ServerDataSectionView::refresh()
             row->setObjectName(QStringLiteral("settings-server-data-step-") + qt(step.id));
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
-            rowLayout->setSpacing(8);
+            rowLayout->setSpacing(design::space::s);
             QLabel* label = text(row, 11);
             label->setText(qt(step.label));
-            setColor(label, design::textSecondary(palette()));
+            design::setTextTone(label, design::TextTone::secondary);
             QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
             status->setWordWrap(false);
             status->setText(w.provisionStepStatusLabel(qt(step.status)));
-            setColor(
-                status, step.status == "manual_review_required" ? design::orange() : design::textTertiary(palette()));
+            design::setTextTone(status,
+                step.status == "manual_review_required" ? design::TextTone::warning : design::TextTone::tertiary);
             rowLayout->addWidget(label, 1);
             rowLayout->addWidget(status);
             m_steps->layout()->addWidget(row);
@@ -334,7 +334,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     QVBoxLayout* layout = body();
 
     m_loadingText = text(this, 14);
-    setColor(m_loadingText, design::textSecondary(palette()));
+    design::setTextTone(m_loadingText, design::TextTone::secondary);
     m_loadingRow = spinnerRow(this, QStringLiteral("settings-telegram-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
 
@@ -342,14 +342,14 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     m_linked->setObjectName(QStringLiteral("settings-telegram-linked"));
     auto* linked = new QVBoxLayout(m_linked);
     linked->setContentsMargins(0, 0, 0, 0);
-    linked->setSpacing(8);
+    linked->setSpacing(design::space::s);
     m_linkedTitle = text(m_linked, 14);
     m_account = text(m_linked, 14, QStringLiteral("settings-telegram-account"));
-    setColor(m_account, design::grantGreen());
+    design::setTextTone(m_account, design::TextTone::granted);
     linked->addWidget(labelledRow(m_linked, m_linkedTitle, m_account));
     m_unlink = new QPushButton(m_linked);
     m_unlink->setObjectName(QStringLiteral("settings-telegram-unlink-button"));
-    setColor(m_unlink, design::red());
+    design::setTextTone(m_unlink, design::TextTone::destructive);
     linked->addWidget(m_unlink, 0, Qt::AlignLeft);
     layout->addWidget(m_linked);
 
@@ -357,12 +357,12 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     m_notLinked->setObjectName(QStringLiteral("settings-telegram-not-linked"));
     auto* notLinked = new QVBoxLayout(m_notLinked);
     notLinked->setContentsMargins(0, 0, 0, 0);
-    notLinked->setSpacing(8);
+    notLinked->setSpacing(design::space::s);
     m_intro = text(m_notLinked, 11, QStringLiteral("settings-telegram-intro"));
-    setColor(m_intro, design::textSecondary(palette()));
+    design::setTextTone(m_intro, design::TextTone::secondary);
     notLinked->addWidget(m_intro);
     auto* connectRow = new QHBoxLayout;
-    connectRow->setSpacing(8);
+    connectRow->setSpacing(design::space::s);
     m_connect = new QPushButton(m_notLinked);
     m_connect->setObjectName(QStringLiteral("settings-telegram-link-button"));
     m_connectSpinner = spinner(m_notLinked, QStringLiteral("settings-telegram-link-spinner"));
@@ -375,7 +375,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     m_pairing->setObjectName(QStringLiteral("settings-telegram-pairing"));
     auto* pairing = new QVBoxLayout(m_pairing);
     pairing->setContentsMargins(0, 0, 0, 0);
-    pairing->setSpacing(8);
+    pairing->setSpacing(design::space::s);
     m_qr = new QLabel(m_pairing);
     m_qr->setObjectName(QStringLiteral("settings-telegram-qr"));
     m_qr->setFixedSize(132, 132);
@@ -384,7 +384,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     m_open->setObjectName(QStringLiteral("settings-telegram-open-button"));
     pairing->addWidget(m_open, 0, Qt::AlignLeft);
     m_hint = text(m_pairing, 11, QStringLiteral("settings-telegram-pairing-hint"));
-    setColor(m_hint, design::textSecondary(palette()));
+    design::setTextTone(m_hint, design::TextTone::secondary);
     pairing->addWidget(spinnerRow(m_pairing, QStringLiteral("settings-telegram-pairing-progress"), m_hint, 4));
     notLinked->addWidget(m_pairing);
 
@@ -393,7 +393,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     auto* codeRow = new QWidget(m_codeEntry);
     auto* codeLayout = new QHBoxLayout(codeRow);
     codeLayout->setContentsMargins(0, 0, 0, 0);
-    codeLayout->setSpacing(8);
+    codeLayout->setSpacing(design::space::s);
     m_code = new QLineEdit(codeRow);
     m_code->setObjectName(QStringLiteral("settings-telegram-code-field"));
     m_claim = new QPushButton(codeRow);
@@ -516,7 +516,7 @@ McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QW
     m_snippetBlock = new QWidget(this);
     auto* snippetLayout = new QVBoxLayout(m_snippetBlock);
     snippetLayout->setContentsMargins(0, 0, 0, 0);
-    snippetLayout->setSpacing(6);
+    snippetLayout->setSpacing(design::space::sm);
     auto* scroll = new QScrollArea(m_snippetBlock);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -528,7 +528,7 @@ McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QW
     m_snippet->setWordWrap(false);
     m_snippet->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_snippet->setFont(monoFont(13));
-    m_snippet->setContentsMargins(0, 2, 0, 2);
+    m_snippet->setContentsMargins(0, design::space::xxs, 0, design::space::xxs);
     scroll->setWidget(m_snippet);
     m_copySnippet = new QPushButton(m_snippetBlock);
     m_copySnippet->setObjectName(QStringLiteral("settings-mcp-copy-snippet"));

@@ -35,16 +35,16 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     auto* column = new QWidget(this);
     column->setMaximumWidth(380);
     auto* layout = new QVBoxLayout(column);
-    layout->setSpacing(12);
+    layout->setSpacing(design::space::m);
     m_title = centredLabel(column, "auth-title");
-    m_title->setFont(design::title2());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     layout->addWidget(m_title);
 
     m_pages = new QStackedWidget(column);
     auto* signIn = new QWidget(m_pages);
     auto* form = new QVBoxLayout(signIn);
     form->setContentsMargins(0, 0, 0, 0);
-    form->setSpacing(12);
+    form->setSpacing(design::space::m);
     m_email = new VellTextField(signIn);
     m_email->setObjectName(QStringLiteral("auth-email-field"));
     m_password = new VellTextField(signIn);
@@ -86,7 +86,7 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     m_version = centredLabel(this, "sidebar-app-version");
-    m_version->setFont(design::caption());
+    design::setTextStyle(m_version, design::TextStyle::caption);
     try {
         const AppVersionInfo version(AppVersionInfo::bundleInfoDictionary());
         m_version->setText(version.displayText());

@@ -146,6 +146,14 @@ QLabel#vell-citation-chip { background: @accent12; border-radius: 9px; padding: 
 *[vellTone="tertiary"] { color: @textTertiary; }
 *[vellTone="accent"] { color: @accent; }
 *[vellTone="destructive"] { color: @red; }
+*[vellTone="positive"] { color: @green; }
+*[vellTone="granted"] { color: @grantGreen; }
+*[vellTone="warning"] { color: @orange; }
+*[vellTone="caution"] { color: @yellow; }
+*[vellTone="signal"] { color: @signalRed; }
+*[vellTone="onAccent"] { color: @onAccent; }
+*[vellTone="onAccentMuted"] { color: @onOverlay85; }
+*[vellTone="onAccentFaint"] { color: @onOverlay70; }
 )css";
 
 QString sheetColor(const QColor& color)
@@ -195,6 +203,9 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("red10", scaledAlpha(redColour, 0.1));
     put("onAccent", onAccent());
     put("green", green());
+    put("grantGreen", grantGreen());
+    put("yellow", yellow());
+    put("signalRed", signalRed());
     put("gray", gray());
     put("blue", blue());
     put("purple", purple());
@@ -259,6 +270,10 @@ QString appStyleSheet(const QPalette& palette, AccentChoice choice)
         from = end;
     }
     sheet += QStringView(source).mid(from);
+    // Text styles: each style's font.
+    for (TextStyle style : allTextStyles)
+        sheet += QStringLiteral("*[%1=\"%2\"] { %3 }\n")
+                     .arg(QLatin1String(kTextStyleProperty), textStyleName(style), textStyleDeclarations(style));
     return sheet;
 }
 

@@ -203,15 +203,15 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     button->setFlat(true);
     button->setEnabled(enabled);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 8, 16, 8);
+    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     auto* titleLabel = new QLabel(title, button);
     titleLabel->setTextFormat(Qt::PlainText);
-    titleLabel->setFont(design::body());
+    design::setTextStyle(titleLabel, design::TextStyle::body);
     if (red)
         design::setTextTone(titleLabel, design::TextTone::destructive);
     auto* hintLabel = new QLabel(hint, button);
     hintLabel->setTextFormat(Qt::PlainText);
-    hintLabel->setFont(design::caption());
+    design::setTextStyle(hintLabel, design::TextStyle::caption);
     row->addWidget(titleLabel);
     row->addStretch(1);
     row->addWidget(hintLabel);
@@ -228,16 +228,16 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     button->setToolTip(m_language.translate("TrayPanel", "Copy last dictation to clipboard"));
     button->setProperty("copied", m_lastDictationCopied);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 4, 16, 4);
-    row->setSpacing(8);
+    row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
+    row->setSpacing(design::space::s);
     auto* icon = new QLabel(button);
     icon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
     recordingview::setSymbol(
         icon, m_lastDictationCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 14);
-    recordingview::setTextColor(icon, m_lastDictationCopied ? design::green() : design::textSecondary(palette()));
+    design::setTextTone(icon, m_lastDictationCopied ? design::TextTone::positive : design::TextTone::secondary);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
-    column->setSpacing(2);
+    column->setSpacing(design::space::xxs);
     const QFont textFont = design::callout();
     auto* words = new QLabel(elidedLines(text, textFont, kLastDictationTextWidth, kLastDictationLines), button);
     words->setObjectName(QStringLiteral("menu-bar-last-dictation-text"));
@@ -250,8 +250,8 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
         button);
     when->setObjectName(QStringLiteral("menu-bar-last-dictation-time"));
     when->setTextFormat(Qt::PlainText);
-    when->setFont(design::caption());
-    recordingview::setTextColor(when, design::textTertiary(palette()));
+    design::setTextStyle(when, design::TextStyle::caption);
+    design::setTextTone(when, design::TextTone::tertiary);
     column->addWidget(when);
     row->addLayout(column, 1);
     button->setMinimumHeight(row->sizeHint().height());
@@ -358,13 +358,13 @@ void TrayPanel::buildBody()
     m_body = new QWidget(this);
     auto* column = new QVBoxLayout(m_body);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
+    column->setSpacing(design::space::m);
     m_layout->addWidget(m_body);
     auto footerButton = [this](const QString& text, const char* name, std::function<void()> onClick) {
         auto* button = new QPushButton(design::escapeMnemonic(text), m_body);
         button->setObjectName(QString::fromLatin1(name));
         button->setFlat(true);
-        button->setFont(design::caption());
+        design::setTextStyle(button, design::TextStyle::caption);
         connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
             if (onClick)
                 onClick();
@@ -373,11 +373,11 @@ void TrayPanel::buildBody()
     };
 
     if (!m_state.isAuthenticated()) {
-        column->setContentsMargins(16, 16, 16, 16);
+        column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
         auto* notice = new QLabel(m_language.translate("TrayPanel", "Not signed in"), m_body);
         notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
         notice->setTextFormat(Qt::PlainText);
-        notice->setFont(design::subheadline());
+        design::setTextStyle(notice, design::TextStyle::subheadline);
         column->addWidget(notice, 0, Qt::AlignHCenter);
         auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
@@ -406,7 +406,7 @@ void TrayPanel::buildBody()
     column->addWidget(new VellDivider(m_body));
 
     auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(16, 0, 16, 16);
+    footer->setContentsMargins(design::space::l, 0, design::space::l, design::space::l);
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
         [this] { Q_EMIT showMainWindowRequested(); }));
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
@@ -433,8 +433,8 @@ void TrayPanel::buildHeader()
     QWidget* header = freshContent(m_header);
     const bool active = m_state.isRecordingActive();
     auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(16, 16, 16, 0);
-    headerRow->setSpacing(8);
+    headerRow->setContentsMargins(design::space::l, design::space::l, design::space::l, 0);
+    headerRow->setSpacing(design::space::s);
     auto* dot = new QLabel(header);
     dot->setObjectName(QStringLiteral("menu-bar-status-dot"));
     dot->setFixedSize(6, 6);
@@ -443,14 +443,14 @@ void TrayPanel::buildHeader()
     auto* status = new QLabel(headerStatusText(), header);
     status->setObjectName(QStringLiteral("menu-bar-status"));
     status->setTextFormat(Qt::PlainText);
-    status->setFont(design::subheadline());
+    design::setTextStyle(status, design::TextStyle::subheadline);
     headerRow->addWidget(status);
     headerRow->addStretch(1);
     if (const auto duration = headerDurationText()) {
         auto* durationLabel = new QLabel(*duration, header);
         durationLabel->setObjectName(QStringLiteral("menu-bar-duration"));
         durationLabel->setTextFormat(Qt::PlainText);
-        durationLabel->setFont(design::mono());
+        design::setTextStyle(durationLabel, design::TextStyle::mono);
         headerRow->addWidget(durationLabel);
     }
 }
@@ -460,7 +460,7 @@ void TrayPanel::buildControls()
     QWidget* box = freshContent(m_controls);
     auto* controls = new QVBoxLayout(box);
     controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(4);
+    controls->setSpacing(design::space::xs);
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle) {
         const bool paused = recorder.canResume();
@@ -492,8 +492,8 @@ void TrayPanel::buildControls()
         auto* saving = new QLabel(m_language.translate("TrayPanel", "Saving Transcript"), box);
         saving->setObjectName(QStringLiteral("menu-bar-saving"));
         saving->setTextFormat(Qt::PlainText);
-        saving->setFont(design::body());
-        saving->setContentsMargins(16, 8, 16, 8);
+        design::setTextStyle(saving, design::TextStyle::body);
+        saving->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
         controls->addWidget(saving);
     } else {
         // Always enabled: without a recorder the start does nothing.
@@ -514,16 +514,16 @@ void TrayPanel::buildRecent()
     QWidget* box = freshContent(m_recentSection);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(design::space::xs);
     auto* recentHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Recent"), box);
-    recentHeader->setContentsMargins(16, 0, 16, 0);
+    recentHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(recentHeader);
     if (m_recent.empty()) {
         auto* none = new QLabel(m_language.translate("TrayPanel", "No recordings yet"), box);
         none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
         none->setTextFormat(Qt::PlainText);
-        none->setFont(design::caption());
-        none->setContentsMargins(16, 4, 16, 4);
+        design::setTextStyle(none, design::TextStyle::caption);
+        none->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
         column->addWidget(none);
     }
     for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
@@ -549,9 +549,9 @@ void TrayPanel::buildDictation()
     QWidget* box = freshContent(m_dictationSection);
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(4);
+    column->setSpacing(design::space::xs);
     auto* dictationHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Dictation"), box);
-    dictationHeader->setContentsMargins(16, 0, 16, 0);
+    dictationHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(dictationHeader);
     if (m_history) {
         if (const auto entry = m_history->lastEntry())
@@ -560,8 +560,8 @@ void TrayPanel::buildDictation()
     auto* hint = new QLabel(dictationHintText(), box);
     hint->setObjectName(QStringLiteral("menu-bar-dictation-hint"));
     hint->setTextFormat(Qt::PlainText);
-    hint->setFont(design::caption());
-    hint->setContentsMargins(16, 4, 16, 4);
+    design::setTextStyle(hint, design::TextStyle::caption);
+    hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     column->addWidget(hint);
 }
 

@@ -40,8 +40,7 @@ TEST_F(DictationEngineTest, AnotherKeyEndsTheHoldAndKeepsTheWordsOnlyEscapeDrops
     manager.attachStores({ &history, nullptr, nullptr });
     startListening();
     speak(QStringLiteral("said before the letter"));
-    ASSERT_TRUE(hotkeys.onInterrupted);
-    hotkeys.onInterrupted();
+    Q_EMIT hotkeys.interrupted();
     settle();
     EXPECT_EQ(manager.state(), State::idle);
     EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("said before the letter") });
@@ -56,7 +55,7 @@ TEST_F(DictationEngineTest, AnotherKeyEndsTheHoldAndKeepsTheWordsOnlyEscapeDrops
     manager.clearError();
     startListening();
     speak(QStringLiteral("dropped on purpose"));
-    hotkeys.onCancelled();
+    Q_EMIT hotkeys.cancelled();
     settle();
     EXPECT_EQ(manager.state(), State::idle);
     EXPECT_EQ(historyTexts().size(), 1);
@@ -215,7 +214,7 @@ TEST_F(DictationEngineTest, ServiceThatNeverAnswersKeepsTheWordsAndTheNextPressS
         backend->translateGate.open();
         // The next press starts a dictation.
         startListening();
-        hotkeys.onCancelled();
+        Q_EMIT hotkeys.cancelled();
         settle();
     }
     EXPECT_TRUE(pendingRecords(dir.path()).isEmpty());

@@ -502,7 +502,7 @@ TEST_F(DictationEngineTest, StartFailuresAndRefusals)
     EXPECT_EQ(platform.leasesAcquired, 1);
     // The refused hands-free start leaves the key to push-to-talk again.
     EXPECT_FALSE(manager.isHandsFree());
-    EXPECT_FALSE(hotkeys.isHandsFreeModeActive);
+    EXPECT_FALSE(hotkeys.isHandsFreeModeActive());
     platform.microphoneAuthorised = true;
 
     gateOpen = false;

@@ -154,20 +154,22 @@ TEST_F(HotkeyGestureTest, TheGesturesOfTheHotkey)
         GlobalHotkeyManager manager(
             monitor, [] { return true; }, clock);
         std::vector<std::string> seen;
-        manager.onPushToTalkStart = [&] { seen.push_back("pttStart"); };
-        manager.onPushToTalkStop = [&] { seen.push_back("pttStop"); };
-        manager.onTranslationStart = [&] { seen.push_back("translationStart"); };
-        manager.onTranslationStop = [&] { seen.push_back("translationStop"); };
-        manager.onAskAnythingStart = [&] { seen.push_back("askStart"); };
-        manager.onAskAnythingStop = [&] { seen.push_back("askStop"); };
-        manager.onHandsFreeToggle = [&] { seen.push_back("handsFree"); };
-        manager.onSingleTap = [&] { seen.push_back("tap"); };
-        manager.onCancelled = [&] { seen.push_back("cancelled"); };
-        manager.onInterrupted = [&] { seen.push_back("interrupted"); };
+        QObject::connect(&manager, &GlobalHotkeyManager::pushToTalkStarted, [&] { seen.push_back("pttStart"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::pushToTalkStopped, [&] { seen.push_back("pttStop"); });
+        QObject::connect(
+            &manager, &GlobalHotkeyManager::translationStarted, [&] { seen.push_back("translationStart"); });
+        QObject::connect(
+            &manager, &GlobalHotkeyManager::translationStopped, [&] { seen.push_back("translationStop"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::askAnythingStarted, [&] { seen.push_back("askStart"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::askAnythingStopped, [&] { seen.push_back("askStop"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::handsFreeToggled, [&] { seen.push_back("handsFree"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::singleTapped, [&] { seen.push_back("tap"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::cancelled, [&] { seen.push_back("cancelled"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::interrupted, [&] { seen.push_back("interrupted"); });
         manager.setHotkey(*DictationHotkey::fromRawValue(QString::fromLatin1(gesture.hotkey)));
         if (gesture.handsFree)
             manager.setHandsFreeHotkey(DictationHotkey::fromRawValue(QString::fromLatin1(*gesture.handsFree)));
-        manager.isHandsFreeModeActive = gesture.handsFreeActive;
+        manager.setHandsFreeModeActive(gesture.handsFreeActive);
         manager.start();
         ASSERT_TRUE(manager.isMonitorInstalled());
         for (const Step& step : gesture.steps) {
@@ -210,8 +212,8 @@ TEST_F(HotkeyGestureTest, TheAskAnythingSpaceNeverReachesTheFocusedField)
         GlobalHotkeyManager manager(
             monitor, [] { return true; }, clock);
         std::vector<std::string> seen;
-        manager.onAskAnythingStart = [&] { seen.push_back("askStart"); };
-        manager.onAskAnythingStop = [&] { seen.push_back("askStop"); };
+        QObject::connect(&manager, &GlobalHotkeyManager::askAnythingStarted, [&] { seen.push_back("askStart"); });
+        QObject::connect(&manager, &GlobalHotkeyManager::askAnythingStopped, [&] { seen.push_back("askStop"); });
         manager.setHotkey(*DictationHotkey::fromRawValue(QString::fromLatin1(hotkey)));
         manager.start();
         ASSERT_TRUE(manager.isMonitorInstalled());
@@ -268,7 +270,7 @@ TEST(HotkeyWatcher, EscapeWithNothingHeldCancels)
     GlobalHotkeyManager manager(
         monitor, [] { return false; }, clock);
     int cancelled = 0;
-    manager.onCancelled = [&] { ++cancelled; };
+    QObject::connect(&manager, &GlobalHotkeyManager::cancelled, [&] { ++cancelled; });
     manager.handleKeyDown(keycodes::escape);
     EXPECT_EQ(cancelled, 1);
     // A key that is not held does nothing, Space included.

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QToolButton>
@@ -491,8 +492,8 @@ TEST(InboxItemDetailView, OnlyWebLinksOpenFromTheUrlRow)
         QObject::connect(
             &view, &ItemDetailView::urlOpenRequested, [&presenter](const QUrl& url) { presenter.openUrl(url); });
         auto* link = view.findChild<QLabel*>(QStringLiteral("item-url-row"));
-        EXPECT_EQ(link != nullptr, c.row) << c.url;
-        if (link) {
+        EXPECT_EQ(link && link->isVisibleTo(&view), c.row) << c.url;
+        if (link && c.row) {
             EXPECT_EQ(link->textFormat() == Qt::RichText, c.opens) << c.url;
             if (c.opens)
                 Q_EMIT link->linkActivated(QString());
@@ -515,10 +516,54 @@ TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
     auto* stamp = view.findChild<QLabel*>(QStringLiteral("item-key-moment-timestamp"));
     ASSERT_TRUE(stamp);
     EXPECT_EQ(stamp->text(), QStringLiteral("—"));
-    EXPECT_TRUE(view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));
+    auto shows = [](QWidget& page, auto* child) { return child && child->isVisibleTo(&page); };
+    EXPECT_TRUE(shows(view, view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button"))));
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-kind"))->text(), QStringLiteral("ARTICLE"));
     ItemDetailView untitled({ item(itemJson("i1")), false, false, false });
     EXPECT_EQ(untitled.findChild<QLabel*>(QStringLiteral("item-detail-title"))->text(), QStringLiteral("Untitled"));
-    EXPECT_TRUE(untitled.findChild<QWidget*>(QStringLiteral("item-summary-placeholder")));
-    EXPECT_FALSE(untitled.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button")));
+    EXPECT_TRUE(shows(untitled, untitled.findChild<QWidget*>(QStringLiteral("item-summary-placeholder"))));
+    EXPECT_FALSE(shows(untitled, untitled.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button"))));
+}
+
+TEST(InboxItemDetailView, AnUpdateKeepsTheScrollPositionAndTheSelection)
+{
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+    QString points;
+    for (int point = 0; point < 40; ++point)
+        points += QStringLiteral("%1\"Point %2\"").arg(point ? QStringLiteral(",") : QString()).arg(point);
+    const QString extra
+        = QStringLiteral(R"(,"title":"Quarterly plan","summary":{"summary":"Sum","key_points":[%1]})").arg(points);
+    ItemDetailView view({ item(itemJson("i1", "ready", extra.toUtf8())), false, false, false });
+    view.resize(500, 300);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("item-detail-root"));
+    ASSERT_TRUE(scroll);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 200);
+    bar->setValue(200);
+    auto* title = view.findChild<QLabel*>(QStringLiteral("item-detail-title"));
+    ASSERT_TRUE(title);
+    title->setSelection(0, 9);
+    ASSERT_EQ(title->selectedText(), QStringLiteral("Quarterly"));
+    QWidget* content = scroll->widget();
+
+    // The summary audio starts: the controls change, the page stays.
+    view.setInputs({ item(itemJson("i1", "ready", extra.toUtf8())), true, false, false });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->widget(), content);
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-title")), title);
+    EXPECT_EQ(title->selectedText(), QStringLiteral("Quarterly"));
+    EXPECT_EQ(bar->value(), 200);
+    auto* progress = view.findChild<QWidget*>(QStringLiteral("item-summary-audio-progress"));
+    ASSERT_TRUE(progress);
+    EXPECT_TRUE(progress->isVisible());
+
+    // The service's status changes: still the same page, scrolled as it was.
+    view.setInputs({ item(itemJson("i1", "summarizing", extra.toUtf8())), false, false, false });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->widget(), content);
+    EXPECT_EQ(title->selectedText(), QStringLiteral("Quarterly"));
+    EXPECT_EQ(bar->value(), 200);
+    EXPECT_FALSE(progress->isVisible());
 }

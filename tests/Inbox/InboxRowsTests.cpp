@@ -8,6 +8,7 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -261,4 +262,31 @@ TEST_F(InboxRowsTableTest, AsksForTheNextPageOncePerLoadingCycleNearTheEnd)
     other.show();
     other.update(shortList);
     EXPECT_EQ(loadMoreCalls, 1);
+}
+
+TEST_F(InboxRowsTableTest, RowsTellWhatTheyShowThroughTheirRolesAlsoBehindAProxy)
+{
+    auto in = inputs(0);
+    in.rows = { row("item", "a", "Doc", "processing"), row("recording", "b", "Call"), row("chat", "c") };
+    table->update(in);
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(table->rowsModel());
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(proxy.rowCount(), 3);
+    for (int at = 0; at < proxy.rowCount(); ++at) {
+        const QModelIndex index = proxy.index(at, 0);
+        const InboxDisplayRow display(in.rows[static_cast<std::size_t>(at)], kEnglish);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), display.title);
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), display.accessibilityLabel);
+        EXPECT_EQ(index.data(InboxRowsModel::MetadataRole).toString(), display.metadata);
+        EXPECT_EQ(index.data(InboxRowsModel::IconRole).toString(), display.iconSystemName);
+        EXPECT_EQ(index.data(InboxRowsModel::SourceKindRole).toInt(), static_cast<int>(display.sourceKind));
+        EXPECT_EQ(index.data(InboxRowsModel::StatusToneRole).toInt(), static_cast<int>(display.statusTone));
+        const QVariant status = index.data(InboxRowsModel::StatusLabelRole);
+        EXPECT_EQ(status.isValid(), display.statusLabel.has_value());
+        if (display.statusLabel) {
+            EXPECT_EQ(status.toString(), *display.statusLabel);
+        }
+    }
+    EXPECT_EQ(proxy.index(0, 0).data(InboxRowsModel::StatusLabelRole).toString(), QStringLiteral("Processing"));
 }

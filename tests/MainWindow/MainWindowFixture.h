@@ -118,12 +118,17 @@ protected:
                 },
                 [this](QWidget*, const SectionPageRequest& request) { sectionRequests.push_back(request); });
         }
-        pages.setRecordingDetailPage([this](const RecordingDetailPageRequest& request, QWidget* parent) {
-            detailRequests.push_back(request);
-            auto* page = new QLabel(parent);
-            page->setObjectName(QStringLiteral("fake-detail-") + request.identity());
-            return page;
-        });
+        pages.setRecordingDetailPage(
+            [this](const RecordingDetailPageRequest& request, QWidget* parent) {
+                detailRequests.push_back(request);
+                auto* page = new QLabel(parent);
+                page->setObjectName(QStringLiteral("fake-detail-") + request.identity());
+                return page;
+            },
+            [this](QWidget* page, const RecordingDetailPageRequest& request) {
+                detailRequests.push_back(request);
+                page->setObjectName(QStringLiteral("fake-detail-") + request.identity());
+            });
         pages.setOnboardingPage([](OnboardingPagePhase phase, QWidget* parent) {
             auto* page = new QLabel(parent);
             page->setObjectName(phase == OnboardingPagePhase::preAuth ? QStringLiteral("fake-onboarding-pre")

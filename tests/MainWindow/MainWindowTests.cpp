@@ -1,5 +1,6 @@
 #include "Core/AppSettings.h"
 #include "Design/VellComponents.h"
+#include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/FolderNameSheet.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainSidebar.h"
@@ -7,6 +8,7 @@
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
+#include "UI/ContentUnavailableViewCompat.h"
 #include "support/LogCapture.h"
 
 #include <QCheckBox>
@@ -329,6 +331,41 @@ TEST_F(MainViewTest, DetailColumnByListSection)
     waitForNetwork();
     EXPECT_TRUE(view.selectedRecordingIds().isEmpty());
     EXPECT_GT(service.requests("GET", "/api/recordings").size(), lists);
+}
+
+TEST_F(MainViewTest, DetailPagesAreKeptAndUpdatedInPlace)
+{
+    recordingsReply("[" + recording("r1") + "," + recording("r2") + "," + recording("r3") + "]", "[]");
+    MainView& view = mainView();
+    QWidget* inbox = view.detailContent();
+    ASSERT_TRUE(inbox);
+    view.setSelectedSection(std::nullopt);
+    ASSERT_TRUE(waitFor([&] { return view.library().recordings().size() == 3; }));
+    QWidget* newRecording = view.detailContent();
+
+    // Another recording, and the other mode: the same page shows it.
+    view.setSelectedRecordingIds({ QStringLiteral("r1") });
+    QWidget* detail = view.detailContent();
+    EXPECT_EQ(detail->objectName(), QStringLiteral("fake-detail-active-r1"));
+    view.setSelectedRecordingIds({ QStringLiteral("r2") });
+    EXPECT_EQ(view.detailContent(), detail);
+    EXPECT_EQ(detail->objectName(), QStringLiteral("fake-detail-active-r2"));
+
+    // A selection of another size: the same pane counts it.
+    view.setSelectedRecordingIds({ QStringLiteral("r1"), QStringLiteral("r2") });
+    auto* bulk = qobject_cast<BulkSelectionDetailView*>(view.detailContent());
+    ASSERT_TRUE(bulk);
+    view.setSelectedRecordingIds({ QStringLiteral("r1"), QStringLiteral("r2"), QStringLiteral("r3") });
+    EXPECT_EQ(view.detailContent(), bulk);
+    EXPECT_EQ(bulk->emptyState()->title(), QStringLiteral("3 Recordings Selected"));
+
+    // Back again: each page is the one shown before.
+    view.setSelectedRecordingIds({});
+    EXPECT_EQ(view.detailContent(), newRecording);
+    view.setSelectedSection(SidebarSection::of(Kind::inbox));
+    EXPECT_EQ(view.detailContent(), inbox);
+    EXPECT_TRUE(inbox->isVisible());
+    EXPECT_FALSE(detail->isVisible());
 }
 
 TEST_F(MainViewTest, DeletePermanentlyAsksWithTheCountOnEveryRoad)

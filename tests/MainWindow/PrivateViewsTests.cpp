@@ -113,11 +113,8 @@ TEST(CompletedRecordingTransition, DurationTranscriptAndNarrowHeader)
     for (const auto& [seconds, text] : durations)
         EXPECT_EQ(CompletedRecordingTransitionView::durationText(seconds), QString::fromLatin1(text)) << seconds;
 
-    QTemporaryDir folder;
-    Defaults defaults(folder.filePath(QStringLiteral("defaults.ini")), {});
-    const AppSettings appSettings(defaults);
     CompletedRecordingContext context { QStringLiteral("r1"), QString(), 125.9, RecordingType::note };
-    CompletedRecordingTransitionView waiting(context, appSettings);
+    CompletedRecordingTransitionView waiting(context);
     EXPECT_EQ(waiting.transcriptView(), nullptr);
     auto* finalizing = waiting.findChild<QLabel*>(QStringLiteral("completed-recording-finalizing"));
     ASSERT_TRUE(finalizing);
@@ -126,7 +123,7 @@ TEST(CompletedRecordingTransition, DurationTranscriptAndNarrowHeader)
     EXPECT_EQ(waiting.durationLabel()->text(), QStringLiteral("02:05"));
 
     context.transcript = QStringLiteral("We agreed to ship on Friday.");
-    CompletedRecordingTransitionView view(context, appSettings);
+    CompletedRecordingTransitionView view(context);
     ASSERT_TRUE(view.transcriptView());
     EXPECT_TRUE(view.transcriptView()->isReadOnly());
     EXPECT_EQ(view.transcriptView()->toPlainText(), context.transcript);

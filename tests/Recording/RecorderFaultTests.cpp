@@ -1,6 +1,7 @@
 #include "Audio/DualAudioCapture.h"
 #include "Audio/SystemAudioCaptureProtocol.h"
 #include "Core/AppState.h"
+#include "Core/Detached.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
@@ -115,7 +116,8 @@ protected:
         services.relauncher = &relauncher;
         services.presenter = &presenter;
         shell = std::make_unique<AppState>(state, std::move(services));
-        recorder->setStopHandler([this] { return shell->stopRecording(); });
+        QObject::connect(recorder.get(), &Recorder::stopAfterFailureRequested, shell.get(),
+            [this] { startDetached(shell->stopRecording()); });
         return *shell;
     }
     void TearDown() override

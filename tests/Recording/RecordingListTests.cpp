@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTest>
 
 using namespace vell;
@@ -268,6 +269,26 @@ TEST_F(RecordingListTest, RowShowsTitleStatusDurationAndFailure)
     EXPECT_EQ(failed->failure, QStringLiteral("The audio could not be <b>processed</b>."));
     EXPECT_GE(view.list()->sizeHintForIndex(model.index(failedRow)).height(), std::max(68, plainHeight + 1));
     EXPECT_FALSE(failed->duration);
+
+    // The rows tell all of it through their roles, also behind a proxy.
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(&model);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto optional = [](const QVariant& value) {
+        return value.isValid() ? std::optional<QString>(value.toString()) : std::nullopt;
+    };
+    for (int i = 0; i < proxy.rowCount(); ++i) {
+        const QModelIndex index = proxy.index(i, 0);
+        const RecordingRowDisplay& shown = *model.displayRow(i);
+        EXPECT_EQ(index.data(Qt::DisplayRole).toString(), shown.title);
+        EXPECT_EQ(index.data(Qt::AccessibleTextRole).toString(), shown.accessibleText);
+        EXPECT_EQ(optional(index.data(RecordingRowsModel::StatusRole)), shown.status);
+        EXPECT_EQ(index.data(RecordingRowsModel::AlarmingRole).toBool(), shown.alarming);
+        EXPECT_EQ(index.data(RecordingRowsModel::CreatedRole).toString(), shown.created);
+        EXPECT_EQ(optional(index.data(RecordingRowsModel::DurationRole)), shown.duration);
+        EXPECT_EQ(optional(index.data(RecordingRowsModel::FailureRole)), shown.failure);
+        EXPECT_EQ(index.data(RecordingRowsModel::HasFailureLineRole).toBool(), i == failedRow);
+    }
 
     language->setLanguage(SupportedLanguage::russian, *defaults);
     row = model.displayRow(plain);
