@@ -376,7 +376,7 @@ TEST_F(DictationEngineTest, AnEndlessCleanUpIsBoundedAndAPressMeanwhileSaysWhyNo
     EXPECT_EQ(*manager.error(), QStringLiteral("Dictation cleanup did not finish in time. ") + keptSentence());
     // The next press starts.
     startListening();
-    hotkeys.onCancelled();
+    Q_EMIT hotkeys.cancelled();
     settle();
     EXPECT_EQ(refusals.size(), 1);
 }
