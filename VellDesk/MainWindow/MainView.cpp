@@ -178,10 +178,12 @@ MainView::MainView(Services services, QWidget* parent)
             if (m_onScreen)
                 startDetached(refreshLibrary());
         });
-        connect(
-            notifier, &PendingRecordingNotifier::pendingRecordingRecoveryNotice, this, [this](const QString& message) {
-                if (m_onScreen)
-                    showRecoveryNotice(message);
+        connect(notifier, &PendingRecordingNotifier::pendingRecordingRecoveryNotice, this,
+            [this, notifier](const QString& message) {
+                if (!m_onScreen)
+                    return;
+                notifier->takeRecoveryNotice();
+                showRecoveryNotice(message);
             });
     }
     m_lastShowsListColumn = showsListColumn();
@@ -365,6 +367,10 @@ void MainView::onAppear()
         m_appState.setSelectedRecordingFromMenu(std::nullopt);
     }
     handlePendingMainWindowAction(m_appState.pendingMainWindowAction());
+    // Posted before the window listened: the launch's sync recovers first.
+    if (PendingRecordingNotifier* notifier = m_services.notifier)
+        if (const std::optional<QString> notice = notifier->takeRecoveryNotice())
+            showRecoveryNotice(*notice);
     if (m_recorder.error() && !m_recordingAlertShown)
         startDetached(showRecordingAlert());
 }
@@ -1156,7 +1162,11 @@ void MainView::renderDetail()
         auto layerOf = [](const QString& shown) {
             return shown == QLatin1String("live") || shown == QLatin1String("transition") ? shown : QString();
         };
-        if (layerOf(m_shownContentKind) != layerOf(kind))
+        // From the stopped live view to the transition view both say "Saving
+        // transcript..." with the duration, laid out apart: that change lands
+        // at once, rather than showing two copies of them while it fades.
+        const bool sameMoment = m_shownContentKind == QLatin1String("live") && kind == QLatin1String("transition");
+        if (layerOf(m_shownContentKind) != layerOf(kind) && !sameMoment)
             mainwindowmotion::fadeOutSnapshot(m_shownContent, mainwindowmotion::kLayerFadeMs);
         m_detailLayout->removeWidget(m_shownContent);
         m_shownContent->hide();

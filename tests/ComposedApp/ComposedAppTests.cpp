@@ -146,13 +146,17 @@ TEST_F(ComposedAppTest, AKilledRecordingIsRecoveredAndUploadedAtTheNextStartWhil
     ASSERT_TRUE(again.start(environment(true)));
     EXPECT_TRUE(FakeService::waitUntil([&] { return uploadsOf(id) >= 1; }, 60000))
         << "the interrupted recording was never uploaded";
-    EXPECT_TRUE(again.waitFor("recording-recovery-banner")) << "no recovery notice";
+    EXPECT_TRUE(again.waitForShownText("recording-recovery-banner-text", "was recovered"))
+        << "no recovery notice on screen: the banner "
+        << (again.isShowing("recording-recovery-banner") ? "shows" : "is hidden") << ", its text reads \""
+        << again.nameOf("recording-recovery-banner-text") << '"';
     EXPECT_TRUE(FakeService::waitUntil([&] { return backedUp().isEmpty(); }, 10000)) << "the uploaded backup was kept";
     EXPECT_TRUE(again.isRunning());
 }
 
 // Stopped while the service refuses uploads, the recording stays on this
-// computer, and signing out warns that one recording is not uploaded yet.
+// computer, and the sign-out question says that one recording is not
+// uploaded yet and goes with the sign-out.
 TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
 {
     service.http().on("POST", QStringLiteral("/api/recordings/*")).handle([](const RecordedRequest&) {
@@ -176,9 +180,15 @@ TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
     ASSERT_TRUE(app.waitFor("settings-sign-out-button"));
     ASSERT_TRUE(app.press("settings-sign-out-button"));
     ASSERT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
-    ASSERT_TRUE(app.press("settings-sign-out-confirm-button"));
-    EXPECT_TRUE(app.waitForText("1 recording(s) saved on this computer have not been uploaded yet"))
+    // The one question says what signing out does to that recording.
+    EXPECT_TRUE(app.waitForText("1 recording saved on this computer has not been uploaded yet: signing out now "
+                                "removes it for good."))
         << "no warning about the recording not uploaded";
+    for (const AppElement& element : app.elements()) {
+        EXPECT_EQ(element.name.find("Your recordings stay in your account."), std::string::npos)
+            << "the question also says every recording stays";
+        EXPECT_EQ(element.name.find("recording(s)"), std::string::npos);
+    }
     EXPECT_EQ(backedUp(), QStringList { id }) << "the backup went before the user answered";
     EXPECT_TRUE(service.http().requests("POST", QStringLiteral("/api/auth/logout")).isEmpty());
 }
