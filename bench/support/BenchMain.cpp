@@ -1,6 +1,9 @@
 #include "support/BenchChild.h"
 
 #include <QCoreApplication>
+#ifdef VELLDESK_BENCH_WIDGETS
+#include <QApplication>
+#endif
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -71,7 +74,14 @@ double peakMegabytesOfChild(const char* name, const QStringList& arguments)
 // for a registered child does its work and nothing else.
 int main(int argc, char** argv)
 {
+#ifdef VELLDESK_BENCH_WIDGETS
+    // Benchmarks of windows: offscreen unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     if (const int child = vell::bench::runChildIfAsked(argc, argv); child >= 0)
         return child;
     ::benchmark::Initialize(&argc, argv);
