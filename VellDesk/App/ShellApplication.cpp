@@ -203,6 +203,12 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     recorderServices.audio = m_audio;
     m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
     m_recordingOperations->setStopHandler([this] { return m_state->stopRecording(); });
+    // No dictation starts while a recording runs: the dictation's warm
+    // microphone rests meanwhile instead of converting a second copy of
+    // the same audio into a pre-roll for the whole recording.
+    connect(m_recorder.get(), &RecorderState::phaseChanged, this, [](RecordingPhase phase) {
+        startDetached(AudioEngineHost::shared().setResting(phase != RecordingPhase::idle));
+    });
 
     m_appearance = new AppearanceController(appSettings, this);
     m_portal = new PortalColorScheme(this);
