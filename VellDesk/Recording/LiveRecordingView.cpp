@@ -337,6 +337,10 @@ void LiveRecordingView::refreshHeader()
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle(m_language.current()));
     m_time->setText(m_recorder.formattedDuration());
+    // Held at the size of its text, so that a new second, as wide as the
+    // last in the monospaced digits, lays out nothing else in the window.
+    if (const QSize fits = m_time->sizeHint(); m_time->minimumSize() != fits || m_time->maximumSize() != fits)
+        m_time->setFixedSize(fits);
     recordingview::setTextColor(m_time, design::textSecondary(palette()));
 }
 

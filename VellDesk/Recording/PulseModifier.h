@@ -11,7 +11,7 @@ namespace vell {
 // Fades a widget between full opacity and 0.4 and back, 0.8 s each way with
 // an ease-in-out curve, for as long as the widget lives and is shown. Starts
 // from full opacity when applied. The widget paints itself at `opacity()`
-// (it is asked to repaint at each step); the steps come 15 times a second,
+// (it is asked to repaint at each step); the steps come ten times a second,
 // which a slow fade of a small dot does not need more of, where a widget
 // composed through an effect would cost a render of it at every frame.
 class PulseModifier final : public QObject {
@@ -25,7 +25,7 @@ public:
 
     static constexpr double kDimmedOpacity = 0.4;
     static constexpr int kHalfPeriodMs = 800;
-    static constexpr int kStepMs = 66;
+    static constexpr int kStepMs = 100;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
