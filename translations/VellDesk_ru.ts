@@ -1992,6 +1992,10 @@
         <source>You can restore it later from Trash.</source>
         <translation>Позже запись можно восстановить из корзины.</translation>
     </message>
+    <message>
+        <source>This recording is stored on this computer and will sync once VellDesk can finish saving it. Make sure the disk has free space.</source>
+        <translation>Эта запись хранится на этом компьютере и синхронизируется, как только VellDesk сможет её сохранить. Проверьте, что на диске есть свободное место.</translation>
+    </message>
 </context>
 <context>
     <name>LiveRecordingView</name>
@@ -3479,10 +3483,6 @@
         <translation>Используется для диктовки и живой расшифровки. С одним языком запуск быстрее.</translation>
     </message>
     <message>
-        <source>VellDesk removes the local data of this account from this computer. Your recordings stay in your account.</source>
-        <translation>VellDesk удалит локальные данные этого аккаунта с компьютера. Записи останутся в аккаунте.</translation>
-    </message>
-    <message>
         <source>Version</source>
         <translation>Версия</translation>
     </message>
@@ -3813,10 +3813,6 @@
 <context>
     <name>Shell</name>
     <message>
-        <source>%n recording(s) saved on this computer have not been uploaded yet. Signing out removes them from this computer.</source>
-        <translation>Записи, сохранённые на этом компьютере и ещё не загруженные: %n. При выходе они будут удалены с этого компьютера.</translation>
-    </message>
-    <message>
         <source>A recording is running</source>
         <translation>Идет запись</translation>
     </message>
@@ -3843,6 +3839,29 @@
     <message>
         <source>Stop and Quit</source>
         <translation>Остановить и выйти</translation>
+    </message>
+</context>
+<context>
+    <name>SignOut</name>
+    <message>
+        <source>VellDesk removes the local data of this account from this computer. Your recordings stay in your account.</source>
+        <translation>VellDesk удалит локальные данные этого аккаунта с компьютера. Записи останутся в аккаунте.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording saved on this computer has not been uploaded yet: signing out now removes it for good. Your other recordings stay in your account.</source>
+        <translation>
+            <numerusform>%n запись на этом компьютере ещё не загружена: после выхода она пропадёт навсегда. Остальные записи останутся в аккаунте.</numerusform>
+            <numerusform>%n записи на этом компьютере ещё не загружены: после выхода они пропадут навсегда. Остальные записи останутся в аккаунте.</numerusform>
+            <numerusform>%n записей на этом компьютере ещё не загружены: после выхода они пропадут навсегда. Остальные записи останутся в аккаунте.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings saved on this computer have not been uploaded yet: signing out now removes them for good. Your other recordings stay in your account.</source>
+        <translation>
+            <numerusform>%n запись на этом компьютере ещё не загружена: после выхода она пропадёт навсегда. Остальные записи останутся в аккаунте.</numerusform>
+            <numerusform>%n записи на этом компьютере ещё не загружены: после выхода они пропадут навсегда. Остальные записи останутся в аккаунте.</numerusform>
+            <numerusform>%n записей на этом компьютере ещё не загружены: после выхода они пропадут навсегда. Остальные записи останутся в аккаунте.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -209,6 +209,12 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_recordingOperations = std::make_unique<Recorder>(*m_recorder, std::move(recorderServices));
     connect(m_recordingOperations.get(), &Recorder::stopAfterFailureRequested, this,
         [this] { startDetached(m_state->stopRecording()); });
+    // No dictation starts while a recording runs: the dictation's warm
+    // microphone rests meanwhile instead of converting a second copy of
+    // the same audio into a pre-roll for the whole recording.
+    connect(m_recorder.get(), &RecorderState::phaseChanged, this, [](RecordingPhase phase) {
+        startDetached(AudioEngineHost::shared().setResting(phase != RecordingPhase::idle));
+    });
 
     m_appearance = new AppearanceController(appSettings, this);
     m_portal = new PortalColorScheme(this);

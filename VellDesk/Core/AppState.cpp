@@ -619,14 +619,20 @@ void AppState::invalidateSession()
 
 // --- sign-out, deletion, wipe
 
-QCoro::Task<void> AppState::signOut()
+int AppState::pendingBackupCount() const
+{
+    return m_services.backups ? m_services.backups->pendingCount() : 0;
+}
+
+QCoro::Task<void> AppState::signOut(std::optional<int> confirmedNotUploaded)
 {
     auto alive = m_lifetime.alive();
     if (m_isSigningOut)
         co_return;
-    // Backups not yet uploaded go with the session: ask first.
-    const int pending = m_services.backups ? m_services.backups->pendingCount() : 0;
-    if (pending > 0 && m_services.presenter) {
+    // Backups not yet uploaded go with the session: ask first, unless the
+    // user has just agreed to it.
+    const int pending = pendingBackupCount();
+    if (pending > confirmedNotUploaded.value_or(0) && m_services.presenter) {
         const bool confirmed = co_await m_services.presenter->confirmSignOutWithPendingBackups(pending);
         if (!alive || !confirmed)
             co_return;

@@ -153,8 +153,12 @@ public:
     // The token of a usable sign-in link, else none.
     static std::optional<QString> magicLinkToken(const QString& link);
 
-    // Sign-out and account deletion. Both end with a relaunch.
-    QCoro::Task<void> signOut();
+    // Sign-out and account deletion. Both end with a relaunch. A sign-out
+    // asks first while recordings are not uploaded yet, unless the user
+    // already agreed to lose at least as many (`confirmedNotUploaded`).
+    QCoro::Task<void> signOut(std::optional<int> confirmedNotUploaded = std::nullopt);
+    // The recordings on this computer that have not reached the service.
+    int pendingBackupCount() const;
     QCoro::Task<std::optional<QString>> deleteAccount();
     QCoro::Task<void> performLocalSignOut(bool wipeLocalData, bool keepOnboardingProgress);
     QCoro::Task<void> wipeLocalAppData();

@@ -34,6 +34,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 
 namespace vell {
 
@@ -538,15 +539,17 @@ void InboxView::setInputs(Inputs inputs)
     const bool folderChanged = inputs.folderId != m_inputs.folderId;
     const bool pendingChanged = inputs.pendingDetail != m_inputs.pendingDetail;
     // The library changed under the page (an imported file, a recording
-    // finished elsewhere): the inbox lists recordings too, so it reloads.
-    const auto ids = [](const std::vector<Recording>& recordings) {
-        std::vector<std::string> all;
+    // finished elsewhere, one uploaded and ready now): the inbox lists
+    // recordings too, so it reloads when what its rows show of them changes.
+    const auto shown = [](const std::vector<Recording>& recordings) {
+        std::vector<std::tuple<std::string, RecordingStatus, std::optional<std::string>, std::optional<std::int64_t>>>
+            all;
         all.reserve(recordings.size());
         for (const Recording& recording : recordings)
-            all.push_back(recording.id);
+            all.emplace_back(recording.id, recording.status, recording.title, recording.durationSeconds);
         return all;
     };
-    const bool libraryChanged = ids(inputs.recordings) != ids(m_inputs.recordings);
+    const bool libraryChanged = shown(inputs.recordings) != shown(m_inputs.recordings);
     m_inputs = std::move(inputs);
     if (kindChanged || folderChanged)
         startDetached(m_model->configure(m_inputs.initialSourceKind, m_inputs.folderId));

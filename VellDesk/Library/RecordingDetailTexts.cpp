@@ -1,5 +1,6 @@
 #include "Library/RecordingDetailTexts.h"
 
+#include "Backup/RecordingBackupStore.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
 #include "Models/RecordingStatus.h"
@@ -169,6 +170,14 @@ QString RecordingDetailTexts::transcriptPlaceholder(
     if (manifest && manifest->isServerProcessing())
         return libraryText(
             QT_TRANSLATE_NOOP("Library", "Audio is stored on this computer while server processing finishes."));
+    // Still marked as in capture, though nothing records into it: saving it
+    // at the end failed (a full disk), and the connection has nothing to do
+    // with what it waits for.
+    if (manifest && manifest->syncState == RecordingBackupSyncState::localRecording
+        && !RecordingBackupStore::isRecordingInThisProcess(QString::fromStdString(manifest->recordingId)))
+        return libraryText(QT_TRANSLATE_NOOP("Library",
+            "This recording is stored on this computer and will sync once VellDesk can finish saving it. Make sure "
+            "the disk has free space."));
     return libraryText(QT_TRANSLATE_NOOP(
         "Library", "This recording is stored on this computer and will sync when the connection is available."));
 }

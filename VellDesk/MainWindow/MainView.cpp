@@ -171,10 +171,12 @@ MainView::MainView(Services services, QWidget* parent)
             if (m_onScreen)
                 startDetached(refreshLibrary());
         });
-        connect(
-            notifier, &PendingRecordingNotifier::pendingRecordingRecoveryNotice, this, [this](const QString& message) {
-                if (m_onScreen)
-                    showRecoveryNotice(message);
+        connect(notifier, &PendingRecordingNotifier::pendingRecordingRecoveryNotice, this,
+            [this, notifier](const QString& message) {
+                if (!m_onScreen)
+                    return;
+                notifier->takeRecoveryNotice();
+                showRecoveryNotice(message);
             });
     }
     m_lastShowsListColumn = showsListColumn();
@@ -363,6 +365,10 @@ void MainView::onAppear()
         m_appState.setSelectedRecordingFromMenu(std::nullopt);
     }
     handlePendingMainWindowAction(m_appState.pendingMainWindowAction());
+    // Posted before the window listened: the launch's sync recovers first.
+    if (PendingRecordingNotifier* notifier = m_services.notifier)
+        if (const std::optional<QString> notice = notifier->takeRecoveryNotice())
+            showRecoveryNotice(*notice);
     if (m_recorder.error() && !m_recordingAlertShown)
         startDetached(showRecordingAlert());
 }
@@ -982,7 +988,11 @@ void MainView::renderDetail()
         auto layerOf = [](DetailPage of) {
             return of == DetailPage::live || of == DetailPage::transition ? of : DetailPage::section;
         };
-        if (layerOf(m_shownPage.first) != layerOf(key.first))
+        // From the stopped live view to the transition view both say "Saving
+        // transcript..." with the duration, laid out apart: that change lands
+        // at once, rather than showing two copies of them while it fades.
+        const bool sameMoment = m_shownPage.first == DetailPage::live && key.first == DetailPage::transition;
+        if (layerOf(m_shownPage.first) != layerOf(key.first) && !sameMoment)
             mainwindowmotion::fadeOutSnapshot(shown, mainwindowmotion::kLayerFadeMs);
         // A kept page off screen asks for no room: the column's sizes are the
         // shown page's.

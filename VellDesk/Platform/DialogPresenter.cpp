@@ -1,5 +1,7 @@
 #include "Platform/DialogPresenter.h"
 
+#include "Core/SignOutText.h"
+#include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
@@ -23,11 +25,8 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
 
 QCoro::Task<bool> DialogPresenter::confirmSignOutWithPendingBackups(int pendingBackups)
 {
-    QString message = Translations::translate("Shell",
-        "%n recording(s) saved on this computer have not been uploaded yet. Signing out removes them from this "
-        "computer.");
-    message.replace(QStringLiteral("%n"), QString::number(pendingBackups));
-    co_return co_await ask(Translations::translate("Shell", "Sign out?"), message,
+    co_return co_await ask(Translations::translate("Shell", "Sign out?"),
+        signOutMessage(pendingBackups, LanguageManager::shared().current()),
         Translations::translate("Shell", "Sign Out and Remove"));
 }
 

@@ -15,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -32,7 +33,10 @@ namespace {
 
 constexpr int kDotSize = 12;
 
-// A filled circle of one colour.
+// A filled circle of one colour, at the opacity of its pulse when it has one.
+// It paints its square whole, on the window's own background, which the
+// view shows around it: each step of the pulse then repaints the dot alone,
+// not every widget behind it.
 class DotWidget final : public QWidget {
 public:
     DotWidget(QColor color, QWidget* parent)
@@ -40,23 +44,42 @@ public:
         , m_color(color)
     {
         setFixedSize(kDotSize, kDotSize);
+        setAttribute(Qt::WA_OpaquePaintEvent);
     }
+    void setPulse(const PulseModifier* pulse) { m_pulse = pulse; }
 
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        // The circle is drawn once at the screen's scale; each step only
+        // lays it on the background at the pulse's opacity.
+        const qreal scale = devicePixelRatioF();
+        if (m_circle.isNull() || m_circle.devicePixelRatio() != scale) {
+            m_circle = QPixmap(size() * scale);
+            m_circle.setDevicePixelRatio(scale);
+            m_circle.fill(Qt::transparent);
+            QPainter circle(&m_circle);
+            circle.setRenderHint(QPainter::Antialiasing);
+            circle.setPen(Qt::NoPen);
+            circle.setBrush(m_color);
+            circle.drawEllipse(QRectF(QPointF(0, 0), QSizeF(size())));
+        }
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(rect());
+        painter.fillRect(rect(), palette().color(QPalette::Window));
+        if (m_pulse)
+            painter.setOpacity(m_pulse->opacity());
+        painter.drawPixmap(0, 0, m_circle);
     }
 
 private:
     QColor m_color;
+    const PulseModifier* m_pulse = nullptr;
+    QPixmap m_circle;
 };
 
-// A small turning arc: the platform's small progress spinner.
+// A small turning arc: the platform's small progress spinner. It turns only
+// while it is on screen: a hidden one would keep the toolkit's animation
+// timer waking the application sixty times a second.
 class SpinnerWidget final : public QWidget {
 public:
     SpinnerWidget(QColor color, int size, QWidget* parent)
@@ -64,19 +87,32 @@ public:
         , m_color(color)
     {
         setFixedSize(size, size);
-        auto* turn = new QVariantAnimation(this);
-        turn->setStartValue(0);
-        turn->setEndValue(360);
-        turn->setDuration(1000);
-        turn->setLoopCount(-1);
-        connect(turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_turn = new QVariantAnimation(this);
+        m_turn->setStartValue(0);
+        m_turn->setEndValue(360);
+        m_turn->setDuration(1000);
+        m_turn->setLoopCount(-1);
+        connect(m_turn, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
             m_angle = value.toInt();
             update();
         });
-        turn->start();
     }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        if (m_turn->state() == QAbstractAnimation::Paused)
+            m_turn->resume();
+        else if (m_turn->state() == QAbstractAnimation::Stopped)
+            m_turn->start();
+    }
+    void hideEvent(QHideEvent* event) override
+    {
+        QWidget::hideEvent(event);
+        if (m_turn->state() == QAbstractAnimation::Running)
+            m_turn->pause();
+    }
     void paintEvent(QPaintEvent*) override
     {
         QPainter painter(this);
@@ -90,6 +126,7 @@ protected:
 
 private:
     QColor m_color;
+    QVariantAnimation* m_turn = nullptr;
     int m_angle = 0;
 };
 
@@ -270,15 +307,15 @@ void LiveRecordingView::setDot(Dot dot)
     m_pulse = nullptr;
     switch (dot) {
     case Dot::red:
-        m_dotWidget = new DotWidget(design::red(), this);
-        m_dotWidget->setObjectName(QStringLiteral("status-dot-recording"));
-        m_pulse = new PulseModifier(m_dotWidget);
+    case Dot::orange: {
+        auto* pulsing = new DotWidget(dot == Dot::red ? design::red() : design::orange(), this);
+        pulsing->setObjectName(
+            dot == Dot::red ? QStringLiteral("status-dot-recording") : QStringLiteral("status-dot-reconnecting"));
+        m_pulse = new PulseModifier(pulsing);
+        pulsing->setPulse(m_pulse);
+        m_dotWidget = pulsing;
         break;
-    case Dot::orange:
-        m_dotWidget = new DotWidget(design::orange(), this);
-        m_dotWidget->setObjectName(QStringLiteral("status-dot-reconnecting"));
-        m_pulse = new PulseModifier(m_dotWidget);
-        break;
+    }
     case Dot::spinner:
         m_dotWidget = new SpinnerWidget(design::textSecondary(palette()), kDotSize, this);
         m_dotWidget->setObjectName(QStringLiteral("status-spinner"));
@@ -295,6 +332,10 @@ void LiveRecordingView::refreshHeader()
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
     m_title->setText(m_recorder.statusTitle(m_language.current()));
     m_time->setText(m_recorder.formattedDuration());
+    // Held at the size of its text, so that a new second, as wide as the
+    // last in the monospaced digits, lays out nothing else in the window.
+    if (const QSize fits = m_time->sizeHint(); m_time->minimumSize() != fits || m_time->maximumSize() != fits)
+        m_time->setFixedSize(fits);
     design::setTextTone(m_time, design::TextTone::secondary);
 }
 

@@ -1,40 +1,56 @@
 #include "Recording/PulseModifier.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
-#include <QSequentialAnimationGroup>
+#include <QEvent>
+#include <QTimer>
 #include <QWidget>
+#include <cmath>
 
 namespace vell {
 
 PulseModifier::PulseModifier(QWidget* target)
     : QObject(target)
+    , m_target(target)
 {
-    m_effect = new QGraphicsOpacityEffect(target);
-    m_effect->setOpacity(1.0);
-    target->setGraphicsEffect(m_effect);
-    m_animation = new QSequentialAnimationGroup(this);
-    for (const auto& [from, to] : { std::pair { 1.0, kDimmedOpacity }, std::pair { kDimmedOpacity, 1.0 } }) {
-        auto* half = new QPropertyAnimation(m_effect, "opacity", m_animation);
-        half->setStartValue(from);
-        half->setEndValue(to);
-        half->setDuration(kHalfPeriodMs);
-        half->setEasingCurve(QEasingCurve::InOutQuad);
-        m_animation->addAnimation(half);
-    }
-    m_animation->setLoopCount(-1);
-    m_animation->start();
+    m_timer = new QTimer(this);
+    m_timer->setInterval(kStepMs);
+    connect(m_timer, &QTimer::timeout, this, &PulseModifier::step);
+    m_elapsed.start();
+    m_timer->start();
+    target->installEventFilter(this);
 }
 
 bool PulseModifier::isPulsing() const
 {
-    return m_animation->state() == QAbstractAnimation::Running;
+    return m_timer->isActive() || (m_target && !m_target->isVisible());
 }
 
-double PulseModifier::opacity() const
+bool PulseModifier::eventFilter(QObject* watched, QEvent* event)
 {
-    return m_effect ? m_effect->opacity() : 1.0;
+    // Hidden, nothing is drawn: the steps wait, and the fade goes on from
+    // where the time has come when it shows again.
+    if (watched == m_target) {
+        if (event->type() == QEvent::Hide)
+            m_timer->stop();
+        else if (event->type() == QEvent::Show && !m_timer->isActive())
+            m_timer->start();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PulseModifier::step()
+{
+    const qint64 period = 2 * kHalfPeriodMs;
+    const qint64 at = m_elapsed.elapsed() % period;
+    // Down in the first half, up in the second, each eased in and out.
+    const double half = double(at < kHalfPeriodMs ? at : at - kHalfPeriodMs) / kHalfPeriodMs;
+    const double eased = QEasingCurve(QEasingCurve::InOutQuad).valueForProgress(half);
+    const double span = 1.0 - kDimmedOpacity;
+    const double opacity = at < kHalfPeriodMs ? 1.0 - span * eased : kDimmedOpacity + span * eased;
+    if (std::fabs(opacity - m_opacity) < 1e-3)
+        return;
+    m_opacity = opacity;
+    m_target->update();
 }
 
 } // namespace vell

@@ -778,17 +778,20 @@ QCoro::Task<void> Recorder::runStopCleanup(Detached values, std::shared_ptr<Comp
     const std::shared_ptr<void> release(nullptr, [done](void*) { done->complete(); });
 
     // The file never waits for the network, but the last sends do: a socket
-    // that stops taking audio gets as long as the stream's finalisation
-    // would, then streaming ends and the pipeline finishes with the file.
+    // that stops taking audio gets what is left of the stop's time, then
+    // streaming ends and the pipeline finishes with the file. The sends and
+    // the stream's finalisation share one limit, less the time the files
+    // take to close, so the whole stop stays within `finalizeTimeout`.
     Clock& timing = clock();
+    const Clock::Duration networkDeadline
+        = timing.now() + std::chrono::duration_cast<Clock::Duration>(finalizeTimeout - stopFileReserve);
     const std::weak_ptr<WebSocketManager> socket = values.socket;
-    const Clock::TimerId sendLimit
-        = timing.scheduleAfter(std::chrono::duration_cast<Clock::Duration>(finalizeTimeout), [socket] {
-              if (const auto manager = socket.lock()) {
-                  qCWarning(recorderlog::audio(), "Realtime audio still sending at stop; ending live streaming");
-                  manager->stopStreaming(QStringLiteral("stop_send_timeout"));
-              }
-          });
+    const Clock::TimerId sendLimit = timing.schedule(networkDeadline, [socket] {
+        if (const auto manager = socket.lock()) {
+            qCWarning(recorderlog::audio(), "Realtime audio still sending at stop; ending live streaming");
+            manager->stopStreaming(QStringLiteral("stop_send_timeout"));
+        }
+    });
     const bool drained = co_await drainCapture(values);
     timing.cancel(sendLimit);
     if (!drained || !alive)
@@ -820,7 +823,8 @@ QCoro::Task<void> Recorder::runStopCleanup(Detached values, std::shared_ptr<Comp
     const std::optional<QString> keptAudio
         = uploadableAudioFile(values.recordingId, values.writer.get(), audioSeconds, audioBytes);
 
-    const bool finalized = co_await finalizeRealtimeTranscription(values.socket);
+    const bool finalized = co_await finalizeRealtimeTranscription(
+        values.socket, std::max(Clock::Duration::zero(), networkDeadline - timing.now()));
     if (!alive)
         co_return;
     std::vector<LiveTranscriptSegment> segments;
@@ -840,11 +844,12 @@ QCoro::Task<void> Recorder::runStopCleanup(Detached values, std::shared_ptr<Comp
     finishCleanup();
 }
 
-QCoro::Task<bool> Recorder::finalizeRealtimeTranscription(std::shared_ptr<WebSocketManager> manager)
+QCoro::Task<bool> Recorder::finalizeRealtimeTranscription(
+    std::shared_ptr<WebSocketManager> manager, Clock::Duration timeout)
 {
     if (!manager)
         co_return true;
-    auto finalized = co_await captured(manager->finalize(std::chrono::duration_cast<Clock::Duration>(finalizeTimeout)));
+    auto finalized = co_await captured(manager->finalize(timeout));
     if (finalized.failed()) {
         qCWarning(recorderlog::audio(), "Failed to finalize realtime transcription stream");
         co_return false;

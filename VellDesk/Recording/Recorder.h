@@ -93,6 +93,9 @@ public:
     };
 
     static constexpr auto finalizeTimeout = std::chrono::seconds(5);
+    // Of the stop's limit, what closing the audio file and saving the backup
+    // keep for themselves after the network has had its turn.
+    static constexpr auto stopFileReserve = std::chrono::milliseconds(500);
     static constexpr double minimumUploadSeconds = 0.1;
     static constexpr double durationMismatchSeconds = 5.0;
 
@@ -176,7 +179,7 @@ private:
     void beginFinalizing();
     QCoro::Task<void> runStopCleanup(Detached values, std::shared_ptr<Completion> done);
     QCoro::Task<void> runDiscardCleanup(Detached values, std::shared_ptr<Completion> done);
-    QCoro::Task<bool> finalizeRealtimeTranscription(std::shared_ptr<WebSocketManager> manager);
+    QCoro::Task<bool> finalizeRealtimeTranscription(std::shared_ptr<WebSocketManager> manager, Clock::Duration timeout);
     PersistenceResult saveRecordingForBackgroundSync(QString recordingId, QPointer<APIClient> client,
         std::vector<LiveTranscriptSegment> segments, int durationSeconds, std::optional<QString> audioFile);
     void applyPersistenceResult(const PersistenceResult& result);

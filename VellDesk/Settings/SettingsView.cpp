@@ -6,6 +6,7 @@
 #include "Core/AppState.h"
 #include "Core/AppVersionInfo.h"
 #include "Core/Detached.h"
+#include "Core/SignOutText.h"
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationHotkey.h"
@@ -1023,15 +1024,15 @@ QCoro::Task<void> SettingsView::confirmSignOut()
     if (!presenter || !state)
         co_return;
     auto alive = m_lifetime.alive();
+    // One dialog says all that signing out does, recordings not uploaded yet included.
+    const int notUploaded = state->pendingBackupCount();
     const bool confirmed = co_await presenter->confirmIdentified(key(QT_TRANSLATE_NOOP("Settings", "Sign out?")),
-        key(QT_TRANSLATE_NOOP("Settings",
-            "VellDesk removes the local data of this account from this computer. Your recordings stay in your "
-            "account.")),
+        signOutMessage(notUploaded, m_services.context.language->current()),
         key(QT_TRANSLATE_NOOP("Settings", "Sign Out and Remove")), key(QT_TRANSLATE_NOOP("Settings", "Cancel")), true,
         QStringLiteral("settings-sign-out-confirm-button"));
     if (!alive || !confirmed)
         co_return;
-    co_await state->signOut();
+    co_await state->signOut(notUploaded);
 }
 
 QCoro::Task<void> SettingsView::confirmDeleteAccount()

@@ -3,6 +3,7 @@
 #include "Audio/AudioCaptureError.h"
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioLog.h"
+#include "Foundation/Error.h"
 #include "Foundation/ProcessWide.h"
 #include "Foundation/Reporting/CrashReporting.h"
 
@@ -170,6 +171,17 @@ QCoro::Task<void> AudioEngineHost::preWarm()
     pump(std::move(tapStream), generation);
     installConfigurationObserver();
     qCInfo(loggers::audioEngineHost(), "[Host] Engine started");
+    // Opened again during a rest (a device change): it rests too.
+    if (m_resting) {
+        try {
+            co_await m_stream->setCorked(true);
+            if (!alive)
+                co_return;
+            m_corked = true;
+        } catch (const std::exception&) {
+            // It flows, as before the rest.
+        }
+    }
     setPreWarmed(true);
 }
 
@@ -187,6 +199,7 @@ void AudioEngineHost::installConfigurationObserver()
 void AudioEngineHost::closeStream()
 {
     m_stream.reset();
+    m_corked = false;
     m_tapContinuation.finish();
     m_tapContinuation = {};
 }
@@ -276,6 +289,18 @@ QCoro::Task<AudioEngineHost::Lease> AudioEngineHost::acquireLease()
         throw AudioCaptureError(AudioCaptureError::Kind::notStarted);
     if (m_activeLease)
         throw AudioCaptureError(AudioCaptureError::Kind::leaseInUse);
+    // A dictation wants its audio now: the rest ends.
+    m_resting = false;
+    if (m_corked && m_stream) {
+        try {
+            co_await m_stream->setCorked(false);
+        } catch (const std::exception&) {
+            throw AudioCaptureError(AudioCaptureError::Kind::notStarted);
+        }
+        if (!alive)
+            throw AudioCaptureError(AudioCaptureError::Kind::notStarted);
+        m_corked = false;
+    }
     // The snapshot and the live stream are set up in one step on the main
     // thread, where buffers are delivered: none is in both, none is missed.
     Lease lease;
@@ -288,6 +313,32 @@ QCoro::Task<AudioEngineHost::Lease> AudioEngineHost::acquireLease()
     m_activeLease = lease.id;
     m_liveContinuation = continuation;
     co_return lease;
+}
+
+QCoro::Task<void> AudioEngineHost::setResting(bool resting)
+{
+    auto alive = m_lifetime.alive();
+    auto turn = co_await takeTurn();
+    if (!alive)
+        co_return;
+    m_resting = resting;
+    // A dictation under way keeps its audio.
+    const bool cork = resting && !m_activeLease;
+    if (!m_stream || cork == m_corked)
+        co_return;
+    try {
+        co_await m_stream->setCorked(cork);
+    } catch (const std::exception& error) {
+        qCWarning(loggers::audioEngineHost(), "[Host] Could not %s the warm input: %s", cork ? "cork" : "uncork",
+            qUtf8Printable(describeException(error)));
+        co_return;
+    }
+    if (!alive)
+        co_return;
+    m_corked = cork;
+    // What is held from before the rest does not lead into what follows it.
+    m_preRoll.clear();
+    qCInfo(loggers::audioEngineHost(), "[Host] Warm input %s", cork ? "resting" : "flowing again");
 }
 
 QCoro::Task<void> AudioEngineHost::releaseLease(Uuid id)

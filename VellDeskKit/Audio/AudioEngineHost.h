@@ -66,6 +66,14 @@ public:
     QCoro::Task<Lease> acquireLease();
     // Ends the lease with this id; another id changes nothing.
     QCoro::Task<void> releaseLease(Uuid id);
+    // While something else has the microphone for a long time (a
+    // recording, during which no dictation starts), the warm stream is
+    // corked: no audio flows into a pre-roll nobody can use, and the stream
+    // stays open to flow again at once when the rest ends. A held lease keeps
+    // its audio; a lease taken while resting ends the rest. Never throws: a
+    // cork the server refuses leaves the stream flowing.
+    QCoro::Task<void> setResting(bool resting);
+    bool isResting() const { return m_resting; }
     // What the host does when devices change or its stream is lost.
     QCoro::Task<void> handleConfigurationChange();
 
@@ -106,6 +114,9 @@ private:
     AudioBufferContinuation m_tapContinuation; // audio thread to host
     std::uint64_t m_generation = 0; // of the current stream
     bool m_preWarmed = false;
+    // Asked to rest, and whether the current stream is corked for it.
+    bool m_resting = false;
+    bool m_corked = false;
     std::optional<Uuid> m_activeLease;
     std::optional<AudioBufferContinuation> m_liveContinuation;
     std::optional<AudioDeviceSubscription> m_configChangeObserver;

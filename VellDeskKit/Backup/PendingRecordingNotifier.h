@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QString>
+#include <optional>
+#include <utility>
 
 namespace vell {
 
@@ -19,7 +21,15 @@ public:
     explicit PendingRecordingNotifier(QObject* parent = nullptr);
 
     void postSyncDidFinish(const QString& recordingId) { Q_EMIT pendingRecordingSyncDidFinish(recordingId); }
-    void postRecoveryNotice(const QString& message) { Q_EMIT pendingRecordingRecoveryNotice(message); }
+    // The notice is also kept until someone shows it: the sync recovers at
+    // launch, before the main window is on screen to listen.
+    void postRecoveryNotice(const QString& message)
+    {
+        m_unshownRecoveryNotice = message;
+        Q_EMIT pendingRecordingRecoveryNotice(message);
+    }
+    // The latest recovery notice nobody has shown yet; taken once.
+    std::optional<QString> takeRecoveryNotice() { return std::exchange(m_unshownRecoveryNotice, std::nullopt); }
 
 Q_SIGNALS:
     // A backup reached the service and was removed; the library and the
@@ -27,6 +37,9 @@ Q_SIGNALS:
     void pendingRecordingSyncDidFinish(const QString& recordingId);
     // A text for the user about a saved recording.
     void pendingRecordingRecoveryNotice(const QString& message);
+
+private:
+    std::optional<QString> m_unshownRecoveryNotice;
 };
 
 } // namespace vell

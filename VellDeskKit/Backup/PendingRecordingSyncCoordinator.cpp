@@ -295,18 +295,15 @@ QCoro::Task<void> PendingRecordingSyncCoordinator::runSyncLoop(QPointer<APIClien
         const std::int64_t remaining = co_await runSyncPass(apiClient);
         if (!alive)
             co_return;
-        if (m_retryImmediatelyAfterCurrentPass) {
-            if (remaining == 0)
-                qCInfo(loggers::sync(), "Retrying sync immediately after successful pass");
-            else
-                qCInfo(loggers::sync(), "Resetting attempt counter (immediate retry requested)");
+        if (remaining == 0) {
+            if (!m_retryImmediatelyAfterCurrentPass) {
+                qCInfo(loggers::sync(), "All backups synced successfully");
+                break;
+            }
+            qCInfo(loggers::sync(), "Retrying sync immediately after successful pass");
             m_retryImmediatelyAfterCurrentPass = false;
             attempt = 0;
             continue;
-        }
-        if (remaining == 0) {
-            qCInfo(loggers::sync(), "All backups synced successfully");
-            break;
         }
         attempt += 1;
         std::int64_t delay = retryDelaySeconds(attempt);
@@ -316,6 +313,19 @@ QCoro::Task<void> PendingRecordingSyncCoordinator::runSyncLoop(QPointer<APIClien
         if (m_backOffIsServerRequested) {
             delay = m_passRetryAfterSeconds;
             qCInfo(loggers::sync(), "Service asked to retry after %lds", long(delay));
+        }
+        // A request that came during the pass counts as one during the
+        // back-off that follows it: it cuts neither a wait the service asked
+        // for nor the back-off of a failure, unless new work waits.
+        if (std::exchange(m_retryImmediatelyAfterCurrentPass, false)) {
+            if (mayWakeBackOff()) {
+                qCInfo(loggers::sync(), "Resetting attempt counter (immediate retry requested)");
+                m_backOffFollowsFailure = false;
+                m_backOffIsServerRequested = false;
+                attempt = 0;
+                continue;
+            }
+            qCInfo(loggers::sync(), "Keeping sync backoff delay after a failure (external trigger)");
         }
         qCInfo(loggers::sync(), "Sync pass done, %ld remaining. Retrying in %lds (attempt %ld)", long(remaining),
             long(delay), long(attempt));

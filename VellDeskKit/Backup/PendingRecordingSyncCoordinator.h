@@ -29,10 +29,12 @@ struct RecordingDetail;
 // or send the transcript of a backup without audio); while some have not
 // reached the service the loop backs off (5, 10, 20 ... 300 s) before the
 // next pass, or for as long as the service's Retry-After asked when that is
-// longer. A request during a pass makes one more pass follow at once. A
-// request during a back-off ends it only when the back-off follows no failed
-// step, or when a backup waits for its first step and the service asked for
-// no wait: a failing upload is never sent again sooner than its back-off.
+// longer. A request during a back-off ends it only when the back-off follows
+// no failed step, or when a backup waits for its first step and the service
+// asked for no wait: a failing upload is never sent again sooner than its
+// back-off. A request during a pass makes one more pass follow at once when
+// the pass succeeded, and otherwise counts as a request during the back-off
+// that follows it.
 //
 // Each pass also recovers recordings left in capture that this process does
 // not record into (a previous process ended, or a save failed as a capture

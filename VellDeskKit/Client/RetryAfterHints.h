@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <cstdint>
 #include <optional>
@@ -15,9 +16,23 @@ class RetryAfterHints final {
 public:
     RetryAfterHints() = delete;
 
-    // Delta-seconds, or an HTTP date counted from now (a past date is no
-    // wait). A value that is neither, or a day or more away, is none.
-    static std::optional<std::int64_t> parse(const QList<std::pair<QByteArray, QByteArray>>& headers);
+    // The longest wait taken from a reply: a longer one is cut to this, so a
+    // service that asks for hours still sees the recording again within ten
+    // minutes.
+    static constexpr std::int64_t longestWaitSeconds = 600;
+
+    // Delta-seconds, or an HTTP date (the preferred IMF-fixdate and the two
+    // obsolete forms) counted from the reply's own Date where it has one,
+    // else from `now`; a past date is no wait. A value that is neither is
+    // none; a longer wait is cut to `longestWaitSeconds`.
+    static std::optional<std::int64_t> parse(
+        const QList<std::pair<QByteArray, QByteArray>>& headers, const QDateTime& now);
+    static std::optional<std::int64_t> parse(const QList<std::pair<QByteArray, QByteArray>>& headers)
+    {
+        return parse(headers, QDateTime::currentDateTimeUtc());
+    }
+    // An HTTP date in UTC; invalid when the text is none of its three forms.
+    static QDateTime parseHttpDate(const QByteArray& text);
 
     static void record(std::int64_t seconds);
     // The longest wait recorded since the last call (0 for none); forgets it.

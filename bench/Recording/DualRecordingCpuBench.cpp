@@ -37,6 +37,7 @@
 #include "support/FakeRealtimeProvider.h"
 #include "support/FakeService.h"
 #include "support/GrantedPermissionProbe.h"
+#include "support/RecordingCpu.h"
 #include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
@@ -66,37 +67,6 @@ using test::SoundServer;
 constexpr int kSeconds = 60;
 constexpr double kBytesPerSecond = 16000 * 2; // what the provider receives: 16 kHz mono 16-bit
 
-double processCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-// User and system time of another running process, from /proc (in clock
-// ticks, 10 ms here); none once it is gone.
-std::optional<double> cpuSecondsOf(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray line = stat.readAll();
-    // The fields after the command name, which may hold spaces, in brackets.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13)
-        return std::nullopt;
-    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
-    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
-}
-
-void say(const QByteArray& line)
-{
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
-
 // The recorder: `<service base URL> <seconds>`. Says "recording" once the
 // recording runs, then "cpu <seconds>" for the seconds that follow, stops
 // and saves the recording, and says "stopped".
@@ -125,73 +95,25 @@ int recordChild(const QStringList& arguments)
     try {
         test::awaitTask(recorder.startRecording(client, RecordingType::meeting, RecordingInputSource::dual, {}));
     } catch (const std::exception& error) {
-        say(QByteArray("failed ") + error.what());
+        bench::say(QByteArray("failed ") + error.what());
         return 1;
     }
     if (state.phase() != RecordingPhase::recording || !state.hasSystemAudio()) {
-        say("failed " + state.error().value_or(QStringLiteral("not recording both sources")).toUtf8());
+        bench::say("failed " + state.error().value_or(QStringLiteral("not recording both sources")).toUtf8());
         return 1;
     }
-    say("recording");
-    const double before = processCpuSeconds();
+    bench::say("recording");
+    const double before = bench::processCpuSeconds();
     QEventLoop loop;
     QTimer::singleShot(std::chrono::seconds(arguments[1].toInt()), &loop, &QEventLoop::quit);
     loop.exec();
-    say("cpu " + QByteArray::number(processCpuSeconds() - before, 'f', 4));
+    bench::say("cpu " + QByteArray::number(bench::processCpuSeconds() - before, 'f', 4));
     test::awaitTask(recorder.stopRecording(), 30000);
-    say(state.phase() == RecordingPhase::idle && !state.error() ? "stopped" : "failed to stop");
+    bench::say(state.phase() == RecordingPhase::idle && !state.error() ? "stopped" : "failed to stop");
     return 0;
 }
 
 const bool registered = bench::registerChild("dual-recording", recordChild);
-
-// Lines of a child's standard output.
-class LineReader {
-public:
-    explicit LineReader(QProcess& process)
-        : m_process(process)
-    {
-    }
-    // The next line, spinning the event loop meanwhile (the fakes run on it).
-    std::optional<QByteArray> next(int timeoutMs)
-    {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < timeoutMs) {
-            m_buffer += m_process.readAllStandardOutput();
-            if (const qsizetype end = m_buffer.indexOf('\n'); end >= 0) {
-                QByteArray line = m_buffer.left(end);
-                m_buffer.remove(0, end + 1);
-                return line;
-            }
-            if (m_process.state() == QProcess::NotRunning && !m_process.bytesAvailable())
-                return std::nullopt;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            m_process.waitForReadyRead(5);
-        }
-        return std::nullopt;
-    }
-
-private:
-    QProcess& m_process;
-    QByteArray m_buffer;
-};
-
-void startProcess(QProcess& process, const QString& program, const QStringList& arguments)
-{
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(program, arguments);
-    process.waitForStarted(5000);
-}
-
-void stopProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!SoundServer::finish(process, 5000))
-        process.kill();
-}
 
 void DualRecordingCpuBesideParecord(benchmark::State& state)
 {
@@ -220,27 +142,9 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
     });
 
     for (auto _ : state) {
-        // What plays into both sinks for the whole run.
-        const QString speech = test::TonePlayer::writeToneWav(dir.path(), 220, 0.3, kSeconds + 30);
-        const QString tone = test::TonePlayer::writeToneWav(dir.path(), 440, 0.3, kSeconds + 30);
-        QProcess playMicrophone, playSpeakers, recordMicrophone, recordSystem, recorder;
-        startProcess(playMicrophone, QStringLiteral("paplay"),
-            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-        startProcess(playSpeakers, QStringLiteral("paplay"),
-            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK"), tone });
-        const QString latency
-            = QStringLiteral("--latency-msec=%1").arg(std::lround(DualAudioCapture::timingPacketSeconds * 1000));
-        const QStringList backupFormat { QStringLiteral("--format=s16le"), QStringLiteral("--rate=16000"),
-            QStringLiteral("--channels=1"), QStringLiteral("--file-format=wav") };
-        const QString micFile = dir.filePath(QStringLiteral("parecord-mic.wav"));
-        const QString systemFile = dir.filePath(QStringLiteral("parecord-system.wav"));
-        startProcess(recordMicrophone, QStringLiteral("parecord"),
-            QStringList { QStringLiteral("--device=") + SoundServer::defaultSource(), latency } + backupFormat
-                + QStringList { micFile });
-        startProcess(recordSystem, QStringLiteral("parecord"),
-            QStringList {
-                QStringLiteral("--device=") + SoundServer::defaultSink() + QStringLiteral(".monitor"), latency }
-                + backupFormat + QStringList { systemFile });
+        // What plays into both sinks for the whole run, and the reference recording it.
+        bench::ParecordReference parecords(dir.path(), kSeconds + 30);
+        QProcess recorder;
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : { "XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME" }) {
@@ -257,21 +161,17 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
             { QStringLiteral("--bench-child"), QStringLiteral("dual-recording"), service.baseUrl().toString(),
                 QString::number(kSeconds) });
         recorder.waitForStarted(5000);
-        LineReader lines(recorder);
+        bench::LineReader lines(recorder);
         const std::optional<QByteArray> started = lines.next(30000);
-        const auto micBefore = cpuSecondsOf(recordMicrophone.processId());
-        const auto systemBefore = cpuSecondsOf(recordSystem.processId());
+        const auto referenceBefore = parecords.cpuSeconds();
         const double bytesBefore = streamedBytes;
         results.start(2000);
         const std::optional<QByteArray> cpu = started == "recording" ? lines.next((kSeconds + 30) * 1000) : started;
-        const auto micAfter = cpuSecondsOf(recordMicrophone.processId());
-        const auto systemAfter = cpuSecondsOf(recordSystem.processId());
+        const auto referenceAfter = parecords.cpuSeconds();
         const double streamed = streamedBytes - bytesBefore;
         results.stop();
         const std::optional<QByteArray> stopped = lines.next(40000);
-        stopProcess(recorder);
-        for (QProcess* process : { &recordMicrophone, &recordSystem, &playMicrophone, &playSpeakers })
-            stopProcess(*process);
+        bench::stopProcess(recorder);
 
         if (started != "recording" || !cpu || !cpu->startsWith("cpu ") || stopped != "stopped") {
             QFile written(log);
@@ -287,13 +187,13 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
             return;
         }
         // Most of the 60 s reached the provider, and both parecords wrote theirs.
-        if (streamed < 0.9 * kSeconds * kBytesPerSecond || !micBefore || !micAfter || !systemBefore || !systemAfter
-            || QFileInfo(micFile).size() < 100000 || QFileInfo(systemFile).size() < 100000) {
+        if (streamed < 0.9 * kSeconds * kBytesPerSecond || !referenceBefore || !referenceAfter
+            || !parecords.recorded()) {
             state.SkipWithError("the recording did not stream, or parecord did not record");
             return;
         }
         const double ours = cpu->mid(4).toDouble();
-        const double reference = (*micAfter - *micBefore) + (*systemAfter - *systemBefore);
+        const double reference = *referenceAfter - *referenceBefore;
         bench::reportFigure(
             state, ours, reference, "CPU s per 60 s", "two parecords writing the same sources", bench::Better::lower);
         bench::setGoal(state, 1.2);

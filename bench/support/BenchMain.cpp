@@ -2,6 +2,9 @@
 #include "support/BenchChild.h"
 
 #include <QCoreApplication>
+#ifdef VELLDESK_BENCH_WIDGETS
+#include <QApplication>
+#endif
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -74,7 +77,14 @@ int main(int argc, char** argv)
 {
     // As the application does: GLib's default main context is the accessibility worker's.
     vell::QtOwnEventLoop ownEventLoop;
+#ifdef VELLDESK_BENCH_WIDGETS
+    // Benchmarks of windows: offscreen unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     ownEventLoop.restore();
     if (const int child = vell::bench::runChildIfAsked(argc, argv); child >= 0)
         return child;

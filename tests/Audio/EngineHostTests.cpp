@@ -209,3 +209,41 @@ TEST_F(EngineHostTest, BuffersKeepTheTimeTheServerCapturedThem)
     }
     EXPECT_FALSE(buffers.back().captureTime().has_value());
 }
+
+// While a recording has the microphone, the warm stream is corked and fills
+// no pre-roll; it flows again when the rest ends, or when a dictation takes a
+// lease. A dictation under way keeps its audio through a rest.
+TEST_F(EngineHostTest, ARestCorksTheWarmInputUntilItEndsOrALeaseIsTaken)
+{
+    test::awaitTask(m_host.preWarm());
+    pushBlocks(2);
+    ASSERT_GT(m_host.preRollFrameCount(), 0U);
+    test::awaitTask(m_host.setResting(true));
+    EXPECT_TRUE(m_backend->lastStream()->corked());
+    EXPECT_EQ(m_host.preRollFrameCount(), 0U);
+    pushBlocks(2);
+    EXPECT_EQ(m_host.preRollFrameCount(), 0U) << "audio flowed while resting";
+    EXPECT_EQ(m_backend->state->opened, 1) << "the stream stays open through the rest";
+
+    test::awaitTask(m_host.setResting(false));
+    EXPECT_FALSE(m_backend->lastStream()->corked());
+    pushBlocks(1);
+    EXPECT_GT(m_host.preRollFrameCount(), 0U);
+
+    // A lease taken during a rest ends it; a rest during a lease corks nothing.
+    test::awaitTask(m_host.setResting(true));
+    auto lease = test::awaitTask(m_host.acquireLease());
+    EXPECT_FALSE(m_backend->lastStream()->corked());
+    EXPECT_FALSE(m_host.isResting());
+    test::awaitTask(m_host.setResting(true));
+    EXPECT_FALSE(m_backend->lastStream()->corked());
+    pushBlock();
+    const auto live = test::awaitTask(nextBuffer(std::move(lease.buffers)));
+    EXPECT_TRUE(live.has_value()) << "the dictation lost its audio to the rest";
+
+    // A refused cork leaves the stream flowing, and says nothing to the caller.
+    test::awaitTask(m_host.releaseLease(lease.id));
+    m_backend->lastStream()->failCork = true;
+    test::awaitTask(m_host.setResting(true));
+    EXPECT_FALSE(m_backend->lastStream()->corked());
+}

@@ -160,33 +160,87 @@ TEST_F(CoordinatorTest, AnUnavailableServiceIsAskedAgainOnlyAfterItsRetryAfter)
     ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 3; }));
 }
 
-TEST_F(CoordinatorTest, RequestsDuringAPassMakeOneExtraPassWithTheCounterReset)
+// Retry-After as an HTTP date is counted on the service's clock, and a wait
+// of an hour is cut to the ceiling.
+TEST_F(CoordinatorTest, ARetryAfterDateIsObeyedAndAnHourIsCutToTenMinutes)
+{
+    const QString id = QStringLiteral("busy");
+    putManifest(id, test::manifestJson(id, R"("syncState":"localReady")"));
+    test::FakeResponse dated = test::FakeResponse::json(503, R"({"detail":"overloaded"})");
+    dated.headers = { { "Date", "Thu, 17 Dec 2026 23:55:00 GMT" }, { "Retry-After", "Thu, 17 Dec 2026 23:55:26 GMT" } };
+    test::FakeResponse hour = test::FakeResponse::json(503, R"({"detail":"overloaded"})");
+    hour.headers = { { "Retry-After", "3600" } };
+    transcript(id).reply(dated).reply(hour);
+    test::LogCapture logs;
+    m_coordinator->requestSync(m_client.get());
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 26s (attempt 1)"));
+    m_clock.advance(26s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 2; }));
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 600s (attempt 2)"));
+}
+
+// The library's refresh lands while the first upload is still on its way and
+// the service then refuses it: the refusal's back-off holds, and only new
+// work gets an extra pass at once.
+TEST_F(CoordinatorTest, ARequestDuringAFailingPassKeepsItsBackOff)
 {
     const QString id = QStringLiteral("slow");
     putManifest(id, test::manifestJson(id, R"("syncState":"localReady")"));
+    test::FakeResponse busy = test::FakeResponse::json(503, R"({"detail":"overloaded"})");
+    busy.headers = { { "Retry-After", "30" } };
     auto gate = std::make_shared<test::FakeGate>();
-    transcript(id).reply(test::FakeResponse::json(500, R"({"detail":"down"})").after(gate));
+    transcript(id).reply(busy.after(gate)).reply(500, R"({"detail":"down"})");
     test::LogCapture logs;
     m_coordinator->requestSync(m_client.get());
     ASSERT_TRUE(m_fake.waitForRequests(1));
     m_coordinator->requestSync(m_client.get());
     m_coordinator->requestSync(m_client.get());
     gate->open();
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_TRUE(m_coordinator->isWaitingForRetry());
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 30s (attempt 1)"));
+    EXPECT_FALSE(syncLines(logs).contains(QStringLiteral("Resetting attempt counter (immediate retry requested)")));
+    m_clock.advance(29s);
+    VirtualClock::drainEvents();
+    EXPECT_EQ(transcripts(id).size(), 1) << "sent again before the service's Retry-After";
+    m_clock.advance(1s);
     ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 2; }));
     ASSERT_TRUE(waitUntilSettled());
-    const QStringList lines = syncLines(logs);
-    EXPECT_EQ(lines.count(QStringLiteral("Resetting attempt counter (immediate retry requested)")), 1);
-    EXPECT_EQ(lines.count(QStringLiteral("Sync pass attempt 0, 1 pending backups")), 2);
-    EXPECT_EQ(lines.last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 5s (attempt 1)"));
-    EXPECT_EQ(transcripts(id).size(), 2);
 
+    // Without a Retry-After the failure's own back-off holds the same way.
+    auto second = std::make_shared<test::FakeGate>();
+    transcript(id).reply(test::FakeResponse::json(500, R"({"detail":"down"})").after(second));
+    m_clock.advance(10s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 3; }));
+    m_coordinator->requestSync(m_client.get());
+    second->open();
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 20s (attempt 3)"));
+    EXPECT_EQ(transcripts(id).size(), 3);
+
+    // A recording saved during a failing pass goes up at once.
+    auto third = std::make_shared<test::FakeGate>();
+    transcript(id).reply(test::FakeResponse::json(500, R"({"detail":"down"})").after(third));
+    m_clock.advance(20s);
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 4; }));
+    const QString fresh = QStringLiteral("fresh");
+    putManifest(fresh, test::manifestJson(fresh, R"("syncState":"localReady")"));
+    transcript(fresh).reply(200, test::detailJson(fresh, "ready"));
+    m_coordinator->requestSync(m_client.get());
+    third->open();
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(fresh).size() == 1; }));
+    ASSERT_TRUE(waitUntilSettled());
+    EXPECT_EQ(syncLines(logs).count(QStringLiteral("Resetting attempt counter (immediate retry requested)")), 1);
     // After a successful pass the extra pass still runs. The request comes
     // while the pass woken by the clock is held at its reply, so it cannot
     // land on the back-off instead, however late the sleeper resumes.
     auto successGate = std::make_shared<test::FakeGate>();
     transcript(id).reply(test::FakeResponse::json(200, test::detailJson(id, "ready")).after(successGate));
+    EXPECT_EQ(syncLines(logs).last(), QStringLiteral("Sync pass done, 1 remaining. Retrying in 5s (attempt 1)"));
     m_clock.advance(5s);
-    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 3; }));
+    ASSERT_TRUE(test::FakeService::waitUntil([&] { return transcripts(id).size() == 6; }));
     m_coordinator->requestSync(m_client.get());
     successGate->open();
     ASSERT_TRUE(waitUntilSettled());

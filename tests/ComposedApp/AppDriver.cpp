@@ -127,6 +127,28 @@ bool AppDriver::waitForName(const std::string& identifier, const std::string& na
     return FakeService::waitUntil([&] { return nameOf(identifier) == name; }, timeoutMs);
 }
 
+bool AppDriver::isShowing(const std::string& identifier) const
+{
+    return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {
+        AtspiAccessible* node = findElement(application, identifier, 0);
+        if (!node)
+            return false;
+        AtspiStateSet* states = atspi_accessible_get_state_set(node);
+        const bool showing = states && atspi_state_set_contains(states, ATSPI_STATE_SHOWING)
+            && atspi_state_set_contains(states, ATSPI_STATE_VISIBLE);
+        if (states)
+            g_object_unref(states);
+        g_object_unref(node);
+        return showing;
+    }).value_or(false);
+}
+
+bool AppDriver::waitForShownText(const std::string& identifier, const std::string& text, int timeoutMs) const
+{
+    return FakeService::waitUntil(
+        [&] { return isShowing(identifier) && nameOf(identifier).find(text) != std::string::npos; }, timeoutMs);
+}
+
 bool AppDriver::press(const std::string& identifier) const
 {
     return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {

@@ -41,6 +41,11 @@ public:
     std::string nameOf(const std::string& identifier) const;
     // Waits until the element with `identifier` is named `name`.
     bool waitForName(const std::string& identifier, const std::string& name, int timeoutMs = 20000) const;
+    // Whether the element with `identifier` is on screen (showing), as a
+    // screen reader finds it; a hidden widget stays on the bus.
+    bool isShowing(const std::string& identifier) const;
+    // Waits until the element with `identifier` is showing and its name contains `text`.
+    bool waitForShownText(const std::string& identifier, const std::string& text, int timeoutMs = 20000) const;
     bool press(const std::string& identifier) const;
     bool setText(const std::string& identifier, const std::string& text) const;
     // Everything the application wrote to its standard output and error so far.

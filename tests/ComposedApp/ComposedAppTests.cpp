@@ -146,17 +146,26 @@ TEST_F(ComposedAppTest, AKilledRecordingIsRecoveredAndUploadedAtTheNextStartWhil
         return failure(500);
     });
 
+    // Restarted later, as a user does: the access token has expired, so the
+    // start refreshes it, and the refresh wakes the sync while the window
+    // still waits for the account.
+    QProcessEnvironment later = environment(true);
+    later.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QStringLiteral("expired-access-token"));
     AppDriver again;
-    ASSERT_TRUE(again.start(environment(true)));
+    ASSERT_TRUE(again.start(later));
     EXPECT_TRUE(FakeService::waitUntil([&] { return uploadsOf(id) >= 1; }, 60000))
         << "the interrupted recording was never uploaded";
-    EXPECT_TRUE(again.waitFor("recording-recovery-banner")) << "no recovery notice";
+    EXPECT_TRUE(again.waitForShownText("recording-recovery-banner-text", "was recovered"))
+        << "no recovery notice on screen: the banner "
+        << (again.isShowing("recording-recovery-banner") ? "shows" : "is hidden") << ", its text reads \""
+        << again.nameOf("recording-recovery-banner-text") << '"';
     EXPECT_TRUE(FakeService::waitUntil([&] { return backedUp().isEmpty(); }, 10000)) << "the uploaded backup was kept";
     EXPECT_TRUE(again.isRunning());
 }
 
 // Stopped while the service refuses uploads, the recording stays on this
-// computer, and signing out warns that one recording is not uploaded yet.
+// computer, and the sign-out question says that one recording is not
+// uploaded yet and goes with the sign-out.
 TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
 {
     service.http().on("POST", QStringLiteral("/api/recordings/*")).handle([](const RecordedRequest&) {
@@ -180,11 +189,55 @@ TEST_F(ComposedAppTest, SigningOutWithARecordingNotUploadedWarnsAboutIt)
     ASSERT_TRUE(app.waitFor("settings-sign-out-button"));
     ASSERT_TRUE(app.press("settings-sign-out-button"));
     ASSERT_TRUE(app.waitFor("settings-sign-out-confirm-button"));
-    ASSERT_TRUE(app.press("settings-sign-out-confirm-button"));
-    EXPECT_TRUE(app.waitForText("1 recording(s) saved on this computer have not been uploaded yet"))
+    // The one question says what signing out does to that recording.
+    EXPECT_TRUE(app.waitForText("1 recording saved on this computer has not been uploaded yet: signing out now "
+                                "removes it for good."))
         << "no warning about the recording not uploaded";
+    for (const AppElement& element : app.elements()) {
+        EXPECT_EQ(element.name.find("Your recordings stay in your account."), std::string::npos)
+            << "the question also says every recording stays";
+        EXPECT_EQ(element.name.find("recording(s)"), std::string::npos);
+    }
     EXPECT_EQ(backedUp(), QStringList { id }) << "the backup went before the user answered";
     EXPECT_TRUE(service.http().requests("POST", QStringLiteral("/api/auth/logout")).isEmpty());
+}
+
+// Recorded and stopped on the inbox: once the upload lands and the recording
+// is ready, its row stops saying "Processing" while the user stays there.
+TEST_F(ComposedAppTest, TheInboxRowOfAnUploadedRecordingStopsSayingProcessingWithoutLeavingTheInbox)
+{
+    // The service takes a while over the upload, as a real one does: the
+    // sync asks again after its back-off and finds it ready.
+    service.setUploadProcessingMs(2000);
+    AppDriver app;
+    ASSERT_TRUE(app.start(environment(true)));
+    ASSERT_TRUE(app.waitFor("sidebar-inbox"));
+    ASSERT_TRUE(app.press("sidebar-inbox"));
+    recordFromTheLibrary(app);
+    const QString id = backedUp().first();
+    const auto untitledRows = [&] {
+        std::vector<std::string> names;
+        for (const AppElement& element : app.elements())
+            if (element.name.rfind("Untitled Recording, ", 0) == 0)
+                names.push_back(element.name);
+        return names;
+    };
+    ASSERT_TRUE(app.press("stop-recording-button"));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return uploadsOf(id) >= 1; }, 60000))
+        << "the recording was never uploaded";
+    const bool ready = FakeService::waitUntil(
+        [&] {
+            const std::vector<std::string> rows = untitledRows();
+            return !rows.empty() && std::none_of(rows.begin(), rows.end(), [](const std::string& name) {
+                return name.find("Processing") != std::string::npos;
+            });
+        },
+        30000);
+    std::string shown;
+    for (const std::string& row : untitledRows())
+        shown += row + '\n';
+    EXPECT_TRUE(ready) << "the inbox rows of the recording:\n" << shown;
+    EXPECT_TRUE(app.isRunning());
 }
 
 // Signed in with a password, quit, started again: the session is restored

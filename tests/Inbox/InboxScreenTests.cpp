@@ -287,12 +287,14 @@ TEST_F(InboxScreenTest, SelectingRowsBuildsFreshDetailsAndRecordingsOpenTheLibra
 
 // A file imported from the main window reaches the library first; the inbox
 // on screen lists it as soon as the library hands the page its new recordings,
-// and inputs with the same recordings load nothing again.
+// lists it again when the library has it ready, and inputs with the same
+// recordings load nothing again.
 TEST_F(InboxScreenTest, ANewRecordingInTheLibraryReloadsTheInboxAtOnce)
 {
     fake.on("GET", QStringLiteral("/api/inbox"))
         .reply(200, inboxPageJson({}))
-        .reply(200, inboxPageJson({ inboxRowJson("recording", "r1", "imported.m4a") }));
+        .reply(200, inboxPageJson({ inboxRowJson("recording", "r1", "imported.m4a", "processing") }))
+        .reply(200, inboxPageJson({ inboxRowJson("recording", "r1", "imported.m4a", "ready") }));
     auto in = inputs();
     auto screen = makeScreen(in);
     awaitTask(screen->appear());
@@ -311,4 +313,15 @@ TEST_F(InboxScreenTest, ANewRecordingInTheLibraryReloadsTheInboxAtOnce)
     ASSERT_TRUE(FakeService::waitUntil([&] { return screen->model().rows().size() == 1; }));
     EXPECT_EQ(listed(), 2);
     EXPECT_EQ(libraryChanges, 0) << "the library is not asked to refresh again";
+    EXPECT_EQ(screen->model().rows().front().status, InboxStatus::processing);
+
+    // Uploaded and processed: the same recording, ready now. The row stops
+    // saying "Processing" without the user leaving the inbox.
+    in.recordings.front().status = RecordingStatus::ready;
+    screen->setInputs(in);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return listed() == 3 && !screen->model().isLoading(); }));
+    EXPECT_EQ(screen->model().rows().front().status, InboxStatus::ready);
+    screen->setInputs(in);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(listed(), 3) << "nothing changed";
 }

@@ -372,6 +372,15 @@ TEST(DetailTexts, CopyTextsProgressPlaceholdersDurationsAndExportNames)
     manifest.syncState = RecordingBackupSyncState::authenticationRequired;
     EXPECT_EQ(RecordingDetailTexts::transcriptPlaceholder(DetailTranscriptState::localBackup, manifest),
         "Sign in again to sync this recording.");
+    // Left in capture by a save that failed on a full disk: not the connection's doing.
+    manifest.recordingId = "disk-full";
+    manifest.syncState = RecordingBackupSyncState::localRecording;
+    EXPECT_EQ(RecordingDetailTexts::transcriptPlaceholder(DetailTranscriptState::localBackup, manifest),
+        "This recording is stored on this computer and will sync once VellDesk can finish saving it. Make sure the "
+        "disk has free space.");
+    manifest.syncState = RecordingBackupSyncState::retryableFailure;
+    EXPECT_EQ(RecordingDetailTexts::transcriptPlaceholder(DetailTranscriptState::localBackup, manifest),
+        "This recording is stored on this computer and will sync when the connection is available.");
     EXPECT_EQ(RecordingDetailTexts::transcriptPlaceholder(DetailTranscriptState::processing, std::nullopt),
         "Transcript is processing and will appear here automatically.");
     EXPECT_EQ(

@@ -408,6 +408,24 @@ TEST_F(MainViewTest, RecoveryNoticeIsReplacedWithinEightSeconds)
     EXPECT_TRUE(view.recoveryBanner()->isHidden());
 }
 
+// The launch's sync recovers a killed recording before the main window is on
+// screen: its notice waits and shows once the window is there, once.
+TEST_F(MainViewTest, ARecoveryNoticePostedBeforeTheWindowShowsWhenItAppears)
+{
+    notifier.postRecoveryNotice(QStringLiteral("A recording was recovered."));
+    MainView& view = mainView();
+    EXPECT_FALSE(view.recoveryBanner()->isHidden());
+    EXPECT_TRUE(view.recoveryBanner()->isVisible());
+    EXPECT_EQ(view.recoveryBanner()->message(), QStringLiteral("A recording was recovered."));
+    EXPECT_FALSE(notifier.takeRecoveryNotice()) << "shown, so taken";
+    clock.advance(8s);
+    EXPECT_TRUE(view.recoveryBanner()->isHidden());
+    root->hide();
+    root->show();
+    settle();
+    EXPECT_TRUE(view.recoveryBanner()->isHidden()) << "a notice shows once";
+}
+
 TEST_F(MainViewTest, LibraryErrorTimerRestartsAndDismissalCancelsIt)
 {
     MainView& view = mainView();

@@ -57,6 +57,25 @@ TEST_F(MotionTest, ALayerChangeCrossFadesAndASectionChangeDoesNot)
     EXPECT_EQ(view.detailContent()->graphicsEffect(), nullptr);
 }
 
+// Stopped: the live view, saving, gives way to the transition view, saying
+// the same, at once; the transition view then fades into the content.
+TEST_F(MotionTest, TheStoppedLiveViewGivesWayToTheTransitionWithoutTwoCopiesOfItsStatus)
+{
+    MainView& view = mainView();
+    run(state->startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
+    ASSERT_EQ(view.detailContentKind(), QStringLiteral("live"));
+    finish();
+    std::optional<qsizetype> fadingAtTransition;
+    QObject::connect(&view, &MainView::detailContentChanged, &view, [&] {
+        if (view.detailContentKind() == QStringLiteral("transition") && !fadingAtTransition)
+            fadingAtTransition = fadingLayers().size();
+    });
+    run(state->stopRecording());
+    settle();
+    ASSERT_TRUE(fadingAtTransition) << "the transition view never showed";
+    EXPECT_EQ(*fadingAtTransition, 0) << "the live view's \"Saving transcript...\" fades over the transition's";
+}
+
 TEST_F(MotionTest, PermissionBannersSlideInAndOutThroughTheBottomEdge)
 {
     pages.setPermissionBanner(permissionBannerBuilder(*language, permissions));

@@ -334,8 +334,8 @@ TEST_F(RecorderFaultTest, AnUnansweredReconnectHandshakeIsRetriedAndTheAudioRepl
     EXPECT_EQ(state.phase(), RecordingPhase::idle);
 }
 
-// Stop while the reconnection's handshake hangs: the stop keeps the 5-s
-// limit instead of waiting out the socket, and nothing is lost.
+// Stop while the reconnection's handshake hangs: the whole stop keeps within
+// the 5-s limit instead of waiting out the socket, and nothing is lost.
 TEST_F(RecorderFaultTest, StopDuringAHungReconnectHandshakeKeepsItsLimitAndTheTranscript)
 {
     make();
@@ -358,7 +358,8 @@ TEST_F(RecorderFaultTest, StopDuringAHungReconnectHandshakeKeepsItsLimitAndTheTr
 
     const auto before = clock.now();
     stop();
-    EXPECT_LE(clock.now() - before, 6s);
+    // Within the limit, with room left for the files to close.
+    EXPECT_LE(clock.now() - before, Recorder::finalizeTimeout - 200ms);
     EXPECT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_EQ(recordingWav(QStringLiteral("rec-1")).mid(44), test::rampPCM(0, 3200));
     const auto segments = RecordingBackupStore::loadSegments(QStringLiteral("rec-1"));

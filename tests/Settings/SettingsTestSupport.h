@@ -82,9 +82,12 @@ public:
         return confirm(
             std::move(title), std::move(message), std::move(confirmLabel), std::move(cancelLabel), destructive);
     }
-    QCoro::Task<bool> confirm(QString title, QString, QString, QString, bool) override
+    // The questions' messages, in order.
+    QStringList messages;
+    QCoro::Task<bool> confirm(QString title, QString message, QString, QString, bool) override
     {
         asked << QStringLiteral("confirm ") + title;
+        messages << message;
         const bool answer = !answers.empty() && answers.front();
         if (!answers.empty())
             answers.pop_front();

@@ -1,4 +1,5 @@
 #include "Audio/SystemAudioGate.h"
+#include "Core/SignOutText.h"
 #include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
 #include "Foundation/APIError.h"
@@ -448,6 +449,56 @@ TEST_F(SettingsWindowTest, SigningOutAsksFirstWithTheConfirmButtonsIdentifier)
     settle();
     EXPECT_EQ(presenterScript.confirmIdentifiers, QStringList { QStringLiteral("settings-sign-out-confirm-button") });
     EXPECT_TRUE(state->currentUser().has_value());
+}
+
+// With a recording not uploaded yet, the one sign-out question says it goes
+// for good; agreed to, the sign-out asks nothing more.
+TEST_F(SettingsWindowTest, SigningOutWithARecordingNotUploadedAsksOnceAndSaysWhatIsLost)
+{
+    backups.pending = 1;
+    auto view = makeView(false);
+    view->show();
+    choose(*view, "account");
+    auto* signOut = find<QAbstractButton>(*view, "settings-sign-out-button");
+    ASSERT_NE(signOut, nullptr);
+    presenterScript.answers = { true };
+    signOut->click();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return relauncher.relaunches == 1; }));
+    ASSERT_EQ(presenterScript.messages.size(), 1);
+    EXPECT_EQ(presenterScript.messages.front(),
+        QStringLiteral("1 recording saved on this computer has not been uploaded yet: signing out now removes it for "
+                       "good. Your other recordings stay in your account."));
+    EXPECT_TRUE(presenter.signOutQuestions.isEmpty()) << "a second question after the first";
+    EXPECT_FALSE(state->currentUser().has_value());
+}
+
+TEST(SignOutTextTest, SaysWhatSigningOutDoesWithPluralsInBothLanguages)
+{
+    struct Case {
+        int notUploaded;
+        SupportedLanguage language;
+        const char* starts;
+    };
+    const Case cases[] = {
+        { 0, SupportedLanguage::english, "VellDesk removes the local data of this account" },
+        { 1, SupportedLanguage::english,
+            "1 recording saved on this computer has not been uploaded yet: signing out "
+            "now removes it for good." },
+        { 3, SupportedLanguage::english,
+            "3 recordings saved on this computer have not been uploaded yet: signing "
+            "out now removes them for good." },
+        { 0, SupportedLanguage::russian, "VellDesk удалит локальные данные" },
+        { 1, SupportedLanguage::russian, "1 запись на этом компьютере ещё не загружена" },
+        { 3, SupportedLanguage::russian, "3 записи на этом компьютере ещё не загружены" },
+        { 5, SupportedLanguage::russian, "5 записей на этом компьютере ещё не загружены" },
+        { 21, SupportedLanguage::russian, "21 запись на этом компьютере ещё не загружена" },
+    };
+    for (const Case& c : cases) {
+        const QString text = signOutMessage(c.notUploaded, c.language);
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.starts)));
+        EXPECT_FALSE(text.contains(u'(')) << "no \"recording(s)\"";
+    }
 }
 
 // Choosing Русский in the app-language box rebuilds the page for the new

@@ -49,6 +49,9 @@ public:
     std::optional<QUrl> lastSignInLink() const { return m_lastLink; }
     // The code the Telegram bot would tell the user for the newest pairing.
     std::optional<QString> lastTelegramCode() const { return m_lastTelegramCode; }
+    // How long an uploaded recording stays processing before it is ready;
+    // 0, the default, makes it ready at once.
+    void setUploadProcessingMs(int ms) { m_uploadProcessingMs = ms; }
     // How long a sign-in link stays usable (once).
     static constexpr int kLinkValiditySeconds = 15 * 60;
 
@@ -93,6 +96,7 @@ private:
     FakeService m_http;
     FakeRealtimeProvider m_realtime;
     std::map<QString, std::unique_ptr<Account>> m_accounts; // by id
+    int m_uploadProcessingMs = 0;
     std::map<QString, QString> m_accessTokens; // token -> account id
     std::map<QString, QString> m_refreshTokens; // token -> account id
     std::map<QString, Grant> m_linkTokens; // token -> e-mail and expiry

@@ -13,6 +13,7 @@
 #include "support/DevServiceShared.h"
 #include "support/ToneWav.h"
 
+#include <QTimer>
 #include <QUrlQuery>
 #include <variant>
 
@@ -277,10 +278,21 @@ void DevService::installLibraryRoutes()
             return reply(200, *recording);
         }
         if (rest == QLatin1String("/upload")) {
-            // The uploaded audio is not kept: the recording is ready at once.
+            // The uploaded audio is not kept: the recording is ready at once,
+            // or once its processing time is over.
             if (request.body.isEmpty())
                 return detail(422, "No audio");
-            recording->status = RecordingStatus::ready;
+            if (m_uploadProcessingMs <= 0) {
+                recording->status = RecordingStatus::ready;
+                return reply(200, detailOf(*recording));
+            }
+            recording->status = RecordingStatus::processing;
+            QTimer::singleShot(m_uploadProcessingMs, this, [this, id = recording->id] {
+                for (auto& [accountId, account] : m_accounts)
+                    for (Recording& processed : account->recordings)
+                        if (processed.id == id && processed.status == RecordingStatus::processing)
+                            processed.status = RecordingStatus::ready;
+            });
             return reply(200, detailOf(*recording));
         }
         if (rest == QLatin1String("/share")) {
