@@ -266,6 +266,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
             Q_EMIT m_events->incomingURL(url);
     });
     connect(&m_instance, &SingleInstance::reopenRequested, m_events, &AppEvents::reopenRequested);
+    connect(&m_instance, &SingleInstance::dictationCommandReceived, this,
+        [this](const QString& command) { m_dictation->handleDictationCommand(command); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         if (appState != Qt::ApplicationActive)
             return;

@@ -11,6 +11,14 @@ SessionCapabilities::DictationReach SessionCapabilities::dictationReach() const
     return displayServer == DisplayServer::wayland ? DictationReach::xApplications : DictationReach::everywhere;
 }
 
+SessionCapabilities::HotkeySource SessionCapabilities::hotkeySource() const
+{
+    // KDE Plasma's compositor runs no commands on a key's release.
+    if (displayServer == DisplayServer::wayland && desktop != Desktop::kde)
+        return HotkeySource::compositorCommands;
+    return HotkeySource::xKeyboard;
+}
+
 SessionCapabilities::DisplayServer SessionCapabilities::displayServerOf(const ProcessEnvironment& environment)
 {
     const QString type = environment.value(QStringLiteral("XDG_SESSION_TYPE")).value_or(QString()).toLower();

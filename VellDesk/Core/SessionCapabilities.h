@@ -20,6 +20,15 @@ struct SessionCapabilities {
         nowhere,
     };
 
+    // What the push-to-talk key is heard through.
+    enum class HotkeySource {
+        xKeyboard, // the X key monitor alone
+        // Press, release and toggle commands the user binds in the compositor,
+        // beside the X key monitor on XWayland: sessions without a portal
+        // for global shortcuts (wlroots, GNOME before 48).
+        compositorCommands,
+    };
+
     DisplayServer displayServer = DisplayServer::none;
     Desktop desktop = Desktop::other;
     // An X display with XInput2 2.0+ and XTest (in a Wayland session, the
@@ -27,6 +36,7 @@ struct SessionCapabilities {
     bool xInput = false;
 
     DictationReach dictationReach() const;
+    HotkeySource hotkeySource() const;
 
     // From XDG_SESSION_TYPE, WAYLAND_DISPLAY and DISPLAY.
     static DisplayServer displayServerOf(const ProcessEnvironment& environment);

@@ -6,6 +6,7 @@
 namespace vell {
 
 class AccessibilityReader;
+class BoundCommandKeyMonitor;
 class ClipboardWriter;
 class AppSettings;
 class DesktopDictationPlatform;
@@ -46,9 +47,14 @@ public:
 
     // The application became active: the key monitor again, then the hotkey choices.
     void applicationBecameActive();
+    // A command bound in the compositor ("press", "release" or "toggle"),
+    // heard in sessions whose hotkey comes that way; ignored in the others.
+    void handleDictationCommand(const QString& command);
 
 private:
     std::unique_ptr<KeyEventMonitor> m_keys;
+    // m_keys itself where the session's hotkey is bound in the compositor.
+    BoundCommandKeyMonitor* m_commandKeys = nullptr;
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AccessibilityReader> m_accessibility;
     DictationSounds* m_sounds = nullptr;
