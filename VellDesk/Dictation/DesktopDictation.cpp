@@ -14,6 +14,7 @@
 #include "Platform/AtspiWorker.h"
 #include "Platform/BoundCommandKeyMonitor.h"
 #include "Platform/FreedesktopNotifier.h"
+#include "Platform/WlrootsDesktopSession.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
 
@@ -35,7 +36,13 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     } else {
         m_keys = std::make_unique<X11KeyMonitor>();
     }
-    m_desktop = std::make_unique<X11DesktopSession>();
+    // In a wlroots compositor's session the paste reaches native windows
+    // through its own protocols, and X windows as on X11.
+    if (session.displayServer == SessionCapabilities::DisplayServer::wayland
+        && session.desktop == SessionCapabilities::Desktop::wlroots)
+        m_desktop = std::make_unique<WlrootsDesktopSession>(std::make_unique<X11DesktopSession>());
+    else
+        m_desktop = std::make_unique<X11DesktopSession>();
     m_accessibility = std::make_unique<AtspiAccessibilityReader>(AtspiWorker::shared());
     m_sounds = new DictationSounds(this);
     PermissionProbe* permissions = parts.permissions;
