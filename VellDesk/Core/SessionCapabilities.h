@@ -17,6 +17,9 @@ struct SessionCapabilities {
     enum class DictationReach {
         everywhere, // an X11 session
         xApplications, // a Wayland session: only while an X application (XWayland) is in front
+        // A Wayland session whose compositor takes the paste from us: every
+        // window, once the user binds the dictation commands to a key there.
+        boundKey,
         nowhere,
     };
 
@@ -34,6 +37,9 @@ struct SessionCapabilities {
     // An X display with XInput2 2.0+ and XTest (in a Wayland session, the
     // compositor's XWayland): the X key monitor and the XTest paste work.
     bool xInput = false;
+    // The compositor offers wlr-data-control and the virtual keyboard: the
+    // paste reaches native Wayland windows.
+    bool nativeWaylandInput = false;
 
     DictationReach dictationReach() const;
     HotkeySource hotkeySource() const;

@@ -38,11 +38,16 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     }
     // In a wlroots compositor's session the paste reaches native windows
     // through its own protocols, and X windows as on X11.
+    auto xSession = std::make_unique<X11DesktopSession>();
+    m_xInputFound = xSession->isInputTrusted();
     if (session.displayServer == SessionCapabilities::DisplayServer::wayland
-        && session.desktop == SessionCapabilities::Desktop::wlroots)
-        m_desktop = std::make_unique<WlrootsDesktopSession>(std::make_unique<X11DesktopSession>());
-    else
-        m_desktop = std::make_unique<X11DesktopSession>();
+        && session.desktop == SessionCapabilities::Desktop::wlroots) {
+        auto wlroots = std::make_unique<WlrootsDesktopSession>(std::move(xSession));
+        m_nativeWaylandInput = wlroots->hasNativeInput();
+        m_desktop = std::move(wlroots);
+    } else {
+        m_desktop = std::move(xSession);
+    }
     m_accessibility = std::make_unique<AtspiAccessibilityReader>(AtspiWorker::shared());
     m_sounds = new DictationSounds(this);
     PermissionProbe* permissions = parts.permissions;

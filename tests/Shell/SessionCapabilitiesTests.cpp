@@ -88,6 +88,17 @@ TEST(SessionCapabilities, SessionsWithoutAShortcutPortalTakeTheHotkeyFromComposi
     };
     for (const auto& c : cases)
         EXPECT_EQ(SessionCapabilities::detect(c.environment, true).hotkeySource(), c.expected) << c.name;
+
+    // With the compositor taking the paste, a bound key reaches every window,
+    // also without XWayland; KDE Plasma's compositor runs no release command.
+    auto sway = SessionCapabilities::detect(cases[1].environment, false);
+    sway.nativeWaylandInput = true;
+    EXPECT_EQ(sway.dictationReach(), Reach::boundKey);
+    EXPECT_EQ(sway.description(),
+        QStringLiteral("Wayland (wlroots), dictation input every window, with a key bound in the compositor"));
+    auto kde = SessionCapabilities::detect(cases[3].environment, true);
+    kde.nativeWaylandInput = true;
+    EXPECT_EQ(kde.dictationReach(), Reach::xApplications);
 }
 
 TEST(DisplayPlatformChoice, AWaylandSessionWithXWaylandStartsOnXcbUnlessTheUserAsksOtherwise)

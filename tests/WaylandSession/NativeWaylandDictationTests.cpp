@@ -177,6 +177,9 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
     EXPECT_NE(app.output().indexOf("Paste into native Wayland windows: wlr-data-control and a virtual keyboard"), -1)
         << "the compositor's protocols were not found";
+    EXPECT_NE(app.output().indexOf("Session: Wayland (wlroots), dictation input every window, with a key bound in the "
+                                   "compositor"),
+        -1);
 
     NativeField field;
     ASSERT_TRUE(field.start()) << "the native text field never became active";
