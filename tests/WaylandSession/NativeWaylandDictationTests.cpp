@@ -137,9 +137,9 @@ protected:
         return launch;
     }
 
-    // One held dictation: the phrase spoken into the microphone between
-    // the press and the release commands.
-    void dictate(const QString& phrase)
+    // One dictation: the phrase spoken into the microphone between the
+    // press and the release commands, or between two toggles (hands-free).
+    void dictate(const QString& phrase, bool handsFree = false)
     {
         const QString speech = TonePlayer::writeSpeechWav(home.path(), phrase);
         ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
@@ -148,10 +148,10 @@ protected:
             { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
         ASSERT_TRUE(player.waitForStarted());
         pause(300);
-        ASSERT_EQ(dictationCommand(env, "press"), 0);
+        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "press"), 0);
         FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
         pause(400);
-        ASSERT_EQ(dictationCommand(env, "release"), 0);
+        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "release"), 0);
     }
 
     QTemporaryDir home;
@@ -210,5 +210,22 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
     EXPECT_EQ(field.text().count(QStringLiteral("озвони анне")), 1)
         << "the field has \"" << field.text().toStdString() << '"';
     EXPECT_TRUE(field.text().startsWith(first)) << "the field has \"" << field.text().toStdString() << '"';
+
+    // Hands-free, as a GNOME custom shortcut runs it: one toggle starts, the next stops.
+    service.realtime().setFinalizeTranscript(QStringLiteral("see you at noon"));
+    const QString before = field.text();
+    pause(1500);
+    dictate(QStringLiteral("See you at noon"), true);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text().endsWith(QStringLiteral("ee you at noon.")); }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1000);
+    EXPECT_EQ(field.text().count(QStringLiteral("ee you at noon")), 1)
+        << "the field has \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(field.text().startsWith(before));
+
+    // The screenshots go to VELLDESK_SCREENSHOT_DIR where it is set.
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        QProcess::execute(QStringLiteral("grim"),
+            { qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-sway-native-field.png") });
     EXPECT_TRUE(app.isRunning());
 }
