@@ -14,6 +14,7 @@
 #include "support/TonePlayer.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QScopeGuard>
@@ -115,8 +116,8 @@ protected:
     {
         if (!qEnvironmentVariableIsEmpty("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE"))
             GTEST_SKIP() << "sway cannot run here: " << qgetenv("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE").constData();
-        if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "sway")
-            GTEST_SKIP() << "no headless sway (scripts/with-test-compositor sway)";
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_COMPOSITOR"))
+            GTEST_SKIP() << "no headless compositor (scripts/with-test-compositor sway|mutter)";
         if (!AppDriver::servicesAvailable() || qEnvironmentVariableIsEmpty("VELLDESK_TEST_MIC_FEED_SINK"))
             GTEST_SKIP() << "no accessibility bus or microphone feed (scripts/with-test-services)";
         ASSERT_TRUE(home.isValid());
@@ -166,6 +167,8 @@ protected:
 // A command with no instance running says so and starts none.
 TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEitherLayout)
 {
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "sway")
+        GTEST_SKIP() << "the paste into native windows is built for wlroots compositors (sway) only";
     env = environment();
     EXPECT_EQ(dictationCommand(env, "press"), 1) << "a command with no instance running must fail";
     EXPECT_EQ(dictationCommand(env, "hold"), 2);
@@ -227,5 +230,45 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
     if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
         QProcess::execute(QStringLiteral("grim"),
             { qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-sway-native-field.png") });
+    EXPECT_TRUE(app.isRunning());
+}
+
+// GNOME's custom shortcuts run a command on a key's press only: the toggle
+// command starts a hands-free dictation and the next ends it, which lands
+// once in xterm (mutter pastes into X applications only).
+TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXApplicationOnGnome)
+{
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
+        GTEST_SKIP() << "the GNOME toggle runs on mutter (scripts/with-test-compositor mutter)";
+    env = environment();
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    EXPECT_NE(app.output().indexOf("Session: Wayland (GNOME), dictation input X applications only"), -1);
+
+    const QString typed = home.filePath(QStringLiteral("typed.txt"));
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"),
+        { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
+            QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed) });
+    ASSERT_TRUE(xterm.waitForStarted());
+    const auto stopXterm = qScopeGuard([&] {
+        xterm.kill();
+        xterm.waitForFinished(5000);
+    });
+    const auto fileText = [&typed] {
+        QFile file(typed);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // xterm takes the keyboard, the microphone warms up and the session is fetched.
+    pause(4000);
+    dictate(QStringLiteral("Remind me to call Anna"), true);
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return fileText() == expected; }, 20000))
+        << "xterm received \"" << fileText().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(fileText(), expected) << "the text landed more than once or changed later";
     EXPECT_TRUE(app.isRunning());
 }
