@@ -154,6 +154,8 @@ struct WlrootsDesktopSession::Connection {
     std::uint32_t controlMask = 0;
     std::uint32_t shiftMask = 0;
     bool keymapSent = false;
+    // Both protocols there and accepted, as the connection was made.
+    bool nativeInput = false;
 
     int wakeFd = -1;
     std::mutex mutex;
@@ -269,7 +271,12 @@ WlrootsDesktopSession::Connection::Connection(const QByteArray& name)
         zwp_virtual_keyboard_v1_destroy(keyboard);
         keyboard = nullptr;
     }
-    wl_display_roundtrip(display);
+    if (wl_display_roundtrip(display) < 0) {
+        broken = true;
+        qCWarning(loggers::wayland, "The compositor refused the clipboard or the virtual keyboard: %s",
+            std::strerror(wl_display_get_error(display)));
+    }
+    nativeInput = device && keyboard && !broken;
     wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread = std::thread([this] { run(); });
 }
@@ -342,9 +349,22 @@ void WlrootsDesktopSession::Connection::run()
             ::poll(&wake, 1, -1);
             std::uint64_t count = 0;
             [[maybe_unused]] const auto got = ::read(wakeFd, &count, sizeof count);
-        } else {
-            while (wl_display_prepare_read(display) != 0)
-                wl_display_dispatch_pending(display);
+            continue;
+        }
+        // A protocol error (a compositor that refuses the virtual keyboard)
+        // leaves the display unusable: the pastes then fail at once.
+        bool prepared = wl_display_get_error(display) == 0;
+        while (prepared && wl_display_prepare_read(display) != 0) {
+            if (wl_display_dispatch_pending(display) < 0)
+                prepared = false;
+        }
+        if (!prepared) {
+            broken = true;
+            qCWarning(loggers::wayland, "The Wayland connection of the paste failed: %s",
+                std::strerror(wl_display_get_error(display)));
+            continue;
+        }
+        {
             wl_display_flush(display);
             pollfd fds[2] = { { fd, POLLIN, 0 }, { wakeFd, POLLIN, 0 } };
             ::poll(fds, 2, -1);
@@ -472,7 +492,7 @@ WlrootsDesktopSession::WlrootsDesktopSession(std::unique_ptr<DesktopSession> xCl
     : m_x(std::move(xClients))
     , m_connection(std::make_unique<Connection>(displayName))
 {
-    m_nativeInput = m_connection->device && m_connection->keyboard;
+    m_nativeInput = m_connection->nativeInput;
     qCInfo(loggers::wayland, "Paste into native Wayland windows: %s",
         m_nativeInput ? "wlr-data-control and a virtual keyboard"
                       : "not offered by this compositor (no wlr-data-control or virtual keyboard)");
