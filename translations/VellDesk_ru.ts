@@ -2965,6 +2965,14 @@
         <source>This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot work here.</source>
         <translation>В этом сеансе нет X-дисплея с расширениями XInput2 и XTest, поэтому сочетание клавиш и вставка здесь не работают.</translation>
     </message>
+    <message>
+        <source>Bind a key in the compositor</source>
+        <translation>Назначьте клавишу в композиторе</translation>
+    </message>
+    <message>
+        <source>Wayland windows cannot see other applications&apos; keys: bind a key in your compositor to run &quot;velldesk --dictation press&quot; when it goes down and &quot;velldesk --dictation release&quot; when it comes up. The text is then pasted into whichever window has the focus.</source>
+        <translation>Окна Wayland не видят клавиш других приложений: назначьте в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
+    </message>
 </context>
 <context>
     <name>PendingRecordingSyncCoordinator</name>
@@ -3808,6 +3816,18 @@
     <message>
         <source>This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot work here.</source>
         <translation>В этом сеансе нет X-дисплея с расширениями XInput2 и XTest, поэтому сочетание клавиш и вставка здесь не работают.</translation>
+    </message>
+    <message>
+        <source>Key bound in the compositor</source>
+        <translation>Клавиша назначена в композиторе</translation>
+    </message>
+    <message>
+        <source>Wayland windows cannot see other applications&apos; keys: bind a key in your compositor to run &quot;velldesk --dictation press&quot; when it goes down and &quot;velldesk --dictation release&quot; when it comes up. The text is then pasted into whichever window has the focus.</source>
+        <translation>Окна Wayland не видят клавиш других приложений: назначьте в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
+    </message>
+    <message>
+        <source>Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start hands-free; press once to stop.</source>
+        <translation>Удерживайте клавишу, назначенную в композиторе, чтобы диктовать; отпустите, чтобы вставить. Два быстрых нажатия включают режим без рук; одно нажатие останавливает.</translation>
     </message>
 </context>
 <context>

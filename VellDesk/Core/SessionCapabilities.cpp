@@ -4,11 +4,22 @@ namespace vell {
 
 SessionCapabilities::DictationReach SessionCapabilities::dictationReach() const
 {
+    if (displayServer == DisplayServer::wayland && nativeWaylandInput
+        && hotkeySource() == HotkeySource::compositorCommands)
+        return DictationReach::boundKey;
     if (!xInput)
         return DictationReach::nowhere;
     // The X key monitor hears keys only while XWayland has the keyboard, and
     // the XTest paste reaches only X clients.
     return displayServer == DisplayServer::wayland ? DictationReach::xApplications : DictationReach::everywhere;
+}
+
+SessionCapabilities::HotkeySource SessionCapabilities::hotkeySource() const
+{
+    // KDE Plasma's compositor runs no commands on a key's release.
+    if (displayServer == DisplayServer::wayland && desktop != Desktop::kde)
+        return HotkeySource::compositorCommands;
+    return HotkeySource::xKeyboard;
 }
 
 SessionCapabilities::DisplayServer SessionCapabilities::displayServerOf(const ProcessEnvironment& environment)
@@ -58,7 +69,8 @@ QString SessionCapabilities::description() const
 {
     static const char* const servers[] = { "no display", "X11", "Wayland" };
     static const char* const desktops[] = { "", " (GNOME)", " (KDE Plasma)", " (wlroots)" };
-    static const char* const reaches[] = { "everywhere", "X applications only", "nowhere" };
+    static const char* const reaches[]
+        = { "everywhere", "X applications only", "every window, with a key bound in the compositor", "nowhere" };
     return QStringLiteral("%1%2, dictation input %3")
         .arg(QLatin1String(servers[static_cast<int>(displayServer)]),
             QLatin1String(desktops[static_cast<int>(desktop)]),

@@ -17,7 +17,19 @@ struct SessionCapabilities {
     enum class DictationReach {
         everywhere, // an X11 session
         xApplications, // a Wayland session: only while an X application (XWayland) is in front
+        // A Wayland session whose compositor takes the paste from us: every
+        // window, once the user binds the dictation commands to a key there.
+        boundKey,
         nowhere,
+    };
+
+    // What the push-to-talk key is heard through.
+    enum class HotkeySource {
+        xKeyboard, // the X key monitor alone
+        // Press, release and toggle commands the user binds in the compositor,
+        // beside the X key monitor on XWayland: sessions without a portal
+        // for global shortcuts (wlroots, GNOME before 48).
+        compositorCommands,
     };
 
     DisplayServer displayServer = DisplayServer::none;
@@ -25,8 +37,12 @@ struct SessionCapabilities {
     // An X display with XInput2 2.0+ and XTest (in a Wayland session, the
     // compositor's XWayland): the X key monitor and the XTest paste work.
     bool xInput = false;
+    // The compositor offers wlr-data-control and the virtual keyboard: the
+    // paste reaches native Wayland windows.
+    bool nativeWaylandInput = false;
 
     DictationReach dictationReach() const;
+    HotkeySource hotkeySource() const;
 
     // From XDG_SESSION_TYPE, WAYLAND_DISPLAY and DISPLAY.
     static DisplayServer displayServerOf(const ProcessEnvironment& environment);

@@ -2,7 +2,9 @@
 
 #include "Audio/AudioEngineHost.h"
 #include "Core/PermissionProbe.h"
+#include "Core/SessionCapabilities.h"
 #include "Dictation/DesktopDictationPlatform.h"
+#include "Dictation/DictationInputLog.h"
 #include "Dictation/DictationManager.h"
 #include "Dictation/DictationPanels.h"
 #include "Dictation/DictationSounds.h"
@@ -10,7 +12,9 @@
 #include "Foundation/RequiredService.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
+#include "Platform/BoundCommandKeyMonitor.h"
 #include "Platform/FreedesktopNotifier.h"
+#include "Platform/WlrootsDesktopSession.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
 
@@ -24,13 +28,34 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     requireService(parts.permissions, "DesktopDictation", "permissions");
     requireService(parts.clipboard, "DesktopDictation", "clipboard");
     Clock& clock = Clock::system();
-    m_keys = std::make_unique<X11KeyMonitor>();
-    m_desktop = std::make_unique<X11DesktopSession>();
+    const auto session = SessionCapabilities::detect(ProcessEnvironment::current({}), false);
+    if (session.hotkeySource() == SessionCapabilities::HotkeySource::compositorCommands) {
+        auto commands = std::make_unique<BoundCommandKeyMonitor>(std::make_unique<X11KeyMonitor>(), clock);
+        m_commandKeys = commands.get();
+        m_keys = std::move(commands);
+    } else {
+        m_keys = std::make_unique<X11KeyMonitor>();
+    }
+    // In a wlroots compositor's session the paste reaches native windows
+    // through its own protocols, and X windows as on X11.
+    auto xSession = std::make_unique<X11DesktopSession>();
+    m_xInputFound = xSession->isInputTrusted();
+    if (session.displayServer == SessionCapabilities::DisplayServer::wayland
+        && session.desktop == SessionCapabilities::Desktop::wlroots) {
+        auto wlroots = std::make_unique<WlrootsDesktopSession>(std::move(xSession));
+        m_nativeWaylandInput = wlroots->hasNativeInput();
+        m_desktop = std::move(wlroots);
+    } else {
+        m_desktop = std::move(xSession);
+    }
     m_accessibility = std::make_unique<AtspiAccessibilityReader>(AtspiWorker::shared());
     m_sounds = new DictationSounds(this);
     PermissionProbe* permissions = parts.permissions;
+    // The commands need no X input: they are heard without it.
+    const bool commands = m_commandKeys != nullptr;
     m_hotkeys = std::make_unique<GlobalHotkeyManager>(
-        *m_keys, [permissions] { return permissions && permissions->isAccessibilityTrusted(); }, clock);
+        *m_keys, [permissions, commands] { return commands || (permissions && permissions->isAccessibilityTrusted()); },
+        clock);
 
     DesktopDictationPlatform::Parts platform;
     platform.audio = &AudioEngineHost::shared();
@@ -60,6 +85,22 @@ void DesktopDictation::applicationBecameActive()
 {
     m_manager->installGlobalMonitors();
     m_manager->refreshHotkeyMonitoring();
+}
+
+void DesktopDictation::handleDictationCommand(const QString& command)
+{
+    if (!m_commandKeys) {
+        qCInfo(dictationlog::hotkey(), "Ignored the dictation command \"%s\": this session's keyboard is watched",
+            qUtf8Printable(command));
+        return;
+    }
+    qCInfo(dictationlog::hotkey(), "Dictation command from the compositor: %s", qUtf8Printable(command));
+    if (command == QLatin1String("toggle"))
+        m_manager->handsFreeToggle();
+    else if (command == QLatin1String("press"))
+        m_commandKeys->handle(BoundCommandKeyMonitor::Command::press);
+    else if (command == QLatin1String("release"))
+        m_commandKeys->handle(BoundCommandKeyMonitor::Command::release);
 }
 
 } // namespace vell

@@ -6,6 +6,7 @@
 namespace vell {
 
 class AccessibilityReader;
+class BoundCommandKeyMonitor;
 class ClipboardWriter;
 class AppSettings;
 class DesktopDictationPlatform;
@@ -44,11 +45,24 @@ public:
     // The X session the paste uses, connected as the dictation is made.
     DesktopSession& desktop() const { return *m_desktop; }
 
+    // What the paste's session found: X input (XTest and XInput2 on the
+    // display or XWayland), and a compositor that takes the paste into
+    // native Wayland windows.
+    bool xInputFound() const { return m_xInputFound; }
+    bool reachesNativeWaylandWindows() const { return m_nativeWaylandInput; }
+
     // The application became active: the key monitor again, then the hotkey choices.
     void applicationBecameActive();
+    // A command bound in the compositor ("press", "release" or "toggle"),
+    // heard in sessions whose hotkey comes that way; ignored in the others.
+    void handleDictationCommand(const QString& command);
 
 private:
     std::unique_ptr<KeyEventMonitor> m_keys;
+    // m_keys itself where the session's hotkey is bound in the compositor.
+    BoundCommandKeyMonitor* m_commandKeys = nullptr;
+    bool m_xInputFound = false;
+    bool m_nativeWaylandInput = false;
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AccessibilityReader> m_accessibility;
     DictationSounds* m_sounds = nullptr;

@@ -81,13 +81,16 @@ bool LinuxPermissionProbe::isAccessibilityTrusted()
     // The display's extensions do not change while the session lasts.
     if (!m_trusted)
         m_trusted = xInputAvailable();
-    return *m_trusted;
+    return *m_trusted || m_nativeWaylandInput;
 }
 
 SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
 {
     if (!m_session) {
-        m_session = SessionCapabilities::detect(ProcessEnvironment::current({}), isAccessibilityTrusted());
+        if (!m_trusted)
+            m_trusted = xInputAvailable();
+        m_session = SessionCapabilities::detect(ProcessEnvironment::current({}), *m_trusted);
+        m_session->nativeWaylandInput = m_nativeWaylandInput;
         qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
     }
     return *m_session;

@@ -36,6 +36,9 @@ public:
     // What a connection of our own to the same display found of its input
     // extensions: the probe then opens none to ask again.
     void setInputExtensionsFound(bool found) { m_trusted = found; }
+    // The compositor takes the paste from this client (wlroots' protocols):
+    // dictation works there without X input.
+    void setNativeWaylandInput(bool found) { m_nativeWaylandInput = found; }
 
 private:
     QCoro::Task<bool> queryMicrophone();
@@ -44,6 +47,7 @@ private:
     MicrophoneStatus m_microphone = MicrophoneStatus::notDetermined;
     bool m_querying = false;
     std::optional<bool> m_trusted;
+    bool m_nativeWaylandInput = false;
     std::optional<SessionCapabilities> m_session;
 };
 

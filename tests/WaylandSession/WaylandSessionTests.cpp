@@ -213,6 +213,18 @@ const char* desktopName()
     return "Wayland (GNOME)";
 }
 
+// Where dictation reaches, as the input check and the settings row say: on
+// sway every window, through the paste its protocols take and a key bound there.
+const char* reachName()
+{
+    return qgetenv("VELLDESK_TEST_COMPOSITOR") == "sway" ? "every window, with a key bound in the compositor"
+                                                         : "X applications only";
+}
+const char* reachRow()
+{
+    return qgetenv("VELLDESK_TEST_COMPOSITOR") == "sway" ? "Key bound in the compositor" : "X applications only";
+}
+
 class WaylandSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -282,7 +294,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     AppDriver app;
     ASSERT_TRUE(app.start(environment()));
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
-    const std::string session = std::string("Session: ") + desktopName() + ", dictation input X applications only";
+    const std::string session = std::string("Session: ") + desktopName() + ", dictation input " + reachName();
     EXPECT_NE(app.output().indexOf(session.c_str()), -1) << "the input check did not answer \"" << session << '"';
 
     // xterm after the main window, so the new window has the keyboard; what
@@ -354,7 +366,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     ASSERT_TRUE(app.press("sidebar-settings"));
     ASSERT_TRUE(app.waitFor("settings-category-picker-voice"));
     ASSERT_TRUE(app.press("settings-category-picker-voice"));
-    EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", "X applications only"))
+    EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", reachRow()))
         << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
     pause(500);
     input.screenshot(shot("settings"));
