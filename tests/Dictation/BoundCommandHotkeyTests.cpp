@@ -38,12 +38,12 @@ struct Fixture {
         EXPECT_TRUE(chosen.has_value()) << hotkey;
         manager->setHotkey(chosen.value_or(DictationHotkey::rightCommand));
         const auto note = [this](const char* name) { return [this, name] { seen.emplace_back(name); }; };
-        manager->onPushToTalkStart = note("start");
-        manager->onPushToTalkStop = note("stop");
-        manager->onHandsFreeToggle = note("handsFree");
-        manager->onInterrupted = note("interrupted");
-        manager->onCancelled = note("cancelled");
-        manager->onSingleTap = note("tap");
+        QObject::connect(manager.get(), &GlobalHotkeyManager::pushToTalkStarted, note("start"));
+        QObject::connect(manager.get(), &GlobalHotkeyManager::pushToTalkStopped, note("stop"));
+        QObject::connect(manager.get(), &GlobalHotkeyManager::handsFreeToggled, note("handsFree"));
+        QObject::connect(manager.get(), &GlobalHotkeyManager::interrupted, note("interrupted"));
+        QObject::connect(manager.get(), &GlobalHotkeyManager::cancelled, note("cancelled"));
+        QObject::connect(manager.get(), &GlobalHotkeyManager::singleTapped, note("tap"));
         manager->start();
     }
 
