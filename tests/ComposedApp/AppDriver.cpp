@@ -26,6 +26,9 @@ QProcessEnvironment AppDriver::environment(QProcessEnvironment env, const QStrin
     env.insert(QStringLiteral("VELL_API_BASE_URL"), serviceUrl);
     env.insert(QStringLiteral("VELL_SKIP_ONBOARDING"), QStringLiteral("1"));
     env.insert(QStringLiteral("VELL_ENABLE_UI_TEST_MODE"), QStringLiteral("1"));
+    // The roads read the application's events, which the default level keeps
+    // out of the terminal.
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("is.dumari.velldesk*.info=true"));
     return env;
 }
 

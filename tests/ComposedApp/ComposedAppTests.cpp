@@ -49,9 +49,6 @@ protected:
         QProcessEnvironment env
             = AppDriver::environment(withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path())),
                 service.baseUrl().toString());
-        // The roads below read the application's events, which the default
-        // level keeps out of the terminal.
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("is.dumari.velldesk*.info=true"));
         if (signedIn) {
             if (!tokens) {
                 APIClient client(service.baseUrl());

@@ -246,9 +246,6 @@ protected:
             = AppDriver::environment(withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path())),
                 service.baseUrl().toString());
         env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        // The input check's answer is an event, which the default level keeps
-        // out of the terminal.
-        env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("is.dumari.velldesk*.info=true"));
         APIClient client(service.baseUrl());
         const auto account = service.seededAccount();
         const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
