@@ -1,6 +1,7 @@
 #include "Inbox/ItemDetailView.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/RecordWords.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -224,14 +225,15 @@ std::optional<QString> ItemDetailView::materialText(const Item& item)
     return text;
 }
 
-QString ItemDetailView::metadataLine(const Item& item)
+QString ItemDetailView::metadataLine(const Item& item, SupportedLanguage language)
 {
+    // The source and the status read as words, the date in the reader's way.
     QStringList pieces;
     const std::string date = item.occurredAt ? *item.occurredAt : item.createdAt;
     for (const std::string* text : { &item.source, &item.status, &date }) {
-        const QString trimmed = qs(*text).trimmed();
-        if (!trimmed.isEmpty())
-            pieces.push_back(trimmed);
+        if (qs(*text).trimmed().isEmpty())
+            continue;
+        pieces.push_back(text == &date ? readableServerDate(*text, language) : recordWord(*text, language));
     }
     return pieces.join(QStringLiteral(" / "));
 }
@@ -333,7 +335,7 @@ QWidget* ItemDetailView::buildContent()
     header->setSpacing(4);
     auto* kindRow = new QHBoxLayout;
     kindRow->addWidget(
-        textLabel(qs(item.kind).toUpper(), design::captionStrong(), tertiary, column, "item-detail-kind"));
+        textLabel(recordWord(item.kind, language), design::captionStrong(), tertiary, column, "item-detail-kind"));
     kindRow->addStretch(1);
     auto* deleteButton = new QToolButton(column);
     deleteButton->setObjectName(QStringLiteral("item-detail-delete"));
@@ -348,7 +350,8 @@ QWidget* ItemDetailView::buildContent()
     header->addLayout(kindRow);
     const QString title = item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language);
     header->addWidget(textLabel(title, design::title2(), primary, column, "item-detail-title", true));
-    QLabel* metadata = textLabel(metadataLine(item), design::callout(), secondary, column, "item-detail-metadata");
+    QLabel* metadata
+        = textLabel(metadataLine(item, language), design::callout(), secondary, column, "item-detail-metadata");
     metadata->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
     header->addWidget(metadata);
     stack->addLayout(header);
@@ -539,7 +542,7 @@ QWidget* ItemDetailView::buildContent()
         label->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
         return label;
     };
-    addRow(QT_TRANSLATE_NOOP("Inbox", "Source"), valueLabel(qs(item.source)), "item-source-row");
+    addRow(QT_TRANSLATE_NOOP("Inbox", "Source"), valueLabel(recordWord(item.source, language)), "item-source-row");
     if (item.sourceRef && !item.sourceRef->empty())
         addRow(QT_TRANSLATE_NOOP("Inbox", "Reference"), valueLabel(qs(*item.sourceRef)), "item-reference-row");
     if (const auto url = urlRow(item)) {
@@ -561,7 +564,8 @@ QWidget* ItemDetailView::buildContent()
         link->setWordWrap(false);
         addRow(QT_TRANSLATE_NOOP("Inbox", "URL"), link, "item-url-row");
     }
-    addRow(QT_TRANSLATE_NOOP("Inbox", "Created"), valueLabel(qs(item.createdAt)), "item-created-row");
+    addRow(QT_TRANSLATE_NOOP("Inbox", "Created"), valueLabel(readableServerDate(item.createdAt, language)),
+        "item-created-row");
     material->addLayout(rows);
     if (const auto text = materialText(item); text && text->size() > kLongTextCharacters) {
         QWidget* body = longTextView(*text, materialSection);

@@ -59,7 +59,7 @@ public:
 
     static bool hasSummaryContent(const Item& item);
     static std::optional<QString> materialText(const Item& item);
-    static QString metadataLine(const Item& item);
+    static QString metadataLine(const Item& item, SupportedLanguage language);
     static QString summaryPlaceholderText(const Item& item, SupportedLanguage language);
     static bool showsNeedsInput(const Item& item);
     static AudioControls audioControls(

@@ -1,5 +1,6 @@
 #include "Library/SearchHitsModel.h"
 
+#include "Design/RecordWords.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
 #include "Models/SpeakerLabelCopy.h"
@@ -89,7 +90,7 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
     case kTitleRole:
         return titleOrUntitled(hit.title);
     case kKindRole:
-        return QString::fromStdString(hit.kind).toUpper();
+        return recordWord(hit.kind);
     case kFromRecordingRole:
         return hit.sourceKind == "recording";
     case kUnifiedRole:

@@ -9,16 +9,21 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextDocumentFragment>
+#include <QTextItem>
 #include <QToolButton>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 
@@ -369,6 +374,137 @@ void checkOverlaps(const QWidget* parent, const QWidget* window, QStringList& fa
     }
 }
 
+// A paint device that keeps every run of text painted on it with its pen,
+// font and place, and draws nothing: the window rendered onto it tells what
+// each text is drawn in, whoever draws it (a label, a button, an item
+// view's delegate), where the rendered image only shows the mix.
+struct DrawnText {
+    QString text;
+    QColor pen;
+    QFont font;
+    QRect place; // in the window
+    const QWidget* widget = nullptr;
+};
+
+class TextRecordingEngine final : public QPaintEngine {
+public:
+    explicit TextRecordingEngine(std::vector<DrawnText>& runs)
+        : QPaintEngine(QPaintEngine::AllFeatures)
+        , m_runs(runs)
+    {
+    }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& changed) override
+    {
+        if (changed.state() & QPaintEngine::DirtyPen)
+            m_pen = changed.pen().color();
+        if (changed.state() & QPaintEngine::DirtyTransform)
+            m_transform = changed.transform();
+        if (changed.state() & QPaintEngine::DirtyOpacity)
+            m_opacity = changed.opacity();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { }
+    void drawPath(const QPainterPath&) override { }
+    void drawRects(const QRectF*, int) override { }
+    void drawRects(const QRect*, int) override { }
+    void drawLines(const QLineF*, int) override { }
+    void drawLines(const QLine*, int) override { }
+    void drawEllipse(const QRectF&) override { }
+    void drawEllipse(const QRect&) override { }
+    void drawPoints(const QPointF*, int) override { }
+    void drawPoints(const QPoint*, int) override { }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override { }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        const QString text = item.text().trimmed();
+        if (text.isEmpty())
+            return;
+        const QFontMetricsF metrics(item.font());
+        const QRectF local(at.x(), at.y() - metrics.ascent(), item.width(), metrics.ascent() + metrics.descent());
+        QColor pen = m_pen;
+        pen.setAlphaF(static_cast<float>(pen.alphaF() * m_opacity));
+        const QPaintDevice* device = painter() ? painter()->device() : nullptr;
+        const QWidget* widget
+            = device && device->devType() == QInternal::Widget ? static_cast<const QWidget*>(device) : nullptr;
+        m_runs.push_back({ text, pen, item.font(), m_transform.mapRect(local).toAlignedRect(), widget });
+    }
+
+private:
+    std::vector<DrawnText>& m_runs;
+    QColor m_pen;
+    QTransform m_transform;
+    double m_opacity = 1.0;
+};
+
+class TextRecordingDevice final : public QPaintDevice {
+public:
+    TextRecordingDevice(QSize size, std::vector<DrawnText>& runs)
+        : m_size(size)
+        , m_engine(runs)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecordingEngine m_engine;
+};
+
+// Each run of text as drawn, whoever draws it: whether it reads as a raw
+// value. Labels and buttons are looked at on their own as well; this is
+// what finds the texts an item view's delegate paints.
+void checkDrawnTexts(QWidget& window, QStringList& faults)
+{
+    std::vector<DrawnText> runs;
+    TextRecordingDevice device(window.size(), runs);
+    window.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    for (const DrawnText& run : runs) {
+        if (!run.widget || !run.widget->isEnabled() || !run.widget->isVisibleTo(&window))
+            continue;
+        if (insideCompositeControl(run.widget) || qobject_cast<const QLineEdit*>(run.widget))
+            continue;
+        const QRect shown = run.place.intersected(window.rect());
+        if (shown.height() < run.place.height() / 2 || shown.width() < 2)
+            continue;
+        const QString where = pathOf(run.widget, &window);
+        checkRaw(run.text, false, where, faults);
+    }
+}
+
 double luminance(const QColor& colour)
 {
     const auto channel
@@ -404,6 +540,30 @@ QString rawTextReason(const QString& text, bool isButton)
         QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("undefined") };
     if (wireWords.contains(trimmed))
         return QStringLiteral("a wire value");
+    // A date as the service writes it ("2026-12-17T22:32:03.799Z"), anywhere
+    // in the text: dates are shown in the reader's own way.
+    static const QRegularExpression isoDate(QStringLiteral(R"(\b\d{4}-\d{2}-\d{2}T\d{2}:\d{2})"));
+    if (isoDate.match(trimmed).hasMatch())
+        return QStringLiteral("a date as the service writes it");
+    // The words a record's kind, source, state or status carry on the wire,
+    // shown as they are (lower or upper case), alone or as a piece of a line
+    // joined by " / " or " · " ("paste / ready", "PERSON", "open").
+    static const QStringList recordWords { QStringLiteral("note"), QStringLiteral("article"), QStringLiteral("paste"),
+        QStringLiteral("upload"), QStringLiteral("file"), QStringLiteral("fetching"), QStringLiteral("summarizing"),
+        QStringLiteral("open"), QStringLiteral("done"), QStringLiteral("person"), QStringLiteral("topic"),
+        QStringLiteral("project"), QStringLiteral("organization"), QStringLiteral("recording"), QStringLiteral("item"),
+        QStringLiteral("active"), QStringLiteral("running"), QStringLiteral("succeeded"), QStringLiteral("connected"),
+        QStringLiteral("disconnected"), QStringLiteral("archived"), QStringLiteral("transcript"),
+        QStringLiteral("summary"), QStringLiteral("segment"), QStringLiteral("chunk") };
+    static const QRegularExpression separators(QStringLiteral(R"(\s+[/·]\s+)"));
+    for (const QString& piece : trimmed.split(separators, Qt::SkipEmptyParts)) {
+        const QString word = piece.trimmed();
+        const bool oneCase = word == word.toLower() || word == word.toUpper();
+        if (oneCase && (recordWords.contains(word.toLower()) || wireWords.contains(word.toLower())))
+            return QStringLiteral("a record's wire value");
+        if (snake.match(word).hasMatch())
+            return QStringLiteral("a wire value");
+    }
     static const QStringList reasons { QStringLiteral("Not Found"), QStringLiteral("Bad Request"),
         QStringLiteral("Internal Server Error"), QStringLiteral("Service Unavailable"), QStringLiteral("Bad Gateway"),
         QStringLiteral("Gateway Timeout"), QStringLiteral("Method Not Allowed"), QStringLiteral("Too Many Requests"),
@@ -446,6 +606,7 @@ QStringList faultsOf(QWidget& window, const QImage& image)
             checkField(field, &window, faults);
         checkOverlaps(widget, &window, faults);
     }
+    checkDrawnTexts(window, faults);
     faults.removeDuplicates();
     return faults;
 }

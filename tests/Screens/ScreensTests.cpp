@@ -5,12 +5,16 @@
 
 #include "App/MainWindowComposition.h"
 #include "App/MainWindowPageBuilders.h"
+#include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationFileWriter.h"
 #include "Dictation/DictationHistoryStore.h"
 #include "Dictation/DictationOverlayPanel.h"
+#include "Foundation/Text/Translations.h"
+#include "Inbox/InboxView.h"
+#include "Inbox/InboxViewModel.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ContentView.h"
@@ -32,7 +36,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -157,6 +163,21 @@ protected:
 TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet)
 {
     signIn();
+    // Materials of both kinds the application saves, one with a link far
+    // wider than any pane, and a recording in the trash.
+    const QString longUrl = QStringLiteral("https://velldesk.example/reading/")
+        + QStringLiteral("a-very-long-path-segment-that-never-breaks-").repeated(6) + QStringLiteral("end");
+    const Item article = run(state->apiClient().createItem(QStringLiteral("url"), QStringLiteral("article"),
+        QStringLiteral("Reading for the offsite"), std::nullopt, longUrl, std::nullopt));
+    run(state->apiClient().createItem(QStringLiteral("paste"), QStringLiteral("note"),
+        QStringLiteral("Notes from the call"), QStringLiteral("Follow up with Anna about the budget."), std::nullopt,
+        std::nullopt));
+    for (int poll = 0; poll < 3; ++poll)
+        run(state->apiClient().getItem(QString::fromStdString(article.id)));
+    const auto recordings = run(state->apiClient().listRecordings(0, 50, std::nullopt, std::nullopt, false));
+    ASSERT_FALSE(recordings.empty());
+    const QString trashed = QString::fromStdString(recordings.back().id);
+    run(state->apiClient().deleteRecording(trashed, false));
     using Kind = SidebarSection::Kind;
     const std::vector<std::pair<QString, Kind>> sections { { "inbox", Kind::inbox },
         { "recordings", Kind::allRecordings }, { "trash", Kind::trash }, { "brain", Kind::brain },
@@ -174,6 +195,17 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             main->setSelectedSection(SidebarSection::of(kind));
             waitForIdle();
             inspect(name, variant, *window, QSize(1200, 800));
+            if (kind == Kind::brain) {
+                const auto entities = window->findChildren<QAbstractButton*>(
+                    QRegularExpression(QStringLiteral("^brain-(entity|index-node)-")));
+                if (!entities.isEmpty()) {
+                    entities.front()->click();
+                    waitForIdle(300);
+                    inspect(QStringLiteral("brain-wiki"), variant, *window, QSize(1200, 800));
+                } else {
+                    ADD_FAILURE() << "the Brain shows no entity to open";
+                }
+            }
             if (kind == Kind::brain) {
                 if (auto* map = window->findChild<QAbstractButton*>(QStringLiteral("brain-tab-map"))) {
                     map->click();
@@ -219,6 +251,27 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         } else {
             ADD_FAILURE() << "no new-folder sheet";
         }
+        // A recording in the trash, selected.
+        main->setSelectedSection(SidebarSection::of(Kind::trash));
+        waitForIdle();
+        main->selectRecording(trashed, SidebarSection::of(Kind::trash));
+        waitForIdle(300);
+        inspect(QStringLiteral("trash-selected"), variant, *window, QSize(1200, 800));
+        // A material open beside the inbox's list, and the line that says a
+        // link was saved (last: the material stays open in the inbox page).
+        main->setSelectedSection(SidebarSection::of(Kind::inbox));
+        waitForIdle();
+        auto* inbox = window->findChild<InboxView*>();
+        ASSERT_NE(inbox, nullptr);
+        const auto& rows = inbox->model().rows();
+        const auto found
+            = std::find_if(rows.begin(), rows.end(), [&](const InboxRow& row) { return row.sourceId == article.id; });
+        ASSERT_NE(found, rows.end()) << "the saved link is not in the inbox";
+        inbox->selectRow(*found);
+        inbox->model().setStatusMessage(Translations::translate("Inbox", "Link added to Inbox."));
+        waitForIdle(300);
+        inspect(QStringLiteral("inbox-item"), variant, *window, QSize(1200, 800));
+        inbox->model().setStatusMessage(std::nullopt);
         window.reset();
         composition.reset();
         settle();
@@ -270,13 +323,17 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_NEAR(screens::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.02);
     for (const auto& [text, raw] : { std::pair { "settings.about.title", true }, std::pair { "in_progress", true },
              std::pair { "low", true }, std::pair { "Not Found", true }, std::pair { "notes.txt", false },
-             std::pair { "Low risk", false }, std::pair { "Inbox && Sources", false } })
-        EXPECT_EQ(!screens::rawTextReason(QString::fromLatin1(text), true).isEmpty(), raw) << text;
+             std::pair { "Low risk", false }, std::pair { "Inbox && Sources", false },
+             std::pair { "paste / ready", true }, std::pair { "NOTE", true }, std::pair { "PERSON", true },
+             std::pair { "Ann · open", true }, std::pair { "2026-12-17T22:32:03.799Z", true },
+             std::pair { "Created 2026-12-17T22:32", true }, std::pair { "Person · 4 mentions", false },
+             std::pair { "URL", false }, std::pair { "Link, note, or long text", false } })
+        EXPECT_EQ(!screens::rawTextReason(QString::fromUtf8(text), true).isEmpty(), raw) << text;
     EXPECT_FALSE(screens::rawTextReason(QStringLiteral("Inbox & Sources"), true).isEmpty()) << "a mnemonic";
 
     QWidget window;
     window.setObjectName(QStringLiteral("w"));
-    window.resize(300, 120);
+    window.resize(300, 260);
     auto* layout = new QVBoxLayout(&window);
     auto* cut = new QLabel(QStringLiteral("A label far too long for the little room it has"), &window);
     cut->setObjectName(QStringLiteral("cut"));
@@ -296,6 +353,11 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     clipped->setObjectName(QStringLiteral("clipped"));
     clipped->setGeometry(0, 0, 200, 30);
     layout->addWidget(holder);
+    // Texts an item view's delegate paints are read as drawn.
+    auto* list = new QListWidget(&window);
+    list->setObjectName(QStringLiteral("list"));
+    list->addItem(QStringLiteral("Material / note / 2026-12-17T22:32:03.799Z"));
+    layout->addWidget(list);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -310,4 +372,5 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "a style sheet of its own")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("list", "a date as the service writes it")) << faults.join('\n').toStdString();
 }
