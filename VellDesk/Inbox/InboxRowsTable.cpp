@@ -67,7 +67,7 @@ public:
             const QRect statusRect(trailing - statusWidth, titleLine.top(), statusWidth, titleLine.height());
             QColor statusColor = design::textSecondary(palette);
             if (row.statusTone == InboxDisplayRow::StatusTone::warning)
-                statusColor = design::orange();
+                statusColor = design::warningText();
             else if (row.statusTone == InboxDisplayRow::StatusTone::error)
                 statusColor = design::red();
             painter->setFont(statusFont);

@@ -218,7 +218,7 @@ void InboxView::buildWidgets()
     connect(m_errorRow, &InlineMessageRow::dismissed, this, [this] { m_model->setErrorMessage(std::nullopt); });
     m_errorRow->setObjectName(QStringLiteral("mac-inbox-error-row"));
     column->addWidget(m_errorRow);
-    m_statusRow = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::green(), list);
+    m_statusRow = new InlineMessageRow(QStringLiteral("checkmark.circle.fill"), QString(), design::successText(), list);
     connect(m_statusRow, &InlineMessageRow::dismissed, this, [this] { m_model->setStatusMessage(std::nullopt); });
     m_statusRow->setObjectName(QStringLiteral("mac-inbox-status-row"));
     column->addWidget(m_statusRow);
@@ -390,6 +390,7 @@ void InboxView::render()
     // Messages.
     m_errorRow->setVisible(m_model->errorMessage().has_value());
     m_errorRow->setMessage(m_model->errorMessage().value_or(QString()));
+    m_statusRow->setColor(design::successText());
     m_statusRow->setVisible(m_model->statusMessage().has_value());
     m_statusRow->setMessage(m_model->statusMessage().value_or(QString()));
 

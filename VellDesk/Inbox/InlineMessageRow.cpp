@@ -19,16 +19,14 @@ InlineMessageRow::InlineMessageRow(
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(4);
     m_icon = new QLabel(this);
-    m_icon->setPixmap(tintedInboxIcon(systemImage, color, 14));
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("inline-message-text"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
     m_message->setFont(design::callout());
-    QPalette text = m_message->palette();
-    text.setColor(QPalette::WindowText, color);
-    m_message->setPalette(text);
+    m_systemImage = systemImage;
+    setColor(color);
     m_message->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 3 + 2);
     setMessage(message);
     layout->addWidget(m_message, 1);
@@ -47,6 +45,17 @@ void InlineMessageRow::setMessage(const QString& message)
 {
     m_message->setText(message);
     m_message->setAccessibleName(message);
+}
+
+void InlineMessageRow::setColor(const QColor& color)
+{
+    if (color == m_color)
+        return;
+    m_color = color;
+    m_icon->setPixmap(tintedInboxIcon(m_systemImage, color, 14));
+    QPalette text = m_message->palette();
+    text.setColor(QPalette::WindowText, color);
+    m_message->setPalette(text);
 }
 
 QString InlineMessageRow::message() const

@@ -21,6 +21,8 @@ public:
 
     void setMessage(const QString& message);
     QString message() const;
+    // The symbol's and the text's colour (the look in effect may change it).
+    void setColor(const QColor& color);
     QToolButton* dismissButton() const { return m_dismiss; }
 
 Q_SIGNALS:
@@ -33,6 +35,8 @@ private:
     QLabel* m_icon = nullptr;
     QLabel* m_message = nullptr;
     QToolButton* m_dismiss = nullptr;
+    QString m_systemImage;
+    QColor m_color;
 };
 
 } // namespace vell

@@ -193,7 +193,7 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("base", palette.color(QPalette::Base));
     put("red", redColour);
     put("red10", scaledAlpha(redColour, 0.1));
-    put("onAccent", onAccent());
+    put("onAccent", onAccent(accentColour));
     put("green", green());
     put("gray", gray());
     put("blue", blue());

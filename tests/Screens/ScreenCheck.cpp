@@ -484,14 +484,62 @@ private:
     mutable TextRecordingEngine m_engine;
 };
 
-// Each run of text as drawn, whoever draws it: whether it reads as a raw
-// value. Labels and buttons are looked at on their own as well; this is
-// what finds the texts an item view's delegate paints.
-void checkDrawnTexts(QWidget& window, QStringList& faults)
+// The colour most of the area shows besides the text's own ink: close
+// shades count as one (a gradient's fill), and their mean is the colour.
+std::optional<QColor> backgroundOf(const QImage& image, const QRect& area, const QColor& ink)
+{
+    const QRect bounded = area.intersected(image.rect());
+    if (bounded.width() < 2 || bounded.height() < 2)
+        return std::nullopt;
+    struct Bucket {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    QHash<int, Bucket> buckets;
+    for (int y = bounded.top(); y <= bounded.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = bounded.left(); x <= bounded.right(); ++x) {
+            const QRgb pixel = line[x];
+            if (std::abs(qRed(pixel) - ink.red()) + std::abs(qGreen(pixel) - ink.green())
+                    + std::abs(qBlue(pixel) - ink.blue())
+                < 24)
+                continue;
+            Bucket& bucket = buckets[(qRed(pixel) >> 4) << 8 | (qGreen(pixel) >> 4) << 4 | (qBlue(pixel) >> 4)];
+            ++bucket.count;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+        }
+    }
+    const Bucket* most = nullptr;
+    for (const Bucket& bucket : buckets) {
+        if (!most || bucket.count > most->count)
+            most = &bucket;
+    }
+    if (!most)
+        return std::nullopt;
+    return QColor(static_cast<int>(most->red / most->count), static_cast<int>(most->green / most->count),
+        static_cast<int>(most->blue / most->count));
+}
+
+QColor over(const QColor& ink, const QColor& background)
+{
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(static_cast<float>(ink.redF() * a + background.redF() * (1 - a)),
+        static_cast<float>(ink.greenF() * a + background.greenF() * (1 - a)),
+        static_cast<float>(ink.blueF() * a + background.blueF() * (1 - a)));
+}
+
+// Each run of text as drawn, whoever draws it: its pen against what is
+// behind it, and whether it reads as a raw value. Labels and buttons are
+// looked at on their own as well; this is what finds the texts an item
+// view's delegate paints (a selected row, a status word in its colour).
+void checkDrawnTexts(QWidget& window, const QImage& image, QStringList& faults)
 {
     std::vector<DrawnText> runs;
     TextRecordingDevice device(window.size(), runs);
     window.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    const double scale = image.devicePixelRatio();
     for (const DrawnText& run : runs) {
         if (!run.widget || !run.widget->isEnabled() || !run.widget->isVisibleTo(&window))
             continue;
@@ -502,7 +550,52 @@ void checkDrawnTexts(QWidget& window, QStringList& faults)
             continue;
         const QString where = pathOf(run.widget, &window);
         checkRaw(run.text, false, where, faults);
+        if (run.pen.alphaF() < 0.01)
+            continue;
+        // The pen's colour as drawn over what is behind it (the first guess
+        // takes the pen as opaque to tell its ink from the background).
+        const QRect inImage(shown.topLeft() * scale, shown.size() * scale);
+        auto background = backgroundOf(image, inImage, run.pen);
+        if (!background)
+            continue;
+        QColor ink = over(run.pen, *background);
+        if (run.pen.alpha() < 255) {
+            background = backgroundOf(image, inImage, ink);
+            if (!background)
+                continue;
+            ink = over(run.pen, *background);
+        }
+        const double ratio = contrastRatio(ink, *background);
+        const double needed = isLarge(run.font) ? 3.0 : 4.5;
+        if (ratio < needed)
+            faults << QStringLiteral("%1: \"%2\" drawn at contrast %3:1 (%4 on %5), below %6:1")
+                          .arg(where, run.text.left(40), QString::number(ratio, 'f', 2), ink.name(), background->name(),
+                              QString::number(needed, 'f', 1));
     }
+}
+
+// A check box or a radio button whose unchecked mark cannot be told from
+// what is around it: its edge needs 3:1 against the window.
+void checkIndicator(const QAbstractButton* button, const QWidget* window, const QImage& image, QStringList& faults)
+{
+    if (!button->isEnabled() || button->isChecked()
+        || !(button->inherits("QCheckBox") || button->inherits("QRadioButton")))
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect mark = button->style()->subElementRect(
+        button->inherits("QCheckBox") ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option,
+        button);
+    if (mark.width() < 4 || mark.height() < 4)
+        return;
+    const double scale = image.devicePixelRatio();
+    const QRect around(
+        button->mapTo(window, mark.topLeft() - QPoint(3, 3)) * scale, (mark.size() + QSize(6, 6)) * scale);
+    const auto colours = backgroundAndInk(image, around);
+    const double ratio = colours ? contrastRatio(colours->first, colours->second) : 1.0;
+    if (ratio < 3.0)
+        faults << QStringLiteral("%1: its mark's edge at contrast %2:1, below 3.0:1")
+                      .arg(pathOf(button, window), QString::number(ratio, 'f', 2));
 }
 
 double luminance(const QColor& colour)
@@ -604,9 +697,11 @@ QStringList faultsOf(QWidget& window, const QImage& image)
             checkButton(button, &window, image, faults);
         else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
             checkField(field, &window, faults);
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            checkIndicator(button, &window, image, faults);
         checkOverlaps(widget, &window, faults);
     }
-    checkDrawnTexts(window, faults);
+    checkDrawnTexts(window, image, faults);
     faults.removeDuplicates();
     return faults;
 }

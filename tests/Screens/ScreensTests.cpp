@@ -34,6 +34,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -316,7 +317,8 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
     }
 }
 
-// The check itself: a cut label, a bare button, a raw key and pale text are faults.
+// The check itself: a cut label, a bare button, a raw key, pale text (a
+// label's or a delegate's) and a faint check box are faults.
 TEST(ScreenCheck, FindsTheFaultsItIsFor)
 {
     EXPECT_NEAR(screens::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
@@ -333,7 +335,7 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
 
     QWidget window;
     window.setObjectName(QStringLiteral("w"));
-    window.resize(300, 260);
+    window.resize(300, 320);
     auto* layout = new QVBoxLayout(&window);
     auto* cut = new QLabel(QStringLiteral("A label far too long for the little room it has"), &window);
     cut->setObjectName(QStringLiteral("cut"));
@@ -357,7 +359,14 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     auto* list = new QListWidget(&window);
     list->setObjectName(QStringLiteral("list"));
     list->addItem(QStringLiteral("Material / note / 2026-12-17T22:32:03.799Z"));
+    auto* faint = new QListWidgetItem(QStringLiteral("Processing"), list);
+    faint->setForeground(QColor(0xFF, 0x95, 0x00));
     layout->addWidget(list);
+    // A check box whose mark's edge is as pale as the window around it.
+    auto* box = new QCheckBox(QStringLiteral("Keep it"), &window);
+    box->setObjectName(QStringLiteral("box"));
+    box->setStyleSheet(QStringLiteral("QCheckBox::indicator { border: 1px solid #f0f0f0; background: #ffffff; }"));
+    layout->addWidget(box);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -373,4 +382,6 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("pale", "a style sheet of its own")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("list", "a date as the service writes it")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("list", "\"Processing\" drawn at contrast")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("box", "its mark's edge")) << faults.join('\n').toStdString();
 }
