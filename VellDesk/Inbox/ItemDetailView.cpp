@@ -1,6 +1,7 @@
 #include "Inbox/ItemDetailView.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/ElidedLabel.h"
 #include "Design/RecordWords.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Json/JsonCodec.h"
@@ -546,22 +547,19 @@ QWidget* ItemDetailView::buildContent()
     if (item.sourceRef && !item.sourceRef->empty())
         addRow(QT_TRANSLATE_NOOP("Inbox", "Reference"), valueLabel(qs(*item.sourceRef)), "item-reference-row");
     if (const auto url = urlRow(item)) {
-        QLabel* link = nullptr;
+        auto* link
+            = new ElidedLabel(url->text, url->opens ? std::optional<QUrl>(url->url) : std::nullopt, materialSection);
+        link->setElideMode(Qt::ElideMiddle);
+        link->setFont(design::callout());
+        link->setProperty("opensLink", url->opens);
         if (url->opens) {
-            link = new QLabel(materialSection);
-            link->setTextFormat(Qt::RichText);
-            link->setText(
-                QStringLiteral("<a href=\"%1\">%2</a>")
-                    .arg(QString::fromLatin1(url->url.toEncoded()).toHtmlEscaped(), url->text.toHtmlEscaped()));
-            link->setFont(design::callout());
-            link->setProperty("opensLink", true);
             const QUrl target = url->url;
             connect(link, &QLabel::linkActivated, this, [this, target] { Q_EMIT urlOpenRequested(target); });
         } else {
-            link = valueLabel(url->text);
-            link->setProperty("opensLink", false);
+            QPalette shown = link->palette();
+            shown.setColor(QPalette::WindowText, secondary);
+            link->setPalette(shown);
         }
-        link->setWordWrap(false);
         addRow(QT_TRANSLATE_NOOP("Inbox", "URL"), link, "item-url-row");
     }
     addRow(QT_TRANSLATE_NOOP("Inbox", "Created"), valueLabel(readableServerDate(item.createdAt, language)),

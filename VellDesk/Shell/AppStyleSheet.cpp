@@ -146,6 +146,9 @@ QLabel#vell-citation-chip { background: @accent12; border-radius: 9px; padding: 
 *[vellTone="tertiary"] { color: @textTertiary; }
 *[vellTone="accent"] { color: @accent; }
 *[vellTone="destructive"] { color: @red; }
+QPushButton[vellTone="destructive"] { background: transparent; border: 1px solid @red; border-radius: 6px; padding: 4px 12px; }
+QPushButton[vellTone="destructive"]:pressed { background: @red10; }
+QPushButton[vellTone="destructive"]:disabled { color: @textTertiary; border-color: @border; }
 )css";
 
 QString sheetColor(const QColor& color)

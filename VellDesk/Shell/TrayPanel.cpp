@@ -9,6 +9,7 @@
 #include "Core/RecorderState.h"
 #include "Core/ShellBackend.h"
 #include "Design/DesignSystem.h"
+#include "Design/ElidedLabel.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -16,12 +17,15 @@
 #include "Recording/RecordingViewText.h"
 #include "UI/LayoutClearing.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace vell {
@@ -203,19 +207,18 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     button->setFlat(true);
     button->setEnabled(enabled);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(16, 8, 16, 8);
-    auto* titleLabel = new QLabel(title, button);
-    titleLabel->setTextFormat(Qt::PlainText);
+    row->setContentsMargins(16, 6, 16, 6);
+    // A long title ends in "…" before the hint beside it.
+    auto* titleLabel = new ElidedLabel(title, std::nullopt, button);
     titleLabel->setFont(design::body());
     if (red)
         design::setTextTone(titleLabel, design::TextTone::destructive);
     auto* hintLabel = new QLabel(hint, button);
     hintLabel->setTextFormat(Qt::PlainText);
     hintLabel->setFont(design::caption());
-    row->addWidget(titleLabel);
-    row->addStretch(1);
+    row->addWidget(titleLabel, 1);
     row->addWidget(hintLabel);
-    button->setMinimumHeight(34);
+    button->setMinimumHeight(std::max(34, QFontMetrics(design::body()).height() + 12));
     connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
     return button;
 }
@@ -405,17 +408,23 @@ void TrayPanel::buildBody()
     m_dictationSection = section();
     column->addWidget(new VellDivider(m_body));
 
-    auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(16, 0, 16, 16);
+    // One entry a line, as a panel's menu lists them: the three words side
+    // by side do not fit the panel's width in every language.
+    auto* footer = new QVBoxLayout();
+    footer->setContentsMargins(8, 0, 8, 12);
+    footer->setSpacing(0);
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
-        [this] { Q_EMIT showMainWindowRequested(); }));
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
-        m_state.setPendingMainWindowAction(MainWindowAction::settings);
-        Q_EMIT showMainWindowRequested();
-    }));
-    footer->addStretch(1);
+                          [this] { Q_EMIT showMainWindowRequested(); }),
+        0, Qt::AlignLeft);
+    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings",
+                          [this] {
+                              m_state.setPendingMainWindowAction(MainWindowAction::settings);
+                              Q_EMIT showMainWindowRequested();
+                          }),
+        0, Qt::AlignLeft);
     footer->addWidget(
-        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
+        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
+        Qt::AlignLeft);
     column->addLayout(footer);
 
     m_headerKey = headerKey();
@@ -535,8 +544,8 @@ void TrayPanel::buildRecent()
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
             Qt::UTC);
         auto* row = commandRow(box, QStringLiteral("menu-bar-recent-") + QString::number(i), title,
-            design::formatDate(created, design::DateStyle::medium, design::DateStyle::none, m_language.current()), true,
-            [this, id] {
+            // Day and month only: the title keeps most of the row.
+            m_language.locale().toString(created.toLocalTime().date(), QStringLiteral("d MMM")), true, [this, id] {
                 m_state.setSelectedRecordingFromMenu(id);
                 Q_EMIT showMainWindowRequested();
             });

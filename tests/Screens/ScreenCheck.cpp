@@ -64,18 +64,25 @@ bool insideCompositeControl(const QWidget* widget)
     return false;
 }
 
-// Inside a view that scrolls that way, where being partly out of sight is
-// how it scrolls (a view whose scroll bar is always off cuts for good).
+// Inside a view that scrolls it into view that way: the nearest scroll area
+// whose viewport it runs past scrolls it there only with a scroll bar shown
+// (a view whose scroll bar is always off, or hidden, cuts for good); one it
+// fits inside passes the question on to the areas around it.
 bool insideScrolledView(const QWidget* widget, const QWidget* window, Qt::Orientation orientation)
 {
     for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
         const auto* area = qobject_cast<const QAbstractScrollArea*>(at->parentWidget());
         if (!area || area->viewport() != at)
             continue;
-        const Qt::ScrollBarPolicy policy
-            = orientation == Qt::Horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
-        if (policy != Qt::ScrollBarAlwaysOff)
-            return true;
+        const QRect inViewport(widget->mapTo(at, QPoint()), widget->size());
+        const bool runsPast = orientation == Qt::Horizontal
+            ? inViewport.left() < 0 || inViewport.right() >= at->width()
+            : inViewport.top() < 0 || inViewport.bottom() >= at->height();
+        if (!runsPast)
+            continue;
+        const QScrollBar* bar = orientation == Qt::Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+        return bar && bar->isVisibleTo(area) && bar->maximum() > bar->minimum() && bar->width() > 2
+            && bar->height() > 2;
     }
     return false;
 }
@@ -283,6 +290,13 @@ void checkButton(const QAbstractButton* button, const QWidget* window, const QIm
     const QString className = QString::fromLatin1(button->metaObject()->className());
     const bool drawsItself
         = className.startsWith(QLatin1String("vell::")) && !className.startsWith(QLatin1String("vell::Vell"));
+    // A button whose words are labels inside it (a menu entry with its
+    // shortcut beside it): the labels are looked at as labels.
+    const auto labels = button->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    const bool labelled = std::any_of(labels.begin(), labels.end(),
+        [button](const QLabel* label) { return label->isVisibleTo(button) && !label->text().trimmed().isEmpty(); });
+    if (shown.isEmpty() && labelled)
+        return;
     if (!textShown && !drawsItself && !iconDraws(button) && !(tool && tool->arrowType() != Qt::NoArrow)) {
         faults << QStringLiteral("%1: a button with neither text nor an icon that draws").arg(where);
         return;

@@ -21,8 +21,8 @@ namespace {
 
 // Screens with faults still to mend: their faults are printed, not failed.
 // A screen leaves the list once it passes in every variant, and from then on
-// the check guards it.
-const QSet<QString> kExpectedToFail { QStringLiteral("inbox-item"), QStringLiteral("trash-selected") };
+// the check guards it. Every screen passes today.
+const QSet<QString> kExpectedToFail {};
 
 } // namespace
 

@@ -30,9 +30,11 @@
 #include "Settings/SettingsView.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFixture.h"
+#include "Shell/TrayPanel.h"
 #include "support/DevService.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -40,6 +42,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -157,6 +160,23 @@ protected:
     }
 
     static void waitForIdle(int milliseconds = 150) { spin(milliseconds); }
+
+    // The rest of a long page, a screen at a time ("<screen>-2", "-3", …),
+    // so what lies below the first screen is looked at too; back at the top after.
+    void inspectBelow(const QString& screen, const Variant& variant, QWidget& window, const char* areaName)
+    {
+        auto* holder = window.findChild<QWidget*>(QString::fromLatin1(areaName));
+        auto* area = holder ? holder->findChild<QAbstractScrollArea*>() : nullptr;
+        if (!area)
+            return;
+        QScrollBar* bar = area->verticalScrollBar();
+        for (int page = 2; bar->value() < bar->maximum() && page < 12; ++page) {
+            bar->setValue(bar->value() + bar->pageStep());
+            waitForIdle(60);
+            inspect(screen + QLatin1Char('-') + QString::number(page), variant, window, window.size(), false);
+        }
+        bar->setValue(0);
+    }
 };
 
 } // namespace
@@ -196,6 +216,18 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             main->setSelectedSection(SidebarSection::of(kind));
             waitForIdle();
             inspect(name, variant, *window, QSize(1200, 800));
+            if (kind == Kind::settings) {
+                inspectBelow(name, variant, *window, "settings-view");
+                // An assistant whose setup is a snippet of several lines.
+                if (auto* code
+                    = window->findChild<QAbstractButton*>(QStringLiteral("settings-mcp-client-picker-claudeCode"))) {
+                    code->click();
+                    waitForIdle();
+                    inspectBelow(QStringLiteral("settings-mcp-snippet"), variant, *window, "settings-view");
+                } else {
+                    ADD_FAILURE() << "no Claude Code choice among the assistants";
+                }
+            }
             if (kind == Kind::brain) {
                 const auto entities = window->findChildren<QAbstractButton*>(
                     QRegularExpression(QStringLiteral("^brain-(entity|index-node)-")));
@@ -222,6 +254,8 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
                     button->click();
                     waitForIdle();
                     inspect(QStringLiteral("settings-") + QLatin1String(category), variant, *window, QSize(1200, 800));
+                    inspectBelow(
+                        QStringLiteral("settings-") + QLatin1String(category), variant, *window, "settings-view");
                 }
             }
         }
@@ -276,6 +310,39 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         window.reset();
         composition.reset();
         settle();
+    }
+}
+
+// The tray's panel, signed in with recent recordings and a last dictation,
+// and signed out.
+TEST_F(MainWindowScreens, TheTrayPanel)
+{
+    signIn();
+    historyStore = std::make_unique<DictationHistoryStore>(writer, dir.filePath(QStringLiteral("history")));
+    historyStore->addEntry(
+        QStringLiteral("Send the budget to Anna before Friday and ask about the offsite"), std::nullopt, 3.5);
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest)
+            continue; // The panel has one width, its height its content's.
+        apply(variant);
+        TrayPanel panel(*state, *language, nullptr, historyStore.get(), clipboard, clock);
+        panel.panelShown();
+        run(panel.loadRecentRecordings());
+        panel.rebuild();
+        panel.adjustSize();
+        spin(100);
+        inspect(QStringLiteral("tray-panel"), variant, panel, panel.size(), false);
+    }
+    run(state->signOut());
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest)
+            continue;
+        apply(variant);
+        TrayPanel panel(*state, *language, nullptr, historyStore.get(), clipboard, clock);
+        panel.panelShown();
+        panel.adjustSize();
+        spin(100);
+        inspect(QStringLiteral("tray-panel-signed-out"), variant, panel, panel.size(), false);
     }
 }
 
