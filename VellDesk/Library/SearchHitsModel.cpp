@@ -4,6 +4,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
 #include "Models/SpeakerLabelCopy.h"
+#include "UI/AccessibleIdentifiers.h"
 
 #include <QStringList>
 
@@ -72,6 +73,10 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
             return true;
         case kUnifiedRole:
             return false;
+        case kIdentifierRole:
+            return QStringLiteral("search-result-row-") + QString::fromStdString(result->recordingId);
+        case Qt::AccessibleDescriptionRole:
+            return AccessibleIdentifiers::arePublished() ? data(index, kIdentifierRole) : QVariant();
         case Qt::AccessibleTextRole: {
             QStringList spoken { data(index, kTitleRole).toString() };
             if (const QVariant speaker = data(index, kSpeakerRole); speaker.isValid())
@@ -95,6 +100,10 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
         return hit.sourceKind == "recording";
     case kUnifiedRole:
         return true;
+    case kIdentifierRole:
+        return QStringLiteral("unified-result-") + QString::fromStdString(hit.chunkId);
+    case Qt::AccessibleDescriptionRole:
+        return AccessibleIdentifiers::arePublished() ? data(index, kIdentifierRole) : QVariant();
     case Qt::AccessibleTextRole:
         return QStringList { data(index, kTitleRole).toString(), data(index, kKindRole).toString(),
             QString::fromStdString(hit.snippet) }
