@@ -189,6 +189,7 @@ AuthView::AuthView(
     m_resetNotice->setAlignment(Qt::AlignHCenter);
     addCentred(m_layout, m_resetNotice);
     m_error = smallLabel(this, QStringLiteral("auth-error-text"));
+    m_error->setAlignment(Qt::AlignHCenter);
     setColor(m_error, design::red());
     addCentred(m_layout, m_error);
     m_submit = new VellPrimaryButton(QString(), this);

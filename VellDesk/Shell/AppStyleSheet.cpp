@@ -25,6 +25,7 @@ QPushButton[vellRole="primary-button"][disabledLook="true"] { background: @accen
 QPushButton[vellRole="primary-button"][disabledLook="true"]:pressed { background: @accentDimmedPressed; }
 QPushButton[vellRole="ghost-button"] { color: @accent; padding: 0 4px; border: none; background: transparent; }
 QPushButton[vellRole="ghost-button"]:pressed { color: @accentFaded; }
+QPushButton[vellRole="ghost-button"]:disabled { color: @textTertiary; }
 QLabel[vellRole="section-header"] { color: @textTertiary; }
 QFrame[vellRole="divider"] { background: @border; border: none; }
 QPushButton[vellRole="tab"] { color: @textSecondary; border: none; border-bottom: 2px solid transparent; padding: 0 4px 4px 4px; background: transparent; }

@@ -9,7 +9,7 @@ namespace vell {
 // is made (a process's first PNG read loads every image-format plugin, and
 // the menu bar asks for its overflow button's icon as it is made), and its
 // own check box and radio marks, whose edge Fusion draws too faint to find
-// in the dark look.
+// in the dark look, and a focus ring in the accent.
 class ApplicationStyle final : public QProxyStyle {
     Q_OBJECT
 public:
