@@ -23,7 +23,7 @@ QPushButton[vellRole="primary-button"] { color: @onAccent; padding: 12px 24px; b
 QPushButton[vellRole="primary-button"]:pressed { background: @accentPressed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"] { background: @accentDimmed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"]:pressed { background: @accentDimmedPressed; }
-QPushButton[vellRole="ghost-button"] { color: @accent; padding: 0 4px; border: none; background: transparent; }
+QPushButton[vellRole="ghost-button"] { color: @accent; padding: 3px 6px; border: none; background: transparent; }
 QPushButton[vellRole="ghost-button"]:pressed { color: @accentFaded; }
 QPushButton[vellRole="ghost-button"]:disabled { color: @textTertiary; }
 QLabel[vellRole="section-header"] { color: @textTertiary; }

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QWidget>
 #include <algorithm>
 
 namespace vell {
@@ -39,7 +40,9 @@ void ApplicationStyle::drawPrimitive(
         painter->setRenderHint(QPainter::Antialiasing);
         painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), 2.0));
         painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 4, 4);
+        // Around the whole control, not its text's tight box.
+        const QRect around = widget ? widget->rect() : option->rect;
+        painter->drawRoundedRect(QRectF(around).adjusted(1, 1, -1, -1), 4, 4);
         painter->restore();
         return;
     }
