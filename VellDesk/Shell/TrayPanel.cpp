@@ -219,8 +219,19 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     row->addWidget(titleLabel, 1);
     row->addWidget(hintLabel);
     button->setMinimumHeight(std::max(34, QFontMetrics(design::body()).height() + 12));
-    connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
+    connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
+        closeForAction();
+        onClick();
+    });
     return button;
+}
+
+void TrayPanel::closeForAction()
+{
+    // A chosen entry closes the panel, as a menu does, before the window it
+    // opens comes up (a popup would otherwise stay over it).
+    if (isWindow())
+        hide();
 }
 
 QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, const QDateTime& timestamp)
@@ -368,7 +379,8 @@ void TrayPanel::buildBody()
         button->setObjectName(QString::fromLatin1(name));
         button->setFlat(true);
         button->setFont(design::caption());
-        connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
+        connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
+            closeForAction();
             if (onClick)
                 onClick();
         });
@@ -384,7 +396,10 @@ void TrayPanel::buildBody()
         column->addWidget(notice, 0, Qt::AlignHCenter);
         auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
-        connect(open, &QPushButton::clicked, this, &TrayPanel::showMainWindowRequested);
+        connect(open, &QPushButton::clicked, this, [this] {
+            closeForAction();
+            Q_EMIT showMainWindowRequested();
+        });
         column->addWidget(open);
         column->addWidget(new VellDivider(m_body));
         column->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit",

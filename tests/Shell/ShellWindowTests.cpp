@@ -224,9 +224,11 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     auto* second = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-1"));
     EXPECT_EQ(
         qobject_cast<ElidedLabel*>(second->findChildren<QLabel*>().first())->fullText(), QStringLiteral("Untitled"));
+    panel->show();
     second->click();
     EXPECT_EQ(state->selectedRecordingFromMenu(), QStringLiteral("b"));
     EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(panel->isVisible()) << "a chosen entry closes the panel, as a menu does";
 
     backend->onListRecordings = []() -> std::vector<Recording> { throw APIError::httpError(500); };
     panel->panelShown();
