@@ -954,8 +954,8 @@ void BrainView::buildWiki()
     vbox(header)->addWidget(name);
     if (page) {
         // English keeps "mentions" for every count; Russian has its three forms.
-        auto* type = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%1 · %n mentions"), page->mentionCount)
-                                        .arg(QString::fromStdString(page->type).toUpper()),
+        auto* type = brainui::label(
+            brainCount(QT_TRANSLATE_N_NOOP("Brain", "%1 · %n mentions"), page->mentionCount).arg(kindLabel(page->type)),
             caption(), Tone::tertiary);
         type->setObjectName(QStringLiteral("brain-wiki-type"));
         vbox(header)->addWidget(type);
@@ -1070,8 +1070,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
         layout->setSpacing(design::space::xxs);
         auto* row = new QHBoxLayout;
         row->setSpacing(design::space::xs);
-        row->addWidget(
-            brainui::label(QString::fromStdString(citation.sourceKind).toUpper(), caption(), Tone::tertiary));
+        row->addWidget(brainui::label(kindLabel(citation.sourceKind), caption(), Tone::tertiary));
         row->addWidget(brainui::label(QString::fromStdString(citation.title), brainui::font(13, QFont::Medium)), 1);
         layout->addLayout(row);
         if (citation.context && !citation.context->empty())

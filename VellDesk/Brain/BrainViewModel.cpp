@@ -5,6 +5,7 @@
 #include "Brain/BrainText.h"
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
+#include "Design/RecordWords.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/Translations.h"
@@ -491,7 +492,7 @@ std::optional<QString> BrainViewModel::actionDetailLine(const EntityPageAction& 
     if (action.owner)
         parts << QString::fromStdString(*action.owner);
     if (action.status)
-        parts << QString::fromStdString(*action.status);
+        parts << recordWord(*action.status);
     if (const auto titles = citationTitles(action.citationIds, page))
         parts << *titles;
     const QString line = parts.join(QStringLiteral(" · "));

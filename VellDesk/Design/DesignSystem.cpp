@@ -11,6 +11,7 @@
 #include <QPalette>
 #include <QWidget>
 #include <atomic>
+#include <cmath>
 #include <mutex>
 
 namespace vell::design {
@@ -283,6 +284,39 @@ QColor onAccent()
 {
     return QColor(0xFF, 0xFF, 0xFF);
 }
+QColor onAccent(const QColor& fill)
+{
+    // Relative luminance of sRGB, as the contrast ratio reads it: white on a
+    // fill darker than this keeps 4.5:1.
+    const auto channel
+        = [](double value) { return value <= 0.03928 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4); };
+    const double luminance
+        = 0.2126 * channel(fill.redF()) + 0.7152 * channel(fill.greenF()) + 0.0722 * channel(fill.blueF());
+    return 1.05 / (luminance + 0.05) >= 4.5 ? onAccent() : QColor(0x1C, 0x1C, 0x1E);
+}
+QColor successText(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? QColor(0x32, 0xD7, 0x4B) : QColor(0x1D, 0x78, 0x32);
+}
+QColor warningText(ColorScheme scheme)
+{
+    return scheme == ColorScheme::dark ? orange() : deepOrange();
+}
+namespace {
+ColorScheme schemeInEffect()
+{
+    const bool dark = QCoreApplication::instance() && schemeOf(QGuiApplication::palette()) == ColorScheme::dark;
+    return dark ? ColorScheme::dark : ColorScheme::light;
+}
+} // namespace
+QColor successText()
+{
+    return successText(schemeInEffect());
+}
+QColor warningText()
+{
+    return warningText(schemeInEffect());
+}
 QColor green()
 {
     return QColor(0x34, 0xC7, 0x59);
@@ -497,11 +531,11 @@ QColor toneColor(TextTone tone, const QPalette& palette)
     case TextTone::destructive:
         return red(schemeOf(palette));
     case TextTone::positive:
-        return green();
+        return successText(schemeOf(palette));
     case TextTone::granted:
         return grantGreen();
     case TextTone::warning:
-        return orange();
+        return warningText(schemeOf(palette));
     case TextTone::caution:
         return yellow();
     case TextTone::signal:

@@ -143,6 +143,16 @@ QColor wash(QColor color, double opacity);
 // Fixed hues, the same in the light and the dark look: status dots, symbols
 // and the dark overlays that float over any window.
 QColor onAccent(); // text and symbols on the accent or another strong fill
+// Text and symbols on `fill`: white where it keeps 4.5:1, else near-black
+// (the dark look's bright accents).
+QColor onAccent(const QColor& fill);
+// Words in a status colour that keep 4.5:1 on the window and the cards of
+// `scheme`: a success line, a work-in-progress word.
+QColor successText(ColorScheme scheme);
+QColor warningText(ColorScheme scheme);
+// The same in the look in effect (the application's palette).
+QColor successText();
+QColor warningText();
 QColor green();
 QColor grantGreen(); // a granted permission's check
 QColor orange();

@@ -247,12 +247,8 @@ void DictationHistoryList::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
-    if (row >= 0 && (event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace)
-        && event->modifiers() == Qt::NoModifier) {
-        Q_EMIT deleteRequested(row);
-        event->accept();
-        return;
-    }
+    // No key deletes a dictation: the row's own button does, one at a time,
+    // as a stray Delete on a focused row would lose it for good.
     QListView::keyPressEvent(event);
 }
 

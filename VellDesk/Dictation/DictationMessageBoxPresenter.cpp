@@ -16,6 +16,7 @@ QCoro::Task<bool> DictationMessageBoxPresenter::confirmClearHistory(int count)
     auto* box = new QMessageBox(QMessageBox::Warning, Translations::translate("Dictation", "Clear all dictations?"),
         message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
+    putQuestionInText(box);
     QPushButton* yes = box->addButton(Translations::translate("Dictation", "Clear All"), QMessageBox::DestructiveRole);
     box->addButton(Translations::translate("Dictation", "Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);

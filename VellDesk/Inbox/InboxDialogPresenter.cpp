@@ -29,6 +29,7 @@ QCoro::Task<bool> InboxDialogPresenter::confirmDeleteItem(QWidget* context)
         inboxText(QT_TRANSLATE_NOOP("Inbox", "The item and its summary are deleted for good. This cannot be undone.")),
         QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
+    putQuestionInText(box);
     QPushButton* confirm
         = box->addButton(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete")), QMessageBox::DestructiveRole);
     box->addButton(inboxText(QT_TRANSLATE_NOOP("Inbox", "Cancel")), QMessageBox::RejectRole);

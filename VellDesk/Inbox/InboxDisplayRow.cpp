@@ -1,6 +1,7 @@
 #include "Inbox/InboxDisplayRow.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/RecordWords.h"
 #include "Inbox/InboxText.h"
 
 #include <QDateTime>
@@ -56,6 +57,9 @@ std::optional<QString> InboxDisplayRow::localizedSublabel(const InboxRow& row, S
         return std::nullopt;
     if (row.sourceKind == InboxSourceKind::chat && *row.sublabel == "Agent thread")
         return inboxText(QT_TRANSLATE_NOOP("Inbox", "Agent thread"), language);
+    // An item's sublabel is its kind as the service names it ("note").
+    if (auto words = knownRecordWord(*row.sublabel, language))
+        return words;
     return QString::fromStdString(*row.sublabel);
 }
 

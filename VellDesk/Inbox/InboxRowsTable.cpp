@@ -70,7 +70,7 @@ public:
             const QRect statusRect(trailing - statusWidth, titleLine.top(), statusWidth, titleLine.height());
             QColor statusColor = design::textSecondary(palette);
             if (statusTone == InboxDisplayRow::StatusTone::warning)
-                statusColor = design::orange();
+                statusColor = design::warningText();
             else if (statusTone == InboxDisplayRow::StatusTone::error)
                 statusColor = design::red();
             painter->setFont(statusFont);

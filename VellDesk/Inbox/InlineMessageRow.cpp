@@ -3,6 +3,7 @@
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +20,8 @@ InlineMessageRow::InlineMessageRow(
     layout->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
     layout->setSpacing(design::space::xs);
     m_icon = new QLabel(this);
+    m_systemImage = systemImage;
+    m_tone = tone;
     m_icon->setPixmap(tintedInboxIcon(systemImage, design::toneColor(tone, palette()), 14));
     layout->addWidget(m_icon, 0, Qt::AlignVCenter);
     m_message = new QLabel(this);
@@ -45,6 +48,14 @@ void InlineMessageRow::setMessage(const QString& message)
 {
     m_message->setText(message);
     m_message->setAccessibleName(message);
+}
+
+void InlineMessageRow::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // The mark follows the look in effect; the text's tone comes from the style sheet.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_icon->setPixmap(tintedInboxIcon(m_systemImage, design::toneColor(m_tone, palette()), 14));
 }
 
 QString InlineMessageRow::message() const

@@ -29,12 +29,15 @@ Q_SIGNALS:
     void dismissed();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     QLabel* m_icon = nullptr;
     QLabel* m_message = nullptr;
     QToolButton* m_dismiss = nullptr;
+    QString m_systemImage;
+    design::TextTone m_tone = design::TextTone::primary;
 };
 
 } // namespace vell

@@ -1,6 +1,8 @@
 #include "Inbox/ItemDetailView.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/ElidedLabel.h"
+#include "Design/RecordWords.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -255,14 +257,15 @@ std::optional<QString> ItemDetailView::materialText(const Item& item)
     return text;
 }
 
-QString ItemDetailView::metadataLine(const Item& item)
+QString ItemDetailView::metadataLine(const Item& item, SupportedLanguage language)
 {
+    // The source and the status read as words, the date in the reader's way.
     QStringList pieces;
     const std::string date = item.occurredAt ? *item.occurredAt : item.createdAt;
     for (const std::string* text : { &item.source, &item.status, &date }) {
-        const QString trimmed = qs(*text).trimmed();
-        if (!trimmed.isEmpty())
-            pieces.push_back(trimmed);
+        if (qs(*text).trimmed().isEmpty())
+            continue;
+        pieces.push_back(text == &date ? readableServerDate(*text, language) : recordWord(*text, language));
     }
     return pieces.join(QStringLiteral(" / "));
 }
@@ -481,7 +484,18 @@ QWidget* ItemDetailView::buildContent()
     m_sourceRow = addRow("item-source-row");
     m_referenceRow = addRow("item-reference-row");
     m_urlRow = addRow("item-url-row");
-    m_urlRow.value->setWordWrap(false);
+    {
+        // An address takes only the width it is given, ending in "…" in its
+        // middle where it does not fit: a long one never widens the pane.
+        auto* link = new ElidedLabel(QString(), std::nullopt, m_urlRow.row);
+        link->setElideMode(Qt::ElideMiddle);
+        design::setTextStyle(link, design::TextStyle::callout);
+        m_urlRow.row->layout()->replaceWidget(m_urlRow.value, link);
+        link->setObjectName(m_urlRow.value->objectName());
+        delete m_urlRow.value;
+        m_urlRow.value = link;
+        m_urlLink = link;
+    }
     connect(m_urlRow.value, &QLabel::linkActivated, this, [this] {
         if (m_urlRow.value->textFormat() == Qt::RichText)
             Q_EMIT urlOpenRequested(m_openedUrl);
@@ -506,7 +520,7 @@ void ItemDetailView::render()
     const QColor accent = inboxAccentColor(palette);
 
     // Header.
-    setShownText(m_kind, qs(item.kind).toUpper());
+    setShownText(m_kind, recordWord(item.kind, language));
     design::setTextTone(m_kind, design::TextTone::tertiary);
     const QString deleteText = inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language);
     if (m_delete->icon().isNull())
@@ -515,7 +529,7 @@ void ItemDetailView::render()
     m_delete->setAccessibleName(deleteText);
     setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language));
     design::setTextTone(m_title, design::TextTone::primary);
-    setShownText(m_metadata, metadataLine(item));
+    setShownText(m_metadata, metadataLine(item, language));
     design::setTextTone(m_metadata, design::TextTone::secondary);
 
     // The needs-input notice.
@@ -560,30 +574,21 @@ void ItemDetailView::render()
             setShownText(row.value, *value);
         design::setTextTone(row.value, design::TextTone::secondary);
     };
-    fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), qs(item.source));
+    fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), recordWord(item.source, language));
     fillRow(m_referenceRow, QT_TRANSLATE_NOOP("Inbox", "Reference"),
         item.sourceRef && !item.sourceRef->empty() ? std::optional<QString>(qs(*item.sourceRef)) : std::nullopt);
     const auto url = urlRow(item);
     fillRow(m_urlRow, QT_TRANSLATE_NOOP("Inbox", "URL"), std::nullopt);
     m_urlRow.row->setVisible(url.has_value());
     if (url) {
-        QLabel* link = m_urlRow.value;
-        if (url->opens) {
-            link->setTextFormat(Qt::RichText);
-            link->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-            setShownText(link,
-                QStringLiteral("<a href=\"%1\">%2</a>")
-                    .arg(QString::fromLatin1(url->url.toEncoded()).toHtmlEscaped(), url->text.toHtmlEscaped()));
-            m_openedUrl = url->url;
-        } else {
-            link->setTextFormat(Qt::PlainText);
-            link->setTextInteractionFlags(Qt::TextSelectableByMouse);
-            setShownText(link, url->text);
-            m_openedUrl.clear();
-        }
+        ElidedLabel* link = m_urlLink;
+        link->setLink(url->opens ? std::optional<QUrl>(url->url) : std::nullopt);
+        link->setTextInteractionFlags(url->opens ? Qt::LinksAccessibleByMouse : Qt::TextSelectableByMouse);
+        link->setFullText(url->text);
+        m_openedUrl = url->opens ? url->url : QUrl();
         link->setProperty("opensLink", url->opens);
     }
-    fillRow(m_createdRow, QT_TRANSLATE_NOOP("Inbox", "Created"), qs(item.createdAt));
+    fillRow(m_createdRow, QT_TRANSLATE_NOOP("Inbox", "Created"), readableServerDate(item.createdAt, language));
     showMaterial(materialText(item));
 }
 

@@ -19,6 +19,8 @@ class QVBoxLayout;
 
 namespace vell {
 
+class ElidedLabel;
+
 // One inbox item as a scrolling page: header with kind, title, metadata and
 // delete; the needs-input notice; the summary with its spoken-summary
 // controls, key points, key moments and topics (or a placeholder); and the
@@ -64,7 +66,7 @@ public:
 
     static bool hasSummaryContent(const Item& item);
     static std::optional<QString> materialText(const Item& item);
-    static QString metadataLine(const Item& item);
+    static QString metadataLine(const Item& item, SupportedLanguage language);
     static QString summaryPlaceholderText(const Item& item, SupportedLanguage language);
     static bool showsNeedsInput(const Item& item);
     static AudioControls audioControls(
@@ -141,6 +143,7 @@ private:
     MaterialRow m_referenceRow;
     MaterialRow m_urlRow;
     MaterialRow m_createdRow;
+    ElidedLabel* m_urlLink = nullptr;
     QUrl m_openedUrl;
     QLabel* m_materialLabel = nullptr;
     QPointer<QWidget> m_longText;

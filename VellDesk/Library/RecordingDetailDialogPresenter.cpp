@@ -25,6 +25,7 @@ QCoro::Task<bool> RecordingDetailDialogPresenter::confirmDelete(QWidget* context
                                 : QT_TRANSLATE_NOOP("Library", "You can restore it later from Trash.")),
         QMessageBox::NoButton, window);
     box->setTextFormat(Qt::PlainText);
+    putQuestionInText(box);
     QPushButton* confirm = box->addButton(libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "Delete Permanently")
                                                                   : QT_TRANSLATE_NOOP("Library", "Move to Trash")),
         QMessageBox::DestructiveRole);

@@ -1,8 +1,10 @@
 #include "Library/SearchHitsModel.h"
 
+#include "Design/RecordWords.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
 #include "Models/SpeakerLabelCopy.h"
+#include "UI/AccessibleIdentifiers.h"
 
 #include <QStringList>
 
@@ -71,6 +73,10 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
             return true;
         case kUnifiedRole:
             return false;
+        case kIdentifierRole:
+            return QStringLiteral("search-result-row-") + QString::fromStdString(result->recordingId);
+        case Qt::AccessibleDescriptionRole:
+            return AccessibleIdentifiers::arePublished() ? data(index, kIdentifierRole) : QVariant();
         case Qt::AccessibleTextRole: {
             QStringList spoken { data(index, kTitleRole).toString() };
             if (const QVariant speaker = data(index, kSpeakerRole); speaker.isValid())
@@ -89,11 +95,15 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
     case kTitleRole:
         return titleOrUntitled(hit.title);
     case kKindRole:
-        return QString::fromStdString(hit.kind).toUpper();
+        return recordWord(hit.kind);
     case kFromRecordingRole:
         return hit.sourceKind == "recording";
     case kUnifiedRole:
         return true;
+    case kIdentifierRole:
+        return QStringLiteral("unified-result-") + QString::fromStdString(hit.chunkId);
+    case Qt::AccessibleDescriptionRole:
+        return AccessibleIdentifiers::arePublished() ? data(index, kIdentifierRole) : QVariant();
     case Qt::AccessibleTextRole:
         return QStringList { data(index, kTitleRole).toString(), data(index, kKindRole).toString(),
             QString::fromStdString(hit.snippet) }

@@ -34,12 +34,16 @@ public:
         kTitleRole = Qt::UserRole,
         // The speaker of a recording hit, as the language words it; none without one.
         kSpeakerRole,
-        // The kind of a hit over everything, in capitals; none for a recording hit.
+        // The kind of a hit over everything, in words; none for a recording hit.
         kKindRole,
         // The hit comes from a recording (its symbol is a waveform).
         kFromRecordingRole,
         // Whether the row is a hit over everything.
         kUnifiedRole,
+        // The row's identifier: "search-result-row-" and the recording's id,
+        // or "unified-result-" and the chunk's id. The UI test mode publishes
+        // it as the row's accessible description.
+        kIdentifierRole,
     };
 
     using KeyedRowsModel::KeyedRowsModel;

@@ -182,6 +182,7 @@ AuthView::AuthView(
     m_resetNotice->setAlignment(Qt::AlignHCenter);
     addCentred(m_layout, m_resetNotice);
     m_error = smallLabel(this, QStringLiteral("auth-error-text"));
+    m_error->setAlignment(Qt::AlignHCenter);
     design::setTextTone(m_error, design::TextTone::destructive);
     addCentred(m_layout, m_error);
     m_submit = new VellPrimaryButton(QString(), this);
@@ -400,9 +401,14 @@ void AuthView::refresh()
     // A request's own error, else why the user has to sign in again.
     const bool ended = m_appState.sessionEnded() && !m_appState.error();
     m_error->setVisible(m_appState.error().has_value() || ended);
+    // The state keeps the rejection in English (a sentence callers compare);
+    // the reader sees it in the interface language.
+    QString error = m_appState.error().value_or(QString());
+    if (error == QLatin1String("Invalid credentials"))
+        error = Translations::in(m_language.current()).translate("MainWindow", "Invalid credentials");
     m_error->setText(ended ? Translations::in(m_language.current())
                                  .translate("MainWindow", "Your session ended. Please sign in again.")
-                           : m_appState.error().value_or(QString()));
+                           : error);
     const QString submit = m_mode == AuthMode::login
         ? Translations::translate("MainWindow", "Login", "the button that signs in")
         : mainWindowText(registering ? QT_TRANSLATE_NOOP("MainWindow", "Create Account")

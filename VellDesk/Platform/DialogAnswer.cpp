@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <QPointer>
 #include <array>
 #include <coroutine>
@@ -43,9 +44,21 @@ struct AnsweredOrGone {
 
 } // namespace
 
+void putQuestionInText(QMessageBox* box)
+{
+    const QString question = box->windowTitle();
+    if (question.isEmpty() || box->text() == question || !box->informativeText().isEmpty())
+        return;
+    box->setInformativeText(box->text());
+    box->setText(question);
+}
+
 QCoro::Task<void> openUntilAnswered(QDialog* dialog)
 {
     Q_ASSERT(!dialog->testAttribute(Qt::WA_DeleteOnClose));
+    if (qobject_cast<QMessageBox*>(dialog)) {
+        dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    }
     QPointer<QDialog> guard(dialog);
     dialog->open();
     AnsweredOrGone answer { guard };

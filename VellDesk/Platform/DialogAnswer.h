@@ -6,6 +6,7 @@
 
 class QDialog;
 class QFileDialog;
+class QMessageBox;
 
 namespace vell {
 
@@ -15,7 +16,13 @@ namespace vell {
 // itself on close, because that deletion would drop the queued wake-up of the
 // waiting coroutine and leave the question unanswered for ever. Ends without
 // an answer when the dialog is destroyed meanwhile (its window went away).
+// A message box gets a close button only, no minimise or maximise.
 QCoro::Task<void> openUntilAnswered(QDialog* dialog);
+
+// A message box made with its question as the window's title and the
+// detail as its text gets the question as its text and the detail below
+// it: a window title is cut, or not shown at all, on many desktops.
+void putQuestionInText(QMessageBox* box);
 
 // Opens a file dialog as above and gives its first chosen path once accepted;
 // nothing when cancelled or gone. The dialog is handed to deleteLater().

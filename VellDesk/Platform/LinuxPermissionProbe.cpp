@@ -3,9 +3,7 @@
 #include "Audio/AudioDeviceBackend.h"
 #include "Core/Detached.h"
 #include "Core/ShellLog.h"
-#include "Platform/FileManagerReveal.h"
 
-#include <QCoreApplication>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
@@ -109,7 +107,11 @@ void LinuxPermissionProbe::requestAccessibility()
 
 void LinuxPermissionProbe::revealApplication()
 {
-    FileManagerReveal().reveal(QCoreApplication::applicationFilePath());
+    // There is no per-application grant to point the user at: the refusal
+    // means no default input, which the permission page's words say to
+    // check in the sound settings. Opening the file manager on the
+    // executable would help with nothing.
+    qCInfo(shelllog::lifecycle, "[AppLifecycle] No application entry to reveal for a permission on this system");
 }
 
 void LinuxPermissionProbe::openSettings(const QString& address)

@@ -74,9 +74,15 @@ public:
         initStyleOption(&background, index);
         background.text.clear();
         background.features &= ~QStyleOptionViewItem::HasDisplay;
+        // A selected row is washed with the accent, as the inbox's are, so
+        // its texts keep their own colours and contrast on any accent.
+        const bool selected = option.state & QStyle::State_Selected;
+        background.state &= ~QStyle::State_Selected;
         const QWidget* widget = option.widget;
         QStyle* style = widget ? widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        if (selected)
+            painter->fillRect(option.rect, design::wash(design::accent(option.palette), 0.16));
 
         const QPalette& palette = option.palette;
         const QColor secondary = design::textSecondary(palette);

@@ -2,6 +2,7 @@
 
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
+#include "Design/RecordWords.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/McpIngestionModel.h"
@@ -175,7 +176,7 @@ void McpIngestionSection::rebuildRows()
         statusLine->setSpacing(design::space::xs);
         QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
         status->setWordWrap(false);
-        status->setText(qt(connection.status).toUpper());
+        status->setText(recordWord(connection.status));
         design::setTextTone(status, statusTone(connection));
         statusLine->addWidget(status);
         if (connection.lastError) {

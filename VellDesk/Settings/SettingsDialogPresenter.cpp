@@ -23,6 +23,7 @@ QCoro::Task<bool> SettingsDialogPresenter::confirmIdentified(QString title, QStr
     auto* box = new QMessageBox(
         destructive ? QMessageBox::Warning : QMessageBox::Question, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
+    putQuestionInText(box);
     QPushButton* yes
         = box->addButton(confirmLabel, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
     if (!confirmIdentifier.isEmpty())
@@ -39,6 +40,7 @@ QCoro::Task<void> SettingsDialogPresenter::alert(QString title, QString message,
 {
     auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
+    putQuestionInText(box);
     QPushButton* ok = box->addButton(okLabel, QMessageBox::RejectRole);
     box->setDefaultButton(ok);
     box->setEscapeButton(ok);

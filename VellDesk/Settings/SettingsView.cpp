@@ -98,8 +98,9 @@ protected:
         painter.setFont(systemFont(13));
         painter.drawText(QRectF(30, 0, width() - 52, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         if (isChecked()) {
+            // In the text's colour: the accent on its own wash is too faint.
             painter.setFont(systemFont(11, QFont::DemiBold));
-            painter.setPen(swatch);
+            painter.setPen(primary);
             painter.drawText(QRectF(width() - 22, 0, 14, height()), Qt::AlignCenter, QStringLiteral("✓"));
         }
     }

@@ -20,6 +20,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -585,6 +586,12 @@ void McpSetupSectionView::refresh()
     m_steps->setText(guide.steps);
     m_snippetBlock->setVisible(guide.snippet.has_value());
     m_snippet->setText(guide.snippet.value_or(QString()));
+    // Every line of the snippet shows: the area scrolls across only, so it
+    // is as tall as the snippet and the scroll bar under it.
+    if (auto* area = qobject_cast<QScrollArea*>(m_snippet->parentWidget()->parentWidget())) {
+        area->setFixedHeight(
+            m_snippet->sizeHint().height() + area->horizontalScrollBar()->sizeHint().height() + 2 * area->frameWidth());
+    }
     m_copySnippet->setText(key(copied == QStringLiteral("snippet") ? QT_TRANSLATE_NOOP("Settings", "Copied")
                                                                    : QT_TRANSLATE_NOOP("Settings", "Copy snippet")));
     m_link->setVisible(guide.externalLink.has_value());

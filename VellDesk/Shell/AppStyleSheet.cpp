@@ -23,8 +23,9 @@ QPushButton[vellRole="primary-button"] { color: @onAccent; padding: 12px 24px; b
 QPushButton[vellRole="primary-button"]:pressed { background: @accentPressed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"] { background: @accentDimmed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"]:pressed { background: @accentDimmedPressed; }
-QPushButton[vellRole="ghost-button"] { color: @accent; padding: 0 4px; border: none; background: transparent; }
+QPushButton[vellRole="ghost-button"] { color: @accent; padding: 3px 6px; border: none; background: transparent; }
 QPushButton[vellRole="ghost-button"]:pressed { color: @accentFaded; }
+QPushButton[vellRole="ghost-button"]:disabled { color: @textTertiary; }
 QLabel[vellRole="section-header"] { color: @textTertiary; }
 QFrame[vellRole="divider"] { background: @border; border: none; }
 QPushButton[vellRole="tab"] { color: @textSecondary; border: none; border-bottom: 2px solid transparent; padding: 0 4px 4px 4px; background: transparent; }
@@ -146,14 +147,17 @@ QLabel#vell-citation-chip { background: @accent12; border-radius: 9px; padding: 
 *[vellTone="tertiary"] { color: @textTertiary; }
 *[vellTone="accent"] { color: @accent; }
 *[vellTone="destructive"] { color: @red; }
-*[vellTone="positive"] { color: @green; }
+*[vellTone="positive"] { color: @successText; }
 *[vellTone="granted"] { color: @grantGreen; }
-*[vellTone="warning"] { color: @orange; }
+*[vellTone="warning"] { color: @warningText; }
 *[vellTone="caution"] { color: @yellow; }
 *[vellTone="signal"] { color: @signalRed; }
 *[vellTone="onAccent"] { color: @onAccent; }
 *[vellTone="onAccentMuted"] { color: @onOverlay85; }
 *[vellTone="onAccentFaint"] { color: @onOverlay70; }
+QPushButton[vellTone="destructive"] { background: transparent; border: 1px solid @red; border-radius: 6px; padding: 4px 12px; }
+QPushButton[vellTone="destructive"]:pressed { background: @red10; }
+QPushButton[vellTone="destructive"]:disabled { color: @textTertiary; border-color: @border; }
 )css";
 
 QString sheetColor(const QColor& color)
@@ -201,8 +205,10 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("base", palette.color(QPalette::Base));
     put("red", redColour);
     put("red10", scaledAlpha(redColour, 0.1));
-    put("onAccent", onAccent());
+    put("onAccent", onAccent(accentColour));
     put("green", green());
+    put("successText", successText(scheme));
+    put("warningText", warningText(scheme));
     put("grantGreen", grantGreen());
     put("yellow", yellow());
     put("signalRed", signalRed());

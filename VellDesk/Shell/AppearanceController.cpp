@@ -47,7 +47,7 @@ QPalette AppearanceController::paletteFor(ColorScheme scheme, AccentChoice accen
         palette.setColor(QPalette::ButtonText, text);
         palette.setColor(QPalette::ToolTipBase, base);
         palette.setColor(QPalette::ToolTipText, text);
-        palette.setColor(QPalette::PlaceholderText, QColor(0x8A, 0x8A, 0x90));
+        palette.setColor(QPalette::PlaceholderText, QColor(0x9A, 0x9A, 0xA0));
         palette.setColor(QPalette::Highlight, QColor(0x0A, 0x84, 0xFF));
         palette.setColor(QPalette::HighlightedText, Qt::white);
         palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x70, 0x70, 0x76));
@@ -64,7 +64,7 @@ QPalette AppearanceController::paletteFor(ColorScheme scheme, AccentChoice accen
         palette.setColor(QPalette::ButtonText, text);
         palette.setColor(QPalette::ToolTipBase, Qt::white);
         palette.setColor(QPalette::ToolTipText, text);
-        palette.setColor(QPalette::PlaceholderText, QColor(0x8E, 0x8E, 0x93));
+        palette.setColor(QPalette::PlaceholderText, QColor(0x6E, 0x6E, 0x73));
         palette.setColor(QPalette::Highlight, QColor(0x00, 0x7A, 0xFF));
         palette.setColor(QPalette::HighlightedText, Qt::white);
         palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA0, 0xA6));
@@ -73,6 +73,13 @@ QPalette AppearanceController::paletteFor(ColorScheme scheme, AccentChoice accen
     }
     if (auto accentTint = design::tint(accent, scheme, palette))
         palette.setColor(QPalette::Highlight, *accentTint);
+    // Selected rows and links keep their contrast whatever the accent: text
+    // on the highlight is white or near-black by the fill, and links take
+    // the accent, which keeps 4.5:1 on the window in either look.
+    const QColor highlight = palette.color(QPalette::Highlight);
+    palette.setColor(QPalette::HighlightedText, design::onAccent(highlight));
+    palette.setColor(QPalette::Link, highlight);
+    palette.setColor(QPalette::LinkVisited, highlight);
     return palette;
 }
 

@@ -1,8 +1,14 @@
 #include "Shell/ApplicationStyle.h"
 
+#include "Design/DesignSystem.h"
 #include "UI/SymbolIcons.h"
 
+#include <QPainter>
+#include <QPainterPath>
 #include <QStyleFactory>
+#include <QStyleOption>
+#include <QWidget>
+#include <algorithm>
 
 namespace vell {
 
@@ -22,6 +28,72 @@ QIcon ApplicationStyle::standardIcon(
     default:
         return QProxyStyle::standardIcon(standardIcon, option, widget);
     }
+}
+
+void ApplicationStyle::drawPrimitive(
+    PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
+{
+    if (element == PE_FrameFocusRect) {
+        // The keyboard's place is seen at a glance: a ring in the accent,
+        // where Fusion draws a faint dotted line.
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(QPen(option->palette.color(QPalette::Active, QPalette::Highlight), 2.0));
+        painter->setBrush(Qt::NoBrush);
+        // Around the whole control, not its text's tight box.
+        const QRect around = widget ? widget->rect() : option->rect;
+        painter->drawRoundedRect(QRectF(around).adjusted(1, 1, -1, -1), 4, 4);
+        painter->restore();
+        return;
+    }
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    const QPalette& palette = option->palette;
+    const bool enabled = option->state & State_Enabled;
+    const bool on = option->state & (State_On | State_NoChange);
+    const QColor accent = palette.color(QPalette::Active, QPalette::Highlight);
+    // The edge, the text's colour let through over the window, keeps 3:1
+    // against it in either look; a disabled mark is fainter, as its label is.
+    const QColor edge = design::wash(palette.color(QPalette::WindowText), enabled ? 0.55 : 0.3);
+    const QColor fill = on ? (enabled ? accent : design::wash(accent, 0.45)) : palette.color(QPalette::Base);
+    const int side = std::min(option->rect.width(), option->rect.height()) - 1;
+    const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0 + 0.5,
+        option->rect.y() + (option->rect.height() - side) / 2.0 + 0.5, side - 1, side - 1);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(on ? fill : edge, 1.0));
+    painter->setBrush(fill);
+    if (element == PE_IndicatorRadioButton) {
+        painter->drawEllipse(box);
+        if (on) {
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(design::onAccent(fill));
+            const double dot = box.width() * 0.36;
+            painter->drawEllipse(box.center(), dot / 2, dot / 2);
+        }
+    } else {
+        painter->drawRoundedRect(box, 3, 3);
+        if (on) {
+            QPen mark(design::onAccent(fill), std::max(1.5, box.width() / 8.0));
+            mark.setCapStyle(Qt::RoundCap);
+            mark.setJoinStyle(Qt::RoundJoin);
+            painter->setPen(mark);
+            painter->setBrush(Qt::NoBrush);
+            QPainterPath path;
+            if (option->state & State_NoChange) {
+                path.moveTo(box.left() + box.width() * 0.25, box.center().y());
+                path.lineTo(box.right() - box.width() * 0.25, box.center().y());
+            } else {
+                path.moveTo(box.left() + box.width() * 0.24, box.top() + box.height() * 0.52);
+                path.lineTo(box.left() + box.width() * 0.43, box.top() + box.height() * 0.70);
+                path.lineTo(box.left() + box.width() * 0.76, box.top() + box.height() * 0.32);
+            }
+            painter->drawPath(path);
+        }
+    }
+    painter->restore();
 }
 
 } // namespace vell

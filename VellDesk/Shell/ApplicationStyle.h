@@ -6,14 +6,18 @@ namespace vell {
 
 // The application's widget style: Fusion, with the application's own drawings
 // for the standard icons Fusion would read from PNG files as the first window
-// is made. A process's first PNG read loads every image-format plugin, and
-// the menu bar asks for its overflow button's icon as it is made.
+// is made (a process's first PNG read loads every image-format plugin, and
+// the menu bar asks for its overflow button's icon as it is made), and its
+// own check box and radio marks, whose edge Fusion draws too faint to find
+// in the dark look, and a focus ring in the accent.
 class ApplicationStyle final : public QProxyStyle {
     Q_OBJECT
 public:
     ApplicationStyle();
 
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
+        const QWidget* widget = nullptr) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
 };
 

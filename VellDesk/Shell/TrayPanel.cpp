@@ -9,6 +9,7 @@
 #include "Core/RecorderState.h"
 #include "Core/ShellBackend.h"
 #include "Design/DesignSystem.h"
+#include "Design/ElidedLabel.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -16,12 +17,15 @@
 #include "Recording/RecordingViewText.h"
 #include "UI/LayoutClearing.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace vell {
@@ -203,21 +207,31 @@ QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const Q
     button->setFlat(true);
     button->setEnabled(enabled);
     auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
-    auto* titleLabel = new QLabel(title, button);
-    titleLabel->setTextFormat(Qt::PlainText);
+    row->setContentsMargins(design::space::l, design::space::sm, design::space::l, design::space::sm);
+    // A long title ends in "…" before the hint beside it.
+    auto* titleLabel = new ElidedLabel(title, std::nullopt, button);
     design::setTextStyle(titleLabel, design::TextStyle::body);
     if (red)
         design::setTextTone(titleLabel, design::TextTone::destructive);
     auto* hintLabel = new QLabel(hint, button);
     hintLabel->setTextFormat(Qt::PlainText);
     design::setTextStyle(hintLabel, design::TextStyle::caption);
-    row->addWidget(titleLabel);
-    row->addStretch(1);
+    row->addWidget(titleLabel, 1);
     row->addWidget(hintLabel);
-    button->setMinimumHeight(34);
-    connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] { onClick(); });
+    button->setMinimumHeight(std::max(34, QFontMetrics(design::body()).height() + 12));
+    connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
+        closeForAction();
+        onClick();
+    });
     return button;
+}
+
+void TrayPanel::closeForAction()
+{
+    // A chosen entry closes the panel, as a menu does, before the window it
+    // opens comes up (a popup would otherwise stay over it).
+    if (isWindow())
+        hide();
 }
 
 QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, const QDateTime& timestamp)
@@ -365,7 +379,8 @@ void TrayPanel::buildBody()
         button->setObjectName(QString::fromLatin1(name));
         button->setFlat(true);
         design::setTextStyle(button, design::TextStyle::caption);
-        connect(button, &QPushButton::clicked, this, [onClick = std::move(onClick)] {
+        connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
+            closeForAction();
             if (onClick)
                 onClick();
         });
@@ -381,7 +396,10 @@ void TrayPanel::buildBody()
         column->addWidget(notice, 0, Qt::AlignHCenter);
         auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
-        connect(open, &QPushButton::clicked, this, &TrayPanel::showMainWindowRequested);
+        connect(open, &QPushButton::clicked, this, [this] {
+            closeForAction();
+            Q_EMIT showMainWindowRequested();
+        });
         column->addWidget(open);
         column->addWidget(new VellDivider(m_body));
         column->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit",
@@ -405,17 +423,23 @@ void TrayPanel::buildBody()
     m_dictationSection = section();
     column->addWidget(new VellDivider(m_body));
 
-    auto* footer = new QHBoxLayout();
-    footer->setContentsMargins(design::space::l, 0, design::space::l, design::space::l);
+    // One entry a line, as a panel's menu lists them: the three words side
+    // by side do not fit the panel's width in every language.
+    auto* footer = new QVBoxLayout();
+    footer->setContentsMargins(design::space::s, 0, design::space::s, design::space::m);
+    footer->setSpacing(0);
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
-        [this] { Q_EMIT showMainWindowRequested(); }));
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
-        m_state.setPendingMainWindowAction(MainWindowAction::settings);
-        Q_EMIT showMainWindowRequested();
-    }));
-    footer->addStretch(1);
+                          [this] { Q_EMIT showMainWindowRequested(); }),
+        0, Qt::AlignLeft);
+    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings",
+                          [this] {
+                              m_state.setPendingMainWindowAction(MainWindowAction::settings);
+                              Q_EMIT showMainWindowRequested();
+                          }),
+        0, Qt::AlignLeft);
     footer->addWidget(
-        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
+        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
+        Qt::AlignLeft);
     column->addLayout(footer);
 
     m_headerKey = headerKey();
@@ -535,8 +559,8 @@ void TrayPanel::buildRecent()
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
             Qt::UTC);
         auto* row = commandRow(box, QStringLiteral("menu-bar-recent-") + QString::number(i), title,
-            design::formatDate(created, design::DateStyle::medium, design::DateStyle::none, m_language.current()), true,
-            [this, id] {
+            // Day and month only: the title keeps most of the row.
+            m_language.locale().toString(created.toLocalTime().date(), QStringLiteral("d MMM")), true, [this, id] {
                 m_state.setSelectedRecordingFromMenu(id);
                 Q_EMIT showMainWindowRequested();
             });

@@ -71,6 +71,7 @@ private:
     // A change of the observed objects: applied at once while the panel is
     // shown, else when it is shown next.
     void refresh();
+    void closeForAction();
     QPushButton* commandRow(QWidget* parent, const QString& name, const QString& title, const QString& hint,
         bool enabled, std::function<void()> onClick, bool red = false);
     QPushButton* lastDictationRow(QWidget* parent, const QString& text, const QDateTime& timestamp);

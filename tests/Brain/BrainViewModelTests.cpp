@@ -302,9 +302,9 @@ TEST(BrainViewModelTables, GroupsCitationsAndActionLines)
         BrainViewModel::citationTitles({ "c1", "zz", "c2", "c3", "c4" }, page), QStringLiteral("One, Two, Three"));
     EXPECT_FALSE(BrainViewModel::citationTitles({ "zz" }, page));
     EntityPageAction action { "a", "Do", std::string("Ann"), {}, std::string("open"), {} };
-    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral("Ann · open"));
+    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral("Ann · Open"));
     action.owner = std::string();
-    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral(" · open"));
+    EXPECT_EQ(BrainViewModel::actionDetailLine(action, page), QStringLiteral(" · Open"));
     EXPECT_FALSE(BrainViewModel::actionDetailLine(EntityPageAction { "a", "Do", {}, {}, {}, {} }, page));
     EXPECT_EQ(brainTabFromRawValue(QStringLiteral("wiki")), BrainTab::wiki);
     EXPECT_FALSE(brainTabFromRawValue(QStringLiteral("Wiki")));

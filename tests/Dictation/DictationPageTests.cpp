@@ -402,12 +402,13 @@ TEST_F(HistoryPageTest, DeleteIsImmediateAndClearAllAsksFirst)
     EXPECT_EQ(store.entries().size(), 2u);
     EXPECT_EQ(shown(*page, false), (QStringList { "two", "one" }));
     EXPECT_EQ(reset.size(), 0) << "the row alone goes";
-    // Delete on the current dictation deletes it too.
+    // No key deletes a dictation: Delete and Backspace on the current one
+    // leave it where it is.
     page->list()->setFocus();
-    page->list()->setCurrentIndex(page->rowsModel()->index(2));
+    page->list()->setCurrentIndex(page->rowsModel()->index(1));
     QTest::keyClick(page->list(), Qt::Key_Delete);
-    EXPECT_EQ(shown(*page, false), QStringList { "two" });
-    add(today.addSecs(-1), QStringLiteral("one again"));
+    QTest::keyClick(page->list(), Qt::Key_Backspace);
+    EXPECT_EQ(shown(*page, false), (QStringList { "two", "one" }));
 
     presenter.answer = false;
     child<QPushButton>(*page, "history-clear-all")->click();

@@ -1,4 +1,5 @@
 #include "Client/APIClient.h"
+#include "Design/DesignSystem.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -9,6 +10,7 @@
 #include "Inbox/ItemDetailView.h"
 #include "support/AwaitTask.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -459,10 +461,23 @@ TEST(InboxItemDetailView, SummaryPlaceholderNoticeAndMetadataRules)
     withText.chop(1);
     EXPECT_FALSE(ItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"summary":""}})")));
     EXPECT_TRUE(ItemDetailView::showsNeedsInput(item(withText + R"(,"summary":{"key_points":["k"]}})")));
-    EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready"))),
-        QStringLiteral("url / ready / 2025-01-31T09:30:00Z"));
-    EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready", R"(,"occurred_at":"  ")"))),
-        QStringLiteral("url / ready"));
+    // The source and the status read as words in the reader's language, the
+    // date in the reader's way; a value no table knows reads as a sentence.
+    const QDateTime sent = QDateTime(QDate(2025, 1, 31), QTime(9, 30), Qt::UTC).toLocalTime();
+    const auto dateIn = [&](SupportedLanguage language) {
+        return design::formatDate(sent, design::DateStyle::medium, design::DateStyle::shortStyle, language);
+    };
+    EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready")), SupportedLanguage::english),
+        QStringLiteral("Web link / Ready / ") + dateIn(SupportedLanguage::english));
+    EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready")), SupportedLanguage::russian),
+        QStringLiteral("Веб-ссылка / Готово / ") + dateIn(SupportedLanguage::russian));
+    EXPECT_EQ(ItemDetailView::metadataLine(
+                  item(itemJson("i1", "ready", R"(,"occurred_at":"  ")")), SupportedLanguage::english),
+        QStringLiteral("Web link / Ready"));
+    QByteArray odd = itemJson("i1", "waiting_for_OCR", R"(,"occurred_at":"last Tuesday")");
+    odd.replace(R"("source":"url")", R"("source":"SCANNER")");
+    EXPECT_EQ(ItemDetailView::metadataLine(item(odd), SupportedLanguage::russian),
+        QStringLiteral("Scanner / Waiting for OCR / last Tuesday"));
     EXPECT_FALSE(ItemDetailView::materialText(item(itemJson("i1", "ready", R"(,"body":" \n")"))));
 }
 
@@ -518,7 +533,7 @@ TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
     EXPECT_EQ(stamp->text(), QStringLiteral("—"));
     auto shows = [](QWidget& page, auto* child) { return child && child->isVisibleTo(&page); };
     EXPECT_TRUE(shows(view, view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button"))));
-    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-kind"))->text(), QStringLiteral("ARTICLE"));
+    EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-kind"))->text(), QStringLiteral("Article"));
     ItemDetailView untitled({ item(itemJson("i1")), false, false, false });
     EXPECT_EQ(untitled.findChild<QLabel*>(QStringLiteral("item-detail-title"))->text(), QStringLiteral("Untitled"));
     EXPECT_TRUE(shows(untitled, untitled.findChild<QWidget*>(QStringLiteral("item-summary-placeholder"))));

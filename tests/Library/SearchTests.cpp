@@ -191,6 +191,9 @@ TEST_F(SearchTest, ScreenStatesFailureRetryAndScopeSwitch)
         QTest::mouseClick(
             hits->viewport(), Qt::LeftButton, {}, hits->visualRect(view.hitsModel()->index(row)).center());
     };
+    // Each row carries its identifier, as the UI test mode publishes it.
+    EXPECT_EQ(view.hitsModel()->index(view.hitsModel()->rowOf("unified:c1")).data(SearchHitsModel::kIdentifierRole),
+        QStringLiteral("unified-result-c1"));
     clickHit("c1");
     clickHit("c2");
     ASSERT_EQ(opened.size(), 1);

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QMessageBox>
 #include <QTemporaryDir>
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,6 +43,10 @@ QDialog* openDialog(QWidget* over)
     }
     return nullptr;
 }
+
+// The shell's own questions (signing out, quitting) keep their sentence
+// in the title for now.
+const QStringList kTitleKeptApart { QStringLiteral("sign-out-confirmation"), QStringLiteral("quit-confirmation") };
 
 class DialogScreens : public ::testing::Test {
 protected:
@@ -69,6 +74,13 @@ protected:
         QDialog* dialog = openDialog(&window);
         ASSERT_NE(dialog, nullptr) << screen.toStdString() << " opened no dialog";
         runner.inspect(screen, *dialog, dialog->size(), false);
+        // The question is in the box, not only in a title bar that may cut
+        // it, and a small dialog has no minimise or maximise.
+        if (auto* box = qobject_cast<QMessageBox*>(dialog); box && !kTitleKeptApart.contains(screen)) {
+            EXPECT_EQ(box->text(), box->windowTitle()) << screen.toStdString();
+            EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
+                << screen.toStdString();
+        }
         dialog->reject();
         for (int i = 0; i < 50 && !*done; ++i)
             spin(10);

@@ -9,16 +9,21 @@
 #include <QHash>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
+#include <QStyleOptionButton>
 #include <QTabBar>
 #include <QTextDocumentFragment>
+#include <QTextItem>
 #include <QToolButton>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <unordered_map>
 
@@ -59,18 +64,25 @@ bool insideCompositeControl(const QWidget* widget)
     return false;
 }
 
-// Inside a view that scrolls that way, where being partly out of sight is
-// how it scrolls (a view whose scroll bar is always off cuts for good).
+// Inside a view that scrolls it into view that way: the nearest scroll area
+// whose viewport it runs past scrolls it there only with a scroll bar shown
+// (a view whose scroll bar is always off, or hidden, cuts for good); one it
+// fits inside passes the question on to the areas around it.
 bool insideScrolledView(const QWidget* widget, const QWidget* window, Qt::Orientation orientation)
 {
     for (const QWidget* at = widget; at && at != window; at = at->parentWidget()) {
         const auto* area = qobject_cast<const QAbstractScrollArea*>(at->parentWidget());
         if (!area || area->viewport() != at)
             continue;
-        const Qt::ScrollBarPolicy policy
-            = orientation == Qt::Horizontal ? area->horizontalScrollBarPolicy() : area->verticalScrollBarPolicy();
-        if (policy != Qt::ScrollBarAlwaysOff)
-            return true;
+        const QRect inViewport(widget->mapTo(at, QPoint()), widget->size());
+        const bool runsPast = orientation == Qt::Horizontal
+            ? inViewport.left() < 0 || inViewport.right() >= at->width()
+            : inViewport.top() < 0 || inViewport.bottom() >= at->height();
+        if (!runsPast)
+            continue;
+        const QScrollBar* bar = orientation == Qt::Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+        return bar && bar->isVisibleTo(area) && bar->maximum() > bar->minimum() && bar->width() > 2
+            && bar->height() > 2;
     }
     return false;
 }
@@ -278,6 +290,13 @@ void checkButton(const QAbstractButton* button, const QWidget* window, const QIm
     const QString className = QString::fromLatin1(button->metaObject()->className());
     const bool drawsItself
         = className.startsWith(QLatin1String("vell::")) && !className.startsWith(QLatin1String("vell::Vell"));
+    // A button whose words are labels inside it (a menu entry with its
+    // shortcut beside it): the labels are looked at as labels.
+    const auto labels = button->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    const bool labelled = std::any_of(labels.begin(), labels.end(),
+        [button](const QLabel* label) { return label->isVisibleTo(button) && !label->text().trimmed().isEmpty(); });
+    if (shown.isEmpty() && labelled)
+        return;
     if (!textShown && !drawsItself && !iconDraws(button) && !(tool && tool->arrowType() != Qt::NoArrow)) {
         faults << QStringLiteral("%1: a button with neither text nor an icon that draws").arg(where);
         return;
@@ -369,6 +388,230 @@ void checkOverlaps(const QWidget* parent, const QWidget* window, QStringList& fa
     }
 }
 
+// A paint device that keeps every run of text painted on it with its pen,
+// font and place, and draws nothing: the window rendered onto it tells what
+// each text is drawn in, whoever draws it (a label, a button, an item
+// view's delegate), where the rendered image only shows the mix.
+struct DrawnText {
+    QString text;
+    QColor pen;
+    QFont font;
+    QRect place; // in the window
+    const QWidget* widget = nullptr;
+};
+
+class TextRecordingEngine final : public QPaintEngine {
+public:
+    explicit TextRecordingEngine(std::vector<DrawnText>& runs)
+        : QPaintEngine(QPaintEngine::AllFeatures)
+        , m_runs(runs)
+    {
+    }
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+    void updateState(const QPaintEngineState& changed) override
+    {
+        if (changed.state() & QPaintEngine::DirtyPen)
+            m_pen = changed.pen().color();
+        if (changed.state() & QPaintEngine::DirtyTransform)
+            m_transform = changed.transform();
+        if (changed.state() & QPaintEngine::DirtyOpacity)
+            m_opacity = changed.opacity();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+    void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override { }
+    void drawTiledPixmap(const QRectF&, const QPixmap&, const QPointF&) override { }
+    void drawPath(const QPainterPath&) override { }
+    void drawRects(const QRectF*, int) override { }
+    void drawRects(const QRect*, int) override { }
+    void drawLines(const QLineF*, int) override { }
+    void drawLines(const QLine*, int) override { }
+    void drawEllipse(const QRectF&) override { }
+    void drawEllipse(const QRect&) override { }
+    void drawPoints(const QPointF*, int) override { }
+    void drawPoints(const QPoint*, int) override { }
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override { }
+    void drawPolygon(const QPoint*, int, PolygonDrawMode) override { }
+    void drawTextItem(const QPointF& at, const QTextItem& item) override
+    {
+        const QString text = item.text().trimmed();
+        if (text.isEmpty())
+            return;
+        const QFontMetricsF metrics(item.font());
+        const QRectF local(at.x(), at.y() - metrics.ascent(), item.width(), metrics.ascent() + metrics.descent());
+        QColor pen = m_pen;
+        pen.setAlphaF(static_cast<float>(pen.alphaF() * m_opacity));
+        const QPaintDevice* device = painter() ? painter()->device() : nullptr;
+        const QWidget* widget
+            = device && device->devType() == QInternal::Widget ? static_cast<const QWidget*>(device) : nullptr;
+        m_runs.push_back({ text, pen, item.font(), m_transform.mapRect(local).toAlignedRect(), widget });
+    }
+
+private:
+    std::vector<DrawnText>& m_runs;
+    QColor m_pen;
+    QTransform m_transform;
+    double m_opacity = 1.0;
+};
+
+class TextRecordingDevice final : public QPaintDevice {
+public:
+    TextRecordingDevice(QSize size, std::vector<DrawnText>& runs)
+        : m_size(size)
+        , m_engine(runs)
+    {
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 96;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmWidthMM:
+            return m_size.width() * 254 / 960;
+        case PdmHeightMM:
+            return m_size.height() * 254 / 960;
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable TextRecordingEngine m_engine;
+};
+
+// The colour most of the area shows besides the text's own ink: close
+// shades count as one (a gradient's fill), and their mean is the colour.
+std::optional<QColor> backgroundOf(const QImage& image, const QRect& area, const QColor& ink)
+{
+    const QRect bounded = area.intersected(image.rect());
+    if (bounded.width() < 2 || bounded.height() < 2)
+        return std::nullopt;
+    struct Bucket {
+        int count = 0;
+        qint64 red = 0, green = 0, blue = 0;
+    };
+    QHash<int, Bucket> buckets;
+    for (int y = bounded.top(); y <= bounded.bottom(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = bounded.left(); x <= bounded.right(); ++x) {
+            const QRgb pixel = line[x];
+            if (std::abs(qRed(pixel) - ink.red()) + std::abs(qGreen(pixel) - ink.green())
+                    + std::abs(qBlue(pixel) - ink.blue())
+                < 24)
+                continue;
+            Bucket& bucket = buckets[(qRed(pixel) >> 4) << 8 | (qGreen(pixel) >> 4) << 4 | (qBlue(pixel) >> 4)];
+            ++bucket.count;
+            bucket.red += qRed(pixel);
+            bucket.green += qGreen(pixel);
+            bucket.blue += qBlue(pixel);
+        }
+    }
+    const Bucket* most = nullptr;
+    for (const Bucket& bucket : buckets) {
+        if (!most || bucket.count > most->count)
+            most = &bucket;
+    }
+    if (!most)
+        return std::nullopt;
+    return QColor(static_cast<int>(most->red / most->count), static_cast<int>(most->green / most->count),
+        static_cast<int>(most->blue / most->count));
+}
+
+QColor over(const QColor& ink, const QColor& background)
+{
+    const double a = ink.alphaF();
+    return QColor::fromRgbF(static_cast<float>(ink.redF() * a + background.redF() * (1 - a)),
+        static_cast<float>(ink.greenF() * a + background.greenF() * (1 - a)),
+        static_cast<float>(ink.blueF() * a + background.blueF() * (1 - a)));
+}
+
+// Each run of text as drawn, whoever draws it: its pen against what is
+// behind it, and whether it reads as a raw value. Labels and buttons are
+// looked at on their own as well; this is what finds the texts an item
+// view's delegate paints (a selected row, a status word in its colour).
+void checkDrawnTexts(QWidget& window, const QImage& image, QStringList& faults)
+{
+    std::vector<DrawnText> runs;
+    TextRecordingDevice device(window.size(), runs);
+    window.render(&device, QPoint(), QRegion(), QWidget::DrawChildren);
+    const double scale = image.devicePixelRatio();
+    for (const DrawnText& run : runs) {
+        if (!run.widget || !run.widget->isEnabled() || !run.widget->isVisibleTo(&window))
+            continue;
+        if (insideCompositeControl(run.widget) || qobject_cast<const QLineEdit*>(run.widget))
+            continue;
+        const QRect shown = run.place.intersected(window.rect());
+        if (shown.height() < run.place.height() / 2 || shown.width() < 2)
+            continue;
+        const QString where = pathOf(run.widget, &window);
+        checkRaw(run.text, false, where, faults);
+        if (run.pen.alphaF() < 0.01)
+            continue;
+        // The pen's colour as drawn over what is behind it (the first guess
+        // takes the pen as opaque to tell its ink from the background).
+        const QRect inImage(shown.topLeft() * scale, shown.size() * scale);
+        auto background = backgroundOf(image, inImage, run.pen);
+        if (!background)
+            continue;
+        QColor ink = over(run.pen, *background);
+        if (run.pen.alpha() < 255) {
+            background = backgroundOf(image, inImage, ink);
+            if (!background)
+                continue;
+            ink = over(run.pen, *background);
+        }
+        const double ratio = contrastRatio(ink, *background);
+        const double needed = isLarge(run.font) ? 3.0 : 4.5;
+        if (ratio < needed)
+            faults << QStringLiteral("%1: \"%2\" drawn at contrast %3:1 (%4 on %5), below %6:1")
+                          .arg(where, run.text.left(40), QString::number(ratio, 'f', 2), ink.name(), background->name(),
+                              QString::number(needed, 'f', 1));
+    }
+}
+
+// A check box or a radio button whose unchecked mark cannot be told from
+// what is around it: its edge needs 3:1 against the window.
+void checkIndicator(const QAbstractButton* button, const QWidget* window, const QImage& image, QStringList& faults)
+{
+    if (!button->isEnabled() || button->isChecked()
+        || !(button->inherits("QCheckBox") || button->inherits("QRadioButton")))
+        return;
+    QStyleOptionButton option;
+    option.initFrom(button);
+    const QRect mark = button->style()->subElementRect(
+        button->inherits("QCheckBox") ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator, &option,
+        button);
+    if (mark.width() < 4 || mark.height() < 4)
+        return;
+    const double scale = image.devicePixelRatio();
+    const QRect around(
+        button->mapTo(window, mark.topLeft() - QPoint(3, 3)) * scale, (mark.size() + QSize(6, 6)) * scale);
+    const auto colours = backgroundAndInk(image, around);
+    const double ratio = colours ? contrastRatio(colours->first, colours->second) : 1.0;
+    if (ratio < 3.0)
+        faults << QStringLiteral("%1: its mark's edge at contrast %2:1, below 3.0:1")
+                      .arg(pathOf(button, window), QString::number(ratio, 'f', 2));
+}
+
 double luminance(const QColor& colour)
 {
     const auto channel
@@ -404,6 +647,30 @@ QString rawTextReason(const QString& text, bool isButton)
         QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("undefined") };
     if (wireWords.contains(trimmed))
         return QStringLiteral("a wire value");
+    // A date as the service writes it ("2026-12-17T22:32:03.799Z"), anywhere
+    // in the text: dates are shown in the reader's own way.
+    static const QRegularExpression isoDate(QStringLiteral(R"(\b\d{4}-\d{2}-\d{2}T\d{2}:\d{2})"));
+    if (isoDate.match(trimmed).hasMatch())
+        return QStringLiteral("a date as the service writes it");
+    // The words a record's kind, source, state or status carry on the wire,
+    // shown as they are (lower or upper case), alone or as a piece of a line
+    // joined by " / " or " · " ("paste / ready", "PERSON", "open").
+    static const QStringList recordWords { QStringLiteral("note"), QStringLiteral("article"), QStringLiteral("paste"),
+        QStringLiteral("upload"), QStringLiteral("file"), QStringLiteral("fetching"), QStringLiteral("summarizing"),
+        QStringLiteral("open"), QStringLiteral("done"), QStringLiteral("person"), QStringLiteral("topic"),
+        QStringLiteral("project"), QStringLiteral("organization"), QStringLiteral("recording"), QStringLiteral("item"),
+        QStringLiteral("active"), QStringLiteral("running"), QStringLiteral("succeeded"), QStringLiteral("connected"),
+        QStringLiteral("disconnected"), QStringLiteral("archived"), QStringLiteral("transcript"),
+        QStringLiteral("summary"), QStringLiteral("segment"), QStringLiteral("chunk") };
+    static const QRegularExpression separators(QStringLiteral(R"(\s+[/·]\s+)"));
+    for (const QString& piece : trimmed.split(separators, Qt::SkipEmptyParts)) {
+        const QString word = piece.trimmed();
+        const bool oneCase = word == word.toLower() || word == word.toUpper();
+        if (oneCase && (recordWords.contains(word.toLower()) || wireWords.contains(word.toLower())))
+            return QStringLiteral("a record's wire value");
+        if (snake.match(word).hasMatch())
+            return QStringLiteral("a wire value");
+    }
     static const QStringList reasons { QStringLiteral("Not Found"), QStringLiteral("Bad Request"),
         QStringLiteral("Internal Server Error"), QStringLiteral("Service Unavailable"), QStringLiteral("Bad Gateway"),
         QStringLiteral("Gateway Timeout"), QStringLiteral("Method Not Allowed"), QStringLiteral("Too Many Requests"),
@@ -444,8 +711,11 @@ QStringList faultsOf(QWidget& window, const QImage& image)
             checkButton(button, &window, image, faults);
         else if (const auto* field = qobject_cast<const QLineEdit*>(widget))
             checkField(field, &window, faults);
+        if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+            checkIndicator(button, &window, image, faults);
         checkOverlaps(widget, &window, faults);
     }
+    checkDrawnTexts(window, image, faults);
     faults.removeDuplicates();
     return faults;
 }

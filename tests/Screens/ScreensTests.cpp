@@ -5,6 +5,7 @@
 
 #include "App/MainWindowComposition.h"
 #include "App/MainWindowPageBuilders.h"
+#include "Client/APIClient.h"
 #include "Core/ClipboardWriter.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -13,6 +14,9 @@
 #include "Dictation/DictationOverlayPanel.h"
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/DictationTexts.h"
+#include "Foundation/Text/Translations.h"
+#include "Inbox/InboxView.h"
+#include "Inbox/InboxViewModel.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ContentView.h"
@@ -28,13 +32,19 @@
 #include "Settings/SettingsView.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFixture.h"
+#include "Shell/TrayPanel.h"
 #include "support/DevService.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -152,6 +162,23 @@ protected:
     }
 
     static void waitForIdle(int milliseconds = 150) { spin(milliseconds); }
+
+    // The rest of a long page, a screen at a time ("<screen>-2", "-3", …),
+    // so what lies below the first screen is looked at too; back at the top after.
+    void inspectBelow(const QString& screen, const Variant& variant, QWidget& window, const char* areaName)
+    {
+        auto* holder = window.findChild<QWidget*>(QString::fromLatin1(areaName));
+        auto* area = holder ? holder->findChild<QAbstractScrollArea*>() : nullptr;
+        if (!area)
+            return;
+        QScrollBar* bar = area->verticalScrollBar();
+        for (int page = 2; bar->value() < bar->maximum() && page < 12; ++page) {
+            bar->setValue(bar->value() + bar->pageStep());
+            waitForIdle(60);
+            inspect(screen + QLatin1Char('-') + QString::number(page), variant, window, window.size(), false);
+        }
+        bar->setValue(0);
+    }
 };
 
 } // namespace
@@ -159,6 +186,21 @@ protected:
 TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet)
 {
     signIn();
+    // Materials of both kinds the application saves, one with a link far
+    // wider than any pane, and a recording in the trash.
+    const QString longUrl = QStringLiteral("https://velldesk.example/reading/")
+        + QStringLiteral("a-very-long-path-segment-that-never-breaks-").repeated(6) + QStringLiteral("end");
+    const Item article = run(state->apiClient().createItem(QStringLiteral("url"), QStringLiteral("article"),
+        QStringLiteral("Reading for the offsite"), std::nullopt, longUrl, std::nullopt));
+    run(state->apiClient().createItem(QStringLiteral("paste"), QStringLiteral("note"),
+        QStringLiteral("Notes from the call"), QStringLiteral("Follow up with Anna about the budget."), std::nullopt,
+        std::nullopt));
+    for (int poll = 0; poll < 3; ++poll)
+        run(state->apiClient().getItem(QString::fromStdString(article.id)));
+    const auto recordings = run(state->apiClient().listRecordings(0, 50, std::nullopt, std::nullopt, false));
+    ASSERT_FALSE(recordings.empty());
+    const QString trashed = QString::fromStdString(recordings.back().id);
+    run(state->apiClient().deleteRecording(trashed, false));
     using Kind = SidebarSection::Kind;
     const std::vector<std::pair<QString, Kind>> sections { { "inbox", Kind::inbox },
         { "recordings", Kind::allRecordings }, { "trash", Kind::trash }, { "brain", Kind::brain },
@@ -176,6 +218,29 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             main->setSelectedSection(SidebarSection::of(kind));
             waitForIdle();
             inspect(name, variant, *window, QSize(1200, 800));
+            if (kind == Kind::settings) {
+                inspectBelow(name, variant, *window, "settings-view");
+                // An assistant whose setup is a snippet of several lines.
+                if (auto* code
+                    = window->findChild<QAbstractButton*>(QStringLiteral("settings-mcp-client-picker-claudeCode"))) {
+                    code->click();
+                    waitForIdle();
+                    inspectBelow(QStringLiteral("settings-mcp-snippet"), variant, *window, "settings-view");
+                } else {
+                    ADD_FAILURE() << "no Claude Code choice among the assistants";
+                }
+            }
+            if (kind == Kind::brain) {
+                const auto entities = window->findChildren<QAbstractButton*>(
+                    QRegularExpression(QStringLiteral("^brain-(entity|index-node)-")));
+                if (!entities.isEmpty()) {
+                    entities.front()->click();
+                    waitForIdle(300);
+                    inspect(QStringLiteral("brain-wiki"), variant, *window, QSize(1200, 800));
+                } else {
+                    ADD_FAILURE() << "the Brain shows no entity to open";
+                }
+            }
             if (kind == Kind::brain) {
                 if (auto* map = window->findChild<QAbstractButton*>(QStringLiteral("brain-tab-map"))) {
                     map->click();
@@ -191,6 +256,8 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
                     button->click();
                     waitForIdle();
                     inspect(QStringLiteral("settings-") + QLatin1String(category), variant, *window, QSize(1200, 800));
+                    inspectBelow(
+                        QStringLiteral("settings-") + QLatin1String(category), variant, *window, "settings-view");
                 }
             }
         }
@@ -221,9 +288,63 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         } else {
             ADD_FAILURE() << "no new-folder sheet";
         }
+        // A recording in the trash, selected.
+        main->setSelectedSection(SidebarSection::of(Kind::trash));
+        waitForIdle();
+        main->selectRecording(trashed, SidebarSection::of(Kind::trash));
+        waitForIdle(300);
+        inspect(QStringLiteral("trash-selected"), variant, *window, QSize(1200, 800));
+        // A material open beside the inbox's list, and the line that says a
+        // link was saved (last: the material stays open in the inbox page).
+        main->setSelectedSection(SidebarSection::of(Kind::inbox));
+        waitForIdle();
+        auto* inbox = window->findChild<InboxView*>();
+        ASSERT_NE(inbox, nullptr);
+        const auto& rows = inbox->model().rows();
+        const auto found
+            = std::find_if(rows.begin(), rows.end(), [&](const InboxRow& row) { return row.sourceId == article.id; });
+        ASSERT_NE(found, rows.end()) << "the saved link is not in the inbox";
+        inbox->selectRow(*found);
+        inbox->model().setStatusMessage(Translations::translate("Inbox", "Link added to Inbox."));
+        waitForIdle(300);
+        inspect(QStringLiteral("inbox-item"), variant, *window, QSize(1200, 800));
+        inbox->model().setStatusMessage(std::nullopt);
         window.reset();
         composition.reset();
         settle();
+    }
+}
+
+// The tray's panel, signed in with recent recordings and a last dictation,
+// and signed out.
+TEST_F(MainWindowScreens, TheTrayPanel)
+{
+    signIn();
+    historyStore = std::make_unique<DictationHistoryStore>(writer, dir.filePath(QStringLiteral("history")));
+    historyStore->addEntry(
+        QStringLiteral("Send the budget to Anna before Friday and ask about the offsite"), std::nullopt, 3.5);
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest)
+            continue; // The panel has one width, its height its content's.
+        apply(variant);
+        TrayPanel panel(*state, *language, nullptr, historyStore.get(), clipboard, clock);
+        panel.panelShown();
+        run(panel.loadRecentRecordings());
+        panel.rebuild();
+        panel.adjustSize();
+        spin(100);
+        inspect(QStringLiteral("tray-panel"), variant, panel, panel.size(), false);
+    }
+    run(state->signOut());
+    for (const Variant& variant : allVariants()) {
+        if (variant.smallest)
+            continue;
+        apply(variant);
+        TrayPanel panel(*state, *language, nullptr, historyStore.get(), clipboard, clock);
+        panel.panelShown();
+        panel.adjustSize();
+        spin(100);
+        inspect(QStringLiteral("tray-panel-signed-out"), variant, panel, panel.size(), false);
     }
 }
 
@@ -282,20 +403,25 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
     }
 }
 
-// The check itself: a cut label, a bare button, a raw key and pale text are faults.
+// The check itself: a cut label, a bare button, a raw key, pale text (a
+// label's or a delegate's) and a faint check box are faults.
 TEST(ScreenCheck, FindsTheFaultsItIsFor)
 {
     EXPECT_NEAR(screens::contrastRatio(Qt::black, Qt::white), 21.0, 0.01);
     EXPECT_NEAR(screens::contrastRatio(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.02);
     for (const auto& [text, raw] : { std::pair { "settings.about.title", true }, std::pair { "in_progress", true },
              std::pair { "low", true }, std::pair { "Not Found", true }, std::pair { "notes.txt", false },
-             std::pair { "Low risk", false }, std::pair { "Inbox && Sources", false } })
-        EXPECT_EQ(!screens::rawTextReason(QString::fromLatin1(text), true).isEmpty(), raw) << text;
+             std::pair { "Low risk", false }, std::pair { "Inbox && Sources", false },
+             std::pair { "paste / ready", true }, std::pair { "NOTE", true }, std::pair { "PERSON", true },
+             std::pair { "Ann · open", true }, std::pair { "2026-12-17T22:32:03.799Z", true },
+             std::pair { "Created 2026-12-17T22:32", true }, std::pair { "Person · 4 mentions", false },
+             std::pair { "URL", false }, std::pair { "Link, note, or long text", false } })
+        EXPECT_EQ(!screens::rawTextReason(QString::fromUtf8(text), true).isEmpty(), raw) << text;
     EXPECT_FALSE(screens::rawTextReason(QStringLiteral("Inbox & Sources"), true).isEmpty()) << "a mnemonic";
 
     QWidget window;
     window.setObjectName(QStringLiteral("w"));
-    window.resize(300, 120);
+    window.resize(300, 320);
     auto* layout = new QVBoxLayout(&window);
     auto* cut = new QLabel(QStringLiteral("A label far too long for the little room it has"), &window);
     cut->setObjectName(QStringLiteral("cut"));
@@ -315,6 +441,18 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     clipped->setObjectName(QStringLiteral("clipped"));
     clipped->setGeometry(0, 0, 200, 30);
     layout->addWidget(holder);
+    // Texts an item view's delegate paints are read as drawn.
+    auto* list = new QListWidget(&window);
+    list->setObjectName(QStringLiteral("list"));
+    list->addItem(QStringLiteral("Material / note / 2026-12-17T22:32:03.799Z"));
+    auto* faint = new QListWidgetItem(QStringLiteral("Processing"), list);
+    faint->setForeground(QColor(0xFF, 0x95, 0x00));
+    layout->addWidget(list);
+    // A check box whose mark's edge is as pale as the window around it.
+    auto* box = new QCheckBox(QStringLiteral("Keep it"), &window);
+    box->setObjectName(QStringLiteral("box"));
+    box->setStyleSheet(QStringLiteral("QCheckBox::indicator { border: 1px solid #f0f0f0; background: #ffffff; }"));
+    layout->addWidget(box);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -329,4 +467,7 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "a style sheet of its own")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("list", "a date as the service writes it")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("list", "\"Processing\" drawn at contrast")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("box", "its mark's edge")) << faults.join('\n').toStdString();
 }

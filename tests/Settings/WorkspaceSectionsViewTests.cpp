@@ -203,7 +203,7 @@ TEST_F(WorkspaceViewTest, McpSourcesListColoursAddAndConfirmedDelete)
     ASSERT_TRUE(FakeService::waitUntil([&] { return !section->model().loading(); }));
     settle();
     QLabel* errorStatus = find<QLabel>("settings-mcp-ingestion-row-c1-status");
-    EXPECT_EQ(errorStatus->text(), QStringLiteral("ERROR"));
+    EXPECT_EQ(errorStatus->text(), QStringLiteral("Error"));
     EXPECT_EQ(errorStatus->palette().color(QPalette::WindowText), design::red());
     EXPECT_EQ(find<QLabel>("settings-mcp-ingestion-row-c1-last-error")->textFormat(), Qt::PlainText);
     EXPECT_EQ(find<QLabel>("settings-mcp-ingestion-row-c2-status")->palette().color(QPalette::WindowText),

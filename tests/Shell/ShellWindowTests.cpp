@@ -3,6 +3,7 @@
 #include "Core/ClipboardWriter.h"
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
+#include "Design/ElidedLabel.h"
 #include "Design/VellTabBar.h"
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
@@ -219,13 +220,19 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     ASSERT_TRUE(first);
     const auto labels = first->findChildren<QLabel*>();
     ASSERT_FALSE(labels.isEmpty());
-    EXPECT_EQ(labels.first()->text(), QStringLiteral("Team <b>sync</b> & plan"));
-    EXPECT_EQ(labels.first()->textFormat(), Qt::PlainText);
+    // The title shows as plain text, cut with "…" where the row is too narrow.
+    auto* title = qobject_cast<ElidedLabel*>(labels.first());
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->fullText(), QStringLiteral("Team <b>sync</b> & plan"));
+    EXPECT_EQ(title->textFormat(), Qt::PlainText);
     auto* second = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-1"));
-    EXPECT_EQ(second->findChildren<QLabel*>().first()->text(), QStringLiteral("Untitled"));
+    EXPECT_EQ(
+        qobject_cast<ElidedLabel*>(second->findChildren<QLabel*>().first())->fullText(), QStringLiteral("Untitled"));
+    panel->show();
     second->click();
     EXPECT_EQ(state->selectedRecordingFromMenu(), QStringLiteral("b"));
     EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(panel->isVisible()) << "a chosen entry closes the panel, as a menu does";
 
     backend->onListRecordings = []() -> std::vector<Recording> { throw APIError::httpError(500); };
     panel->panelShown();

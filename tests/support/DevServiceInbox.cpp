@@ -60,7 +60,8 @@ void advance(Item& item)
         const std::string text = item.body.value_or(item.url.value_or(std::string()));
         summary.summary = "A short summary of " + (item.title ? *item.title : std::string("this material")) + ".";
         summary.keyPoints = std::vector<std::string> { "Saved to the inbox", text.substr(0, 60) };
-        summary.topics = std::vector<std::string> { item.kind };
+        // A topic as the service names one: words about the material.
+        summary.topics = std::vector<std::string> { item.kind == "note" ? "Notes to self" : "Reading list" };
         item.summary = std::move(summary);
     }
 }
