@@ -544,6 +544,17 @@ QColor over(const QColor& ink, const QColor& background)
         static_cast<float>(ink.blueF() * a + background.blueF() * (1 - a)));
 }
 
+// Where a widget can be seen in the window: inside each of its ancestors, so
+// that a text a scroll area's viewport clips is not taken for what is drawn
+// over the part of the window below it.
+QRect visibleInWindow(const QWidget* widget, const QWidget* window)
+{
+    QRect visible(widget->mapTo(window, QPoint()), widget->size());
+    for (const QWidget* parent = widget->parentWidget(); parent && parent != window; parent = parent->parentWidget())
+        visible &= QRect(parent->mapTo(window, QPoint()), parent->size());
+    return visible & window->rect();
+}
+
 // Each run of text as drawn, whoever draws it: its pen against what is
 // behind it, and whether it reads as a raw value. Labels and buttons are
 // looked at on their own as well; this is what finds the texts an item
@@ -559,7 +570,7 @@ void checkDrawnTexts(QWidget& window, const QImage& image, QStringList& faults)
             continue;
         if (insideCompositeControl(run.widget) || qobject_cast<const QLineEdit*>(run.widget))
             continue;
-        const QRect shown = run.place.intersected(window.rect());
+        const QRect shown = run.place.intersected(visibleInWindow(run.widget, &window));
         if (shown.height() < run.place.height() / 2 || shown.width() < 2)
             continue;
         const QString where = pathOf(run.widget, &window);
