@@ -11,6 +11,7 @@
 #include "Platform/WlrootsDesktopSession.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
+#include "support/NativeTextField.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,43 +43,6 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-// The text field on native Wayland, reporting its text as it changes.
-class NativeField final {
-public:
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        m_process.setProcessEnvironment(env);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("text "))
-                    m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
-                else if (line == "active")
-                    m_active = true;
-            }
-        });
-        m_process.start(
-            QStringLiteral(VELLDESK_TEXT_FIELD_PROGRAM), { QStringLiteral("--kind"), QStringLiteral("line") });
-        return m_process.waitForStarted() && waitUntil([this] { return m_active; }, 15000);
-    }
-    ~NativeField()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool shows(const QString& expected)
-    {
-        return waitUntil([&] { return m_text.endsWith(expected); }, 5000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_text;
-    bool m_active = false;
-};
-
 void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
 {
     QLoggingCategory::setFilterRules(
@@ -89,8 +53,8 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
         return;
     }
     vell::WlrootsDesktopSession session(nullptr);
-    NativeField field;
-    if (!session.hasNativeInput() || !field.start()) {
+    vell::test::NativeTextField field;
+    if (!session.hasNativeInput() || !field.start({ QStringLiteral("--kind"), QStringLiteral("line") })) {
         state.SkipWithError("sway's protocols or the native field is missing");
         return;
     }
@@ -98,6 +62,10 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
     waitUntil([] { return false; }, 1000);
     vell::TextInserter inserter(session, vell::Clock::system());
     const auto target = vell::test::awaitTask(session.activeWindow());
+    // The field shows the text pasted last.
+    const auto shows = [&](const QString& expected) {
+        return field.waitForText([&](const QString& text) { return text.endsWith(expected); }, 5000);
+    };
     std::vector<double> ours, reference, ratios;
     for (auto _ : state) {
         for (int round = 0; round < kRounds; ++round) {
@@ -113,7 +81,7 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
                                       { QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
                                           QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("ctrl") })
                 == 0;
-            const bool referencePasted = keysSent && field.shows(referenceText);
+            const bool referencePasted = keysSent && shows(referenceText);
             const double bareMs = millisecondsSince(start);
 
             std::optional<vell::TargetApplication> into;
@@ -128,7 +96,7 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
             } catch (const std::exception&) {
                 inserted = false;
             }
-            const bool oursPasted = inserted && field.shows(oursText);
+            const bool oursPasted = inserted && shows(oursText);
             const double oursMs = millisecondsSince(start);
             if (!referencePasted || !oursPasted) {
                 state.SkipWithError(referencePasted ? "the inserter's paste did not reach the field"

@@ -5,15 +5,12 @@
 // goes through the compositor, as a keyboard's would, so XWayland sees it only
 // while an X window has the keyboard; the dictation goes into xterm, an X
 // application.
-#include "Client/APIClient.h"
 #include "ComposedApp/AppDriver.h"
-#include "support/AwaitTask.h"
+#include "WaylandSession/WaylandLaunch.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
-#include "support/PrivateFolders.h"
 #include "support/TonePlayer.h"
 
-#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
@@ -242,18 +239,10 @@ protected:
     // The launch as the session's desktop starts it, signed in to the service.
     QProcessEnvironment environment()
     {
-        QProcessEnvironment env
-            = AppDriver::environment(withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path())),
-                service.baseUrl().toString());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        QProcessEnvironment env = waylandSessionLaunch(home.path(), service);
         // The input check's answer is an event, which the default level keeps
         // out of the terminal.
         env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("is.dumari.velldesk*.info=true"));
-        APIClient client(service.baseUrl());
-        const auto account = service.seededAccount();
-        const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
-        env.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
-        env.insert(QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
         return env;
     }
 
