@@ -12,24 +12,16 @@
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
 #include "support/NativeTextField.h"
+#include "support/PasteRounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <chrono>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using vell::bench::Better;
-
 constexpr int kRounds = 15;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -62,54 +54,30 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
     waitUntil([] { return false; }, 1000);
     vell::TextInserter inserter(session, vell::Clock::system());
     const auto target = vell::test::awaitTask(session.activeWindow());
-    // The field shows the text pasted last.
-    const auto shows = [&](const QString& expected) {
-        return field.waitForText([&](const QString& text) { return text.endsWith(expected); }, 5000);
-    };
-    std::vector<double> ours, reference, ratios;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            const QString referenceText
-                = QStringLiteral(" reference words, round %1.").arg(round, 3, 10, QLatin1Char('0'));
-            const QString oursText = QStringLiteral(" dictated  words, round %1.").arg(round, 3, 10, QLatin1Char('0'));
-            if (QProcess::execute(QStringLiteral("wl-copy"), { referenceText }) != 0) {
-                state.SkipWithError("wl-copy could not take the clipboard");
-                return;
-            }
-            auto start = Clock::now();
-            const bool keysSent = QProcess::execute(QStringLiteral("wtype"),
-                                      { QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
-                                          QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("ctrl") })
-                == 0;
-            const bool referencePasted = keysSent && shows(referenceText);
-            const double bareMs = millisecondsSince(start);
-
-            std::optional<vell::TargetApplication> into;
-            if (target) {
-                into.emplace();
-                into->window = *target;
-            }
-            start = Clock::now();
-            bool inserted = true;
-            try {
-                vell::test::awaitTask(inserter.insertText(oursText, into));
-            } catch (const std::exception&) {
-                inserted = false;
-            }
-            const bool oursPasted = inserted && shows(oursText);
-            const double oursMs = millisecondsSince(start);
-            if (!referencePasted || !oursPasted) {
-                state.SkipWithError(referencePasted ? "the inserter's paste did not reach the field"
-                                                    : "the bare paste did not reach the field");
-                return;
-            }
-            reference.push_back(bareMs);
-            ours.push_back(oursMs);
-            ratios.push_back(oursMs / bareMs);
-        }
+    std::optional<vell::TargetApplication> into;
+    if (target) {
+        into.emplace();
+        into->window = *target;
     }
-    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
-        "bare wtype Ctrl+V", Better::lower, vell::bench::spreadOf(ratios));
+    vell::bench::measurePastes(state, kRounds,
+        { .takeClipboard
+            = [](const QString& text) { return QProcess::execute(QStringLiteral("wl-copy"), { text }) == 0; },
+            .clipboardError = "wl-copy could not take the clipboard",
+            .barePaste =
+                [] {
+                    return QProcess::execute(QStringLiteral("wtype"),
+                               { QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
+                                   QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("ctrl") })
+                        == 0;
+                },
+            .insert = [&](const QString& text) { vell::test::awaitTask(inserter.insertText(text, into)); },
+            .shows =
+                [&](const QString& expected) {
+                    return field.waitForText([&](const QString& text) { return text.endsWith(expected); }, 5000);
+                },
+            .bareNotPasted = "the bare paste did not reach the field",
+            .oursNotPasted = "the inserter's paste did not reach the field",
+            .referenceName = "bare wtype Ctrl+V" });
 }
 BENCHMARK(PasteIntoANativeWindowThroughTheInserter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
