@@ -6,16 +6,14 @@
 // clipboard through wlr-data-control and the paste key through a virtual
 // keyboard of the application's own.
 #include "ComposedApp/AppDriver.h"
-#include "WaylandSession/WaylandLaunch.h"
+#include "WaylandSession/WaylandSessionSupport.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
 #include "support/NativeTextField.h"
 #include "support/TonePlayer.h"
 
-#include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -198,27 +196,15 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
     EXPECT_NE(app.output().indexOf("Session: Wayland (GNOME), dictation input X applications only"), -1);
 
-    const QString typed = home.filePath(QStringLiteral("typed.txt"));
-    QProcess xterm;
-    xterm.start(QStringLiteral("xterm"),
-        { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
-            QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed) });
-    ASSERT_TRUE(xterm.waitForStarted());
-    const auto stopXterm = qScopeGuard([&] {
-        xterm.kill();
-        xterm.waitForFinished(5000);
-    });
-    const auto fileText = [&typed] {
-        QFile file(typed);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
+    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    ASSERT_TRUE(xterm.start());
     // xterm takes the keyboard, the microphone warms up and the session is fetched.
     pause(4000);
     dictate(QStringLiteral("Remind me to call Anna"), true);
     const QString expected = QStringLiteral("Remind me to call anna.");
-    EXPECT_TRUE(FakeService::waitUntil([&] { return fileText() == expected; }, 20000))
-        << "xterm received \"" << fileText().toStdString() << '"';
+    EXPECT_TRUE(FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000))
+        << "xterm received \"" << xterm.text().toStdString() << '"';
     pause(1500);
-    EXPECT_EQ(fileText(), expected) << "the text landed more than once or changed later";
+    EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
     EXPECT_TRUE(app.isRunning());
 }

@@ -6,16 +6,14 @@
 // while an X window has the keyboard; the dictation goes into xterm, an X
 // application.
 #include "ComposedApp/AppDriver.h"
-#include "WaylandSession/WaylandLaunch.h"
+#include "WaylandSession/WaylandSessionSupport.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
 #include "support/TonePlayer.h"
 
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -189,12 +187,6 @@ double changedShare(const QImage& before, const QImage& after, const QRect& area
     return double(changed) / double(inside.width() * inside.height());
 }
 
-QString fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 void pause(int milliseconds)
 {
     FakeService::waitUntil([] { return false; }, milliseconds);
@@ -288,16 +280,8 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
 
     // xterm after the main window, so the new window has the keyboard; what
     // is typed or pasted into it goes to a file as it comes.
-    const QString typed = home.filePath(QStringLiteral("typed.txt"));
-    QProcess xterm;
-    xterm.start(QStringLiteral("xterm"),
-        { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
-            QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed) });
-    ASSERT_TRUE(xterm.waitForStarted());
-    const auto stopXterm = qScopeGuard([&] {
-        xterm.kill();
-        xterm.waitForFinished(5000);
-    });
+    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    ASSERT_TRUE(xterm.start());
     ASSERT_TRUE(FakeService::waitUntil([&] { return x.classOf(x.focus()) == "XTerm"; }, 15000))
         << "xterm never got the keyboard (the focus is on \"" << x.classOf(x.focus()).constData() << "\")";
     const Window xtermFocus = x.focus();
@@ -334,12 +318,12 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
 
     // The release is seen: the text lands, once.
     const QString expected = QStringLiteral("Remind me to call anna.");
-    const bool landed = FakeService::waitUntil([&] { return fileText(typed) == expected; }, 20000);
-    EXPECT_TRUE(landed) << "xterm received \"" << fileText(typed).toStdString() << '"';
+    const bool landed = FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000);
+    EXPECT_TRUE(landed) << "xterm received \"" << xterm.text().toStdString() << '"';
     EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
         << "the pill stayed after the release: the release was not seen";
     pause(1500);
-    EXPECT_EQ(fileText(typed), expected) << "the text landed more than once or changed later";
+    EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
 
     // A second, short hold: its release is seen too.
     ASSERT_TRUE(input.key(kSuperR, true));
