@@ -76,6 +76,20 @@ bool hasAtom(Display* display, Window window, Atom property, Atom atom)
     return found;
 }
 
+// Sets properties of `window` over a connection of our own, when it is on X.
+template <class Change> void changeWindow(QWidget* window, Change change)
+{
+    if (!window || !onX11())
+        return;
+    const auto id = static_cast<Window>(window->winId());
+    DisplayHandle display = openDisplay();
+    if (!display)
+        return;
+    change(display.get(), id);
+    // Qt maps the window over its own connection: these must be in place first.
+    XSync(display.get(), False);
+}
+
 } // namespace
 
 QScreen* screenOfActiveWindow()
@@ -106,40 +120,29 @@ QScreen* screenOfActiveWindow()
 
 void makeSticky(QWidget* window)
 {
-    if (!window || !onX11())
-        return;
-    const auto id = static_cast<Window>(window->winId());
-    DisplayHandle display = openDisplay();
-    if (!display)
-        return;
-    const Atom desktop = XInternAtom(display.get(), "_NET_WM_DESKTOP", False);
-    const long all = 0xFFFFFFFF;
-    XChangeProperty(
-        display.get(), id, desktop, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&all), 1);
-    // Qt adds its own states to this list when it maps the window and keeps
-    // the others; a window shown again may still carry it.
-    const Atom state = XInternAtom(display.get(), "_NET_WM_STATE", False);
-    const Atom sticky = XInternAtom(display.get(), "_NET_WM_STATE_STICKY", False);
-    if (!hasAtom(display.get(), id, state, sticky))
+    changeWindow(window, [](Display* display, Window id) {
+        const Atom desktop = XInternAtom(display, "_NET_WM_DESKTOP", False);
+        const long all = 0xFFFFFFFF;
         XChangeProperty(
-            display.get(), id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
-    // Qt maps the window over its own connection: these must be in place first.
-    XSync(display.get(), False);
+            display, id, desktop, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&all), 1);
+        // Qt adds its own states to this list when it maps the window and keeps
+        // the others; a window shown again may still carry it.
+        const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+        const Atom sticky = XInternAtom(display, "_NET_WM_STATE_STICKY", False);
+        if (!hasAtom(display, id, state, sticky))
+            XChangeProperty(
+                display, id, state, XA_ATOM, 32, PropModeAppend, reinterpret_cast<const unsigned char*>(&sticky), 1);
+    });
 }
 
 void setApplicationClass(QWidget* window)
 {
-    if (!window || !onX11())
-        return;
-    const auto id = static_cast<Window>(window->winId());
-    DisplayHandle display = openDisplay();
-    if (!display)
-        return;
-    char instance[] = "velldesk";
-    char className[] = "VellDesk";
-    XClassHint hint { instance, className };
-    XSetClassHint(display.get(), id, &hint);
-    XSync(display.get(), False);
+    changeWindow(window, [](Display* display, Window id) {
+        char instance[] = "velldesk";
+        char className[] = "VellDesk";
+        XClassHint hint { instance, className };
+        XSetClassHint(display, id, &hint);
+    });
 }
 
 } // namespace vell::floatingwindow

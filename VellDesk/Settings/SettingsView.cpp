@@ -636,12 +636,9 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
 
 namespace {
 
-// One permission: its title and, by its status, a green "Granted", the grant
-// button (and a "Settings" button where one is given), or a "Restart
-// Required" label in the accent colour.
-QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
-    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
-    const LanguageManager& language, QWidget* parent)
+// A permission's row, named `identifier`: its title, and on the right the
+// area its status goes into.
+std::pair<QWidget*, QHBoxLayout*> permissionStatusRow(const QString& title, const QString& identifier, QWidget* parent)
 {
     auto* statusArea = new QWidget;
     auto* layout = new QHBoxLayout(statusArea);
@@ -649,6 +646,37 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
     layout->addStretch(1);
     QWidget* row = labelledRow(title, statusArea, parent);
     row->setObjectName(identifier);
+    return { row, layout };
+}
+
+// A status that is neither granted nor to be granted here, in the accent colour.
+QLabel* accentStatus(const QString& text, QWidget* row, const QString& identifier)
+{
+    QLabel* label = plainLabel(text, row, identifier);
+    label->setFont(systemFont(13));
+    design::setTextTone(label, design::TextTone::accent);
+    return label;
+}
+
+// What the session allows in place of "Granted" or a button that cannot
+// help (`limit`), and beneath it the note that says why.
+void addLimitedPermission(QVBoxLayout* layout, const QString& title, const QString& identifier, const QString& limit,
+    const QString& note, QWidget* rows)
+{
+    const auto [row, statusLayout] = permissionStatusRow(title, identifier, rows);
+    statusLayout->addWidget(accentStatus(limit, row, identifier + QStringLiteral("-limited")));
+    layout->addWidget(row);
+    layout->addWidget(caption(note, rows, identifier + QStringLiteral("-limit-note")));
+}
+
+// One permission: its title and, by its status, a green "Granted", the grant
+// button (and a "Settings" button where one is given), or a "Restart
+// Required" label in the accent colour.
+QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
+    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
+    const LanguageManager& language, QWidget* parent)
+{
+    const auto [row, layout] = permissionStatusRow(title, identifier, parent);
     switch (status) {
     case InputPermission::Status::granted: {
         QLabel* granted = plainLabel(QStringLiteral("✓ ") + language.translate("SettingsView", "Granted"), row);
@@ -671,11 +699,8 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
         break;
     }
     case InputPermission::Status::staleNeedsRestart: {
-        QLabel* restart = plainLabel(QStringLiteral("↻ ") + language.translate("SettingsView", "Restart Required"), row,
-            identifier + QStringLiteral("-restart-required"));
-        restart->setFont(systemFont(13));
-        design::setTextTone(restart, design::TextTone::accent);
-        layout->addWidget(restart);
+        layout->addWidget(accentStatus(QStringLiteral("↻ ") + language.translate("SettingsView", "Restart Required"),
+            row, identifier + QStringLiteral("-restart-required")));
         break;
     }
     }
@@ -703,50 +728,29 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     const auto reach = session.dictationReach();
     if (reach == SessionCapabilities::DictationReach::boundKey) {
         // Nothing to grant: the compositor runs the commands the user binds.
-        auto* statusArea = new QWidget;
-        auto* statusLayout = new QHBoxLayout(statusArea);
-        statusLayout->setContentsMargins(0, 0, 0, 0);
-        statusLayout->addStretch(1);
-        QWidget* row = labelledRow(accessibilityTitle, statusArea, rows);
-        row->setObjectName(accessibilityIdentifier);
-        QLabel* limit = plainLabel(translate("SettingsView", "Key bound in the compositor"), row,
-            accessibilityIdentifier + QStringLiteral("-limited"));
-        limit->setFont(systemFont(13));
-        design::setTextTone(limit, design::TextTone::accent);
-        statusLayout->addWidget(limit);
-        layout->addWidget(row);
-        layout->addWidget(caption(translate("SettingsView",
-                                      "Wayland windows cannot see other applications' keys: bind a key in your "
-                                      "compositor to run \"velldesk --dictation press\" when it goes down and "
-                                      "\"velldesk --dictation release\" when it comes up. The text is then pasted "
-                                      "into whichever window has the focus."),
-            rows, accessibilityIdentifier + QStringLiteral("-limit-note")));
+        addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
+            translate("SettingsView", "Key bound in the compositor"),
+            translate("SettingsView",
+                "Wayland windows cannot see other applications' keys: bind a key in your "
+                "compositor to run \"velldesk --dictation press\" when it goes down and "
+                "\"velldesk --dictation release\" when it comes up. The text is then pasted "
+                "into whichever window has the focus."),
+            rows);
     } else if (reach == SessionCapabilities::DictationReach::xApplications
         || (reach == SessionCapabilities::DictationReach::nowhere
             && session.displayServer != SessionCapabilities::DisplayServer::x11)) {
-        // What the session allows in place of "Granted" or a button that cannot help.
         const bool someReach = reach == SessionCapabilities::DictationReach::xApplications;
-        auto* statusArea = new QWidget;
-        auto* statusLayout = new QHBoxLayout(statusArea);
-        statusLayout->setContentsMargins(0, 0, 0, 0);
-        statusLayout->addStretch(1);
-        QWidget* row = labelledRow(accessibilityTitle, statusArea, rows);
-        row->setObjectName(accessibilityIdentifier);
-        QLabel* limit = plainLabel(someReach ? translate("SettingsView", "X applications only")
-                                             : translate("SettingsView", "Unavailable in this session"),
-            row, accessibilityIdentifier + QStringLiteral("-limited"));
-        limit->setFont(systemFont(13));
-        design::setTextTone(limit, design::TextTone::accent);
-        statusLayout->addWidget(limit);
-        layout->addWidget(row);
-        layout->addWidget(caption(someReach
+        addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
+            someReach ? translate("SettingsView", "X applications only")
+                      : translate("SettingsView", "Unavailable in this session"),
+            someReach
                 ? translate("SettingsView",
                     "In this Wayland session the hotkey is heard and text is pasted only while an X application "
                     "(XWayland) is in front.")
                 : translate("SettingsView",
                     "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste "
                     "cannot work here."),
-            rows, accessibilityIdentifier + QStringLiteral("-limit-note")));
+            rows);
     } else {
         layout->addWidget(permissionRow(
             accessibilityTitle, permissions->accessibilityStatus(), {},

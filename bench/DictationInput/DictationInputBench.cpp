@@ -16,6 +16,7 @@
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
+#include "support/PasteRounds.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
 
@@ -255,46 +256,22 @@ void PasteThroughTheInserter(benchmark::State& state)
         vell::bench::skipRepetition(state, "the display or the program's active window is missing");
         return;
     }
-    auto shows = [&](const QString& expected) {
-        return desktop.client.waitForText([&](const QString& now) { return now.endsWith(expected); }, 5000);
-    };
-
-    std::vector<double> ours, reference, ratios;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            // The same text each time, told apart by its round.
-            const QString referenceText
-                = QStringLiteral(" reference words, round %1.").arg(round, 3, 10, QLatin1Char('0'));
-            const QString oursText = QStringLiteral(" dictated  words, round %1.").arg(round, 3, 10, QLatin1Char('0'));
-            if (!vell::test::awaitTask(session.setClipboardText(referenceText))) {
-                state.SkipWithError("the clipboard could not be taken");
-                return;
-            }
-            auto start = Clock::now();
-            bare.press();
-            const bool referencePasted = shows(referenceText);
-            const double bareMs = millisecondsSince(start);
-
-            start = Clock::now();
-            bool inserted = true;
-            try {
-                vell::test::awaitTask(inserter.insertText(oursText, target));
-            } catch (const std::exception&) {
-                inserted = false;
-            }
-            const bool oursPasted = inserted && shows(oursText);
-            const double oursMs = millisecondsSince(start);
-            if (!referencePasted || !oursPasted) {
-                state.SkipWithError("a paste did not reach the field");
-                return;
-            }
-            reference.push_back(bareMs);
-            ours.push_back(oursMs);
-            ratios.push_back(oursMs / bareMs);
-        }
-    }
-    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
-        "bare XTest Ctrl+V", Better::lower, vell::bench::spreadOf(ratios));
+    vell::bench::measurePastes(state, kRounds,
+        { .takeClipboard = [&](const QString& text) { return vell::test::awaitTask(session.setClipboardText(text)); },
+            .clipboardError = "the clipboard could not be taken",
+            .barePaste =
+                [&] {
+                    bare.press();
+                    return true;
+                },
+            .insert = [&](const QString& text) { vell::test::awaitTask(inserter.insertText(text, target)); },
+            .shows =
+                [&](const QString& expected) {
+                    return desktop.client.waitForText([&](const QString& now) { return now.endsWith(expected); }, 5000);
+                },
+            .bareNotPasted = "a paste did not reach the field",
+            .oursNotPasted = "a paste did not reach the field",
+            .referenceName = "bare XTest Ctrl+V" });
 }
 BENCHMARK(PasteThroughTheInserter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -65,7 +65,6 @@ using test::FakeRealtimeProvider;
 using test::SoundServer;
 
 constexpr int kSeconds = 60;
-constexpr double kBytesPerSecond = 16000 * 2; // what the provider receives: 16 kHz mono 16-bit
 
 // The recorder: `<service base URL> <seconds>`. Says "recording" once the
 // recording runs, then "cpu <seconds>" for the seconds that follow, stops
@@ -124,22 +123,11 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
     QTemporaryDir dir;
     test::FakeService service;
     FakeRealtimeProvider provider;
-    provider.setKeepsAudio(false);
-    double streamedBytes = 0;
-    provider.onAudio = [&](int, const QByteArray& frame) { streamedBytes += double(frame.size()); };
+    bench::ProviderAnswers answers(provider);
     service.on("POST", QStringLiteral("/api/recordings"))
         .reply(200, R"({"id":"rec-bench","type":"meeting","title":"Bench","created_at":"2025-01-31T09:30:00Z"})");
     service.on("POST", QStringLiteral("/api/transcription/session"))
         .reply(200, test::mintedSessionJson(provider, "tok-bench"));
-    QTimer results;
-    int said = 0;
-    QObject::connect(&results, &QTimer::timeout, [&] {
-        if (provider.connections().empty() || !provider.connections().back().open)
-            return;
-        ++said;
-        provider.sendResult(
-            QStringLiteral("and then we looked at the numbers %1").arg(said), true, false, 2.0 * said, 2.0);
-    });
 
     for (auto _ : state) {
         // What plays into both sinks for the whole run, and the reference recording it.
@@ -161,45 +149,8 @@ void DualRecordingCpuBesideParecord(benchmark::State& state)
             { QStringLiteral("--bench-child"), QStringLiteral("dual-recording"), service.baseUrl().toString(),
                 QString::number(kSeconds) });
         recorder.waitForStarted(5000);
-        bench::LineReader lines(recorder);
-        const std::optional<QByteArray> started = lines.next(30000);
-        const auto referenceBefore = parecords.cpuSeconds();
-        const double bytesBefore = streamedBytes;
-        results.start(2000);
-        const std::optional<QByteArray> cpu = started == "recording" ? lines.next((kSeconds + 30) * 1000) : started;
-        const auto referenceAfter = parecords.cpuSeconds();
-        const double streamed = streamedBytes - bytesBefore;
-        results.stop();
-        const std::optional<QByteArray> stopped = lines.next(40000);
-        bench::stopProcess(recorder);
-
-        if (started != "recording" || !cpu || !cpu->startsWith("cpu ") || stopped != "stopped") {
-            QFile written(log);
-            if (written.open(QIODevice::ReadOnly))
-                std::fprintf(stderr, "%s\n", written.readAll().right(4000).constData());
-        }
-        if (started != "recording" || !cpu || !cpu->startsWith("cpu ")) {
-            state.SkipWithError(("the recorder did not run: " + started.value_or("no answer")).constData());
-            return;
-        }
-        if (stopped != "stopped") {
-            state.SkipWithError(("the recorder did not stop cleanly: " + stopped.value_or("no answer")).constData());
-            return;
-        }
-        // Most of the 60 s reached the provider, and both parecords wrote theirs.
-        if (streamed < 0.9 * kSeconds * kBytesPerSecond || !referenceBefore || !referenceAfter
-            || !parecords.recorded()) {
-            state.SkipWithError("the recording did not stream, or parecord did not record");
-            return;
-        }
-        const double ours = cpu->mid(4).toDouble();
-        const double reference = *referenceAfter - *referenceBefore;
-        bench::reportFigure(
-            state, ours, reference, "CPU s per 60 s", "two parecords writing the same sources", bench::Better::lower);
-        bench::setGoal(state, 1.2);
-        state.counters["ours_core_share"] = ours / kSeconds;
-        state.counters["reference_core_share"] = reference / kSeconds;
-        state.counters["streamed_seconds"] = streamed / kBytesPerSecond;
+        bench::measureRecordingChild(state, recorder, log, parecords, answers, kSeconds,
+            { 30000, "the recorder did not run: ", "the recorder did not stop cleanly: ", 1.2 });
     }
 }
 // One 60-s round: the recording is long enough to average out its own

@@ -42,7 +42,6 @@ using namespace vell;
 using test::SoundServer;
 
 constexpr int kSeconds = 60;
-constexpr double kBytesPerSecond = 16000 * 2; // what the provider receives: 16 kHz mono 16-bit
 
 // Spins the event loop until `done` or `timeoutMs`.
 bool spinUntil(const std::function<bool()>& done, int timeoutMs)
@@ -102,19 +101,7 @@ void WindowDualRecordingCpuBesideParecord(benchmark::State& state)
     }
     QTemporaryDir dir;
     test::DevService service;
-    test::FakeRealtimeProvider& provider = service.realtime();
-    provider.setKeepsAudio(false);
-    double streamedBytes = 0;
-    provider.onAudio = [&](int, const QByteArray& frame) { streamedBytes += double(frame.size()); };
-    QTimer results;
-    int said = 0;
-    QObject::connect(&results, &QTimer::timeout, [&] {
-        if (provider.connections().empty() || !provider.connections().back().open)
-            return;
-        ++said;
-        provider.sendResult(
-            QStringLiteral("and then we looked at the numbers %1").arg(said), true, false, 2.0 * said, 2.0);
-    });
+    bench::ProviderAnswers provider(service.realtime());
     APIClient client(service.baseUrl());
     const auto account = service.seededAccount();
     const AuthResponse tokens = test::awaitTask(client.login(account.email, account.password, std::nullopt));
@@ -137,44 +124,8 @@ void WindowDualRecordingCpuBesideParecord(benchmark::State& state)
         application.start(QCoreApplication::applicationFilePath(),
             { QStringLiteral("--bench-child"), QStringLiteral("window-recording"), QString::number(kSeconds) });
         application.waitForStarted(5000);
-        bench::LineReader lines(application);
-        const std::optional<QByteArray> started = lines.next(90000);
-        const auto referenceBefore = parecords.cpuSeconds();
-        const double bytesBefore = streamedBytes;
-        results.start(2000);
-        const std::optional<QByteArray> cpu = started == "recording" ? lines.next((kSeconds + 30) * 1000) : started;
-        const auto referenceAfter = parecords.cpuSeconds();
-        const double streamed = streamedBytes - bytesBefore;
-        results.stop();
-        const std::optional<QByteArray> stopped = lines.next(40000);
-        bench::stopProcess(application);
-
-        if (started != "recording" || !cpu || !cpu->startsWith("cpu ") || stopped != "stopped") {
-            QFile written(log);
-            if (written.open(QIODevice::ReadOnly))
-                std::fprintf(stderr, "%s\n", written.readAll().right(4000).constData());
-        }
-        if (started != "recording" || !cpu || !cpu->startsWith("cpu ")) {
-            state.SkipWithError(("the application did not record: " + started.value_or("no answer")).constData());
-            return;
-        }
-        if (stopped != "stopped") {
-            state.SkipWithError(("the recording did not stop cleanly: " + stopped.value_or("no answer")).constData());
-            return;
-        }
-        if (streamed < 0.9 * kSeconds * kBytesPerSecond || !referenceBefore || !referenceAfter
-            || !parecords.recorded()) {
-            state.SkipWithError("the recording did not stream, or parecord did not record");
-            return;
-        }
-        const double ours = cpu->mid(4).toDouble();
-        const double reference = *referenceAfter - *referenceBefore;
-        bench::reportFigure(
-            state, ours, reference, "CPU s per 60 s", "two parecords writing the same sources", bench::Better::lower);
-        bench::setGoal(state, 1.5);
-        state.counters["ours_core_share"] = ours / kSeconds;
-        state.counters["reference_core_share"] = reference / kSeconds;
-        state.counters["streamed_seconds"] = streamed / kBytesPerSecond;
+        bench::measureRecordingChild(state, application, log, parecords, provider, kSeconds,
+            { 90000, "the application did not record: ", "the recording did not stop cleanly: ", 1.5 });
     }
 }
 BENCHMARK(WindowDualRecordingCpuBesideParecord)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();

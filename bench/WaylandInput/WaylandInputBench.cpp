@@ -11,24 +11,17 @@
 #include "Platform/WlrootsDesktopSession.h"
 #include "support/AwaitTask.h"
 #include "support/BenchFigure.h"
+#include "support/NativeTextField.h"
+#include "support/PasteRounds.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <chrono>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using vell::bench::Better;
-
 constexpr int kRounds = 15;
-
-double millisecondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
@@ -42,43 +35,6 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
-// The text field on native Wayland, reporting its text as it changes.
-class NativeField final {
-public:
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        m_process.setProcessEnvironment(env);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("text "))
-                    m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
-                else if (line == "active")
-                    m_active = true;
-            }
-        });
-        m_process.start(
-            QStringLiteral(VELLDESK_TEXT_FIELD_PROGRAM), { QStringLiteral("--kind"), QStringLiteral("line") });
-        return m_process.waitForStarted() && waitUntil([this] { return m_active; }, 15000);
-    }
-    ~NativeField()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    bool shows(const QString& expected)
-    {
-        return waitUntil([&] { return m_text.endsWith(expected); }, 5000);
-    }
-
-private:
-    QProcess m_process;
-    QString m_text;
-    bool m_active = false;
-};
-
 void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
 {
     QLoggingCategory::setFilterRules(
@@ -89,8 +45,8 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
         return;
     }
     vell::WlrootsDesktopSession session(nullptr);
-    NativeField field;
-    if (!session.hasNativeInput() || !field.start()) {
+    vell::test::NativeTextField field;
+    if (!session.hasNativeInput() || !field.start({ QStringLiteral("--kind"), QStringLiteral("line") })) {
         state.SkipWithError("sway's protocols or the native field is missing");
         return;
     }
@@ -98,50 +54,30 @@ void PasteIntoANativeWindowThroughTheInserter(benchmark::State& state)
     waitUntil([] { return false; }, 1000);
     vell::TextInserter inserter(session, vell::Clock::system());
     const auto target = vell::test::awaitTask(session.activeWindow());
-    std::vector<double> ours, reference, ratios;
-    for (auto _ : state) {
-        for (int round = 0; round < kRounds; ++round) {
-            const QString referenceText
-                = QStringLiteral(" reference words, round %1.").arg(round, 3, 10, QLatin1Char('0'));
-            const QString oursText = QStringLiteral(" dictated  words, round %1.").arg(round, 3, 10, QLatin1Char('0'));
-            if (QProcess::execute(QStringLiteral("wl-copy"), { referenceText }) != 0) {
-                state.SkipWithError("wl-copy could not take the clipboard");
-                return;
-            }
-            auto start = Clock::now();
-            const bool keysSent = QProcess::execute(QStringLiteral("wtype"),
-                                      { QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
-                                          QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("ctrl") })
-                == 0;
-            const bool referencePasted = keysSent && field.shows(referenceText);
-            const double bareMs = millisecondsSince(start);
-
-            std::optional<vell::TargetApplication> into;
-            if (target) {
-                into.emplace();
-                into->window = *target;
-            }
-            start = Clock::now();
-            bool inserted = true;
-            try {
-                vell::test::awaitTask(inserter.insertText(oursText, into));
-            } catch (const std::exception&) {
-                inserted = false;
-            }
-            const bool oursPasted = inserted && field.shows(oursText);
-            const double oursMs = millisecondsSince(start);
-            if (!referencePasted || !oursPasted) {
-                state.SkipWithError(referencePasted ? "the inserter's paste did not reach the field"
-                                                    : "the bare paste did not reach the field");
-                return;
-            }
-            reference.push_back(bareMs);
-            ours.push_back(oursMs);
-            ratios.push_back(oursMs / bareMs);
-        }
+    std::optional<vell::TargetApplication> into;
+    if (target) {
+        into.emplace();
+        into->window = *target;
     }
-    vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
-        "bare wtype Ctrl+V", Better::lower, vell::bench::spreadOf(ratios));
+    vell::bench::measurePastes(state, kRounds,
+        { .takeClipboard
+            = [](const QString& text) { return QProcess::execute(QStringLiteral("wl-copy"), { text }) == 0; },
+            .clipboardError = "wl-copy could not take the clipboard",
+            .barePaste =
+                [] {
+                    return QProcess::execute(QStringLiteral("wtype"),
+                               { QStringLiteral("-M"), QStringLiteral("ctrl"), QStringLiteral("-k"),
+                                   QStringLiteral("v"), QStringLiteral("-m"), QStringLiteral("ctrl") })
+                        == 0;
+                },
+            .insert = [&](const QString& text) { vell::test::awaitTask(inserter.insertText(text, into)); },
+            .shows =
+                [&](const QString& expected) {
+                    return field.waitForText([&](const QString& text) { return text.endsWith(expected); }, 5000);
+                },
+            .bareNotPasted = "the bare paste did not reach the field",
+            .oursNotPasted = "the inserter's paste did not reach the field",
+            .referenceName = "bare wtype Ctrl+V" });
 }
 BENCHMARK(PasteIntoANativeWindowThroughTheInserter)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,9 +7,13 @@
 // at the recorder's latency (the 20-ms fragment a dual capture asks each
 // source for; parecord's own default is a 2-s fragment, and 44.1 kHz stereo).
 // The server converts for parecord, outside its figure; the recorder takes
-// each source's own format and converts in its own process.
+// each source's own format and converts in its own process. Also the round
+// that reads a recording child's CPU beside theirs, while the fake provider
+// answers as a live transcription does.
 
 #include "Audio/DualAudioCapture.h"
+#include "support/BenchFigure.h"
+#include "support/FakeRealtimeProvider.h"
 #include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
@@ -21,6 +25,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -160,5 +165,93 @@ private:
     QString m_systemFile;
     QProcess m_playMicrophone, m_playSpeakers, m_recordMicrophone, m_recordSystem;
 };
+
+// The provider's side of a measured recording: it counts the audio it
+// receives, keeping none, and once started answers every two seconds with a
+// final result, so the live transcript moves too.
+class ProviderAnswers {
+public:
+    explicit ProviderAnswers(test::FakeRealtimeProvider& provider)
+        : m_provider(provider)
+    {
+        provider.setKeepsAudio(false);
+        provider.onAudio = [this](int, const QByteArray& frame) { m_streamedBytes += double(frame.size()); };
+        QObject::connect(&m_results, &QTimer::timeout, [this] {
+            if (m_provider.connections().empty() || !m_provider.connections().back().open)
+                return;
+            ++m_said;
+            m_provider.sendResult(
+                QStringLiteral("and then we looked at the numbers %1").arg(m_said), true, false, 2.0 * m_said, 2.0);
+        });
+    }
+    ProviderAnswers(const ProviderAnswers&) = delete;
+    ProviderAnswers& operator=(const ProviderAnswers&) = delete;
+
+    double streamedBytes() const { return m_streamedBytes; }
+    void start() { m_results.start(2000); }
+    void stop() { m_results.stop(); }
+
+private:
+    test::FakeRealtimeProvider& m_provider;
+    QTimer m_results;
+    double m_streamedBytes = 0;
+    int m_said = 0;
+};
+
+// How a recording child is read: how long it may take to say "recording",
+// the words a failure to record or to stop is reported with, and the goal.
+struct RecordingChildRound {
+    int startTimeoutMs;
+    const char* notRecording;
+    const char* notStopped;
+    double goal;
+};
+
+// One measured round of a child started beside `parecords`: it says
+// "recording", "cpu <seconds>" after `seconds` and "stopped". Reports the
+// child's CPU beside the parecords' over the same time, or skips with what
+// went wrong (and prints the end of the child's log).
+inline void measureRecordingChild(benchmark::State& state, QProcess& child, const QString& log,
+    const ParecordReference& parecords, ProviderAnswers& provider, int seconds, const RecordingChildRound& round)
+{
+    constexpr double bytesPerSecond = 16000 * 2; // what the provider receives: 16 kHz mono 16-bit
+    LineReader lines(child);
+    const std::optional<QByteArray> started = lines.next(round.startTimeoutMs);
+    const auto referenceBefore = parecords.cpuSeconds();
+    const double bytesBefore = provider.streamedBytes();
+    provider.start();
+    const std::optional<QByteArray> cpu = started == "recording" ? lines.next((seconds + 30) * 1000) : started;
+    const auto referenceAfter = parecords.cpuSeconds();
+    const double streamed = provider.streamedBytes() - bytesBefore;
+    provider.stop();
+    const std::optional<QByteArray> stopped = lines.next(40000);
+    stopProcess(child);
+
+    if (started != "recording" || !cpu || !cpu->startsWith("cpu ") || stopped != "stopped") {
+        QFile written(log);
+        if (written.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", written.readAll().right(4000).constData());
+    }
+    if (started != "recording" || !cpu || !cpu->startsWith("cpu ")) {
+        state.SkipWithError((round.notRecording + started.value_or("no answer")).constData());
+        return;
+    }
+    if (stopped != "stopped") {
+        state.SkipWithError((round.notStopped + stopped.value_or("no answer")).constData());
+        return;
+    }
+    // Most of the time's audio reached the provider, and both parecords wrote theirs.
+    if (streamed < 0.9 * seconds * bytesPerSecond || !referenceBefore || !referenceAfter || !parecords.recorded()) {
+        state.SkipWithError("the recording did not stream, or parecord did not record");
+        return;
+    }
+    const double ours = cpu->mid(4).toDouble();
+    const double reference = *referenceAfter - *referenceBefore;
+    reportFigure(state, ours, reference, "CPU s per 60 s", "two parecords writing the same sources", Better::lower);
+    setGoal(state, round.goal);
+    state.counters["ours_core_share"] = ours / seconds;
+    state.counters["reference_core_share"] = reference / seconds;
+    state.counters["streamed_seconds"] = streamed / bytesPerSecond;
+}
 
 } // namespace vell::bench

@@ -112,6 +112,56 @@ protected:
         return report;
     }
 
+    // A dictation road: the application on a private display with a window
+    // manager, the text-field program focused there, and the speech played
+    // into the microphone feed while the push-to-talk key is held.
+    struct DictationRoad {
+        QString feed;
+        QString speech;
+        XvfbDisplay display;
+        AppDriver app;
+        TextFieldClient field;
+        QProcess player;
+    };
+
+    // Writes the spoken phrase, starts the display (in `layout`, when one is
+    // given), the application and the field, and lets the microphone warm up
+    // and the dictation session be fetched ahead of the key.
+    void startDictationRoad(DictationRoad& road, const QString& feed, const QString& layout = {})
+    {
+        road.feed = feed;
+        road.speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
+        ASSERT_FALSE(road.speech.isEmpty()) << "espeak-ng wrote nothing";
+        ASSERT_TRUE(road.display.isRunning());
+        ASSERT_TRUE(road.display.startWindowManager());
+        if (!layout.isEmpty()) {
+            ASSERT_TRUE(road.display.setLayout(layout));
+        }
+        ASSERT_TRUE(road.app.start(onDisplay(environment(true), road.display)));
+        ASSERT_TRUE(road.app.waitFor("sidebar-history"));
+        ASSERT_TRUE(road.field.start(road.display.name(), {}));
+        road.field.focus();
+        ASSERT_TRUE(road.field.waitUntilActive());
+        FakeService::waitUntil([] { return false; }, 3000);
+    }
+
+    // Starts the speech and holds the push-to-talk key down shortly after.
+    static void holdTheKeyWhileSpeaking(DictationRoad& road)
+    {
+        road.player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + road.feed, road.speech });
+        ASSERT_TRUE(road.player.waitForStarted());
+        FakeService::waitUntil([] { return false; }, 300);
+        ASSERT_TRUE(road.display.key("Super_R", true));
+    }
+
+    // Lets the speech end and releases the key shortly after.
+    static void releaseTheKeyOnceSaid(DictationRoad& road)
+    {
+        FakeService::waitUntil([&] { return road.player.state() == QProcess::NotRunning; }, 15000);
+        FakeService::waitUntil([] { return false; }, 400);
+        ASSERT_TRUE(road.display.key("Super_R", false));
+    }
+
     QTemporaryDir home;
     DevService service;
     std::optional<AuthResponse> tokens;
@@ -335,39 +385,20 @@ TEST_F(ComposedAppTest, DictationWithThePushToTalkKeyLandsInTheFocusedFieldAndTh
     const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
     if (feed.isEmpty())
         GTEST_SKIP() << "no microphone feed on the test sound server";
-    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
     service.realtime().onAudio = nullptr;
     service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
 
-    XvfbDisplay display;
-    ASSERT_TRUE(display.isRunning());
-    ASSERT_TRUE(display.startWindowManager());
-    AppDriver app;
-    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
-    ASSERT_TRUE(app.waitFor("sidebar-history"));
-    TextFieldClient field;
-    ASSERT_TRUE(field.start(display.name(), {}));
-    field.focus();
-    ASSERT_TRUE(field.waitUntilActive());
-    // The microphone warms up and the dictation session is fetched ahead of the key.
-    FakeService::waitUntil([] { return false; }, 3000);
+    DictationRoad road;
+    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed));
+    ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
+    ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
 
-    QProcess player;
-    player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + feed, speech });
-    ASSERT_TRUE(player.waitForStarted());
-    FakeService::waitUntil([] { return false; }, 300);
-    ASSERT_TRUE(display.key("Super_R", true));
-    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-    FakeService::waitUntil([] { return false; }, 400);
-    ASSERT_TRUE(display.key("Super_R", false));
-
-    EXPECT_TRUE(
-        field.waitForText([](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 20000))
-        << "the field holds \"" << field.text().toStdString() << '"';
-    ASSERT_TRUE(app.press("sidebar-history"));
-    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
-    EXPECT_TRUE(app.isRunning());
+    EXPECT_TRUE(road.field.waitForText(
+        [](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 20000))
+        << "the field holds \"" << road.field.text().toStdString() << '"';
+    ASSERT_TRUE(road.app.press("sidebar-history"));
+    EXPECT_TRUE(road.app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
+    EXPECT_TRUE(road.app.isRunning());
 }
 
 // The provider's connection reset while the key is held: the dictation goes
@@ -377,41 +408,23 @@ TEST_F(ComposedAppTest, AProviderConnectionResetWhileHeldStillPastesTheWordsHear
     const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
     if (feed.isEmpty())
         GTEST_SKIP() << "no microphone feed on the test sound server";
-    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
     int frames = 0;
     service.realtime().onAudio = [&frames](int, const QByteArray&) { ++frames; };
 
-    XvfbDisplay display;
-    ASSERT_TRUE(display.isRunning());
-    ASSERT_TRUE(display.startWindowManager());
-    AppDriver app;
-    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
-    ASSERT_TRUE(app.waitFor("sidebar-history"));
-    TextFieldClient field;
-    ASSERT_TRUE(field.start(display.name(), {}));
-    field.focus();
-    ASSERT_TRUE(field.waitUntilActive());
-    FakeService::waitUntil([] { return false; }, 3000);
-
-    QProcess player;
-    player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + feed, speech });
-    ASSERT_TRUE(player.waitForStarted());
-    FakeService::waitUntil([] { return false; }, 300);
-    ASSERT_TRUE(display.key("Super_R", true));
+    DictationRoad road;
+    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed));
+    ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
     ASSERT_TRUE(FakeService::waitUntil([&] { return frames >= 5; }, 10000)) << "no audio reached the provider";
     service.realtime().sendResult(QStringLiteral("remind me to call anna"), true);
     FakeService::waitUntil([] { return false; }, 300);
     service.realtime().drop();
-    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-    FakeService::waitUntil([] { return false; }, 400);
-    ASSERT_TRUE(display.key("Super_R", false));
+    ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
 
-    EXPECT_TRUE(
-        field.waitForText([](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 20000))
-        << "the field holds \"" << field.text().toStdString() << '"';
-    EXPECT_FALSE(app.output().contains("Cancelling dictation"));
-    EXPECT_TRUE(app.isRunning());
+    EXPECT_TRUE(road.field.waitForText(
+        [](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 20000))
+        << "the field holds \"" << road.field.text().toStdString() << '"';
+    EXPECT_FALSE(road.app.output().contains("Cancelling dictation"));
+    EXPECT_TRUE(road.app.isRunning());
 }
 
 // With a layout that has no Latin letters ("ru" alone) the paste cannot
@@ -422,46 +435,27 @@ TEST_F(ComposedAppTest, ADictationWhosePasteCannotLandSaysSoAndKeepsTheWords)
     const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
     if (feed.isEmpty())
         GTEST_SKIP() << "no microphone feed on the test sound server";
-    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Remind me to call Anna"));
-    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
     service.realtime().onAudio = nullptr;
     service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
 
-    XvfbDisplay display;
-    ASSERT_TRUE(display.isRunning());
-    ASSERT_TRUE(display.startWindowManager());
-    ASSERT_TRUE(display.setLayout(QStringLiteral("ru")));
-    AppDriver app;
-    ASSERT_TRUE(app.start(onDisplay(environment(true), display)));
-    ASSERT_TRUE(app.waitFor("sidebar-history"));
-    TextFieldClient field;
-    ASSERT_TRUE(field.start(display.name(), {}));
-    field.focus();
-    ASSERT_TRUE(field.waitUntilActive());
-    FakeService::waitUntil([] { return false; }, 3000);
+    DictationRoad road;
+    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed, QStringLiteral("ru")));
+    ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
+    ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
 
-    QProcess player;
-    player.start(QStringLiteral("paplay"), { QStringLiteral("--device=") + feed, speech });
-    ASSERT_TRUE(player.waitForStarted());
-    FakeService::waitUntil([] { return false; }, 300);
-    ASSERT_TRUE(display.key("Super_R", true));
-    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-    FakeService::waitUntil([] { return false; }, 400);
-    ASSERT_TRUE(display.key("Super_R", false));
-
-    EXPECT_TRUE(app.waitForText("the keyboard layout has no Latin letters")) << "the pill does not say why";
-    EXPECT_TRUE(app.waitForText("The words are on the History page and in ", 1000));
-    EXPECT_FALSE(app.waitForText("press Ctrl+V", 500));
-    EXPECT_EQ(field.text(), QString());
-    ASSERT_TRUE(app.press("sidebar-history"));
-    EXPECT_TRUE(app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
+    EXPECT_TRUE(road.app.waitForText("the keyboard layout has no Latin letters")) << "the pill does not say why";
+    EXPECT_TRUE(road.app.waitForText("The words are on the History page and in ", 1000));
+    EXPECT_FALSE(road.app.waitForText("press Ctrl+V", 500));
+    EXPECT_EQ(road.field.text(), QString());
+    ASSERT_TRUE(road.app.press("sidebar-history"));
+    EXPECT_TRUE(road.app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
     // Logged as the failure it is.
-    const QByteArray log = app.output();
+    const QByteArray log = road.app.output();
     EXPECT_FALSE(log.contains("insertion.completed"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("DictationSession end \\S+ failed"))
                     .match(QString::fromUtf8(log))
                     .hasMatch());
-    EXPECT_TRUE(app.isRunning());
+    EXPECT_TRUE(road.app.isRunning());
 }
 
 // Every sidebar section opened once: no warning from Qt about a missing

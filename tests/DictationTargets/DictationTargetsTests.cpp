@@ -17,6 +17,7 @@
 #include "support/AtspiTree.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
+#include "support/EndProcess.h"
 #include "support/PrivateFolders.h"
 #include "support/TonePlayer.h"
 #include "support/X11WindowProbe.h"
@@ -44,17 +45,6 @@ const QString kExpected = QStringLiteral("Remind me to call anna.");
 void spin(int milliseconds)
 {
     FakeService::waitUntil([] { return false; }, milliseconds);
-}
-
-void endProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
 }
 
 // How a target's text is read back.

@@ -11,22 +11,8 @@
 set -euo pipefail
 build="$1"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/velldesk-package-test.XXXXXX")"
-chmod 700 "$work"
-cleanup() {
-  local rc=$?
-  if ((rc != 0)); then
-    for log in "$work"/*.log; do
-      [[ -f "$log" ]] || continue
-      echo "--- $(basename "$log")"
-      tail -n 40 "$log"
-    done
-  fi
-  rm -rf -- "$work"
-  exit $rc
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/scratch-folder.sh"
+start_scratch_folder velldesk-package-test
 for tool in cpack dpkg-deb dpkg-parsechangelog lintian desktop-file-validate appstreamcli ninja; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (scripts/setup test installs it)"
 done

@@ -10,25 +10,8 @@ set -euo pipefail
 build="$1"
 dev_service="$2"
 
-work="$(mktemp -d "${TMPDIR:-/tmp}/velldesk-install-test.XXXXXX")"
-chmod 700 "$work"
-pids=()
-cleanup() {
-  local rc=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  if ((rc != 0 && rc != 77)); then
-    for log in "$work"/*.log; do
-      [[ -f "$log" ]] || continue
-      echo "--- $(basename "$log")"
-      tail -n 40 "$log"
-    done
-  fi
-  rm -rf -- "$work"
-  exit $rc
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/scratch-folder.sh"
+start_scratch_folder velldesk-install-test
 wait_for() { # <tenths of a second> <command...>
   local tries="$1"; shift
   for ((i = 0; i < tries; i++)); do "$@" && return 0; sleep 0.1; done

@@ -5,19 +5,15 @@
 // (`bindsym --no-repeat` and `bindsym --release`). The text goes on the
 // clipboard through wlr-data-control and the paste key through a virtual
 // keyboard of the application's own.
-#include "Client/APIClient.h"
 #include "ComposedApp/AppDriver.h"
-#include "support/AwaitTask.h"
+#include "WaylandSession/WaylandSessionSupport.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
-#include "support/PrivateFolders.h"
+#include "support/NativeTextField.h"
 #include "support/TonePlayer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -30,43 +26,6 @@ void pause(int milliseconds)
 {
     FakeService::waitUntil([] { return false; }, milliseconds);
 }
-
-// The text field, reporting its text as it changes.
-class NativeField final {
-public:
-    bool start()
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-        env.remove(QStringLiteral("DISPLAY"));
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
-            while (m_process.canReadLine()) {
-                const QByteArray line = m_process.readLine().trimmed();
-                if (line.startsWith("text "))
-                    m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
-                else if (line == "active")
-                    m_active = true;
-            }
-        });
-        m_process.start(QStringLiteral(VELLDESK_TEXT_FIELD_PROGRAM),
-            { QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
-                QStringLiteral("Native field") });
-        return m_process.waitForStarted() && FakeService::waitUntil([this] { return m_active; }, 15000);
-    }
-    ~NativeField()
-    {
-        m_process.kill();
-        m_process.waitForFinished(5000);
-    }
-    const QString& text() const { return m_text; }
-
-private:
-    QProcess m_process;
-    QString m_text;
-    bool m_active = false;
-};
 
 // What sway's key binding runs, in the application's session (its runtime
 // folder holds the instance's socket).
@@ -123,20 +82,7 @@ protected:
         ASSERT_TRUE(home.isValid());
     }
 
-    QProcessEnvironment environment()
-    {
-        QProcessEnvironment launch
-            = AppDriver::environment(withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path())),
-                service.baseUrl().toString());
-        launch.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        APIClient client(service.baseUrl());
-        const auto account = service.seededAccount();
-        const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
-        launch.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
-        launch.insert(
-            QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
-        return launch;
-    }
+    QProcessEnvironment environment() { return waylandSessionLaunch(home.path(), service); }
 
     // One dictation: the phrase spoken into the microphone between the
     // press and the release commands, or between two toggles (hands-free).
@@ -184,8 +130,10 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
                                    "compositor"),
         -1);
 
-    NativeField field;
-    ASSERT_TRUE(field.start()) << "the native text field never became active";
+    NativeTextField field;
+    ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
+        QStringLiteral("Native field") }))
+        << "the native text field never became active";
     ASSERT_TRUE(
         FakeService::waitUntil([] { return swayFocusedAppId() == QLatin1String("VellDeskTextFieldProgram"); }, 10000))
         << "sway gives the keyboard to \"" << swayFocusedAppId().toStdString() << '"';
@@ -248,27 +196,15 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
     EXPECT_NE(app.output().indexOf("Session: Wayland (GNOME), dictation input X applications only"), -1);
 
-    const QString typed = home.filePath(QStringLiteral("typed.txt"));
-    QProcess xterm;
-    xterm.start(QStringLiteral("xterm"),
-        { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
-            QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed) });
-    ASSERT_TRUE(xterm.waitForStarted());
-    const auto stopXterm = qScopeGuard([&] {
-        xterm.kill();
-        xterm.waitForFinished(5000);
-    });
-    const auto fileText = [&typed] {
-        QFile file(typed);
-        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-    };
+    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    ASSERT_TRUE(xterm.start());
     // xterm takes the keyboard, the microphone warms up and the session is fetched.
     pause(4000);
     dictate(QStringLiteral("Remind me to call Anna"), true);
     const QString expected = QStringLiteral("Remind me to call anna.");
-    EXPECT_TRUE(FakeService::waitUntil([&] { return fileText() == expected; }, 20000))
-        << "xterm received \"" << fileText().toStdString() << '"';
+    EXPECT_TRUE(FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000))
+        << "xterm received \"" << xterm.text().toStdString() << '"';
     pause(1500);
-    EXPECT_EQ(fileText(), expected) << "the text landed more than once or changed later";
+    EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
     EXPECT_TRUE(app.isRunning());
 }

@@ -5,20 +5,15 @@
 // goes through the compositor, as a keyboard's would, so XWayland sees it only
 // while an X window has the keyboard; the dictation goes into xterm, an X
 // application.
-#include "Client/APIClient.h"
 #include "ComposedApp/AppDriver.h"
-#include "support/AwaitTask.h"
+#include "WaylandSession/WaylandSessionSupport.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
-#include "support/PrivateFolders.h"
 #include "support/TonePlayer.h"
 
-#include <QDir>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRect>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 // Last: Xlib's macros (None, Bool, Status) would break the headers above.
@@ -192,12 +187,6 @@ double changedShare(const QImage& before, const QImage& after, const QRect& area
     return double(changed) / double(inside.width() * inside.height());
 }
 
-QString fileText(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 void pause(int milliseconds)
 {
     FakeService::waitUntil([] { return false; }, milliseconds);
@@ -242,15 +231,7 @@ protected:
     // The launch as the session's desktop starts it, signed in to the service.
     QProcessEnvironment environment()
     {
-        QProcessEnvironment env
-            = AppDriver::environment(withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path())),
-                service.baseUrl().toString());
-        env.remove(QStringLiteral("QT_QPA_PLATFORM"));
-        APIClient client(service.baseUrl());
-        const auto account = service.seededAccount();
-        const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
-        env.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
-        env.insert(QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
+        QProcessEnvironment env = waylandSessionLaunch(home.path(), service);
         return env;
     }
 
@@ -296,16 +277,8 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
 
     // xterm after the main window, so the new window has the keyboard; what
     // is typed or pasted into it goes to a file as it comes.
-    const QString typed = home.filePath(QStringLiteral("typed.txt"));
-    QProcess xterm;
-    xterm.start(QStringLiteral("xterm"),
-        { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
-            QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed) });
-    ASSERT_TRUE(xterm.waitForStarted());
-    const auto stopXterm = qScopeGuard([&] {
-        xterm.kill();
-        xterm.waitForFinished(5000);
-    });
+    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+    ASSERT_TRUE(xterm.start());
     ASSERT_TRUE(FakeService::waitUntil([&] { return x.classOf(x.focus()) == "XTerm"; }, 15000))
         << "xterm never got the keyboard (the focus is on \"" << x.classOf(x.focus()).constData() << "\")";
     const Window xtermFocus = x.focus();
@@ -342,12 +315,12 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
 
     // The release is seen: the text lands, once.
     const QString expected = QStringLiteral("Remind me to call anna.");
-    const bool landed = FakeService::waitUntil([&] { return fileText(typed) == expected; }, 20000);
-    EXPECT_TRUE(landed) << "xterm received \"" << fileText(typed).toStdString() << '"';
+    const bool landed = FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000);
+    EXPECT_TRUE(landed) << "xterm received \"" << xterm.text().toStdString() << '"';
     EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
         << "the pill stayed after the release: the release was not seen";
     pause(1500);
-    EXPECT_EQ(fileText(typed), expected) << "the text landed more than once or changed later";
+    EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
 
     // A second, short hold: its release is seen too.
     ASSERT_TRUE(input.key(kSuperR, true));

@@ -1,5 +1,7 @@
 #include "support/XvfbDisplay.h"
 
+#include "support/EndProcess.h"
+
 #include <QElapsedTimer>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
@@ -9,21 +11,6 @@
 #include <X11/extensions/XTest.h>
 
 namespace vell::test {
-
-namespace {
-
-void endProcess(QProcess& process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(3000)) {
-        process.kill();
-        process.waitForFinished(3000);
-    }
-}
-
-} // namespace
 
 XvfbDisplay::XvfbDisplay()
 {

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "Client/APIClient.h"
+#include "ComposedApp/AppDriver.h"
+#include "support/AwaitTask.h"
+#include "support/DevService.h"
+#include "support/PrivateFolders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+namespace vell::test {
+
+// What both Wayland session suites use: the application's launch, and an
+// X application to dictate into.
+
+// The launch as a Wayland session's desktop starts it: no platform named, the
+// session's WAYLAND_DISPLAY (and XWayland's DISPLAY) as they are, private
+// folders under `home`, signed in to `service` with its seeded account.
+inline QProcessEnvironment waylandSessionLaunch(const QString& home, DevService& service)
+{
+    QProcessEnvironment launch = AppDriver::environment(
+        withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home)), service.baseUrl().toString());
+    launch.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    APIClient client(service.baseUrl());
+    const auto account = service.seededAccount();
+    const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+    launch.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
+    launch.insert(QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
+    return launch;
+}
+
+// An xterm that writes what is typed or pasted into it to `file` as it comes
+// (no echo, no line editing), so what landed there can be read back. It
+// ends with the object.
+class TypedXterm final {
+public:
+    explicit TypedXterm(const QString& file)
+        : m_file(file)
+    {
+    }
+    TypedXterm(const TypedXterm&) = delete;
+    TypedXterm& operator=(const TypedXterm&) = delete;
+    ~TypedXterm()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+
+    bool start()
+    {
+        m_process.start(QStringLiteral("xterm"),
+            { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
+                QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(m_file) });
+        return m_process.waitForStarted();
+    }
+    // What has landed so far.
+    QString text() const
+    {
+        QFile file(m_file);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+
+private:
+    QString m_file;
+    QProcess m_process;
+};
+
+} // namespace vell::test
