@@ -107,8 +107,7 @@ void InboxRowsModel::fetchMore(const QModelIndex& parent)
     if (!canFetchMore(parent))
         return;
     m_didRequestMore = true;
-    if (m_fetch)
-        m_fetch();
+    Q_EMIT moreRequested();
 }
 
 } // namespace vell

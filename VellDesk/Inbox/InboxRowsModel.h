@@ -31,6 +31,8 @@ struct InboxRowsEntryTraits {
 // as its accessible text, and the roles below. The texts are worded by the
 // view's formatter, which knows the interface language.
 class InboxRowsModel final : public ui::KeyedRowsModel<InboxRowsEntry, InboxRowsEntryTraits> {
+    Q_OBJECT
+
 public:
     enum Role {
         MetadataRole = Qt::UserRole + 1, // QString: source, sublabel, date and duration
@@ -58,17 +60,18 @@ public:
     // texts are made anew and every row is reported changed.
     void rewordRows();
 
-    // The next page: `fetch` asks for it. A view asks through fetchMore, and
-    // the model passes on one request per loading cycle: none while a page
+    // The next page: a view asks through fetchMore, and the model passes on
+    // one request per loading cycle as moreRequested: none while a page
     // loads, none again until the load has ended, none for an empty list.
-    void setFetcher(std::function<void()> fetch) { m_fetch = std::move(fetch); }
     void setLoadState(bool canLoadMore, bool isLoadingMore);
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+Q_SIGNALS:
+    void moreRequested();
+
 private:
     Formatter m_format;
-    std::function<void()> m_fetch;
     bool m_canLoadMore = false;
     bool m_isLoadingMore = false;
     bool m_didRequestMore = false;

@@ -102,7 +102,7 @@ InboxRowsTable::InboxRowsTable(QWidget* parent)
 {
     setObjectName(QStringLiteral("mac-inbox-rows-scroll"));
     m_model = new InboxRowsModel([this](const InboxRow& row) { return InboxDisplayRow(row, m_language); }, this);
-    m_model->setFetcher([this] { Q_EMIT loadMoreRequested(); });
+    connect(m_model, &InboxRowsModel::moreRequested, this, &InboxRowsTable::loadMoreRequested);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("mac-inbox-rows"));
     m_table->setModel(m_model);
