@@ -835,10 +835,6 @@ void MainView::fillDetailRequest(RecordingDetailPageRequest& request) const
     request.client = client();
     request.language = &m_language;
     request.pendingTitleEditId = [self] { return self ? self->m_pendingTitleEditId : std::nullopt; };
-    request.setPendingTitleEditId = [self](std::optional<QString> id) {
-        if (self)
-            self->m_pendingTitleEditId = std::move(id);
-    };
     request.pageEvents = m_pageEvents;
 }
 
@@ -847,6 +843,7 @@ void MainView::connectPageEvents()
     MainWindowPageEvents* events = m_pageEvents;
     connect(events, &MainWindowPageEvents::startRecordingRequested, this, &MainView::startNewRecording);
     connect(events, &MainWindowPageEvents::pendingDetailConsumed, this, [this] { m_pendingInboxDetail.reset(); });
+    connect(events, &MainWindowPageEvents::pendingTitleEditConsumed, this, [this] { m_pendingTitleEditId.reset(); });
     connect(events, &MainWindowPageEvents::openSourceRequested, this, [this](const InboxDetailRef& ref) {
         m_prefetchedRecordingDetail.reset();
         m_selectedRecordingIds.clear();
