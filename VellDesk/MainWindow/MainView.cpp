@@ -493,17 +493,12 @@ void MainView::dismissRecoveryNotice()
     render();
 }
 
-void MainView::runSelectionAction(const QString& action)
+void MainView::runOnSelection(QCoro::Task<void> (MainView::*command)(QStringList ids))
 {
-    const QStringList ids = idList(m_selectedRecordingIds);
+    QStringList ids = idList(m_selectedRecordingIds);
     if (ids.isEmpty())
         return;
-    if (action == QLatin1String("trash"))
-        startDetached(performMoveToTrash(ids));
-    else if (action == QLatin1String("restore"))
-        startDetached(performRestore(ids));
-    else
-        startDetached(confirmPermanentDelete(ids));
+    startDetached((this->*command)(std::move(ids)));
 }
 
 QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
@@ -908,11 +903,11 @@ void MainView::connectListColumn()
     });
     connect(m_listColumn, &RecordingListColumn::newRecordingRequested, this, &MainView::startNewRecording);
     connect(m_listColumn, &RecordingListColumn::moveToTrashRequested, this,
-        [this] { runSelectionAction(QStringLiteral("trash")); });
+        [this] { runOnSelection(&MainView::performMoveToTrash); });
     connect(m_listColumn, &RecordingListColumn::restoreRequested, this,
-        [this] { runSelectionAction(QStringLiteral("restore")); });
+        [this] { runOnSelection(&MainView::performRestore); });
     connect(m_listColumn, &RecordingListColumn::permanentDeleteRequested, this,
-        [this] { runSelectionAction(QStringLiteral("delete")); });
+        [this] { runOnSelection(&MainView::confirmPermanentDelete); });
 }
 
 namespace {
