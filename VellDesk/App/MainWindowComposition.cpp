@@ -120,12 +120,15 @@ ContentView* MainWindowComposition::makeContentView()
     main.isServerComplete = [] { return false; };
     services.website = QUrl(QString::fromLatin1(build::kWebsiteURL));
     // The alert of a failed dictation, over every screen.
-    if (auto* dictation = qobject_cast<DictationManager*>(m_parts.appState->dictationManager())) {
+    auto* dictation = qobject_cast<DictationManager*>(m_parts.appState->dictationManager());
+    if (dictation) {
         services.dictation = dictation;
         services.dictationError = [dictation] { return dictation->error(); };
-        services.clearDictationError = [dictation] { dictation->clearError(); };
     }
-    return new ContentView(std::move(services));
+    auto* view = new ContentView(std::move(services));
+    if (dictation)
+        QObject::connect(view, &ContentView::dictationAlertClosed, dictation, &DictationManager::clearError);
+    return view;
 }
 
 } // namespace vell

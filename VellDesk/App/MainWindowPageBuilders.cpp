@@ -4,6 +4,7 @@
 #include "Library/RecordingDetailViewModel.h"
 #include "Onboarding/PermissionBanner.h"
 
+#include <QPointer>
 #include <QVariant>
 
 namespace vell {
@@ -23,18 +24,19 @@ bool sameFolders(const std::vector<Folder>& a, const std::vector<Folder>& b)
 // recording (the draft starts from the shown title), and clears the request.
 void offerTitleEdit(RecordingDetailView* page, const RecordingDetailPageRequest& request)
 {
-    if (!request.pendingTitleEditId || !request.setPendingTitleEditId || page->property(kWaitsForTitleEdit).toBool())
+    if (!request.pendingTitleEditId || !request.pageEvents || page->property(kWaitsForTitleEdit).toBool())
         return;
     const std::optional<QString> pending = request.pendingTitleEditId();
     if (!pending || *pending != page->recordingId())
         return;
-    auto tryNow = [page, get = request.pendingTitleEditId, set = request.setPendingTitleEditId] {
-        if (!page->viewModel().recordingDetail())
-            return false;
-        if (page->requestTitleEdit(get()))
-            set(std::nullopt);
-        return true;
-    };
+    auto tryNow
+        = [page, get = request.pendingTitleEditId, events = QPointer<MainWindowPageEvents>(request.pageEvents)] {
+              if (!page->viewModel().recordingDetail())
+                  return false;
+              if (page->requestTitleEdit(get()) && events)
+                  Q_EMIT events->pendingTitleEditConsumed();
+              return true;
+          };
     if (tryNow())
         return;
     page->setProperty(kWaitsForTitleEdit, true);

@@ -162,7 +162,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictationLanguages = std::make_unique<DictationLanguageStore>(appSettings);
     m_permissions = std::make_unique<LinuxPermissionProbe>(m_audio);
     m_presenter = std::make_unique<DialogPresenter>();
-    m_relauncher = std::make_unique<ProcessRelauncher>([this] { m_instance.stop(); }, [this] { quitNow(); });
+    m_relauncher = std::make_unique<ProcessRelauncher>();
+    connect(m_relauncher.get(), &ProcessRelauncher::aboutToLaunch, this, [this] { m_instance.stop(); });
+    connect(m_relauncher.get(), &ProcessRelauncher::launched, this, [this] { quitNow(); });
     // Dictation, on the shared microphone engine; what a running dictation holds is kept when the application quits.
     AudioEngineHost::installSharedBackend(m_audio);
     m_dictation = std::make_unique<DesktopDictation>(

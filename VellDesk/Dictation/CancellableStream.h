@@ -32,12 +32,13 @@ struct StreamDeadline {
 };
 
 namespace detail {
-// One re-armable timer on a clock; disarmed when dropped.
-class DeadlineTimer final : public std::enable_shared_from_this<DeadlineTimer> {
+// One re-armable timer on a clock that ends `out` with DeadlineExceededError
+// when it fires; disarmed when dropped.
+template <class T> class DeadlineTimer final : public std::enable_shared_from_this<DeadlineTimer<T>> {
 public:
-    DeadlineTimer(Clock& clock, std::function<void()> expired)
+    DeadlineTimer(Clock& clock, AsyncStreamContinuation<T> out)
         : m_clock(clock)
-        , m_expired(std::move(expired))
+        , m_out(std::move(out))
     {
     }
     ~DeadlineTimer() { disarm(); }
@@ -47,10 +48,10 @@ public:
     void arm(Clock::Duration delay)
     {
         disarm();
-        m_id = m_clock.scheduleAfter(delay, [weak = weak_from_this()] {
+        m_id = m_clock.scheduleAfter(delay, [weak = this->weak_from_this()] {
             if (const auto self = weak.lock()) {
                 self->m_id = 0;
-                self->m_expired();
+                self->m_out.finish(std::make_exception_ptr(DeadlineExceededError()));
             }
         });
     }
@@ -62,7 +63,7 @@ public:
 
 private:
     Clock& m_clock;
-    std::function<void()> m_expired;
+    AsyncStreamContinuation<T> m_out;
     Clock::TimerId m_id = 0;
 };
 
@@ -86,8 +87,8 @@ template <class T> QCoro::Task<void> relayTask(QCoro::Task<T> task, AsyncStreamC
 // `wholeTimer` is only held, so that it lasts as long as the relay.
 template <class T>
 QCoro::Task<void> relayStream(AsyncStream<T> source, AsyncStreamContinuation<T> out,
-    std::shared_ptr<DeadlineTimer> timer = {}, Clock::Duration between = {},
-    [[maybe_unused]] std::shared_ptr<DeadlineTimer> wholeTimer = {})
+    std::shared_ptr<DeadlineTimer<T>> timer = {}, Clock::Duration between = {},
+    [[maybe_unused]] std::shared_ptr<DeadlineTimer<T>> wholeTimer = {})
 {
     const auto held = std::make_shared<AsyncStream<T>>(std::move(source));
     out.onTermination([weak = std::weak_ptr<AsyncStream<T>>(held)] {
@@ -132,13 +133,11 @@ std::pair<AsyncStream<T>, CancellationRegistration> cancellableStream(
     auto [stream, continuation] = makeStream<T>();
     auto registration
         = token.onCancel([continuation] { continuation.finish(std::make_exception_ptr(CancelledError())); });
-    auto timer = std::make_shared<detail::DeadlineTimer>(
-        *deadline.clock, [continuation] { continuation.finish(std::make_exception_ptr(DeadlineExceededError())); });
+    auto timer = std::make_shared<detail::DeadlineTimer<T>>(*deadline.clock, continuation);
     timer->arm(deadline.firstElement);
-    std::shared_ptr<detail::DeadlineTimer> wholeTimer;
+    std::shared_ptr<detail::DeadlineTimer<T>> wholeTimer;
     if (deadline.whole) {
-        wholeTimer = std::make_shared<detail::DeadlineTimer>(
-            *deadline.clock, [continuation] { continuation.finish(std::make_exception_ptr(DeadlineExceededError())); });
+        wholeTimer = std::make_shared<detail::DeadlineTimer<T>>(*deadline.clock, continuation);
         wholeTimer->arm(*deadline.whole);
     }
     detail::relayStream<T>(

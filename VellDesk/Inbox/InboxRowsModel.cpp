@@ -11,6 +11,12 @@ bool InboxRowsEntryTraits::showsSame(const InboxRowsEntry& held, const InboxRows
         && a.detail == b.detail;
 }
 
+InboxRowsModel::InboxRowsModel(Formatter format, QObject* parent)
+    : KeyedRowsModel(parent)
+    , m_format(std::move(format))
+{
+}
+
 QVariant InboxRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() != 0)
@@ -55,7 +61,7 @@ const InboxDisplayRow* InboxRowsModel::displayRow(int row) const
     if (!entry)
         return nullptr;
     if (!entry->display)
-        entry->display.emplace(entry->source, m_language);
+        entry->display.emplace(m_format(entry->source));
     return &*entry->display;
 }
 
@@ -76,15 +82,11 @@ int InboxRowsModel::rowOf(const QString& id) const
     return -1;
 }
 
-bool InboxRowsModel::setLanguage(SupportedLanguage language)
+void InboxRowsModel::rewordRows()
 {
-    if (language == m_language)
-        return false;
-    m_language = language;
     for (const InboxRowsEntry& entry : rows())
         entry.display.reset();
     touchAll();
-    return true;
 }
 
 void InboxRowsModel::setLoadState(bool canLoadMore, bool isLoadingMore)
@@ -105,8 +107,7 @@ void InboxRowsModel::fetchMore(const QModelIndex& parent)
     if (!canFetchMore(parent))
         return;
     m_didRequestMore = true;
-    if (m_fetch)
-        m_fetch();
+    Q_EMIT moreRequested();
 }
 
 } // namespace vell

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Foundation/Text/SupportedLanguage.h"
 #include "Inbox/InboxDisplayRow.h"
 #include "Models/InboxRow.h"
 #include "UI/KeyedRowsModel.h"
@@ -27,11 +26,13 @@ struct InboxRowsEntryTraits {
     static void keep(InboxRowsEntry& held, InboxRowsEntry&& next) { held.source = std::move(next.source); }
 };
 
-// The inbox rows the table shows, updated row by row, with the language
-// their texts are in. A row tells what it shows through its roles: the
-// title as its display text, the spoken label as its accessible text, and
-// the roles below.
+// The inbox rows the table shows, updated row by row. A row tells what it
+// shows through its roles: the title as its display text, the spoken label
+// as its accessible text, and the roles below. The texts are worded by the
+// view's formatter, which knows the interface language.
 class InboxRowsModel final : public ui::KeyedRowsModel<InboxRowsEntry, InboxRowsEntryTraits> {
+    Q_OBJECT
+
 public:
     enum Role {
         MetadataRole = Qt::UserRole + 1, // QString: source, sublabel, date and duration
@@ -41,7 +42,10 @@ public:
         SourceKindRole, // int: the row's InboxSourceKind
     };
 
-    using KeyedRowsModel::KeyedRowsModel;
+    // Words one row for the screen.
+    using Formatter = std::function<InboxDisplayRow(const InboxRow&)>;
+
+    explicit InboxRowsModel(Formatter format, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role) const override;
 
@@ -52,22 +56,22 @@ public:
 
     QHash<int, QByteArray> roleNames() const override;
 
-    // The language of the rows' texts; reports every row changed and returns
-    // whether it changed.
-    bool setLanguage(SupportedLanguage language);
-    SupportedLanguage language() const { return m_language; }
+    // The formatter words rows otherwise now (the language changed): the
+    // texts are made anew and every row is reported changed.
+    void rewordRows();
 
-    // The next page: `fetch` asks for it. A view asks through fetchMore, and
-    // the model passes on one request per loading cycle: none while a page
+    // The next page: a view asks through fetchMore, and the model passes on
+    // one request per loading cycle as moreRequested: none while a page
     // loads, none again until the load has ended, none for an empty list.
-    void setFetcher(std::function<void()> fetch) { m_fetch = std::move(fetch); }
     void setLoadState(bool canLoadMore, bool isLoadingMore);
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
 
+Q_SIGNALS:
+    void moreRequested();
+
 private:
-    SupportedLanguage m_language = SupportedLanguage::english;
-    std::function<void()> m_fetch;
+    Formatter m_format;
     bool m_canLoadMore = false;
     bool m_isLoadingMore = false;
     bool m_didRequestMore = false;

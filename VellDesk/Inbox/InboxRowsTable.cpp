@@ -101,8 +101,8 @@ InboxRowsTable::InboxRowsTable(QWidget* parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("mac-inbox-rows-scroll"));
-    m_model = new InboxRowsModel(this);
-    m_model->setFetcher([this] { Q_EMIT loadMoreRequested(); });
+    m_model = new InboxRowsModel([this](const InboxRow& row) { return InboxDisplayRow(row, m_language); }, this);
+    connect(m_model, &InboxRowsModel::moreRequested, this, &InboxRowsTable::loadMoreRequested);
     m_table = new QTableView(this);
     m_table->setObjectName(QStringLiteral("mac-inbox-rows"));
     m_table->setModel(m_model);
@@ -156,7 +156,13 @@ void InboxRowsTable::update(Inputs inputs)
     for (InboxRow& row : inputs.rows)
         entries.push_back(InboxRowsEntry { std::move(row), std::nullopt });
     m_isApplyingSelection = true;
-    bool shownChanged = m_model->setLanguage(inputs.language);
+    bool shownChanged = false;
+    if (inputs.language != m_language) {
+        // The rows' texts are worded in the language now shown.
+        m_language = inputs.language;
+        m_model->rewordRows();
+        shownChanged = true;
+    }
     const QColor accent = design::accentColor(inputs.accentChoice, design::schemeOf(palette()), palette());
     if (accent != m_accent) {
         // The rows' look: every row is painted anew in it.

@@ -71,6 +71,7 @@ private:
     InboxRowsModel* m_model = nullptr;
     InboxCellDelegate* m_delegate = nullptr;
     QColor m_accent;
+    SupportedLanguage m_language = SupportedLanguage::english;
     std::optional<QString> m_selectedRowID;
     bool m_isApplyingSelection = false;
     int m_reloads = 0;

@@ -223,8 +223,7 @@ QCoro::Task<void> ContentView::showDictationAlert()
     m_dictationAlertShown = false;
     if (offersSettings && answer == 0)
         panes->open(QStringLiteral("settings:privacy/microphone"));
-    if (m_services.clearDictationError)
-        m_services.clearDictationError();
+    Q_EMIT dictationAlertClosed();
 }
 
 } // namespace vell

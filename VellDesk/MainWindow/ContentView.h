@@ -30,11 +30,11 @@ public:
         // What the main window is made with.
         MainView::Services main;
         QUrl website;
-        // The dictation engine's last failure, and clearing it; absent in a
-        // build without dictation.
+        // The dictation engine and its last failure; absent in a build
+        // without dictation. Closing the failure's alert is reported as
+        // dictationAlertClosed, for the failure to be cleared.
         DictationEngine* dictation = nullptr;
         std::function<std::optional<QString>()> dictationError;
-        std::function<void()> clearDictationError;
     };
 
     explicit ContentView(Services services, QWidget* parent = nullptr);
@@ -45,6 +45,10 @@ public:
     MainView* mainView() const;
     QWidget* permissionBanner() const { return m_banner; }
     std::optional<MissingPermission> shownBannerKind() const { return m_bannerKind; }
+
+Q_SIGNALS:
+    // The user closed the alert of a failed dictation.
+    void dictationAlertClosed();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -493,17 +493,12 @@ void MainView::dismissRecoveryNotice()
     render();
 }
 
-void MainView::runSelectionAction(const QString& action)
+void MainView::runOnSelection(QCoro::Task<void> (MainView::*command)(QStringList ids))
 {
-    const QStringList ids = idList(m_selectedRecordingIds);
+    QStringList ids = idList(m_selectedRecordingIds);
     if (ids.isEmpty())
         return;
-    if (action == QLatin1String("trash"))
-        startDetached(performMoveToTrash(ids));
-    else if (action == QLatin1String("restore"))
-        startDetached(performRestore(ids));
-    else
-        startDetached(confirmPermanentDelete(ids));
+    startDetached((this->*command)(std::move(ids)));
 }
 
 QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
@@ -835,10 +830,6 @@ void MainView::fillDetailRequest(RecordingDetailPageRequest& request) const
     request.client = client();
     request.language = &m_language;
     request.pendingTitleEditId = [self] { return self ? self->m_pendingTitleEditId : std::nullopt; };
-    request.setPendingTitleEditId = [self](std::optional<QString> id) {
-        if (self)
-            self->m_pendingTitleEditId = std::move(id);
-    };
     request.pageEvents = m_pageEvents;
 }
 
@@ -847,6 +838,7 @@ void MainView::connectPageEvents()
     MainWindowPageEvents* events = m_pageEvents;
     connect(events, &MainWindowPageEvents::startRecordingRequested, this, &MainView::startNewRecording);
     connect(events, &MainWindowPageEvents::pendingDetailConsumed, this, [this] { m_pendingInboxDetail.reset(); });
+    connect(events, &MainWindowPageEvents::pendingTitleEditConsumed, this, [this] { m_pendingTitleEditId.reset(); });
     connect(events, &MainWindowPageEvents::openSourceRequested, this, [this](const InboxDetailRef& ref) {
         m_prefetchedRecordingDetail.reset();
         m_selectedRecordingIds.clear();
@@ -911,11 +903,11 @@ void MainView::connectListColumn()
     });
     connect(m_listColumn, &RecordingListColumn::newRecordingRequested, this, &MainView::startNewRecording);
     connect(m_listColumn, &RecordingListColumn::moveToTrashRequested, this,
-        [this] { runSelectionAction(QStringLiteral("trash")); });
+        [this] { runOnSelection(&MainView::performMoveToTrash); });
     connect(m_listColumn, &RecordingListColumn::restoreRequested, this,
-        [this] { runSelectionAction(QStringLiteral("restore")); });
+        [this] { runOnSelection(&MainView::performRestore); });
     connect(m_listColumn, &RecordingListColumn::permanentDeleteRequested, this,
-        [this] { runSelectionAction(QStringLiteral("delete")); });
+        [this] { runOnSelection(&MainView::confirmPermanentDelete); });
 }
 
 namespace {

@@ -154,7 +154,8 @@ public:
     void handlePendingMainWindowAction(std::optional<MainWindowAction> action);
     void showRecoveryNotice(const QString& message);
     void dismissRecoveryNotice();
-    void runSelectionAction(const QString& action);
+    // Runs a command on the selected recordings, if any.
+    void runOnSelection(QCoro::Task<void> (MainView::*command)(QStringList ids));
     QCoro::Task<void> confirmPermanentDelete(QStringList ids);
 
     // Folders.

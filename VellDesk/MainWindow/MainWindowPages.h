@@ -50,6 +50,8 @@ Q_SIGNALS:
     void recordingRestored();
     void recordingMovedToFolder(const std::optional<QString>& folderId);
     void recordingRenamed();
+    // The page opened the title editor the main window asked for.
+    void pendingTitleEditConsumed();
     // A permission banner's two buttons.
     void permissionActionRequested(MissingPermission kind);
     void permissionBannerDismissed(MissingPermission kind);
@@ -85,9 +87,9 @@ struct RecordingDetailPageRequest {
     AppState* appState = nullptr;
     APIClient* client = nullptr;
     LanguageManager* language = nullptr;
-    // The title editor to open, as the main window holds it.
+    // The title editor to open, as the main window holds it; the page
+    // reports opening it as pageEvents' pendingTitleEditConsumed.
     std::function<std::optional<QString>()> pendingTitleEditId;
-    std::function<void(std::optional<QString>)> setPendingTitleEditId;
     MainWindowPageEvents* pageEvents = nullptr;
 
     // "active-<id>" or "trash-<id>".

@@ -30,11 +30,10 @@ DictationHotkey onboardingHotkey(const QString& rawValue)
     return DictationHotkey::fromRawValue(rawValue).value_or(DictationHotkey::rightCommand);
 }
 
-OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(LanguageManager& language, AppSettings& appSettings,
-    OnboardingDictation& dictation, std::function<void()> onSelect, QWidget* parent)
+OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(
+    LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation, QWidget* parent)
     : OnboardingSlide(language, appSettings, parent)
     , m_dictation(dictation)
-    , m_onSelect(std::move(onSelect))
 {
     QVBoxLayout* block = addCenteredColumn(28);
     std::tie(m_title, m_subtitle) = addHeader(block, QStringLiteral("onboarding-hotkey"), 10, 540);

@@ -3,8 +3,6 @@
 #include "Dictation/DictationHotkey.h"
 #include "Onboarding/OnboardingSlide.h"
 
-#include <functional>
-
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -27,8 +25,8 @@ DictationHotkey onboardingHotkey(const QString& rawValue);
 class OnboardingHotkeyPickerSlide final : public OnboardingSlide {
     Q_OBJECT
 public:
-    OnboardingHotkeyPickerSlide(LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation,
-        std::function<void()> onSelect, QWidget* parent = nullptr);
+    OnboardingHotkeyPickerSlide(
+        LanguageManager& language, AppSettings& appSettings, OnboardingDictation& dictation, QWidget* parent = nullptr);
 
     // Columns of at least 150 points with 14 between them in `width` (at most 640).
     static int columnCount(int width);
@@ -50,7 +48,6 @@ private:
     static void fitHeight(const Card& card);
 
     OnboardingDictation& m_dictation;
-    std::function<void()> m_onSelect; // handed in by the flow; a tap does not advance
     QLabel* m_title = nullptr;
     QLabel* m_subtitle = nullptr;
     QWidget* m_grid = nullptr;

@@ -290,7 +290,7 @@ OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
     case OnboardingPage::languages:
         return new OnboardingLanguagesSlide(language, appSettings, *m_services.languageStore, m_dictation, this);
     case OnboardingPage::hotkey:
-        return new OnboardingHotkeyPickerSlide(language, appSettings, *m_dictation, next, this);
+        return new OnboardingHotkeyPickerSlide(language, appSettings, *m_dictation, this);
     case OnboardingPage::sandbox: {
         auto* slide = new OnboardingDictationSandboxSlide(language, appSettings, *m_dictation, *m_services.clock, this);
         connect(slide, &OnboardingDictationSandboxSlide::continueRequested, this, next);

@@ -7,24 +7,16 @@
 
 namespace vell {
 
-ProcessRelauncher::ProcessRelauncher(std::function<void()> beforeLaunch, std::function<void()> afterLaunch)
-    : m_beforeLaunch(std::move(beforeLaunch))
-    , m_afterLaunch(std::move(afterLaunch))
-{
-}
-
 bool ProcessRelauncher::relaunch()
 {
-    if (m_beforeLaunch)
-        m_beforeLaunch();
+    Q_EMIT aboutToLaunch();
     const QString program = QCoreApplication::applicationFilePath();
     if (!QProcess::startDetached(program, {})) {
         qCWarning(shelllog::lifecycle, "Failed to relaunch VellDesk after permission change: could not start %s",
             qUtf8Printable(program));
         return false;
     }
-    if (m_afterLaunch)
-        m_afterLaunch();
+    Q_EMIT launched();
     return true;
 }
 

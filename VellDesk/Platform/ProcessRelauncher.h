@@ -2,21 +2,24 @@
 
 #include "Core/AppRelauncher.h"
 
-#include <QStringList>
-#include <functional>
+#include <QObject>
 
 namespace vell {
 
-// Starts this executable again and quits: `beforeLaunch` frees the
-// single-instance socket first, so the new process becomes the running one.
-class ProcessRelauncher final : public AppRelauncher {
+// Starts this executable again and quits: aboutToLaunch lets the host free
+// the single-instance socket first, so the new process becomes the running
+// one, and launched lets it quit.
+class ProcessRelauncher final : public QObject, public AppRelauncher {
+    Q_OBJECT
+
 public:
-    ProcessRelauncher(std::function<void()> beforeLaunch, std::function<void()> afterLaunch);
+    using QObject::QObject;
     bool relaunch() override;
 
-private:
-    std::function<void()> m_beforeLaunch;
-    std::function<void()> m_afterLaunch;
+Q_SIGNALS:
+    void aboutToLaunch();
+    // The new process started; this one is to end.
+    void launched();
 };
 
 } // namespace vell

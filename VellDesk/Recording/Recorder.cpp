@@ -465,34 +465,28 @@ QCoro::Task<void> Recorder::runStart(
     // 16. The audio task.
     const QString diskFullMessage
         = text(QT_TRANSLATE_NOOP("Recorder", "Disk is full. Recording stopped to preserve what was captured."));
-    QPointer<Recorder> self(this);
-    RecordingAudioPipeline::Callbacks callbacks;
-    auto isCurrent = [self, writer] { return self && self->m_audioFileWriter == writer; };
-    callbacks.writeFailed = [self, isCurrent, diskFullMessage] {
-        if (!self)
-            return;
-        self->m_state.setError(diskFullMessage);
-        if (isCurrent() || self->m_state.phase() == RecordingPhase::finalizing)
-            self->m_stopReasonMessage = diskFullMessage;
+    auto pipeline = std::make_shared<RecordingAudioPipeline>(
+        AudioEncoder(16000, channels, 24000), writer, std::move(realtimeEncoder), socket, realtimeSendEnabled);
+    auto isCurrent = [this, writer] { return m_audioFileWriter == writer; };
+    connect(pipeline.get(), &RecordingAudioPipeline::writeFailed, this, [this, isCurrent, diskFullMessage] {
+        m_state.setError(diskFullMessage);
+        if (isCurrent() || m_state.phase() == RecordingPhase::finalizing)
+            m_stopReasonMessage = diskFullMessage;
         if (isCurrent())
-            self->requestStopAfterFailure();
-    };
-    callbacks.realtimeSendFailed = [self] {
-        if (self)
-            self->m_state.setLiveTranscriptionOffline(true);
-    };
-    callbacks.inputLost = [self, isCurrent](const std::exception_ptr&) {
-        if (!self || !isCurrent())
+            requestStopAfterFailure();
+    });
+    connect(pipeline.get(), &RecordingAudioPipeline::realtimeSendFailed, this,
+        [this] { m_state.setLiveTranscriptionOffline(true); });
+    connect(pipeline.get(), &RecordingAudioPipeline::inputLost, this, [this, isCurrent] {
+        if (!isCurrent())
             return;
         qCWarning(recorderlog::audio(), "Audio input lost — stopping recording to keep what was captured");
-        const QString message = self->text(
+        const QString message = text(
             QT_TRANSLATE_NOOP("Recorder", "The audio input stopped. Recording stopped to preserve what was captured."));
-        self->m_state.setError(message);
-        self->m_stopReasonMessage = message;
-        self->requestStopAfterFailure();
-    };
-    auto pipeline = std::make_shared<RecordingAudioPipeline>(AudioEncoder(16000, channels, 24000), writer,
-        std::move(realtimeEncoder), socket, realtimeSendEnabled, std::move(callbacks));
+        m_state.setError(message);
+        m_stopReasonMessage = message;
+        requestStopAfterFailure();
+    });
     m_audioPipeline = pipeline;
     pipeline->start(capture->audioBuffers());
 

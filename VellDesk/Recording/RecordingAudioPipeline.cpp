@@ -19,12 +19,11 @@ bool isLoggedBuffer(std::int64_t count)
 
 RecordingAudioPipeline::RecordingAudioPipeline(AudioEncoder fileEncoder, std::shared_ptr<AudioFileWriter> writer,
     std::optional<RealtimePCMEncoder> realtimeEncoder, std::shared_ptr<WebSocketManager> socket,
-    bool realtimeSendEnabled, Callbacks callbacks)
+    bool realtimeSendEnabled)
     : m_fileEncoder(fileEncoder)
     , m_writer(std::move(writer))
     , m_realtimeEncoder(std::move(realtimeEncoder))
     , m_socket(std::move(socket))
-    , m_callbacks(std::move(callbacks))
     , m_realtimeSendEnabled(std::make_shared<std::atomic<bool>>(realtimeSendEnabled))
 {
 }
@@ -105,8 +104,8 @@ QCoro::Task<void> RecordingAudioPipeline::takeBuffers(AudioBufferStream buffers)
     }
     push(Input {});
     m_taken->complete();
-    if (failure && m_callbacks.inputLost)
-        m_callbacks.inputLost(failure);
+    if (failure)
+        Q_EMIT inputLost(failure);
 }
 
 void RecordingAudioPipeline::take(const PCMBuffer& buffer, std::int64_t count)
@@ -175,8 +174,7 @@ void RecordingAudioPipeline::reportSendFailure()
         return;
     m_sendFailureReported = true;
     qCWarning(recorderlog::audio(), "Realtime audio send failed; continuing with local backup only");
-    if (m_callbacks.realtimeSendFailed)
-        m_callbacks.realtimeSendFailed();
+    Q_EMIT realtimeSendFailed();
 }
 
 void RecordingAudioPipeline::runWorker()
@@ -213,8 +211,8 @@ QCoro::Task<void> RecordingAudioPipeline::watchWorker(AsyncStream<WorkerNotice> 
             co_return;
         if (!notice || *notice == WorkerNotice::end)
             break;
-        if (*notice == WorkerNotice::writeFailed && m_callbacks.writeFailed)
-            m_callbacks.writeFailed();
+        if (*notice == WorkerNotice::writeFailed)
+            Q_EMIT writeFailed();
     }
     // Every buffer is written; what was sent before the end goes out too.
     if (m_sending) {

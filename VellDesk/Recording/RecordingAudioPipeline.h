@@ -9,12 +9,12 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QObject>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -40,26 +40,17 @@ class WebSocketManager;
 // A failed append ends the task (no further buffer is written or sent); a
 // failed send or conversion turns live streaming off for the rest of the
 // recording while the file goes on. The owner hears of both, on the main
-// thread, through the callbacks.
-class RecordingAudioPipeline final {
-public:
-    struct Callbacks {
-        // The file refused a buffer; nothing more is written.
-        std::function<void()> writeFailed;
-        // A send or a conversion failed; nothing more is streamed.
-        std::function<void()> realtimeSendFailed;
-        // The capture's stream ended with an error (its input was lost).
-        std::function<void(std::exception_ptr)> inputLost;
-    };
+// thread, through the signals.
+class RecordingAudioPipeline final : public QObject {
+    Q_OBJECT
 
+public:
     // `realtimeEncoder` is absent when no session was obtained;
     // `realtimeSendEnabled` false when live transcription was unavailable.
     RecordingAudioPipeline(AudioEncoder fileEncoder, std::shared_ptr<AudioFileWriter> writer,
         std::optional<RealtimePCMEncoder> realtimeEncoder, std::shared_ptr<WebSocketManager> socket,
-        bool realtimeSendEnabled, Callbacks callbacks);
-    ~RecordingAudioPipeline();
-    RecordingAudioPipeline(const RecordingAudioPipeline&) = delete;
-    RecordingAudioPipeline& operator=(const RecordingAudioPipeline&) = delete;
+        bool realtimeSendEnabled);
+    ~RecordingAudioPipeline() override;
 
     // Runs the task over `buffers` until the stream ends (the capture
     // stopped) or a write fails, and every buffer taken was written and sent.
@@ -76,6 +67,14 @@ public:
     // or several channels into one): then a missing result is the converter
     // holding audio back, not a buffer that cannot be sent.
     static bool needsConversion(const PCMBuffer& buffer, double targetRate, std::int64_t targetChannels);
+
+Q_SIGNALS:
+    // The file refused a buffer; nothing more is written.
+    void writeFailed();
+    // A send or a conversion failed; nothing more is streamed.
+    void realtimeSendFailed();
+    // The capture's stream ended with an error (its input was lost).
+    void inputLost(std::exception_ptr failure);
 
 private:
     // What the worker hands back to the main thread.
@@ -100,7 +99,6 @@ private:
     std::shared_ptr<AudioFileWriter> m_writer;
     std::optional<RealtimePCMEncoder> m_realtimeEncoder; // the main thread's
     std::shared_ptr<WebSocketManager> m_socket;
-    Callbacks m_callbacks;
     std::shared_ptr<std::atomic<bool>> m_realtimeSendEnabled;
     std::shared_ptr<std::atomic<bool>> m_writeFailed = std::make_shared<std::atomic<bool>>(false);
     std::int64_t m_bufferCount = 0;

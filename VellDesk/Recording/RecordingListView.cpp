@@ -165,7 +165,12 @@ RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPre
 {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    m_model = new RecordingRowsModel(this);
+    m_model = new RecordingRowsModel(
+        [this](const RecordingRowsEntry& entry) {
+            return RecordingRowDisplay(entry.recording, entry.hasLocalRecoveryBackup, entry.hasPermanentLocalFailure,
+                m_rowsLanguage, m_labelLanguageCode);
+        },
+        this);
     m_list = new QListView(this);
     m_list->setModel(m_model);
     m_list->setItemDelegate(new RecordingRowDelegate(m_list));
@@ -200,7 +205,13 @@ QString RecordingListView::translate(const char* context, const char* source, co
 
 void RecordingListView::applyLanguage()
 {
-    m_model->setLanguage(m_language.current(), recordingview::labelLanguageCode(m_language));
+    const SupportedLanguage language = m_language.current();
+    std::string code = recordingview::labelLanguageCode(m_language).toStdString();
+    if (language == m_rowsLanguage && code == m_labelLanguageCode)
+        return;
+    m_rowsLanguage = language;
+    m_labelLanguageCode = std::move(code);
+    m_model->rewordRows();
 }
 
 void RecordingListView::setContent(Content content)

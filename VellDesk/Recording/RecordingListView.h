@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Foundation/Text/SupportedLanguage.h"
 #include "Models/Folder.h"
 #include "Models/Recording.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <optional>
+#include <string>
 #include <vector>
 
 class QListView;
@@ -85,6 +87,10 @@ private:
     QSet<QString> m_selected;
     QListView* m_list = nullptr;
     RecordingRowsModel* m_model = nullptr;
+    // The language the rows' texts are in and the code their status labels
+    // are worded for.
+    SupportedLanguage m_rowsLanguage = SupportedLanguage::english;
+    std::string m_labelLanguageCode = "en";
     // The rows shown with a failure line, which makes them taller.
     QSet<QString> m_tallRowIds;
     bool m_syncing = false;

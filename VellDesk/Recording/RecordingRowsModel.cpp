@@ -58,6 +58,12 @@ bool RecordingRowsEntryTraits::showsSame(const RecordingRowsEntry& held, const R
         && held.hasPermanentLocalFailure == next.hasPermanentLocalFailure;
 }
 
+RecordingRowsModel::RecordingRowsModel(Formatter format, QObject* parent)
+    : KeyedRowsModel(parent)
+    , m_format(std::move(format))
+{
+}
+
 QVariant RecordingRowsModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.column() != 0)
@@ -113,10 +119,8 @@ const RecordingRowDisplay* RecordingRowsModel::displayRow(int row) const
     const RecordingRowsEntry* entry = rowAt(row);
     if (!entry)
         return nullptr;
-    if (!entry->display) {
-        entry->display.emplace(entry->recording, entry->hasLocalRecoveryBackup, entry->hasPermanentLocalFailure,
-            m_language, m_labelLanguageCode);
-    }
+    if (!entry->display)
+        entry->display.emplace(m_format(*entry));
     return &*entry->display;
 }
 
@@ -137,17 +141,11 @@ int RecordingRowsModel::rowOf(const QString& id) const
     return -1;
 }
 
-bool RecordingRowsModel::setLanguage(SupportedLanguage language, const QString& labelLanguageCode)
+void RecordingRowsModel::rewordRows()
 {
-    const std::string code = labelLanguageCode.toStdString();
-    if (language == m_language && code == m_labelLanguageCode)
-        return false;
-    m_language = language;
-    m_labelLanguageCode = code;
     for (const RecordingRowsEntry& entry : rows())
         entry.display.reset();
     touchAll();
-    return true;
 }
 
 } // namespace vell

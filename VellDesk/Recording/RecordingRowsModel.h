@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,8 +63,8 @@ struct RecordingRowsEntryTraits {
     }
 };
 
-// The recordings the list shows, updated row by row, with the language their
-// texts are in.
+// The recordings the list shows, updated row by row. The texts are worded by
+// the view's formatter, which knows the interface language.
 class RecordingRowsModel final : public ui::KeyedRowsModel<RecordingRowsEntry, RecordingRowsEntryTraits> {
 public:
     // The recording's id, as a QString.
@@ -79,7 +80,10 @@ public:
         HasFailureLineRole, // bool: the row is the taller one, known before it is painted
     };
 
-    using KeyedRowsModel::KeyedRowsModel;
+    // Words one row for the screen.
+    using Formatter = std::function<RecordingRowDisplay(const RecordingRowsEntry&)>;
+
+    explicit RecordingRowsModel(Formatter format, QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -90,13 +94,12 @@ public:
     // The row of the recording, or -1.
     int rowOf(const QString& id) const;
 
-    // The language the texts are in and the code status labels are worded
-    // for; reports every row changed and returns whether either changed.
-    bool setLanguage(SupportedLanguage language, const QString& labelLanguageCode);
+    // The formatter words rows otherwise now (the language changed): the
+    // texts are made anew and every row is reported changed.
+    void rewordRows();
 
 private:
-    SupportedLanguage m_language = SupportedLanguage::english;
-    std::string m_labelLanguageCode = "en";
+    Formatter m_format;
 };
 
 } // namespace vell

@@ -202,8 +202,8 @@ protected:
         services.website = QUrl(QStringLiteral("https://velldesk.example"));
         services.dictation = &dictation;
         services.dictationError = [this] { return dictationError; };
-        services.clearDictationError = [this] { dictationError.reset(); };
         root = std::make_unique<ContentView>(std::move(services));
+        QObject::connect(root.get(), &ContentView::dictationAlertClosed, [this] { dictationError.reset(); });
         root->resize(1300, 800);
         root->show();
         return *root;

@@ -130,9 +130,9 @@ TEST_F(PickerTest, TheLanguagesPageAsksTheEngineToPrefetchAfterEveryChange)
 
 TEST_F(OnboardingFixture, TheHotkeyPageMarksTheKeyInEffectAndATapAppliesItWithoutAdvancing)
 {
-    int advances = 0;
+    // The page has no way to advance: the flow's own button moves on.
     dictation.hotkey = QString();
-    OnboardingHotkeyPickerSlide page(*language, *appSettings, dictation, [&] { ++advances; });
+    OnboardingHotkeyPickerSlide page(*language, *appSettings, dictation);
     page.show();
     auto selected = [&] {
         QStringList names;
@@ -150,7 +150,6 @@ TEST_F(OnboardingFixture, TheHotkeyPageMarksTheKeyInEffectAndATapAppliesItWithou
     EXPECT_EQ(child<QPushButton>(page, QStringLiteral("onboarding-hotkey-fn"))->accessibleDescription(), "Selected");
     QTest::mouseClick(child<QPushButton>(page, QStringLiteral("onboarding-hotkey-fn")), Qt::LeftButton);
     EXPECT_EQ(dictation.setHotkeys, (QStringList { "fn", "fn" })) << "tapping the selected key applies it again";
-    EXPECT_EQ(advances, 0);
     language->setLanguage(SupportedLanguage::russian, *defaults);
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("onboarding-hotkey-right_option-cap"))->text(), "Alt справа");
     EXPECT_EQ(child<QLabel>(page, QStringLiteral("onboarding-hotkey-fn-cap"))->text(), "Fn");
