@@ -4,11 +4,24 @@ namespace vell {
 
 SessionCapabilities::DictationReach SessionCapabilities::dictationReach() const
 {
+    // The portal hears the key and sends the paste in every window, native ones too.
+    if (usesPortalHotkey() && usesPortalPaste())
+        return DictationReach::everywhere;
     if (!xInput)
         return DictationReach::nowhere;
     // The X key monitor hears keys only while XWayland has the keyboard, and
     // the XTest paste reaches only X clients.
     return displayServer == DisplayServer::wayland ? DictationReach::xApplications : DictationReach::everywhere;
+}
+
+bool SessionCapabilities::usesPortalHotkey() const
+{
+    return displayServer == DisplayServer::wayland && globalShortcutsPortal;
+}
+
+bool SessionCapabilities::usesPortalPaste() const
+{
+    return displayServer == DisplayServer::wayland && remoteDesktopPortal;
 }
 
 SessionCapabilities::DisplayServer SessionCapabilities::displayServerOf(const ProcessEnvironment& environment)
@@ -54,15 +67,30 @@ SessionCapabilities SessionCapabilities::detect(const ProcessEnvironment& enviro
     return found;
 }
 
+SessionCapabilities SessionCapabilities::detect(
+    const ProcessEnvironment& environment, bool xInput, bool globalShortcutsPortal, bool remoteDesktopPortal)
+{
+    SessionCapabilities found = detect(environment, xInput);
+    found.globalShortcutsPortal = globalShortcutsPortal;
+    found.remoteDesktopPortal = remoteDesktopPortal;
+    return found;
+}
+
 QString SessionCapabilities::description() const
 {
     static const char* const servers[] = { "no display", "X11", "Wayland" };
     static const char* const desktops[] = { "", " (GNOME)", " (KDE Plasma)", " (wlroots)" };
     static const char* const reaches[] = { "everywhere", "X applications only", "nowhere" };
-    return QStringLiteral("%1%2, dictation input %3")
+    QString portals;
+    if (usesPortalHotkey())
+        portals += QStringLiteral(", hotkey through the GlobalShortcuts portal");
+    if (usesPortalPaste())
+        portals += portalPasteAsksConsent() ? QStringLiteral(", paste through the RemoteDesktop portal (asks once)")
+                                            : QStringLiteral(", paste through the RemoteDesktop portal");
+    return QStringLiteral("%1%2, dictation input %3%4")
         .arg(QLatin1String(servers[static_cast<int>(displayServer)]),
             QLatin1String(desktops[static_cast<int>(desktop)]),
-            QLatin1String(reaches[static_cast<int>(dictationReach())]));
+            QLatin1String(reaches[static_cast<int>(dictationReach())]), portals);
 }
 
 } // namespace vell

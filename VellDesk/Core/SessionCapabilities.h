@@ -25,14 +25,28 @@ struct SessionCapabilities {
     // An X display with XInput2 2.0+ and XTest (in a Wayland session, the
     // compositor's XWayland): the X key monitor and the XTest paste work.
     bool xInput = false;
+    // The desktop portal's GlobalShortcuts (the push-to-talk key heard in
+    // every window) and RemoteDesktop (the paste key sent into every window).
+    bool globalShortcutsPortal = false;
+    bool remoteDesktopPortal = false;
 
     DictationReach dictationReach() const;
+    // Whether the hotkey is a shortcut of the GlobalShortcuts portal.
+    bool usesPortalHotkey() const;
+    // Whether the paste key goes through the RemoteDesktop portal.
+    bool usesPortalPaste() const;
+    // Whether the desktop asks the user before its RemoteDesktop portal lets
+    // keys be sent (GNOME, once a run; KDE does not ask a host application).
+    bool portalPasteAsksConsent() const { return usesPortalPaste() && desktop != Desktop::kde; }
 
     // From XDG_SESSION_TYPE, WAYLAND_DISPLAY and DISPLAY.
     static DisplayServer displayServerOf(const ProcessEnvironment& environment);
     // From XDG_CURRENT_DESKTOP, then SWAYSOCK and KDE_FULL_SESSION.
     static Desktop desktopOf(const ProcessEnvironment& environment);
     static SessionCapabilities detect(const ProcessEnvironment& environment, bool xInput);
+    // With the portal interfaces the session bus offers (asked in a Wayland session only).
+    static SessionCapabilities detect(
+        const ProcessEnvironment& environment, bool xInput, bool globalShortcutsPortal, bool remoteDesktopPortal);
     // For the log: "Wayland (KDE Plasma), X applications only".
     QString description() const;
 

@@ -1,8 +1,10 @@
 #include "Dictation/DesktopDictation.h"
 
 #include "Audio/AudioEngineHost.h"
+#include "Core/Detached.h"
 #include "Core/PermissionProbe.h"
 #include "Dictation/DesktopDictationPlatform.h"
+#include "Dictation/DictationInputLog.h"
 #include "Dictation/DictationManager.h"
 #include "Dictation/DictationPanels.h"
 #include "Dictation/DictationSounds.h"
@@ -11,6 +13,9 @@
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/FreedesktopNotifier.h"
+#include "Platform/PortalDesktopSession.h"
+#include "Platform/PortalRemoteKeyboard.h"
+#include "Platform/PortalShortcutKeyMonitor.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
 
@@ -24,18 +29,40 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     requireService(parts.permissions, "DesktopDictation", "permissions");
     requireService(parts.clipboard, "DesktopDictation", "clipboard");
     Clock& clock = Clock::system();
-    m_keys = std::make_unique<X11KeyMonitor>();
+    const SessionCapabilities session = parts.permissions->sessionCapabilities();
+    // Where the desktop's portal hands out global shortcuts, the hotkey is
+    // one of them: it is heard in native Wayland windows as well.
+    const bool portalHotkey = session.usesPortalHotkey();
+    if (portalHotkey) {
+        qCInfo(dictationlog::hotkey(), "The hotkey is a shortcut of the desktop portal");
+        m_keys = std::make_unique<PortalShortcutKeyMonitor>(QDBusConnection::sessionBus());
+    } else {
+        m_keys = std::make_unique<X11KeyMonitor>();
+    }
     m_desktop = std::make_unique<X11DesktopSession>();
+    DesktopSession* pasteDesktop = m_desktop.get();
+    if (session.usesPortalPaste()) {
+        qCInfo(dictationlog::textInserter(), "The paste key goes through the desktop portal's remote keyboard");
+        m_remoteKeyboard = std::make_unique<PortalRemoteKeyboard>(QDBusConnection::sessionBus());
+        m_portalDesktop = std::make_unique<PortalDesktopSession>(*m_desktop, *m_remoteKeyboard);
+        pasteDesktop = m_portalDesktop.get();
+        // Asked now, not at the first paste: a consent dialog then would take
+        // the focus from the window the words are meant for.
+        startDetached([](PortalRemoteKeyboard* keyboard) -> QCoro::Task<void> { co_await keyboard->prepare(); }(
+                                                             m_remoteKeyboard.get()));
+    }
     m_accessibility = std::make_unique<AtspiAccessibilityReader>(AtspiWorker::shared());
     m_sounds = new DictationSounds(this);
     PermissionProbe* permissions = parts.permissions;
     m_hotkeys = std::make_unique<GlobalHotkeyManager>(
-        *m_keys, [permissions] { return permissions && permissions->isAccessibilityTrusted(); }, clock);
+        *m_keys,
+        [permissions, portalHotkey] { return portalHotkey || (permissions && permissions->isAccessibilityTrusted()); },
+        clock);
 
     DesktopDictationPlatform::Parts platform;
     platform.audio = &AudioEngineHost::shared();
     platform.permissions = permissions;
-    platform.desktop = m_desktop.get();
+    platform.desktop = pasteDesktop;
     platform.accessibility = m_accessibility.get();
     platform.playSound = [sounds = m_sounds](const QString& name) { sounds->play(name); };
     platform.clock = &clock;
@@ -54,6 +81,8 @@ DesktopDictation::~DesktopDictation()
     m_notifier.reset();
     m_manager.reset();
     m_hotkeys.reset();
+    m_platform.reset();
+    m_portalDesktop.reset();
 }
 
 void DesktopDictation::applicationBecameActive()

@@ -18,6 +18,7 @@ class GlobalHotkeyManager;
 class KeyEventMonitor;
 class LanguageManager;
 class PermissionProbe;
+class PortalRemoteKeyboard;
 
 // Dictation as the application runs it on this desktop: the X session's
 // keyboard watched for the hotkey, the shared microphone engine, the paste
@@ -50,6 +51,10 @@ public:
 private:
     std::unique_ptr<KeyEventMonitor> m_keys;
     std::unique_ptr<DesktopSession> m_desktop;
+    // Where the session has the RemoteDesktop portal: its keyboard and the
+    // session the paste goes through; else the paste uses m_desktop.
+    std::unique_ptr<PortalRemoteKeyboard> m_remoteKeyboard;
+    std::unique_ptr<DesktopSession> m_portalDesktop;
     std::unique_ptr<AccessibilityReader> m_accessibility;
     DictationSounds* m_sounds = nullptr;
     std::unique_ptr<GlobalHotkeyManager> m_hotkeys;

@@ -4,13 +4,66 @@
 #include "Core/Detached.h"
 #include "Core/ShellLog.h"
 #include "Platform/FileManagerReveal.h"
+#include "Platform/PortalRemoteKeyboard.h"
+#include "Platform/PortalRequest.h"
+#include "Platform/PortalShortcutKeyMonitor.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 
 namespace vell {
+
+namespace {
+
+// xdg-desktop-portal 1.16 hands an interface that the desktop's own backend
+// lacks to any backend that has it (KDE's GlobalShortcuts in a GNOME session,
+// which binds nothing there): an interface counts where a backend meant for
+// this desktop offers it, or where no installed backend names this desktop.
+bool desktopBackendOffers(const ProcessEnvironment& environment, const QString& implementation)
+{
+    const QStringList desktops = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+                                     .value_or(QString())
+                                     .toLower()
+                                     .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList dataDirs = environment.value(QStringLiteral("XDG_DATA_DIRS"))
+                               .value_or(QString())
+                               .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty())
+        dataDirs = { QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share") };
+    bool desktopNamed = false;
+    for (const QString& dataDir : dataDirs) {
+        const QDir folder(dataDir + QStringLiteral("/xdg-desktop-portal/portals"));
+        for (const QString& name : folder.entryList({ QStringLiteral("*.portal") }, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            QStringList interfaces, useIn;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine()).trimmed();
+                if (line.startsWith(QLatin1String("Interfaces=")))
+                    interfaces = line.mid(11).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+                else if (line.startsWith(QLatin1String("UseIn=")))
+                    useIn = line.mid(6).toLower().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            }
+            const bool forThisDesktop
+                = std::any_of(useIn.begin(), useIn.end(), [&](const QString& use) { return desktops.contains(use); });
+            if (!forThisDesktop)
+                continue;
+            desktopNamed = true;
+            if (interfaces.contains(implementation))
+                return true;
+        }
+    }
+    return !desktopNamed;
+}
+
+} // namespace
 
 LinuxPermissionProbe::LinuxPermissionProbe(std::shared_ptr<AudioDeviceBackend> audio, QObject* parent)
     : QObject(parent)
@@ -87,7 +140,17 @@ bool LinuxPermissionProbe::isAccessibilityTrusted()
 SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
 {
     if (!m_session) {
-        m_session = SessionCapabilities::detect(ProcessEnvironment::current({}), isAccessibilityTrusted());
+        const ProcessEnvironment environment = ProcessEnvironment::current({});
+        bool shortcuts = false;
+        bool remoteDesktop = false;
+        // Once, at the start: the portal answers from its own process.
+        if (SessionCapabilities::displayServerOf(environment) == SessionCapabilities::DisplayServer::wayland) {
+            const QDBusConnection bus = QDBusConnection::sessionBus();
+            shortcuts = PortalRequest::interfaceVersion(bus, PortalShortcutKeyMonitor::kInterface, 3000) > 0
+                && desktopBackendOffers(environment, QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"));
+            remoteDesktop = PortalRequest::interfaceVersion(bus, PortalRemoteKeyboard::kInterface, 3000) > 0;
+        }
+        m_session = SessionCapabilities::detect(environment, isAccessibilityTrusted(), shortcuts, remoteDesktop);
         qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
     }
     return *m_session;
