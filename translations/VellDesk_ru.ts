@@ -2925,6 +2925,12 @@
     <message>
         <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
         <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
+        <source>Bind a key in the compositor</source>
+        <translation>Назначьте клавишу в композиторе</translation>
+    </message>
+    <message>
+        <source>Wayland windows cannot see other applications&apos; keys: bind a key in your compositor to run &quot;velldesk --dictation press&quot; when it goes down and &quot;velldesk --dictation release&quot; when it comes up. The text is then pasted into whichever window has the focus.</source>
+        <translation>Окна Wayland не видят клавиш других приложений: назначьте в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
     </message>
 </context>
 <context>
@@ -3785,6 +3791,16 @@
     <message>
         <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
         <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
+        <source>Key bound in the compositor</source>
+        <translation>Клавиша назначена в композиторе</translation>
+    </message>
+    <message>
+        <source>Wayland windows cannot see other applications&apos; keys: bind a key in your compositor to run &quot;velldesk --dictation press&quot; when it goes down and &quot;velldesk --dictation release&quot; when it comes up. The text is then pasted into whichever window has the focus.</source>
+        <translation>Окна Wayland не видят клавиш других приложений: назначьте в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
+    </message>
+    <message>
+        <source>Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start hands-free; press once to stop.</source>
+        <translation>Удерживайте клавишу, назначенную в композиторе, чтобы диктовать; отпустите, чтобы вставить. Два быстрых нажатия включают режим без рук; одно нажатие останавливает.</translation>
     </message>
 </context>
 <context>

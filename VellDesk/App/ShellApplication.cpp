@@ -167,7 +167,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
     // The paste's session has just asked the display for the extensions the
     // probe checks: its answer stands for the probe's.
-    m_permissions->setInputExtensionsFound(m_dictation->desktop().isInputTrusted());
+    m_permissions->setInputExtensionsFound(m_dictation->xInputFound());
+    m_permissions->setNativeWaylandInput(m_dictation->reachesNativeWaylandWindows());
     // Logs the session and what dictation reaches in it.
     m_permissions->sessionCapabilities();
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_dictation->manager().preserveForQuit(); });
@@ -266,6 +267,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
             Q_EMIT m_events->incomingURL(url);
     });
     connect(&m_instance, &SingleInstance::reopenRequested, m_events, &AppEvents::reopenRequested);
+    connect(&m_instance, &SingleInstance::dictationCommandReceived, this,
+        [this](const QString& command) { m_dictation->handleDictationCommand(command); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState appState) {
         if (appState != Qt::ApplicationActive)
             return;

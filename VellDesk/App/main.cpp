@@ -12,6 +12,8 @@
 #include <QSocketNotifier>
 #include <QThreadPool>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +25,21 @@ void onTerminationSignal(int)
     const char byte = 1;
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
+// `velldesk --dictation press|release|toggle`.
+int handDictationCommand(int argc, char** argv, const QString& command)
+{
+    if (!vell::SingleInstance::isDictationCommand(command)) {
+        std::fputs("usage: velldesk --dictation press|release|toggle\n", stderr);
+        return 2;
+    }
+    QCoreApplication app(argc, argv);
+    vell::SingleInstance instance;
+    if (!instance.sendDictationCommand(command)) {
+        std::fputs("velldesk: VellDesk is not running; start it before using the dictation key\n", stderr);
+        return 1;
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -30,6 +47,10 @@ int main(int argc, char** argv)
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
     vell::installLogHandler();
+    // A key binding of the compositor: handed to the running instance at
+    // once, without a display or a window of its own.
+    if (argc >= 2 && std::strcmp(argv[1], "--dictation") == 0)
+        return handDictationCommand(argc, argv, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString());
     // Read while the toolkit starts; the shell waits for it before its first text.
     vell::FontConfigurationWarmup fontConfiguration;
     QStringList launchArguments;

@@ -4,9 +4,12 @@ namespace vell {
 
 SessionCapabilities::DictationReach SessionCapabilities::dictationReach() const
 {
-    // The portal hears the key and sends the paste in every window, native ones too.
-    if (usesPortalHotkey() && usesPortalPaste())
+    const bool nativePaste = nativeWaylandInput || usesPortalPaste();
+    // The portal hears the key in every window, native ones too.
+    if (usesPortalHotkey() && nativePaste)
         return DictationReach::everywhere;
+    if (displayServer == DisplayServer::wayland && nativePaste && hotkeySource() == HotkeySource::compositorCommands)
+        return DictationReach::boundKey;
     if (!xInput)
         return DictationReach::nowhere;
     // The X key monitor hears keys only while XWayland has the keyboard, and
@@ -14,14 +17,19 @@ SessionCapabilities::DictationReach SessionCapabilities::dictationReach() const
     return displayServer == DisplayServer::wayland ? DictationReach::xApplications : DictationReach::everywhere;
 }
 
-bool SessionCapabilities::usesPortalHotkey() const
+SessionCapabilities::HotkeySource SessionCapabilities::hotkeySource() const
 {
-    return displayServer == DisplayServer::wayland && globalShortcutsPortal;
+    if (displayServer == DisplayServer::wayland && globalShortcutsPortal)
+        return HotkeySource::globalShortcutsPortal;
+    // KDE Plasma's compositor runs no commands on a key's release.
+    if (displayServer == DisplayServer::wayland && desktop != Desktop::kde)
+        return HotkeySource::compositorCommands;
+    return HotkeySource::xKeyboard;
 }
 
 bool SessionCapabilities::usesPortalPaste() const
 {
-    return displayServer == DisplayServer::wayland && remoteDesktopPortal;
+    return displayServer == DisplayServer::wayland && remoteDesktopPortal && !nativeWaylandInput;
 }
 
 SessionCapabilities::DisplayServer SessionCapabilities::displayServerOf(const ProcessEnvironment& environment)
@@ -80,7 +88,8 @@ QString SessionCapabilities::description() const
 {
     static const char* const servers[] = { "no display", "X11", "Wayland" };
     static const char* const desktops[] = { "", " (GNOME)", " (KDE Plasma)", " (wlroots)" };
-    static const char* const reaches[] = { "everywhere", "X applications only", "nowhere" };
+    static const char* const reaches[]
+        = { "everywhere", "X applications only", "every window, with a key bound in the compositor", "nowhere" };
     QString portals;
     if (usesPortalHotkey())
         portals += QStringLiteral(", hotkey through the GlobalShortcuts portal");

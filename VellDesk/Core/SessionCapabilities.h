@@ -17,7 +17,22 @@ struct SessionCapabilities {
     enum class DictationReach {
         everywhere, // an X11 session
         xApplications, // a Wayland session: only while an X application (XWayland) is in front
+        // A Wayland session whose compositor takes the paste from us: every
+        // window, once the user binds the dictation commands to a key there.
+        boundKey,
         nowhere,
+    };
+
+    // What the push-to-talk key is heard through.
+    enum class HotkeySource {
+        xKeyboard, // the X key monitor alone
+        // Press, release and toggle commands the user binds in the compositor,
+        // beside the X key monitor on XWayland: sessions without a portal
+        // for global shortcuts (wlroots, GNOME before 48).
+        compositorCommands,
+        // A shortcut of the desktop portal's GlobalShortcuts, heard in every
+        // window (KDE Plasma, GNOME 48 and later).
+        globalShortcutsPortal,
     };
 
     DisplayServer displayServer = DisplayServer::none;
@@ -25,15 +40,20 @@ struct SessionCapabilities {
     // An X display with XInput2 2.0+ and XTest (in a Wayland session, the
     // compositor's XWayland): the X key monitor and the XTest paste work.
     bool xInput = false;
+    // The compositor offers wlr-data-control and the virtual keyboard: the
+    // paste reaches native Wayland windows.
+    bool nativeWaylandInput = false;
     // The desktop portal's GlobalShortcuts (the push-to-talk key heard in
     // every window) and RemoteDesktop (the paste key sent into every window).
     bool globalShortcutsPortal = false;
     bool remoteDesktopPortal = false;
 
     DictationReach dictationReach() const;
+    HotkeySource hotkeySource() const;
     // Whether the hotkey is a shortcut of the GlobalShortcuts portal.
-    bool usesPortalHotkey() const;
-    // Whether the paste key goes through the RemoteDesktop portal.
+    bool usesPortalHotkey() const { return hotkeySource() == HotkeySource::globalShortcutsPortal; }
+    // Whether the paste key into native windows goes through the RemoteDesktop
+    // portal (where the compositor's own protocols do not take it).
     bool usesPortalPaste() const;
     // Whether the desktop asks the user before its RemoteDesktop portal lets
     // keys be sent (GNOME, once a run; KDE does not ask a host application).

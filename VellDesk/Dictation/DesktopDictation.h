@@ -6,6 +6,7 @@
 namespace vell {
 
 class AccessibilityReader;
+class BoundCommandKeyMonitor;
 class ClipboardWriter;
 class AppSettings;
 class DesktopDictationPlatform;
@@ -19,6 +20,7 @@ class KeyEventMonitor;
 class LanguageManager;
 class PermissionProbe;
 class PortalRemoteKeyboard;
+class WlrootsDesktopSession;
 
 // Dictation as the application runs it on this desktop: the X session's
 // keyboard watched for the hotkey, the shared microphone engine, the paste
@@ -45,16 +47,30 @@ public:
     // The X session the paste uses, connected as the dictation is made.
     DesktopSession& desktop() const { return *m_desktop; }
 
+    // What the paste's session found: X input (XTest and XInput2 on the
+    // display or XWayland), and a compositor that takes the paste into
+    // native Wayland windows.
+    bool xInputFound() const { return m_xInputFound; }
+    bool reachesNativeWaylandWindows() const { return m_nativeWaylandInput; }
+
     // The application became active: the key monitor again, then the hotkey choices.
     void applicationBecameActive();
+    // A command bound in the compositor ("press", "release" or "toggle"),
+    // heard in sessions whose hotkey comes that way; ignored in the others.
+    void handleDictationCommand(const QString& command);
 
 private:
     std::unique_ptr<KeyEventMonitor> m_keys;
-    std::unique_ptr<DesktopSession> m_desktop;
-    // Where the session has the RemoteDesktop portal: its keyboard and the
-    // session the paste goes through; else the paste uses m_desktop.
+    // m_keys itself where the session's hotkey is bound in the compositor.
+    BoundCommandKeyMonitor* m_commandKeys = nullptr;
+    bool m_xInputFound = false;
+    bool m_nativeWaylandInput = false;
+    // Where the paste goes through the desktop portal: the X session beside
+    // it, the portal's keyboard and the compositor's Wayland clipboard (KWin).
+    std::unique_ptr<DesktopSession> m_xDesktop;
     std::unique_ptr<PortalRemoteKeyboard> m_remoteKeyboard;
-    std::unique_ptr<DesktopSession> m_portalDesktop;
+    std::unique_ptr<WlrootsDesktopSession> m_waylandClipboard;
+    std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AccessibilityReader> m_accessibility;
     DictationSounds* m_sounds = nullptr;
     std::unique_ptr<GlobalHotkeyManager> m_hotkeys;

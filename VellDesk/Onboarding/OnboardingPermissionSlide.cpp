@@ -193,6 +193,13 @@ void OnboardingPermissionSlide::retranslate()
     switch (m_state.session.dictationReach()) {
     case SessionCapabilities::DictationReach::everywhere:
         break;
+    case SessionCapabilities::DictationReach::boundKey:
+        accessibility.limitBadge = text(QT_TRANSLATE_NOOP("Onboarding", "Bind a key in the compositor"));
+        accessibility.limitNote = text(QT_TRANSLATE_NOOP("Onboarding",
+            "Wayland windows cannot see other applications' keys: bind a key in your compositor to run \"velldesk "
+            "--dictation press\" when it goes down and \"velldesk --dictation release\" when it comes up. The text "
+            "is then pasted into whichever window has the focus."));
+        break;
     case SessionCapabilities::DictationReach::xApplications:
         accessibility.limitBadge = text(QT_TRANSLATE_NOOP("Onboarding", "X applications only"));
         accessibility.limitNote = text(QT_TRANSLATE_NOOP("Onboarding",

@@ -134,23 +134,35 @@ bool LinuxPermissionProbe::isAccessibilityTrusted()
     // The display's extensions do not change while the session lasts.
     if (!m_trusted)
         m_trusted = xInputAvailable();
-    return *m_trusted;
+    return *m_trusted || m_nativeWaylandInput;
+}
+
+LinuxPermissionProbe::DesktopPortals LinuxPermissionProbe::desktopPortals(const ProcessEnvironment& environment)
+{
+    // Once, at the start: the portal answers from its own process.
+    static const DesktopPortals found = [&environment] {
+        DesktopPortals portals;
+        if (SessionCapabilities::displayServerOf(environment) != SessionCapabilities::DisplayServer::wayland)
+            return portals;
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        portals.globalShortcuts = PortalRequest::interfaceVersion(bus, PortalShortcutKeyMonitor::kInterface, 3000) > 0
+            && desktopBackendOffers(environment, QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"));
+        portals.remoteDesktop = PortalRequest::interfaceVersion(bus, PortalRemoteKeyboard::kInterface, 3000) > 0;
+        return portals;
+    }();
+    return found;
 }
 
 SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
 {
     if (!m_session) {
         const ProcessEnvironment environment = ProcessEnvironment::current({});
-        bool shortcuts = false;
-        bool remoteDesktop = false;
-        // Once, at the start: the portal answers from its own process.
-        if (SessionCapabilities::displayServerOf(environment) == SessionCapabilities::DisplayServer::wayland) {
-            const QDBusConnection bus = QDBusConnection::sessionBus();
-            shortcuts = PortalRequest::interfaceVersion(bus, PortalShortcutKeyMonitor::kInterface, 3000) > 0
-                && desktopBackendOffers(environment, QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"));
-            remoteDesktop = PortalRequest::interfaceVersion(bus, PortalRemoteKeyboard::kInterface, 3000) > 0;
-        }
-        m_session = SessionCapabilities::detect(environment, isAccessibilityTrusted(), shortcuts, remoteDesktop);
+        const DesktopPortals portals = desktopPortals(environment);
+        if (!m_trusted)
+            m_trusted = xInputAvailable();
+        m_session
+            = SessionCapabilities::detect(environment, *m_trusted, portals.globalShortcuts, portals.remoteDesktop);
+        m_session->nativeWaylandInput = m_nativeWaylandInput;
         qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
     }
     return *m_session;

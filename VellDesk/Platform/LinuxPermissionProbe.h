@@ -33,9 +33,19 @@ public:
     // Asks the audio server again; the answer arrives later.
     void refreshMicrophone();
     static bool xInputAvailable();
+    // The desktop portal's interfaces that this desktop's own backend serves,
+    // asked once a process (in a Wayland session only; nothing elsewhere).
+    struct DesktopPortals {
+        bool globalShortcuts = false;
+        bool remoteDesktop = false;
+    };
+    static DesktopPortals desktopPortals(const ProcessEnvironment& environment);
     // What a connection of our own to the same display found of its input
     // extensions: the probe then opens none to ask again.
     void setInputExtensionsFound(bool found) { m_trusted = found; }
+    // The compositor takes the paste from this client (wlroots' protocols):
+    // dictation works there without X input.
+    void setNativeWaylandInput(bool found) { m_nativeWaylandInput = found; }
 
 private:
     QCoro::Task<bool> queryMicrophone();
@@ -44,6 +54,7 @@ private:
     MicrophoneStatus m_microphone = MicrophoneStatus::notDetermined;
     bool m_querying = false;
     std::optional<bool> m_trusted;
+    bool m_nativeWaylandInput = false;
     std::optional<SessionCapabilities> m_session;
 };
 

@@ -313,6 +313,10 @@ QString SettingsView::dictationStatusText() const
     if (m_permissions->session().usesPortalHotkey())
         return translate("SettingsView",
             "Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.");
+    if (reach == SessionCapabilities::DictationReach::boundKey)
+        return translate("SettingsView",
+            "Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start "
+            "hands-free; press once to stop.");
     if (reach == SessionCapabilities::DictationReach::xApplications)
         return translate("SettingsView",
             "Hold %1 while an X application is in front to dictate into it; release to paste. Native Wayland windows "
@@ -697,7 +701,27 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     const QString accessibilityIdentifier = QStringLiteral("settings-permission-accessibility");
     const SessionCapabilities& session = permissions->session();
     const auto reach = session.dictationReach();
-    if (reach == SessionCapabilities::DictationReach::xApplications
+    if (reach == SessionCapabilities::DictationReach::boundKey) {
+        // Nothing to grant: the compositor runs the commands the user binds.
+        auto* statusArea = new QWidget;
+        auto* statusLayout = new QHBoxLayout(statusArea);
+        statusLayout->setContentsMargins(0, 0, 0, 0);
+        statusLayout->addStretch(1);
+        QWidget* row = labelledRow(accessibilityTitle, statusArea, rows);
+        row->setObjectName(accessibilityIdentifier);
+        QLabel* limit = plainLabel(translate("SettingsView", "Key bound in the compositor"), row,
+            accessibilityIdentifier + QStringLiteral("-limited"));
+        limit->setFont(systemFont(13));
+        design::setTextTone(limit, design::TextTone::accent);
+        statusLayout->addWidget(limit);
+        layout->addWidget(row);
+        layout->addWidget(caption(translate("SettingsView",
+                                      "Wayland windows cannot see other applications' keys: bind a key in your "
+                                      "compositor to run \"velldesk --dictation press\" when it goes down and "
+                                      "\"velldesk --dictation release\" when it comes up. The text is then pasted "
+                                      "into whichever window has the focus."),
+            rows, accessibilityIdentifier + QStringLiteral("-limit-note")));
+    } else if (reach == SessionCapabilities::DictationReach::xApplications
         || (reach == SessionCapabilities::DictationReach::nowhere
             && session.displayServer != SessionCapabilities::DisplayServer::x11)) {
         // What the session allows in place of "Granted" or a button that cannot help.

@@ -136,13 +136,12 @@ bool SingleInstance::takeLock()
     return true;
 }
 
-SingleInstance::Forwarded SingleInstance::forward(const QStringList& urls)
+SingleInstance::Forwarded SingleInstance::forward(const QByteArray& message)
 {
     QLocalSocket socket;
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(1000))
         return Forwarded::noAnswer;
-    const QByteArray message = encodeMessage(urls);
     if (message.size() > kMaxMessageBytes) {
         socket.abort();
         return Forwarded::tooLong;
@@ -163,7 +162,7 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
         return Role::failed;
     }
     for (int attempt = 0;; ++attempt) {
-        switch (forward(urls)) {
+        switch (forward(encodeMessage(urls))) {
         case Forwarded::delivered:
             return Role::forwarded;
         case Forwarded::tooLong:
@@ -205,6 +204,22 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
     }
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::onConnection);
     return Role::primary;
+}
+
+bool SingleInstance::isDictationCommand(const QString& command)
+{
+    return command == QLatin1String("press") || command == QLatin1String("release")
+        || command == QLatin1String("toggle");
+}
+
+bool SingleInstance::sendDictationCommand(const QString& command)
+{
+    if (!isDictationCommand(command))
+        return false;
+    // A folder that is not this user's own is no instance of this user's.
+    if (!prepareFolder())
+        return false;
+    return forward("dictation " + command.toLatin1() + '\n') == Forwarded::delivered;
 }
 
 void SingleInstance::stop()
@@ -281,7 +296,13 @@ void SingleInstance::handleMessage(const QByteArray& message)
     QStringList urls;
     bool reopen = false;
     for (const QByteArray& line : message.split('\n')) {
-        if (line == "reopen") {
+        if (line.startsWith("dictation ")) {
+            const QString command = QString::fromLatin1(line.mid(10));
+            if (isDictationCommand(command))
+                Q_EMIT dictationCommandReceived(command);
+            else
+                qCInfo(shelllog::lifecycle, "[AppLifecycle] Ignored an unknown dictation command");
+        } else if (line == "reopen") {
             reopen = true;
         } else if (line.startsWith("open ")) {
             const auto accepted = acceptedUrls({ QString::fromUtf8(line.mid(5)) });

@@ -37,6 +37,11 @@ public:
     // Hands `urls` (or a reopen) to a running instance, or becomes the
     // running instance. Blocks for at most a second while it asks.
     Role start(const QStringList& urls);
+    // Hands a dictation command ("press", "release" or "toggle", which a
+    // compositor's key binding runs) to the running instance and never
+    // becomes one: false when none answers or the command is unknown.
+    bool sendDictationCommand(const QString& command);
+    static bool isDictationCommand(const QString& command);
     // Closes the server and removes the socket, so a new instance can take over.
     void stop();
     bool isListening() const;
@@ -50,12 +55,14 @@ public:
 Q_SIGNALS:
     void urlsReceived(const QStringList& urls);
     void reopenRequested();
+    // "press", "release" or "toggle", in the order they came.
+    void dictationCommandReceived(const QString& command);
 
 private:
     enum class Forwarded { delivered, noAnswer, tooLong };
     bool prepareFolder();
     bool takeLock();
-    Forwarded forward(const QStringList& urls);
+    Forwarded forward(const QByteArray& message);
     void onConnection();
     void handleMessage(const QByteArray& message);
 

@@ -36,14 +36,23 @@ QCoro::Task<bool> PortalDesktopSession::activateWindow(std::uint64_t windowId)
     co_return co_await m_x.activateWindow(windowId);
 }
 
+QCoro::Task<bool> PortalDesktopSession::xWindowInFront()
+{
+    const std::optional<DesktopWindow> window = co_await m_x.activeWindow();
+    co_return window && window->windowId != 0 && m_x.isInputTrusted();
+}
+
 QCoro::Task<bool> PortalDesktopSession::setClipboardText(QString text)
 {
-    // X's clipboard for X applications (and for the native ones where the
-    // compositor hands it over), the Wayland one where it is given.
-    const bool onX = co_await m_x.setClipboardText(text);
-    if (!m_clipboard)
-        co_return onX;
-    co_return co_await m_clipboard(std::move(text));
+    // An X application in front reads X's clipboard (and the xterm family
+    // PRIMARY beside it, which needs our X owner to keep CLIPBOARD: a Wayland
+    // clipboard set now would have the compositor take X's from us).
+    if (!m_clipboard || co_await xWindowInFront())
+        co_return co_await m_x.setClipboardText(std::move(text));
+    if (co_await m_clipboard(text))
+        co_return true;
+    qCWarning(loggers::portal, "The compositor's Wayland clipboard did not take the text; X's gets it");
+    co_return co_await m_x.setClipboardText(std::move(text));
 }
 
 QCoro::Task<bool> PortalDesktopSession::isModifierHeld()
@@ -56,8 +65,7 @@ QCoro::Task<DesktopSession::PasteResult> PortalDesktopSession::postPasteKeystrok
     // An X application in front is reached as on X11 (its terminals, the
     // xterm family's Shift+Insert); the X session names no window while a
     // native one has the keyboard.
-    const std::optional<DesktopWindow> window = co_await m_x.activeWindow();
-    if (window && window->windowId != 0 && m_x.isInputTrusted())
+    if (co_await xWindowInFront())
         co_return co_await m_x.postPasteKeystroke();
     if (!co_await m_keyboard.prepare())
         co_return PasteResult::notTrusted;

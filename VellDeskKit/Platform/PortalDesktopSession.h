@@ -14,9 +14,9 @@ class PortalRemoteKeyboard;
 // (Ctrl+V) goes through the RemoteDesktop portal's keyboard; an X
 // application in front is pasted into through the X session, as on X11. The
 // text goes on X's clipboard, which mutter hands to its native clients even
-// from an owner without a window, and also through `clipboard` where one is
-// given (the compositor's own Wayland clipboard, for KWin, which hands X's
-// over only while an X window is active). The active window, its activation
+// from an owner without a window, or, for a native window, through
+// `clipboard` where one is given (the compositor's own Wayland clipboard, for
+// KWin, which hands X's over only while an X window is active). The active window, its activation
 // and the modifier keys are the X session's: they cover X applications only.
 class PortalDesktopSession final : public DesktopSession {
 public:
@@ -35,6 +35,8 @@ public:
     QCoro::Task<PasteResult> postPasteKeystroke() override;
 
 private:
+    QCoro::Task<bool> xWindowInFront();
+
     DesktopSession& m_x;
     PortalRemoteKeyboard& m_keyboard;
     ClipboardWriter m_clipboard;

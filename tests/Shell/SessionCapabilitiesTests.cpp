@@ -84,14 +84,20 @@ TEST(SessionCapabilities, ThePortalsReachNativeWindowsInAWaylandSession)
     // Even without XWayland's input extensions.
     EXPECT_EQ(SessionCapabilities::detect(kde, false, true, true).dictationReach(), Reach::everywhere);
 
-    // GNOME 43: the remote keyboard after a consent, no global shortcuts.
+    // GNOME 43: the remote keyboard after a consent, no global shortcuts: the
+    // key is bound in the compositor.
     const SessionCapabilities gnome43 = SessionCapabilities::detect(gnome, true, false, true);
     EXPECT_FALSE(gnome43.usesPortalHotkey());
+    EXPECT_EQ(gnome43.hotkeySource(), SessionCapabilities::HotkeySource::compositorCommands);
     EXPECT_TRUE(gnome43.portalPasteAsksConsent());
-    EXPECT_EQ(gnome43.dictationReach(), Reach::xApplications);
+    EXPECT_EQ(gnome43.dictationReach(), Reach::boundKey);
     EXPECT_EQ(gnome43.description(),
-        QStringLiteral("Wayland (GNOME), dictation input X applications only, paste through the RemoteDesktop portal "
-                       "(asks once)"));
+        QStringLiteral("Wayland (GNOME), dictation input every window, with a key bound in the compositor, paste "
+                       "through the RemoteDesktop portal (asks once)"));
+    // A compositor whose own protocols take the paste needs no portal for it.
+    SessionCapabilities wlroots = gnome43;
+    wlroots.nativeWaylandInput = true;
+    EXPECT_FALSE(wlroots.usesPortalPaste());
 
     // An X11 session keeps the X watcher and XTest, portal or not.
     const SessionCapabilities x = SessionCapabilities::detect(x11, true, true, true);
@@ -102,6 +108,41 @@ TEST(SessionCapabilities, ThePortalsReachNativeWindowsInAWaylandSession)
 
 // In a Wayland session with XWayland the windows are X clients, unless the
 // user asked for native ones; elsewhere the toolkit chooses.
+// Where no portal hands out global shortcuts, the hotkey is bound in the
+// compositor; X11 and KDE Plasma keep the key monitor.
+TEST(SessionCapabilities, SessionsWithoutAShortcutPortalTakeTheHotkeyFromCompositorCommands)
+{
+    using Source = SessionCapabilities::HotkeySource;
+    const struct {
+        const char* name;
+        ProcessEnvironment environment;
+        Source expected;
+    } cases[] = {
+        { "X11 GNOME", environmentOf({ { "XDG_SESSION_TYPE", "x11" }, { "XDG_CURRENT_DESKTOP", "GNOME" } }),
+            Source::xKeyboard },
+        { "sway", environmentOf({ { "XDG_SESSION_TYPE", "wayland" }, { "SWAYSOCK", "/run/sway.sock" } }),
+            Source::compositorCommands },
+        { "GNOME on Wayland",
+            environmentOf({ { "WAYLAND_DISPLAY", "wayland-0" }, { "XDG_CURRENT_DESKTOP", "ubuntu:GNOME" } }),
+            Source::compositorCommands },
+        { "KDE Plasma on Wayland",
+            environmentOf({ { "XDG_SESSION_TYPE", "wayland" }, { "XDG_CURRENT_DESKTOP", "KDE" } }), Source::xKeyboard },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SessionCapabilities::detect(c.environment, true).hotkeySource(), c.expected) << c.name;
+
+    // With the compositor taking the paste, a bound key reaches every window,
+    // also without XWayland; KDE Plasma's compositor runs no release command.
+    auto sway = SessionCapabilities::detect(cases[1].environment, false);
+    sway.nativeWaylandInput = true;
+    EXPECT_EQ(sway.dictationReach(), Reach::boundKey);
+    EXPECT_EQ(sway.description(),
+        QStringLiteral("Wayland (wlroots), dictation input every window, with a key bound in the compositor"));
+    auto kde = SessionCapabilities::detect(cases[3].environment, true);
+    kde.nativeWaylandInput = true;
+    EXPECT_EQ(kde.dictationReach(), Reach::xApplications);
+}
+
 TEST(DisplayPlatformChoice, AWaylandSessionWithXWaylandStartsOnXcbUnlessTheUserAsksOtherwise)
 {
     struct Case {

@@ -385,6 +385,33 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
     EXPECT_FALSE(QFileInfo::exists(first.socketPath()));
 }
 
+// The compositor's key bindings: each command reaches the running instance
+// in order, an unknown one is refused before it is sent, and with no
+// instance running a command starts none.
+TEST(SingleInstanceTest, DictationCommandsReachTheRunningInstanceInOrderAndNeverStartOne)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("VellDesk"));
+    SingleInstance nobody(folder);
+    EXPECT_FALSE(nobody.sendDictationCommand(QStringLiteral("press")));
+    EXPECT_FALSE(nobody.isListening());
+
+    SingleInstance first(folder);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    QSignalSpy commands(&first, &SingleInstance::dictationCommandReceived);
+    QSignalSpy reopen(&first, &SingleInstance::reopenRequested);
+    SingleInstance launch(folder);
+    EXPECT_FALSE(launch.sendDictationCommand(QStringLiteral("press\nreopen")));
+    EXPECT_FALSE(launch.sendDictationCommand(QStringLiteral("hold")));
+    for (const char* command : { "press", "release", "toggle" }) {
+        ASSERT_TRUE(launch.sendDictationCommand(QString::fromLatin1(command)));
+        ASSERT_TRUE(commands.count() > 0 || commands.wait(3000)) << command;
+        EXPECT_EQ(commands.takeFirst().at(0).toString(), QString::fromLatin1(command));
+    }
+    EXPECT_FALSE(launch.isListening());
+    EXPECT_EQ(reopen.count(), 0) << "a command is no reopen of the window";
+}
+
 TEST(SingleInstanceTest, IdleConnectionsNeverKeepALaunchFromHandingOverItsLink)
 {
     QTemporaryDir dir;

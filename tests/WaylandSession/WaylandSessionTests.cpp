@@ -229,6 +229,34 @@ const char* desktopName()
     return "Wayland (GNOME)";
 }
 
+// Where dictation reaches, as the input check and the settings row say: on
+// sway every window, through the paste its protocols take and a key bound there.
+bool portalRunning()
+{
+    return qgetenv("VELLDESK_TEST_PORTAL") == "running";
+}
+const char* reachName()
+{
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor == "sway")
+        return "every window, with a key bound in the compositor";
+    if (compositor == "kwin" && portalRunning())
+        return "everywhere, hotkey through the GlobalShortcuts portal, paste through the RemoteDesktop portal";
+    if (compositor == "mutter" && portalRunning())
+        return "every window, with a key bound in the compositor, paste through the RemoteDesktop portal (asks once)";
+    return "X applications only";
+}
+// What the settings' accessibility row says in place of "Granted", if anything.
+const char* reachRow()
+{
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor == "sway" || (compositor == "mutter" && portalRunning()))
+        return "Key bound in the compositor";
+    if (compositor == "kwin" && portalRunning())
+        return nullptr;
+    return "X applications only";
+}
+
 class WaylandSessionTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -295,13 +323,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     AppDriver app;
     ASSERT_TRUE(app.start(environment()));
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
-    const std::string session = std::string("Session: ") + desktopName()
-        + (portalSession() ? ", dictation input everywhere, hotkey through the GlobalShortcuts portal, paste through "
-                             "the RemoteDesktop portal"
-                           : ", dictation input X applications only")
-        + (qgetenv("VELLDESK_TEST_COMPOSITOR") == "mutter" && qgetenv("VELLDESK_TEST_PORTAL") == "running"
-                ? ", paste through the RemoteDesktop portal (asks once)"
-                : "");
+    const std::string session = std::string("Session: ") + desktopName() + ", dictation input " + reachName();
     EXPECT_NE(app.output().indexOf(session.c_str()), -1) << "the input check did not answer \"" << session << '"';
 
     // xterm after the main window, so the new window has the keyboard; what
@@ -373,8 +395,8 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     ASSERT_TRUE(app.press("sidebar-settings"));
     ASSERT_TRUE(app.waitFor("settings-category-picker-voice"));
     ASSERT_TRUE(app.press("settings-category-picker-voice"));
-    if (!portalSession()) {
-        EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", "X applications only"))
+    if (reachRow()) {
+        EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", reachRow()))
             << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
     }
     pause(500);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "Platform/DesktopSession.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace vell {
+
+// The focused window as sway's IPC (SWAYSOCK) names it.
+struct SwayFocus {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> processId;
+    // A native window's app_id; an X window's WM_CLASS class.
+    QString appId;
+    bool xwayland = false;
+};
+
+// A wlroots compositor's Wayland session as the paste needs it, on one
+// Wayland connection and thread of its own: the text goes on the clipboard
+// through wlr-data-control (served as text/plain;charset=utf-8, text/plain,
+// UTF8_STRING, STRING and TEXT until another client takes the clipboard),
+// and the paste key through a virtual keyboard with the full "us" keymap
+// xkbcommon compiles (Ctrl+V, Ctrl+Shift+V into terminals by app id). Sway's
+// IPC tells the focused window; while an X window of XWayland has the focus,
+// the X session given does the paste, as on X11.
+class WlrootsDesktopSession final : public DesktopSession {
+public:
+    // The bit that marks a native window's id (sway's container id) apart
+    // from XWayland's window ids.
+    static constexpr std::uint64_t kNativeWindowBit = std::uint64_t(1) << 62;
+
+    // `displayName` empty: the WAYLAND_DISPLAY variable.
+    explicit WlrootsDesktopSession(std::unique_ptr<DesktopSession> xClients, QByteArray displayName = {});
+    ~WlrootsDesktopSession() override;
+
+    // The compositor offers both wlr-data-control and the virtual keyboard.
+    bool hasNativeInput() const { return m_nativeInput; }
+    bool isInputTrusted() const override;
+    QCoro::Task<std::optional<DesktopWindow>> activeWindow() override;
+    QCoro::Task<bool> isWindowActive(std::uint64_t windowId) override;
+    QCoro::Task<bool> activateWindow(std::uint64_t windowId) override;
+    QCoro::Task<bool> setClipboardText(QString text) override;
+    QCoro::Task<bool> isModifierHeld() override;
+    QCoro::Task<PasteResult> postPasteKeystroke() override;
+
+    // The focused node of sway's GET_TREE answer.
+    static std::optional<SwayFocus> focusInTree(const QByteArray& json);
+
+    struct Connection;
+
+private:
+    // Nothing without SWAYSOCK or an answer on it.
+    QCoro::Task<std::optional<SwayFocus>> focus();
+
+    std::unique_ptr<DesktopSession> m_x;
+    std::unique_ptr<Connection> m_connection;
+    bool m_nativeInput = false;
+};
+
+} // namespace vell

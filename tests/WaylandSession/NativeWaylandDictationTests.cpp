@@ -1,0 +1,349 @@
+// The real executable dictating into a native Wayland window of a headless
+// wlroots compositor (scripts/with-test-compositor sway): a Qt text field
+// with QT_QPA_PLATFORM=wayland has the keyboard, and the hotkey comes as the
+// press and release commands sway's key bindings run
+// (`bindsym --no-repeat` and `bindsym --release`). The text goes on the
+// clipboard through wlr-data-control and the paste key through a virtual
+// keyboard of the application's own. On KWin the hotkey is the desktop
+// portal's shortcut, held through KWin's own input, and the paste key goes
+// through its RemoteDesktop portal.
+#include "Client/APIClient.h"
+#include "ComposedApp/AppDriver.h"
+#include "support/AwaitTask.h"
+#include "support/CompositorKeys.h"
+#include "support/DevService.h"
+#include "support/FakeService.h"
+#include "support/PrivateFolders.h"
+#include "support/TonePlayer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+void pause(int milliseconds)
+{
+    FakeService::waitUntil([] { return false; }, milliseconds);
+}
+
+// The text field, reporting its text as it changes.
+class NativeField final {
+public:
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        env.remove(QStringLiteral("DISPLAY"));
+        m_process.setProcessEnvironment(env);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, [this] {
+            while (m_process.canReadLine()) {
+                const QByteArray line = m_process.readLine().trimmed();
+                if (line.startsWith("text "))
+                    m_text = QString::fromUtf8(QByteArray::fromBase64(line.mid(5)));
+                else if (line == "active")
+                    m_active = true;
+            }
+        });
+        m_process.start(QStringLiteral(VELLDESK_TEXT_FIELD_PROGRAM),
+            { QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
+                QStringLiteral("Native field") });
+        return m_process.waitForStarted() && FakeService::waitUntil([this] { return m_active; }, 15000);
+    }
+    ~NativeField()
+    {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    const QString& text() const { return m_text; }
+
+private:
+    QProcess m_process;
+    QString m_text;
+    bool m_active = false;
+};
+
+// What sway's key binding runs, in the application's session (its runtime
+// folder holds the instance's socket).
+int dictationCommand(const QProcessEnvironment& env, const char* command)
+{
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.start(QStringLiteral(VELLDESK_EXECUTABLE), { QStringLiteral("--dictation"), QString::fromLatin1(command) });
+    if (!process.waitForFinished(10000))
+        return -1;
+    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+}
+
+QString swayFocusedAppId()
+{
+    QProcess sway;
+    sway.start(QStringLiteral("swaymsg"), { QStringLiteral("-t"), QStringLiteral("get_tree") });
+    sway.waitForFinished(5000);
+    const QByteArray tree = sway.readAllStandardOutput();
+    // The focused node is the only one that says so; its app_id is nearby.
+    const qsizetype focused = tree.indexOf("\"focused\": true");
+    const qsizetype app = tree.indexOf("\"app_id\": \"", focused);
+    if (focused < 0 || app < 0)
+        return {};
+    const qsizetype start = app + 11;
+    return QString::fromUtf8(tree.mid(start, tree.indexOf('"', start) - start));
+}
+
+// The clipboard as another Wayland client reads it.
+QString clipboardText()
+{
+    QProcess paste;
+    paste.start(QStringLiteral("wl-paste"), { QStringLiteral("--no-newline") });
+    paste.waitForFinished(5000);
+    return QString::fromUtf8(paste.readAllStandardOutput());
+}
+
+bool swayCommand(const QString& command)
+{
+    return QProcess::execute(QStringLiteral("swaymsg"), { command }) == 0;
+}
+
+class NativeWaylandDictationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE"))
+            GTEST_SKIP() << "sway cannot run here: " << qgetenv("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE").constData();
+        if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_COMPOSITOR"))
+            GTEST_SKIP() << "no headless compositor (scripts/with-test-compositor sway|mutter)";
+        if (!AppDriver::servicesAvailable() || qEnvironmentVariableIsEmpty("VELLDESK_TEST_MIC_FEED_SINK"))
+            GTEST_SKIP() << "no accessibility bus or microphone feed (scripts/with-test-services)";
+        ASSERT_TRUE(home.isValid());
+    }
+
+    QProcessEnvironment environment()
+    {
+        QProcessEnvironment launch
+            = AppDriver::environment(withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path())),
+                service.baseUrl().toString());
+        launch.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        APIClient client(service.baseUrl());
+        const auto account = service.seededAccount();
+        const auto tokens = awaitTask(client.login(account.email, account.password, std::nullopt));
+        launch.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
+        launch.insert(
+            QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
+        return launch;
+    }
+
+    // One dictation: the phrase spoken into the microphone between the
+    // press and the release commands, or between two toggles (hands-free).
+    void dictate(const QString& phrase, bool handsFree = false)
+    {
+        const QString speech = TonePlayer::writeSpeechWav(home.path(), phrase);
+        ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+        QProcess player;
+        player.start(QStringLiteral("paplay"),
+            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+        ASSERT_TRUE(player.waitForStarted());
+        pause(300);
+        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "press"), 0);
+        FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+        pause(400);
+        ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "release"), 0);
+    }
+
+    QTemporaryDir home;
+    DevService service;
+    QProcessEnvironment env;
+};
+
+} // namespace
+
+// With the us layout and then with a Russian one, a held dictation lands in
+// the native field exactly once; the field keeps the keyboard throughout.
+// A command with no instance running says so and starts none.
+TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEitherLayout)
+{
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "sway")
+        GTEST_SKIP() << "the paste into native windows is built for wlroots compositors (sway) only";
+    env = environment();
+    EXPECT_EQ(dictationCommand(env, "press"), 1) << "a command with no instance running must fail";
+    EXPECT_EQ(dictationCommand(env, "hold"), 2);
+
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    EXPECT_NE(app.output().indexOf("Paste into native Wayland windows: wlr-data-control and a virtual keyboard"), -1)
+        << "the compositor's protocols were not found";
+    EXPECT_NE(app.output().indexOf("Session: Wayland (wlroots), dictation input every window, with a key bound in the "
+                                   "compositor"),
+        -1);
+
+    NativeField field;
+    ASSERT_TRUE(field.start()) << "the native text field never became active";
+    ASSERT_TRUE(
+        FakeService::waitUntil([] { return swayFocusedAppId() == QLatin1String("VellDeskTextFieldProgram"); }, 10000))
+        << "sway gives the keyboard to \"" << swayFocusedAppId().toStdString() << '"';
+    // The microphone warms up and the dictation session is fetched ahead of the key.
+    pause(3000);
+
+    dictate(QStringLiteral("Remind me to call Anna"));
+    const QString first = QStringLiteral("Remind me to call anna.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == first; }, 20000))
+        << "the field has \"" << field.text().toStdString() << "\", the clipboard \"" << clipboardText().toStdString()
+        << '"';
+    pause(1500);
+    EXPECT_EQ(field.text(), first) << "the text landed more than once or changed later";
+    EXPECT_EQ(swayFocusedAppId(), QStringLiteral("VellDeskTextFieldProgram")) << "the pill took the keyboard";
+
+    // The keyboard's layout carries Cyrillic letters, and so does the text.
+    ASSERT_TRUE(swayCommand(QStringLiteral("input type:keyboard xkb_layout ru")));
+    service.realtime().setFinalizeTranscript(QStringLiteral("позвони анне"));
+    pause(1500);
+    dictate(QStringLiteral("Remind me to call Anna"));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text().contains(QStringLiteral("озвони анне")); }, 20000))
+        << "the field has \"" << field.text().toStdString() << "\", the clipboard \"" << clipboardText().toStdString()
+        << '"';
+    pause(1500);
+    EXPECT_EQ(field.text().count(QStringLiteral("озвони анне")), 1)
+        << "the field has \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(field.text().startsWith(first)) << "the field has \"" << field.text().toStdString() << '"';
+
+    // Hands-free, as a GNOME custom shortcut runs it: one toggle starts, the next stops.
+    service.realtime().setFinalizeTranscript(QStringLiteral("see you at noon"));
+    const QString before = field.text();
+    pause(1500);
+    dictate(QStringLiteral("See you at noon"), true);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text().endsWith(QStringLiteral("ee you at noon.")); }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1000);
+    EXPECT_EQ(field.text().count(QStringLiteral("ee you at noon")), 1)
+        << "the field has \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(field.text().startsWith(before));
+
+    // The screenshots go to VELLDESK_SCREENSHOT_DIR where it is set.
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        QProcess::execute(QStringLiteral("grim"),
+            { qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-sway-native-field.png") });
+    EXPECT_TRUE(app.isRunning());
+}
+
+// GNOME's custom shortcuts run a command on a key's press only: the toggle
+// command starts a hands-free dictation and the next ends it, which lands
+// once in xterm (mutter pastes into X applications only).
+TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXApplicationOnGnome)
+{
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
+        GTEST_SKIP() << "the GNOME toggle runs on mutter (scripts/with-test-compositor mutter)";
+    env = environment();
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
+    EXPECT_NE(app.output().indexOf(qgetenv("VELLDESK_TEST_PORTAL") == "running"
+                      ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the compositor, "
+                        "paste through the RemoteDesktop portal (asks once)"
+                      : "Session: Wayland (GNOME), dictation input X applications only"),
+        -1);
+
+    const QString typed = home.filePath(QStringLiteral("typed.txt"));
+    QProcess xterm;
+    xterm.start(QStringLiteral("xterm"),
+        { QStringLiteral("-geometry"), QStringLiteral("100x20"), QStringLiteral("-e"), QStringLiteral("sh"),
+            QStringLiteral("-c"), QStringLiteral("stty -icanon -echo; exec cat > '%1'").arg(typed) });
+    ASSERT_TRUE(xterm.waitForStarted());
+    const auto stopXterm = qScopeGuard([&] {
+        xterm.kill();
+        xterm.waitForFinished(5000);
+    });
+    const auto fileText = [&typed] {
+        QFile file(typed);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    // xterm takes the keyboard, the microphone warms up and the session is fetched.
+    pause(4000);
+    dictate(QStringLiteral("Remind me to call Anna"), true);
+    const QString expected = QStringLiteral("Remind me to call anna.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return fileText() == expected; }, 20000))
+        << "xterm received \"" << fileText().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(fileText(), expected) << "the text landed more than once or changed later";
+    EXPECT_TRUE(app.isRunning());
+}
+
+// On KWin the push-to-talk key is the desktop portal's shortcut, Super+F9,
+// held while a native Wayland field has the keyboard: the pill shows, the
+// words land in the field exactly once, and a short second press is a tap
+// that lands nothing.
+TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
+{
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "kwin")
+        GTEST_SKIP() << "the portal's shortcut is KDE's (scripts/with-test-compositor kwin)";
+    if (qgetenv("VELLDESK_TEST_PORTAL") != "running")
+        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+    constexpr int kSuperL = 133, kF9 = 75;
+    CompositorKeys keys;
+    QString keysError;
+    ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    env = environment();
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    EXPECT_NE(app.output().indexOf("Session: Wayland (KDE Plasma), dictation input everywhere, hotkey through the "
+                                   "GlobalShortcuts portal, paste through the RemoteDesktop portal"),
+        -1);
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000))
+        << "the shortcut was not bound";
+
+    NativeField field;
+    ASSERT_TRUE(field.start()) << "the native text field never became active";
+    pause(3000);
+
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Hello Anna"));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+    ASSERT_TRUE(player.waitForStarted());
+    pause(300);
+    ASSERT_TRUE(keys.key(kSuperL, true));
+    ASSERT_TRUE(keys.key(kF9, true));
+    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    pause(400);
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        keys.screenshot(
+            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-held.png"));
+    ASSERT_TRUE(keys.key(kF9, false));
+    ASSERT_TRUE(keys.key(kSuperL, false));
+
+    const QString expected = QStringLiteral("Привет, анна.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        keys.screenshot(
+            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-field.png"));
+
+    // A short press is a tap: nothing more lands.
+    ASSERT_TRUE(keys.key(kSuperL, true));
+    ASSERT_TRUE(keys.key(kF9, true));
+    ASSERT_TRUE(keys.key(kF9, false));
+    ASSERT_TRUE(keys.key(kSuperL, false));
+    pause(1500);
+    EXPECT_EQ(field.text(), expected);
+    EXPECT_TRUE(app.isRunning());
+}
