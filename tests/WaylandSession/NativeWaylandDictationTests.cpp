@@ -6,7 +6,8 @@
 // clipboard through wlr-data-control and the paste key through a virtual
 // keyboard of the application's own. On KWin the hotkey is the desktop
 // portal's shortcut, held through KWin's own input, and the paste key goes
-// through its RemoteDesktop portal.
+// through its RemoteDesktop portal, as it does on mutter once GNOME's
+// consent is given.
 #include "Client/APIClient.h"
 #include "ComposedApp/AppDriver.h"
 #include "support/AwaitTask.h"
@@ -345,5 +346,58 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     ASSERT_TRUE(keys.key(kSuperL, false));
     pause(1500);
     EXPECT_EQ(field.text(), expected);
+    EXPECT_TRUE(app.isRunning());
+}
+
+// On mutter the paste into a native Wayland window goes through the desktop
+// portal's remote keyboard: GNOME asks once as the application starts, the
+// user allows it from the dialog's keyboard, and a toggled dictation then
+// lands exactly once in the native field.
+TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGnomeOnceAllowed)
+{
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
+        GTEST_SKIP() << "GNOME's consent runs on mutter (scripts/with-test-compositor mutter)";
+    if (qgetenv("VELLDESK_TEST_PORTAL") != "running")
+        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+    constexpr int kReturn = 36, kTab = 23, kShiftL = 50;
+    CompositorKeys keys;
+    QString keysError;
+    ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    env = environment();
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); }, 10000));
+    // The dialog has the keyboard: Return turns "Allow remote interaction"
+    // on, Shift+Tab goes to Share, Return presses it.
+    pause(2500);
+    ASSERT_TRUE(keys.key(kReturn, true));
+    ASSERT_TRUE(keys.key(kReturn, false));
+    pause(500);
+    ASSERT_TRUE(keys.key(kShiftL, true));
+    ASSERT_TRUE(keys.key(kTab, true));
+    ASSERT_TRUE(keys.key(kTab, false));
+    ASSERT_TRUE(keys.key(kShiftL, false));
+    pause(300);
+    ASSERT_TRUE(keys.key(kReturn, true));
+    ASSERT_TRUE(keys.key(kReturn, false));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Remote keyboard ready"); }, 10000))
+        << "the remote keyboard was not granted";
+
+    NativeField field;
+    ASSERT_TRUE(field.start()) << "the native text field never became active";
+    pause(3000);
+    dictate(QStringLiteral("Hello Anna"), true);
+    const QString expected = QStringLiteral("Привет, анна.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        keys.screenshot(
+            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-mutter-native-field.png"));
     EXPECT_TRUE(app.isRunning());
 }
