@@ -2970,6 +2970,12 @@
         <translation>В этом сеансе нет X-дисплея с расширениями XInput2 и XTest, поэтому сочетание клавиш и вставка здесь не работают.</translation>
     </message>
     <message>
+        <source>This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: hold Super+F9 to dictate. You can change it in the desktop&apos;s shortcut settings.</source>
+        <translation>Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживайте Super+F9. Сочетание можно изменить в настройках комбинаций клавиш рабочего стола.</translation>
+    </message>
+    <message>
+        <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
+        <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
         <source>Bind a key in the compositor</source>
         <translation>Назначьте клавишу в композиторе</translation>
     </message>
@@ -4021,6 +4027,16 @@
         <translation>В этом сеансе нет X-дисплея с расширениями XInput2 и XTest, поэтому сочетание клавиш и вставка здесь не работают.</translation>
     </message>
     <message>
+        <source>Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.</source>
+        <translation>Зажми Super+F9, чтобы диктовать. Отпусти, чтобы вставить. Двойное нажатие включает режим без рук; одно нажатие останавливает.</translation>
+    </message>
+    <message>
+        <source>This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: hold Super+F9 to dictate. You can change it in the desktop&apos;s shortcut settings.</source>
+        <translation>Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживайте Super+F9. Сочетание можно изменить в настройках комбинаций клавиш рабочего стола.</translation>
+    </message>
+    <message>
+        <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
+        <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
         <source>Key bound in the compositor</source>
         <translation>Клавиша назначена в композиторе</translation>
     </message>
@@ -4513,6 +4529,13 @@
         <comment>language.followSystem</comment>
         <extracomment>Language picker option</extracomment>
         <translation>Как в системе</translation>
+    </message>
+</context>
+<context>
+    <name>vell::PortalShortcutKeyMonitor</name>
+    <message>
+        <source>Hold to dictate</source>
+        <translation>Удерживайте, чтобы диктовать</translation>
     </message>
 </context>
 </TS>

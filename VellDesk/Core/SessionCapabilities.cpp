@@ -4,8 +4,11 @@ namespace vell {
 
 SessionCapabilities::DictationReach SessionCapabilities::dictationReach() const
 {
-    if (displayServer == DisplayServer::wayland && nativeWaylandInput
-        && hotkeySource() == HotkeySource::compositorCommands)
+    const bool nativePaste = nativeWaylandInput || usesPortalPaste();
+    // The portal hears the key in every window, native ones too.
+    if (usesPortalHotkey() && nativePaste)
+        return DictationReach::everywhere;
+    if (displayServer == DisplayServer::wayland && nativePaste && hotkeySource() == HotkeySource::compositorCommands)
         return DictationReach::boundKey;
     if (!xInput)
         return DictationReach::nowhere;
@@ -16,10 +19,17 @@ SessionCapabilities::DictationReach SessionCapabilities::dictationReach() const
 
 SessionCapabilities::HotkeySource SessionCapabilities::hotkeySource() const
 {
+    if (displayServer == DisplayServer::wayland && globalShortcutsPortal)
+        return HotkeySource::globalShortcutsPortal;
     // KDE Plasma's compositor runs no commands on a key's release.
     if (displayServer == DisplayServer::wayland && desktop != Desktop::kde)
         return HotkeySource::compositorCommands;
     return HotkeySource::xKeyboard;
+}
+
+bool SessionCapabilities::usesPortalPaste() const
+{
+    return displayServer == DisplayServer::wayland && remoteDesktopPortal && !nativeWaylandInput;
 }
 
 SessionCapabilities::DisplayServer SessionCapabilities::displayServerOf(const ProcessEnvironment& environment)
@@ -65,16 +75,31 @@ SessionCapabilities SessionCapabilities::detect(const ProcessEnvironment& enviro
     return found;
 }
 
+SessionCapabilities SessionCapabilities::detect(
+    const ProcessEnvironment& environment, bool xInput, bool globalShortcutsPortal, bool remoteDesktopPortal)
+{
+    SessionCapabilities found = detect(environment, xInput);
+    found.globalShortcutsPortal = globalShortcutsPortal;
+    found.remoteDesktopPortal = remoteDesktopPortal;
+    return found;
+}
+
 QString SessionCapabilities::description() const
 {
     static const char* const servers[] = { "no display", "X11", "Wayland" };
     static const char* const desktops[] = { "", " (GNOME)", " (KDE Plasma)", " (wlroots)" };
     static const char* const reaches[]
         = { "everywhere", "X applications only", "every window, with a key bound in the compositor", "nowhere" };
-    return QStringLiteral("%1%2, dictation input %3")
+    QString portals;
+    if (usesPortalHotkey())
+        portals += QStringLiteral(", hotkey through the GlobalShortcuts portal");
+    if (usesPortalPaste())
+        portals += portalPasteAsksConsent() ? QStringLiteral(", paste through the RemoteDesktop portal (asks once)")
+                                            : QStringLiteral(", paste through the RemoteDesktop portal");
+    return QStringLiteral("%1%2, dictation input %3%4")
         .arg(QLatin1String(servers[static_cast<int>(displayServer)]),
             QLatin1String(desktops[static_cast<int>(desktop)]),
-            QLatin1String(reaches[static_cast<int>(dictationReach())]));
+            QLatin1String(reaches[static_cast<int>(dictationReach())]), portals);
 }
 
 } // namespace vell

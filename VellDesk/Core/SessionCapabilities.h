@@ -30,6 +30,9 @@ struct SessionCapabilities {
         // beside the X key monitor on XWayland: sessions without a portal
         // for global shortcuts (wlroots, GNOME before 48).
         compositorCommands,
+        // A shortcut of the desktop portal's GlobalShortcuts, heard in every
+        // window (KDE Plasma, GNOME 48 and later).
+        globalShortcutsPortal,
     };
 
     DisplayServer displayServer = DisplayServer::none;
@@ -40,15 +43,30 @@ struct SessionCapabilities {
     // The compositor offers wlr-data-control and the virtual keyboard: the
     // paste reaches native Wayland windows.
     bool nativeWaylandInput = false;
+    // The desktop portal's GlobalShortcuts (the push-to-talk key heard in
+    // every window) and RemoteDesktop (the paste key sent into every window).
+    bool globalShortcutsPortal = false;
+    bool remoteDesktopPortal = false;
 
     DictationReach dictationReach() const;
     HotkeySource hotkeySource() const;
+    // Whether the hotkey is a shortcut of the GlobalShortcuts portal.
+    bool usesPortalHotkey() const { return hotkeySource() == HotkeySource::globalShortcutsPortal; }
+    // Whether the paste key into native windows goes through the RemoteDesktop
+    // portal (where the compositor's own protocols do not take it).
+    bool usesPortalPaste() const;
+    // Whether the desktop asks the user before its RemoteDesktop portal lets
+    // keys be sent (GNOME, once a run; KDE does not ask a host application).
+    bool portalPasteAsksConsent() const { return usesPortalPaste() && desktop != Desktop::kde; }
 
     // From XDG_SESSION_TYPE, WAYLAND_DISPLAY and DISPLAY.
     static DisplayServer displayServerOf(const ProcessEnvironment& environment);
     // From XDG_CURRENT_DESKTOP, then SWAYSOCK and KDE_FULL_SESSION.
     static Desktop desktopOf(const ProcessEnvironment& environment);
     static SessionCapabilities detect(const ProcessEnvironment& environment, bool xInput);
+    // With the portal interfaces the session bus offers (asked in a Wayland session only).
+    static SessionCapabilities detect(
+        const ProcessEnvironment& environment, bool xInput, bool globalShortcutsPortal, bool remoteDesktopPortal);
     // For the log: "Wayland (KDE Plasma), X applications only".
     QString description() const;
 

@@ -1,6 +1,7 @@
 #include "Dictation/DesktopDictation.h"
 
 #include "Audio/AudioEngineHost.h"
+#include "Core/Detached.h"
 #include "Core/PermissionProbe.h"
 #include "Core/SessionCapabilities.h"
 #include "Dictation/DesktopDictationPlatform.h"
@@ -14,6 +15,10 @@
 #include "Platform/AtspiWorker.h"
 #include "Platform/BoundCommandKeyMonitor.h"
 #include "Platform/FreedesktopNotifier.h"
+#include "Platform/LinuxPermissionProbe.h"
+#include "Platform/PortalDesktopSession.h"
+#include "Platform/PortalRemoteKeyboard.h"
+#include "Platform/PortalShortcutKeyMonitor.h"
 #include "Platform/WlrootsDesktopSession.h"
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
@@ -28,8 +33,16 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     requireService(parts.permissions, "DesktopDictation", "permissions");
     requireService(parts.clipboard, "DesktopDictation", "clipboard");
     Clock& clock = Clock::system();
-    const auto session = SessionCapabilities::detect(ProcessEnvironment::current({}), false);
-    if (session.hotkeySource() == SessionCapabilities::HotkeySource::compositorCommands) {
+    const ProcessEnvironment environment = ProcessEnvironment::current({});
+    const auto portals = LinuxPermissionProbe::desktopPortals(environment);
+    const auto session
+        = SessionCapabilities::detect(environment, false, portals.globalShortcuts, portals.remoteDesktop);
+    if (session.usesPortalHotkey()) {
+        // Where the desktop's portal hands out global shortcuts, the hotkey
+        // is one of them: it is heard in native Wayland windows as well.
+        qCInfo(dictationlog::hotkey(), "The hotkey is a shortcut of the desktop portal");
+        m_keys = std::make_unique<PortalShortcutKeyMonitor>(QDBusConnection::sessionBus());
+    } else if (session.hotkeySource() == SessionCapabilities::HotkeySource::compositorCommands) {
         auto commands = std::make_unique<BoundCommandKeyMonitor>(std::make_unique<X11KeyMonitor>(), clock);
         m_commandKeys = commands.get();
         m_keys = std::move(commands);
@@ -45,16 +58,39 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
         auto wlroots = std::make_unique<WlrootsDesktopSession>(std::move(xSession));
         m_nativeWaylandInput = wlroots->hasNativeInput();
         m_desktop = std::move(wlroots);
+    } else if (session.usesPortalPaste()) {
+        // Elsewhere the paste key into native windows goes through the
+        // portal's remote keyboard, and X windows keep the X paste.
+        qCInfo(dictationlog::textInserter(), "The paste key goes through the desktop portal's remote keyboard");
+        m_xDesktop = std::move(xSession);
+        m_remoteKeyboard = std::make_unique<PortalRemoteKeyboard>(QDBusConnection::sessionBus());
+        PortalDesktopSession::ClipboardWriter waylandClipboard;
+        if (session.desktop == SessionCapabilities::Desktop::kde) {
+            // KWin hands X's clipboard to native windows only while an X
+            // window is active; its wlr-data-control takes ours at any time.
+            m_waylandClipboard = std::make_unique<WlrootsDesktopSession>(nullptr);
+            waylandClipboard = [clipboard = m_waylandClipboard.get()](QString text) -> QCoro::Task<bool> {
+                co_return co_await clipboard->setClipboardText(std::move(text));
+            };
+        }
+        m_desktop = std::make_unique<PortalDesktopSession>(*m_xDesktop, *m_remoteKeyboard, std::move(waylandClipboard));
+        // Asked now, not at the first paste: a consent dialog then would take
+        // the focus from the window the words are meant for.
+        startDetached([](PortalRemoteKeyboard* keyboard) -> QCoro::Task<void> { co_await keyboard->prepare(); }(
+                                                             m_remoteKeyboard.get()));
     } else {
         m_desktop = std::move(xSession);
     }
     m_accessibility = std::make_unique<AtspiAccessibilityReader>(AtspiWorker::shared());
     m_sounds = new DictationSounds(this);
     PermissionProbe* permissions = parts.permissions;
-    // The commands need no X input: they are heard without it.
-    const bool commands = m_commandKeys != nullptr;
+    // The commands and the portal's shortcut need no X input: they are heard without it.
+    const bool heardWithoutX = m_commandKeys != nullptr || session.usesPortalHotkey();
     m_hotkeys = std::make_unique<GlobalHotkeyManager>(
-        *m_keys, [permissions, commands] { return commands || (permissions && permissions->isAccessibilityTrusted()); },
+        *m_keys,
+        [permissions, heardWithoutX] {
+            return heardWithoutX || (permissions && permissions->isAccessibilityTrusted());
+        },
         clock);
 
     DesktopDictationPlatform::Parts platform;
@@ -79,6 +115,8 @@ DesktopDictation::~DesktopDictation()
     m_notifier.reset();
     m_manager.reset();
     m_hotkeys.reset();
+    m_platform.reset();
+    m_desktop.reset();
 }
 
 void DesktopDictation::applicationBecameActive()

@@ -19,6 +19,8 @@ class GlobalHotkeyManager;
 class KeyEventMonitor;
 class LanguageManager;
 class PermissionProbe;
+class PortalRemoteKeyboard;
+class WlrootsDesktopSession;
 
 // Dictation as the application runs it on this desktop: the X session's
 // keyboard watched for the hotkey, the shared microphone engine, the paste
@@ -63,6 +65,11 @@ private:
     BoundCommandKeyMonitor* m_commandKeys = nullptr;
     bool m_xInputFound = false;
     bool m_nativeWaylandInput = false;
+    // Where the paste goes through the desktop portal: the X session beside
+    // it, the portal's keyboard and the compositor's Wayland clipboard (KWin).
+    std::unique_ptr<DesktopSession> m_xDesktop;
+    std::unique_ptr<PortalRemoteKeyboard> m_remoteKeyboard;
+    std::unique_ptr<WlrootsDesktopSession> m_waylandClipboard;
     std::unique_ptr<DesktopSession> m_desktop;
     std::unique_ptr<AccessibilityReader> m_accessibility;
     DictationSounds* m_sounds = nullptr;

@@ -218,6 +218,20 @@ void OnboardingPermissionSlide::retranslate()
         break;
     }
 
+    // What the desktop's portals ask of the user.
+    QStringList portalNotes;
+    if (!accessibility.limitNote.isEmpty())
+        portalNotes << accessibility.limitNote;
+    if (m_state.session.usesPortalHotkey())
+        portalNotes << text(QT_TRANSLATE_NOOP("Onboarding",
+            "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
+            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings."));
+    if (m_state.session.portalPasteAsksConsent())
+        portalNotes << text(QT_TRANSLATE_NOOP("Onboarding",
+            "Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (\"Allow "
+            "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard."));
+    accessibility.limitNote = portalNotes.join(QLatin1Char(' '));
+
     PermissionRow::Content systemAudio;
     systemAudio.title = text(QT_TRANSLATE_NOOP("Onboarding", "System Audio"));
     static const char* const details[]

@@ -96,7 +96,8 @@ void PermissionRow::setContent(Content content)
     m_check->setVisible(status == Status::granted && !limited);
     m_limitBadge->setVisible(limited);
     m_limitBadge->setText(m_content.limitBadge);
-    m_limitNote->setVisible(limited && !m_content.limitNote.isEmpty());
+    // A note also says what the user does where nothing is limited.
+    m_limitNote->setVisible(!m_content.limitNote.isEmpty());
     m_limitNote->setText(m_content.limitNote);
     const bool primary = status == Status::denied && !limited && m_content.primaryAction;
     m_primary->setVisible(primary);

@@ -3,12 +3,66 @@
 #include "Audio/AudioDeviceBackend.h"
 #include "Core/Detached.h"
 #include "Core/ShellLog.h"
+#include "Platform/PortalRemoteKeyboard.h"
+#include "Platform/PortalRequest.h"
+#include "Platform/PortalShortcutKeyMonitor.h"
 
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDir>
+#include <QFile>
 #include <X11/Xlib.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/XTest.h>
+#include <algorithm>
 
 namespace vell {
+
+namespace {
+
+// xdg-desktop-portal 1.16 hands an interface that the desktop's own backend
+// lacks to any backend that has it (KDE's GlobalShortcuts in a GNOME session,
+// which binds nothing there): an interface counts where a backend meant for
+// this desktop offers it, or where no installed backend names this desktop.
+bool desktopBackendOffers(const ProcessEnvironment& environment, const QString& implementation)
+{
+    const QStringList desktops = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
+                                     .value_or(QString())
+                                     .toLower()
+                                     .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    QStringList dataDirs = environment.value(QStringLiteral("XDG_DATA_DIRS"))
+                               .value_or(QString())
+                               .split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    if (dataDirs.isEmpty())
+        dataDirs = { QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share") };
+    bool desktopNamed = false;
+    for (const QString& dataDir : dataDirs) {
+        const QDir folder(dataDir + QStringLiteral("/xdg-desktop-portal/portals"));
+        for (const QString& name : folder.entryList({ QStringLiteral("*.portal") }, QDir::Files)) {
+            QFile file(folder.filePath(name));
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+                continue;
+            QStringList interfaces, useIn;
+            while (!file.atEnd()) {
+                const QString line = QString::fromUtf8(file.readLine()).trimmed();
+                if (line.startsWith(QLatin1String("Interfaces=")))
+                    interfaces = line.mid(11).split(QLatin1Char(';'), Qt::SkipEmptyParts);
+                else if (line.startsWith(QLatin1String("UseIn=")))
+                    useIn = line.mid(6).toLower().split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            }
+            const bool forThisDesktop
+                = std::any_of(useIn.begin(), useIn.end(), [&](const QString& use) { return desktops.contains(use); });
+            if (!forThisDesktop)
+                continue;
+            desktopNamed = true;
+            if (interfaces.contains(implementation))
+                return true;
+        }
+    }
+    return !desktopNamed;
+}
+
+} // namespace
 
 LinuxPermissionProbe::LinuxPermissionProbe(std::shared_ptr<AudioDeviceBackend> audio, QObject* parent)
     : QObject(parent)
@@ -82,12 +136,31 @@ bool LinuxPermissionProbe::isAccessibilityTrusted()
     return *m_trusted || m_nativeWaylandInput;
 }
 
+LinuxPermissionProbe::DesktopPortals LinuxPermissionProbe::desktopPortals(const ProcessEnvironment& environment)
+{
+    // Once, at the start: the portal answers from its own process.
+    static const DesktopPortals found = [&environment] {
+        DesktopPortals portals;
+        if (SessionCapabilities::displayServerOf(environment) != SessionCapabilities::DisplayServer::wayland)
+            return portals;
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        portals.globalShortcuts = PortalRequest::interfaceVersion(bus, PortalShortcutKeyMonitor::kInterface, 3000) > 0
+            && desktopBackendOffers(environment, QStringLiteral("org.freedesktop.impl.portal.GlobalShortcuts"));
+        portals.remoteDesktop = PortalRequest::interfaceVersion(bus, PortalRemoteKeyboard::kInterface, 3000) > 0;
+        return portals;
+    }();
+    return found;
+}
+
 SessionCapabilities LinuxPermissionProbe::sessionCapabilities()
 {
     if (!m_session) {
+        const ProcessEnvironment environment = ProcessEnvironment::current({});
+        const DesktopPortals portals = desktopPortals(environment);
         if (!m_trusted)
             m_trusted = xInputAvailable();
-        m_session = SessionCapabilities::detect(ProcessEnvironment::current({}), *m_trusted);
+        m_session
+            = SessionCapabilities::detect(environment, *m_trusted, portals.globalShortcuts, portals.remoteDesktop);
         m_session->nativeWaylandInput = m_nativeWaylandInput;
         qCInfo(shelllog::lifecycle, "[AppLifecycle] Session: %s", qUtf8Printable(m_session->description()));
     }

@@ -33,6 +33,13 @@ public:
     // Asks the audio server again; the answer arrives later.
     void refreshMicrophone();
     static bool xInputAvailable();
+    // The desktop portal's interfaces that this desktop's own backend serves,
+    // asked once a process (in a Wayland session only; nothing elsewhere).
+    struct DesktopPortals {
+        bool globalShortcuts = false;
+        bool remoteDesktop = false;
+    };
+    static DesktopPortals desktopPortals(const ProcessEnvironment& environment);
     // What a connection of our own to the same display found of its input
     // extensions: the probe then opens none to ask again.
     void setInputExtensionsFound(bool found) { m_trusted = found; }

@@ -312,6 +312,9 @@ QString SettingsView::dictationStatusText() const
     const DictationHotkey hotkey
         = DictationHotkey::fromRawValue(dictation->hotkeyChoice()).value_or(DictationHotkey::rightCommand);
     const QString shortLabel = hotkeyShortLabel(hotkey.rawValue(), m_services.context.language->current());
+    if (m_permissions->session().usesPortalHotkey())
+        return translate("SettingsView",
+            "Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.");
     if (reach == SessionCapabilities::DictationReach::boundKey)
         return translate("SettingsView",
             "Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start "
@@ -757,6 +760,19 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
             [permissions] { permissions->requestAccessibility(); }, accessibilityIdentifier,
             [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language, rows));
     }
+    // What the desktop's portals ask of the user.
+    QStringList portalNotes;
+    if (session.usesPortalHotkey())
+        portalNotes << translate("SettingsView",
+            "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
+            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
+    if (session.portalPasteAsksConsent())
+        portalNotes << translate("SettingsView",
+            "Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (\"Allow "
+            "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
+    if (!portalNotes.isEmpty())
+        layout->addWidget(
+            caption(portalNotes.join(QLatin1Char(' ')), rows, QStringLiteral("settings-permission-portal-note")));
     const QString systemAudioTitle = translate("SettingsView", "System Audio");
     if (!permissions->isSystemAudioSupported()) {
         auto* notice = new QWidget(rows);

@@ -213,6 +213,39 @@ TEST_F(PermissionPageTest, TheAccessibilityRowSaysWhatDictationReachesInAWayland
     EXPECT_TRUE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-granted")));
 }
 
+// Where the desktop's portals carry the hotkey and the paste, the row is
+// granted and says what the user does: hold the combination the portal binds
+// (a bare Right Super cannot be bound there), and allow GNOME's remote
+// interaction once a run.
+TEST_F(PermissionPageTest, TheAccessibilityRowSaysWhatThePortalsAskOfTheUser)
+{
+    struct Case {
+        SessionCapabilities::Desktop desktop;
+        bool shortcuts;
+        bool limited;
+        const char* says;
+    };
+    for (const Case& c : { Case { SessionCapabilities::Desktop::kde, true, false, "hold Super+F9 to dictate" },
+             Case { SessionCapabilities::Desktop::gnome, false, true, "\"Allow remote interaction\"" } }) {
+        SCOPED_TRACE(c.says);
+        OnboardingPermissionState state;
+        state.microphoneStatus = Mic::granted;
+        state.accessibilityStatus = Status::granted;
+        state.session = SessionCapabilities::detect({}, true);
+        state.session.displayServer = SessionCapabilities::DisplayServer::wayland;
+        state.session.desktop = c.desktop;
+        state.session.globalShortcutsPortal = c.shortcuts;
+        state.session.remoteDesktopPortal = true;
+        auto slide = page(state);
+        EXPECT_EQ(visible(*slide, QStringLiteral("onboarding-permission-accessibility-limited")), c.limited);
+        EXPECT_EQ(visible(*slide, QStringLiteral("onboarding-permission-accessibility-granted")), !c.limited);
+        ASSERT_TRUE(visible(*slide, QStringLiteral("onboarding-permission-accessibility-limit-note")));
+        EXPECT_TRUE(child<QLabel>(*slide, QStringLiteral("onboarding-permission-accessibility-limit-note"))
+                        ->text()
+                        .contains(QString::fromLatin1(c.says)));
+    }
+}
+
 TEST_F(PermissionPageTest, TheControlsRunTheFlowsStepsAndTheHintRestarts)
 {
     OnboardingPermissionState state;

@@ -64,6 +64,48 @@ TEST(SessionCapabilities, TheEnvironmentNamesTheSessionAndItsDesktopAndTheXInput
         QStringLiteral("Wayland (wlroots), dictation input X applications only"));
 }
 
+// The desktop portal's shortcut and remote keyboard reach native windows:
+// both together reach every window; only in a Wayland session; GNOME asks
+// before keys are sent, KDE does not ask a host application.
+TEST(SessionCapabilities, ThePortalsReachNativeWindowsInAWaylandSession)
+{
+    const auto kde = environmentOf({ { "WAYLAND_DISPLAY", "wayland-0" }, { "XDG_CURRENT_DESKTOP", "KDE" } });
+    const auto gnome = environmentOf({ { "WAYLAND_DISPLAY", "wayland-0" }, { "XDG_CURRENT_DESKTOP", "GNOME" } });
+    const auto x11 = environmentOf({ { "DISPLAY", ":0" } });
+
+    const SessionCapabilities plasma = SessionCapabilities::detect(kde, true, true, true);
+    EXPECT_TRUE(plasma.usesPortalHotkey());
+    EXPECT_TRUE(plasma.usesPortalPaste());
+    EXPECT_FALSE(plasma.portalPasteAsksConsent());
+    EXPECT_EQ(plasma.dictationReach(), Reach::everywhere);
+    EXPECT_EQ(plasma.description(),
+        QStringLiteral("Wayland (KDE Plasma), dictation input everywhere, hotkey through the GlobalShortcuts portal, "
+                       "paste through the RemoteDesktop portal"));
+    // Even without XWayland's input extensions.
+    EXPECT_EQ(SessionCapabilities::detect(kde, false, true, true).dictationReach(), Reach::everywhere);
+
+    // GNOME 43: the remote keyboard after a consent, no global shortcuts: the
+    // key is bound in the compositor.
+    const SessionCapabilities gnome43 = SessionCapabilities::detect(gnome, true, false, true);
+    EXPECT_FALSE(gnome43.usesPortalHotkey());
+    EXPECT_EQ(gnome43.hotkeySource(), SessionCapabilities::HotkeySource::compositorCommands);
+    EXPECT_TRUE(gnome43.portalPasteAsksConsent());
+    EXPECT_EQ(gnome43.dictationReach(), Reach::boundKey);
+    EXPECT_EQ(gnome43.description(),
+        QStringLiteral("Wayland (GNOME), dictation input every window, with a key bound in the compositor, paste "
+                       "through the RemoteDesktop portal (asks once)"));
+    // A compositor whose own protocols take the paste needs no portal for it.
+    SessionCapabilities wlroots = gnome43;
+    wlroots.nativeWaylandInput = true;
+    EXPECT_FALSE(wlroots.usesPortalPaste());
+
+    // An X11 session keeps the X watcher and XTest, portal or not.
+    const SessionCapabilities x = SessionCapabilities::detect(x11, true, true, true);
+    EXPECT_FALSE(x.usesPortalHotkey());
+    EXPECT_FALSE(x.usesPortalPaste());
+    EXPECT_EQ(x.description(), QStringLiteral("X11, dictation input everywhere"));
+}
+
 // In a Wayland session with XWayland the windows are X clients, unless the
 // user asked for native ones; elsewhere the toolkit chooses.
 // Where no portal hands out global shortcuts, the hotkey is bound in the

@@ -4,9 +4,13 @@
 // press and release commands sway's key bindings run
 // (`bindsym --no-repeat` and `bindsym --release`). The text goes on the
 // clipboard through wlr-data-control and the paste key through a virtual
-// keyboard of the application's own.
+// keyboard of the application's own. On KWin the hotkey is the desktop
+// portal's shortcut, held through KWin's own input, and the paste key goes
+// through its RemoteDesktop portal, as it does on mutter once GNOME's
+// consent is given.
 #include "ComposedApp/AppDriver.h"
 #include "WaylandSession/WaylandSessionSupport.h"
+#include "support/CompositorKeys.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
 #include "support/NativeTextField.h"
@@ -194,7 +198,12 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
     AppDriver app;
     ASSERT_TRUE(app.start(env));
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
-    EXPECT_NE(app.output().indexOf("Session: Wayland (GNOME), dictation input X applications only"), -1);
+    // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
+    EXPECT_NE(app.output().indexOf(qgetenv("VELLDESK_TEST_PORTAL") == "running"
+                      ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the compositor, "
+                        "paste through the RemoteDesktop portal (asks once)"
+                      : "Session: Wayland (GNOME), dictation input X applications only"),
+        -1);
 
     TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
     ASSERT_TRUE(xterm.start());
@@ -206,5 +215,129 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
         << "xterm received \"" << xterm.text().toStdString() << '"';
     pause(1500);
     EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
+    EXPECT_TRUE(app.isRunning());
+}
+
+// On KWin the push-to-talk key is the desktop portal's shortcut, Super+F9,
+// held while a native Wayland field has the keyboard: the pill shows, the
+// words land in the field exactly once, and a short second press is a tap
+// that lands nothing.
+TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
+{
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "kwin")
+        GTEST_SKIP() << "the portal's shortcut is KDE's (scripts/with-test-compositor kwin)";
+    if (qgetenv("VELLDESK_TEST_PORTAL") != "running")
+        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+    constexpr int kSuperL = 133, kF9 = 75;
+    CompositorKeys keys;
+    QString keysError;
+    ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    env = environment();
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    EXPECT_NE(app.output().indexOf("Session: Wayland (KDE Plasma), dictation input everywhere, hotkey through the "
+                                   "GlobalShortcuts portal, paste through the RemoteDesktop portal"),
+        -1);
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().contains("Push-to-talk bound through the portal (Meta+F9)"); }, 15000))
+        << "the shortcut was not bound";
+
+    NativeTextField field;
+    ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
+        QStringLiteral("Native field") }))
+        << "the native text field never became active";
+    pause(3000);
+
+    const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Hello Anna"));
+    ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
+    QProcess player;
+    player.start(QStringLiteral("paplay"),
+        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+    ASSERT_TRUE(player.waitForStarted());
+    pause(300);
+    ASSERT_TRUE(keys.key(kSuperL, true));
+    ASSERT_TRUE(keys.key(kF9, true));
+    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+    pause(400);
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        keys.screenshot(
+            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-held.png"));
+    ASSERT_TRUE(keys.key(kF9, false));
+    ASSERT_TRUE(keys.key(kSuperL, false));
+
+    const QString expected = QStringLiteral("Привет, анна.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        keys.screenshot(
+            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-field.png"));
+
+    // A short press is a tap: nothing more lands.
+    ASSERT_TRUE(keys.key(kSuperL, true));
+    ASSERT_TRUE(keys.key(kF9, true));
+    ASSERT_TRUE(keys.key(kF9, false));
+    ASSERT_TRUE(keys.key(kSuperL, false));
+    pause(1500);
+    EXPECT_EQ(field.text(), expected);
+    EXPECT_TRUE(app.isRunning());
+}
+
+// On mutter the paste into a native Wayland window goes through the desktop
+// portal's remote keyboard: GNOME asks once as the application starts, the
+// user allows it from the dialog's keyboard, and a toggled dictation then
+// lands exactly once in the native field.
+TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGnomeOnceAllowed)
+{
+    if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
+        GTEST_SKIP() << "GNOME's consent runs on mutter (scripts/with-test-compositor mutter)";
+    if (qgetenv("VELLDESK_TEST_PORTAL") != "running")
+        GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+    constexpr int kReturn = 36, kTab = 23, kShiftL = 50;
+    CompositorKeys keys;
+    QString keysError;
+    ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    env = environment();
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
+    AppDriver app;
+    ASSERT_TRUE(app.start(env));
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); }, 10000));
+    // The dialog has the keyboard: Return turns "Allow remote interaction"
+    // on, Shift+Tab goes to Share, Return presses it.
+    pause(2500);
+    ASSERT_TRUE(keys.key(kReturn, true));
+    ASSERT_TRUE(keys.key(kReturn, false));
+    pause(500);
+    ASSERT_TRUE(keys.key(kShiftL, true));
+    ASSERT_TRUE(keys.key(kTab, true));
+    ASSERT_TRUE(keys.key(kTab, false));
+    ASSERT_TRUE(keys.key(kShiftL, false));
+    pause(300);
+    ASSERT_TRUE(keys.key(kReturn, true));
+    ASSERT_TRUE(keys.key(kReturn, false));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("Remote keyboard ready"); }, 10000))
+        << "the remote keyboard was not granted";
+
+    NativeTextField field;
+    ASSERT_TRUE(field.start({ QStringLiteral("--kind"), QStringLiteral("line"), QStringLiteral("--title"),
+        QStringLiteral("Native field") }))
+        << "the native text field never became active";
+    pause(3000);
+    dictate(QStringLiteral("Hello Anna"), true);
+    const QString expected = QStringLiteral("Привет, анна.");
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(field.text(), expected) << "the text landed more than once or changed later";
+    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+        keys.screenshot(
+            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-mutter-native-field.png"));
     EXPECT_TRUE(app.isRunning());
 }

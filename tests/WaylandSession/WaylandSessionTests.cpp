@@ -25,7 +25,16 @@ using namespace vell::test;
 
 namespace {
 
-constexpr int kSuperR = 134; // the X keycode of Right Super in the "us" map
+constexpr int kSuperR = 134; // the X keycodes of the "us" map
+constexpr int kSuperL = 133;
+constexpr int kF9 = 75;
+
+// KWin with its desktop portal: the hotkey is the portal's shortcut, Super+F9,
+// heard in every window, and the paste key goes through its RemoteDesktop portal.
+bool portalSession()
+{
+    return qgetenv("VELLDESK_TEST_COMPOSITOR") == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") == "running";
+}
 
 // Keys and screenshots through the compositor (scripts/test-compositor-input).
 class CompositorInput final {
@@ -50,6 +59,13 @@ public:
     bool key(int keycode, bool press)
     {
         return command(QStringLiteral("key %1 %2").arg(keycode).arg(press ? "press" : "release"));
+    }
+    // The push-to-talk key of the session: Right Super, or the portal's Super+F9.
+    bool hotkey(bool press)
+    {
+        if (!portalSession())
+            return key(kSuperR, press);
+        return press ? key(kSuperL, true) && key(kF9, true) : key(kF9, false) && key(kSuperL, false);
     }
     QImage screenshot(const QString& path)
     {
@@ -204,14 +220,30 @@ const char* desktopName()
 
 // Where dictation reaches, as the input check and the settings row say: on
 // sway every window, through the paste its protocols take and a key bound there.
+bool portalRunning()
+{
+    return qgetenv("VELLDESK_TEST_PORTAL") == "running";
+}
 const char* reachName()
 {
-    return qgetenv("VELLDESK_TEST_COMPOSITOR") == "sway" ? "every window, with a key bound in the compositor"
-                                                         : "X applications only";
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor == "sway")
+        return "every window, with a key bound in the compositor";
+    if (compositor == "kwin" && portalRunning())
+        return "everywhere, hotkey through the GlobalShortcuts portal, paste through the RemoteDesktop portal";
+    if (compositor == "mutter" && portalRunning())
+        return "every window, with a key bound in the compositor, paste through the RemoteDesktop portal (asks once)";
+    return "X applications only";
 }
+// What the settings' accessibility row says in place of "Granted", if anything.
 const char* reachRow()
 {
-    return qgetenv("VELLDESK_TEST_COMPOSITOR") == "sway" ? "Key bound in the compositor" : "X applications only";
+    const QByteArray compositor = qgetenv("VELLDESK_TEST_COMPOSITOR");
+    if (compositor == "sway" || (compositor == "mutter" && portalRunning()))
+        return "Key bound in the compositor";
+    if (compositor == "kwin" && portalRunning())
+        return nullptr;
+    return "X applications only";
 }
 
 class WaylandSessionTest : public ::testing::Test {
@@ -292,7 +324,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
         { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
     ASSERT_TRUE(player.waitForStarted());
     pause(300);
-    ASSERT_TRUE(input.key(kSuperR, true));
+    ASSERT_TRUE(input.hotkey(true));
     const bool pillShown = FakeService::waitUntil([&] { return x.find("VellDesk", 120).has_value(); }, 5000);
     // Past its fade-in.
     pause(700);
@@ -301,7 +333,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     const QImage held = input.screenshot(shot("held"));
     FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
     pause(400);
-    ASSERT_TRUE(input.key(kSuperR, false));
+    ASSERT_TRUE(input.hotkey(false));
 
     EXPECT_TRUE(pillShown) << "no pill window mapped on XWayland while the key was held";
     if (pill) {
@@ -322,12 +354,12 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     pause(1500);
     EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
 
-    // A second, short hold: its release is seen too.
-    ASSERT_TRUE(input.key(kSuperR, true));
+    // A second, short hold: its release is seen too, and nothing more lands.
+    ASSERT_TRUE(input.hotkey(true));
     const bool shownAgain = FakeService::waitUntil([&] { return x.find("VellDesk", 120).has_value(); }, 5000);
     pause(600);
     EXPECT_EQ(x.focus(), xtermFocus) << "the pill took the keyboard on the second hold";
-    ASSERT_TRUE(input.key(kSuperR, false));
+    ASSERT_TRUE(input.hotkey(false));
     EXPECT_TRUE(shownAgain) << "the second hold showed no pill";
     EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
         << "the pill stayed after the second release";
@@ -336,8 +368,10 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     ASSERT_TRUE(app.press("sidebar-settings"));
     ASSERT_TRUE(app.waitFor("settings-category-picker-voice"));
     ASSERT_TRUE(app.press("settings-category-picker-voice"));
-    EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", reachRow()))
-        << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
+    if (reachRow()) {
+        EXPECT_TRUE(app.waitForName("settings-permission-accessibility-limited", reachRow()))
+            << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
+    }
     pause(500);
     input.screenshot(shot("settings"));
 

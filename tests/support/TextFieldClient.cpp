@@ -46,6 +46,8 @@ bool TextFieldClient::start(const QByteArray& display, const Options& options)
         environment.remove(QStringLiteral("AT_SPI_BUS_ADDRESS"));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent"));
     }
+    if (!options.qtPlatform.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), options.qtPlatform);
     m_process.setProcessEnvironment(environment);
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QStringLiteral(VELLDESK_TEXT_FIELD_PROGRAM), args);

@@ -21,6 +21,8 @@ public:
         // Off: the program never reaches the accessibility bus, like an
         // application without AT-SPI.
         bool accessible = true;
+        // The Qt platform, when not X's ("wayland": a native Wayland window).
+        QString qtPlatform = {};
     };
 
     TextFieldClient() = default;

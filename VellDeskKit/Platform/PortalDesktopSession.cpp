@@ -1,0 +1,80 @@
+#include "Platform/PortalDesktopSession.h"
+
+#include "Platform/PlatformLog.h"
+#include "Platform/PortalRemoteKeyboard.h"
+
+namespace vell {
+
+PortalDesktopSession::PortalDesktopSession(
+    DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard)
+    : m_x(xSession)
+    , m_keyboard(keyboard)
+    , m_clipboard(std::move(clipboard))
+{
+}
+
+PortalDesktopSession::~PortalDesktopSession() = default;
+
+bool PortalDesktopSession::isInputTrusted() const
+{
+    const auto state = m_keyboard.state();
+    return state != PortalRemoteKeyboard::State::refused && state != PortalRemoteKeyboard::State::unavailable;
+}
+
+QCoro::Task<std::optional<DesktopWindow>> PortalDesktopSession::activeWindow()
+{
+    co_return co_await m_x.activeWindow();
+}
+
+QCoro::Task<bool> PortalDesktopSession::isWindowActive(std::uint64_t windowId)
+{
+    co_return co_await m_x.isWindowActive(windowId);
+}
+
+QCoro::Task<bool> PortalDesktopSession::activateWindow(std::uint64_t windowId)
+{
+    co_return co_await m_x.activateWindow(windowId);
+}
+
+QCoro::Task<bool> PortalDesktopSession::xWindowInFront()
+{
+    const std::optional<DesktopWindow> window = co_await m_x.activeWindow();
+    co_return window && window->windowId != 0 && m_x.isInputTrusted();
+}
+
+QCoro::Task<bool> PortalDesktopSession::setClipboardText(QString text)
+{
+    // An X application in front reads X's clipboard (and the xterm family
+    // PRIMARY beside it, which needs our X owner to keep CLIPBOARD: a Wayland
+    // clipboard set now would have the compositor take X's from us).
+    if (!m_clipboard || co_await xWindowInFront())
+        co_return co_await m_x.setClipboardText(std::move(text));
+    if (co_await m_clipboard(text))
+        co_return true;
+    qCWarning(loggers::portal, "The compositor's Wayland clipboard did not take the text; X's gets it");
+    co_return co_await m_x.setClipboardText(std::move(text));
+}
+
+QCoro::Task<bool> PortalDesktopSession::isModifierHeld()
+{
+    co_return co_await m_x.isModifierHeld();
+}
+
+QCoro::Task<DesktopSession::PasteResult> PortalDesktopSession::postPasteKeystroke()
+{
+    // An X application in front is reached as on X11 (its terminals, the
+    // xterm family's Shift+Insert); the X session names no window while a
+    // native one has the keyboard.
+    if (co_await xWindowInFront())
+        co_return co_await m_x.postPasteKeystroke();
+    if (!co_await m_keyboard.prepare())
+        co_return PasteResult::notTrusted;
+    const std::vector<int> chord { PortalRemoteKeyboard::kLeftControl, PortalRemoteKeyboard::kV };
+    if (!co_await m_keyboard.pressChord(chord)) {
+        qCWarning(loggers::portal, "The paste shortcut could not be sent through the remote keyboard");
+        co_return PasteResult::failed;
+    }
+    co_return PasteResult::posted;
+}
+
+} // namespace vell

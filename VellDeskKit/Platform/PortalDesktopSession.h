@@ -1,0 +1,45 @@
+#pragma once
+
+#include "Platform/DesktopSession.h"
+
+#include <functional>
+#include <memory>
+
+namespace vell {
+
+class PortalRemoteKeyboard;
+
+// The desktop session of a Wayland compositor whose native windows XTest
+// cannot reach: while no X application is in front, the paste shortcut
+// (Ctrl+V) goes through the RemoteDesktop portal's keyboard; an X
+// application in front is pasted into through the X session, as on X11. The
+// text goes on X's clipboard, which mutter hands to its native clients even
+// from an owner without a window, or, for a native window, through
+// `clipboard` where one is given (the compositor's own Wayland clipboard, for
+// KWin, which hands X's over only while an X window is active). The active window, its activation
+// and the modifier keys are the X session's: they cover X applications only.
+class PortalDesktopSession final : public DesktopSession {
+public:
+    using ClipboardWriter = std::function<QCoro::Task<bool>(QString)>;
+
+    PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
+    ~PortalDesktopSession() override;
+
+    // Until the desktop refused the remote keyboard or has none.
+    bool isInputTrusted() const override;
+    QCoro::Task<std::optional<DesktopWindow>> activeWindow() override;
+    QCoro::Task<bool> isWindowActive(std::uint64_t windowId) override;
+    QCoro::Task<bool> activateWindow(std::uint64_t windowId) override;
+    QCoro::Task<bool> setClipboardText(QString text) override;
+    QCoro::Task<bool> isModifierHeld() override;
+    QCoro::Task<PasteResult> postPasteKeystroke() override;
+
+private:
+    QCoro::Task<bool> xWindowInFront();
+
+    DesktopSession& m_x;
+    PortalRemoteKeyboard& m_keyboard;
+    ClipboardWriter m_clipboard;
+};
+
+} // namespace vell

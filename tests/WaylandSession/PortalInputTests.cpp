@@ -1,0 +1,200 @@
+// The desktop portals of a headless KWin or mutter (scripts/with-test-compositor
+// starts xdg-desktop-portal with the desktop's backend on the compositor's
+// bus): the push-to-talk shortcut of the GlobalShortcuts portal as the hotkey
+// watcher reads it, with the keys typed through the compositor, and the paste
+// key sent through the RemoteDesktop portal into a native Wayland Qt window
+// (mutter's consent dialog answered as a user would, with its keyboard).
+#include "Dictation/GlobalHotkeyManager.h"
+#include "Foundation/Async/Clock.h"
+#include "Platform/PortalDesktopSession.h"
+#include "Platform/PortalRemoteKeyboard.h"
+#include "Platform/PortalRequest.h"
+#include "Platform/PortalShortcutKeyMonitor.h"
+#include "Platform/X11DesktopSession.h"
+#include "support/AwaitTask.h"
+#include "support/CompositorKeys.h"
+#include "support/FakeService.h"
+#include "support/TextFieldClient.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QProcess>
+#include <QScopeGuard>
+#include <gtest/gtest.h>
+#include <signal.h>
+
+using namespace vell;
+using namespace vell::test;
+
+namespace {
+
+// X keycodes of the "us" map.
+constexpr int kSuperL = 133;
+constexpr int kF9 = 75;
+constexpr int kReturn = 36;
+constexpr int kTab = 23;
+constexpr int kShiftL = 50;
+
+void pause(int milliseconds)
+{
+    FakeService::waitUntil([] { return false; }, milliseconds);
+}
+
+QByteArray compositor()
+{
+    return qgetenv("VELLDESK_TEST_COMPOSITOR");
+}
+
+class PortalInputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (compositor() != "kwin" && compositor() != "mutter")
+            GTEST_SKIP() << "no KWin or mutter (scripts/with-test-compositor kwin|mutter)";
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE"))
+            GTEST_SKIP() << compositor().constData()
+                         << " cannot run here: " << qgetenv("VELLDESK_TEST_COMPOSITOR_UNAVAILABLE").constData();
+        if (qgetenv("VELLDESK_TEST_PORTAL") != "running")
+            GTEST_SKIP() << "no desktop portal: " << qgetenv("VELLDESK_TEST_PORTAL").constData();
+        QString error;
+        ASSERT_TRUE(keys.start(&error)) << error.toStdString();
+    }
+
+    void holdShortcut(int holdMs, const std::function<void()>& during = {})
+    {
+        ASSERT_TRUE(keys.key(kSuperL, true));
+        ASSERT_TRUE(keys.key(kF9, true));
+        pause(holdMs);
+        if (during)
+            during();
+        ASSERT_TRUE(keys.key(kF9, false));
+        ASSERT_TRUE(keys.key(kSuperL, false));
+    }
+
+    CompositorKeys keys;
+};
+
+} // namespace
+
+// Super+F9 held through KWin is the push-to-talk key's hold: its start after
+// the hold threshold, its stop at the release, a tap for a short press; a
+// hold whose portal goes away ends as an interruption (the words are kept).
+TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
+{
+    if (compositor() != "kwin")
+        GTEST_SKIP() << "mutter 43's portal has no GlobalShortcuts (GNOME 48 adds it)";
+    PortalShortcutKeyMonitor monitor(QDBusConnection::sessionBus());
+    GlobalHotkeyManager hotkeys(
+        monitor, [] { return true; }, Clock::system());
+    std::vector<std::string> gestures;
+    hotkeys.onPushToTalkStart = [&] { gestures.push_back("start"); };
+    hotkeys.onPushToTalkStop = [&] { gestures.push_back("stop"); };
+    hotkeys.onInterrupted = [&] { gestures.push_back("interrupted"); };
+    hotkeys.onSingleTap = [&] { gestures.push_back("tap"); };
+    hotkeys.setHotkey(DictationHotkey::rightCommand);
+    hotkeys.start();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 15000)) << "the shortcut was never bound";
+    EXPECT_EQ(monitor.triggerDescription(), QStringLiteral("Meta+F9"));
+
+    holdShortcut(600);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000));
+    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "stop" }));
+    EXPECT_FALSE(hotkeys.isHotkeyHeld());
+
+    // A short press is a tap (pushed far from the hold, so it is no double tap).
+    gestures.clear();
+    pause(600);
+    holdShortcut(30);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !gestures.empty(); }, 5000));
+    EXPECT_EQ(gestures, (std::vector<std::string> { "tap" }));
+
+    // The portal ends during a hold: the hold cannot see its release.
+    gestures.clear();
+    pause(600);
+    const uint portalPid = QDBusConnection::sessionBus().interface()->servicePid(PortalRequest::kService);
+    ASSERT_GT(portalPid, 0u);
+    ASSERT_TRUE(keys.key(kSuperL, true));
+    ASSERT_TRUE(keys.key(kF9, true));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return gestures == std::vector<std::string> { "start" }; }, 5000));
+    ::kill(pid_t(portalPid), SIGTERM);
+    EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000));
+    EXPECT_EQ(gestures, (std::vector<std::string> { "start", "interrupted" }));
+    ASSERT_TRUE(keys.key(kF9, false));
+    ASSERT_TRUE(keys.key(kSuperL, false));
+    EXPECT_FALSE(hotkeys.isHotkeyHeld());
+
+    hotkeys.stop();
+}
+
+// Text with non-Latin letters on the clipboard, then Ctrl+V through the
+// RemoteDesktop portal, lands once in a native Wayland Qt field. KDE asks
+// nothing; GNOME's consent dialog is answered from its keyboard.
+TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
+{
+    X11DesktopSession xSession;
+    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
+    QProcess wlCopy;
+    const auto stopCopy = qScopeGuard([&] {
+        wlCopy.kill();
+        wlCopy.waitForFinished(3000);
+    });
+    // KWin hands X's clipboard to native windows only while an X window is
+    // active: there the text goes through its data-control clipboard.
+    PortalDesktopSession::ClipboardWriter waylandClipboard;
+    if (compositor() == "kwin") {
+        waylandClipboard = [&wlCopy](QString text) -> QCoro::Task<bool> {
+            wlCopy.start(QStringLiteral("wl-copy"),
+                { QStringLiteral("--foreground"), QStringLiteral("--type"), QStringLiteral("text/plain;charset=utf-8"),
+                    text });
+            co_return wlCopy.waitForStarted(3000);
+        };
+    }
+    PortalDesktopSession desktop(xSession, keyboard, waylandClipboard);
+
+    bool prepared = false;
+    bool finished = false;
+    auto preparing = [](PortalRemoteKeyboard* remote, bool* ready, bool* done) -> QCoro::Task<void> {
+        *ready = co_await remote->prepare();
+        *done = true;
+    }(&keyboard, &prepared, &finished);
+    if (compositor() == "mutter") {
+        // The dialog takes a moment to show.
+        pause(2500);
+        // Return on the focused row turns "Allow remote interaction" on,
+        // Shift+Tab goes to Share, Return presses it.
+        keys.key(kReturn, true);
+        keys.key(kReturn, false);
+        pause(500);
+        keys.key(kShiftL, true);
+        keys.key(kTab, true);
+        keys.key(kTab, false);
+        keys.key(kShiftL, false);
+        pause(300);
+        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            keys.screenshot(
+                qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/portal-mutter-consent.png"));
+        keys.key(kReturn, true);
+        keys.key(kReturn, false);
+    }
+    ASSERT_TRUE(FakeService::waitUntil([&] { return finished; }, 30000)) << "the remote keyboard never started";
+    ASSERT_TRUE(prepared) << "the desktop refused the remote keyboard";
+    EXPECT_TRUE(desktop.isInputTrusted());
+
+    TextFieldClient field;
+    TextFieldClient::Options options;
+    options.qtPlatform = QStringLiteral("wayland");
+    options.title = QStringLiteral("Native field");
+    ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
+    ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
+    pause(500);
+
+    const QString text = QStringLiteral("Привет, Anna — café");
+    ASSERT_TRUE(awaitTask(desktop.setClipboardText(text)));
+    pause(300);
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+    EXPECT_TRUE(field.waitForText([&](const QString& now) { return now == text; }, 10000))
+        << "the field holds \"" << field.text().toStdString() << '"';
+    pause(1000);
+    EXPECT_EQ(field.text(), text) << "the text landed more than once";
+}
