@@ -87,10 +87,10 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     GlobalHotkeyManager hotkeys(
         monitor, [] { return true; }, Clock::system());
     std::vector<std::string> gestures;
-    hotkeys.onPushToTalkStart = [&] { gestures.push_back("start"); };
-    hotkeys.onPushToTalkStop = [&] { gestures.push_back("stop"); };
-    hotkeys.onInterrupted = [&] { gestures.push_back("interrupted"); };
-    hotkeys.onSingleTap = [&] { gestures.push_back("tap"); };
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::pushToTalkStarted, [&] { gestures.push_back("start"); });
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::pushToTalkStopped, [&] { gestures.push_back("stop"); });
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::interrupted, [&] { gestures.push_back("interrupted"); });
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::singleTapped, [&] { gestures.push_back("tap"); });
     hotkeys.setHotkey(DictationHotkey::rightCommand);
     hotkeys.start();
     ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 15000)) << "the shortcut was never bound";
