@@ -490,7 +490,7 @@ QWidget* ItemDetailView::buildContent()
         auto* link = new ElidedLabel(QString(), std::nullopt, m_urlRow.row);
         link->setElideMode(Qt::ElideMiddle);
         design::setTextStyle(link, design::TextStyle::callout);
-        m_urlRow.row->layout()->replaceWidget(m_urlRow.value, link);
+        delete m_urlRow.row->layout()->replaceWidget(m_urlRow.value, link);
         link->setObjectName(m_urlRow.value->objectName());
         delete m_urlRow.value;
         m_urlRow.value = link;
