@@ -2976,6 +2976,8 @@
     <message>
         <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
         <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
+    </message>
+    <message>
         <source>Bind a key in the compositor</source>
         <translation>Назначьте клавишу в композиторе</translation>
     </message>
@@ -4037,6 +4039,8 @@
     <message>
         <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
         <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
+    </message>
+    <message>
         <source>Key bound in the compositor</source>
         <translation>Клавиша назначена в композиторе</translation>
     </message>
