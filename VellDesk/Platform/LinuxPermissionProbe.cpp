@@ -22,8 +22,9 @@ namespace {
 
 // xdg-desktop-portal 1.16 hands an interface that the desktop's own backend
 // lacks to any backend that has it (KDE's GlobalShortcuts in a GNOME session,
-// which binds nothing there): an interface counts where a backend meant for
-// this desktop offers it, or where no installed backend names this desktop.
+// which binds nothing there, and in a wlroots session, where nothing of
+// KDE's runs to bind it): an interface counts only where a backend meant for
+// this desktop offers it.
 bool desktopBackendOffers(const ProcessEnvironment& environment, const QString& implementation)
 {
     const QStringList desktops = environment.value(QStringLiteral("XDG_CURRENT_DESKTOP"))
@@ -35,7 +36,6 @@ bool desktopBackendOffers(const ProcessEnvironment& environment, const QString& 
                                .split(QLatin1Char(':'), Qt::SkipEmptyParts);
     if (dataDirs.isEmpty())
         dataDirs = { QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share") };
-    bool desktopNamed = false;
     for (const QString& dataDir : dataDirs) {
         const QDir folder(dataDir + QStringLiteral("/xdg-desktop-portal/portals"));
         for (const QString& name : folder.entryList({ QStringLiteral("*.portal") }, QDir::Files)) {
@@ -52,14 +52,11 @@ bool desktopBackendOffers(const ProcessEnvironment& environment, const QString& 
             }
             const bool forThisDesktop
                 = std::any_of(useIn.begin(), useIn.end(), [&](const QString& use) { return desktops.contains(use); });
-            if (!forThisDesktop)
-                continue;
-            desktopNamed = true;
-            if (interfaces.contains(implementation))
+            if (forThisDesktop && interfaces.contains(implementation))
                 return true;
         }
     }
-    return !desktopNamed;
+    return false;
 }
 
 } // namespace
