@@ -449,12 +449,15 @@ TEST_F(ComposedAppTest, ADictationWhosePasteCannotLandSaysSoAndKeepsTheWords)
     EXPECT_EQ(road.field.text(), QString());
     ASSERT_TRUE(road.app.press("sidebar-history"));
     EXPECT_TRUE(road.app.waitForText("Remind me to call anna.")) << "the history does not show the dictation";
-    // Logged as the failure it is.
-    const QByteArray log = road.app.output();
-    EXPECT_FALSE(log.contains("insertion.completed"));
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("DictationSession end \\S+ failed"))
-                    .match(QString::fromUtf8(log))
-                    .hasMatch());
+    // Logged as the failure it is, once the session ends: the pill and the
+    // history can show their words while a slow clean-up is still on its way.
+    const QRegularExpression failedEnd(QStringLiteral("DictationSession end \\S+ (\\w+)"));
+    QRegularExpressionMatch end;
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] { return (end = failedEnd.match(QString::fromUtf8(road.app.output()))).hasMatch(); }, 20000))
+        << "the dictation session never ended";
+    EXPECT_EQ(end.captured(1), QStringLiteral("failed"));
+    EXPECT_FALSE(road.app.output().contains("insertion.completed"));
     EXPECT_TRUE(road.app.isRunning());
 }
 
