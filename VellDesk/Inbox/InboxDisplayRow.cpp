@@ -42,9 +42,9 @@ QString InboxDisplayRow::displayTitle(const InboxRow& row, SupportedLanguage lan
         return trimmed;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Recording"), language);
+        return untitledRecording(language);
     case InboxSourceKind::item:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Material"), language);
+        return untitledMaterial(language);
     case InboxSourceKind::chat:
         return inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell"), language);
     }

@@ -226,8 +226,8 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     EXPECT_EQ(title->fullText(), QStringLiteral("Team <b>sync</b> & plan"));
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     auto* second = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-1"));
-    EXPECT_EQ(
-        qobject_cast<ElidedLabel*>(second->findChildren<QLabel*>().first())->fullText(), QStringLiteral("Untitled"));
+    EXPECT_EQ(qobject_cast<ElidedLabel*>(second->findChildren<QLabel*>().first())->fullText(),
+        QStringLiteral("Untitled Recording"));
     panel->show();
     second->click();
     EXPECT_EQ(state->selectedRecordingFromMenu(), QStringLiteral("b"));
@@ -597,6 +597,12 @@ TEST(AppVersionInfoTest, ChecksInOrder)
         }
     }
     EXPECT_NO_THROW(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()));
+    // A build without a number of its own shows its version alone.
+    const AppVersionInfo plain(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("0.1.0") },
+        { QStringLiteral("CFBundleVersion"), QStringLiteral("0.1.0") } });
+    EXPECT_EQ(plain.displayText(), QStringLiteral("0.1.0"));
+    EXPECT_EQ(plain.accessibleText(), QStringLiteral("Version 0.1.0"));
+    EXPECT_FALSE(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()).displayText().contains(u'('));
 }
 
 TEST_F(WindowTest, DesignSystemChoicesAndTheDateCache)
