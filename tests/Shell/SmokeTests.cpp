@@ -1,4 +1,5 @@
 #include "Client/APIClient.h"
+#include "Platform/TrayHostWatcher.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/FakeStatusNotifierWatcher.h"
@@ -12,7 +13,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -217,6 +220,64 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// A tray host that starts after the application: the watcher sees it come,
+// on the bus and only once.
+TEST(TrayHostWatcherTest, SeesAStatusNotifierHostThatStartsLater)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    TrayHostWatcher hosts(bus.connection());
+    EXPECT_FALSE(hosts.isHostPresent());
+    QSignalSpy appeared(&hosts, &TrayHostWatcher::hostAppeared);
+    hosts.watch();
+    EXPECT_FALSE(appeared.wait(300));
+    FakeStatusNotifierWatcher watcher(bus.connection());
+    ASSERT_TRUE(watcher.isRegistered());
+    ASSERT_TRUE(appeared.wait(5000));
+    EXPECT_TRUE(hosts.isHostPresent());
+    EXPECT_FALSE(appeared.wait(1500)) << "one appearance is told once";
+}
+
+// The real executable started before any tray host: its icon registers
+// with the watcher that appears later.
+TEST(SmokeTest, TrayIconReachesAHostThatStartsAfterTheApplication)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+    if (!env.contains(QStringLiteral("DISPLAY")))
+        GTEST_SKIP() << "the window and the tray need Xvfb";
+    DevService service;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 10000));
+    // Past the first frame, where the tray is looked for.
+    QTest::qWait(1500);
+
+    FakeStatusNotifierWatcher watcher(bus.connection());
+    ASSERT_TRUE(watcher.isRegistered());
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !watcher.items().isEmpty(); }, 10000))
+        << "the tray item did not register with the late host";
+    if (!watcher.items().isEmpty()) {
+        const QString owner = watcher.items().first().section(QLatin1Char('/'), 0, 0);
+        EXPECT_EQ(qint64(bus.connection().interface()->servicePid(owner).value()), app.processId());
+    }
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(finished(app, 15000));
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 } // namespace
