@@ -1028,6 +1028,14 @@
             <numerusform>%n записей — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>This deletes %n dictation from this computer and from your account. This cannot be undone.</source>
+        <translation>
+            <numerusform>Диктовка (%n) будет удалена с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+            <numerusform>Диктовка (%n) будет удалена с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+            <numerusform>Диктовка (%n) будет удалена с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DictationHotkey</name>
