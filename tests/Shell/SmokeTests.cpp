@@ -3,6 +3,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/FakeXembedTray.h"
 #include "support/PrivateFolders.h"
 
 #include <QDBusConnection>
@@ -273,6 +274,50 @@ TEST(SmokeTest, TrayIconReachesAHostThatStartsAfterTheApplication)
     if (!watcher.items().isEmpty()) {
         const QString owner = watcher.items().first().section(QLatin1Char('/'), 0, 0);
         EXPECT_EQ(qint64(bus.connection().interface()->servicePid(owner).value()), app.processId());
+    }
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(finished(app, 15000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+// The same with an XEmbed tray (stalonetray, a panel's tray applet) that
+// starts later: the icon asks it to dock.
+TEST(SmokeTest, TrayIconDocksInAnXembedTrayThatStartsAfterTheApplication)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+    if (!env.contains(QStringLiteral("DISPLAY")))
+        GTEST_SKIP() << "the window and the tray need Xvfb";
+    DevService service;
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
+
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 10000));
+    QTest::qWait(1500);
+
+    {
+        FakeXembedTray tray(env.value(QStringLiteral("DISPLAY")).toUtf8());
+        if (!tray.isRunning()) {
+            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+            finished(app, 15000);
+            GTEST_SKIP() << "another tray holds the display's tray selection";
+        }
+        const std::optional<unsigned long> icon = tray.waitForDockRequest(10000);
+        ASSERT_TRUE(icon) << "no dock request reached the late tray";
+        const QString owner = run(QStringLiteral("xprop"),
+            { QStringLiteral("-id"), QString::number(*icon), QStringLiteral("_NET_WM_PID") }, env);
+        EXPECT_TRUE(owner.trimmed().endsWith(QStringLiteral("= %1").arg(app.processId()))) << owner.toStdString();
     }
 
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
