@@ -241,32 +241,49 @@ TEST(TrayHostWatcherTest, SeesAStatusNotifierHostThatStartsLater)
     EXPECT_FALSE(appeared.wait(1500)) << "one appearance is told once";
 }
 
-// The real executable started before any tray host: its icon registers
-// with the watcher that appears later.
-TEST(SmokeTest, TrayIconReachesAHostThatStartsAfterTheApplication)
-{
+// The real executable on a private bus and Xvfb with no tray host, past
+// its first frame (where the tray is looked for); ended by SIGTERM.
+class AppBeforeTheTray : public ::testing::Test {
+protected:
     QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
     PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
-    if (!env.contains(QStringLiteral("DISPLAY")))
-        GTEST_SKIP() << "the window and the tray need Xvfb";
-    DevService service;
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
-
+    QProcessEnvironment env;
+    std::optional<DevService> service;
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 10000));
-    // Past the first frame, where the tray is looked for.
-    QTest::qWait(1500);
 
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+        env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+        if (!env.contains(QStringLiteral("DISPLAY")))
+            GTEST_SKIP() << "the window and the tray need Xvfb";
+        service.emplace();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("VELL_API_BASE_URL"), service->baseUrl().toString());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 10000));
+        QTest::qWait(1500);
+    }
+
+    void TearDown() override
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(finished(app, 15000));
+        EXPECT_EQ(app.exitCode(), 0);
+    }
+};
+
+// Its icon registers with the StatusNotifierWatcher that appears later.
+TEST_F(AppBeforeTheTray, TheIconReachesAStatusNotifierHostThatStartsLater)
+{
     FakeStatusNotifierWatcher watcher(bus.connection());
     ASSERT_TRUE(watcher.isRegistered());
     EXPECT_TRUE(FakeService::waitUntil([&] { return !watcher.items().isEmpty(); }, 10000))
@@ -275,54 +292,20 @@ TEST(SmokeTest, TrayIconReachesAHostThatStartsAfterTheApplication)
         const QString owner = watcher.items().first().section(QLatin1Char('/'), 0, 0);
         EXPECT_EQ(qint64(bus.connection().interface()->servicePid(owner).value()), app.processId());
     }
-
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(finished(app, 15000));
-    EXPECT_EQ(app.exitCode(), 0);
 }
 
-// The same with an XEmbed tray (stalonetray, a panel's tray applet) that
-// starts later: the icon asks it to dock.
-TEST(SmokeTest, TrayIconDocksInAnXembedTrayThatStartsAfterTheApplication)
+// Its icon asks an XEmbed tray (stalonetray, a panel's tray applet) that
+// starts later to dock it.
+TEST_F(AppBeforeTheTray, TheIconDocksInAnXembedTrayThatStartsLater)
 {
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    PrivateSessionBus bus;
-    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
-    if (!env.contains(QStringLiteral("DISPLAY")))
-        GTEST_SKIP() << "the window and the tray need Xvfb";
-    DevService service;
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
-    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
-    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
-
-    QProcess app;
-    app.setProcessEnvironment(env);
-    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-    EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 10000));
-    QTest::qWait(1500);
-
-    {
-        FakeXembedTray tray(env.value(QStringLiteral("DISPLAY")).toUtf8());
-        if (!tray.isRunning()) {
-            ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-            finished(app, 15000);
-            GTEST_SKIP() << "another tray holds the display's tray selection";
-        }
-        const std::optional<unsigned long> icon = tray.waitForDockRequest(10000);
-        ASSERT_TRUE(icon) << "no dock request reached the late tray";
-        const QString owner = run(QStringLiteral("xprop"),
-            { QStringLiteral("-id"), QString::number(*icon), QStringLiteral("_NET_WM_PID") }, env);
-        EXPECT_TRUE(owner.trimmed().endsWith(QStringLiteral("= %1").arg(app.processId()))) << owner.toStdString();
-    }
-
-    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(finished(app, 15000));
-    EXPECT_EQ(app.exitCode(), 0);
+    FakeXembedTray tray(env.value(QStringLiteral("DISPLAY")).toUtf8());
+    if (!tray.isRunning())
+        GTEST_SKIP() << "another tray holds the display's tray selection";
+    const std::optional<unsigned long> icon = tray.waitForDockRequest(10000);
+    ASSERT_TRUE(icon) << "no dock request reached the late tray";
+    const QString owner = run(
+        QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(*icon), QStringLiteral("_NET_WM_PID") }, env);
+    EXPECT_TRUE(owner.trimmed().endsWith(QStringLiteral("= %1").arg(app.processId()))) << owner.toStdString();
 }
 
 } // namespace
