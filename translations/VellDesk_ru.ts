@@ -477,6 +477,10 @@
         <translation>Темы</translation>
     </message>
     <message>
+        <source>Use</source>
+        <translation>Использовать</translation>
+    </message>
+    <message>
         <source>Use with Vell</source>
         <translation>Использовать с Vell</translation>
     </message>
@@ -639,10 +643,6 @@
             <numerusform>%1 · %n упоминания</numerusform>
             <numerusform>%1 · %n упоминаний</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Prepare context</source>
-        <translation>Подготовить контекст</translation>
     </message>
 </context>
 <context>
@@ -1636,6 +1636,18 @@
         <translation>URL</translation>
     </message>
     <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
+    </message>
+    <message>
+        <source>Untitled Material</source>
+        <translation>Материал без названия</translation>
+    </message>
+    <message>
+        <source>Untitled Recording</source>
+        <translation>Запись без названия</translation>
+    </message>
+    <message>
         <source>Upload</source>
         <translation>Загрузить</translation>
     </message>
@@ -2035,6 +2047,10 @@
     <message>
         <source>Unable to load this recording.</source>
         <translation>Не удалось загрузить эту запись.</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
     </message>
     <message>
         <source>You can restore it later from Trash.</source>
@@ -3266,14 +3282,6 @@
         <source>Paused</source>
         <translation>Приостановлено</translation>
     </message>
-    <message>
-        <source>Untitled Recording</source>
-        <translation>Запись без названия</translation>
-    </message>
-    <message>
-        <source>Untitled Material</source>
-        <translation>Материал без названия</translation>
-    </message>
 </context>
 <context>
     <name>Recorder</name>
@@ -3484,6 +3492,13 @@
     <message>
         <source>Restore</source>
         <translation>Восстановить</translation>
+    </message>
+</context>
+<context>
+    <name>RecordingRowsModel</name>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
     </message>
 </context>
 <context>
@@ -4391,6 +4406,10 @@
     <message>
         <source>Super (Right)</source>
         <translation>Super справа</translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Без названия</translation>
     </message>
 </context>
 <context>

@@ -435,7 +435,7 @@ QWidget* BrainView::contextCard()
     auto* header = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::xxs);
-    // The heading names the card once; the button says what it does.
+    texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use")), caption(), Tone::secondary));
     texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use with Vell")), sectionTitle()));
     auto* sentence
         = brainui::paragraph(brainText(QT_TRANSLATE_NOOP("Brain", "Ask Vell using approved knowledge from %1."),
@@ -444,9 +444,8 @@ QWidget* BrainView::contextCard()
     sentence->setObjectName(QStringLiteral("brain-context-sentence"));
     texts->addWidget(sentence);
     header->addLayout(texts, 1);
-    auto* button
-        = new QPushButton(brainText(m_model->contextLoading() ? QT_TRANSLATE_NOOP("Brain", "Preparing")
-                                                              : QT_TRANSLATE_NOOP("Brain", "Prepare context")));
+    auto* button = new QPushButton(brainText(m_model->contextLoading() ? QT_TRANSLATE_NOOP("Brain", "Preparing")
+                                                                       : QT_TRANSLATE_NOOP("Brain", "Use with Vell")));
     button->setObjectName(QStringLiteral("brain-context-button"));
     button->setMinimumWidth(120);
     button->setDefault(true);

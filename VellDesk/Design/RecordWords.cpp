@@ -124,24 +124,4 @@ QString recordWord(std::string_view value)
     return recordWord(value, LanguageManager::shared().current());
 }
 
-QString untitledRecording(SupportedLanguage language)
-{
-    return Translations::in(language).translate("RecordWords", "Untitled Recording");
-}
-
-QString untitledRecording()
-{
-    return untitledRecording(LanguageManager::shared().current());
-}
-
-QString untitledMaterial(SupportedLanguage language)
-{
-    return Translations::in(language).translate("RecordWords", "Untitled Material");
-}
-
-QString untitledMaterial()
-{
-    return untitledMaterial(LanguageManager::shared().current());
-}
-
 } // namespace vell

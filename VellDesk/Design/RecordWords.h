@@ -19,13 +19,6 @@ QString recordWord(std::string_view value);
 // service wrote as a sentence of its own stays as it is).
 std::optional<QString> knownRecordWord(std::string_view value, SupportedLanguage language);
 
-// The title of a recording or a material that has none, one wording a kind
-// wherever it shows (lists, pages, search, the tray).
-QString untitledRecording(SupportedLanguage language);
-QString untitledRecording();
-QString untitledMaterial(SupportedLanguage language);
-QString untitledMaterial();
-
 // A value the service sent that no table knows, written as a reader would
 // write it: separators become spaces, the first letter is a capital.
 QString readableValue(std::string_view value);

@@ -42,9 +42,9 @@ QString InboxDisplayRow::displayTitle(const InboxRow& row, SupportedLanguage lan
         return trimmed;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        return untitledRecording(language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Recording"), language);
     case InboxSourceKind::item:
-        return untitledMaterial(language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Material"), language);
     case InboxSourceKind::chat:
         return inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell"), language);
     }

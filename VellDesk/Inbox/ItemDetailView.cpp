@@ -527,7 +527,7 @@ void ItemDetailView::render()
         m_delete->setText(deleteText);
     m_delete->setToolTip(deleteText);
     m_delete->setAccessibleName(deleteText);
-    setShownText(m_title, item.title ? qs(*item.title) : untitledMaterial(language));
+    setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language));
     design::setTextTone(m_title, design::TextTone::primary);
     setShownText(m_metadata, metadataLine(item, language));
     design::setTextTone(m_metadata, design::TextTone::secondary);

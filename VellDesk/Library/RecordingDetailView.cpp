@@ -4,7 +4,6 @@
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
-#include "Design/RecordWords.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Error.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -404,7 +403,8 @@ void RecordingDetailView::renderHeader(const RecordingDetail& detail)
     const bool editing = m_isEditingTitle && m_mode == Mode::active;
     m_title->setVisible(!editing);
     m_titleEditor->setVisible(editing);
-    m_title->setTitleText(detail.title ? QString::fromStdString(*detail.title) : untitledRecording());
+    m_title->setTitleText(
+        detail.title ? QString::fromStdString(*detail.title) : libraryText(QT_TRANSLATE_NOOP("Library", "Untitled")));
     m_title->setToolTip(
         m_mode == Mode::active ? libraryText(QT_TRANSLATE_NOOP("Library", "Double-click to rename")) : QString());
     m_titleEditor->setPlaceholderText(libraryText(QT_TRANSLATE_NOOP("Library", "Title")));

@@ -20,9 +20,9 @@ std::string hitLanguageCode()
     return language.isRussian() ? "ru" : "en";
 }
 
-QString titleOr(const std::optional<std::string>& title, const QString& untitled)
+QString titleOrUntitled(const std::optional<std::string>& title)
 {
-    return title ? QString::fromStdString(*title) : untitled;
+    return title ? QString::fromStdString(*title) : libraryText(QT_TRANSLATE_NOOP("Library", "Untitled"));
 }
 
 } // namespace
@@ -64,7 +64,7 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
         case Qt::DisplayRole:
             return QString::fromStdString(result->content);
         case kTitleRole:
-            return titleOr(result->recordingTitle, untitledRecording());
+            return titleOrUntitled(result->recordingTitle);
         case kSpeakerRole: {
             const auto speaker = SpeakerLabelCopy::displayLabel(result->speaker, hitLanguageCode());
             return speaker ? QVariant(QString::fromStdString(*speaker)) : QVariant();
@@ -93,7 +93,7 @@ QVariant SearchHitsModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return QString::fromStdString(hit.snippet);
     case kTitleRole:
-        return titleOr(hit.title, hit.sourceKind == "recording" ? untitledRecording() : untitledMaterial());
+        return titleOrUntitled(hit.title);
     case kKindRole:
         return recordWord(hit.kind);
     case kFromRecordingRole:

@@ -30,7 +30,7 @@ struct SearchHitRowTraits {
 class SearchHitsModel final : public ui::KeyedRowsModel<SearchHitRow, SearchHitRowTraits> {
 public:
     enum Role {
-        // The hit's title, or the untitled words of its kind.
+        // The recording's title, or "Untitled".
         kTitleRole = Qt::UserRole,
         // The speaker of a recording hit, as the language words it; none without one.
         kSpeakerRole,

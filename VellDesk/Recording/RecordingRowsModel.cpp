@@ -1,7 +1,6 @@
 #include "Recording/RecordingRowsModel.h"
 
 #include "Design/DesignSystem.h"
-#include "Design/RecordWords.h"
 #include "Foundation/Text/Translations.h"
 #include "Recording/RecordingViewText.h"
 
@@ -12,7 +11,8 @@ namespace vell {
 RecordingRowDisplay::RecordingRowDisplay(const Recording& recording, bool hasLocalRecoveryBackup,
     bool hasPermanentLocalFailure, SupportedLanguage language, const std::string& labelLanguageCode)
 {
-    title = recording.title ? QString::fromStdString(*recording.title) : untitledRecording(language);
+    title = recording.title ? QString::fromStdString(*recording.title)
+                            : Translations::in(language).translate("RecordingRowsModel", "Untitled");
     if (const auto label = recording.statusLabel(hasLocalRecoveryBackup, hasPermanentLocalFailure, labelLanguageCode))
         status = QString::fromStdString(*label);
     alarming = recording.isFailed() || hasPermanentLocalFailure;

@@ -10,7 +10,6 @@
 #include "Core/ShellBackend.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
-#include "Design/RecordWords.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -553,8 +552,8 @@ void TrayPanel::buildRecent()
     for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
         const Recording& recording = m_recent[i];
         const QString id = QString::fromStdString(recording.id);
-        const QString title
-            = recording.title ? QString::fromStdString(*recording.title) : untitledRecording(m_language.current());
+        const QString title = recording.title ? QString::fromStdString(*recording.title)
+                                              : m_language.translate("TrayPanel", "Untitled");
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
             Qt::UTC);

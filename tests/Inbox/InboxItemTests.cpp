@@ -259,10 +259,10 @@ TEST_F(InboxItemPanelTest, TheShownItemFollowsTheInterfaceLanguage)
         auto* label = panel->findChild<QLabel*>(QString::fromLatin1(name));
         return label ? label->text() : QString();
     };
-    EXPECT_EQ(text("item-detail-title"), QStringLiteral("Untitled Material"));
+    EXPECT_EQ(text("item-detail-title"), QStringLiteral("Untitled"));
     EXPECT_EQ(text("item-summary-placeholder-text"), QStringLiteral("No summary yet."));
     LanguageManager::shared().setLanguage(SupportedLanguage::russian);
-    EXPECT_EQ(text("item-detail-title"), QStringLiteral("Материал без названия"));
+    EXPECT_EQ(text("item-detail-title"), QStringLiteral("Без названия"));
     EXPECT_EQ(text("item-summary-placeholder-text"), QStringLiteral("Сводки пока нет."));
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
 }
@@ -535,8 +535,7 @@ TEST(InboxItemDetailView, ShowsTheItemsTextsAsPlainText)
     EXPECT_TRUE(shows(view, view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button"))));
     EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("item-detail-kind"))->text(), QStringLiteral("Article"));
     ItemDetailView untitled({ item(itemJson("i1")), false, false, false });
-    EXPECT_EQ(
-        untitled.findChild<QLabel*>(QStringLiteral("item-detail-title"))->text(), QStringLiteral("Untitled Material"));
+    EXPECT_EQ(untitled.findChild<QLabel*>(QStringLiteral("item-detail-title"))->text(), QStringLiteral("Untitled"));
     EXPECT_TRUE(shows(untitled, untitled.findChild<QWidget*>(QStringLiteral("item-summary-placeholder"))));
     EXPECT_FALSE(shows(untitled, untitled.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button"))));
 }

@@ -197,7 +197,7 @@ TEST_F(DetailPageTest, TitleRenameTrimsEscapeSendsNothingAndTrashCannotEdit)
     page->show();
     ASSERT_TRUE(waitForDetail(*page));
     auto* title = page->findChild<QLabel*>("recording-title");
-    EXPECT_EQ(title->text(), "Untitled Recording");
+    EXPECT_EQ(title->text(), "Untitled");
     EXPECT_EQ(title->toolTip(), "Double-click to rename");
     EXPECT_FALSE(page->requestTitleEdit(QStringLiteral("other")));
     QTest::mouseDClick(title, Qt::LeftButton);

@@ -256,7 +256,7 @@ TEST_F(RecordingListTest, RowShowsTitleStatusDurationAndFailure)
 
     const int plain = model.rowOf("untitled");
     const RecordingRowDisplay* row = model.displayRow(plain);
-    EXPECT_EQ(row->title, QStringLiteral("Untitled Recording"));
+    EXPECT_EQ(row->title, QStringLiteral("Untitled"));
     EXPECT_EQ(row->duration, QStringLiteral("62:05"));
     EXPECT_FALSE(row->failure);
     // At least 48 points high, 68 with a failure line.
@@ -292,7 +292,7 @@ TEST_F(RecordingListTest, RowShowsTitleStatusDurationAndFailure)
 
     language->setLanguage(SupportedLanguage::russian, *defaults);
     row = model.displayRow(plain);
-    EXPECT_EQ(row->title, QStringLiteral("Запись без названия"));
+    EXPECT_EQ(row->title, QStringLiteral("Без названия"));
     EXPECT_EQ(row->status, QStringLiteral("Нужно внимание"));
 }
 

@@ -253,8 +253,8 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     EXPECT_EQ(title->fullText(), QStringLiteral("Team <b>sync</b> & plan"));
     EXPECT_EQ(title->textFormat(), Qt::PlainText);
     auto* second = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-1"));
-    EXPECT_EQ(qobject_cast<ElidedLabel*>(second->findChildren<QLabel*>().first())->fullText(),
-        QStringLiteral("Untitled Recording"));
+    EXPECT_EQ(
+        qobject_cast<ElidedLabel*>(second->findChildren<QLabel*>().first())->fullText(), QStringLiteral("Untitled"));
     panel->show();
     second->click();
     EXPECT_EQ(state->selectedRecordingFromMenu(), QStringLiteral("b"));
