@@ -5,11 +5,11 @@
     <name>AccountPanel</name>
     <message>
         <source>Check your email and open the link on this computer.</source>
-        <translation>Проверьте почту и откройте ссылку на этом компьютере.</translation>
+        <translation>Проверь почту и открой ссылку на этом компьютере.</translation>
     </message>
     <message>
         <source>Email</source>
-        <translation>Эл. почта</translation>
+        <translation>Email</translation>
     </message>
     <message>
         <source>Email me a sign-in link</source>
@@ -33,7 +33,7 @@
     </message>
     <message>
         <source>Signed in as </source>
-        <translation>Вы вошли как </translation>
+        <translation>Вход выполнен: </translation>
     </message>
     <message>
         <source>Signing out…</source>
@@ -41,7 +41,7 @@
     </message>
     <message>
         <source>Your account</source>
-        <translation>Ваш аккаунт</translation>
+        <translation>Твой аккаунт</translation>
     </message>
 </context>
 <context>
@@ -126,7 +126,7 @@
     </message>
     <message>
         <source>Choose a folder for the exported notes</source>
-        <translation>Выберите папку для экспортируемых заметок</translation>
+        <translation>Выбери папку для экспортируемых заметок</translation>
     </message>
     <message>
         <source>Choose one from Knowledge to read its page.</source>
@@ -541,7 +541,23 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n entity</source>
+        <translation>
+            <numerusform>%n сущн.</numerusform>
+            <numerusform>%n сущн.</numerusform>
+            <numerusform>%n сущн.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n sources</source>
+        <translation>
+            <numerusform>%n источн.</numerusform>
+            <numerusform>%n источн.</numerusform>
+            <numerusform>%n источн.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n source</source>
         <translation>
             <numerusform>%n источн.</numerusform>
             <numerusform>%n источн.</numerusform>
@@ -557,7 +573,23 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n link</source>
+        <translation>
+            <numerusform>%n связь</numerusform>
+            <numerusform>%n связи</numerusform>
+            <numerusform>%n связей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n recordings</source>
+        <translation>
+            <numerusform>%n запись</numerusform>
+            <numerusform>%n записи</numerusform>
+            <numerusform>%n записей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording</source>
         <translation>
             <numerusform>%n запись</numerusform>
             <numerusform>%n записи</numerusform>
@@ -573,6 +605,14 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n material</source>
+        <translation>
+            <numerusform>%n материал</numerusform>
+            <numerusform>%n материала</numerusform>
+            <numerusform>%n материалов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%n entities · %1</source>
         <translation>
             <numerusform>%n сущность · %1</numerusform>
@@ -581,7 +621,23 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>%n entity · %1</source>
+        <translation>
+            <numerusform>%n сущность · %1</numerusform>
+            <numerusform>%n сущности · %1</numerusform>
+            <numerusform>%n сущностей · %1</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>%1 · %n mentions</source>
+        <translation>
+            <numerusform>%1 · %n упоминание</numerusform>
+            <numerusform>%1 · %n упоминания</numerusform>
+            <numerusform>%1 · %n упоминаний</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 · %n mention</source>
         <translation>
             <numerusform>%1 · %n упоминание</numerusform>
             <numerusform>%1 · %n упоминания</numerusform>
@@ -972,6 +1028,14 @@
             <numerusform>%n записей — длинные словари могут путать распознаватель и замедлять определение языка. Оставляй только слова, которые действительно часто слышатся неверно.</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>This deletes %n dictation from this computer and from your account. This cannot be undone.</source>
+        <translation>
+            <numerusform>Диктовка (%n) будет удалена с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+            <numerusform>Диктовка (%n) будет удалена с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+            <numerusform>Диктовка (%n) будет удалена с этого компьютера и из аккаунта. Это нельзя отменить.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>DictationHotkey</name>
@@ -1033,8 +1097,8 @@
 <context>
     <name>DictationManagerStart</name>
     <message>
-        <source>Microphone permission denied. Open system settings -&gt; Privacy &amp; Security -&gt; Microphone and enable VellDesk.</source>
-        <translation>Нет доступа к микрофону. Открой системные настройки -&gt; Конфиденциальность и безопасность -&gt; Микрофон и включи VellDesk.</translation>
+        <source>Microphone permission denied: the sound server has no default input. Choose an input in the sound settings (PulseAudio or PipeWire) and try again.</source>
+        <translation>Нет доступа к микрофону: у звукового сервера нет входа по умолчанию. Выбери вход в настройках звука (PulseAudio или PipeWire) и попробуй снова.</translation>
     </message>
 </context>
 <context>
@@ -1048,8 +1112,8 @@
         <translation>Режим без рук</translation>
     </message>
     <message>
-        <source>VellDesk is enabled in system settings - restart so the system applies the permission to this running app. If VellDesk appears more than once in the list, keep only the installed copy enabled and remove old rows with the minus button.</source>
-        <translation>VellDesk включен в системных настройках - перезапусти приложение, чтобы система применила разрешение к текущему процессу. Если VellDesk показан в списке несколько раз, оставь включенной только установленную копию и удали старые строки кнопкой минус.</translation>
+        <source>VellDesk tests system audio again after a restart - restart it once the sound settings are changed. System audio is recorded from the default output&apos;s monitor source (PulseAudio or PipeWire): choose an output that has one.</source>
+        <translation>После перезапуска VellDesk снова проверит системный звук - перезапусти его, когда изменишь настройки звука. Системный звук записывается с источника-монитора выхода по умолчанию (PulseAudio или PipeWire): выбери выход, у которого он есть.</translation>
     </message>
 </context>
 <context>
@@ -1252,11 +1316,11 @@
     <name>Inbox</name>
     <message>
         <source>%1 has no audio that can be played. Choose an audio or video file.</source>
-        <translation>В файле %1 нет звука, который можно воспроизвести. Выберите аудио- или видеофайл.</translation>
+        <translation>В файле %1 нет звука, который можно воспроизвести. Выбери аудио- или видеофайл.</translation>
     </message>
     <message>
         <source>%1 is empty. Choose a file with something in it.</source>
-        <translation>Файл %1 пуст. Выберите файл с содержимым.</translation>
+        <translation>Файл %1 пуст. Выбери файл с содержимым.</translation>
     </message>
     <message>
         <source>%1 of %2 sent</source>
@@ -1683,11 +1747,11 @@
     </message>
     <message>
         <source>The link is too long to open. Open it again from the e-mail, or ask for a new sign-in link.</source>
-        <translation>Ссылка слишком длинная, её нельзя открыть. Откройте её снова из письма или запросите новую ссылку для входа.</translation>
+        <translation>Ссылка слишком длинная, её нельзя открыть. Открой её снова из письма или запроси новую ссылку для входа.</translation>
     </message>
     <message>
         <source>VellDesk is running but does not answer. Quit it and try again.</source>
-        <translation>VellDesk запущен, но не отвечает. Закройте его и попробуйте снова.</translation>
+        <translation>VellDesk запущен, но не отвечает. Закрой его и попробуй снова.</translation>
     </message>
 </context>
 <context>
@@ -2024,10 +2088,6 @@
         <translation>Микрофон</translation>
     </message>
     <message>
-        <source>Microphone is recording. System audio capture is degraded; check Audio Capture permission in system settings.</source>
-        <translation>Микрофон записывается. Запись системного звука нарушена; проверь доступ к записи аудио в системных настройках.</translation>
-    </message>
-    <message>
         <source>Pause</source>
         <translation>Пауза</translation>
     </message>
@@ -2062,6 +2122,10 @@
     <message>
         <source>Waiting for the system-audio tap to start.</source>
         <translation>Ждем запуска записи системного звука.</translation>
+    </message>
+    <message>
+        <source>Microphone is recording. System audio capture is degraded; check the default output&apos;s monitor source in the sound settings.</source>
+        <translation>Микрофон записывается. Запись системного звука нарушена; проверь источник-монитор выхода по умолчанию в настройках звука.</translation>
     </message>
 </context>
 <context>
@@ -2432,7 +2496,7 @@
     </message>
     <message>
         <source>Invalid credentials</source>
-        <translation>Неверная почта или пароль</translation>
+        <translation>Неверный email или пароль</translation>
     </message>
 </context>
 <context>
@@ -2566,10 +2630,6 @@
         <translation>Нужен Универсальный доступ</translation>
     </message>
     <message>
-        <source>After changing this in system settings, restart VellDesk so the system applies it to the running app. If the settings show duplicate VellDesk rows, enable the current application.</source>
-        <translation>После изменения в системных настройках перезапусти VellDesk, чтобы система применила доступ к текущему процессу. Если в настройках несколько строк VellDesk, включи текущее приложение.</translation>
-    </message>
-    <message>
         <source>All permissions are ready</source>
         <translation>Все разрешения готовы</translation>
     </message>
@@ -2646,14 +2706,6 @@
         <translation>Закрыть</translation>
     </message>
     <message>
-        <source>Enable VellDesk in Screen &amp; System Audio Recording, then restart</source>
-        <translation>Включи VellDesk в «Запись экрана и системного звука» и перезапусти</translation>
-    </message>
-    <message>
-        <source>Enable VellDesk in the System Audio Recording Only section of system settings, then restart so the system applies the permission.</source>
-        <translation>Включи VellDesk в нижнем разделе «Только запись системного звука», затем перезапусти приложение.</translation>
-    </message>
-    <message>
         <source>Everything lands in one place first. Filter by type when you need focus.</source>
         <translation>Всё сначала попадает в одно место. Фильтры помогают сфокусироваться по типу.</translation>
     </message>
@@ -2696,10 +2748,6 @@
     <message>
         <source>Grant microphone access first</source>
         <translation>Сначала разреши микрофон</translation>
-    </message>
-    <message>
-        <source>Hi, I&apos;m setting up Vell Desk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
-        <translation>Привет, я настраиваю VellDesk. Он записывает встречи, звонки и идеи в течение дня, чтобы мне не приходилось все запоминать. Vell слушает, расшифровывает людей, с которыми я говорю, и сохраняет важные моменты.</translation>
     </message>
     <message>
         <source>Hold</source>
@@ -2971,19 +3019,35 @@
     </message>
     <message>
         <source>This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: hold Super+F9 to dictate. You can change it in the desktop&apos;s shortcut settings.</source>
-        <translation>Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживайте Super+F9. Сочетание можно изменить в настройках комбинаций клавиш рабочего стола.</translation>
+        <translation>Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживай Super+F9. Сочетание можно изменить в настройках комбинаций клавиш рабочего стола.</translation>
     </message>
     <message>
         <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
-        <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
+        <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разреши, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
     </message>
     <message>
         <source>Bind a key in the compositor</source>
-        <translation>Назначьте клавишу в композиторе</translation>
+        <translation>Назначь клавишу в композиторе</translation>
     </message>
     <message>
         <source>Wayland windows cannot see other applications&apos; keys: bind a key in your compositor to run &quot;velldesk --dictation press&quot; when it goes down and &quot;velldesk --dictation release&quot; when it comes up. The text is then pasted into whichever window has the focus.</source>
-        <translation>Окна Wayland не видят клавиш других приложений: назначьте в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
+        <translation>Окна Wayland не видят клавиш других приложений: назначь в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
+    </message>
+    <message>
+        <source>No sound came from the default output&apos;s monitor source. Check the output in the sound settings (PulseAudio or PipeWire), then restart VellDesk to test again.</source>
+        <translation>С источника-монитора выхода по умолчанию не пришёл звук. Проверь выход в настройках звука (PulseAudio или PipeWire), затем перезапусти VellDesk, чтобы проверить снова.</translation>
+    </message>
+    <message>
+        <source>No sound from the output&apos;s monitor: check the sound settings, then restart</source>
+        <translation>Нет звука с монитора выхода: проверь настройки звука и перезапусти</translation>
+    </message>
+    <message>
+        <source>After changing this in the sound settings, restart VellDesk so it checks again.</source>
+        <translation>После изменения в настройках звука перезапусти VellDesk, чтобы он проверил снова.</translation>
+    </message>
+    <message>
+        <source>Hi, I&apos;m setting up VellDesk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
+        <translation>Привет, я настраиваю VellDesk. Он записывает встречи, звонки и идеи в течение дня, чтобы мне не приходилось все запоминать. Vell слушает, расшифровывает людей, с которыми я говорю, и сохраняет важные моменты.</translation>
     </message>
 </context>
 <context>
@@ -3230,18 +3294,6 @@
         <translation>Не удалось создать запись</translation>
     </message>
     <message>
-        <source>Microphone permission denied. Open system settings -&gt; Privacy &amp; Security -&gt; Microphone and enable VellDesk.</source>
-        <translation>Доступ к микрофону запрещен. Открой системные настройки -&gt; Конфиденциальность и безопасность -&gt; Микрофон и включи VellDesk.</translation>
-    </message>
-    <message>
-        <source>No sound is reaching VellDesk from the microphone. Check the input device in system settings; the recording keeps running.</source>
-        <translation>Звук с микрофона не доходит до VellDesk. Проверь устройство ввода в системных настройках; запись продолжается.</translation>
-    </message>
-    <message>
-        <source>System audio capture couldn&apos;t start. Check Audio Capture permission in system settings and try again.</source>
-        <translation>Не удалось запустить захват системного звука. Проверь разрешение записи аудио в системных настройках и попробуй снова.</translation>
-    </message>
-    <message>
         <source>System audio capture returned an unsupported format.</source>
         <translation>Захват системного звука вернул неподдерживаемый формат.</translation>
     </message>
@@ -3252,6 +3304,18 @@
     <message>
         <source>The audio input stopped. Recording stopped to preserve what was captured.</source>
         <translation>Аудиовход перестал работать. Запись остановлена для сохранения того, что успели записать.</translation>
+    </message>
+    <message>
+        <source>Microphone permission denied: the sound server has no default input. Choose an input in the sound settings (PulseAudio or PipeWire) and try again.</source>
+        <translation>Доступ к микрофону запрещен: у звукового сервера нет входа по умолчанию. Выбери вход в настройках звука (PulseAudio или PipeWire) и попробуй снова.</translation>
+    </message>
+    <message>
+        <source>System audio capture couldn&apos;t start. Check in the sound settings that the default output has a monitor source, and try again.</source>
+        <translation>Не удалось запустить захват системного звука. Проверь в настройках звука, что у выхода по умолчанию есть источник-монитор, и попробуй снова.</translation>
+    </message>
+    <message>
+        <source>No sound is reaching VellDesk from the microphone. Check the input device in the sound settings; the recording keeps running.</source>
+        <translation>Звук с микрофона не доходит до VellDesk. Проверь устройство ввода в настройках звука; запись продолжается.</translation>
     </message>
 </context>
 <context>
@@ -3611,7 +3675,7 @@
     </message>
     <message>
         <source>Email</source>
-        <translation>Эл. почта</translation>
+        <translation>Email</translation>
     </message>
     <message>
         <source>Enable Dictation</source>
@@ -3679,11 +3743,11 @@
     </message>
     <message>
         <source>Summaries</source>
-        <translation>Саммари</translation>
+        <translation>Сводки</translation>
     </message>
     <message>
         <source>Summary language</source>
-        <translation>Язык саммари</translation>
+        <translation>Язык сводок</translation>
     </message>
     <message>
         <source>Telegram</source>
@@ -3691,7 +3755,7 @@
     </message>
     <message>
         <source>This permanently deletes your account, recordings, transcripts and summaries. It cannot be undone.</source>
-        <translation>Аккаунт, записи, расшифровки и саммари будут удалены навсегда. Это нельзя отменить.</translation>
+        <translation>Аккаунт, записи, расшифровки и сводки будут удалены навсегда. Это нельзя отменить.</translation>
     </message>
     <message>
         <source>Transcription Languages</source>
@@ -4010,7 +4074,7 @@
     </message>
     <message>
         <source>Hold %1 while an X application is in front to dictate into it; release to paste. Native Wayland windows are not reached in this session.</source>
-        <translation>Удерживайте %1, пока впереди X-приложение, чтобы диктовать в него; отпустите, чтобы вставить. Собственные окна Wayland в этом сеансе недоступны.</translation>
+        <translation>Удерживай %1, пока впереди X-приложение, чтобы диктовать в него; отпусти, чтобы вставить. Собственные окна Wayland в этом сеансе недоступны.</translation>
     </message>
     <message>
         <source>X applications only</source>
@@ -4034,11 +4098,11 @@
     </message>
     <message>
         <source>This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: hold Super+F9 to dictate. You can change it in the desktop&apos;s shortcut settings.</source>
-        <translation>Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживайте Super+F9. Сочетание можно изменить в настройках комбинаций клавиш рабочего стола.</translation>
+        <translation>Этот рабочий стол назначает приложениям только сочетания клавиш, а не одну клавишу-модификатор вроде правой Super: для диктовки удерживай Super+F9. Сочетание можно изменить в настройках комбинаций клавиш рабочего стола.</translation>
     </message>
     <message>
         <source>Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (&quot;Allow remote interaction&quot;). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.</source>
-        <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разрешите, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
+        <translation>При каждом запуске VellDesk рабочий стол один раз спрашивает, можно ли ему отправлять нажатия клавиш в другие окна («Разрешить удалённое взаимодействие»). Разреши, чтобы надиктованный текст вставлялся; иначе он останется в буфере обмена.</translation>
     </message>
     <message>
         <source>Key bound in the compositor</source>
@@ -4046,11 +4110,11 @@
     </message>
     <message>
         <source>Wayland windows cannot see other applications&apos; keys: bind a key in your compositor to run &quot;velldesk --dictation press&quot; when it goes down and &quot;velldesk --dictation release&quot; when it comes up. The text is then pasted into whichever window has the focus.</source>
-        <translation>Окна Wayland не видят клавиш других приложений: назначьте в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
+        <translation>Окна Wayland не видят клавиш других приложений: назначь в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
     </message>
     <message>
         <source>Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start hands-free; press once to stop.</source>
-        <translation>Удерживайте клавишу, назначенную в композиторе, чтобы диктовать; отпустите, чтобы вставить. Два быстрых нажатия включают режим без рук; одно нажатие останавливает.</translation>
+        <translation>Удерживай клавишу, назначенную в композиторе, чтобы диктовать; отпусти, чтобы вставить. Два быстрых нажатия включают режим без рук; одно нажатие останавливает.</translation>
     </message>
 </context>
 <context>
@@ -4141,19 +4205,19 @@
     <name>StorageFailureNotice</name>
     <message>
         <source>VellDesk cannot save your data</source>
-        <translation>VellDesk не может сохранить ваши данные</translation>
+        <translation>VellDesk не может сохранить твои данные</translation>
     </message>
     <message>
         <source>Your sign-in cannot be saved in %1, so you will be signed out when VellDesk quits. Check that the folder can be written.</source>
-        <translation>Вход не удаётся сохранить в %1, поэтому после выхода из VellDesk вход придётся выполнить снова. Проверьте, что в эту папку можно записывать.</translation>
+        <translation>Вход не удаётся сохранить в %1, поэтому после выхода из VellDesk вход придётся выполнить снова. Проверь, что в эту папку можно записывать.</translation>
     </message>
     <message>
         <source>Settings cannot be saved in %1: changes last until VellDesk quits. Check that the folder can be written.</source>
-        <translation>Настройки не удаётся сохранить в %1: изменения действуют до выхода из VellDesk. Проверьте, что в эту папку можно записывать.</translation>
+        <translation>Настройки не удаётся сохранить в %1: изменения действуют до выхода из VellDesk. Проверь, что в эту папку можно записывать.</translation>
     </message>
     <message>
         <source>Dictations cannot be saved in %1: they are kept only until VellDesk quits. Check that the folder can be written.</source>
-        <translation>Диктовки не удаётся сохранить в %1: они хранятся только до выхода из VellDesk. Проверьте, что в эту папку можно записывать.</translation>
+        <translation>Диктовки не удаётся сохранить в %1: они хранятся только до выхода из VellDesk. Проверь, что в эту папку можно записывать.</translation>
     </message>
 </context>
 <context>
@@ -4539,7 +4603,7 @@
     <name>vell::PortalShortcutKeyMonitor</name>
     <message>
         <source>Hold to dictate</source>
-        <translation>Удерживайте, чтобы диктовать</translation>
+        <translation>Удерживай, чтобы диктовать</translation>
     </message>
 </context>
 </TS>

@@ -41,6 +41,7 @@
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
 #include "Platform/PulseDeviceBackend.h"
+#include "Platform/TrayHostWatcher.h"
 #include "Recording/Recorder.h"
 #include "Recording/RecordingDialogPresenter.h"
 #include "Settings/ServiceSettingsWorkspace.h"
@@ -219,6 +220,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         startDetached(AudioEngineHost::shared().setResting(phase != RecordingPhase::idle));
     });
 
+    // The desktop's own palette, before ours replaces it: the tray icon is
+    // drawn for the panel, which keeps the desktop's look.
+    m_desktopPaletteScheme = design::schemeOf(QGuiApplication::palette());
     m_appearance = new AppearanceController(appSettings, this);
     m_portal = new PortalColorScheme(this);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_appearance, &AppearanceController::setSystemScheme);
@@ -227,8 +231,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_appearance->apply();
     m_portal->start();
 
-    m_presentation
-        = std::make_unique<PresentationCoordinator>(appSettings, [] { return TrayController::isTrayAvailable(); });
+    m_presentation = std::make_unique<PresentationCoordinator>(
+        appSettings, [this] { return m_tray && m_tray->isTrayAvailable(); });
     m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events);
     connect(m_window.get(), &WindowFrame::quitRequested, this, &ShellApplication::requestQuit);
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
@@ -322,8 +326,7 @@ void ShellApplication::startAfterFirstFrame()
     if (m_networkPathOpener)
         m_networkPathOpener->open();
     makeTray();
-    if (TrayController::isTrayAvailable())
-        m_tray->show();
+    m_tray->show();
     // What start-up built and let go of stays in the heap's free lists: given
     // back once the window has settled.
     QTimer::singleShot(kStartupSettled, this, [] { malloc_trim(0); });
@@ -336,7 +339,10 @@ void ShellApplication::makeTray()
     connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
         [presentation = m_presentation.get()] { presentation->showMainWindow(); });
     connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
-    m_tray = new TrayController(*m_state, m_panel, this);
+    m_tray = new TrayController(*m_state, m_panel, new TrayHostWatcher(), this);
+    m_tray->setDesktopSchemes(m_appearance->systemScheme(), m_desktopPaletteScheme);
+    connect(m_portal, &PortalColorScheme::schemeChanged, m_tray,
+        [this](std::optional<ColorScheme> scheme) { m_tray->setDesktopSchemes(scheme, m_desktopPaletteScheme); });
 }
 
 void ShellApplication::quitNow()

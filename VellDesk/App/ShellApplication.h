@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
+
 #include <QObject>
 #include <QStringList>
 #include <memory>
@@ -100,6 +102,7 @@ private:
     // Made on the turn after the first frame.
     TrayPanel* m_panel = nullptr;
     TrayController* m_tray = nullptr;
+    ColorScheme m_desktopPaletteScheme = ColorScheme::light;
     bool m_quitting = false;
 };
 

@@ -225,9 +225,13 @@ void BrainGraphView::refresh()
         chip->setChecked(m_includedEntityKinds.count(kind) != 0);
     const auto counts = m_presentation->graphCounts();
     // Three counts, each in its own plural form, between middle dots.
-    m_summary->setText(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entities"), counts.entities) + QStringLiteral(" · ")
-        + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n sources"), counts.sources) + QStringLiteral(" · ")
-        + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n links"), counts.links));
+    m_summary->setText(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entity"),
+                           QT_TRANSLATE_N_NOOP("Brain", "%n entities"), counts.entities)
+        + QStringLiteral(" · ")
+        + brainCount(
+            QT_TRANSLATE_N_NOOP("Brain", "%n source"), QT_TRANSLATE_N_NOOP("Brain", "%n sources"), counts.sources)
+        + QStringLiteral(" · ")
+        + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n link"), QT_TRANSLATE_N_NOOP("Brain", "%n links"), counts.links));
     m_canvas->setScene(m_presentation, &m_layout);
     retranslate();
     rebuildSidePanel();

@@ -30,10 +30,10 @@ QString brainText(const char* source, const QString& a, const QString& b, const 
     return brainText(source).arg(a, b, c);
 }
 
-QString brainCount(const char* source, std::int64_t n)
+QString brainCount(const char* one, const char* many, std::int64_t n)
 {
     const auto count = static_cast<int>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
-    return Translations::translate("Brain", source, nullptr, count);
+    return Translations::translate("Brain", count == 1 ? one : many, nullptr, count);
 }
 
 QString capitalizedWords(const QString& text)

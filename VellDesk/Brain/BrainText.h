@@ -18,9 +18,11 @@ QString brainText(const char* source);
 QString brainText(const char* source, const QString& a);
 QString brainText(const char* source, const QString& a, const QString& b);
 QString brainText(const char* source, const QString& a, const QString& b, const QString& c);
-// A text that counts (written with QT_TRANSLATE_N_NOOP("Brain", ...)): "%n"
-// becomes `n` in the plural form the interface language asks for.
-QString brainCount(const char* source, std::int64_t n);
+// A text that counts, in its English singular and plural (each written with
+// QT_TRANSLATE_N_NOOP("Brain", ...)): "%n" becomes `n`; English takes `one`
+// for a count of 1 and `many` otherwise, Russian the form of its three that
+// the count asks for.
+QString brainCount(const char* one, const char* many, std::int64_t n);
 
 // Every space-separated word with its first letter upper case and the rest
 // lower case, whatever the interface language.

@@ -756,9 +756,11 @@ QWidget* BrainView::knowledgeSection()
             texts->setSpacing(design::space::xxs);
             texts->addWidget(brainui::label(QString::fromStdString(entity.name), brainui::font(13, QFont::Medium)));
             // Two counts, each in its own plural form.
-            auto* counts = brainui::label(
-                brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n recordings"), entity.recordingCount) + QStringLiteral(" · ")
-                    + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n materials"), entity.materialCount),
+            auto* counts = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n recording"),
+                                              QT_TRANSLATE_N_NOOP("Brain", "%n recordings"), entity.recordingCount)
+                    + QStringLiteral(" · ")
+                    + brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n material"),
+                        QT_TRANSLATE_N_NOOP("Brain", "%n materials"), entity.materialCount),
                 caption(), Tone::secondary);
             counts->setObjectName(QStringLiteral("brain-entity-counts"));
             texts->addWidget(counts);
@@ -829,7 +831,8 @@ QWidget* BrainView::recentSourcesList(const std::vector<BrainOverviewSource>& so
         auto* title = brainui::label(QString::fromStdString(source.title), brainui::font(13, QFont::Medium));
         title->setMinimumWidth(0);
         texts->addWidget(title);
-        auto* line = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entities · %1"), source.entityCount)
+        auto* line = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entity · %1"),
+                                        QT_TRANSLATE_N_NOOP("Brain", "%n entities · %1"), source.entityCount)
                                         .arg(sourceKindLabel(source.sourceKind)),
             caption(), Tone::secondary);
         line->setObjectName(QStringLiteral("brain-source-line"));
@@ -953,9 +956,9 @@ void BrainView::buildWiki()
     name->setObjectName(QStringLiteral("brain-wiki-name"));
     vbox(header)->addWidget(name);
     if (page) {
-        // English keeps "mentions" for every count; Russian has its three forms.
-        auto* type = brainui::label(
-            brainCount(QT_TRANSLATE_N_NOOP("Brain", "%1 · %n mentions"), page->mentionCount).arg(kindLabel(page->type)),
+        auto* type = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%1 · %n mention"),
+                                        QT_TRANSLATE_N_NOOP("Brain", "%1 · %n mentions"), page->mentionCount)
+                                        .arg(kindLabel(page->type)),
             caption(), Tone::tertiary);
         type->setObjectName(QStringLiteral("brain-wiki-type"));
         vbox(header)->addWidget(type);

@@ -69,8 +69,8 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     if (!m_platform.isMicrophoneAuthorised()) {
         setError(Translations::in(m_language.current())
                      .translate("DictationManagerStart",
-                         "Microphone permission denied. Open system settings -> Privacy & Security -> Microphone and "
-                         "enable VellDesk."));
+                         "Microphone permission denied: the sound server has no default input. Choose an input in "
+                         "the sound settings (PulseAudio or PipeWire) and try again."));
         instrumentation->fail(DictationInstrumentationError::microphoneDenied(),
             { { QStringLiteral("stage"), QStringLiteral("permission") } });
         m_instrumentation.reset();

@@ -10,9 +10,12 @@ namespace vell {
 
 QCoro::Task<bool> DictationMessageBoxPresenter::confirmClearHistory(int count)
 {
-    const QString message = Translations::translate("Dictation",
-        "This deletes all %n dictations from this computer and from your account. This cannot be undone.", nullptr,
-        count);
+    // English has a singular of its own.
+    const char* one = QT_TRANSLATE_N_NOOP(
+        "Dictation", "This deletes %n dictation from this computer and from your account. This cannot be undone.");
+    const char* many = QT_TRANSLATE_N_NOOP(
+        "Dictation", "This deletes all %n dictations from this computer and from your account. This cannot be undone.");
+    const QString message = Translations::translate("Dictation", count == 1 ? one : many, nullptr, count);
     auto* box = new QMessageBox(QMessageBox::Warning, Translations::translate("Dictation", "Clear all dictations?"),
         message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);

@@ -84,9 +84,9 @@ protected:
 QString accessibilityRestartHint(SupportedLanguage language)
 {
     return Translations::in(language).translate("DictationOverlayView",
-        "VellDesk is enabled in system settings - restart so the system applies the permission to this running app. "
-        "If VellDesk appears more than once in the list, keep only the installed copy enabled and remove old rows "
-        "with the minus button.");
+        "VellDesk tests system audio again after a restart - restart it once the sound settings are changed. System "
+        "audio is recorded from the default output's monitor source (PulseAudio or PipeWire): choose an output that "
+        "has one.");
 }
 
 DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent)

@@ -15,8 +15,9 @@ namespace vell {
 
 class AppSettings;
 
-// What the settings page says when dictation input is allowed but not yet in
-// effect for the running application: two sentences joined by one space.
+// What the settings page says under a permission that waits for a restart
+// (on this system, system audio after a test that heard nothing): two
+// sentences joined by one space.
 QString accessibilityRestartHint(SupportedLanguage language);
 
 class LanguageManager;

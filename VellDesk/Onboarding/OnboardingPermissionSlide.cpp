@@ -155,8 +155,8 @@ const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionSta
 {
     if (state.systemAudioStatus() == Status::staleNeedsRestart)
         return QT_TRANSLATE_NOOP("Onboarding",
-            "Enable VellDesk in the System Audio Recording Only section of system settings, then restart so the system "
-            "applies the permission.");
+            "No sound came from the default output's monitor source. Check the output in the sound settings "
+            "(PulseAudio or PipeWire), then restart VellDesk to test again.");
     if (state.systemAudioReadiness != Readiness::unsupported)
         return QT_TRANSLATE_NOOP("Onboarding",
             "Grant Microphone for your voice, Accessibility for the global dictation hotkey and text insertion, and "
@@ -234,12 +234,13 @@ void OnboardingPermissionSlide::retranslate()
 
     PermissionRow::Content systemAudio;
     systemAudio.title = text(QT_TRANSLATE_NOOP("Onboarding", "System Audio"));
-    static const char* const details[]
-        = { QT_TRANSLATE_NOOP(
-                "Onboarding", "Needs an audio output with a monitor source; app audio cannot be captured here"),
-              QT_TRANSLATE_NOOP("Onboarding", "Run a short real capture check before meeting recordings"),
-              QT_TRANSLATE_NOOP("Onboarding", "Enable VellDesk in Screen & System Audio Recording, then restart"),
-              QT_TRANSLATE_NOOP("Onboarding", "Capture other speakers and app audio in calls and meetings") };
+    static const char* const details[] = {
+        QT_TRANSLATE_NOOP(
+            "Onboarding", "Needs an audio output with a monitor source; app audio cannot be captured here"),
+        QT_TRANSLATE_NOOP("Onboarding", "Run a short real capture check before meeting recordings"),
+        QT_TRANSLATE_NOOP("Onboarding", "No sound from the output's monitor: check the sound settings, then restart"),
+        QT_TRANSLATE_NOOP("Onboarding", "Capture other speakers and app audio in calls and meetings")
+    };
     systemAudio.detail = text(details[static_cast<int>(m_state.systemAudioReadiness)]);
     systemAudio.status = m_state.systemAudioStatus();
     if (m_state.systemAudioReadiness == Readiness::setupNeeded)
@@ -254,9 +255,8 @@ void OnboardingPermissionSlide::retranslate()
     for (auto [row, content] : { std::pair { m_microphone, &microphone }, std::pair { m_accessibility, &accessibility },
              std::pair { m_systemAudio, &systemAudio } }) {
         content->restartBadge = text(QT_TRANSLATE_NOOP("Onboarding", "Restart Required"));
-        content->staleNote = text(QT_TRANSLATE_NOOP("Onboarding",
-            "After changing this in system settings, restart VellDesk so the system applies it to the running app. If "
-            "the settings show duplicate VellDesk rows, enable the current application."));
+        content->staleNote = text(QT_TRANSLATE_NOOP(
+            "Onboarding", "After changing this in the sound settings, restart VellDesk so it checks again."));
         row->setContent(*content);
     }
 

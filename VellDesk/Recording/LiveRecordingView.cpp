@@ -378,8 +378,8 @@ void LiveRecordingView::refreshBadge()
             look = { "exclamationmark.triangle.fill", m_language.translate("LiveRecordingView", "System Audio Issue"),
                 design::TextTone::caution,
                 m_language.translate("LiveRecordingView",
-                    "Microphone is recording. System audio capture is degraded; check Audio Capture permission in "
-                    "system settings.") };
+                    "Microphone is recording. System audio capture is degraded; check the default output's monitor "
+                    "source in the sound settings.") };
         } else if (!m_recorder.hasSystemAudio()) {
             look = { "waveform", m_language.translate("LiveRecordingView", "Starting System Audio"), secondary,
                 m_language.translate("LiveRecordingView", "Waiting for the system-audio tap to start.") };

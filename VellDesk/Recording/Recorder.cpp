@@ -326,8 +326,8 @@ QCoro::Task<void> Recorder::runStart(
             co_return;
         if (!granted) {
             m_state.setError(text(QT_TRANSLATE_NOOP("Recorder",
-                "Microphone permission denied. Open system settings -> Privacy & Security -> Microphone and enable "
-                "VellDesk.")));
+                "Microphone permission denied: the sound server has no default input. Choose an input in the sound "
+                "settings (PulseAudio or PipeWire) and try again.")));
             co_await abortFailedStart();
             co_return;
         }
@@ -612,8 +612,8 @@ QString Recorder::captureStartErrorMessage(const std::exception_ptr& error, Reco
     if (source != RecordingInputSource::microphone) {
         if (m_systemAudioSupported && (holds<SystemAudioCaptureError>(error) || holds<DualAudioCaptureError>(error)))
             return text(QT_TRANSLATE_NOOP("Recorder",
-                "System audio capture couldn't start. Check Audio Capture permission in system settings and try "
-                "again."));
+                "System audio capture couldn't start. Check in the sound settings that the default output has a "
+                "monitor source, and try again."));
         if (isInvalidFormat(error))
             return text(QT_TRANSLATE_NOOP("Recorder", "System audio capture returned an unsupported format."));
     }
@@ -1179,8 +1179,8 @@ void Recorder::checkAudioArriving()
     if (m_state.phase() != RecordingPhase::recording || !m_audioPipeline)
         return;
     const QString message = text(QT_TRANSLATE_NOOP("Recorder",
-        "No sound is reaching VellDesk from the microphone. Check the input device in system settings; the recording "
-        "keeps running."));
+        "No sound is reaching VellDesk from the microphone. Check the input device in the sound settings; the "
+        "recording keeps running."));
     if (m_audioPipeline->buffersTaken() > 0) {
         if (m_noAudioReported && m_state.error() == message)
             m_state.setError(std::nullopt);

@@ -150,7 +150,7 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     if (m_services.versionText.isEmpty()) {
         try {
             const AppVersionInfo info(AppVersionInfo::bundleInfoDictionary());
-            m_services.versionText = info.marketingVersion + QStringLiteral(" (") + info.buildNumber + QLatin1Char(')');
+            m_services.versionText = info.displayText();
         } catch (const AppVersionInfo::Error&) {
             m_services.versionText = QStringLiteral("—");
         }

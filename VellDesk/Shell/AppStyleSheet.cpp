@@ -51,6 +51,7 @@ QPushButton[vellRole="language-option"][selected="true"] { color: @textPrimary; 
 QWidget[vellRole="onboarding-step-bar"] { background: transparent; }
 QWidget[vellRole="onboarding-step-bar"][current="true"] { background: @accent; }
 QPushButton[vellRole="bare-row"] { border: none; background: transparent; text-align: left; }
+QPushButton[vellRole="menu-entry"] { border: none; background: transparent; text-align: left; padding: 4px 16px; }
 QFrame[vellRole="permission-banner"] { background: @bannerFill; border: 1px solid @bannerEdge; border-radius: 18px; }
 QLabel[vellRole="permission-banner-icon"] { color: @bannerAlert; border: 1.5px solid @bannerAlertEdge; border-radius: 11px; }
 QLabel[vellRole="permission-banner-title"] { color: @onOverlay; }

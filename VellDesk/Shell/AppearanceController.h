@@ -22,6 +22,7 @@ public:
 
     // What the desktop prefers; none when it has no preference.
     void setSystemScheme(std::optional<ColorScheme> scheme);
+    std::optional<ColorScheme> systemScheme() const { return m_systemScheme; }
     // Re-reads "vellAppearanceMode" and "vellAccentChoice" and applies them.
     void apply();
 

@@ -1,29 +1,47 @@
 #include "Shell/TrayController.h"
 
 #include "Core/AppState.h"
+#include "Platform/TrayHostWatcher.h"
 #include "Shell/TrayPanel.h"
 
 #include <QCursor>
 #include <QGuiApplication>
-#include <QIcon>
+#include <QPainter>
 #include <QScreen>
 #include <QSystemTrayIcon>
 
 namespace vell {
 
-TrayController::TrayController(AppState& state, TrayPanel* panel, QObject* parent)
+namespace {
+
+// The idle glyph on a dark and on a light panel: each well above 4.5:1
+// against the panels desktops draw in that scheme.
+const QColor kGlyphOnDark(0xF2, 0xF2, 0xF2);
+const QColor kGlyphOnLight(0x2B, 0x2B, 0x2D);
+
+QPixmap tinted(const QIcon& drawing, int size, const QColor& color)
+{
+    QPixmap pixmap = drawing.pixmap(size, size);
+    QPainter painter(&pixmap);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+    return pixmap;
+}
+
+} // namespace
+
+TrayController::TrayController(AppState& state, TrayPanel* panel, TrayHostWatcher* hosts, QObject* parent)
     : QObject(parent)
     , m_state(state)
     , m_panel(panel)
+    , m_hosts(hosts)
 {
-    m_icon = new QSystemTrayIcon(this);
-    m_icon->setToolTip(QStringLiteral("VellDesk"));
+    if (m_hosts) {
+        m_hosts->setParent(this);
+        connect(m_hosts, &TrayHostWatcher::hostAppeared, this, &TrayController::makeIcon);
+    }
     if (m_panel)
         m_panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
-    connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
-            showPanel();
-    });
     connect(&m_state, &AppState::changed, this, &TrayController::refreshIcon);
     refreshIcon();
 }
@@ -34,18 +52,65 @@ TrayController::~TrayController()
         m_panel->deleteLater();
 }
 
-bool TrayController::isTrayAvailable()
+bool TrayController::isTrayAvailable() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    // Asked only once the icon is made: Qt's first look decides its road.
+    return m_icon && QSystemTrayIcon::isSystemTrayAvailable();
 }
+
 bool TrayController::isVisible() const
 {
-    return m_icon->isVisible();
+    return m_icon && m_icon->isVisible();
 }
+
 void TrayController::show()
 {
+    if (!m_hosts || m_hosts->isHostPresent()) {
+        makeIcon();
+        return;
+    }
+    m_hosts->watch();
+}
+
+void TrayController::makeIcon()
+{
+    if (!m_icon) {
+        m_icon = new QSystemTrayIcon(this);
+        m_icon->setToolTip(QStringLiteral("VellDesk"));
+        connect(m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+                showPanel();
+        });
+    }
     applyIcon();
     m_icon->show();
+}
+
+void TrayController::setDesktopSchemes(std::optional<ColorScheme> preference, ColorScheme palette)
+{
+    m_panelScheme = panelScheme(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), preference, palette);
+    if (m_icon && m_icon->isVisible())
+        applyIcon();
+}
+
+ColorScheme TrayController::panelScheme(
+    const QString& currentDesktop, std::optional<ColorScheme> preference, ColorScheme palette)
+{
+    if (currentDesktop.split(QLatin1Char(':')).contains(QLatin1String("GNOME"), Qt::CaseInsensitive))
+        return ColorScheme::dark;
+    return preference.value_or(palette);
+}
+
+QIcon TrayController::drawnIcon(const QString& name, ColorScheme panel)
+{
+    const QIcon drawing(QStringLiteral(":/velldesk/icons/") + name + QStringLiteral(".svg"));
+    if (name != QLatin1String("velldesk-tray"))
+        return drawing;
+    const QColor glyph = panel == ColorScheme::dark ? kGlyphOnDark : kGlyphOnLight;
+    QIcon icon;
+    for (const int size : { 16, 22, 24, 32, 48, 64 })
+        icon.addPixmap(tinted(drawing, size, glyph));
+    return icon;
 }
 
 void TrayController::refreshIcon()
@@ -57,17 +122,17 @@ void TrayController::refreshIcon()
     m_iconName = name;
     // The theme look-up reads the icon themes' folders: done only for an icon
     // on show, never for a tray that is not there.
-    if (m_icon->isVisible())
+    if (m_icon && m_icon->isVisible())
         applyIcon();
 }
 
 void TrayController::applyIcon()
 {
-    if (m_appliedIconName == m_iconName)
+    if (m_appliedIconName == m_iconName && m_appliedScheme == m_panelScheme)
         return;
     m_appliedIconName = m_iconName;
-    m_icon->setIcon(
-        QIcon::fromTheme(m_iconName, QIcon(QStringLiteral(":/velldesk/icons/") + m_iconName + QStringLiteral(".svg"))));
+    m_appliedScheme = m_panelScheme;
+    m_icon->setIcon(QIcon::fromTheme(m_iconName, drawnIcon(m_iconName, m_panelScheme)));
 }
 
 void TrayController::showPanel()
@@ -76,7 +141,7 @@ void TrayController::showPanel()
         return;
     m_panel->panelShown();
     m_panel->adjustSize();
-    const QRect iconArea = m_icon->geometry();
+    const QRect iconArea = m_icon ? m_icon->geometry() : QRect();
     QPoint anchor = iconArea.isValid() && !iconArea.isEmpty() ? iconArea.bottomLeft() : QCursor::pos();
     if (QScreen* screen = QGuiApplication::screenAt(anchor)) {
         const QRect available = screen->availableGeometry();

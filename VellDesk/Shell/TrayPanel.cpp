@@ -16,6 +16,7 @@
 #include "Foundation/Text/Translations.h"
 #include "Recording/RecordingViewText.h"
 #include "UI/LayoutClearing.h"
+#include "UI/StyleRole.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -378,6 +379,8 @@ void TrayPanel::buildBody()
         auto* button = new QPushButton(design::escapeMnemonic(text), m_body);
         button->setObjectName(QString::fromLatin1(name));
         button->setFlat(true);
+        // The panel's width, its words where the rows above start theirs.
+        ui::setStyleRole(button, QStringLiteral("menu-entry"));
         design::setTextStyle(button, design::TextStyle::caption);
         connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
             closeForAction();
@@ -426,20 +429,16 @@ void TrayPanel::buildBody()
     // One entry a line, as a panel's menu lists them: the three words side
     // by side do not fit the panel's width in every language.
     auto* footer = new QVBoxLayout();
-    footer->setContentsMargins(design::space::s, 0, design::space::s, design::space::m);
+    footer->setContentsMargins(0, 0, 0, design::space::m);
     footer->setSpacing(0);
     footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
-                          [this] { Q_EMIT showMainWindowRequested(); }),
-        0, Qt::AlignLeft);
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings",
-                          [this] {
-                              m_state.setPendingMainWindowAction(MainWindowAction::settings);
-                              Q_EMIT showMainWindowRequested();
-                          }),
-        0, Qt::AlignLeft);
+        [this] { Q_EMIT showMainWindowRequested(); }));
+    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
+        m_state.setPendingMainWindowAction(MainWindowAction::settings);
+        Q_EMIT showMainWindowRequested();
+    }));
     footer->addWidget(
-        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
-        Qt::AlignLeft);
+        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
     column->addLayout(footer);
 
     m_headerKey = headerKey();

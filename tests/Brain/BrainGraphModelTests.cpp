@@ -294,31 +294,31 @@ TEST(BrainTexts, WordingTables)
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
 }
 
-// Counted texts take Russian's three plural forms; English keeps its one
-// wording, "mentions" after a count of 1 too.
-TEST(BrainTexts, CountsTakeRussiansThreePluralForms)
+// Counted texts take Russian's three plural forms and English's two.
+TEST(BrainTexts, CountsTakeEachLanguagesPluralForms)
 {
     struct Case {
         std::int64_t n;
         const char* mentions;
         const char* recordings;
+        const char* englishRecordings;
     };
     const Case cases[] = {
-        { 1, "PERSON · 1 упоминание", "1 запись" },
-        { 3, "PERSON · 3 упоминания", "3 записи" },
-        { 5, "PERSON · 5 упоминаний", "5 записей" },
-        { 11, "PERSON · 11 упоминаний", "11 записей" },
-        { 21, "PERSON · 21 упоминание", "21 запись" },
-        { 0, "PERSON · 0 упоминаний", "0 записей" },
+        { 1, "PERSON · 1 упоминание", "1 запись", "1 recording" },
+        { 3, "PERSON · 3 упоминания", "3 записи", "3 recordings" },
+        { 5, "PERSON · 5 упоминаний", "5 записей", "5 recordings" },
+        { 11, "PERSON · 11 упоминаний", "11 записей", "11 recordings" },
+        { 21, "PERSON · 21 упоминание", "21 запись", "21 recordings" },
+        { 0, "PERSON · 0 упоминаний", "0 записей", "0 recordings" },
     };
     for (const Case& c : cases) {
         LanguageManager::shared().setLanguage(SupportedLanguage::russian);
-        EXPECT_EQ(brainCount("%1 · %n mentions", c.n).arg(QStringLiteral("PERSON")), QString::fromUtf8(c.mentions));
-        EXPECT_EQ(brainCount("%n recordings", c.n), QString::fromUtf8(c.recordings));
+        EXPECT_EQ(brainCount("%1 · %n mention", "%1 · %n mentions", c.n).arg(QStringLiteral("PERSON")),
+            QString::fromUtf8(c.mentions));
+        EXPECT_EQ(brainCount("%n recording", "%n recordings", c.n), QString::fromUtf8(c.recordings));
         LanguageManager::shared().setLanguage(SupportedLanguage::english);
-        EXPECT_EQ(brainCount("%1 · %n mentions", c.n).arg(QStringLiteral("PERSON")),
-            QStringLiteral("PERSON · %1 mentions").arg(c.n));
+        EXPECT_EQ(brainCount("%n recording", "%n recordings", c.n), QString::fromUtf8(c.englishRecordings));
     }
-    EXPECT_EQ(brainCount("%n links", std::int64_t { 1 } << 40), QStringLiteral("2147483647 links"))
+    EXPECT_EQ(brainCount("%n link", "%n links", std::int64_t { 1 } << 40), QStringLiteral("2147483647 links"))
         << "a count past what the catalogue takes shows its largest";
 }

@@ -180,6 +180,6 @@ TEST_F(BrainScreenTest, DoubleClicksContextCopyShareAndEntityPages)
     EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("brain-wiki-name"))->text(), "Tea");
     ASSERT_TRUE(
         FakeService::waitUntil([&] { return view->findChild<QWidget*>(QStringLiteral("brain-wiki-sections")); }));
-    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("brain-wiki-type"))->text(), "Person · 1 mentions");
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("brain-wiki-type"))->text(), "Person · 1 mention");
     EXPECT_EQ(view->findChildren<QLabel*>(QStringLiteral("brain-wiki-empty")).size(), 6);
 }

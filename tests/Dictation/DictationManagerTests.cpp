@@ -498,7 +498,7 @@ TEST_F(DictationEngineTest, StartFailuresAndRefusals)
     settle();
     EXPECT_EQ(manager.state(), State::idle);
     ASSERT_TRUE(manager.error());
-    EXPECT_TRUE(manager.error()->startsWith(QStringLiteral("Microphone permission denied.")));
+    EXPECT_TRUE(manager.error()->startsWith(QStringLiteral("Microphone permission denied:")));
     EXPECT_EQ(platform.leasesAcquired, 1);
     // The refused hands-free start leaves the key to push-to-talk again.
     EXPECT_FALSE(manager.isHandsFree());

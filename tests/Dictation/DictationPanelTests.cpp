@@ -75,11 +75,11 @@ TEST(DictationOverlayTexts, InterimCutAtSixtyCharactersAndElapsedTime)
 TEST(DictationOverlayTexts, AccessibilityRestartHintIsTwoSentences)
 {
     const QString en = accessibilityRestartHint(SupportedLanguage::english);
-    EXPECT_TRUE(en.startsWith(QStringLiteral("VellDesk is enabled in system settings - restart")));
-    EXPECT_TRUE(en.contains(QStringLiteral("running app. If VellDesk appears more than once")));
-    EXPECT_TRUE(en.endsWith(QStringLiteral("with the minus button.")));
+    EXPECT_TRUE(en.startsWith(QStringLiteral("VellDesk tests system audio again after a restart - restart")));
+    EXPECT_TRUE(en.contains(QStringLiteral("are changed. System audio is recorded")));
+    EXPECT_TRUE(en.endsWith(QStringLiteral("choose an output that has one.")));
     const QString ru = accessibilityRestartHint(SupportedLanguage::russian);
-    EXPECT_TRUE(ru.contains(QStringLiteral("процессу. Если VellDesk показан")));
+    EXPECT_TRUE(ru.contains(QStringLiteral("настройки звука. Системный звук")));
     EXPECT_FALSE(en.contains(QStringLiteral("macOS")) || ru.contains(QStringLiteral("macOS")));
 }
 

@@ -154,7 +154,7 @@ TEST_F(PermissionPageTest, EachCombinationOfStatesShowsItsStepGuidanceAndControl
         { Mic::granted, Status::granted, Readiness::setupNeeded, false, "Finish with System Audio", "Grant Microphone",
             { setup + "Set Up" }, false },
         { Mic::requestable, Status::denied, Readiness::restartRequired, false, "Start with Microphone",
-            "Enable VellDesk in the System Audio", { axGrant, micGrant + "Grant", restart }, true },
+            "No sound came from the default output's monitor source", { axGrant, micGrant + "Grant", restart }, true },
         { Mic::granted, Status::granted, Readiness::ready, false, "All permissions are ready", "Grant Microphone", {},
             false },
     };

@@ -228,7 +228,7 @@ TEST_F(RecorderFaultTest, AnInputThatDeliversNoAudioIsReportedUntilAudioComes)
     start();
     ASSERT_EQ(state.phase(), RecordingPhase::recording);
     const QString notice = QStringLiteral("No sound is reaching VellDesk from the microphone. Check the input device "
-                                          "in system settings; the recording keeps running.");
+                                          "in the sound settings; the recording keeps running.");
     const auto advanceBy = [&](std::chrono::milliseconds span) {
         for (auto passed = 0ms; passed < span; passed += 100ms) {
             clock.advance(100ms);

@@ -294,7 +294,8 @@ TEST_F(RecorderStateTest, CaptureStartSentences)
     const auto format = std::make_exception_ptr(AudioCaptureError(AudioCaptureErrorKind::invalidFormat));
     const auto other = std::make_exception_ptr(AudioCaptureError(AudioCaptureErrorKind::engineStartFailed));
     const QString permission = QStringLiteral(
-        "System audio capture couldn't start. Check Audio Capture permission in system settings and try again.");
+        "System audio capture couldn't start. Check in the sound settings that the default output has a monitor "
+        "source, and try again.");
     const QString unsupported = QStringLiteral("System audio capture returned an unsupported format.");
     auto formatter = [](const std::exception_ptr& e) {
         return UserFacingErrorFormatter::message(e, UserFacingErrorContext::recording);

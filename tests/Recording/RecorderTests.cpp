@@ -328,8 +328,8 @@ TEST_F(RecorderTest, RefusedMicrophoneAndFailedCreationEndInIdleWithTheirSentenc
     start();
     EXPECT_EQ(state.phase(), RecordingPhase::idle);
     EXPECT_EQ(state.error(),
-        QStringLiteral("Microphone permission denied. Open system settings -> Privacy & Security "
-                       "-> Microphone and enable VellDesk."));
+        QStringLiteral("Microphone permission denied: the sound server has no default input. Choose an input in "
+                       "the sound settings (PulseAudio or PipeWire) and try again."));
     EXPECT_EQ(created, 0);
     EXPECT_EQ(crumbs(QStringLiteral("mic permission needs prompt"))[0].data->value(QStringLiteral("status")),
         QStringLiteral("denied"));

@@ -9,6 +9,7 @@
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
 #include "Shell/StorageFailureNotice.h"
+#include "Shell/TrayController.h"
 #include "Shell/TrayPanel.h"
 #include "Shell/WindowFrame.h"
 #include "support/FakeService.h"
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -190,6 +192,31 @@ protected:
         return label ? label->text() : QStringLiteral("<none>");
     }
 };
+
+// The footer's entries line up as a menu's do: each as wide as the panel,
+// so a short word ("Quit") starts where the longer ones start.
+TEST_F(PanelTest, FooterEntriesShareOneLeftEdge)
+{
+    signedIn();
+    build();
+    panel->panelShown();
+    settle();
+    panel->show();
+    settle();
+    std::vector<QPushButton*> entries;
+    for (const char* name : { "menu-bar-open-app", "menu-bar-settings", "menu-bar-quit" }) {
+        auto* entry = panel->findChild<QPushButton*>(QString::fromLatin1(name));
+        ASSERT_TRUE(entry) << name;
+        entries.push_back(entry);
+    }
+    for (QPushButton* entry : entries) {
+        EXPECT_EQ(entry->mapTo(panel.get(), QPoint()).x(), entries.front()->mapTo(panel.get(), QPoint()).x())
+            << entry->objectName().toStdString();
+        EXPECT_EQ(entry->width(), entries.front()->width()) << entry->objectName().toStdString();
+        EXPECT_EQ(entry->property("vellRole").toString(), QStringLiteral("menu-entry"));
+    }
+    EXPECT_GE(entries.front()->width(), panel->width() * 9 / 10);
+}
 
 TEST_F(PanelTest, SignedOutShowsOnlyTheNoticeAndMakesNoRequest)
 {
@@ -568,6 +595,57 @@ TEST(SingleInstanceTest, ALaunchNeverTakesOverFromALiveOwnerAndRefusesAnOversize
     EXPECT_FALSE(urls.wait(300));
 }
 
+// The tray icon is drawn for the panel it sits on: GNOME's bar is dark in
+// either look, elsewhere the desktop's preference, else its palette; the
+// idle glyph keeps 4.5:1 on panels of its scheme, the recording badge is
+// the same on both.
+TEST(TrayIconTest, DrawnForThePanelsColourScheme)
+{
+    using S = ColorScheme;
+    const struct {
+        const char* desktop;
+        std::optional<S> preference;
+        S palette;
+        S panel;
+    } cases[] = {
+        { "GNOME", S::light, S::light, S::dark },
+        { "ubuntu:GNOME", std::nullopt, S::light, S::dark },
+        { "KDE", S::light, S::dark, S::light },
+        { "KDE", S::dark, S::light, S::dark },
+        { "XFCE", std::nullopt, S::dark, S::dark },
+        { "", std::nullopt, S::light, S::light },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TrayController::panelScheme(QString::fromLatin1(c.desktop), c.preference, c.palette), c.panel)
+            << c.desktop;
+
+    const auto luminance = [](const QColor& color) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(color.redF()) + 0.7152 * channel(color.greenF()) + 0.0722 * channel(color.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    // The darkest light panel and the lightest dark panel of the desktops' stock looks.
+    const std::pair<S, QColor> panels[]
+        = { { S::light, QColor(0xDE, 0xE0, 0xE2) }, { S::dark, QColor(0x3B, 0x3F, 0x45) } };
+    for (const auto& [scheme, background] : panels) {
+        const QImage icon = TrayController::drawnIcon(QStringLiteral("velldesk-tray"), scheme).pixmap(22, 22).toImage();
+        ASSERT_FALSE(icon.isNull());
+        // The tallest bar's middle.
+        const QColor glyph = icon.pixelColor(11, 11);
+        EXPECT_EQ(glyph.alpha(), 255);
+        EXPECT_GE(contrast(glyph, background), 4.5) << int(scheme);
+    }
+    const QImage onLight
+        = TrayController::drawnIcon(QStringLiteral("velldesk-tray-recording"), S::light).pixmap(22, 22).toImage();
+    const QImage onDark
+        = TrayController::drawnIcon(QStringLiteral("velldesk-tray-recording"), S::dark).pixmap(22, 22).toImage();
+    EXPECT_EQ(onLight, onDark);
+    EXPECT_GT(onLight.pixelColor(3, 11).red(), 200) << "the recording badge stays red";
+}
+
 TEST(AppVersionInfoTest, ChecksInOrder)
 {
     using Kind = AppVersionInfo::Error::Kind;
@@ -597,6 +675,12 @@ TEST(AppVersionInfoTest, ChecksInOrder)
         }
     }
     EXPECT_NO_THROW(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()));
+    // A build without a number of its own shows its version alone.
+    const AppVersionInfo plain(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("0.1.0") },
+        { QStringLiteral("CFBundleVersion"), QStringLiteral("0.1.0") } });
+    EXPECT_EQ(plain.displayText(), QStringLiteral("0.1.0"));
+    EXPECT_EQ(plain.accessibleText(), QStringLiteral("Version 0.1.0"));
+    EXPECT_FALSE(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()).displayText().contains(u'('));
 }
 
 TEST_F(WindowTest, DesignSystemChoicesAndTheDateCache)

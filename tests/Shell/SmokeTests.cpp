@@ -1,7 +1,9 @@
 #include "Client/APIClient.h"
+#include "Platform/TrayHostWatcher.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/FakeStatusNotifierWatcher.h"
+#include "support/FakeXembedTray.h"
 #include "support/PrivateFolders.h"
 
 #include <QDBusConnection>
@@ -12,7 +14,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -217,6 +221,91 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// A tray host that starts after the application: the watcher sees it come,
+// on the bus and only once.
+TEST(TrayHostWatcherTest, SeesAStatusNotifierHostThatStartsLater)
+{
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    TrayHostWatcher hosts(bus.connection());
+    EXPECT_FALSE(hosts.isHostPresent());
+    QSignalSpy appeared(&hosts, &TrayHostWatcher::hostAppeared);
+    hosts.watch();
+    EXPECT_FALSE(appeared.wait(300));
+    FakeStatusNotifierWatcher watcher(bus.connection());
+    ASSERT_TRUE(watcher.isRegistered());
+    ASSERT_TRUE(appeared.wait(5000));
+    EXPECT_TRUE(hosts.isHostPresent());
+    EXPECT_FALSE(appeared.wait(1500)) << "one appearance is told once";
+}
+
+// The real executable on a private bus and Xvfb with no tray host, past
+// its first frame (where the tray is looked for); ended by SIGTERM.
+class AppBeforeTheTray : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    PrivateSessionBus bus;
+    QProcessEnvironment env;
+    std::optional<DevService> service;
+    QProcess app;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+        env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+        if (!env.contains(QStringLiteral("DISPLAY")))
+            GTEST_SKIP() << "the window and the tray need Xvfb";
+        service.emplace();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+        env.insert(QStringLiteral("VELL_API_BASE_URL"), service->baseUrl().toString());
+        app.setProcessEnvironment(env);
+        app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 10000));
+        QTest::qWait(1500);
+    }
+
+    void TearDown() override
+    {
+        if (app.state() == QProcess::NotRunning)
+            return;
+        ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+        ASSERT_TRUE(finished(app, 15000));
+        EXPECT_EQ(app.exitCode(), 0);
+    }
+};
+
+// Its icon registers with the StatusNotifierWatcher that appears later.
+TEST_F(AppBeforeTheTray, TheIconReachesAStatusNotifierHostThatStartsLater)
+{
+    FakeStatusNotifierWatcher watcher(bus.connection());
+    ASSERT_TRUE(watcher.isRegistered());
+    EXPECT_TRUE(FakeService::waitUntil([&] { return !watcher.items().isEmpty(); }, 10000))
+        << "the tray item did not register with the late host";
+    if (!watcher.items().isEmpty()) {
+        const QString owner = watcher.items().first().section(QLatin1Char('/'), 0, 0);
+        EXPECT_EQ(qint64(bus.connection().interface()->servicePid(owner).value()), app.processId());
+    }
+}
+
+// Its icon asks an XEmbed tray (stalonetray, a panel's tray applet) that
+// starts later to dock it.
+TEST_F(AppBeforeTheTray, TheIconDocksInAnXembedTrayThatStartsLater)
+{
+    FakeXembedTray tray(env.value(QStringLiteral("DISPLAY")).toUtf8());
+    if (!tray.isRunning())
+        GTEST_SKIP() << "another tray holds the display's tray selection";
+    const std::optional<unsigned long> icon = tray.waitForDockRequest(10000);
+    ASSERT_TRUE(icon) << "no dock request reached the late tray";
+    const QString owner = run(
+        QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(*icon), QStringLiteral("_NET_WM_PID") }, env);
+    EXPECT_TRUE(owner.trimmed().endsWith(QStringLiteral("= %1").arg(app.processId()))) << owner.toStdString();
 }
 
 } // namespace

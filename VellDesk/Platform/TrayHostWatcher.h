@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <memory>
+
+class QDBusServiceWatcher;
+class QTimer;
+
+namespace vell {
+
+// Whether a tray host runs, and when one appears: a StatusNotifierItem host
+// (a StatusNotifierWatcher on the session bus with a host registered with
+// it) or an XEmbed system tray (the owner of the X screen's
+// _NET_SYSTEM_TRAY_S<n> selection). Qt picks its StatusNotifierItem road
+// once per process, when it first looks for a tray: a tray icon made before
+// any host runs would never reach a panel that starts later, so the icon
+// waits for this to see a host first.
+class TrayHostWatcher final : public QObject {
+    Q_OBJECT
+public:
+    explicit TrayHostWatcher(QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
+    ~TrayHostWatcher() override;
+
+    bool isHostPresent();
+    // Follows the bus and the X screen until a host is there, then emits
+    // hostAppeared() once (at once when one already runs).
+    void watch();
+
+Q_SIGNALS:
+    void hostAppeared();
+
+private Q_SLOTS:
+    // The watcher's StatusNotifierHostRegistered signal.
+    void onHostRegistered();
+
+private:
+    bool statusNotifierHostPresent() const;
+    bool xembedTrayPresent();
+    void check();
+
+    struct X11;
+    QDBusConnection m_bus;
+    QDBusServiceWatcher* m_serviceWatcher = nullptr;
+    QTimer* m_poll = nullptr;
+    std::unique_ptr<X11> m_x11;
+    bool m_watching = false;
+};
+
+} // namespace vell
