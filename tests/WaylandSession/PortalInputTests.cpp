@@ -126,6 +126,64 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     hotkeys.stop();
 }
 
+// The portal restarted (its process, its KDE backend) or the desktop closed
+// the session: the shortcut is bound again under the same name without a
+// restart of ours, and the next hold is heard. KDE still holds the old
+// session in its backend after the portal's process ended, and refuses a new
+// one of the same name until it is closed.
+TEST_F(PortalInputTest, TheShortcutIsBoundAgainWhenThePortalRestarts)
+{
+    if (compositor() != "kwin")
+        GTEST_SKIP() << "mutter 43's portal has no GlobalShortcuts (GNOME 48 adds it)";
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    PortalShortcutKeyMonitor monitor(bus);
+    GlobalHotkeyManager hotkeys(
+        monitor, [] { return true; }, Clock::system());
+    std::vector<std::string> gestures;
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::pushToTalkStarted, [&] { gestures.push_back("start"); });
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::pushToTalkStopped, [&] { gestures.push_back("stop"); });
+    int failures = 0;
+    QObject::connect(&monitor, &PortalShortcutKeyMonitor::bindingFailed, [&] { ++failures; });
+    hotkeys.setHotkey(DictationHotkey::rightCommand);
+    hotkeys.start();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 15000)) << "the shortcut was never bound";
+
+    const auto endOwnerOf = [&](const QString& service) {
+        const uint pid = bus.interface()->servicePid(service);
+        ASSERT_GT(pid, 0u) << service.toStdString() << " has no process";
+        ::kill(pid_t(pid), SIGTERM);
+        ASSERT_TRUE(FakeService::waitUntil([&] { return !bus.interface()->isServiceRegistered(service); }, 5000));
+    };
+    const auto holdIsHeard = [&](const char* after) {
+        ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 20000))
+            << "the shortcut was not bound again after " << after;
+        gestures.clear();
+        pause(300);
+        holdShortcut(600);
+        EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000)) << after;
+        EXPECT_EQ(gestures, (std::vector<std::string> { "start", "stop" })) << after;
+    };
+
+    endOwnerOf(PortalRequest::kService);
+    holdIsHeard("the portal's process ended");
+    EXPECT_EQ(monitor.triggerDescription(), QStringLiteral("Meta+F9"));
+
+    endOwnerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"));
+    holdIsHeard("the KDE backend ended");
+
+    // The backend ends the session as a desktop does (its Close), and the
+    // portal says Closed.
+    QDBusMessage close = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"),
+        PortalRequest::sessionPath(bus, PortalShortcutKeyMonitor::kSessionToken),
+        QStringLiteral("org.freedesktop.impl.portal.Session"), QStringLiteral("Close"));
+    ASSERT_EQ(bus.call(close, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !monitor.isBound(); }, 5000)) << "the Closed signal was missed";
+    holdIsHeard("the session was closed");
+    EXPECT_EQ(failures, 0);
+
+    hotkeys.stop();
+}
+
 // Text with non-Latin letters on the clipboard, then Ctrl+V through the
 // RemoteDesktop portal, lands once in a native Wayland Qt field. KDE asks
 // nothing; GNOME's consent dialog is answered from its keyboard.
