@@ -256,20 +256,23 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
 
     const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Hello Anna"));
     ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
-    QProcess player;
-    player.start(QStringLiteral("paplay"),
-        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-    ASSERT_TRUE(player.waitForStarted());
-    pause(300);
-    ASSERT_TRUE(keys.key(kSuperL, true));
-    ASSERT_TRUE(keys.key(kF9, true));
-    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-    pause(400);
-    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-        keys.screenshot(
-            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-held.png"));
-    ASSERT_TRUE(keys.key(kF9, false));
-    ASSERT_TRUE(keys.key(kSuperL, false));
+    // Super+F9 held while the phrase is spoken into the microphone.
+    const auto holdWhileSpeaking = [&](const QString& screenshotWhileHeld) {
+        QProcess player;
+        player.start(QStringLiteral("paplay"),
+            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+        ASSERT_TRUE(player.waitForStarted());
+        pause(300);
+        ASSERT_TRUE(keys.key(kSuperL, true));
+        ASSERT_TRUE(keys.key(kF9, true));
+        FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+        pause(400);
+        if (!screenshotWhileHeld.isEmpty() && !qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            keys.screenshot(qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QLatin1Char('/') + screenshotWhileHeld);
+        ASSERT_TRUE(keys.key(kF9, false));
+        ASSERT_TRUE(keys.key(kSuperL, false));
+    };
+    holdWhileSpeaking(QStringLiteral("wayland-kwin-native-held.png"));
 
     const QString expected = QStringLiteral("Привет, анна.");
     EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
@@ -299,16 +302,7 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
         [&] { return app.output().count("Push-to-talk bound through the portal (Meta+F9)") == 2; }, 20000))
         << "the shortcut was not bound again after the portal ended";
     service.realtime().setFinalizeTranscript(QStringLiteral("see you at noon"));
-    player.start(QStringLiteral("paplay"),
-        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-    ASSERT_TRUE(player.waitForStarted());
-    pause(300);
-    ASSERT_TRUE(keys.key(kSuperL, true));
-    ASSERT_TRUE(keys.key(kF9, true));
-    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-    pause(400);
-    ASSERT_TRUE(keys.key(kF9, false));
-    ASSERT_TRUE(keys.key(kSuperL, false));
+    holdWhileSpeaking({});
     EXPECT_TRUE(FakeService::waitUntil([&] { return field.text().endsWith(QStringLiteral("ee you at noon.")); }, 20000))
         << "the field has \"" << field.text().toStdString() << '"';
     pause(1500);

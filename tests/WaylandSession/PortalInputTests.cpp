@@ -60,13 +60,11 @@ protected:
         ASSERT_TRUE(keys.start(&error)) << error.toStdString();
     }
 
-    void holdShortcut(int holdMs, const std::function<void()>& during = {})
+    void holdShortcut(int holdMs)
     {
         ASSERT_TRUE(keys.key(kSuperL, true));
         ASSERT_TRUE(keys.key(kF9, true));
         pause(holdMs);
-        if (during)
-            during();
         ASSERT_TRUE(keys.key(kF9, false));
         ASSERT_TRUE(keys.key(kSuperL, false));
     }
@@ -107,6 +105,26 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     holdShortcut(30);
     EXPECT_TRUE(FakeService::waitUntil([&] { return !gestures.empty(); }, 5000));
     EXPECT_EQ(gestures, (std::vector<std::string> { "tap" }));
+
+    // Plasma ends the hold early when another key joins it or the modifier
+    // is let go first: the dictation ends as at a release.
+    const std::vector<std::pair<const char*, std::vector<std::pair<int, bool>>>> earlyEnds {
+        { "another key joins",
+            { { kSuperL, true }, { kF9, true }, { kTab, true }, { kTab, false }, { kF9, false }, { kSuperL, false } } },
+        { "Super let go first", { { kSuperL, true }, { kF9, true }, { kSuperL, false }, { kF9, false } } },
+    };
+    for (const auto& [what, sequence] : earlyEnds) {
+        gestures.clear();
+        pause(600);
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            ASSERT_TRUE(keys.key(sequence[i].first, sequence[i].second));
+            if (i == 1)
+                pause(600);
+        }
+        EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000)) << what;
+        EXPECT_EQ(gestures, (std::vector<std::string> { "start", "stop" })) << what;
+        EXPECT_FALSE(hotkeys.isHotkeyHeld()) << what;
+    }
 
     // The portal ends during a hold: the hold cannot see its release.
     gestures.clear();
