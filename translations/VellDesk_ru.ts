@@ -863,6 +863,13 @@
     </message>
 </context>
 <context>
+    <name>DesktopDictation</name>
+    <message>
+        <source>The desktop did not take the dictation shortcut (Super+F9), so the key does nothing for now. VellDesk binds it again as soon as the desktop&apos;s shortcut service is back.</source>
+        <translation>Рабочий стол не принял сочетание клавиш для диктовки (Super+F9), поэтому пока клавиша ничего не делает. VellDesk назначит его снова, как только служба сочетаний клавиш рабочего стола вернётся.</translation>
+    </message>
+</context>
+<context>
     <name>Dictation</name>
     <message>
         <source>Add</source>

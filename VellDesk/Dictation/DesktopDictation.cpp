@@ -11,6 +11,8 @@
 #include "Dictation/DictationSounds.h"
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/RequiredService.h"
+#include "Foundation/Text/LanguageManager.h"
+#include "Foundation/Text/Translations.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/BoundCommandKeyMonitor.h"
@@ -41,7 +43,9 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
         // Where the desktop's portal hands out global shortcuts, the hotkey
         // is one of them: it is heard in native Wayland windows as well.
         qCInfo(dictationlog::hotkey(), "The hotkey is a shortcut of the desktop portal");
-        m_keys = std::make_unique<PortalShortcutKeyMonitor>(QDBusConnection::sessionBus());
+        auto shortcut = std::make_unique<PortalShortcutKeyMonitor>(QDBusConnection::sessionBus());
+        m_portalKeys = shortcut.get();
+        m_keys = std::move(shortcut);
     } else if (session.hotkeySource() == SessionCapabilities::HotkeySource::compositorCommands) {
         auto commands = std::make_unique<BoundCommandKeyMonitor>(std::make_unique<X11KeyMonitor>(), clock);
         m_commandKeys = commands.get();
@@ -106,6 +110,17 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     m_panels = std::make_unique<DictationPanels>(*m_manager, *parts.language, *parts.appSettings, *parts.clipboard);
     m_notifier = std::make_unique<FreedesktopNotifier>();
     m_panels->setNotifier(m_notifier.get());
+    if (m_portalKeys) {
+        // Nothing of ours is on screen while the key is unheard: the desktop's notifications say it.
+        connect(m_portalKeys, &PortalShortcutKeyMonitor::bindingFailed, this,
+            [notifier = m_notifier.get(), language = parts.language] {
+                const Translations::In texts = Translations::in(language->current());
+                notifier->notify(texts.translate("DictationPanels", "Dictation"),
+                    texts.translate("DesktopDictation",
+                        "The desktop did not take the dictation shortcut (Super+F9), so the key does nothing for now. "
+                        "VellDesk binds it again as soon as the desktop's shortcut service is back."));
+            });
+    }
 }
 
 DesktopDictation::~DesktopDictation()

@@ -20,6 +20,7 @@ class KeyEventMonitor;
 class LanguageManager;
 class PermissionProbe;
 class PortalRemoteKeyboard;
+class PortalShortcutKeyMonitor;
 class WlrootsDesktopSession;
 
 // Dictation as the application runs it on this desktop: the X session's
@@ -63,6 +64,8 @@ private:
     std::unique_ptr<KeyEventMonitor> m_keys;
     // m_keys itself where the session's hotkey is bound in the compositor.
     BoundCommandKeyMonitor* m_commandKeys = nullptr;
+    // m_keys itself where the hotkey is a shortcut of the desktop portal.
+    PortalShortcutKeyMonitor* m_portalKeys = nullptr;
     bool m_xInputFound = false;
     bool m_nativeWaylandInput = false;
     // Where the paste goes through the desktop portal: the X session beside

@@ -13,29 +13,6 @@ BoundCommandKeyMonitor::~BoundCommandKeyMonitor()
     cancelLostReleaseTimer();
 }
 
-std::uint64_t BoundCommandKeyMonitor::flagsOf(std::uint16_t keyCode)
-{
-    switch (keyCode) {
-    case keycodes::rightCommand:
-        return modifierflags::command | modifierflags::function;
-    case keycodes::leftCommand:
-        return modifierflags::command;
-    case keycodes::leftShift:
-    case keycodes::rightShift:
-        return modifierflags::shift;
-    case keycodes::leftOption:
-    case keycodes::rightOption:
-        return modifierflags::option;
-    case keycodes::leftControl:
-    case keycodes::rightControl:
-        return modifierflags::control;
-    case keycodes::function:
-        return modifierflags::function;
-    default:
-        return 0;
-    }
-}
-
 bool BoundCommandKeyMonitor::start(Handler handler)
 {
     m_handler = handler;
@@ -48,7 +25,7 @@ bool BoundCommandKeyMonitor::start(Handler handler)
 void BoundCommandKeyMonitor::stop()
 {
     cancelLostReleaseTimer();
-    m_held = false;
+    m_chord.drop();
     m_running = false;
     m_handler = nullptr;
     if (m_keyboard)
@@ -57,65 +34,40 @@ void BoundCommandKeyMonitor::stop()
 
 void BoundCommandKeyMonitor::claimSpaceWhileHeld(KeyChord chord)
 {
-    m_chord = chord;
+    m_chord.setChord(chord);
     if (m_keyboard)
         m_keyboard->claimSpaceWhileHeld(std::move(chord));
 }
 
-void BoundCommandKeyMonitor::send(const KeyEvent& event)
+void BoundCommandKeyMonitor::send(const std::vector<KeyEvent>& events)
 {
-    // A copy: the handler may stop this monitor.
-    if (const Handler handler = m_handler)
+    for (const KeyEvent& event : events) {
+        // A copy: the handler may stop this monitor.
+        const Handler handler = m_handler;
+        if (!m_running || !handler)
+            return;
         handler(event);
+    }
 }
 
 void BoundCommandKeyMonitor::handle(Command command)
 {
     if (!m_running)
         return;
-    if (command == Command::press) {
-        if (m_held || m_chord.empty())
-            return;
-        m_held = true;
-        m_pressedChord = m_chord;
-        std::uint64_t flags = 0;
-        for (const auto& group : m_pressedChord) {
-            if (group.empty())
-                continue;
-            flags |= flagsOf(group.front());
-            send({ KeyEvent::Kind::flagsChanged, group.front(), flags });
-        }
-        m_lostRelease = m_clock.scheduleAfter(kLongestHold, [this] {
-            m_lostRelease = 0;
-            if (!m_held)
-                return;
-            // As another key going down during the hold: the hold ends, the words stay.
-            send({ KeyEvent::Kind::keyDown, keycodes::kOtherKeyBase, 0 });
-            releaseChord();
-        });
+    if (command == Command::release) {
+        cancelLostReleaseTimer();
+        send(m_chord.release(false));
         return;
     }
-    if (m_held)
-        releaseChord();
-}
-
-void BoundCommandKeyMonitor::releaseChord()
-{
-    cancelLostReleaseTimer();
-    m_held = false;
-    std::uint64_t flags = 0;
-    for (const auto& group : m_pressedChord) {
-        if (!group.empty())
-            flags |= flagsOf(group.front());
-    }
-    for (auto group = m_pressedChord.rbegin(); group != m_pressedChord.rend(); ++group) {
-        if (group->empty())
-            continue;
-        flags &= ~flagsOf(group->front());
-        send({ KeyEvent::Kind::flagsChanged, group->front(), flags });
-        if (!m_running)
-            return;
-    }
+    const std::vector<KeyEvent> pressed = m_chord.press();
+    if (pressed.empty())
+        return;
+    m_lostRelease = m_clock.scheduleAfter(kLongestHold, [this] {
+        m_lostRelease = 0;
+        // As another key going down during the hold: the hold ends, the words stay.
+        send(m_chord.release(true));
+    });
+    send(pressed);
 }
 
 void BoundCommandKeyMonitor::cancelLostReleaseTimer()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Foundation/Async/Clock.h"
+#include "Platform/HeldChord.h"
 #include "Platform/KeyEventMonitor.h"
 
 #include <memory>
@@ -33,24 +34,18 @@ public:
 
     // Ignored while stopped; a second press or a release without a press changes nothing.
     void handle(Command command);
-    bool isHeld() const { return m_held; }
-
-    // The modifier flags a key of the chord sets while it is down.
-    static std::uint64_t flagsOf(std::uint16_t keyCode);
+    bool isHeld() const { return m_chord.isHeld(); }
 
 private:
-    void send(const KeyEvent& event);
-    void releaseChord();
+    // Stops early where the handler stopped this monitor.
+    void send(const std::vector<KeyEvent>& events);
     void cancelLostReleaseTimer();
 
     std::unique_ptr<KeyEventMonitor> m_keyboard;
     Clock& m_clock;
     Handler m_handler;
-    KeyChord m_chord;
-    // The chord as it was pressed: its release lets go of the same keys.
-    KeyChord m_pressedChord;
+    HeldChord m_chord;
     bool m_running = false;
-    bool m_held = false;
     Clock::TimerId m_lostRelease = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/PortalRemoteKeyboard.h"
 
 #include "Platform/PlatformLog.h"
+#include "Platform/PortalPresence.h"
 #include "Platform/PortalRequest.h"
 
 #include <QCoroSignal>
@@ -24,7 +25,20 @@ constexpr uint kKeyboardDevice = 1;
 PortalRemoteKeyboard::PortalRemoteKeyboard(QDBusConnection bus, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
+    , m_presence(new PortalPresence(m_bus, this))
 {
+    connect(m_presence, &PortalPresence::sessionsLost, this, [this] {
+        m_leftover = true;
+        if (m_state != State::ready)
+            return;
+        qCWarning(loggers::portal, "The remote keyboard went with the portal; asked for again at the next paste");
+        forgetSession();
+        setState(State::idle);
+    });
+    connect(m_presence, &PortalPresence::appeared, this, [this] {
+        if (m_state == State::unavailable)
+            setState(State::idle);
+    });
 }
 
 PortalRemoteKeyboard::~PortalRemoteKeyboard()
@@ -61,6 +75,11 @@ QCoro::Task<bool> PortalRemoteKeyboard::prepare()
 QCoro::Task<bool> PortalRemoteKeyboard::start()
 {
     QPointer<PortalRemoteKeyboard> self(this);
+    if (std::exchange(m_leftover, false)) {
+        co_await PortalPresence::closeLeftovers(m_bus, kSessionToken);
+        if (!self)
+            co_return false;
+    }
     QVariantMap sessionOptions;
     sessionOptions.insert(QStringLiteral("session_handle_token"), kSessionToken);
     const QVariantList noArguments;
@@ -69,6 +88,8 @@ QCoro::Task<bool> PortalRemoteKeyboard::start()
     if (!self)
         co_return false;
     if (!created.succeeded()) {
+        // A backend that still holds a session of ours refuses one of the same name.
+        m_leftover = true;
         setState(State::unavailable);
         co_return false;
     }
@@ -154,23 +175,27 @@ QCoro::Task<bool> PortalRemoteKeyboard::pressChord(std::vector<int> keys)
 void PortalRemoteKeyboard::handleSessionClosed(const QVariantMap&)
 {
     qCWarning(loggers::portal, "The desktop closed the remote keyboard session");
-    m_bus.disconnect(PortalRequest::kService, m_sessionPath, PortalRequest::kSessionInterface, QStringLiteral("Closed"),
-        this, SLOT(handleSessionClosed(QVariantMap)));
-    m_sessionPath.clear();
+    forgetSession();
+    m_leftover = true;
     // Asked again on the next paste.
     setState(State::idle);
 }
 
-void PortalRemoteKeyboard::closeSession()
+void PortalRemoteKeyboard::forgetSession()
 {
     if (m_sessionPath.isEmpty())
         return;
     m_bus.disconnect(PortalRequest::kService, m_sessionPath, PortalRequest::kSessionInterface, QStringLiteral("Closed"),
         this, SLOT(handleSessionClosed(QVariantMap)));
-    if (m_bus.isConnected())
+    m_sessionPath.clear();
+}
+
+void PortalRemoteKeyboard::closeSession()
+{
+    if (!m_sessionPath.isEmpty() && m_bus.isConnected())
         m_bus.asyncCall(QDBusMessage::createMethodCall(
             PortalRequest::kService, m_sessionPath, PortalRequest::kSessionInterface, QStringLiteral("Close")));
-    m_sessionPath.clear();
+    forgetSession();
 }
 
 } // namespace vell

@@ -8,14 +8,19 @@
 
 namespace vell {
 
+class PortalPresence;
+
 // A keyboard of the XDG RemoteDesktop portal, for pressing the paste
 // shortcut in native Wayland windows: one session a run (CreateSession,
 // SelectDevices with the keyboard, Start), then key codes through
 // NotifyKeyboardKeycode. KDE starts it without asking a host application;
 // GNOME asks the user once in a consent dialog, so the session is prepared
 // ahead of the first paste, and a refusal holds for the rest of the run
-// (portal version 1 has no restore tokens to remember a grant). Only key
-// codes are sent: keysyms of letters outside the "us" map fail there.
+// (portal version 1 has no restore tokens to remember a grant). A session
+// the desktop closed, or lost as its portal or backend restarted, is asked
+// for again at the next paste; a portal that was not there is tried again
+// once one appears. Only key codes are sent: keysyms of letters outside the
+// "us" map fail there.
 class PortalRemoteKeyboard final : public QObject {
     Q_OBJECT
 public:
@@ -49,11 +54,15 @@ private:
     QCoro::Task<bool> start();
     QCoro::Task<bool> notifyKey(int key, bool pressed);
     void setState(State state);
+    void forgetSession();
     void closeSession();
 
     QDBusConnection m_bus;
+    PortalPresence* m_presence = nullptr;
     QString m_sessionPath;
     State m_state = State::idle;
+    // A portal or backend may still hold a session under our token.
+    bool m_leftover = false;
 };
 
 } // namespace vell

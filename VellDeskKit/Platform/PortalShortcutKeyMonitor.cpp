@@ -1,13 +1,13 @@
 #include "Platform/PortalShortcutKeyMonitor.h"
 
 #include "Platform/PlatformLog.h"
+#include "Platform/PortalPresence.h"
 #include "Platform/PortalRequest.h"
 
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusServiceWatcher>
 #include <QPointer>
 
 namespace vell {
@@ -50,10 +50,11 @@ constexpr std::chrono::seconds kBindTimeout(30);
 
 } // namespace
 
-PortalShortcutKeyMonitor::PortalShortcutKeyMonitor(QDBusConnection bus, QString trigger, QObject* parent)
+PortalShortcutKeyMonitor::PortalShortcutKeyMonitor(QDBusConnection bus, QString trigger, Clock& clock, QObject* parent)
     : QObject(parent)
     , m_bus(std::move(bus))
     , m_trigger(std::move(trigger))
+    , m_clock(clock)
 {
     qDBusRegisterMetaType<PortalShortcut>();
     qDBusRegisterMetaType<QList<PortalShortcut>>();
@@ -61,29 +62,8 @@ PortalShortcutKeyMonitor::PortalShortcutKeyMonitor(QDBusConnection bus, QString 
 
 PortalShortcutKeyMonitor::~PortalShortcutKeyMonitor()
 {
+    cancelRetry();
     closeSession();
-}
-
-std::uint64_t PortalShortcutKeyMonitor::flagsOf(std::uint16_t keyCode)
-{
-    switch (keyCode) {
-    case keycodes::rightCommand:
-        // The right Super key stands for Fn as well.
-        return modifierflags::command | modifierflags::function;
-    case keycodes::leftCommand:
-        return modifierflags::command;
-    case keycodes::leftShift:
-    case keycodes::rightShift:
-        return modifierflags::shift;
-    case keycodes::leftOption:
-    case keycodes::rightOption:
-        return modifierflags::option;
-    case keycodes::leftControl:
-    case keycodes::rightControl:
-        return modifierflags::control;
-    default:
-        return 0;
-    }
 }
 
 bool PortalShortcutKeyMonitor::start(Handler handler)
@@ -92,16 +72,28 @@ bool PortalShortcutKeyMonitor::start(Handler handler)
     if (m_running)
         return true;
     m_running = true;
-    if (!m_portalWatcher) {
-        m_portalWatcher = new QDBusServiceWatcher(
-            PortalRequest::kService, m_bus, QDBusServiceWatcher::WatchForUnregistration, this);
-        connect(
-            m_portalWatcher, &QDBusServiceWatcher::serviceUnregistered, this, [this] { lose("the portal went away"); });
+    if (!m_presence) {
+        m_presence = new PortalPresence(m_bus, this);
+        connect(m_presence, &PortalPresence::sessionsLost, this, [this] {
+            // A bind under way meets the new portal (or times out and tries again).
+            if (m_bound)
+                lose("the portal or its backend restarted");
+            else
+                m_leftover = true;
+        });
+        connect(m_presence, &PortalPresence::appeared, this, [this] {
+            // A binding that had failed gets another try.
+            if (m_running && !m_bound && !m_binding && m_failureReported) {
+                m_failedAttempts = 0;
+                bind();
+            }
+        });
     }
     m_bus.connect(PortalRequest::kService, PortalRequest::kPath, kInterface, QStringLiteral("Activated"), this,
         SLOT(handleActivated(QDBusMessage)));
     m_bus.connect(PortalRequest::kService, PortalRequest::kPath, kInterface, QStringLiteral("Deactivated"), this,
         SLOT(handleDeactivated(QDBusMessage)));
+    m_failedAttempts = 0;
     bind();
     return true;
 }
@@ -112,7 +104,8 @@ void PortalShortcutKeyMonitor::stop()
         return;
     m_running = false;
     m_handler = nullptr;
-    m_held = false;
+    m_chord.drop();
+    cancelRetry();
     m_bus.disconnect(PortalRequest::kService, PortalRequest::kPath, kInterface, QStringLiteral("Activated"), this,
         SLOT(handleActivated(QDBusMessage)));
     m_bus.disconnect(PortalRequest::kService, PortalRequest::kPath, kInterface, QStringLiteral("Deactivated"), this,
@@ -123,15 +116,21 @@ void PortalShortcutKeyMonitor::stop()
 void PortalShortcutKeyMonitor::claimSpaceWhileHeld(KeyChord chord)
 {
     // The portal takes no keys from others; the chord is what its activation stands for.
-    m_chord = std::move(chord);
+    m_chord.setChord(std::move(chord));
 }
 
 QCoro::Task<void> PortalShortcutKeyMonitor::bind()
 {
-    if (m_binding || m_bound)
+    if (m_binding || m_bound || !m_running)
         co_return;
     m_binding = true;
+    cancelRetry();
     QPointer<PortalShortcutKeyMonitor> self(this);
+    if (std::exchange(m_leftover, false)) {
+        co_await PortalPresence::closeLeftovers(m_bus, kSessionToken);
+        if (!self)
+            co_return;
+    }
     QVariantMap properties;
     properties.insert(QStringLiteral("description"), tr("Hold to dictate"));
     properties.insert(QStringLiteral("preferred_trigger"), m_trigger);
@@ -150,6 +149,9 @@ QCoro::Task<void> PortalShortcutKeyMonitor::bind()
     if (!response.succeeded()) {
         qCWarning(loggers::portal, "The push-to-talk shortcut could not be bound: %s",
             qUtf8Printable(response.error.isEmpty() ? QStringLiteral("refused") : response.error));
+        // A backend that still holds a session of ours refuses one of the same name.
+        m_leftover = true;
+        bindFailed();
         co_return;
     }
     m_sessionPath = response.results.value(QStringLiteral("session_handle")).toString();
@@ -170,21 +172,59 @@ QCoro::Task<void> PortalShortcutKeyMonitor::bind()
         co_return;
     }
     m_bound = true;
+    m_failedAttempts = 0;
+    m_failureReported = false;
     qCInfo(loggers::portal, "Push-to-talk bound through the portal (%s)",
         qUtf8Printable(m_triggerDescription.isEmpty() ? m_trigger : m_triggerDescription));
     Q_EMIT boundChanged(true);
 }
 
-void PortalShortcutKeyMonitor::closeSession()
+void PortalShortcutKeyMonitor::bindFailed()
+{
+    if (!m_running)
+        return;
+    if (++m_failedAttempts < kBindAttempts) {
+        bindLater(kFirstRetryDelay * (1 << (m_failedAttempts - 1)));
+        return;
+    }
+    if (std::exchange(m_failureReported, true))
+        return;
+    qCWarning(loggers::portal, "Push-to-talk is not bound: the portal refused it %d times", m_failedAttempts);
+    Q_EMIT bindingFailed();
+}
+
+void PortalShortcutKeyMonitor::bindLater(Clock::Duration delay)
+{
+    cancelRetry();
+    m_retry = m_clock.scheduleAfter(delay, [this] {
+        m_retry = 0;
+        bind();
+    });
+}
+
+void PortalShortcutKeyMonitor::cancelRetry()
+{
+    if (m_retry != 0) {
+        m_clock.cancel(m_retry);
+        m_retry = 0;
+    }
+}
+
+void PortalShortcutKeyMonitor::forgetSession()
 {
     if (m_sessionPath.isEmpty())
         return;
     m_bus.disconnect(PortalRequest::kService, m_sessionPath, PortalRequest::kSessionInterface, QStringLiteral("Closed"),
         this, SLOT(handleSessionClosed(QVariantMap)));
-    if (m_bus.isConnected())
+    m_sessionPath.clear();
+}
+
+void PortalShortcutKeyMonitor::closeSession()
+{
+    if (!m_sessionPath.isEmpty() && m_bus.isConnected())
         m_bus.asyncCall(QDBusMessage::createMethodCall(
             PortalRequest::kService, m_sessionPath, PortalRequest::kSessionInterface, QStringLiteral("Close")));
-    m_sessionPath.clear();
+    forgetSession();
     const bool wasBound = std::exchange(m_bound, false);
     if (wasBound)
         Q_EMIT boundChanged(false);
@@ -202,8 +242,8 @@ bool PortalShortcutKeyMonitor::isOurs(const QDBusMessage& signal) const
 
 void PortalShortcutKeyMonitor::handleActivated(const QDBusMessage& signal)
 {
-    if (isOurs(signal))
-        press();
+    if (isOurs(signal) && m_running)
+        send(m_chord.press());
 }
 
 void PortalShortcutKeyMonitor::handleDeactivated(const QDBusMessage& signal)
@@ -214,73 +254,44 @@ void PortalShortcutKeyMonitor::handleDeactivated(const QDBusMessage& signal)
 
 void PortalShortcutKeyMonitor::handleSessionClosed(const QVariantMap&)
 {
-    m_sessionPath.clear();
     lose("the portal closed the session");
 }
 
 void PortalShortcutKeyMonitor::lose(const char* why)
 {
-    if (m_held) {
+    if (m_chord.isHeld()) {
         qCWarning(loggers::portal, "Push-to-talk hold ended: %s", why);
         release(true);
     }
-    m_sessionPath.clear();
+    forgetSession();
+    // What a backend still holds of the session is closed before the next one.
+    m_leftover = true;
     const bool wasBound = std::exchange(m_bound, false);
     if (wasBound) {
         qCWarning(loggers::portal, "Push-to-talk shortcut lost: %s", why);
         Q_EMIT boundChanged(false);
     }
-    // A portal that comes back (started again on demand) binds anew.
-    if (m_running && !m_binding)
-        QMetaObject::invokeMethod(
-            this,
-            [self = QPointer<PortalShortcutKeyMonitor>(this)] {
-                if (self && self->m_running)
-                    self->bind();
-            },
-            Qt::QueuedConnection);
-}
-
-void PortalShortcutKeyMonitor::press()
-{
-    if (!m_running || m_held || m_chord.empty())
-        return;
-    m_held = true;
-    m_pressedChord = m_chord;
-    std::uint64_t flags = 0;
-    for (const auto& group : m_pressedChord) {
-        if (group.empty())
-            continue;
-        flags |= flagsOf(group.front());
-        send(KeyEvent { KeyEvent::Kind::flagsChanged, group.front(), flags });
+    // The portal is started again on demand by the call that binds anew.
+    if (m_running && !m_binding) {
+        m_failedAttempts = 0;
+        bindLater(Clock::Duration::zero());
     }
 }
 
 void PortalShortcutKeyMonitor::release(bool interrupted)
 {
-    if (!m_held)
-        return;
-    m_held = false;
-    // Another key during the hold, as the watcher reads an interruption.
-    if (interrupted)
-        send(KeyEvent { KeyEvent::Kind::keyDown, keycodes::kOtherKeyBase, 0 });
-    std::uint64_t flags = 0;
-    for (const auto& group : m_pressedChord) {
-        if (!group.empty())
-            flags |= flagsOf(group.front());
-    }
-    for (auto group = m_pressedChord.rbegin(); group != m_pressedChord.rend(); ++group) {
-        if (group->empty())
-            continue;
-        flags &= ~flagsOf(group->front());
-        send(KeyEvent { KeyEvent::Kind::flagsChanged, group->front(), flags });
-    }
+    send(m_chord.release(interrupted));
 }
 
-void PortalShortcutKeyMonitor::send(const KeyEvent& event)
+void PortalShortcutKeyMonitor::send(const std::vector<KeyEvent>& events)
 {
-    if (m_handler)
-        m_handler(event);
+    for (const KeyEvent& event : events) {
+        // A copy: the handler may stop this monitor.
+        const Handler handler = m_handler;
+        if (!handler)
+            return;
+        handler(event);
+    }
 }
 
 } // namespace vell

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Foundation/Async/Clock.h"
+#include "Platform/HeldChord.h"
 #include "Platform/KeyEventMonitor.h"
 
 #include <QCoroTask>
@@ -8,9 +10,9 @@
 #include <QObject>
 #include <QString>
 
-class QDBusServiceWatcher;
-
 namespace vell {
+
+class PortalPresence;
 
 // The push-to-talk key as a global shortcut of the XDG GlobalShortcuts portal
 // (KDE Plasma; GNOME 48 and later), for sessions where no key monitor sees
@@ -23,6 +25,11 @@ namespace vell {
 // modifier is let go first; it does not say which, so that ends the hold as
 // a release. A hold the portal can no longer end (the session closed, the
 // portal gone) ends as one another key interrupted: the words said are kept.
+// A session the portal closed, or lost as it or its backend restarted, is
+// created again under the same token (what a backend still holds of the old
+// one is closed first), so the user's binding stays; a binding the portal
+// keeps refusing is tried again a few times, then reported through
+// bindingFailed(), and tried once more whenever a portal or backend appears.
 class PortalShortcutKeyMonitor final : public QObject, public KeyEventMonitor {
     Q_OBJECT
 public:
@@ -33,8 +40,13 @@ public:
     // registered by KDE but never fires, so the default holds Super with F9.
     static inline const QString kDefaultTrigger = QStringLiteral("LOGO+F9");
 
-    explicit PortalShortcutKeyMonitor(
-        QDBusConnection bus, QString trigger = kDefaultTrigger, QObject* parent = nullptr);
+    // How often a refused binding is tried, the first wait between two tries
+    // (it doubles each time).
+    static constexpr int kBindAttempts = 4;
+    static constexpr Clock::Duration kFirstRetryDelay = std::chrono::seconds(1);
+
+    explicit PortalShortcutKeyMonitor(QDBusConnection bus, QString trigger = kDefaultTrigger,
+        Clock& clock = Clock::system(), QObject* parent = nullptr);
     ~PortalShortcutKeyMonitor() override;
 
     // True at once: the shortcut is bound in the background, see isBound().
@@ -44,15 +56,15 @@ public:
     void claimSpaceWhileHeld(KeyChord chord) override;
 
     bool isBound() const { return m_bound; }
-    bool isHeld() const { return m_held; }
+    bool isHeld() const { return m_chord.isHeld(); }
     // The key the desktop shows for the binding ("Meta+F9"), once bound.
     QString triggerDescription() const { return m_triggerDescription; }
 
-    // The modifier flags a key of the chord sets while it is down.
-    static std::uint64_t flagsOf(std::uint16_t keyCode);
-
 Q_SIGNALS:
     void boundChanged(bool bound);
+    // Every try to bind the shortcut failed: the hotkey is not heard until a
+    // portal that takes it appears (then boundChanged(true) follows).
+    void bindingFailed();
 
 private Q_SLOTS:
     void handleActivated(const QDBusMessage& signal);
@@ -61,25 +73,32 @@ private Q_SLOTS:
 
 private:
     QCoro::Task<void> bind();
+    void bindFailed();
+    void bindLater(Clock::Duration delay);
+    void cancelRetry();
     bool isOurs(const QDBusMessage& signal) const;
-    void press();
     void release(bool interrupted);
     void lose(const char* why);
-    void send(const KeyEvent& event);
+    void send(const std::vector<KeyEvent>& events);
+    void forgetSession();
     void closeSession();
 
     QDBusConnection m_bus;
     QString m_trigger;
+    Clock& m_clock;
     Handler m_handler;
-    KeyChord m_chord;
-    KeyChord m_pressedChord;
+    HeldChord m_chord;
     QString m_sessionPath;
     QString m_triggerDescription;
-    QDBusServiceWatcher* m_portalWatcher = nullptr;
+    PortalPresence* m_presence = nullptr;
+    Clock::TimerId m_retry = 0;
+    int m_failedAttempts = 0;
     bool m_running = false;
     bool m_binding = false;
     bool m_bound = false;
-    bool m_held = false;
+    // A portal or backend may still hold a session under our token.
+    bool m_leftover = false;
+    bool m_failureReported = false;
 };
 
 } // namespace vell

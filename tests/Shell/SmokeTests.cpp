@@ -5,6 +5,7 @@
 #include "support/FakeStatusNotifierWatcher.h"
 #include "support/FakeXembedTray.h"
 #include "support/PrivateFolders.h"
+#include "support/PrivateSessionBus.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -25,34 +26,6 @@ using namespace vell;
 using namespace vell::test;
 
 namespace {
-
-// A session bus of our own, so the tray watcher below is seen by the
-// application under test and by nothing else running at the same time.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus()
-    {
-        m_daemon.start(QStringLiteral("dbus-daemon"),
-            { QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--nopidfile"),
-                QStringLiteral("--print-address=1") });
-        if (m_daemon.waitForStarted(5000) && m_daemon.waitForReadyRead(5000))
-            m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
-    }
-    ~PrivateSessionBus()
-    {
-        QDBusConnection::disconnectFromBus(QStringLiteral("smoke-bus"));
-        if (m_daemon.state() != QProcess::NotRunning) {
-            m_daemon.terminate();
-            m_daemon.waitForFinished(5000);
-        }
-    }
-    const QString& address() const { return m_address; }
-    QDBusConnection connection() const { return QDBusConnection::connectToBus(m_address, QStringLiteral("smoke-bus")); }
-
-private:
-    QProcess m_daemon;
-    QString m_address;
-};
 
 // A notification server that keeps what it was asked to show.
 class FakeNotifications final : public QObject {
@@ -131,7 +104,7 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     ASSERT_TRUE(home.isValid());
     PrivateSessionBus bus;
     ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
-    FakeStatusNotifierWatcher watcher(bus.connection());
+    FakeStatusNotifierWatcher watcher(bus.connection(QStringLiteral("smoke-bus")));
     ASSERT_TRUE(watcher.isRegistered());
 
     DevService service;
@@ -172,7 +145,8 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
         if (!watcher.items().isEmpty()) {
             // The item's bus name belongs to the application's process.
             const QString owner = watcher.items().first().section(QLatin1Char('/'), 0, 0);
-            EXPECT_EQ(qint64(bus.connection().interface()->servicePid(owner).value()), first.processId())
+            EXPECT_EQ(qint64(bus.connection(QStringLiteral("smoke-bus")).interface()->servicePid(owner).value()),
+                first.processId())
                 << watcher.items().first().toStdString();
         }
     } else {
@@ -201,7 +175,7 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
 
     // A link over the hand-over limit does not reach the running instance,
     // and the launch says so on screen: no one sees its status or its log.
-    FakeNotifications notifications(bus.connection());
+    FakeNotifications notifications(bus.connection(QStringLiteral("smoke-bus")));
     ASSERT_TRUE(notifications.isRegistered());
     QProcess oversized;
     oversized.setProcessEnvironment(env);

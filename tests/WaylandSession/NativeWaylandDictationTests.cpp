@@ -16,10 +16,13 @@
 #include "support/NativeTextField.h"
 #include "support/TonePlayer.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <signal.h>
 
 using namespace vell;
 using namespace vell::test;
@@ -253,20 +256,23 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
 
     const QString speech = TonePlayer::writeSpeechWav(home.path(), QStringLiteral("Hello Anna"));
     ASSERT_FALSE(speech.isEmpty()) << "espeak-ng wrote nothing";
-    QProcess player;
-    player.start(QStringLiteral("paplay"),
-        { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
-    ASSERT_TRUE(player.waitForStarted());
-    pause(300);
-    ASSERT_TRUE(keys.key(kSuperL, true));
-    ASSERT_TRUE(keys.key(kF9, true));
-    FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
-    pause(400);
-    if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-        keys.screenshot(
-            qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/wayland-kwin-native-held.png"));
-    ASSERT_TRUE(keys.key(kF9, false));
-    ASSERT_TRUE(keys.key(kSuperL, false));
+    // Super+F9 held while the phrase is spoken into the microphone.
+    const auto holdWhileSpeaking = [&](const QString& screenshotWhileHeld) {
+        QProcess player;
+        player.start(QStringLiteral("paplay"),
+            { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
+        ASSERT_TRUE(player.waitForStarted());
+        pause(300);
+        ASSERT_TRUE(keys.key(kSuperL, true));
+        ASSERT_TRUE(keys.key(kF9, true));
+        FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
+        pause(400);
+        if (!screenshotWhileHeld.isEmpty() && !qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+            keys.screenshot(qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QLatin1Char('/') + screenshotWhileHeld);
+        ASSERT_TRUE(keys.key(kF9, false));
+        ASSERT_TRUE(keys.key(kSuperL, false));
+    };
+    holdWhileSpeaking(QStringLiteral("wayland-kwin-native-held.png"));
 
     const QString expected = QStringLiteral("Привет, анна.");
     EXPECT_TRUE(FakeService::waitUntil([&] { return field.text() == expected; }, 20000))
@@ -284,6 +290,25 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     ASSERT_TRUE(keys.key(kSuperL, false));
     pause(1500);
     EXPECT_EQ(field.text(), expected);
+
+    // The portal's process ends (as a restart of it does): the shortcut is
+    // bound again and the remote keyboard asked for again, and the next
+    // hold dictates into the field as the first did.
+    const uint portalPid
+        = QDBusConnection::sessionBus().interface()->servicePid(QStringLiteral("org.freedesktop.portal.Desktop"));
+    ASSERT_GT(portalPid, 0u);
+    ::kill(pid_t(portalPid), SIGTERM);
+    ASSERT_TRUE(FakeService::waitUntil(
+        [&] { return app.output().count("Push-to-talk bound through the portal (Meta+F9)") == 2; }, 20000))
+        << "the shortcut was not bound again after the portal ended";
+    service.realtime().setFinalizeTranscript(QStringLiteral("see you at noon"));
+    holdWhileSpeaking({});
+    EXPECT_TRUE(FakeService::waitUntil([&] { return field.text().endsWith(QStringLiteral("ee you at noon.")); }, 20000))
+        << "the field has \"" << field.text().toStdString() << '"';
+    pause(1500);
+    EXPECT_EQ(field.text().count(QStringLiteral("ee you at noon")), 1)
+        << "the field has \"" << field.text().toStdString() << '"';
+    EXPECT_TRUE(field.text().startsWith(expected)) << "the field has \"" << field.text().toStdString() << '"';
     EXPECT_TRUE(app.isRunning());
 }
 

@@ -60,13 +60,11 @@ protected:
         ASSERT_TRUE(keys.start(&error)) << error.toStdString();
     }
 
-    void holdShortcut(int holdMs, const std::function<void()>& during = {})
+    void holdShortcut(int holdMs)
     {
         ASSERT_TRUE(keys.key(kSuperL, true));
         ASSERT_TRUE(keys.key(kF9, true));
         pause(holdMs);
-        if (during)
-            during();
         ASSERT_TRUE(keys.key(kF9, false));
         ASSERT_TRUE(keys.key(kSuperL, false));
     }
@@ -108,6 +106,26 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     EXPECT_TRUE(FakeService::waitUntil([&] { return !gestures.empty(); }, 5000));
     EXPECT_EQ(gestures, (std::vector<std::string> { "tap" }));
 
+    // Plasma ends the hold early when another key joins it or the modifier
+    // is let go first: the dictation ends as at a release.
+    const std::vector<std::pair<const char*, std::vector<std::pair<int, bool>>>> earlyEnds {
+        { "another key joins",
+            { { kSuperL, true }, { kF9, true }, { kTab, true }, { kTab, false }, { kF9, false }, { kSuperL, false } } },
+        { "Super let go first", { { kSuperL, true }, { kF9, true }, { kSuperL, false }, { kF9, false } } },
+    };
+    for (const auto& [what, sequence] : earlyEnds) {
+        gestures.clear();
+        pause(600);
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            ASSERT_TRUE(keys.key(sequence[i].first, sequence[i].second));
+            if (i == 1)
+                pause(600);
+        }
+        EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000)) << what;
+        EXPECT_EQ(gestures, (std::vector<std::string> { "start", "stop" })) << what;
+        EXPECT_FALSE(hotkeys.isHotkeyHeld()) << what;
+    }
+
     // The portal ends during a hold: the hold cannot see its release.
     gestures.clear();
     pause(600);
@@ -122,6 +140,64 @@ TEST_F(PortalInputTest, TheGlobalShortcutIsThePushToTalkKey)
     ASSERT_TRUE(keys.key(kF9, false));
     ASSERT_TRUE(keys.key(kSuperL, false));
     EXPECT_FALSE(hotkeys.isHotkeyHeld());
+
+    hotkeys.stop();
+}
+
+// The portal restarted (its process, its KDE backend) or the desktop closed
+// the session: the shortcut is bound again under the same name without a
+// restart of ours, and the next hold is heard. KDE still holds the old
+// session in its backend after the portal's process ended, and refuses a new
+// one of the same name until it is closed.
+TEST_F(PortalInputTest, TheShortcutIsBoundAgainWhenThePortalRestarts)
+{
+    if (compositor() != "kwin")
+        GTEST_SKIP() << "mutter 43's portal has no GlobalShortcuts (GNOME 48 adds it)";
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    PortalShortcutKeyMonitor monitor(bus);
+    GlobalHotkeyManager hotkeys(
+        monitor, [] { return true; }, Clock::system());
+    std::vector<std::string> gestures;
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::pushToTalkStarted, [&] { gestures.push_back("start"); });
+    QObject::connect(&hotkeys, &GlobalHotkeyManager::pushToTalkStopped, [&] { gestures.push_back("stop"); });
+    int failures = 0;
+    QObject::connect(&monitor, &PortalShortcutKeyMonitor::bindingFailed, [&] { ++failures; });
+    hotkeys.setHotkey(DictationHotkey::rightCommand);
+    hotkeys.start();
+    ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 15000)) << "the shortcut was never bound";
+
+    const auto endOwnerOf = [&](const QString& service) {
+        const uint pid = bus.interface()->servicePid(service);
+        ASSERT_GT(pid, 0u) << service.toStdString() << " has no process";
+        ::kill(pid_t(pid), SIGTERM);
+        ASSERT_TRUE(FakeService::waitUntil([&] { return !bus.interface()->isServiceRegistered(service); }, 5000));
+    };
+    const auto holdIsHeard = [&](const char* after) {
+        ASSERT_TRUE(FakeService::waitUntil([&] { return monitor.isBound(); }, 20000))
+            << "the shortcut was not bound again after " << after;
+        gestures.clear();
+        pause(300);
+        holdShortcut(600);
+        EXPECT_TRUE(FakeService::waitUntil([&] { return gestures.size() >= 2; }, 5000)) << after;
+        EXPECT_EQ(gestures, (std::vector<std::string> { "start", "stop" })) << after;
+    };
+
+    endOwnerOf(PortalRequest::kService);
+    holdIsHeard("the portal's process ended");
+    EXPECT_EQ(monitor.triggerDescription(), QStringLiteral("Meta+F9"));
+
+    endOwnerOf(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"));
+    holdIsHeard("the KDE backend ended");
+
+    // The backend ends the session as a desktop does (its Close), and the
+    // portal says Closed.
+    QDBusMessage close = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.impl.portal.desktop.kde"),
+        PortalRequest::sessionPath(bus, PortalShortcutKeyMonitor::kSessionToken),
+        QStringLiteral("org.freedesktop.impl.portal.Session"), QStringLiteral("Close"));
+    ASSERT_EQ(bus.call(close, QDBus::Block, 5000).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !monitor.isBound(); }, 5000)) << "the Closed signal was missed";
+    holdIsHeard("the session was closed");
+    EXPECT_EQ(failures, 0);
 
     hotkeys.stop();
 }
