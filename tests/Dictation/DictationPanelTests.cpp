@@ -114,6 +114,26 @@ TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis
     EXPECT_EQ(view.shownInterimText(), QStringLiteral("short"));
 }
 
+// Where no compositing manager draws the windows, the pill is cut to its
+// rounded shape (its transparent corners would show black); with one,
+// nothing is cut.
+TEST_F(DictationOverlayViewTest, WithoutACompositorThePillIsCutToItsRoundedShape)
+{
+    DictationOverlayPanel pill(language, appSettings);
+    for (FloatingPanel* panel : { static_cast<FloatingPanel*>(&pill) }) {
+        panel->applyShape(false);
+        const QRegion shape = panel->mask();
+        const QRect box = panel->rect();
+        EXPECT_FALSE(shape.contains(box.topLeft()));
+        EXPECT_FALSE(shape.contains(box.bottomRight()));
+        EXPECT_TRUE(shape.contains(box.center()));
+        EXPECT_TRUE(shape.contains(QPoint(box.center().x(), 1))) << "the straight edges stay";
+        EXPECT_TRUE(shape.contains(QPoint(1, box.center().y())));
+        panel->applyShape(true);
+        EXPECT_TRUE(panel->mask().isEmpty());
+    }
+}
+
 TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 {
     language.setLanguage(SupportedLanguage::english);
