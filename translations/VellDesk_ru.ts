@@ -2706,8 +2706,8 @@
         <translation>Зажми</translation>
     </message>
     <message>
-        <source>Hold this key to dictate. Release to insert. We recommend Right Alt.</source>
-        <translation>Зажми эту клавишу, чтобы диктовать. Отпусти — текст вставится. Рекомендуем правый Alt.</translation>
+        <source>Hold this key to dictate. Release to insert. We recommend Right Super.</source>
+        <translation>Зажми эту клавишу, чтобы диктовать. Отпусти — текст вставится. Рекомендуем правый Super.</translation>
     </message>
     <message>
         <source>Hotkey</source>
