@@ -1611,6 +1611,10 @@
         <source>Wait for the current Inbox action to finish.</source>
         <translation>Дождитесь завершения текущего действия в Инбоксе.</translation>
     </message>
+    <message>
+        <source>This Folder Is Empty</source>
+        <translation>Папка пуста</translation>
+    </message>
 </context>
 <context>
     <name>LanguagePickerView</name>
@@ -1995,6 +1999,58 @@
     <message>
         <source>This recording is stored on this computer and will sync once VellDesk can finish saving it. Make sure the disk has free space.</source>
         <translation>Эта запись хранится на этом компьютере и синхронизируется, как только VellDesk сможет её сохранить. Проверьте, что на диске есть свободное место.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording moved to Trash.</source>
+        <translation>
+            <numerusform>%n запись перемещена в корзину.</numerusform>
+            <numerusform>%n записи перемещены в корзину.</numerusform>
+            <numerusform>%n записей перемещено в корзину.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings moved to Trash.</source>
+        <translation>
+            <numerusform>%n запись перемещена в корзину.</numerusform>
+            <numerusform>%n записи перемещены в корзину.</numerusform>
+            <numerusform>%n записей перемещено в корзину.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording restored.</source>
+        <translation>
+            <numerusform>%n запись восстановлена.</numerusform>
+            <numerusform>%n записи восстановлены.</numerusform>
+            <numerusform>%n записей восстановлено.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings restored.</source>
+        <translation>
+            <numerusform>%n запись восстановлена.</numerusform>
+            <numerusform>%n записи восстановлены.</numerusform>
+            <numerusform>%n записей восстановлено.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording deleted.</source>
+        <translation>
+            <numerusform>%n запись удалена.</numerusform>
+            <numerusform>%n записи удалены.</numerusform>
+            <numerusform>%n записей удалено.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings deleted.</source>
+        <translation>
+            <numerusform>%n запись удалена.</numerusform>
+            <numerusform>%n записи удалены.</numerusform>
+            <numerusform>%n записей удалено.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Exported to %1.</source>
+        <translation>Экспортировано в %1.</translation>
     </message>
 </context>
 <context>
@@ -2706,10 +2762,6 @@
         <translation>Зажми</translation>
     </message>
     <message>
-        <source>Hold this key to dictate. Release to insert. We recommend Right Super.</source>
-        <translation>Зажми эту клавишу, чтобы диктовать. Отпусти — текст вставится. Рекомендуем правый Super.</translation>
-    </message>
-    <message>
         <source>Hotkey</source>
         <translation>Клавиша</translation>
     </message>
@@ -2984,6 +3036,10 @@
     <message>
         <source>Wayland windows cannot see other applications&apos; keys: bind a key in your compositor to run &quot;velldesk --dictation press&quot; when it goes down and &quot;velldesk --dictation release&quot; when it comes up. The text is then pasted into whichever window has the focus.</source>
         <translation>Окна Wayland не видят клавиш других приложений: назначьте в композиторе клавишу, которая запускает «velldesk --dictation press», когда её нажимают, и «velldesk --dictation release», когда отпускают. Текст тогда вставляется в окно, у которого фокус.</translation>
+    </message>
+    <message>
+        <source>Hold this key to dictate. Release to insert. We recommend Right Super.</source>
+        <translation>Зажми эту клавишу, чтобы диктовать. Отпусти — текст вставится. Рекомендуем правый Super.</translation>
     </message>
 </context>
 <context>
