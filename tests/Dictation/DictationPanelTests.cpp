@@ -114,13 +114,16 @@ TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis
     EXPECT_EQ(view.shownInterimText(), QStringLiteral("short"));
 }
 
-// Where no compositing manager draws the windows, the pill is cut to its
-// rounded shape (its transparent corners would show black); with one,
-// nothing is cut.
-TEST_F(DictationOverlayViewTest, WithoutACompositorThePillIsCutToItsRoundedShape)
+// Where no compositing manager draws the windows, the pill and the answer
+// panel are cut to their rounded shapes (their transparent corners would
+// show black); with one, nothing is cut.
+TEST_F(DictationOverlayViewTest, WithoutACompositorThePanelsAreCutToTheirRoundedShapes)
 {
+    KeptClipboard clipboard;
     DictationOverlayPanel pill(language, appSettings);
-    for (FloatingPanel* panel : { static_cast<FloatingPanel*>(&pill) }) {
+    AskAnythingPanel answer(language, appSettings, clipboard);
+    for (FloatingPanel* panel : { static_cast<FloatingPanel*>(&pill), static_cast<FloatingPanel*>(&answer) }) {
+        SCOPED_TRACE(panel->objectName().toStdString());
         panel->applyShape(false);
         const QRegion shape = panel->mask();
         const QRect box = panel->rect();
