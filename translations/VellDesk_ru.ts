@@ -1682,6 +1682,10 @@
         <source>Wait for the current Inbox action to finish.</source>
         <translation>Дождитесь завершения текущего действия в Инбоксе.</translation>
     </message>
+    <message>
+        <source>This Folder Is Empty</source>
+        <translation>Папка пуста</translation>
+    </message>
 </context>
 <context>
     <name>LanguagePickerView</name>
@@ -2066,6 +2070,58 @@
     <message>
         <source>This recording is stored on this computer and will sync once VellDesk can finish saving it. Make sure the disk has free space.</source>
         <translation>Эта запись хранится на этом компьютере и синхронизируется, как только VellDesk сможет её сохранить. Проверьте, что на диске есть свободное место.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording moved to Trash.</source>
+        <translation>
+            <numerusform>%n запись перемещена в корзину.</numerusform>
+            <numerusform>%n записи перемещены в корзину.</numerusform>
+            <numerusform>%n записей перемещено в корзину.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings moved to Trash.</source>
+        <translation>
+            <numerusform>%n запись перемещена в корзину.</numerusform>
+            <numerusform>%n записи перемещены в корзину.</numerusform>
+            <numerusform>%n записей перемещено в корзину.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording restored.</source>
+        <translation>
+            <numerusform>%n запись восстановлена.</numerusform>
+            <numerusform>%n записи восстановлены.</numerusform>
+            <numerusform>%n записей восстановлено.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings restored.</source>
+        <translation>
+            <numerusform>%n запись восстановлена.</numerusform>
+            <numerusform>%n записи восстановлены.</numerusform>
+            <numerusform>%n записей восстановлено.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recording deleted.</source>
+        <translation>
+            <numerusform>%n запись удалена.</numerusform>
+            <numerusform>%n записи удалены.</numerusform>
+            <numerusform>%n записей удалено.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n recordings deleted.</source>
+        <translation>
+            <numerusform>%n запись удалена.</numerusform>
+            <numerusform>%n записи удалены.</numerusform>
+            <numerusform>%n записей удалено.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Exported to %1.</source>
+        <translation>Экспортировано в %1.</translation>
     </message>
 </context>
 <context>
@@ -2761,10 +2817,6 @@
         <translation>Зажми</translation>
     </message>
     <message>
-        <source>Hold this key to dictate. Release to insert. We recommend Right Alt.</source>
-        <translation>Зажми эту клавишу, чтобы диктовать. Отпусти — текст вставится. Рекомендуем правый Alt.</translation>
-    </message>
-    <message>
         <source>Hotkey</source>
         <translation>Клавиша</translation>
     </message>
@@ -3055,6 +3107,10 @@
     <message>
         <source>Hi, I&apos;m setting up VellDesk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
         <translation>Привет, я настраиваю VellDesk. Он записывает встречи, звонки и идеи в течение дня, чтобы мне не приходилось все запоминать. Vell слушает, расшифровывает людей, с которыми я говорю, и сохраняет важные моменты.</translation>
+    </message>
+    <message>
+        <source>Hold this key to dictate. Release to insert. We recommend Right Super.</source>
+        <translation>Зажми эту клавишу, чтобы диктовать. Отпусти — текст вставится. Рекомендуем правый Super.</translation>
     </message>
 </context>
 <context>

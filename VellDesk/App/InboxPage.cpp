@@ -15,6 +15,7 @@
 #include "Recording/RecordingViewText.h"
 
 #include <QLocale>
+#include <QPointer>
 #include <memory>
 
 namespace vell {
@@ -55,8 +56,9 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
     services.client = client;
     services.presenter = &dialogs->inbox;
     services.keepAlive = dialogs;
+    const QPointer<MainWindowPageEvents> pageEvents = request.pageEvents;
     services.makeRecordingPage
-        = [client, dialogs, &language](const QString& recordingId, const std::vector<Folder>& folders,
+        = [client, dialogs, &language, pageEvents](const QString& recordingId, const std::vector<Folder>& folders,
               InboxRecordingPageEvents& events, QWidget* pageParent) -> QWidget* {
         RecordingDetailView::Environment environment { *client, language, dialogs->detail, dialogs->recording,
             Clock::system(), PendingRecordingNotifier::shared() };
@@ -66,7 +68,14 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
         QObject::connect(view, &RecordingDetailView::restored, &events, &InboxRecordingPageEvents::restored);
         QObject::connect(view, &RecordingDetailView::movedToFolder, &events, &InboxRecordingPageEvents::movedToFolder);
         QObject::connect(view, &RecordingDetailView::renamed, &events, &InboxRecordingPageEvents::renamed);
+        if (pageEvents)
+            QObject::connect(
+                view, &RecordingDetailView::actionNotice, pageEvents.data(), &MainWindowPageEvents::actionNotice);
         return view;
+    };
+    services.updateRecordingPage = [](QWidget* page, const std::vector<Folder>& folders) {
+        if (auto* view = qobject_cast<RecordingDetailView*>(page))
+            view->setFolders(folders);
     };
     services.makeChatPage = [client, &language](const QString& chatId, const std::vector<Recording>& recordings,
                                 QWidget* pageParent) -> QWidget* {

@@ -67,6 +67,7 @@ void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts pa
             QObject::connect(
                 page, &RecordingDetailView::movedToFolder, events, &MainWindowPageEvents::recordingMovedToFolder);
             QObject::connect(page, &RecordingDetailView::renamed, events, &MainWindowPageEvents::recordingRenamed);
+            QObject::connect(page, &RecordingDetailView::actionNotice, events, &MainWindowPageEvents::actionNotice);
         }
         offerTitleEdit(page, request);
         return page;

@@ -24,6 +24,7 @@ public:
     // The entry shown for the current choice.
     static SupportedLanguage shownLanguage(SupportedLanguage current, const QLocale& systemLocale);
     QComboBox* comboBox() const { return m_combo; }
+    QLabel* label() const { return m_label; }
 
 private:
     void refresh();

@@ -182,7 +182,7 @@ void AskAnythingAnswerView::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35), 24, 24);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.35, 0.35, -0.35, -0.35), kCornerRadius, kCornerRadius);
     QColor fill = palette().color(QPalette::Window);
     fill.setAlpha(245);
     painter.fillPath(shape, fill);

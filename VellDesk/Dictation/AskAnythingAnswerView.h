@@ -22,6 +22,7 @@ class AskAnythingAnswerView final : public QWidget {
 public:
     static constexpr int kWidth = 820;
     static constexpr int kHeight = 440;
+    static constexpr int kCornerRadius = 24;
 
     struct Content {
         QString question;

@@ -12,6 +12,7 @@ AskAnythingPanel::AskAnythingPanel(
     : FloatingPanel(QSize(AskAnythingAnswerView::kWidth, AskAnythingAnswerView::kHeight), true, parent)
 {
     setObjectName(QStringLiteral("ask-anything-panel"));
+    setCornerRadius(AskAnythingAnswerView::kCornerRadius);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new AskAnythingAnswerView(language, appSettings, clipboard, this);

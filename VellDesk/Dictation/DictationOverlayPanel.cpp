@@ -10,6 +10,7 @@ DictationOverlayPanel::DictationOverlayPanel(LanguageManager& language, AppSetti
     : FloatingPanel(QSize(DictationOverlayView::kWidth, DictationOverlayView::kHeight), false, parent)
 {
     setObjectName(QStringLiteral("dictation-overlay-panel"));
+    setCornerRadius(DictationOverlayView::kCornerRadius);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     m_view = new DictationOverlayView(language, appSettings, this);

@@ -318,7 +318,7 @@ void DictationOverlayView::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF area = QRectF(rect()).adjusted(0.25, 0.25, -0.25, -0.25);
     QPainterPath shape;
-    shape.addRoundedRect(area, 14, 14);
+    shape.addRoundedRect(area, kCornerRadius, kCornerRadius);
     // Dark whatever the system's look.
     painter.fillPath(shape, design::overlayFill());
     painter.setPen(QPen(design::onOverlay(38), 0.5));

@@ -34,6 +34,7 @@ class DictationOverlayView final : public QWidget {
 public:
     static constexpr int kWidth = 360;
     static constexpr int kHeight = 52;
+    static constexpr int kCornerRadius = 14;
     static constexpr int kInterimLimit = 60;
 
     struct Content {

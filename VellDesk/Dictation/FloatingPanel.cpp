@@ -2,7 +2,9 @@
 
 #include "Platform/FloatingWindowPlacement.h"
 
+#include <QBitmap>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QScreen>
 #include <QShowEvent>
@@ -77,6 +79,40 @@ void FloatingPanel::fadeOut(int milliseconds)
     m_fade->start();
 }
 
+void FloatingPanel::setCornerRadius(qreal radius)
+{
+    m_cornerRadius = radius;
+}
+
+QRegion FloatingPanel::roundedMask(QSize size, qreal radius)
+{
+    if (size.isEmpty())
+        return {};
+    QBitmap shape(size);
+    shape.fill(Qt::color0);
+    QPainter painter(&shape);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::color1);
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.end();
+    return QRegion(shape);
+}
+
+void FloatingPanel::applyShape(bool composited)
+{
+    if (m_cornerRadius > 0 && !composited)
+        setMask(roundedMask(size(), m_cornerRadius));
+    else if (!mask().isEmpty())
+        clearMask();
+}
+
+void FloatingPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (isVisible())
+        applyShape(floatingwindow::compositingActive());
+}
+
 void FloatingPanel::showEvent(QShowEvent* event)
 {
     // Before every mapping: a window manager drops the desktop hints of a
@@ -85,6 +121,8 @@ void FloatingPanel::showEvent(QShowEvent* event)
     if (!event->spontaneous()) {
         floatingwindow::makeSticky(this);
         floatingwindow::setApplicationClass(this);
+        // Checked at each showing: a compositor may have started or ended since.
+        applyShape(floatingwindow::compositingActive());
     }
     QWidget::showEvent(event);
 }

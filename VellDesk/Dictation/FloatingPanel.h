@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QPoint>
 #include <QRect>
+#include <QRegion>
 #include <QWidget>
 #include <optional>
 
@@ -33,11 +34,20 @@ public:
     // Fades `panel` out and deletes it once it is hidden.
     static void fadeOutAndDelete(FloatingPanel* panel, int milliseconds);
 
+    // The rounded shape the panel draws: where no compositing manager runs,
+    // the window is cut to it, so its transparent corners do not show black.
+    void setCornerRadius(qreal radius);
+    // The window's area inside a rounded rectangle of `radius` over `size`.
+    static QRegion roundedMask(QSize size, qreal radius);
+    // Cuts the window to its shape when `composited` is false, else clears the cut.
+    void applyShape(bool composited);
+
 Q_SIGNALS:
     void faded();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -45,6 +55,7 @@ protected:
 private:
     QPropertyAnimation* m_fade = nullptr;
     std::optional<QPoint> m_dragOffset;
+    qreal m_cornerRadius = 0;
 };
 
 } // namespace vell

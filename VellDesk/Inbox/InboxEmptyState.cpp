@@ -22,8 +22,12 @@ struct EmptyWording {
     const char* subtitle;
 };
 
-EmptyWording wordingFor(const std::optional<InboxSourceKind>& kind)
+EmptyWording wordingFor(const std::optional<InboxSourceKind>& kind, bool inFolder)
 {
+    // A folder's own list is not the inbox: its sources' titles still hold.
+    if (!kind && inFolder)
+        return { "folder", QT_TRANSLATE_NOOP("Inbox", "This Folder Is Empty"),
+            QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link, or ask Vell to work.") };
     if (!kind)
         return { "tray.full", QT_TRANSLATE_NOOP("Inbox", "Inbox Is Empty"),
             QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link, or ask Vell to work.") };
@@ -114,9 +118,17 @@ void InboxEmptyState::setSourceKind(std::optional<InboxSourceKind> sourceKind)
     retranslate();
 }
 
+void InboxEmptyState::setInFolder(bool inFolder)
+{
+    if (inFolder == m_inFolder)
+        return;
+    m_inFolder = inFolder;
+    retranslate();
+}
+
 void InboxEmptyState::retranslate()
 {
-    const EmptyWording wording = wordingFor(m_sourceKind);
+    const EmptyWording wording = wordingFor(m_sourceKind, m_inFolder);
     m_accent = inboxAccentColor(palette());
     m_icon->setPixmap(tintedInboxIcon(QString::fromLatin1(wording.symbol), m_accent, 30));
     m_icon->setAccessibleName(QString::fromLatin1(wording.symbol));
@@ -143,7 +155,7 @@ QString InboxEmptyState::subtitle() const
 
 QString InboxEmptyState::symbol() const
 {
-    return QString::fromLatin1(wordingFor(m_sourceKind).symbol);
+    return QString::fromLatin1(wordingFor(m_sourceKind, m_inFolder).symbol);
 }
 
 void InboxEmptyState::paintEvent(QPaintEvent*)

@@ -20,6 +20,8 @@ public:
     explicit InboxEmptyState(std::optional<InboxSourceKind> sourceKind, QWidget* parent = nullptr);
 
     void setSourceKind(std::optional<InboxSourceKind> sourceKind);
+    // In a folder the list with every source says the folder is empty.
+    void setInFolder(bool inFolder);
     void retranslate();
     QString title() const;
     QString subtitle() const;
@@ -37,6 +39,7 @@ protected:
 
 private:
     std::optional<InboxSourceKind> m_sourceKind;
+    bool m_inFolder = false;
     QColor m_accent;
     QLabel* m_icon = nullptr;
     QLabel* m_title = nullptr;

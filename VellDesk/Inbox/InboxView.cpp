@@ -406,6 +406,7 @@ void InboxView::render()
         m_listArea->setCurrentWidget(m_unavailable);
     } else if (m_model->rows().empty()) {
         m_empty->setSourceKind(kind);
+        m_empty->setInFolder(m_inputs.folderId.has_value());
         m_listArea->setCurrentWidget(m_empty);
     } else {
         InboxRowsTable::Inputs table { m_model->rows(), LanguageManager::shared().current(), selectionKey(), accent,
@@ -550,7 +551,23 @@ void InboxView::setInputs(Inputs inputs)
         return all;
     };
     const bool libraryChanged = shown(inputs.recordings) != shown(m_inputs.recordings);
+    const auto folderList = [](const std::vector<Folder>& folders) {
+        std::vector<std::pair<std::string, std::string>> all;
+        all.reserve(folders.size());
+        for (const Folder& folder : folders)
+            all.emplace_back(folder.id, folder.name);
+        return all;
+    };
+    const bool foldersChanged = folderList(inputs.folders) != folderList(m_inputs.folders);
     m_inputs = std::move(inputs);
+    // An open recording offers the folders as they are now (one created
+    // since it opened is a place to move it to).
+    if (foldersChanged && m_detailWidget && m_selectedDetail && m_selectedDetail->kind == InboxSourceKind::recording
+        && m_services.updateRecordingPage)
+        m_services.updateRecordingPage(m_detailWidget, m_inputs.folders);
+    // Another folder's list: what was open belongs to the old one.
+    if (folderChanged)
+        m_selectedDetail.reset();
     if (kindChanged || folderChanged)
         startDetached(m_model->configure(m_inputs.initialSourceKind, m_inputs.folderId));
     else if (libraryChanged)

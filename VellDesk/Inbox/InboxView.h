@@ -80,6 +80,8 @@ public:
         std::function<QWidget*(const QString& recordingId, const std::vector<Folder>& folders,
             InboxRecordingPageEvents& events, QWidget* parent)>
             makeRecordingPage;
+        // Hands a recording page made above the folders as they are now.
+        std::function<void(QWidget* page, const std::vector<Folder>& folders)> updateRecordingPage;
         // The assistant chat opened on a thread, with the locale and accent of the screen.
         std::function<QWidget*(const QString& chatId, const std::vector<Recording>& recordings, QWidget* parent)>
             makeChatPage;

@@ -9,4 +9,31 @@ QString libraryText(const char* source)
     return Translations::translate("Library", source);
 }
 
+// English has a singular of its own; Russian's forms come with the count.
+QString movedToTrashNotice(int count)
+{
+    const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Library", "%n recording moved to Trash.")
+                                    : QT_TRANSLATE_N_NOOP("Library", "%n recordings moved to Trash.");
+    return Translations::translate("Library", source, nullptr, count);
+}
+
+QString restoredNotice(int count)
+{
+    const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Library", "%n recording restored.")
+                                    : QT_TRANSLATE_N_NOOP("Library", "%n recordings restored.");
+    return Translations::translate("Library", source, nullptr, count);
+}
+
+QString deletedNotice(int count)
+{
+    const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Library", "%n recording deleted.")
+                                    : QT_TRANSLATE_N_NOOP("Library", "%n recordings deleted.");
+    return Translations::translate("Library", source, nullptr, count);
+}
+
+QString exportedNotice(const QString& fileName)
+{
+    return Translations::translate("Library", "Exported to %1.").arg(fileName);
+}
+
 } // namespace vell

@@ -8,4 +8,10 @@ namespace vell {
 // QT_TRANSLATE_NOOP("Library", ...)) in the current interface language.
 QString libraryText(const char* source);
 
+// The short notices that say a finished action on recordings happened.
+QString movedToTrashNotice(int count);
+QString restoredNotice(int count);
+QString deletedNotice(int count);
+QString exportedNotice(const QString& fileName);
+
 } // namespace vell

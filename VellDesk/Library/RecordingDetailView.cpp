@@ -26,6 +26,7 @@
 #include <QBoxLayout>
 #include <QCoroFuture>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -464,8 +465,10 @@ QCoro::Task<void> RecordingDetailView::runDelete()
     if (!alive || !confirmed)
         co_return;
     const bool done = co_await m_viewModel->deleteRecording(&m_env.client, permanently);
-    if (alive && done)
-        Q_EMIT deleted();
+    if (!alive || !done)
+        co_return;
+    Q_EMIT actionNotice(permanently ? deletedNotice(1) : movedToTrashNotice(1));
+    Q_EMIT deleted();
 }
 
 QCoro::Task<void> RecordingDetailView::runMove(std::optional<QString> folderId)
@@ -480,8 +483,10 @@ QCoro::Task<void> RecordingDetailView::runRestore()
 {
     auto alive = m_lifetime.alive();
     const bool restoredOk = co_await m_viewModel->restoreRecording(&m_env.client);
-    if (alive && restoredOk)
-        Q_EMIT restored();
+    if (!alive || !restoredOk)
+        co_return;
+    Q_EMIT actionNotice(restoredNotice(1));
+    Q_EMIT restored();
 }
 
 void RecordingDetailView::copyToPasteboard(const QString& text, const QString& section)
@@ -527,8 +532,12 @@ QCoro::Task<void> RecordingDetailView::exportRecording(QString format)
     const QString target = *path;
     QFuture<bool> writing = QtConcurrent::run([target, bytes] { return writeAtomically(target, bytes); });
     const bool written = co_await writing;
-    if (!alive || written)
+    if (!alive)
         co_return;
+    if (written) {
+        Q_EMIT actionNotice(exportedNotice(QFileInfo(target).fileName()));
+        co_return;
+    }
     m_viewModel->setError(
         failureSentence(std::make_exception_ptr(ExportWriteError()), UserFacingErrorContext::library));
 }

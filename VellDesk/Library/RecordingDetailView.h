@@ -105,6 +105,9 @@ Q_SIGNALS:
     void restored();
     void movedToFolder(const std::optional<QString>& folderId);
     void renamed();
+    // A finished action the page's own rows do not show: moved to the
+    // trash, deleted, restored, exported; the host shows it for a moment.
+    void actionNotice(const QString& message);
 
 protected:
     void showEvent(QShowEvent* event) override;

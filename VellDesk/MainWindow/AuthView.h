@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QLabel;
+class QSpacerItem;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -69,6 +70,11 @@ private:
     void rebuildTabs();
     void retranslate();
     void refresh();
+    // The height of the form's rows in `mode`, its passing lines left out.
+    int formHeight(AuthMode mode) const;
+    static int itemHeight(const QWidget* widget);
+    // Keeps the room of the tallest mode below the button.
+    void reserveTallestMode();
 
     AppState& m_appState;
     LanguageManager& m_language;
@@ -99,6 +105,7 @@ private:
     QLabel* m_resetNotice = nullptr;
     QLabel* m_error = nullptr;
     VellPrimaryButton* m_submit = nullptr;
+    QSpacerItem* m_modeReserve = nullptr;
 };
 
 } // namespace vell

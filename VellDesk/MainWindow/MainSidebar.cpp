@@ -2,6 +2,7 @@
 
 #include "Core/AppVersionInfo.h"
 #include "Design/DesignSystem.h"
+#include "Design/PageTabAccessible.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/StyleRole.h"
@@ -100,9 +101,12 @@ void MainSidebar::update(const OptionalSection& selected, const std::vector<Fold
 }
 
 QPushButton* MainSidebar::addRow(
-    QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon)
+    QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon, bool pageTab)
 {
     auto* button = new QPushButton(symbols::icon(icon), design::escapeMnemonic(title), m_rows);
+    // Before anything is told of the button: its accessible kind is fixed once asked.
+    if (pageTab)
+        PageTabAccessible::announce(button);
     button->setObjectName(identifier);
     button->setAccessibleName(title);
     button->setFlat(true);
@@ -129,7 +133,7 @@ void MainSidebar::rebuild()
         layout->addWidget(label);
     };
     auto sectionRow = [&](const SidebarSection& section, const QString& title, const QString& icon) {
-        QPushButton* button = addRow(layout, rowIdentifier(section), title, icon);
+        QPushButton* button = addRow(layout, rowIdentifier(section), title, icon, true);
         // Toggled rather than clicked: assistive technologies toggle a
         // checkable row through its accessible action, which clicks nothing.
         QPointer<QPushButton> row(button);

@@ -44,7 +44,9 @@ Q_SIGNALS:
 
 private:
     void rebuild();
-    QPushButton* addRow(QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon);
+    // `pageTab`: a place the row opens, announced as a page tab.
+    QPushButton* addRow(QVBoxLayout* layout, const QString& identifier, const QString& title, const QString& icon,
+        bool pageTab = false);
 
     const AppSettings& m_appSettings;
     OptionalSection m_selected;

@@ -12,6 +12,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
+#include "Library/LibraryText.h"
 #include "Library/LibraryViewModel.h"
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/CompletedRecordingFlow.h"
@@ -577,12 +578,16 @@ QCoro::Task<void> MainView::refreshLibrary()
     co_await m_library->refresh(client());
 }
 
-QCoro::Task<void> MainView::performSetOperation(SelectionOperation operation, QStringList ids)
+QCoro::Task<void> MainView::performSetOperation(
+    SelectionOperation operation, QStringList ids, QString (*notice)(int count))
 {
     auto alive = m_lifetime.alive();
     co_await (m_library.get()->*operation)(ids, client());
     if (!alive)
         co_return;
+    // Done in full: say so (a partly failed one says what failed in the error banner).
+    if (!m_library->error())
+        showRecoveryNotice(notice(static_cast<int>(ids.size())));
     // Ids selected meanwhile stay selected.
     for (const QString& id : ids)
         m_selectedRecordingIds.remove(id);
@@ -592,17 +597,17 @@ QCoro::Task<void> MainView::performSetOperation(SelectionOperation operation, QS
 
 QCoro::Task<void> MainView::performMoveToTrash(QStringList ids)
 {
-    return performSetOperation(&LibraryViewModel::moveRecordingsToTrash, std::move(ids));
+    return performSetOperation(&LibraryViewModel::moveRecordingsToTrash, std::move(ids), movedToTrashNotice);
 }
 
 QCoro::Task<void> MainView::performRestore(QStringList ids)
 {
-    return performSetOperation(&LibraryViewModel::restoreRecordings, std::move(ids));
+    return performSetOperation(&LibraryViewModel::restoreRecordings, std::move(ids), restoredNotice);
 }
 
 QCoro::Task<void> MainView::performPermanentDelete(QStringList ids)
 {
-    return performSetOperation(&LibraryViewModel::deleteRecordingsPermanently, std::move(ids));
+    return performSetOperation(&LibraryViewModel::deleteRecordingsPermanently, std::move(ids), deletedNotice);
 }
 
 QCoro::Task<void> MainView::performMove(QStringList ids, std::optional<QString> folderId)
@@ -858,6 +863,7 @@ void MainView::connectPageEvents()
         startDetached(refreshLibrary());
         render();
     };
+    connect(events, &MainWindowPageEvents::actionNotice, this, &MainView::showRecoveryNotice);
     connect(events, &MainWindowPageEvents::recordingDeleted, this, clearAndRefresh);
     connect(events, &MainWindowPageEvents::recordingRestored, this, clearAndRefresh);
     connect(

@@ -197,7 +197,8 @@ private:
     // The settings' switch of the desktop agent changed.
     void applyComputerUseSetting();
     using SelectionOperation = QCoro::Task<void> (LibraryViewModel::*)(QStringList, APIClient*);
-    QCoro::Task<void> performSetOperation(SelectionOperation operation, QStringList ids);
+    // Runs `operation` on the recordings and tells of its end by `notice`.
+    QCoro::Task<void> performSetOperation(SelectionOperation operation, QStringList ids, QString (*notice)(int count));
     QCoro::Task<void> showRecordingAlert();
     QCoro::Task<void> showImportAlert();
     void onAppear();

@@ -6,6 +6,7 @@
 #include "MainWindow/MainWindowText.h"
 #include "UI/SymbolIcons.h"
 
+#include <QAccessible>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
@@ -96,7 +97,14 @@ MainWindowBanner::MainWindowBanner(Kind kind, QWidget* parent)
 
 void MainWindowBanner::setMessage(const QString& message)
 {
+    const bool changed = message != m_message->text();
     m_message->setText(message);
+    // A new notice is read out as it appears.
+    setAccessibleName(message);
+    if (changed && !message.isEmpty()) {
+        QAccessibleEvent alert(this, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+    }
     // The error keeps to two lines; the notice wraps in full.
     if (objectName() == QLatin1String("library-inline-error-banner"))
         m_message->setMaximumHeight(m_message->fontMetrics().lineSpacing() * 2 + 2);

@@ -50,6 +50,8 @@ Q_SIGNALS:
     void recordingRestored();
     void recordingMovedToFolder(const std::optional<QString>& folderId);
     void recordingRenamed();
+    // A finished action to tell the user of for a moment ("1 recording restored.").
+    void actionNotice(const QString& message);
     // The page opened the title editor the main window asked for.
     void pendingTitleEditConsumed();
     // A permission banner's two buttons.

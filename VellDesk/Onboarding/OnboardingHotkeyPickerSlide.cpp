@@ -53,6 +53,8 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(
         auto* button = new ContentButton(m_grid);
         button->setObjectName(QStringLiteral("onboarding-hotkey-") + hotkey.rawValue());
         button->setMinimumWidth(150);
+        // The cards of a row share its height.
+        button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto* column = new QVBoxLayout(button);
         column->setContentsMargins(design::space::m, design::space::l, design::space::m, design::space::l);
         column->setSpacing(design::space::ms);
@@ -121,16 +123,34 @@ void OnboardingHotkeyPickerSlide::layoutCards()
     m_columns = columns;
     for (const Card& card : m_cards)
         m_gridLayout->removeWidget(card.button);
-    for (std::size_t i = 0; i < m_cards.size(); ++i)
-        m_gridLayout->addWidget(m_cards[i].button, static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    // Each card spans two half-columns, so a shorter last row sits centred
+    // under the full ones, its cards as wide as theirs.
+    for (int column = 0; column < m_gridLayout->columnCount(); ++column)
+        m_gridLayout->setColumnStretch(column, 0);
+    for (int column = 0; column < 2 * columns; ++column)
+        m_gridLayout->setColumnStretch(column, 1);
+    for (const auto& [index, row, column] : cardCells(static_cast<int>(m_cards.size()), columns))
+        m_gridLayout->addWidget(m_cards[static_cast<std::size_t>(index)].button, row, column, 1, 2);
+}
+
+std::vector<std::tuple<int, int, int>> OnboardingHotkeyPickerSlide::cardCells(int count, int columns)
+{
+    std::vector<std::tuple<int, int, int>> cells;
+    columns = std::max(1, columns);
+    for (int index = 0; index < count; ++index) {
+        const int row = index / columns;
+        const int inRow = std::min(columns, count - row * columns);
+        cells.emplace_back(index, row, 2 * (index % columns) + (columns - inRow));
+    }
+    return cells;
 }
 
 void OnboardingHotkeyPickerSlide::retranslate()
 {
     const SupportedLanguage lang = language();
     m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Pick your dictation key")));
-    m_subtitle->setText(
-        text(QT_TRANSLATE_NOOP("Onboarding", "Hold this key to dictate. Release to insert. We recommend Right Alt.")));
+    m_subtitle->setText(text(
+        QT_TRANSLATE_NOOP("Onboarding", "Hold this key to dictate. Release to insert. We recommend Right Super.")));
     const DictationHotkey current = onboardingHotkey(m_dictation.hotkeyChoice());
     for (const Card& card : m_cards) {
         const bool selected = card.hotkey == current;

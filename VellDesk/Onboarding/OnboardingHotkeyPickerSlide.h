@@ -3,6 +3,9 @@
 #include "Dictation/DictationHotkey.h"
 #include "Onboarding/OnboardingSlide.h"
 
+#include <tuple>
+#include <vector>
+
 class QGridLayout;
 class QLabel;
 class QPushButton;
@@ -30,6 +33,10 @@ public:
 
     // Columns of at least 150 points with 14 between them in `width` (at most 640).
     static int columnCount(int width);
+    // Where each of `count` cards goes in `columns` columns: its index, its
+    // row and its first half-column (a card spans two); a last row with fewer
+    // cards is centred.
+    static std::vector<std::tuple<int, int, int>> cardCells(int count, int columns);
 
 protected:
     void retranslate() override;

@@ -202,6 +202,13 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
                     sandbox->pressDefaultAction();
                 return;
             }
+            if (currentPageKind() == OnboardingPage::voiceSetup) {
+                auto* voice = static_cast<OnboardingVoiceSetupSlide*>(builtSlide(OnboardingPage::voiceSetup));
+                if (voice && voice->offersTake()) {
+                    voice->pressDefaultAction();
+                    return;
+                }
+            }
             handleContinue();
         });
     }
@@ -301,6 +308,7 @@ OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
             m_services.microphone, *m_services.clock, m_services.voiceTakeFolder, language);
         auto* slide = new OnboardingVoiceSetupSlide(language, appSettings, recorder, m_services.apiClient, this);
         connect(slide, &OnboardingVoiceSetupSlide::advanceRequested, this, next);
+        connect(slide, &OnboardingVoiceSetupSlide::takeOfferChanged, this, &OnboardingView::retranslate);
         slide->setHasMicrophonePermission(m_permissions.hasMicrophonePermission());
         return slide;
     }
@@ -393,7 +401,13 @@ void OnboardingView::retranslate()
     m_skip->setText(onboardingText(
         skipForNow ? QT_TRANSLATE_NOOP("Onboarding", "Skip for Now") : QT_TRANSLATE_NOOP("Onboarding", "Skip"),
         language));
-    m_continue->setVisible(page != OnboardingPage::sandbox);
+    // The voice page has its own "Skip for now", and while it offers a take
+    // its "Use this take" is the one primary action.
+    m_skip->setVisible(page != OnboardingPage::voiceSetup);
+    const auto* voice = page == OnboardingPage::voiceSetup
+        ? static_cast<OnboardingVoiceSetupSlide*>(builtSlide(OnboardingPage::voiceSetup))
+        : nullptr;
+    m_continue->setVisible(page != OnboardingPage::sandbox && !(voice && voice->offersTake()));
     m_continue->setObjectName(page == OnboardingPage::permission ? QStringLiteral("onboarding-get-started-button")
                                                                  : QStringLiteral("onboarding-continue-button"));
     m_continue->setText(primaryButtonTitle());

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace vell {
 
@@ -94,7 +95,11 @@ OnboardingVoiceSetupSlide::OnboardingVoiceSetupSlide(LanguageManager& language, 
     connect(m_reRecord, &QPushButton::clicked, this, &OnboardingVoiceSetupSlide::toggleRecording);
     connect(m_skip, &QPushButton::clicked, this, &OnboardingVoiceSetupSlide::skip);
     connect(m_useTake, &QPushButton::clicked, this, &OnboardingVoiceSetupSlide::useTake);
-    connect(m_recorder, &VoiceEnrollmentRecorder::changed, this, [this] { retranslate(); });
+    connect(m_recorder, &VoiceEnrollmentRecorder::changed, this, [this] {
+        retranslate();
+        if (std::exchange(m_offersTake, offersTake()) != offersTake())
+            Q_EMIT takeOfferChanged();
+    });
     retranslate();
 }
 
@@ -127,6 +132,17 @@ void OnboardingVoiceSetupSlide::useTake()
         if (page)
             Q_EMIT page->advanceRequested();
     }));
+}
+
+bool OnboardingVoiceSetupSlide::offersTake() const
+{
+    return m_recorder->state() == State::recorded;
+}
+
+void OnboardingVoiceSetupSlide::pressDefaultAction()
+{
+    if (offersTake() && m_useTake->isEnabled())
+        m_useTake->click();
 }
 
 void OnboardingVoiceSetupSlide::activeChanged(bool active)

@@ -32,10 +32,16 @@ public:
     void useTake();
     // The status line under the microphone button.
     QString statusLine() const;
+    // Whether the page offers a recorded take ("Use this take" is its
+    // primary action then).
+    bool offersTake() const;
+    // Return on the page: "Use this take" while it is offered and enabled.
+    void pressDefaultAction();
 
 Q_SIGNALS:
     // The take was sent, or the page skipped.
     void advanceRequested();
+    void takeOfferChanged();
 
 protected:
     void retranslate() override;
@@ -45,6 +51,7 @@ private:
     VoiceEnrollmentRecorder* m_recorder;
     std::function<APIClient*()> m_apiClient;
     bool m_hasMicrophonePermission = false;
+    bool m_offersTake = false;
     QLabel* m_title = nullptr;
     QLabel* m_intro = nullptr;
     QLabel* m_hint = nullptr;

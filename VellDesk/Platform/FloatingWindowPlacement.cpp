@@ -135,6 +135,18 @@ void makeSticky(QWidget* window)
     });
 }
 
+bool compositingActive()
+{
+    if (!onX11())
+        return true;
+    DisplayHandle display = openDisplay();
+    if (!display)
+        return true;
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(display.get()));
+    const Atom selection = XInternAtom(display.get(), name.constData(), False);
+    return XGetSelectionOwner(display.get(), selection) != 0;
+}
+
 void setApplicationClass(QWidget* window)
 {
     changeWindow(window, [](Display* display, Window id) {

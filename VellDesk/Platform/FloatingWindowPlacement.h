@@ -19,6 +19,12 @@ QScreen* screenOfActiveWindow();
 // _NET_WM_STATE_STICKY). Call before the window is first shown.
 void makeSticky(QWidget* window);
 
+// Whether a compositing manager draws the windows, so transparent parts of
+// a window show what lies behind it: on X11, whether the screen's
+// _NET_WM_CM_S<n> selection has an owner; always so without X11 (Wayland
+// composes every window).
+bool compositingActive();
+
 // Gives a top-level window the application's WM_CLASS ("velldesk",
 // "VellDesk"), which window managers and desktop tools match windows by.
 // Call before the window is first shown.

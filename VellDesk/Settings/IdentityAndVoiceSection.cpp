@@ -36,10 +36,7 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
         title = text(m_content, 14);
         field = new QLineEdit(m_content);
         field->setObjectName(objectName);
-        field->setMaximumWidth(220);
-        row->addWidget(title);
-        row->addStretch(1);
-        row->addWidget(field);
+        settingsform::placeOnGrid(row, title, field);
         content->addLayout(row);
     };
     nameRow(m_firstTitle, m_first, QStringLiteral("settings-identity-first-name"));

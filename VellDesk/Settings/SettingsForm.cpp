@@ -281,18 +281,44 @@ void TextEditorBlock::setText(const QString& text)
 
 QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent)
 {
+    QLabel* name = plainLabel(label, nullptr);
+    name->setFont(systemFont(14));
+    return labelledRow(name, content, parent);
+}
+
+QWidget* labelledRow(QLabel* title, QWidget* content, QWidget* parent)
+{
     auto* row = new QWidget(parent);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    QLabel* name = plainLabel(label, row);
-    name->setFont(systemFont(14));
-    layout->addWidget(name);
-    layout->addStretch(1);
-    if (content) {
+    title->setParent(row);
+    if (content)
         content->setParent(row);
-        layout->addWidget(content, 2);
-    }
+    placeOnGrid(layout, title, content);
     return row;
+}
+
+void placeOnGrid(QHBoxLayout* layout, QLabel* title, QWidget* content)
+{
+    // One grid for every row of the page: the labels take the first two
+    // fifths of the row (wrapping where they are long), the values start
+    // where the rest begins; a field fills its column, a menu picker takes
+    // the pickers' one width, anything else its own.
+    layout->setSpacing(design::space::l);
+    title->setWordWrap(true);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(title, kLabelColumnShare);
+    auto* value = new QHBoxLayout;
+    value->setContentsMargins(0, 0, 0, 0);
+    if (content) {
+        if (qobject_cast<QComboBox*>(content))
+            content->setFixedWidth(kPickerWidth);
+        const bool fills = qobject_cast<QLineEdit*>(content) != nullptr;
+        value->addWidget(content, fills ? 1 : 0);
+        if (!fills)
+            value->addStretch(1);
+    }
+    layout->addLayout(value, kValueColumnShare);
 }
 
 DisclosureGroup::DisclosureGroup(const QString& label, const QString& name, QWidget* parent)
@@ -471,6 +497,11 @@ SettingsFormPage::SettingsFormPage(QWidget* parent)
     auto* bodyLayout = new QVBoxLayout(m_body);
     bodyLayout->setContentsMargins(design::space::xl, design::space::l, design::space::xl, design::space::xl);
     bodyLayout->setSpacing(design::space::l);
+    m_title = new QLabel(m_body);
+    m_title->setObjectName(QStringLiteral("settings-title"));
+    m_title->setTextFormat(Qt::PlainText);
+    design::setTextStyle(m_title, design::TextStyle::title2);
+    bodyLayout->addWidget(m_title);
     m_sections = new QVBoxLayout;
     m_sections->setSpacing(design::space::l);
     bodyLayout->addLayout(m_sections);

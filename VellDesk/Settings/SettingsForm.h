@@ -13,6 +13,7 @@ class QAbstractButton;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -135,8 +136,18 @@ private:
     bool m_settingText = false;
 };
 
-// A label and a value or control on one line.
+// A label and a value or control on one line, on the page's one grid: the
+// label column takes kLabelColumnShare parts of the row, the value column
+// kValueColumnShare; menu pickers are kPickerWidth wide.
+inline constexpr int kLabelColumnShare = 2;
+inline constexpr int kValueColumnShare = 3;
+inline constexpr int kPickerWidth = 280;
 QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent);
+// The same with a title label of the caller's (the row takes it).
+QWidget* labelledRow(QLabel* title, QWidget* content, QWidget* parent);
+// Lays a label and its content out on the grid in an empty row layout of
+// the caller's (the widgets keep their parent).
+void placeOnGrid(QHBoxLayout* layout, QLabel* title, QWidget* content);
 
 // An expandable group: a semibold toggle line and its content rows, named
 // `name`; the toggle is named `name` + "-toggle".
@@ -221,6 +232,8 @@ public:
     explicit SettingsFormPage(QWidget* parent = nullptr);
     // The widget sections go into (owned by the page).
     QWidget* body() const { return m_body; }
+    // The page's heading, above the sections, as every page has one.
+    QLabel* title() const { return m_title; }
     void addSection(QWidget* section);
     // Removes a section without deleting it, so that it can be added again.
     void takeSection(QWidget* section);
@@ -229,6 +242,7 @@ public:
 
 private:
     QWidget* m_body = nullptr;
+    QLabel* m_title = nullptr;
     QVBoxLayout* m_sections = nullptr;
 };
 

@@ -371,6 +371,7 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
             m_page->takeSection(section);
     }
     m_page->clearSections();
+    m_page->title()->setText(translate("SettingsView", "Settings"));
 
     // The category picker and its caption, in a section without a header.
     auto* pickerSection = new SettingsSection(nullptr);
@@ -449,6 +450,13 @@ QWidget* SettingsView::appLanguageSection(QWidget* parent)
     auto* picker = new AppLanguagePicker(
         *m_services.context.language, { SupportedLanguage::english, SupportedLanguage::russian });
     // The identifier is its combo box's alone, so that assistive technology finds the control it acts on.
+    // Its label and menu sit on the page's grid like every other row.
+    if (auto* row = qobject_cast<QHBoxLayout*>(picker->layout())) {
+        row->removeWidget(picker->label());
+        row->removeWidget(picker->comboBox());
+        picker->label()->setFont(systemFont(14));
+        placeOnGrid(row, picker->label(), picker->comboBox());
+    }
     section->addRow(picker);
     return section;
 }

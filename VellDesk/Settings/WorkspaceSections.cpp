@@ -35,19 +35,10 @@ QString qt(const std::string& text)
     return QString::fromStdString(text);
 }
 
-// A label and its control on one line.
+// A label and its control on one line, on the settings page's grid.
 QWidget* labelledRow(QWidget* parent, QLabel* title, QWidget* control)
 {
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(design::space::s);
-    title->setParent(row);
-    control->setParent(row);
-    layout->addWidget(title);
-    layout->addStretch(1);
-    layout->addWidget(control);
-    return row;
+    return settingsform::labelledRow(title, control, parent);
 }
 
 QLineEdit* roundedField(QWidget* parent, const QString& objectName)

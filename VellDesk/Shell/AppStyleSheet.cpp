@@ -44,6 +44,8 @@ QLabel[vellRole="hotkey-name"][selected="true"] { color: @textPrimary; }
 QPushButton[vellRole="hotkey-card"] { border: 1px solid @neutralLine; border-radius: 14px; }
 QPushButton[vellRole="hotkey-card"][selected="true"] { border: 2px solid @accent; }
 QPushButton[vellRole="link-button"] { border: none; background: transparent; color: @accent; }
+/* A link inside a sentence: accent, underlined, no button around it. */
+QPushButton[vellRole="inline-link"] { border: none; background: transparent; color: @accent; text-decoration: underline; padding: 0 4px; }
 QLabel[vellRole="permission-step-symbol"] { color: @accent; background: @accent12; border-radius: 16px; }
 QPushButton[vellRole="capsule-button"] { color: @inkText; background: @inkFill; border: none; border-radius: 14px; padding: 8px 16px; }
 QPushButton[vellRole="language-option"] { color: @textSecondary; background: transparent; border: none; padding: 6px 0; }

@@ -68,6 +68,13 @@ void PresentationCoordinator::prepareMainWindow()
     placeMainWindowIfNeeded();
 }
 
+namespace {
+
+// The most a window manager's title bar adds above a window.
+constexpr int kTitleBarAllowance = 32;
+
+} // namespace
+
 bool PresentationCoordinator::reachesTopBand(const QRect& frame, const QRect& available)
 {
     // Screen y grows downwards here: "reaches the band" is a top edge at most 4 px below the top.
@@ -88,6 +95,10 @@ void PresentationCoordinator::placeMainWindowIfNeeded()
     const QRect available = screen->availableGeometry();
     if (reachesTopBand(window->frameGeometry(), available)) {
         QRect frame = window->frameGeometry();
+        // Not mapped yet, the window has no frame: the window manager's
+        // title bar will sit above it, and is centred with it.
+        if (frame == window->geometry())
+            frame.setTop(frame.top() - kTitleBarAllowance);
         frame.moveCenter(available.center());
         window->move(frame.topLeft());
     }

@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace vell {
 
@@ -22,7 +23,10 @@ WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& 
 {
     setObjectName(QStringLiteral("main"));
     setWindowTitle(QStringLiteral("VellDesk"));
-    resize(1200, 800);
+    // The first size fits the screen's free area with room for the window
+    // manager's frame: on a small screen the title bar and the buttons at
+    // the bottom stay in view.
+    resize(fittedSize(kPreferredSize, screen() ? screen()->availableGeometry() : QRect()));
 
     m_fileMenu = menuBar()->addMenu(QString());
     m_fileMenu->setObjectName(QStringLiteral("menu-file"));
@@ -78,6 +82,13 @@ WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& 
     connect(&recorder, &RecorderState::changed, this, &WindowFrame::refreshMenus);
     connect(&m_language, &LanguageManager::currentChanged, this, &WindowFrame::refreshMenus);
     refreshMenus();
+}
+
+QSize WindowFrame::fittedSize(QSize preferred, QRect available)
+{
+    if (!available.isValid())
+        return preferred;
+    return preferred.boundedTo(available.size() - kFrameAllowance).expandedTo(QSize(1, 1));
 }
 
 QAction* WindowFrame::addItem(

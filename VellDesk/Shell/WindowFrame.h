@@ -2,6 +2,8 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QRect>
+#include <QSize>
 #include <functional>
 
 class QAction;
@@ -13,7 +15,7 @@ class AppEvents;
 class LanguageManager;
 class AppState;
 
-// The main window ("VellDesk", object name "main", 1200 × 800) with its
+// The main window ("VellDesk", object name "main", 1200 × 800, less where the screen is smaller) with its
 // menus: a File menu with the recording commands, import, settings, the
 // update check and Quit, and a View menu for navigation. Item titles follow
 // the interface language at once; presence and enabling follow the state.
@@ -21,6 +23,14 @@ class WindowFrame final : public QMainWindow {
     Q_OBJECT
 public:
     WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, QWidget* parent = nullptr);
+
+    // The first size of the window, and what a window manager's frame takes
+    // around it at most (a title bar, borders).
+    static constexpr QSize kPreferredSize { 1200, 800 };
+    static constexpr QSize kFrameAllowance { 16, 40 };
+    // `preferred`, shrunk where the screen's free area `available` less the
+    // frame is smaller (an invalid area keeps it).
+    static QSize fittedSize(QSize preferred, QRect available);
 
     // The action with that object name ("menu-new-recording", ...).
     QAction* action(const QString& name) const { return m_actions.value(name); }

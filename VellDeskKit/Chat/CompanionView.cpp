@@ -20,6 +20,7 @@
 #include <QDateTime>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -143,6 +144,19 @@ QHBoxLayout* contentRow(QWidget* bar, int spacing)
     row->setContentsMargins(24, 16, 24, 16);
     row->setSpacing(spacing);
     return row;
+}
+
+// Adds a bar centred in `into` at the width it is offered, up to its maximum:
+// an aligned item would get only its preferred width.
+void addCentred(QBoxLayout* into, QWidget* bar)
+{
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->setSpacing(0);
+    centred->addStretch(1);
+    centred->addWidget(bar, 100);
+    centred->addStretch(1);
+    into->addLayout(centred);
 }
 
 // The secondary colour of symbols that are not tinted with the accent.
@@ -764,7 +778,7 @@ void CompanionView::buildWidgets()
     m_newChat->setDefault(true);
     connect(m_newChat, &QPushButton::clicked, this, [this] { startTask(startNewChat()); });
     headerRow->addWidget(m_newChat);
-    root->addWidget(header, 0, Qt::AlignHCenter);
+    addCentred(root, header);
     root->addWidget(divider(this));
 
     // Chat area: sidebar, then the chat column.
@@ -901,7 +915,7 @@ void CompanionView::buildWidgets()
     composerRow->addWidget(m_voice, 0, Qt::AlignBottom);
     composerRow->addWidget(m_sendButton, 0, Qt::AlignBottom);
     composerRow->addWidget(m_stopButton, 0, Qt::AlignBottom);
-    column->addWidget(composer, 0, Qt::AlignHCenter);
+    addCentred(column, composer);
     area->addLayout(column, 1);
     root->addLayout(area, 1);
 
@@ -1150,13 +1164,25 @@ QWidget* CompanionView::makeMessageRow(const QString& role, const QString& body,
     new FlowLayout(chips, 6);
     stack->addWidget(chips);
     fillChips(chips, citations);
+    // As wide as its text on one line, up to the limit: a long answer takes
+    // the row less the margin on the other side, a short one stays compact.
+    // A row without text yet (the streamed answer) takes the limit.
+    if (!body.isEmpty()) {
+        const QFontMetrics bodyMetrics(font);
+        int natural = 0;
+        for (const QString& part : body.split(u'\n'))
+            natural = std::max(natural, bodyMetrics.horizontalAdvance(part));
+        const int heading = roleLabel->sizeHint().width() + top->spacing() + dateLabel->sizeHint().width();
+        natural = std::max(natural, heading) + stack->contentsMargins().left() + stack->contentsMargins().right() + 1;
+        bubble->setMaximumWidth(std::min(660, natural));
+    }
     if (isUser) {
         line->addSpacing(80);
-        line->addStretch(1);
-        line->addWidget(bubble);
+        line->addStretch(0);
+        line->addWidget(bubble, 1);
     } else {
-        line->addWidget(bubble);
-        line->addStretch(1);
+        line->addWidget(bubble, 1);
+        line->addStretch(0);
         line->addSpacing(80);
     }
     return row;

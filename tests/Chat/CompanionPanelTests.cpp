@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QToolButton>
+#include <algorithm>
 #include <limits>
 
 using namespace vell;
@@ -69,6 +70,38 @@ TEST_F(ChatTest, FirstLoadOpensTheRightThread)
         }
         EXPECT_EQ(view.findChild<QPushButton*>(QStringLiteral("vell-toggle-chats-button")) != nullptr, c.switcher);
     }
+}
+
+// A long answer takes the panel's width less the margin on the other side
+// (up to the bubble's limit), a short one stays compact; the composer takes
+// the panel's width.
+TEST_F(ChatTest, BubblesAndTheComposerTakeThePanelsWidth)
+{
+    const QByteArray longAnswer = QByteArray("Here is what you promised this week. ").repeated(12);
+    fake.on("GET", "/api/companion/chats/c1")
+        .reply(200,
+            detailJson(
+                "c1", messageJson("m1", "user", "Hi") + "," + messageJson("m2", "assistant", longAnswer.constData())));
+    auto view = makeView(QStringLiteral("c1"), false);
+    view->resize(1000, 700);
+    show(*view, 1);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return view->messages().size() == 2; }));
+    FakeService::waitUntil([] { return false; }, 50);
+    std::vector<QWidget*> bubbles;
+    for (QWidget* bubble : view->findChildren<QWidget*>(QStringLiteral("vell-message-bubble")))
+        if (bubble->isVisible())
+            bubbles.push_back(bubble);
+    ASSERT_EQ(bubbles.size(), 2u);
+    const auto user = std::find_if(
+        bubbles.begin(), bubbles.end(), [](QWidget* bubble) { return bubble->property("fromUser").toBool(); });
+    ASSERT_NE(user, bubbles.end());
+    QWidget* answer = *user == bubbles.front() ? bubbles.back() : bubbles.front();
+    const int row = answer->parentWidget()->width();
+    EXPECT_EQ(answer->width(), std::min(660, row - 80)) << "row " << row;
+    EXPECT_LT((*user)->width(), answer->width() / 3) << "a short message stays compact";
+    auto* editor = view->findChild<QWidget*>(QStringLiteral("vell-message-editor"));
+    ASSERT_TRUE(editor);
+    EXPECT_GT(editor->width(), 500) << "the composer spans the panel";
 }
 
 TEST_F(ChatTest, FailedLoadsShowTheirErrorAndKeepTheOpenThread)

@@ -114,6 +114,29 @@ TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis
     EXPECT_EQ(view.shownInterimText(), QStringLiteral("short"));
 }
 
+// Where no compositing manager draws the windows, the pill and the answer
+// panel are cut to their rounded shapes (their transparent corners would
+// show black); with one, nothing is cut.
+TEST_F(DictationOverlayViewTest, WithoutACompositorThePanelsAreCutToTheirRoundedShapes)
+{
+    KeptClipboard clipboard;
+    DictationOverlayPanel pill(language, appSettings);
+    AskAnythingPanel answer(language, appSettings, clipboard);
+    for (FloatingPanel* panel : { static_cast<FloatingPanel*>(&pill), static_cast<FloatingPanel*>(&answer) }) {
+        SCOPED_TRACE(panel->objectName().toStdString());
+        panel->applyShape(false);
+        const QRegion shape = panel->mask();
+        const QRect box = panel->rect();
+        EXPECT_FALSE(shape.contains(box.topLeft()));
+        EXPECT_FALSE(shape.contains(box.bottomRight()));
+        EXPECT_TRUE(shape.contains(box.center()));
+        EXPECT_TRUE(shape.contains(QPoint(box.center().x(), 1))) << "the straight edges stay";
+        EXPECT_TRUE(shape.contains(QPoint(1, box.center().y())));
+        panel->applyShape(true);
+        EXPECT_TRUE(panel->mask().isEmpty());
+    }
+}
+
 TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 {
     language.setLanguage(SupportedLanguage::english);

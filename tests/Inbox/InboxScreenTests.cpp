@@ -65,6 +65,9 @@ protected:
             page->setObjectName(QStringLiteral("test-recording-page"));
             return page;
         };
+        services.updateRecordingPage = [this](QWidget* page, const std::vector<Folder>& folders) {
+            recordingPageFolders.emplace_back(page, folders.size());
+        };
         services.makeChatPage = [](const QString& id, const std::vector<Recording>&, QWidget* parent) -> QWidget* {
             auto* page = new QLabel(QStringLiteral("chat ") + id, parent);
             page->setObjectName(QStringLiteral("test-chat-page"));
@@ -112,6 +115,8 @@ protected:
     int recordings = 0;
     int libraryChanges = 0;
     int consumed = 0;
+    // Each open recording page handed new folders, with their count.
+    std::vector<std::pair<QWidget*, std::size_t>> recordingPageFolders;
 };
 
 } // namespace
@@ -242,6 +247,45 @@ TEST_F(InboxScreenTest, HeaderFilterAndFolderChanges)
     gate->open();
     awaitTask(std::move(reload));
     EXPECT_EQ(list->currentWidget()->objectName(), QStringLiteral("mac-inbox-empty-state"));
+}
+
+// Opening another folder closes what the old one showed; a folder created
+// meanwhile reaches the recording still open; an empty folder says so.
+TEST_F(InboxScreenTest, AnotherFolderClosesTheOpenDetailAndNewFoldersReachTheOpenRecording)
+{
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({ inboxRowJson("recording", "r") }));
+    auto in = inputs();
+    in.folderId = QStringLiteral("f1");
+    auto screen = makeScreen(in);
+    awaitTask(screen->appear());
+    screen->selectRow(screen->model().rows().front());
+    QWidget* page = screen->detailWidget();
+    ASSERT_TRUE(page);
+
+    in.folders.push_back(Folder { "f2", "Clients", {} });
+    screen->setInputs(in);
+    ASSERT_EQ(recordingPageFolders.size(), 1u);
+    EXPECT_EQ(recordingPageFolders.front(), std::make_pair(page, std::size_t { 2 }));
+    EXPECT_EQ(screen->selectionKey(), QStringLiteral("recording:r"));
+    screen->setInputs(in);
+    EXPECT_EQ(recordingPageFolders.size(), 1u) << "the same folders again reach the page once";
+
+    fake.on("GET", QStringLiteral("/api/inbox")).reply(200, inboxPageJson({}));
+    in.folderId = QStringLiteral("f2");
+    screen->setInputs(in);
+    EXPECT_FALSE(screen->selectionKey());
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !screen->model().isLoading(); }));
+    auto* empty = screen->findChild<QLabel*>(QStringLiteral("mac-inbox-empty-title"));
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->text(), QStringLiteral("This Folder Is Empty"));
+    LanguageManager::shared().setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(empty->text(), QStringLiteral("Папка пуста"));
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+
+    in.folderId.reset();
+    screen->setInputs(in);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return !screen->model().isLoading(); }));
+    EXPECT_EQ(empty->text(), QStringLiteral("Inbox Is Empty"));
 }
 
 // A list that failed to load is not an empty inbox: the error stands alone.

@@ -264,6 +264,9 @@ TEST_F(DetailPageTest, ActionsByModeMoveMenuAndDeleteConfirmation)
 
     int deletions = 0;
     QObject::connect(page.get(), &RecordingDetailView::deleted, [&deletions] { ++deletions; });
+    QStringList notices;
+    QObject::connect(
+        page.get(), &RecordingDetailView::actionNotice, [&notices](const QString& message) { notices << message; });
     presenter.confirmAnswer = false;
     visibleChild<QPushButton>(page.get(), "recording-detail-delete-button")->click();
     VirtualClock::drainEvents();
@@ -272,6 +275,7 @@ TEST_F(DetailPageTest, ActionsByModeMoveMenuAndDeleteConfirmation)
     visibleChild<QPushButton>(page.get(), "recording-detail-delete-button")->click();
     ASSERT_TRUE(FakeService::waitUntil([&] { return deletions == 1; }));
     EXPECT_FALSE(fake.requests("DELETE", "/api/recordings/r1")[0].rawQuery().contains("permanent"));
+    EXPECT_EQ(notices, QStringList { "1 recording moved to Trash." }) << "only the confirmed deletion tells";
 
     auto trashed = makePage(RecordingDetailView::Mode::trash);
     trashed->show();
@@ -445,6 +449,9 @@ TEST_F(DetailPageTest, ExportAsksTheServiceWritesTheChosenFileAndReportsFailures
     page->show();
     ASSERT_TRUE(waitForDetail(*page));
     QTemporaryDir folder;
+    QStringList notices;
+    QObject::connect(
+        page.get(), &RecordingDetailView::actionNotice, [&notices](const QString& message) { notices << message; });
     // Cancelled: nothing written, nothing shown.
     awaitTask(page->exportRecording("markdown"));
     EXPECT_EQ(presenter.asked, QStringList { "export Q1_Q2.md md" });
@@ -457,11 +464,13 @@ TEST_F(DetailPageTest, ExportAsksTheServiceWritesTheChosenFileAndReportsFailures
     QFile written(*presenter.exportPath);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("# Заметки"));
+    EXPECT_EQ(notices, QStringList { "Exported to out.md." });
 
     // A folder that is not there cannot take the file.
     presenter.exportPath = folder.filePath("missing/out.md");
     awaitTask(page->exportRecording("markdown"));
     EXPECT_TRUE(page->viewModel().error());
+    EXPECT_EQ(notices.size(), 1) << "a failed export tells only its error";
 
     page->viewModel().setError({});
     fake.on("GET", "/api/recordings/r1/export").reply(500, R"({"detail":"no"})");

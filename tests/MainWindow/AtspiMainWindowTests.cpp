@@ -115,6 +115,9 @@ TEST(AtspiMainWindowTest, RunningWindowShowsItsIdentifiersOnTheAccessibilityBus)
     ASSERT_TRUE(shown) << "the main window's identifiers never reached the bus (" << elements.size() << " elements)";
     ASSERT_TRUE(find(elements, "sidebar"));
     EXPECT_EQ(find(elements, "sidebar-inbox")->name, "Inbox");
+    // A place in the sidebar is a page tab, not a check box; New Folder is a button.
+    EXPECT_EQ(find(elements, "sidebar-inbox")->role, "page tab");
+    EXPECT_EQ(find(elements, "sidebar-new-folder")->role, "push button");
     for (const char* row : { "sidebar-brain", "sidebar-trash", "sidebar-new-folder", "sidebar-history",
              "sidebar-dictionary", "sidebar-search", "sidebar-settings", "sidebar-app-version" })
         EXPECT_TRUE(find(elements, row)) << row;

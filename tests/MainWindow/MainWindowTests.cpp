@@ -11,6 +11,7 @@
 #include "UI/ContentUnavailableViewCompat.h"
 #include "support/LogCapture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -233,6 +234,21 @@ TEST_F(MainViewTest, SidebarRowsInTheirOrder)
         QStringLiteral("sidebar-dictionary"), QStringLiteral("sidebar-search"), QStringLiteral("sidebar-settings") };
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(view.sidebar()->row(QStringLiteral("sidebar-history"))->text(), QStringLiteral("History"));
+
+    // Assistive technologies hear the places as page tabs, the chosen one
+    // selected, and press one through its action; New Folder is a button.
+    QPushButton* historyRow = view.sidebar()->row(QStringLiteral("sidebar-history"));
+    QAccessibleInterface* tab = QAccessible::queryAccessibleInterface(historyRow);
+    ASSERT_TRUE(tab);
+    EXPECT_EQ(tab->role(), QAccessible::PageTab);
+    EXPECT_EQ(tab->text(QAccessible::Name), QStringLiteral("History"));
+    EXPECT_FALSE(tab->state().selected);
+    ASSERT_TRUE(tab->actionInterface());
+    tab->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    EXPECT_TRUE(tab->state().selected);
+    EXPECT_TRUE(historyRow->isChecked());
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(view.sidebar()->row(QStringLiteral("sidebar-new-folder")))->role(),
+        QAccessible::Button);
 }
 
 // Every kind of section has one entry of the table, and every page is named
@@ -390,6 +406,30 @@ TEST_F(MainViewTest, DeletePermanentlyAsksWithTheCountOnEveryRoad)
     view.detailContent()->findChild<QPushButton*>(QStringLiteral("bulk-selection-delete"))->click();
     EXPECT_TRUE(waitFor([&] { return view.selectedRecordingIds().isEmpty(); }));
     EXPECT_EQ(recordingDialogs.permanentDeleteCounts, (QList<int> { 2, 2 }));
+}
+
+// A bulk action that went through says so for a moment; a partly failed one
+// leaves the word to the error banner.
+TEST_F(MainViewTest, AFinishedBulkActionSaysSoAndAPartlyFailedOneDoesNot)
+{
+    recordingsReply("[]", "[" + recording("t1") + "," + recording("t2") + "]");
+    service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":2,"failed":0})");
+    MainView& view = mainView();
+    view.setSelectedSection(SidebarSection::of(Kind::trash));
+    ASSERT_TRUE(waitFor([&] { return view.library().trashedRecordings().size() == 2; }));
+    view.setSelectedRecordingIds({ QStringLiteral("t1"), QStringLiteral("t2") });
+    view.listColumn()->restoreButton()->click();
+    ASSERT_TRUE(waitFor([&] { return view.recoveryNotice().has_value(); }));
+    EXPECT_EQ(view.recoveryBanner()->message(), QStringLiteral("2 recordings restored."));
+    EXPECT_EQ(view.recoveryBanner()->accessibleName(), QStringLiteral("2 recordings restored."));
+    clock.advance(8s);
+    EXPECT_FALSE(view.recoveryNotice());
+
+    service.on("POST", "/api/recordings/bulk").reply(200, R"({"processed":1,"failed":1})");
+    view.setSelectedRecordingIds({ QStringLiteral("t1"), QStringLiteral("t2") });
+    view.listColumn()->restoreButton()->click();
+    ASSERT_TRUE(waitFor([&] { return view.library().error().has_value(); }));
+    EXPECT_FALSE(view.recoveryNotice());
 }
 
 TEST_F(MainViewTest, RecoveryNoticeIsReplacedWithinEightSeconds)

@@ -151,7 +151,8 @@ TEST_F(OnboardingFlowTest, AfterSignInTheSandboxHasOnlySkipAndTheVoicePageContin
     QTest::mouseClick(sandboxContinue, Qt::LeftButton);
     ASSERT_EQ(view->currentPageKind(), Page::voiceSetup);
     EXPECT_TRUE(shown(*view, "onboarding-back-button"));
-    EXPECT_EQ(button(*view, "onboarding-skip-button")->text(), "Skip");
+    EXPECT_FALSE(shown(*view, "onboarding-skip-button")) << "the voice page has its own \"Skip for now\"";
+    EXPECT_TRUE(shown(*view, "onboarding-continue-button"));
     QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
     EXPECT_EQ(completedPhases, QList<OnboardingPhase> { OnboardingPhase::postAuth });
 }

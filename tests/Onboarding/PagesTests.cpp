@@ -159,6 +159,15 @@ TEST_F(OnboardingFixture, TheHotkeyPageMarksTheKeyInEffectAndATapAppliesItWithou
     EXPECT_EQ(OnboardingHotkeyPickerSlide::columnCount(2000), 3);
     EXPECT_EQ(OnboardingHotkeyPickerSlide::columnCount(313), 1);
     EXPECT_EQ(OnboardingHotkeyPickerSlide::columnCount(314), 2);
+    using Cells = std::vector<std::tuple<int, int, int>>;
+    EXPECT_EQ(OnboardingHotkeyPickerSlide::cardCells(5, 3),
+        (Cells { { 0, 0, 0 }, { 1, 0, 2 }, { 2, 0, 4 }, { 3, 1, 1 }, { 4, 1, 3 } }))
+        << "the short last row sits centred under the full one";
+    EXPECT_EQ(OnboardingHotkeyPickerSlide::cardCells(5, 2),
+        (Cells { { 0, 0, 0 }, { 1, 0, 2 }, { 2, 1, 0 }, { 3, 1, 2 }, { 4, 2, 1 } }));
+    EXPECT_EQ(OnboardingHotkeyPickerSlide::cardCells(2, 1), (Cells { { 0, 0, 0 }, { 1, 1, 0 } }));
+    // The recommended key is the one chosen when nothing is stored.
+    EXPECT_TRUE(child<QLabel>(page, QStringLiteral("onboarding-hotkey-subtitle"))->text().contains("правый Super"));
 }
 
 TEST(SandboxMergeTest, FinalTranscriptsFoldIntoTheFieldOnceAndAtTheEnd)

@@ -176,12 +176,18 @@ TEST_F(VoiceTest, TheTakeStopsByItselfAtTwentySecondsAndAFailedUploadKeepsIt)
     page.setActive(true);
     page.show();
     VoiceEnrollmentRecorder& take = page.recorder();
+    int offerChanges = 0;
+    QObject::connect(&page, &OnboardingVoiceSetupSlide::takeOfferChanged, [&] { ++offerChanges; });
     ASSERT_TRUE(startAndWait(take));
     ticks(199);
     EXPECT_EQ(take.state(), State::recording);
+    EXPECT_FALSE(page.offersTake());
     ticks(1);
     ASSERT_EQ(take.state(), State::recorded);
     EXPECT_EQ(page.statusLine(), "Recorded 20s. Re-record or submit.");
+    // The flow's own Continue steps aside for "Use this take" while it shows.
+    EXPECT_TRUE(page.offersTake());
+    EXPECT_EQ(offerChanges, 1);
     EXPECT_EQ(child<QProgressBar>(page, QStringLiteral("onboarding-voice-progress"))->value(), 1000);
     ASSERT_TRUE(take.recordedData());
     const QByteArray bytes = *take.recordedData();

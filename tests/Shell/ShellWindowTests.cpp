@@ -27,6 +27,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <cmath>
@@ -128,6 +129,32 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("trash"));
     item("menu-quit")->trigger();
     EXPECT_EQ(quits, 1);
+}
+
+// The first size fits the screen's free area less a window manager's frame,
+// and the window takes it on whatever screen the test has.
+TEST_F(WindowTest, TheFirstSizeFitsTheScreen)
+{
+    struct Case {
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        { QRect(0, 0, 1920, 1080), QSize(1200, 800) },
+        { QRect(0, 0, 1216, 840), QSize(1200, 800) },
+        { QRect(0, 0, 1024, 700), QSize(1008, 660) },
+        { QRect(0, 28, 1366, 740), QSize(1200, 700) },
+        { QRect(0, 0, 800, 600), QSize(784, 560) },
+        { QRect(), QSize(1200, 800) },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WindowFrame::fittedSize(WindowFrame::kPreferredSize, c.available), c.expected)
+            << c.available.width() << "x" << c.available.height();
+    make();
+    build();
+    const QRect available = window->screen()->availableGeometry();
+    EXPECT_EQ(window->size(), WindowFrame::fittedSize(WindowFrame::kPreferredSize, available));
+    EXPECT_LE(window->height() + WindowFrame::kFrameAllowance.height(), available.height());
 }
 
 TEST(PresentationTest, OnlyAWindowInTheTopBandIsCentred)

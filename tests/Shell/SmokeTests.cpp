@@ -70,10 +70,12 @@ QString run(const QString& program, const QStringList& arguments, const QProcess
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Whether a viewable 1200x800 window titled "VellDesk" of process `pid` is on the display.
+// Whether a viewable window titled "VellDesk" of process `pid` is on the
+// display, at its first size fitted to the 1280x800 test screen with room for
+// a title bar (1200x760).
 bool mainWindowMapped(qint64 pid, const QProcessEnvironment& env)
 {
-    static const QRegularExpression line(QStringLiteral(R"((0x[0-9a-f]+) "VellDesk".* 1200x800\+)"));
+    static const QRegularExpression line(QStringLiteral(R"((0x[0-9a-f]+) "VellDesk".* 1200x760\+)"));
     const QString tree = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }, env);
     for (auto it = line.globalMatch(tree); it.hasNext();) {
         const QString id = it.next().captured(1);
