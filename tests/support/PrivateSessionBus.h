@@ -54,7 +54,7 @@ public:
     // Empty when the daemon did not start.
     const QString& address() const { return m_address; }
     // The test's connection named `name` to the bus (the same one for the same name).
-    QDBusConnection connection(const QString& name)
+    QDBusConnection connection(const QString& name = QStringLiteral("test-bus"))
     {
         if (!m_names.contains(name))
             m_names.append(name);
