@@ -187,7 +187,7 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
 
 // GNOME's custom shortcuts run a command on a key's press only: the toggle
 // command starts a hands-free dictation and the next ends it, which lands
-// once in xterm (mutter pastes into X applications only).
+// once in xterm, also when the user turns remote input down.
 TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXApplicationOnGnome)
 {
     if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
@@ -195,15 +195,33 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
     env = environment();
     service.realtime().onAudio = nullptr;
     service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+    const bool portal = qgetenv("VELLDESK_TEST_PORTAL") == "running";
+    CompositorKeys keys;
+    QString keysError;
+    if (portal) {
+        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    }
     AppDriver app;
     ASSERT_TRUE(app.start(env));
     ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
     // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
-    EXPECT_NE(app.output().indexOf(qgetenv("VELLDESK_TEST_PORTAL") == "running"
+    EXPECT_NE(app.output().indexOf(portal
                       ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the compositor, "
                         "paste through the RemoteDesktop portal (asks once)"
                       : "Session: Wayland (GNOME), dictation input X applications only"),
         -1);
+    if (portal) {
+        // The user turns GNOME's remote input down: X applications are still
+        // pasted into as on X11.
+        constexpr int kEscape = 9;
+        ASSERT_TRUE(FakeService::waitUntil(
+            [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); }, 10000));
+        pause(2500);
+        ASSERT_TRUE(keys.key(kEscape, true));
+        ASSERT_TRUE(keys.key(kEscape, false));
+        ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("No remote keyboard"); }, 10000))
+            << "the consent dialog was not turned down";
+    }
 
     TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
     ASSERT_TRUE(xterm.start());
