@@ -17,6 +17,9 @@ PortalDesktopSession::~PortalDesktopSession() = default;
 
 bool PortalDesktopSession::isInputTrusted() const
 {
+    // A refused remote keyboard leaves the X applications, which X's input reaches.
+    if (m_x.isInputTrusted())
+        return true;
     const auto state = m_keyboard.state();
     return state != PortalRemoteKeyboard::State::refused && state != PortalRemoteKeyboard::State::unavailable;
 }

@@ -25,7 +25,8 @@ public:
     PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
     ~PortalDesktopSession() override;
 
-    // Until the desktop refused the remote keyboard or has none.
+    // While X applications can be pasted into, or until the desktop refused
+    // the remote keyboard or has none.
     bool isInputTrusted() const override;
     QCoro::Task<std::optional<DesktopWindow>> activeWindow() override;
     QCoro::Task<bool> isWindowActive(std::uint64_t windowId) override;

@@ -153,6 +153,10 @@ QCoro::Task<bool> PortalRemoteKeyboard::pressChord(std::vector<int> keys)
 
 void PortalRemoteKeyboard::handleSessionClosed(const QVariantMap&)
 {
+    // While it starts, Start's answer says how it ended; after a refusal the
+    // signal may still be on its way, and the refusal holds.
+    if (m_state != State::ready)
+        return;
     qCWarning(loggers::portal, "The desktop closed the remote keyboard session");
     m_bus.disconnect(PortalRequest::kService, m_sessionPath, PortalRequest::kSessionInterface, QStringLiteral("Closed"),
         this, SLOT(handleSessionClosed(QVariantMap)));

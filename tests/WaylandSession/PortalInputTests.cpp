@@ -20,6 +20,7 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QScopeGuard>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -34,6 +35,7 @@ constexpr int kF9 = 75;
 constexpr int kReturn = 36;
 constexpr int kTab = 23;
 constexpr int kShiftL = 50;
+constexpr int kEscape = 9;
 
 void pause(int milliseconds)
 {
@@ -197,4 +199,44 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
         << "the field holds \"" << field.text().toStdString() << '"';
     pause(1000);
     EXPECT_EQ(field.text(), text) << "the text landed more than once";
+}
+
+// Turned down from the dialog's keyboard, the remote keyboard is not asked
+// for again in the run, also once the desktop's closing of the session has
+// come in: a paste into a native window is refused at once, while X
+// applications can still be pasted into.
+TEST_F(PortalInputTest, ATurnedDownQuestionHoldsForTheRun)
+{
+    if (compositor() != "mutter")
+        GTEST_SKIP() << "KDE starts the remote keyboard without asking";
+    X11DesktopSession xSession;
+    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
+    PortalDesktopSession desktop(xSession, keyboard);
+    bool prepared = true;
+    bool finished = false;
+    auto preparing = [](PortalRemoteKeyboard* remote, bool* ready, bool* done) -> QCoro::Task<void> {
+        *ready = co_await remote->prepare();
+        *done = true;
+    }(&keyboard, &prepared, &finished);
+    pause(2500);
+    keys.key(kEscape, true);
+    keys.key(kEscape, false);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return finished; }, 10000)) << "the dialog was not turned down";
+    EXPECT_FALSE(prepared);
+    pause(1000);
+    EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::refused);
+    EXPECT_TRUE(desktop.isInputTrusted());
+
+    TextFieldClient field;
+    TextFieldClient::Options options;
+    options.qtPlatform = QStringLiteral("wayland");
+    options.title = QStringLiteral("Native field");
+    ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
+    ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
+    pause(500);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::notTrusted);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::refused);
 }
