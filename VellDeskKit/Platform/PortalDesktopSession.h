@@ -2,6 +2,7 @@
 
 #include "Platform/DesktopSession.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,6 +22,9 @@ class PortalRemoteKeyboard;
 class PortalDesktopSession final : public DesktopSession {
 public:
     using ClipboardWriter = std::function<QCoro::Task<bool>(QString)>;
+    // How long a paste into a native window waits for the desktop's answer
+    // to the remote keyboard's question; the words then stay on the clipboard.
+    static constexpr std::chrono::seconds kConsentWait { 5 };
 
     PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
     ~PortalDesktopSession() override;

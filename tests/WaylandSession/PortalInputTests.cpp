@@ -201,6 +201,38 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
     EXPECT_EQ(field.text(), text) << "the text landed more than once";
 }
 
+// GNOME's question left unanswered: a paste into a native window waits for
+// it only briefly, then says it could not press the shortcut (the words stay
+// on the clipboard), and nothing lands; the question stays open meanwhile.
+TEST_F(PortalInputTest, ThePasteKeyWaitsOnlyBrieflyForAnUnansweredQuestion)
+{
+    if (compositor() != "mutter")
+        GTEST_SKIP() << "KDE starts the remote keyboard without asking";
+    X11DesktopSession xSession;
+    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
+    PortalDesktopSession desktop(xSession, keyboard);
+
+    TextFieldClient field;
+    TextFieldClient::Options options;
+    options.qtPlatform = QStringLiteral("wayland");
+    options.title = QStringLiteral("Native field");
+    ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
+    ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
+    pause(500);
+
+    ASSERT_TRUE(awaitTask(desktop.setClipboardText(QStringLiteral("Unanswered"))));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::failed);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, PortalDesktopSession::kConsentWait - std::chrono::milliseconds(200));
+    EXPECT_LT(waited, PortalDesktopSession::kConsentWait + std::chrono::seconds(3));
+    EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::starting);
+    EXPECT_TRUE(desktop.isInputTrusted());
+    pause(1000);
+    EXPECT_EQ(field.text(), QString()) << "something was pressed into the field";
+}
+
 // Turned down from the dialog's keyboard, the remote keyboard is not asked
 // for again in the run, also once the desktop's closing of the session has
 // come in: a paste into a native window is refused at once, while X
