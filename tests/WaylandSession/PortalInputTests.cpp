@@ -73,8 +73,45 @@ protected:
         ASSERT_TRUE(keys.key(kSuperL, false));
     }
 
+    // A native Wayland Qt field, with the keyboard.
+    void startNativeField(TextFieldClient& field)
+    {
+        TextFieldClient::Options options;
+        options.qtPlatform = QStringLiteral("wayland");
+        options.title = QStringLiteral("Native field");
+        ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
+        ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
+        pause(500);
+    }
+
     CompositorKeys keys;
 };
+
+// GNOME's consent dialog, asked for by a paste session of the test's own;
+// mutter only, as KDE asks nothing.
+class GnomeQuestionTest : public PortalInputTest {
+protected:
+    void SetUp() override
+    {
+        PortalInputTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (compositor() != "mutter")
+            GTEST_SKIP() << "KDE starts the remote keyboard without asking";
+        ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    }
+
+    X11DesktopSession xSession;
+    PortalRemoteKeyboard keyboard { QDBusConnection::sessionBus() };
+    PortalDesktopSession desktop { xSession, keyboard };
+};
+
+// Starts the remote keyboard, noting its outcome once there is one.
+QCoro::Task<void> prepareInto(PortalRemoteKeyboard& keyboard, bool& prepared, bool& finished)
+{
+    prepared = co_await keyboard.prepare();
+    finished = true;
+}
 
 } // namespace
 
@@ -156,10 +193,7 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
 
     bool prepared = false;
     bool finished = false;
-    auto preparing = [](PortalRemoteKeyboard* remote, bool* ready, bool* done) -> QCoro::Task<void> {
-        *ready = co_await remote->prepare();
-        *done = true;
-    }(&keyboard, &prepared, &finished);
+    auto preparing = prepareInto(keyboard, prepared, finished);
     if (compositor() == "mutter") {
         // The dialog takes a moment to show.
         pause(2500);
@@ -184,12 +218,9 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
     EXPECT_TRUE(desktop.isInputTrusted());
 
     TextFieldClient field;
-    TextFieldClient::Options options;
-    options.qtPlatform = QStringLiteral("wayland");
-    options.title = QStringLiteral("Native field");
-    ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
-    ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
-    pause(500);
+    startNativeField(field);
+    if (HasFatalFailure())
+        return;
 
     const QString text = QStringLiteral("Привет, Anna — café");
     ASSERT_TRUE(awaitTask(desktop.setClipboardText(text)));
@@ -204,22 +235,13 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
 // GNOME's question left unanswered: a paste into a native window waits for
 // it only briefly, then says it could not press the shortcut (the words stay
 // on the clipboard), and nothing lands; the question stays open meanwhile.
-TEST_F(PortalInputTest, ThePasteKeyWaitsOnlyBrieflyForAnUnansweredQuestion)
+TEST_F(GnomeQuestionTest, ThePasteKeyWaitsOnlyBrieflyForAnUnansweredQuestion)
 {
-    if (compositor() != "mutter")
-        GTEST_SKIP() << "KDE starts the remote keyboard without asking";
-    X11DesktopSession xSession;
-    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
-    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
-    PortalDesktopSession desktop(xSession, keyboard);
 
     TextFieldClient field;
-    TextFieldClient::Options options;
-    options.qtPlatform = QStringLiteral("wayland");
-    options.title = QStringLiteral("Native field");
-    ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
-    ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
-    pause(500);
+    startNativeField(field);
+    if (HasFatalFailure())
+        return;
 
     ASSERT_TRUE(awaitTask(desktop.setClipboardText(QStringLiteral("Unanswered"))));
     const auto started = std::chrono::steady_clock::now();
@@ -237,20 +259,11 @@ TEST_F(PortalInputTest, ThePasteKeyWaitsOnlyBrieflyForAnUnansweredQuestion)
 // for again in the run, also once the desktop's closing of the session has
 // come in: a paste into a native window is refused at once, while X
 // applications can still be pasted into.
-TEST_F(PortalInputTest, ATurnedDownQuestionHoldsForTheRun)
+TEST_F(GnomeQuestionTest, ATurnedDownQuestionHoldsForTheRun)
 {
-    if (compositor() != "mutter")
-        GTEST_SKIP() << "KDE starts the remote keyboard without asking";
-    X11DesktopSession xSession;
-    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
-    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
-    PortalDesktopSession desktop(xSession, keyboard);
     bool prepared = true;
     bool finished = false;
-    auto preparing = [](PortalRemoteKeyboard* remote, bool* ready, bool* done) -> QCoro::Task<void> {
-        *ready = co_await remote->prepare();
-        *done = true;
-    }(&keyboard, &prepared, &finished);
+    auto preparing = prepareInto(keyboard, prepared, finished);
     pause(2500);
     keys.key(kEscape, true);
     keys.key(kEscape, false);
@@ -261,12 +274,9 @@ TEST_F(PortalInputTest, ATurnedDownQuestionHoldsForTheRun)
     EXPECT_TRUE(desktop.isInputTrusted());
 
     TextFieldClient field;
-    TextFieldClient::Options options;
-    options.qtPlatform = QStringLiteral("wayland");
-    options.title = QStringLiteral("Native field");
-    ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
-    ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
-    pause(500);
+    startNativeField(field);
+    if (HasFatalFailure())
+        return;
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::notTrusted);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
