@@ -17,6 +17,9 @@ PortalDesktopSession::~PortalDesktopSession() = default;
 
 bool PortalDesktopSession::isInputTrusted() const
 {
+    // A refused remote keyboard leaves the X applications, which X's input reaches.
+    if (m_x.isInputTrusted())
+        return true;
     const auto state = m_keyboard.state();
     return state != PortalRemoteKeyboard::State::refused && state != PortalRemoteKeyboard::State::unavailable;
 }
@@ -67,8 +70,15 @@ QCoro::Task<DesktopSession::PasteResult> PortalDesktopSession::postPasteKeystrok
     // native one has the keyboard.
     if (co_await xWindowInFront())
         co_return co_await m_x.postPasteKeystroke();
-    if (!co_await m_keyboard.prepare())
-        co_return PasteResult::notTrusted;
+    // The consent dialog may still be open (or open now): the words are not
+    // held back for as long as the user takes to answer it.
+    if (!co_await m_keyboard.prepareWithin(kConsentWait)) {
+        if (m_keyboard.state() != PortalRemoteKeyboard::State::starting)
+            co_return PasteResult::notTrusted;
+        qCWarning(
+            loggers::portal, "The desktop has not yet allowed the remote keyboard; the words stay on the clipboard");
+        co_return PasteResult::failed;
+    }
     const std::vector<int> chord { PortalRemoteKeyboard::kLeftControl, PortalRemoteKeyboard::kV };
     if (!co_await m_keyboard.pressChord(chord)) {
         qCWarning(loggers::portal, "The paste shortcut could not be sent through the remote keyboard");

@@ -2,6 +2,7 @@
 
 #include "Platform/DesktopSession.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -21,11 +22,15 @@ class PortalRemoteKeyboard;
 class PortalDesktopSession final : public DesktopSession {
 public:
     using ClipboardWriter = std::function<QCoro::Task<bool>(QString)>;
+    // How long a paste into a native window waits for the desktop's answer
+    // to the remote keyboard's question; the words then stay on the clipboard.
+    static constexpr std::chrono::seconds kConsentWait { 5 };
 
     PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
     ~PortalDesktopSession() override;
 
-    // Until the desktop refused the remote keyboard or has none.
+    // While X applications can be pasted into, or until the desktop refused
+    // the remote keyboard or has none.
     bool isInputTrusted() const override;
     QCoro::Task<std::optional<DesktopWindow>> activeWindow() override;
     QCoro::Task<bool> isWindowActive(std::uint64_t windowId) override;

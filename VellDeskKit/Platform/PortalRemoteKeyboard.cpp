@@ -72,6 +72,24 @@ QCoro::Task<bool> PortalRemoteKeyboard::prepare()
     co_return started;
 }
 
+QCoro::Task<bool> PortalRemoteKeyboard::prepareWithin(std::chrono::milliseconds limit)
+{
+    QPointer<PortalRemoteKeyboard> self(this);
+    if (m_state == State::idle) {
+        // A task of its own, left to run: the question outlives this wait.
+        [[maybe_unused]] auto asking = prepare();
+    }
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (self && self->m_state == State::starting) {
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds::zero())
+            break;
+        co_await qCoro(this, &PortalRemoteKeyboard::stateChanged, left);
+    }
+    co_return self && self->m_state == State::ready;
+}
+
 QCoro::Task<bool> PortalRemoteKeyboard::start()
 {
     QPointer<PortalRemoteKeyboard> self(this);
@@ -174,6 +192,10 @@ QCoro::Task<bool> PortalRemoteKeyboard::pressChord(std::vector<int> keys)
 
 void PortalRemoteKeyboard::handleSessionClosed(const QVariantMap&)
 {
+    // While it starts, Start's answer says how it ended; after a refusal the
+    // signal may still be on its way, and the refusal holds.
+    if (m_state != State::ready)
+        return;
     qCWarning(loggers::portal, "The desktop closed the remote keyboard session");
     forgetSession();
     m_leftover = true;

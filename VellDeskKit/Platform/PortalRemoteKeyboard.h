@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
+#include <chrono>
 #include <vector>
 
 namespace vell {
@@ -40,6 +41,9 @@ public:
     // Starts the session unless it runs, is starting, or was refused in this
     // run; true once it is ready. Where the desktop asks, this waits for the user.
     QCoro::Task<bool> prepare();
+    // As prepare(), but waits at most `limit` for the desktop's answer; false
+    // while it still asks, and the question stays open for a later call.
+    QCoro::Task<bool> prepareWithin(std::chrono::milliseconds limit);
     // Presses `keys` in order and releases them in reverse; false when the
     // session is not ready or a key could not be sent.
     QCoro::Task<bool> pressChord(std::vector<int> keys);

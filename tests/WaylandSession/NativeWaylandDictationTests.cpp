@@ -190,7 +190,9 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
 
 // GNOME's custom shortcuts run a command on a key's press only: the toggle
 // command starts a hands-free dictation and the next ends it, which lands
-// once in xterm (mutter pastes into X applications only).
+// once in xterm. With the desktop portal, GNOME asks for remote input as the
+// application starts: xterm is pasted into as on X11 while that question is
+// still open, and after the user turned it down.
 TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXApplicationOnGnome)
 {
     if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
@@ -198,27 +200,58 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
     env = environment();
     service.realtime().onAudio = nullptr;
     service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
-    AppDriver app;
-    ASSERT_TRUE(app.start(env));
-    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
-    // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
-    EXPECT_NE(app.output().indexOf(qgetenv("VELLDESK_TEST_PORTAL") == "running"
-                      ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the compositor, "
-                        "paste through the RemoteDesktop portal (asks once)"
-                      : "Session: Wayland (GNOME), dictation input X applications only"),
-        -1);
+    const bool portal = qgetenv("VELLDESK_TEST_PORTAL") == "running";
+    CompositorKeys keys;
+    QString keysError;
+    if (portal) {
+        ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
+    }
+    // Without the portal there is no question: one run.
+    enum class Answer { leftOpen, turnedDown };
+    const std::vector<Answer> answers = portal ? std::vector<Answer> { Answer::leftOpen, Answer::turnedDown }
+                                               : std::vector<Answer> { Answer::leftOpen };
+    for (const Answer answer : answers) {
+        SCOPED_TRACE(answer == Answer::leftOpen ? "GNOME's question left open" : "GNOME's question turned down");
+        AppDriver app;
+        ASSERT_TRUE(app.start(env));
+        ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed";
+        // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
+        EXPECT_NE(app.output().indexOf(portal
+                          ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the "
+                            "compositor, paste through the RemoteDesktop portal (asks once)"
+                          : "Session: Wayland (GNOME), dictation input X applications only"),
+            -1);
+        if (portal) {
+            ASSERT_TRUE(FakeService::waitUntil(
+                [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); },
+                10000));
+            // The dialog takes a moment to show.
+            pause(2500);
+        }
+        if (answer == Answer::turnedDown) {
+            constexpr int kEscape = 9;
+            ASSERT_TRUE(keys.key(kEscape, true));
+            ASSERT_TRUE(keys.key(kEscape, false));
+            ASSERT_TRUE(FakeService::waitUntil([&] { return app.output().contains("No remote keyboard"); }, 10000))
+                << "the consent dialog was not turned down";
+        }
 
-    TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
-    ASSERT_TRUE(xterm.start());
-    // xterm takes the keyboard, the microphone warms up and the session is fetched.
-    pause(4000);
-    dictate(QStringLiteral("Remind me to call Anna"), true);
-    const QString expected = QStringLiteral("Remind me to call anna.");
-    EXPECT_TRUE(FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000))
-        << "xterm received \"" << xterm.text().toStdString() << '"';
-    pause(1500);
-    EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
-    EXPECT_TRUE(app.isRunning());
+        TypedXterm xterm(home.filePath(QStringLiteral("typed.txt")));
+        ASSERT_TRUE(xterm.start());
+        // xterm takes the keyboard, the microphone warms up and the session is fetched.
+        pause(4000);
+        dictate(QStringLiteral("Remind me to call Anna"), true);
+        const QString expected = QStringLiteral("Remind me to call anna.");
+        EXPECT_TRUE(FakeService::waitUntil([&] { return xterm.text() == expected; }, 20000))
+            << "xterm received \"" << xterm.text().toStdString() << '"';
+        pause(1500);
+        EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
+        if (portal && answer == Answer::leftOpen) {
+            EXPECT_FALSE(app.output().contains("No remote keyboard")) << "the question was answered after all";
+        }
+        EXPECT_TRUE(app.isRunning());
+        QFile::remove(home.filePath(QStringLiteral("typed.txt")));
+    }
 }
 
 // On KWin the push-to-talk key is the desktop portal's shortcut, Super+F9,

@@ -20,6 +20,7 @@
 #include <QDBusConnectionInterface>
 #include <QProcess>
 #include <QScopeGuard>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -34,6 +35,7 @@ constexpr int kF9 = 75;
 constexpr int kReturn = 36;
 constexpr int kTab = 23;
 constexpr int kShiftL = 50;
+constexpr int kEscape = 9;
 
 void pause(int milliseconds)
 {
@@ -69,8 +71,45 @@ protected:
         ASSERT_TRUE(keys.key(kSuperL, false));
     }
 
+    // A native Wayland Qt field, with the keyboard.
+    void startNativeField(TextFieldClient& field)
+    {
+        TextFieldClient::Options options;
+        options.qtPlatform = QStringLiteral("wayland");
+        options.title = QStringLiteral("Native field");
+        ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
+        ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
+        pause(500);
+    }
+
     CompositorKeys keys;
 };
+
+// GNOME's consent dialog, asked for by a paste session of the test's own;
+// mutter only, as KDE asks nothing.
+class GnomeQuestionTest : public PortalInputTest {
+protected:
+    void SetUp() override
+    {
+        PortalInputTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (compositor() != "mutter")
+            GTEST_SKIP() << "KDE starts the remote keyboard without asking";
+        ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    }
+
+    X11DesktopSession xSession;
+    PortalRemoteKeyboard keyboard { QDBusConnection::sessionBus() };
+    PortalDesktopSession desktop { xSession, keyboard };
+};
+
+// Starts the remote keyboard, noting its outcome once there is one.
+QCoro::Task<void> prepareInto(PortalRemoteKeyboard& keyboard, bool& prepared, bool& finished)
+{
+    prepared = co_await keyboard.prepare();
+    finished = true;
+}
 
 } // namespace
 
@@ -230,10 +269,7 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
 
     bool prepared = false;
     bool finished = false;
-    auto preparing = [](PortalRemoteKeyboard* remote, bool* ready, bool* done) -> QCoro::Task<void> {
-        *ready = co_await remote->prepare();
-        *done = true;
-    }(&keyboard, &prepared, &finished);
+    auto preparing = prepareInto(keyboard, prepared, finished);
     if (compositor() == "mutter") {
         // The dialog takes a moment to show.
         pause(2500);
@@ -258,12 +294,9 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
     EXPECT_TRUE(desktop.isInputTrusted());
 
     TextFieldClient field;
-    TextFieldClient::Options options;
-    options.qtPlatform = QStringLiteral("wayland");
-    options.title = QStringLiteral("Native field");
-    ASSERT_TRUE(field.start(qgetenv("DISPLAY"), options));
-    ASSERT_TRUE(field.waitUntilActive(10000)) << "the native field never got the keyboard";
-    pause(500);
+    startNativeField(field);
+    if (HasFatalFailure())
+        return;
 
     const QString text = QStringLiteral("Привет, Anna — café");
     ASSERT_TRUE(awaitTask(desktop.setClipboardText(text)));
@@ -273,4 +306,55 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
         << "the field holds \"" << field.text().toStdString() << '"';
     pause(1000);
     EXPECT_EQ(field.text(), text) << "the text landed more than once";
+}
+
+// GNOME's question left unanswered: a paste into a native window waits for
+// it only briefly, then says it could not press the shortcut (the words stay
+// on the clipboard), and nothing lands; the question stays open meanwhile.
+TEST_F(GnomeQuestionTest, ThePasteKeyWaitsOnlyBrieflyForAnUnansweredQuestion)
+{
+
+    TextFieldClient field;
+    startNativeField(field);
+    if (HasFatalFailure())
+        return;
+
+    ASSERT_TRUE(awaitTask(desktop.setClipboardText(QStringLiteral("Unanswered"))));
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::failed);
+    const auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(waited, PortalDesktopSession::kConsentWait - std::chrono::milliseconds(200));
+    EXPECT_LT(waited, PortalDesktopSession::kConsentWait + std::chrono::seconds(3));
+    EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::starting);
+    EXPECT_TRUE(desktop.isInputTrusted());
+    pause(1000);
+    EXPECT_EQ(field.text(), QString()) << "something was pressed into the field";
+}
+
+// Turned down from the dialog's keyboard, the remote keyboard is not asked
+// for again in the run, also once the desktop's closing of the session has
+// come in: a paste into a native window is refused at once, while X
+// applications can still be pasted into.
+TEST_F(GnomeQuestionTest, ATurnedDownQuestionHoldsForTheRun)
+{
+    bool prepared = true;
+    bool finished = false;
+    auto preparing = prepareInto(keyboard, prepared, finished);
+    pause(2500);
+    keys.key(kEscape, true);
+    keys.key(kEscape, false);
+    ASSERT_TRUE(FakeService::waitUntil([&] { return finished; }, 10000)) << "the dialog was not turned down";
+    EXPECT_FALSE(prepared);
+    pause(1000);
+    EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::refused);
+    EXPECT_TRUE(desktop.isInputTrusted());
+
+    TextFieldClient field;
+    startNativeField(field);
+    if (HasFatalFailure())
+        return;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::notTrusted);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+    EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::refused);
 }
