@@ -493,14 +493,6 @@ void MainView::dismissRecoveryNotice()
     render();
 }
 
-void MainView::runOnSelection(QCoro::Task<void> (MainView::*command)(QStringList ids))
-{
-    QStringList ids = idList(m_selectedRecordingIds);
-    if (ids.isEmpty())
-        return;
-    startDetached((this->*command)(std::move(ids)));
-}
-
 QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
 {
     // Deleting for good is asked first, with the count, on every road.
@@ -902,12 +894,6 @@ void MainView::connectListColumn()
         setSelectedRecordingIds({ id });
     });
     connect(m_listColumn, &RecordingListColumn::newRecordingRequested, this, &MainView::startNewRecording);
-    connect(m_listColumn, &RecordingListColumn::moveToTrashRequested, this,
-        [this] { runOnSelection(&MainView::performMoveToTrash); });
-    connect(m_listColumn, &RecordingListColumn::restoreRequested, this,
-        [this] { runOnSelection(&MainView::performRestore); });
-    connect(m_listColumn, &RecordingListColumn::permanentDeleteRequested, this,
-        [this] { runOnSelection(&MainView::confirmPermanentDelete); });
 }
 
 namespace {

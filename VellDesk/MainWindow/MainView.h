@@ -155,7 +155,6 @@ public:
     void showRecoveryNotice(const QString& message);
     void dismissRecoveryNotice();
     // Runs a command on the selected recordings, if any.
-    void runOnSelection(QCoro::Task<void> (MainView::*command)(QStringList ids));
     QCoro::Task<void> confirmPermanentDelete(QStringList ids);
 
     // Folders.
