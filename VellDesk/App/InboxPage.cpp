@@ -40,7 +40,6 @@ InboxView::Inputs inputsOf(const SectionPageRequest& request)
     inputs.initialSourceKind = request.initialSourceKind;
     inputs.folderId = request.folderId;
     inputs.pendingDetail = request.pendingDetail;
-    inputs.onLibraryChanged = request.onLibraryChanged;
     return inputs;
 }
 
@@ -81,6 +80,7 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
         QObject::connect(
             page, &InboxView::startRecordingRequested, events, &MainWindowPageEvents::startRecordingRequested);
         QObject::connect(page, &InboxView::pendingDetailConsumed, events, &MainWindowPageEvents::pendingDetailConsumed);
+        QObject::connect(page, &InboxView::libraryChanged, events, &MainWindowPageEvents::libraryChanged);
     }
     return page;
 }

@@ -618,7 +618,7 @@ QCoro::Task<void> InboxView::submitPaste()
         co_return;
     if (detail)
         setSelectedDetail(detail);
-    co_await notifyLibraryChanged();
+    Q_EMIT libraryChanged();
 }
 
 QCoro::Task<void> InboxView::handlePickedFile(QString path)
@@ -636,7 +636,7 @@ QCoro::Task<void> InboxView::handlePickedFile(QString path)
         co_return;
     if (detail)
         setSelectedDetail(detail);
-    co_await notifyLibraryChanged();
+    Q_EMIT libraryChanged();
 }
 
 bool InboxView::handleDrop(const QStringList& paths)
@@ -667,15 +667,7 @@ QCoro::Task<void> InboxView::reloadAndNotify()
     co_await m_model->reload();
     if (!alive)
         co_return;
-    co_await notifyLibraryChanged();
-}
-
-QCoro::Task<void> InboxView::notifyLibraryChanged()
-{
-    if (m_inputs.onLibraryChanged) {
-        std::function<QCoro::Task<void>()> notify = m_inputs.onLibraryChanged;
-        co_await notify();
-    }
+    Q_EMIT libraryChanged();
 }
 
 QCoro::Task<void> InboxView::appear()

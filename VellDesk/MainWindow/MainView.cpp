@@ -52,13 +52,6 @@ QStringList idList(const QSet<QString>& ids)
     return QStringList(ids.begin(), ids.end());
 }
 
-// A page that outlives the window refreshes nothing.
-QCoro::Task<void> refreshLibraryOf(QPointer<MainView> view)
-{
-    if (view)
-        co_await view->refreshLibrary();
-}
-
 } // namespace
 
 MainView::MainView(Services services, QWidget* parent)
@@ -804,8 +797,6 @@ void MainView::fillSectionRequest(SectionPageRequest& request) const
             request.folderId = m_selectedSection->folderId;
     }
     request.pendingDetail = m_pendingInboxDetail;
-    request.onLibraryChanged
-        = [self = QPointer<MainView>(const_cast<MainView*>(this))] { return refreshLibraryOf(self); };
     request.pageEvents = m_pageEvents;
 }
 
@@ -830,6 +821,7 @@ void MainView::connectPageEvents()
     MainWindowPageEvents* events = m_pageEvents;
     connect(events, &MainWindowPageEvents::startRecordingRequested, this, &MainView::startNewRecording);
     connect(events, &MainWindowPageEvents::pendingDetailConsumed, this, [this] { m_pendingInboxDetail.reset(); });
+    connect(events, &MainWindowPageEvents::libraryChanged, this, [this] { startDetached(refreshLibrary()); });
     connect(events, &MainWindowPageEvents::pendingTitleEditConsumed, this, [this] { m_pendingTitleEditId.reset(); });
     connect(events, &MainWindowPageEvents::openSourceRequested, this, [this](const InboxDetailRef& ref) {
         m_prefetchedRecordingDetail.reset();

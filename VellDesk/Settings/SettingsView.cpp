@@ -132,11 +132,11 @@ SettingsView::SettingsView(Services services, QWidget* parent)
         operations.update = [client = m_services.context.client](
                                 UpdateSettingsRequest request) { return client->updateSettings(std::move(request)); };
     }
-    operations.ingest = [dictation = m_services.dictation](const UserSettings& settings) {
-        if (dictation)
-            dictation->ingestSettings(settings);
-    };
     m_sync = new AccountSettingsSync(std::move(operations), this);
+    if (SettingsDictation* dictation = m_services.dictation) {
+        connect(m_sync, &AccountSettingsSync::settingsApplied, this,
+            [dictation](const UserSettings& settings) { dictation->ingestSettings(settings); });
+    }
 
     SettingsPermissions::Services permissionServices;
     permissionServices.probe = m_services.permissions;
