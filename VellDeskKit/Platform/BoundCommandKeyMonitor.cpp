@@ -13,9 +13,9 @@ BoundCommandKeyMonitor::~BoundCommandKeyMonitor()
     cancelLostReleaseTimer();
 }
 
-std::uint64_t BoundCommandKeyMonitor::flagsOf(std::uint16_t keyCode)
+std::uint32_t BoundCommandKeyMonitor::flagsOf(std::uint32_t keysym)
 {
-    switch (keyCode) {
+    switch (keysym) {
     case keycodes::rightCommand:
         return modifierflags::command | modifierflags::function;
     case keycodes::leftCommand:
@@ -78,7 +78,7 @@ void BoundCommandKeyMonitor::handle(Command command)
             return;
         m_held = true;
         m_pressedChord = m_chord;
-        std::uint64_t flags = 0;
+        std::uint32_t flags = 0;
         for (const auto& group : m_pressedChord) {
             if (group.empty())
                 continue;
@@ -90,7 +90,7 @@ void BoundCommandKeyMonitor::handle(Command command)
             if (!m_held)
                 return;
             // As another key going down during the hold: the hold ends, the words stay.
-            send({ KeyEvent::Kind::keyDown, keycodes::kOtherKeyBase, 0 });
+            send({ KeyEvent::Kind::keyDown, keycodes::unknown, 0 });
             releaseChord();
         });
         return;
@@ -103,7 +103,7 @@ void BoundCommandKeyMonitor::releaseChord()
 {
     cancelLostReleaseTimer();
     m_held = false;
-    std::uint64_t flags = 0;
+    std::uint32_t flags = 0;
     for (const auto& group : m_pressedChord) {
         if (!group.empty())
             flags |= flagsOf(group.front());

@@ -36,7 +36,7 @@ public:
     bool isHeld() const { return m_held; }
 
     // The modifier flags a key of the chord sets while it is down.
-    static std::uint64_t flagsOf(std::uint16_t keyCode);
+    static std::uint32_t flagsOf(std::uint32_t keysym);
 
 private:
     void send(const KeyEvent& event);

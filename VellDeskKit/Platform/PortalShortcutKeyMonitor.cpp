@@ -64,9 +64,9 @@ PortalShortcutKeyMonitor::~PortalShortcutKeyMonitor()
     closeSession();
 }
 
-std::uint64_t PortalShortcutKeyMonitor::flagsOf(std::uint16_t keyCode)
+std::uint32_t PortalShortcutKeyMonitor::flagsOf(std::uint32_t keysym)
 {
-    switch (keyCode) {
+    switch (keysym) {
     case keycodes::rightCommand:
         // The right Super key stands for Fn as well.
         return modifierflags::command | modifierflags::function;
@@ -247,7 +247,7 @@ void PortalShortcutKeyMonitor::press()
         return;
     m_held = true;
     m_pressedChord = m_chord;
-    std::uint64_t flags = 0;
+    std::uint32_t flags = 0;
     for (const auto& group : m_pressedChord) {
         if (group.empty())
             continue;
@@ -263,8 +263,8 @@ void PortalShortcutKeyMonitor::release(bool interrupted)
     m_held = false;
     // Another key during the hold, as the watcher reads an interruption.
     if (interrupted)
-        send(KeyEvent { KeyEvent::Kind::keyDown, keycodes::kOtherKeyBase, 0 });
-    std::uint64_t flags = 0;
+        send(KeyEvent { KeyEvent::Kind::keyDown, keycodes::unknown, 0 });
+    std::uint32_t flags = 0;
     for (const auto& group : m_pressedChord) {
         if (!group.empty())
             flags |= flagsOf(group.front());

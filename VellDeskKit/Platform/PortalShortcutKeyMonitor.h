@@ -49,7 +49,7 @@ public:
     QString triggerDescription() const { return m_triggerDescription; }
 
     // The modifier flags a key of the chord sets while it is down.
-    static std::uint64_t flagsOf(std::uint16_t keyCode);
+    static std::uint32_t flagsOf(std::uint32_t keysym);
 
 Q_SIGNALS:
     void boundChanged(bool bound);
