@@ -205,7 +205,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_activity = std::make_unique<LogindActivity>();
     Recorder::Services recorderServices;
     recorderServices.appSettings = &appSettings;
+    recorderServices.clock = &Clock::system();
     recorderServices.language = &language;
+    recorderServices.backups = m_backups.get();
     recorderServices.permissions = m_permissions.get();
     recorderServices.activity = m_activity.get();
     recorderServices.audio = m_audio;
