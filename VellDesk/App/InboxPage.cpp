@@ -3,6 +3,7 @@
 #include "Backup/PendingRecordingNotifier.h"
 #include "Chat/CompanionView.h"
 #include "Foundation/Async/Clock.h"
+#include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxDialogPresenter.h"
 #include "Inbox/InboxText.h"
@@ -47,7 +48,8 @@ InboxView::Inputs inputsOf(const SectionPageRequest& request)
 
 QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
 {
-    LanguageManager& language = request.language ? *request.language : LanguageManager::shared();
+    requireService(request.language, "InboxPage", "language");
+    LanguageManager& language = *request.language;
     APIClient* client = request.client;
     auto dialogs = std::make_shared<InboxPageDialogs>(language);
     InboxView::Services services;

@@ -116,10 +116,8 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("settings-view"));
-    if (!m_services.context.language)
-        m_services.context.language = &LanguageManager::shared();
-    if (!m_services.context.clock)
-        m_services.context.clock = &Clock::system();
+    requireService(m_services.context.language, "SettingsView", "language");
+    requireService(m_services.context.clock, "SettingsView", "clock");
     requireService(m_services.appSettings, "SettingsView", "appSettings");
     if (!m_services.context.client && m_services.context.appState)
         m_services.context.client = &m_services.context.appState->apiClient();
