@@ -1,10 +1,12 @@
 #pragma once
 
+#include "Backup/RecordingBackupManifest.h"
 #include "Models/LiveTranscriptSegment.h"
 #include "Models/RecordingType.h"
 
 #include <QCoroTask>
 #include <QString>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -13,7 +15,7 @@ namespace vell {
 class APIClient;
 
 // The local safety copies of recordings and their upload to the service:
-// the one object the recorder and the shell keep them through.
+// the one object the recorder, the library and the shell keep them through.
 class RecordingBackups {
 public:
     virtual ~RecordingBackups() = default;
@@ -23,6 +25,9 @@ public:
     virtual void removeAll() = 0;
     // Wakes the background upload with this client; returns at once.
     virtual QCoro::Task<void> requestSync(APIClient& client) = 0;
+    // Every backup's manifest by recording id; throws when one cannot be
+    // read. Safe on a worker thread.
+    virtual std::map<QString, RecordingBackupManifest> loadAll() const = 0;
 
     // One recording's copy; each throws what the disk refused.
     // At its start: makes the recording's folder and gives the path its

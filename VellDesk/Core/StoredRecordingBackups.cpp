@@ -37,6 +37,11 @@ void StoredRecordingBackups::removeAll()
     RecordingBackupStore::removeAll();
 }
 
+std::map<QString, RecordingBackupManifest> StoredRecordingBackups::loadAll() const
+{
+    return RecordingBackupStore::loadAll();
+}
+
 QString StoredRecordingBackups::prepareAudioFile(const QString& recordingId)
 {
     RecordingBackupStore::prepareBackupDirectory(recordingId);

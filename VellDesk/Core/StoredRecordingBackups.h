@@ -13,6 +13,7 @@ public:
     // audio is only here.
     int pendingCount() const override;
     void removeAll() override;
+    std::map<QString, RecordingBackupManifest> loadAll() const override;
     QString prepareAudioFile(const QString& recordingId) override;
     void ensureManifest(const QString& recordingId, RecordingType type) override;
     void save(const QString& recordingId, const std::optional<QString>& title, RecordingType type,

@@ -10,6 +10,7 @@
 #include "Core/RecorderState.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/APIError.h"
+#include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryViewModel.h"
@@ -63,7 +64,8 @@ MainView::MainView(Services services, QWidget* parent)
     , m_clock(m_services.clock ? *m_services.clock : Clock::system())
 {
     setObjectName(QStringLiteral("main-window-content"));
-    m_library = m_services.makeLibrary ? m_services.makeLibrary() : std::make_unique<LibraryViewModel>();
+    requireService(m_services.makeLibrary, "MainView", "makeLibrary");
+    m_library = m_services.makeLibrary();
     m_import = new ImportViewModel(*m_services.presenter, m_language, this);
     m_folderSheet = new FolderSheetFlow(*this, *m_library, m_appState);
     m_completion = new CompletedRecordingFlow(*this, m_appState, m_clock, m_services.isServerComplete);

@@ -74,7 +74,7 @@ public:
         RecordingViewPresenter* recordingPresenter = nullptr;
         AppSettings* appSettings = nullptr;
         Clock* clock = nullptr;
-        // Made with the window; the default library reads the local backups.
+        // Made with the window.
         std::function<std::unique_ptr<LibraryViewModel>()> makeLibrary;
         // None: this build has no desktop agent.
         std::function<std::unique_ptr<DesktopAgentRunner>()> makeDesktopAgent;
