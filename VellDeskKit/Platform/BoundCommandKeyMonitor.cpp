@@ -13,29 +13,6 @@ BoundCommandKeyMonitor::~BoundCommandKeyMonitor()
     cancelLostReleaseTimer();
 }
 
-std::uint32_t BoundCommandKeyMonitor::flagsOf(std::uint32_t keysym)
-{
-    switch (keysym) {
-    case keycodes::rightCommand:
-        return modifierflags::command | modifierflags::function;
-    case keycodes::leftCommand:
-        return modifierflags::command;
-    case keycodes::leftShift:
-    case keycodes::rightShift:
-        return modifierflags::shift;
-    case keycodes::leftOption:
-    case keycodes::rightOption:
-        return modifierflags::option;
-    case keycodes::leftControl:
-    case keycodes::rightControl:
-        return modifierflags::control;
-    case keycodes::function:
-        return modifierflags::function;
-    default:
-        return 0;
-    }
-}
-
 bool BoundCommandKeyMonitor::start(Handler handler)
 {
     m_handler = handler;
@@ -82,7 +59,7 @@ void BoundCommandKeyMonitor::handle(Command command)
         for (const auto& group : m_pressedChord) {
             if (group.empty())
                 continue;
-            flags |= flagsOf(group.front());
+            flags |= modifierflags::ofKey(group.front());
             send({ KeyEvent::Kind::flagsChanged, group.front(), flags });
         }
         m_lostRelease = m_clock.scheduleAfter(kLongestHold, [this] {
@@ -106,12 +83,12 @@ void BoundCommandKeyMonitor::releaseChord()
     std::uint32_t flags = 0;
     for (const auto& group : m_pressedChord) {
         if (!group.empty())
-            flags |= flagsOf(group.front());
+            flags |= modifierflags::ofKey(group.front());
     }
     for (auto group = m_pressedChord.rbegin(); group != m_pressedChord.rend(); ++group) {
         if (group->empty())
             continue;
-        flags &= ~flagsOf(group->front());
+        flags &= ~modifierflags::ofKey(group->front());
         send({ KeyEvent::Kind::flagsChanged, group->front(), flags });
         if (!m_running)
             return;

@@ -35,9 +35,6 @@ public:
     void handle(Command command);
     bool isHeld() const { return m_held; }
 
-    // The modifier flags a key of the chord sets while it is down.
-    static std::uint32_t flagsOf(std::uint32_t keysym);
-
 private:
     void send(const KeyEvent& event);
     void releaseChord();

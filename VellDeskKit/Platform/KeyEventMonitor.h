@@ -35,6 +35,31 @@ inline constexpr std::uint32_t command = 1u << 6; // Mod4Mask (Super)
 // No X mask: set with `command` by the right Super key, which stands for Fn
 // here.
 inline constexpr std::uint32_t function = 1u << 16;
+
+// The modifiers a modifier key sets while it is down (none for another key).
+constexpr std::uint32_t ofKey(std::uint32_t keysym)
+{
+    switch (keysym) {
+    case keycodes::rightCommand:
+        // The right Super key stands for Fn as well.
+        return command | function;
+    case keycodes::leftCommand:
+        return command;
+    case keycodes::leftShift:
+    case keycodes::rightShift:
+        return shift;
+    case keycodes::leftOption:
+    case keycodes::rightOption:
+        return option;
+    case keycodes::leftControl:
+    case keycodes::rightControl:
+        return control;
+    case keycodes::function:
+        return function;
+    default:
+        return 0;
+    }
+}
 } // namespace modifierflags
 
 // One key event as the watcher sees it: a modifier key going down or up

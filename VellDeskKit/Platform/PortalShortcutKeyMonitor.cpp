@@ -64,28 +64,6 @@ PortalShortcutKeyMonitor::~PortalShortcutKeyMonitor()
     closeSession();
 }
 
-std::uint32_t PortalShortcutKeyMonitor::flagsOf(std::uint32_t keysym)
-{
-    switch (keysym) {
-    case keycodes::rightCommand:
-        // The right Super key stands for Fn as well.
-        return modifierflags::command | modifierflags::function;
-    case keycodes::leftCommand:
-        return modifierflags::command;
-    case keycodes::leftShift:
-    case keycodes::rightShift:
-        return modifierflags::shift;
-    case keycodes::leftOption:
-    case keycodes::rightOption:
-        return modifierflags::option;
-    case keycodes::leftControl:
-    case keycodes::rightControl:
-        return modifierflags::control;
-    default:
-        return 0;
-    }
-}
-
 bool PortalShortcutKeyMonitor::start(Handler handler)
 {
     m_handler = std::move(handler);
@@ -251,7 +229,7 @@ void PortalShortcutKeyMonitor::press()
     for (const auto& group : m_pressedChord) {
         if (group.empty())
             continue;
-        flags |= flagsOf(group.front());
+        flags |= modifierflags::ofKey(group.front());
         send(KeyEvent { KeyEvent::Kind::flagsChanged, group.front(), flags });
     }
 }
@@ -267,12 +245,12 @@ void PortalShortcutKeyMonitor::release(bool interrupted)
     std::uint32_t flags = 0;
     for (const auto& group : m_pressedChord) {
         if (!group.empty())
-            flags |= flagsOf(group.front());
+            flags |= modifierflags::ofKey(group.front());
     }
     for (auto group = m_pressedChord.rbegin(); group != m_pressedChord.rend(); ++group) {
         if (group->empty())
             continue;
-        flags &= ~flagsOf(group->front());
+        flags &= ~modifierflags::ofKey(group->front());
         send(KeyEvent { KeyEvent::Kind::flagsChanged, group->front(), flags });
     }
 }

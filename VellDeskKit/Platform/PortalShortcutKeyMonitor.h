@@ -48,9 +48,6 @@ public:
     // The key the desktop shows for the binding ("Meta+F9"), once bound.
     QString triggerDescription() const { return m_triggerDescription; }
 
-    // The modifier flags a key of the chord sets while it is down.
-    static std::uint32_t flagsOf(std::uint32_t keysym);
-
 Q_SIGNALS:
     void boundChanged(bool bound);
 
