@@ -55,13 +55,8 @@ void BoundCommandKeyMonitor::handle(Command command)
             return;
         m_held = true;
         m_pressedChord = m_chord;
-        std::uint32_t flags = 0;
-        for (const auto& group : m_pressedChord) {
-            if (group.empty())
-                continue;
-            flags |= modifierflags::ofKey(group.front());
-            send({ KeyEvent::Kind::flagsChanged, group.front(), flags });
-        }
+        for (const KeyEvent& event : chordPressEvents(m_pressedChord))
+            send(event);
         m_lostRelease = m_clock.scheduleAfter(kLongestHold, [this] {
             m_lostRelease = 0;
             if (!m_held)
@@ -80,16 +75,8 @@ void BoundCommandKeyMonitor::releaseChord()
 {
     cancelLostReleaseTimer();
     m_held = false;
-    std::uint32_t flags = 0;
-    for (const auto& group : m_pressedChord) {
-        if (!group.empty())
-            flags |= modifierflags::ofKey(group.front());
-    }
-    for (auto group = m_pressedChord.rbegin(); group != m_pressedChord.rend(); ++group) {
-        if (group->empty())
-            continue;
-        flags &= ~modifierflags::ofKey(group->front());
-        send({ KeyEvent::Kind::flagsChanged, group->front(), flags });
+    for (const KeyEvent& event : chordReleaseEvents(m_pressedChord)) {
+        send(event);
         if (!m_running)
             return;
     }

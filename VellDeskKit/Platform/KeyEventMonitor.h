@@ -98,6 +98,32 @@ public:
     // An empty chord claims nothing. Kept across stop and start; a monitor
     // that cannot take keys from others ignores it.
     virtual void claimSpaceWhileHeld(KeyChord chord) { (void)chord; }
+
+    // The events of a chord held by a command rather than seen on the
+    // keyboard: the first key of each group going down in order, or going
+    // up again in the reverse order, each with the modifiers held after it.
+    static std::vector<KeyEvent> chordPressEvents(const KeyChord& chord)
+    {
+        std::vector<KeyEvent> events;
+        std::uint32_t flags = 0;
+        for (const auto& group : chord) {
+            if (group.empty())
+                continue;
+            flags |= modifierflags::ofKey(group.front());
+            events.push_back({ KeyEvent::Kind::flagsChanged, group.front(), flags });
+        }
+        return events;
+    }
+    static std::vector<KeyEvent> chordReleaseEvents(const KeyChord& chord)
+    {
+        std::vector<KeyEvent> events = chordPressEvents(chord);
+        std::uint32_t flags = events.empty() ? 0 : events.back().modifiers;
+        for (auto event = events.rbegin(); event != events.rend(); ++event) {
+            flags &= ~modifierflags::ofKey(event->keysym);
+            event->modifiers = flags;
+        }
+        return { events.rbegin(), events.rend() };
+    }
 };
 
 } // namespace vell

@@ -225,13 +225,8 @@ void PortalShortcutKeyMonitor::press()
         return;
     m_held = true;
     m_pressedChord = m_chord;
-    std::uint32_t flags = 0;
-    for (const auto& group : m_pressedChord) {
-        if (group.empty())
-            continue;
-        flags |= modifierflags::ofKey(group.front());
-        send(KeyEvent { KeyEvent::Kind::flagsChanged, group.front(), flags });
-    }
+    for (const KeyEvent& event : chordPressEvents(m_pressedChord))
+        send(event);
 }
 
 void PortalShortcutKeyMonitor::release(bool interrupted)
@@ -242,17 +237,8 @@ void PortalShortcutKeyMonitor::release(bool interrupted)
     // Another key during the hold, as the watcher reads an interruption.
     if (interrupted)
         send(KeyEvent { KeyEvent::Kind::keyDown, keycodes::unknown, 0 });
-    std::uint32_t flags = 0;
-    for (const auto& group : m_pressedChord) {
-        if (!group.empty())
-            flags |= modifierflags::ofKey(group.front());
-    }
-    for (auto group = m_pressedChord.rbegin(); group != m_pressedChord.rend(); ++group) {
-        if (group->empty())
-            continue;
-        flags &= ~modifierflags::ofKey(group->front());
-        send(KeyEvent { KeyEvent::Kind::flagsChanged, group->front(), flags });
-    }
+    for (const KeyEvent& event : chordReleaseEvents(m_pressedChord))
+        send(event);
 }
 
 void PortalShortcutKeyMonitor::send(const KeyEvent& event)
