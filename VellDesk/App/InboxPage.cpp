@@ -3,6 +3,7 @@
 #include "Backup/PendingRecordingNotifier.h"
 #include "Chat/CompanionView.h"
 #include "Foundation/Async/Clock.h"
+#include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxDialogPresenter.h"
 #include "Inbox/InboxText.h"
@@ -41,7 +42,6 @@ InboxView::Inputs inputsOf(const SectionPageRequest& request)
     inputs.initialSourceKind = request.initialSourceKind;
     inputs.folderId = request.folderId;
     inputs.pendingDetail = request.pendingDetail;
-    inputs.onLibraryChanged = request.onLibraryChanged;
     return inputs;
 }
 
@@ -49,7 +49,8 @@ InboxView::Inputs inputsOf(const SectionPageRequest& request)
 
 QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
 {
-    LanguageManager& language = request.language ? *request.language : LanguageManager::shared();
+    requireService(request.language, "InboxPage", "language");
+    LanguageManager& language = *request.language;
     APIClient* client = request.client;
     auto dialogs = std::make_shared<InboxPageDialogs>(language);
     InboxView::Services services;
@@ -90,6 +91,7 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
         QObject::connect(
             page, &InboxView::startRecordingRequested, events, &MainWindowPageEvents::startRecordingRequested);
         QObject::connect(page, &InboxView::pendingDetailConsumed, events, &MainWindowPageEvents::pendingDetailConsumed);
+        QObject::connect(page, &InboxView::libraryChanged, events, &MainWindowPageEvents::libraryChanged);
     }
     return page;
 }

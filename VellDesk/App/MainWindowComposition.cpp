@@ -13,6 +13,7 @@
 #include "Dictation/DictationMessageBoxPresenter.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/RequiredService.h"
+#include "Library/LibraryViewModel.h"
 #include "Library/SearchView.h"
 #include "MainWindow/MainWindowDialogPresenter.h"
 #include "Platform/AtspiDesktopActuator.h"
@@ -53,6 +54,7 @@ MainWindowComposition::Parts requiredParts(MainWindowComposition::Parts parts)
     requireService(parts.history, "MainWindowComposition", "history");
     requireService(parts.dictionary, "MainWindowComposition", "dictionary");
     requireService(parts.clipboard, "MainWindowComposition", "clipboard");
+    requireService(parts.backups, "MainWindowComposition", "backups");
     return parts;
 }
 } // namespace
@@ -116,6 +118,9 @@ ContentView* MainWindowComposition::makeContentView()
     main.appSettings = m_parts.appSettings;
     main.clock = &Clock::system();
     main.makeDesktopAgent = m_parts.makeDesktopAgent;
+    main.makeLibrary = [clock = main.clock, backups = m_parts.backups] {
+        return std::make_unique<LibraryViewModel>(*clock, *backups);
+    };
     // This recorder hands every stopped recording to the background sync.
     main.isServerComplete = [] { return false; };
     services.website = QUrl(QString::fromLatin1(build::kWebsiteURL));

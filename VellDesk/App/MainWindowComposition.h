@@ -12,6 +12,7 @@ class DictationDictionaryStore;
 class DictationHistoryPresenter;
 class DictationHistoryStore;
 class MainWindowDialogPresenter;
+class RecordingBackups;
 class RecordingDialogPresenter;
 class UnavailablePrivacyPaneOpener;
 
@@ -36,6 +37,8 @@ public:
         // May be absent: makes the desktop agent the main window runs; none:
         // the AT-SPI agent of the X session.
         std::function<std::unique_ptr<DesktopAgentRunner>()> makeDesktopAgent;
+        // The recording backups the library marks and wakes the upload of.
+        RecordingBackups* backups = nullptr;
     };
 
     explicit MainWindowComposition(Parts parts);

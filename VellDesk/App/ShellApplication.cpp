@@ -206,7 +206,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_activity = std::make_unique<LogindActivity>();
     Recorder::Services recorderServices;
     recorderServices.appSettings = &appSettings;
+    recorderServices.clock = &Clock::system();
     recorderServices.language = &language;
+    recorderServices.backups = m_backups.get();
     recorderServices.permissions = m_permissions.get();
     recorderServices.activity = m_activity.get();
     recorderServices.audio = m_audio;
@@ -238,6 +240,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
+    mainWindowParts.backups = m_backups.get();
     m_mainWindowParts = std::make_unique<MainWindowComposition>(std::move(mainWindowParts));
     // The settings page works with the application's own parts; the composition plugs in every other page.
     m_mainWindowParts->pages().setSectionPage(

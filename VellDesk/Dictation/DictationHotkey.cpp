@@ -56,7 +56,7 @@ QString DictationHotkey::label() const
     return QString::fromUtf8(kTexts[m_value].label);
 }
 
-std::vector<std::uint16_t> DictationHotkey::ownKeyCodes() const
+std::vector<std::uint32_t> DictationHotkey::ownKeyCodes() const
 {
     switch (m_value) {
     case rightOption:
@@ -74,7 +74,7 @@ std::vector<std::uint16_t> DictationHotkey::ownKeyCodes() const
     return {};
 }
 
-std::vector<std::vector<std::uint16_t>> DictationHotkey::heldKeyGroups() const
+std::vector<std::vector<std::uint32_t>> DictationHotkey::heldKeyGroups() const
 {
     switch (m_value) {
     case rightOption:
@@ -90,7 +90,7 @@ std::vector<std::vector<std::uint16_t>> DictationHotkey::heldKeyGroups() const
     return {};
 }
 
-std::uint64_t DictationHotkey::keyModifier() const
+std::uint32_t DictationHotkey::keyModifier() const
 {
     switch (m_value) {
     case rightCommand:
@@ -102,15 +102,15 @@ std::uint64_t DictationHotkey::keyModifier() const
     }
 }
 
-bool DictationHotkey::isDown(std::uint16_t keyCode, std::uint64_t flags) const
+bool DictationHotkey::isDown(std::uint32_t keysym, std::uint32_t flags) const
 {
     switch (m_value) {
     case rightOption:
-        return keyCode == keycodes::rightOption && (flags & modifierflags::option);
+        return keysym == keycodes::rightOption && (flags & modifierflags::option);
     case leftOption:
-        return keyCode == keycodes::leftOption && (flags & modifierflags::option);
+        return keysym == keycodes::leftOption && (flags & modifierflags::option);
     case rightCommand:
-        return keyCode == keycodes::rightCommand && (flags & modifierflags::command);
+        return keysym == keycodes::rightCommand && (flags & modifierflags::command);
     case fn:
         return flags & modifierflags::function;
     case controlOption:
@@ -119,7 +119,7 @@ bool DictationHotkey::isDown(std::uint16_t keyCode, std::uint64_t flags) const
     return false;
 }
 
-bool DictationHotkey::isModifierHeld(std::uint64_t flags) const
+bool DictationHotkey::isModifierHeld(std::uint32_t flags) const
 {
     if (m_value == controlOption)
         return (flags & modifierflags::control) && (flags & modifierflags::option);

@@ -37,16 +37,16 @@ public:
     // The English label used in log lines, e.g. "Right Command (⌘)".
     QString label() const;
     // The key codes of the key itself.
-    std::vector<std::uint16_t> ownKeyCodes() const;
+    std::vector<std::uint32_t> ownKeyCodes() const;
     // The keys that hold the choice down: one key of each group (any Control
     // and any Alt for the Control+Option pair).
-    std::vector<std::vector<std::uint16_t>> heldKeyGroups() const;
+    std::vector<std::vector<std::uint32_t>> heldKeyGroups() const;
     // The modifier bit that shows the key down (Option for the Control+Option pair).
-    std::uint64_t keyModifier() const;
+    std::uint32_t keyModifier() const;
     // Whether a flags-changed event shows the key down.
-    bool isDown(std::uint16_t keyCode, std::uint64_t flags) const;
+    bool isDown(std::uint32_t keysym, std::uint32_t flags) const;
     // Whether the key's modifier (for Control+Option both) is still held.
-    bool isModifierHeld(std::uint64_t flags) const;
+    bool isModifierHeld(std::uint32_t flags) const;
 
 private:
     Value m_value;

@@ -120,9 +120,9 @@ void GlobalHotkeyManager::installGlobalMonitors()
 void GlobalHotkeyManager::handleEvent(const KeyEvent& event)
 {
     if (event.kind == KeyEvent::Kind::flagsChanged)
-        handleFlagsChanged(event.keyCode, event.modifierFlags);
+        handleFlagsChanged(event.keysym, event.modifiers);
     else
-        handleKeyDown(event.keyCode);
+        handleKeyDown(event.keysym);
 }
 
 void GlobalHotkeyManager::cancelHoldTimer()
@@ -133,7 +133,7 @@ void GlobalHotkeyManager::cancelHoldTimer()
     }
 }
 
-void GlobalHotkeyManager::handleFlagsChanged(std::uint16_t keyCode, std::uint64_t flags)
+void GlobalHotkeyManager::handleFlagsChanged(std::uint32_t keysym, std::uint32_t flags)
 {
     const bool shift = flags & modifierflags::shift;
 
@@ -153,7 +153,7 @@ void GlobalHotkeyManager::handleFlagsChanged(std::uint16_t keyCode, std::uint64_
 
     // 2. The separate hands-free key.
     if (m_handsFreeHotkey && *m_handsFreeHotkey != m_hotkey) {
-        if (m_handsFreeHotkey->isDown(keyCode, flags)) {
+        if (m_handsFreeHotkey->isDown(keysym, flags)) {
             if (!m_handsFreeKeyHeld) {
                 m_handsFreeKeyHeld = true;
                 qCInfo(dictationlog::hotkey(), "Hands-free hotkey pressed — toggling");
@@ -167,9 +167,9 @@ void GlobalHotkeyManager::handleFlagsChanged(std::uint16_t keyCode, std::uint64_
     }
 
     // 3.
-    const bool down = m_hotkey.isDown(keyCode, flags);
+    const bool down = m_hotkey.isDown(keysym, flags);
     const auto own = m_hotkey.ownKeyCodes();
-    const bool ownKey = std::find(own.begin(), own.end(), keyCode) != own.end();
+    const bool ownKey = std::find(own.begin(), own.end(), keysym) != own.end();
 
     // 4. The key that stopped a hands-free dictation is still down.
     if (m_handsFreeStopKeyHeld) {
@@ -231,9 +231,9 @@ void GlobalHotkeyManager::handleFlagsChanged(std::uint16_t keyCode, std::uint64_
         hotkeyReleased();
 }
 
-void GlobalHotkeyManager::handleKeyDown(std::uint16_t keyCode)
+void GlobalHotkeyManager::handleKeyDown(std::uint32_t keysym)
 {
-    if (keyCode == keycodes::escape) {
+    if (keysym == keycodes::escape) {
         m_lastTapTime.reset();
         cancelHoldTimer();
         setHotkeyHeld(false);
@@ -247,7 +247,7 @@ void GlobalHotkeyManager::handleKeyDown(std::uint16_t keyCode)
     }
     if (!m_isHotkeyHeld || m_activeSpecialMode)
         return;
-    if (keyCode == keycodes::space && !m_isInPushToTalk) {
+    if (keysym == keycodes::space && !m_isInPushToTalk) {
         beginSpecialMode(SpecialMode::askAnything);
         return;
     }

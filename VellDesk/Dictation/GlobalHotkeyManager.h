@@ -50,8 +50,8 @@ public:
     void installGlobalMonitors();
 
     // The monitor's events; public so that a test can feed them directly.
-    void handleFlagsChanged(std::uint16_t keyCode, std::uint64_t flags);
-    void handleKeyDown(std::uint16_t keyCode);
+    void handleFlagsChanged(std::uint32_t keysym, std::uint32_t flags);
+    void handleKeyDown(std::uint32_t keysym);
 
 Q_SIGNALS:
     void isHotkeyHeldChanged(bool held);

@@ -635,7 +635,7 @@ QCoro::Task<void> InboxView::submitPaste()
         co_return;
     if (detail)
         setSelectedDetail(detail);
-    co_await notifyLibraryChanged();
+    Q_EMIT libraryChanged();
 }
 
 QCoro::Task<void> InboxView::handlePickedFile(QString path)
@@ -653,7 +653,7 @@ QCoro::Task<void> InboxView::handlePickedFile(QString path)
         co_return;
     if (detail)
         setSelectedDetail(detail);
-    co_await notifyLibraryChanged();
+    Q_EMIT libraryChanged();
 }
 
 bool InboxView::handleDrop(const QStringList& paths)
@@ -684,15 +684,7 @@ QCoro::Task<void> InboxView::reloadAndNotify()
     co_await m_model->reload();
     if (!alive)
         co_return;
-    co_await notifyLibraryChanged();
-}
-
-QCoro::Task<void> InboxView::notifyLibraryChanged()
-{
-    if (m_inputs.onLibraryChanged) {
-        std::function<QCoro::Task<void>()> notify = m_inputs.onLibraryChanged;
-        co_await notify();
-    }
+    Q_EMIT libraryChanged();
 }
 
 QCoro::Task<void> InboxView::appear()

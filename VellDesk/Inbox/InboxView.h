@@ -68,8 +68,6 @@ public:
         std::optional<InboxSourceKind> initialSourceKind;
         std::optional<QString> folderId;
         std::optional<InboxDetailRef> pendingDetail;
-        // The host's reaction to a change of the library; the screen waits for it.
-        std::function<QCoro::Task<void>()> onLibraryChanged;
     };
     struct Services {
         APIClient* client = nullptr;
@@ -104,7 +102,7 @@ public:
     bool canStartInboxAction() const;
 
     // The screen's actions (the controls call them; tests too). Each task
-    // returns when its work, and the host's library-changed reaction, ended.
+    // returns when its work ended.
     void startRecording();
     void uploadAction();
     void openPasteComposer();
@@ -125,6 +123,9 @@ Q_SIGNALS:
     void startRecordingRequested();
     // The host's pending detail was selected; the host may drop it.
     void pendingDetailConsumed();
+    // The screen added to or changed the library (an upload, a pasted text,
+    // a recording changed on its page).
+    void libraryChanged();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -140,7 +141,6 @@ private:
     void applyPendingDetail();
     void setSelectedDetail(std::optional<InboxDetailRef> detail);
     QCoro::Task<void> reloadAndNotify();
-    QCoro::Task<void> notifyLibraryChanged();
     QCoro::Task<void> openPicker();
 
     Inputs m_inputs;

@@ -1,10 +1,9 @@
 #include "Library/LibraryViewModel.h"
 
-#include "Backup/PendingRecordingSyncCoordinator.h"
 #include "Backup/RecordingBackupManifest.h"
-#include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
+#include "Core/RecordingBackups.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/Translations.h"
@@ -54,10 +53,14 @@ QCoro::Task<void> deleteOne(
 
 } // namespace
 
-LibraryViewModel::LibraryViewModel(QObject* parent)
+LibraryViewModel::LibraryViewModel(Clock& clock, RecordingBackups& backups, QObject* parent)
     : LibraryViewModel(
-        Clock::system(), [] { return RecordingBackupStore::loadAll(); },
-        [](APIClient* client) { PendingRecordingSyncCoordinator::shared().requestSync(client); }, parent)
+        clock, [&backups] { return backups.loadAll(); },
+        [&backups](APIClient* client) {
+            if (client)
+                startDetached(backups.requestSync(*client));
+        },
+        parent)
 {
 }
 

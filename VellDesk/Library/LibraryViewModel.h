@@ -19,6 +19,7 @@
 namespace vell {
 
 class APIClient;
+class RecordingBackups;
 struct RecordingBackupManifest;
 
 // The main window's copy of the user's library: active and trashed
@@ -41,7 +42,8 @@ public:
     static constexpr std::chrono::seconds kFailedRefreshRetryDelay { 6 };
     static constexpr int kPageLimit = 100;
 
-    explicit LibraryViewModel(QObject* parent = nullptr);
+    // Over the application's recording backups.
+    LibraryViewModel(Clock& clock, RecordingBackups& backups, QObject* parent = nullptr);
     LibraryViewModel(Clock& clock, ManifestLoader loadManifests, SyncWaker wakeSync, QObject* parent = nullptr);
     ~LibraryViewModel() override;
 

@@ -277,11 +277,11 @@ SpeakerChipView* TranscriptSegmentsView::chipFor(int row)
     const Segment& segment = *m_model.rowAt(row);
     // Applied on the next turn: the new detail changes the rows, and with
     // them drops the chip that reported it.
-    auto onAssigned = [this](const RecordingDetail& updated) {
+    auto* chip = new SpeakerChipView(segment, *m_model.recordingId(), m_env, viewport());
+    connect(chip, &SpeakerChipView::speakerAssigned, this, [this](const RecordingDetail& updated) {
         QMetaObject::invokeMethod(
             this, [this, updated] { Q_EMIT speakerAssigned(updated); }, Qt::QueuedConnection);
-    };
-    auto* chip = new SpeakerChipView(segment, *m_model.recordingId(), onAssigned, m_env, viewport());
+    });
     // A chip whose popover closed goes once the pointer has left it too.
     connect(chip, &SpeakerChipView::stateChanged, this, [this] { releaseIdleChips(); });
     m_chips[segment.id] = chip;

@@ -10,6 +10,7 @@
 #include "Core/RecorderState.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/APIError.h"
+#include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryText.h"
@@ -53,13 +54,6 @@ QStringList idList(const QSet<QString>& ids)
     return QStringList(ids.begin(), ids.end());
 }
 
-// A page that outlives the window refreshes nothing.
-QCoro::Task<void> refreshLibraryOf(QPointer<MainView> view)
-{
-    if (view)
-        co_await view->refreshLibrary();
-}
-
 } // namespace
 
 MainView::MainView(Services services, QWidget* parent)
@@ -71,7 +65,8 @@ MainView::MainView(Services services, QWidget* parent)
     , m_clock(m_services.clock ? *m_services.clock : Clock::system())
 {
     setObjectName(QStringLiteral("main-window-content"));
-    m_library = m_services.makeLibrary ? m_services.makeLibrary() : std::make_unique<LibraryViewModel>();
+    requireService(m_services.makeLibrary, "MainView", "makeLibrary");
+    m_library = m_services.makeLibrary();
     m_import = new ImportViewModel(*m_services.presenter, m_language, this);
     m_folderSheet = new FolderSheetFlow(*this, *m_library, m_appState);
     m_completion = new CompletedRecordingFlow(*this, m_appState, m_clock, m_services.isServerComplete);
@@ -494,14 +489,6 @@ void MainView::dismissRecoveryNotice()
     render();
 }
 
-void MainView::runOnSelection(QCoro::Task<void> (MainView::*command)(QStringList ids))
-{
-    QStringList ids = idList(m_selectedRecordingIds);
-    if (ids.isEmpty())
-        return;
-    startDetached((this->*command)(std::move(ids)));
-}
-
 QCoro::Task<void> MainView::confirmPermanentDelete(QStringList ids)
 {
     // Deleting for good is asked first, with the count, on every road.
@@ -817,8 +804,6 @@ void MainView::fillSectionRequest(SectionPageRequest& request) const
             request.folderId = m_selectedSection->folderId;
     }
     request.pendingDetail = m_pendingInboxDetail;
-    request.onLibraryChanged
-        = [self = QPointer<MainView>(const_cast<MainView*>(this))] { return refreshLibraryOf(self); };
     request.pageEvents = m_pageEvents;
 }
 
@@ -843,6 +828,7 @@ void MainView::connectPageEvents()
     MainWindowPageEvents* events = m_pageEvents;
     connect(events, &MainWindowPageEvents::startRecordingRequested, this, &MainView::startNewRecording);
     connect(events, &MainWindowPageEvents::pendingDetailConsumed, this, [this] { m_pendingInboxDetail.reset(); });
+    connect(events, &MainWindowPageEvents::libraryChanged, this, [this] { startDetached(refreshLibrary()); });
     connect(events, &MainWindowPageEvents::pendingTitleEditConsumed, this, [this] { m_pendingTitleEditId.reset(); });
     connect(events, &MainWindowPageEvents::openSourceRequested, this, [this](const InboxDetailRef& ref) {
         m_prefetchedRecordingDetail.reset();
@@ -908,12 +894,6 @@ void MainView::connectListColumn()
         setSelectedRecordingIds({ id });
     });
     connect(m_listColumn, &RecordingListColumn::newRecordingRequested, this, &MainView::startNewRecording);
-    connect(m_listColumn, &RecordingListColumn::moveToTrashRequested, this,
-        [this] { runOnSelection(&MainView::performMoveToTrash); });
-    connect(m_listColumn, &RecordingListColumn::restoreRequested, this,
-        [this] { runOnSelection(&MainView::performRestore); });
-    connect(m_listColumn, &RecordingListColumn::permanentDeleteRequested, this,
-        [this] { runOnSelection(&MainView::confirmPermanentDelete); });
 }
 
 namespace {

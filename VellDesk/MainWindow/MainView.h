@@ -74,7 +74,7 @@ public:
         RecordingViewPresenter* recordingPresenter = nullptr;
         AppSettings* appSettings = nullptr;
         Clock* clock = nullptr;
-        // Made with the window; the default library reads the local backups.
+        // Made with the window.
         std::function<std::unique_ptr<LibraryViewModel>()> makeLibrary;
         // None: this build has no desktop agent.
         std::function<std::unique_ptr<DesktopAgentRunner>()> makeDesktopAgent;
@@ -155,7 +155,6 @@ public:
     void showRecoveryNotice(const QString& message);
     void dismissRecoveryNotice();
     // Runs a command on the selected recordings, if any.
-    void runOnSelection(QCoro::Task<void> (MainView::*command)(QStringList ids));
     QCoro::Task<void> confirmPermanentDelete(QStringList ids);
 
     // Folders.

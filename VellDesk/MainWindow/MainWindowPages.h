@@ -39,6 +39,8 @@ Q_SIGNALS:
     // An inbox page's.
     void startRecordingRequested();
     void pendingDetailConsumed();
+    // The page changed the library: the window refreshes its own.
+    void libraryChanged();
     // The Brain page's.
     void openSourceRequested(const InboxDetailRef& ref);
     void openInboxRequested();
@@ -73,8 +75,6 @@ struct SectionPageRequest {
     std::optional<InboxSourceKind> initialSourceKind;
     std::optional<QString> folderId;
     std::optional<InboxDetailRef> pendingDetail;
-    // Refreshes the main window's library; the inbox waits for it.
-    std::function<QCoro::Task<void>()> onLibraryChanged;
     MainWindowPageEvents* pageEvents = nullptr;
 };
 

@@ -8,6 +8,7 @@
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/SymbolIcons.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -45,15 +46,16 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     header->addWidget(m_count);
     header->addStretch(1);
     header->addWidget(m_refreshing);
-    m_new = headerButton(QStringLiteral("new-recording-toolbar-button"), QStringLiteral("plus"),
-        &RecordingListColumn::newRecordingRequested);
-    m_trash = headerButton(QStringLiteral("move-to-trash-toolbar-button"), QStringLiteral("trash"),
-        &RecordingListColumn::moveToTrashRequested);
-    m_restore = headerButton(QStringLiteral("restore-toolbar-button"), QStringLiteral("arrow.uturn.backward"),
-        &RecordingListColumn::restoreRequested);
-    m_delete = headerButton(QStringLiteral("delete-permanently-toolbar-button"), QStringLiteral("trash.slash"),
-        &RecordingListColumn::permanentDeleteRequested);
-    m_delete->setIcon(symbols::icon(QStringLiteral("trash.slash"), design::red()));
+    m_new = headerButton(QStringLiteral("new-recording-toolbar-button"));
+    m_new->setIcon(symbols::icon(QStringLiteral("plus")));
+    connect(m_new, &QToolButton::clicked, this, &RecordingListColumn::newRecordingRequested);
+    m_list = new RecordingListView(language, presenter, this);
+    m_trash = commandButton(QStringLiteral("move-to-trash-toolbar-button"), m_list->moveToTrashAction(),
+        symbols::icon(QStringLiteral("trash")));
+    m_restore = commandButton(QStringLiteral("restore-toolbar-button"), m_list->restoreAction(),
+        symbols::icon(QStringLiteral("arrow.uturn.backward")));
+    m_delete = commandButton(QStringLiteral("delete-permanently-toolbar-button"), m_list->deletePermanentlyAction(),
+        symbols::icon(QStringLiteral("trash.slash"), design::red()));
     for (QToolButton* button : { m_new, m_trash, m_restore, m_delete })
         header->addWidget(button);
     column->addLayout(header);
@@ -78,7 +80,7 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     loadingLayout->addStretch(1);
     loadingLayout->addWidget(spinner, 0, Qt::AlignCenter);
     loadingLayout->addStretch(1);
-    m_list = new RecordingListView(language, presenter, m_body);
+    m_list->setParent(m_body);
     m_list->setObjectName(QStringLiteral("recording-list"));
     m_empty = new ContentUnavailableViewCompat(QString(), QStringLiteral("waveform"), QString(), m_body);
     m_empty->setObjectName(QStringLiteral("library-list-empty"));
@@ -90,16 +92,27 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     retranslate();
 }
 
-QToolButton* RecordingListColumn::headerButton(
-    const QString& name, const QString& icon, void (RecordingListColumn::*clicked)())
+QToolButton* RecordingListColumn::headerButton(const QString& name)
 {
     auto* button = new QToolButton(this);
     button->setObjectName(name);
-    button->setIcon(symbols::icon(icon));
     button->setAutoRaise(true);
     button->setFixedSize(28, 28);
     design::setTextStyle(button, design::TextStyle::headline);
-    connect(button, &QToolButton::clicked, this, clicked);
+    return button;
+}
+
+QToolButton* RecordingListColumn::commandButton(const QString& name, QAction* command, const QIcon& icon)
+{
+    // The button takes its text, tooltip and enabled state from the list's
+    // command; the icon stays out of the row menus.
+    command->setIcon(icon);
+    command->setIconVisibleInMenu(false);
+    QToolButton* button = headerButton(name);
+    button->setDefaultAction(command);
+    auto nameAfterCommand = [button, command] { button->setAccessibleName(command->text()); };
+    connect(command, &QAction::changed, button, nameAfterCommand);
+    nameAfterCommand();
     return button;
 }
 
@@ -111,9 +124,6 @@ void RecordingListColumn::retranslate()
         button->setAccessibleName(title);
     };
     label(m_new, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Recording")));
-    label(m_trash, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash")));
-    label(m_restore, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Restore")));
-    label(m_delete, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently")));
     update(m_state);
 }
 
@@ -131,9 +141,10 @@ void RecordingListColumn::update(const State& state)
     m_trash->setVisible(!state.isTrash);
     m_restore->setVisible(state.isTrash);
     m_delete->setVisible(state.isTrash);
-    const bool canAct = !state.selection.isEmpty() && !bulk;
-    for (QToolButton* button : { m_trash, m_restore, m_delete })
-        button->setEnabled(canAct);
+    // The list's commands follow its section and selection even while it is
+    // not on screen.
+    m_list->setContent(state.content);
+    m_list->setSelectedRecordingIds(state.selection);
     m_empty->setTitle(mainWindowText(state.isTrash ? QT_TRANSLATE_NOOP("MainWindow", "Trash is Empty")
                                                    : QT_TRANSLATE_NOOP("MainWindow", "No Recordings")));
     m_empty->setDescription(mainWindowText(state.isTrash
@@ -143,8 +154,6 @@ void RecordingListColumn::update(const State& state)
     if (state.isLoading) {
         m_body->setCurrentWidget(m_loading);
     } else if (!state.content.recordings.empty()) {
-        m_list->setContent(state.content);
-        m_list->setSelectedRecordingIds(state.selection);
         m_body->setCurrentWidget(m_list);
     } else {
         m_body->setCurrentWidget(m_empty);

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <optional>
 
+class QIcon;
 class QLabel;
 class QProgressBar;
 class QStackedWidget;
@@ -53,14 +54,12 @@ public:
 
 Q_SIGNALS:
     void selectionChanged(const QSet<QString>& ids);
-    // The header buttons.
+    // The header's New Recording button; the others are the list's commands.
     void newRecordingRequested();
-    void moveToTrashRequested();
-    void restoreRequested();
-    void permanentDeleteRequested();
 
 private:
-    QToolButton* headerButton(const QString& name, const QString& icon, void (RecordingListColumn::*clicked)());
+    QToolButton* headerButton(const QString& name);
+    QToolButton* commandButton(const QString& name, QAction* command, const QIcon& icon);
 
     LanguageManager& m_language;
     State m_state;

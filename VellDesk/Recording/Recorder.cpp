@@ -11,13 +11,12 @@
 #include "Audio/SystemAudioCapture.h"
 #include "Audio/SystemAudioCaptureError.h"
 #include "Audio/SystemAudioGate.h"
-#include "Backup/PendingRecordingSyncCoordinator.h"
-#include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
 #include "Core/Detached.h"
 #include "Core/PermissionProbe.h"
 #include "Core/RecorderState.h"
+#include "Core/RecordingBackups.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
@@ -178,14 +177,10 @@ Recorder::Recorder(RecorderState& state, Services services, QObject* parent)
     requireService(m_services.activity, "Recorder", "activity");
     if (!m_services.makeCapture)
         requireService(m_services.audio, "Recorder", "audio");
-    if (!m_services.clock)
-        m_services.clock = &Clock::system();
+    requireService(m_services.clock, "Recorder", "clock");
     requireService(m_services.appSettings, "Recorder", "appSettings");
-    if (!m_services.language)
-        m_services.language = &LanguageManager::shared();
-    if (!m_services.requestSync)
-        m_services.requestSync
-            = [](APIClient& client) { PendingRecordingSyncCoordinator::shared().requestSync(&client); };
+    requireService(m_services.language, "Recorder", "language");
+    requireService(m_services.backups, "Recorder", "backups");
     m_state.setOperations(this);
 
     // A system without a recordable output records the microphone by default.
@@ -447,11 +442,10 @@ QCoro::Task<void> Recorder::runStart(
     std::shared_ptr<AudioFileWriter> writer;
     std::exception_ptr fileFailure;
     try {
-        RecordingBackupStore::prepareBackupDirectory(recordingId);
-        const QString path = RecordingBackupStore::audioFileURL(recordingId);
+        const QString path = m_services.backups->prepareAudioFile(recordingId);
         writer = std::make_shared<AudioFileWriter>(path, 16000, channels);
         m_audioFileWriter = writer;
-        RecordingBackupStore::ensureManifest(recordingId, m_state.recordingType());
+        m_services.backups->ensureManifest(recordingId, m_state.recordingType());
     } catch (...) {
         fileFailure = std::current_exception();
     }
@@ -573,7 +567,7 @@ QCoro::Task<void> Recorder::abortFailedStart()
                     { QStringLiteral("recordingId"), *recordingId } });
         }
         try {
-            RecordingBackupStore::removeBackup(*recordingId);
+            m_services.backups->removeBackup(*recordingId);
         } catch (...) {
         }
     }
@@ -815,7 +809,7 @@ QCoro::Task<void> Recorder::runStopCleanup(Detached values, std::shared_ptr<Comp
             { QStringLiteral("persistedDurationSeconds"), persisted },
             { QStringLiteral("audioBytes"), qint64(audioBytes) } });
     const std::optional<QString> keptAudio
-        = uploadableAudioFile(values.recordingId, values.writer.get(), audioSeconds, audioBytes);
+        = uploadableAudioFile(*m_services.backups, values.recordingId, values.writer.get(), audioSeconds, audioBytes);
 
     const bool finalized = co_await finalizeRealtimeTranscription(
         values.socket, std::max(Clock::Duration::zero(), networkDeadline - timing.now()));
@@ -867,8 +861,9 @@ int Recorder::persistedDuration(std::optional<double> audioSeconds, double timer
     return std::max(0, static_cast<int>(std::round(chosen)));
 }
 
-std::optional<QString> Recorder::uploadableAudioFile(const std::optional<QString>& recordingId,
-    const AudioFileWriter* writer, std::optional<double> audioSeconds, std::int64_t audioBytes)
+std::optional<QString> Recorder::uploadableAudioFile(RecordingBackups& backups,
+    const std::optional<QString>& recordingId, const AudioFileWriter* writer, std::optional<double> audioSeconds,
+    std::int64_t audioBytes)
 {
     if (!writer)
         return std::nullopt;
@@ -876,7 +871,7 @@ std::optional<QString> Recorder::uploadableAudioFile(const std::optional<QString
         return writer->filePath();
     if (recordingId) {
         try {
-            RecordingBackupStore::discardAudioFile(*recordingId);
+            backups.discardAudioFile(*recordingId);
         } catch (...) {
         }
     }
@@ -950,7 +945,7 @@ Recorder::PersistenceResult Recorder::saveRecordingForBackgroundSync(QString rec
     if (m_recording && m_recording->title)
         title = QString::fromStdString(*m_recording->title);
     try {
-        RecordingBackupStore::save(recordingId, title, m_state.recordingType(),
+        m_services.backups->save(recordingId, title, m_state.recordingType(),
             transcript.isEmpty() ? std::nullopt : std::optional<QString>(transcript), durationSeconds, segments);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -959,7 +954,7 @@ Recorder::PersistenceResult Recorder::saveRecordingForBackgroundSync(QString rec
                 { QStringLiteral("recordingId"), recordingId }, { QStringLiteral("hasAudioFile"), hasAudioFile } });
         // The backup keeps what was captured: the sync saves it once it can.
         if (client)
-            m_services.requestSync(*client);
+            startDetached(m_services.backups->requestSync(*client));
         return PersistenceResult { UserFacingErrorFormatter::message(error, UserFacingErrorContext::recording) };
     }
     crumb(QStringLiteral("recording queued for background sync"), CrashReporting::Level::info,
@@ -968,7 +963,7 @@ Recorder::PersistenceResult Recorder::saveRecordingForBackgroundSync(QString rec
             { QStringLiteral("durationSeconds"), durationSeconds }, { QStringLiteral("hasAudioFile"), hasAudioFile },
             { QStringLiteral("audioBytes"), qint64(audioBytes) } });
     if (client)
-        m_services.requestSync(*client);
+        startDetached(m_services.backups->requestSync(*client));
     return {};
 }
 
@@ -1106,7 +1101,7 @@ QCoro::Task<void> Recorder::runDiscardCleanup(Detached values, std::shared_ptr<C
                     { QStringLiteral("recordingId"), *values.recordingId } });
         }
         try {
-            RecordingBackupStore::removeBackup(*values.recordingId);
+            m_services.backups->removeBackup(*values.recordingId);
         } catch (...) {
         }
     }

@@ -38,6 +38,7 @@ class LanguageManager;
 class RecorderState;
 class PermissionProbe;
 class RecordingAudioPipeline;
+class RecordingBackups;
 class WebSocketManager;
 
 // Runs one recording at a time from the record button to the local backup
@@ -59,15 +60,11 @@ class WebSocketManager;
 class Recorder final : public QObject, public RecorderOperations {
     Q_OBJECT
 public:
-    // What the recorder is built on. Absent pointers fall back to the
-    // process's own (system clock, the shared language manager); without a permission probe the microphone counts as
-    // authorised, without an activity nothing keeps the system awake.
-    // Every service is required (a recorder made without one ends the
-    // process with its name) unless its comment says why it may be absent.
+    // What the recorder is built on. Every service is required (a recorder
+    // made without one ends the process with its name) unless its comment
+    // says why it may be absent.
     struct Services {
         AppSettings* appSettings = nullptr;
-        // May be absent: the system clock and the shared language manager,
-        // as the application has them.
         Clock* clock = nullptr;
         LanguageManager* language = nullptr;
         PermissionProbe* permissions = nullptr;
@@ -81,9 +78,8 @@ public:
         std::function<QCoro::Task<bool>()> systemAudioSupported;
         // The live-transcription socket's clock and transports.
         RealtimeEnvironment realtime;
-        // May be absent: wakes the background sync; by default the shared
-        // coordinator.
-        std::function<void(APIClient&)> requestSync;
+        // Where each recording's local copy is kept, and the upload it wakes.
+        RecordingBackups* backups = nullptr;
     };
 
     // The outcome of persisting a finished recording.
@@ -131,9 +127,10 @@ public:
     // Persistence rules of a stop.
     static int persistedDuration(std::optional<double> audioSeconds, double timerSeconds);
     // The WAV file to keep, when it holds at least the upload minimum;
-    // otherwise the local file is deleted and none is returned.
-    static std::optional<QString> uploadableAudioFile(const std::optional<QString>& recordingId,
-        const AudioFileWriter* writer, std::optional<double> audioSeconds, std::int64_t audioBytes);
+    // otherwise the local file is deleted from `backups` and none is returned.
+    static std::optional<QString> uploadableAudioFile(RecordingBackups& backups,
+        const std::optional<QString>& recordingId, const AudioFileWriter* writer, std::optional<double> audioSeconds,
+        std::int64_t audioBytes);
     // The segments with the pending interim text as a last final segment,
     // unless the finalized stream already committed it.
     std::vector<LiveTranscriptSegment> segmentsWithInterim(

@@ -8,8 +8,8 @@
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
 
+#include <QAction>
 #include <QApplication>
-#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -17,7 +17,6 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <functional>
 #include <unordered_set>
 
 namespace vell {
@@ -181,8 +180,43 @@ RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPre
     m_list->setSpacing(design::space::xxs);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_list->installEventFilter(this);
     column->addWidget(m_list);
+
+    // Each command acts on its targets at the moment it is chosen; a bulk
+    // operation that began meanwhile refuses it.
+    auto command = [this](void (RecordingListView::*signal)(const QStringList&)) {
+        auto* action = new QAction(this);
+        connect(action, &QAction::triggered, this, [this, signal] {
+            const QStringList ids = commandTargets();
+            if (!ids.isEmpty() && !m_content.isOperationInProgress)
+                Q_EMIT(this->*signal)(ids);
+        });
+        return action;
+    };
+    m_trashAction = command(&RecordingListView::trashRequested);
+    m_restoreAction = command(&RecordingListView::restoreRequested);
+    m_deleteAction = new QAction(this);
+    connect(m_deleteAction, &QAction::triggered, this, [this] {
+        if (!m_content.isOperationInProgress)
+            askPermanentDelete(commandTargets());
+    });
+    for (QAction* destructive : { m_trashAction, m_deleteAction })
+        destructive->setProperty("destructive", true);
+    // The Delete key (and Backspace) while the list has the focus: only the
+    // one of the two that is shown takes it.
+    QList<QKeySequence> deleteKeys = QKeySequence::keyBindings(QKeySequence::Delete);
+    deleteKeys << QKeySequence(Qt::Key_Backspace);
+    for (QAction* deleting : { m_trashAction, m_deleteAction }) {
+        deleting->setShortcuts(deleteKeys);
+        deleting->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        m_list->addAction(deleting);
+    }
+    m_moveMenu = new QMenu(this);
+    m_moveAction = new QAction(this);
+    m_moveAction->setMenu(m_moveMenu);
+    retranslateActions();
+    updateActions();
+
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
         &RecordingListView::onListSelectionChanged);
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
@@ -195,7 +229,74 @@ RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPre
         }
     });
     connect(&m_language, &LanguageManager::currentChanged, this, &RecordingListView::applyLanguage);
+    connect(&m_language, &LanguageManager::currentChanged, this, &RecordingListView::retranslateActions);
     applyLanguage();
+}
+
+RecordingListView::~RecordingListView()
+{
+    // Row menus still open go with the view: they no longer report here.
+    for (QMenu* menu : findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        menu->disconnect(this);
+}
+
+void RecordingListView::retranslateActions()
+{
+    m_trashAction->setText(translate("RecordingListView", "Move to Trash"));
+    m_restoreAction->setText(translate("RecordingListView", "Restore"));
+    m_deleteAction->setText(translate("RecordingListView", "Delete Permanently"));
+    m_moveAction->setText(translate("RecordingListView", "Move to Folder"));
+    // The move menu's first entry is worded again.
+    m_moveMenuEntries.clear();
+    updateActions();
+}
+
+QStringList RecordingListView::commandTargets() const
+{
+    if (m_targetMenu)
+        return m_menuTargets;
+    return QStringList(m_selected.begin(), m_selected.end());
+}
+
+void RecordingListView::updateActions()
+{
+    const QStringList targets = commandTargets();
+    const bool usable = !targets.isEmpty() && !m_content.isOperationInProgress;
+    const bool trash = m_content.isTrash;
+    m_trashAction->setVisible(!trash);
+    m_restoreAction->setVisible(trash);
+    m_deleteAction->setVisible(trash);
+    for (QAction* action : { m_trashAction, m_restoreAction, m_deleteAction, m_moveAction })
+        action->setEnabled(usable);
+    fillMoveMenu(targets);
+    m_moveAction->setVisible(!trash && !m_moveMenu->isEmpty());
+    m_moveMenu->setEnabled(usable);
+    for (QAction* entry : m_moveMenu->actions())
+        entry->setEnabled(usable);
+}
+
+void RecordingListView::fillMoveMenu(const QStringList& targets)
+{
+    const bool inFolder = anyInFolder(targets);
+    QStringList entries { inFolder ? QStringLiteral("out") : QString() };
+    for (const Folder& folder : m_content.folders)
+        entries << QString::fromStdString(folder.id) << QString::fromStdString(folder.name);
+    if (entries == m_moveMenuEntries)
+        return;
+    m_moveMenuEntries = entries;
+    m_moveMenu->clear();
+    auto add = [this](const QString& text, std::optional<QString> folderId) {
+        QAction* entry = m_moveMenu->addAction(text);
+        connect(entry, &QAction::triggered, this, [this, folderId] {
+            const QStringList ids = commandTargets();
+            if (!ids.isEmpty() && !m_content.isOperationInProgress)
+                Q_EMIT moveToFolderRequested(ids, folderId);
+        });
+    };
+    if (inFolder)
+        add(translate("RecordingListView", "Remove from Folder"), std::nullopt);
+    for (const Folder& folder : m_content.folders)
+        add(design::escapeMnemonic(QString::fromStdString(folder.name)), QString::fromStdString(folder.id));
 }
 
 QString RecordingListView::translate(const char* context, const char* source, const char* disambiguation, int n) const
@@ -261,6 +362,7 @@ void RecordingListView::setContent(Content content)
     if (changes.reset || changes.removed || changes.inserted || changes.moved)
         m_selectionInStep = false;
     syncSelectionToList();
+    updateActions();
 }
 
 void RecordingListView::setSelectedRecordingIds(const QSet<QString>& ids)
@@ -269,6 +371,7 @@ void RecordingListView::setSelectedRecordingIds(const QSet<QString>& ids)
         m_selectionInStep = false;
     m_selected = ids;
     syncSelectionToList();
+    updateActions();
 }
 
 void RecordingListView::syncSelectionToList()
@@ -318,6 +421,7 @@ void RecordingListView::onListSelectionChanged()
     if (chosen == m_selected)
         return;
     m_selected = chosen;
+    updateActions();
     Q_EMIT selectedRecordingIdsChanged(m_selected);
 }
 
@@ -339,58 +443,35 @@ bool RecordingListView::anyInFolder(const QStringList& ids) const
 
 QMenu* RecordingListView::contextMenuFor(const QString& rowId)
 {
-    const QStringList targets = menuTargets(rowId);
-    const bool busy = m_content.isOperationInProgress;
     auto* menu = new QMenu(this);
-    auto add = [&](QMenu* into, const QString& text, std::function<void()> action) {
-        QAction* item = into->addAction(text);
-        item->setEnabled(!busy);
-        connect(item, &QAction::triggered, this, std::move(action));
-        return item;
-    };
+    // While the menu lives the commands act on its row.
+    m_menuTargets = menuTargets(rowId);
+    m_targetMenu = menu;
+    connect(menu, &QObject::destroyed, this, [this, menu] {
+        if (m_targetMenu != menu)
+            return;
+        m_targetMenu = nullptr;
+        m_menuTargets.clear();
+        updateActions();
+    });
+    updateActions();
     if (m_content.isTrash) {
-        add(menu, translate("RecordingListView", "Restore"), [this, targets] { Q_EMIT restoreRequested(targets); });
-        add(menu, translate("RecordingListView", "Delete Permanently"), [this, targets] {
-            askPermanentDelete(targets);
-        })->setProperty("destructive", true);
+        menu->addActions({ m_restoreAction, m_deleteAction });
         return menu;
     }
 
-    add(menu, translate("RecordingListView", "Rename…"), [this, rowId] {
-        Q_EMIT renameRequested(rowId);
-    })->setEnabled(!busy && targets.size() == 1);
-
-    const bool inFolder = anyInFolder(targets);
-    if (inFolder || !m_content.folders.empty()) {
-        QMenu* folders = menu->addMenu(translate("RecordingListView", "Move to Folder"));
-        folders->setEnabled(!busy);
-        if (inFolder) {
-            add(folders, translate("RecordingListView", "Remove from Folder"),
-                [this, targets] { Q_EMIT moveToFolderRequested(targets, std::nullopt); });
-        }
-        for (const Folder& folder : m_content.folders) {
-            const QString folderId = QString::fromStdString(folder.id);
-            add(folders, design::escapeMnemonic(QString::fromStdString(folder.name)),
-                [this, targets, folderId] { Q_EMIT moveToFolderRequested(targets, folderId); });
-        }
-    }
-
-    add(menu, translate("RecordingListView", "Move to Trash"), [this, targets] {
-        Q_EMIT trashRequested(targets);
-    })->setProperty("destructive", true);
+    QAction* rename = menu->addAction(translate("RecordingListView", "Rename…"));
+    rename->setEnabled(!m_content.isOperationInProgress && m_menuTargets.size() == 1);
+    connect(rename, &QAction::triggered, this, [this, rowId] { Q_EMIT renameRequested(rowId); });
+    if (m_moveAction->isVisible())
+        menu->addAction(m_moveAction);
+    menu->addAction(m_trashAction);
     return menu;
 }
 
 void RecordingListView::deleteCommand()
 {
-    const QStringList ids(m_selected.begin(), m_selected.end());
-    if (ids.isEmpty() || m_content.isOperationInProgress)
-        return;
-    if (m_content.isTrash) {
-        askPermanentDelete(ids);
-        return;
-    }
-    Q_EMIT trashRequested(ids);
+    (m_content.isTrash ? m_deleteAction : m_trashAction)->trigger();
 }
 
 void RecordingListView::askPermanentDelete(QStringList ids)
@@ -409,18 +490,6 @@ void RecordingListView::askPermanentDelete(QStringList ids)
         Q_EMIT view->permanentDeleteRequested(targets);
     };
     startDetached(ask(QPointer<RecordingListView>(this), std::move(ids)));
-}
-
-bool RecordingListView::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_list && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->matches(QKeySequence::Delete) || key->key() == Qt::Key_Backspace) {
-            deleteCommand();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace vell

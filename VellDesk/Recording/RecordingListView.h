@@ -4,6 +4,7 @@
 #include "Models/Folder.h"
 #include "Models/Recording.h"
 
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class QAction;
 class QListView;
 class QMenu;
 
@@ -24,7 +26,8 @@ class RecordingViewPresenter;
 // The recordings of one library section (everything, a folder or the trash)
 // with multiple selection, a context menu per row that acts on that row or on
 // the whole selection, and the Delete key. The list performs nothing itself:
-// every action goes to the host as a signal. Deleting for good is asked first.
+// every command goes to the host as a signal. Deleting for good is asked first.
+// The commands are actions the host can show as well (its header buttons).
 // Each update reaches the view row by row (rows that went, came, moved or
 // show something else), so the scroll position and the selection stay on
 // the same recordings, and a row's texts are made when it is first painted.
@@ -42,6 +45,7 @@ public:
         bool isOperationInProgress = false;
     };
     RecordingListView(LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
+    ~RecordingListView() override;
 
     // The recordings move into the list's rows.
     void setContent(Content content);
@@ -58,6 +62,19 @@ public:
     // The Delete key: the selection to the trash, or out of the trash for good.
     void deleteCommand();
 
+    // The commands on what the list acts on: the row a menu is open on (with
+    // the selection where the row is in it), otherwise the selection. The row
+    // menus, the Delete key and the host's buttons share them. Each is enabled
+    // while there is something to act on and no bulk operation runs, and
+    // shown where it applies: Restore and Delete Permanently in the trash,
+    // Move to Folder and Move to Trash elsewhere.
+    QAction* moveToTrashAction() const { return m_trashAction; }
+    QAction* restoreAction() const { return m_restoreAction; }
+    QAction* deletePermanentlyAction() const { return m_deleteAction; }
+    // Its menu offers "Remove from Folder" where a target is in a folder, then
+    // every folder; it is shown only where the menu has an entry.
+    QAction* moveToFolderAction() const { return m_moveAction; }
+
 Q_SIGNALS:
     // The user changed the selection.
     void selectedRecordingIdsChanged(const QSet<QString>& ids);
@@ -70,11 +87,13 @@ Q_SIGNALS:
     void moveToFolderRequested(const QStringList& ids, const std::optional<QString>& folderId);
     void renameRequested(const QString& id);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void applyLanguage();
+    void retranslateActions();
+    // What the commands act on now.
+    QStringList commandTargets() const;
+    void updateActions();
+    void fillMoveMenu(const QStringList& targets);
     void syncSelectionToList();
     void onListSelectionChanged();
     void askPermanentDelete(QStringList ids);
@@ -97,6 +116,17 @@ private:
     // The list selects exactly the rows of m_selected: until rows come, go
     // or move, or the host names another selection.
     bool m_selectionInStep = false;
+    QAction* m_trashAction = nullptr;
+    QAction* m_restoreAction = nullptr;
+    QAction* m_deleteAction = nullptr;
+    QAction* m_moveAction = nullptr;
+    QMenu* m_moveMenu = nullptr;
+    // The entries the move menu holds: "Remove from Folder" or not, and each
+    // folder's id and name.
+    QStringList m_moveMenuEntries;
+    // The row menu open now and what it acts on.
+    QPointer<QMenu> m_targetMenu;
+    QStringList m_menuTargets;
 };
 
 } // namespace vell

@@ -19,12 +19,10 @@ namespace vell {
 using recordingview::sameIgnoringCase;
 using recordingview::trimmedBlanks;
 
-SpeakerChipView::SpeakerChipView(
-    Segment segment, QString recordingId, AssignedHandler onAssigned, Environment environment, QWidget* parent)
+SpeakerChipView::SpeakerChipView(Segment segment, QString recordingId, Environment environment, QWidget* parent)
     : QPushButton(parent)
     , m_segment(std::move(segment))
     , m_recordingId(std::move(recordingId))
-    , m_onAssigned(std::move(onAssigned))
     , m_env(environment)
     , m_model(new SpeakerChipViewModel(environment.client, m_recordingId, this))
 {
@@ -181,10 +179,8 @@ void SpeakerChipView::finishAssignment(const RecordingDetail& detail, bool forge
     setPopoverPresented(false);
     m_model->finishAssignment(forgetPeople);
     // The host usually rebuilds its rows from the new detail, which may
-    // destroy this chip: the handler is called last, from a copy.
-    const AssignedHandler handler = m_onAssigned;
-    if (handler)
-        handler(detail);
+    // destroy this chip: the signal goes last.
+    Q_EMIT speakerAssigned(detail);
 }
 
 void SpeakerChipView::assignPerson(const Person& person)

@@ -10,7 +10,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QString>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -26,12 +25,11 @@ class RecordingViewPresenter;
 // the people popover, where the segment's speaker is assigned to one of the
 // user's people or to a newly named one; the popover also renames, deletes
 // and merges people (the requests are its model's, SpeakerChipViewModel).
-// The service answers an assignment with the whole recording, which goes to
-// `onAssigned`; the chip keeps no copy of it.
+// The service answers an assignment with the whole recording, which the chip
+// reports as speakerAssigned and keeps no copy of.
 class SpeakerChipView final : public QPushButton {
     Q_OBJECT
 public:
-    using AssignedHandler = std::function<void(const RecordingDetail&)>;
     // What the chip works with; all outlive it.
     struct Environment {
         APIClient& client;
@@ -39,8 +37,7 @@ public:
         RecordingViewPresenter& presenter;
     };
 
-    SpeakerChipView(Segment segment, QString recordingId, AssignedHandler onAssigned, Environment environment,
-        QWidget* parent = nullptr);
+    SpeakerChipView(Segment segment, QString recordingId, Environment environment, QWidget* parent = nullptr);
     ~SpeakerChipView() override;
 
     // The label an assignment names: the raw label when present, else the
@@ -80,6 +77,9 @@ public:
 Q_SIGNALS:
     // Any of the popover's state changed.
     void stateChanged();
+    // The service assigned the speaker and answered with the whole recording.
+    // Sent last, once the popover is closed: a receiver may delete the chip.
+    void speakerAssigned(const RecordingDetail& detail);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -107,7 +107,6 @@ private:
 
     Segment m_segment;
     QString m_recordingId;
-    AssignedHandler m_onAssigned;
     Environment m_env;
     QLabel* m_label = nullptr;
     QLabel* m_mark = nullptr;

@@ -126,8 +126,7 @@ void AccountSettingsSync::apply(const UserSettings& settings, std::optional<Fiel
         if (field != Field::dictationCleanupLevel && (offered.isEmpty() || offered.contains(incoming.at(i))))
             echoes.push_back(field);
     }
-    if (m_operations.ingest)
-        m_operations.ingest(settings);
+    Q_EMIT settingsApplied(settings);
     if (any)
         Q_EMIT changed();
     // The summary controls save every change of their value, also one made by a reply.

@@ -33,8 +33,6 @@ public:
     struct Operations {
         std::function<QCoro::Task<UserSettings>()> fetch;
         std::function<QCoro::Task<UserSettings>(UpdateSettingsRequest)> update;
-        // Hands every applied reply, whole, to the dictation engine.
-        std::function<void(const UserSettings&)> ingest;
     };
 
     explicit AccountSettingsSync(Operations operations, QObject* parent = nullptr);
@@ -51,7 +49,7 @@ public:
     // queued. The clean-up level is saved only once the settings are loaded.
     void change(Field field, const QString& value);
     // Copies a reply into the shown values (not over a field with a save
-    // outstanding) and hands it to the dictation engine. A summary field
+    // outstanding) and reports it whole as settingsApplied. A summary field
     // whose shown value changes is saved again, as every change of it is,
     // unless its picker has no row for the new value: that one stays shown,
     // unchosen, and is saved only when the user picks a row.
@@ -64,6 +62,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // Every applied reply, whole (the dictation engine takes it).
+    void settingsApplied(const UserSettings& settings);
 
 private:
     struct Queue {

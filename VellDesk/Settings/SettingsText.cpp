@@ -9,7 +9,8 @@ namespace vell::settingstext {
 
 SupportedLanguage language(const SettingsContext& context)
 {
-    return context.language ? context.language->current() : LanguageManager::shared().current();
+    // The settings view requires its language manager.
+    return context.language->current();
 }
 
 Translations::In texts(const SettingsContext& context)

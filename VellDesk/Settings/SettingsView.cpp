@@ -116,10 +116,8 @@ SettingsView::SettingsView(Services services, QWidget* parent)
     , m_services(std::move(services))
 {
     setObjectName(QStringLiteral("settings-view"));
-    if (!m_services.context.language)
-        m_services.context.language = &LanguageManager::shared();
-    if (!m_services.context.clock)
-        m_services.context.clock = &Clock::system();
+    requireService(m_services.context.language, "SettingsView", "language");
+    requireService(m_services.context.clock, "SettingsView", "clock");
     requireService(m_services.appSettings, "SettingsView", "appSettings");
     if (!m_services.context.client && m_services.context.appState)
         m_services.context.client = &m_services.context.appState->apiClient();
@@ -132,11 +130,11 @@ SettingsView::SettingsView(Services services, QWidget* parent)
         operations.update = [client = m_services.context.client](
                                 UpdateSettingsRequest request) { return client->updateSettings(std::move(request)); };
     }
-    operations.ingest = [dictation = m_services.dictation](const UserSettings& settings) {
-        if (dictation)
-            dictation->ingestSettings(settings);
-    };
     m_sync = new AccountSettingsSync(std::move(operations), this);
+    if (SettingsDictation* dictation = m_services.dictation) {
+        connect(m_sync, &AccountSettingsSync::settingsApplied, this,
+            [dictation](const UserSettings& settings) { dictation->ingestSettings(settings); });
+    }
 
     SettingsPermissions::Services permissionServices;
     permissionServices.probe = m_services.permissions;

@@ -44,8 +44,9 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
 };
 
-// What every section of the settings window is built with. Everything lives
-// on the main thread and outlives the window.
+// What every section of the settings window is built with; the language
+// manager and the clock are always given. Everything lives on the main thread
+// and outlives the window.
 struct SettingsContext {
     AppState* appState = nullptr;
     APIClient* client = nullptr;

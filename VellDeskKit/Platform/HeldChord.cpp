@@ -2,45 +2,13 @@
 
 namespace vell {
 
-std::uint64_t HeldChord::flagsOf(std::uint16_t keyCode)
-{
-    switch (keyCode) {
-    case keycodes::rightCommand:
-        // The right Super key stands for Fn as well.
-        return modifierflags::command | modifierflags::function;
-    case keycodes::leftCommand:
-        return modifierflags::command;
-    case keycodes::leftShift:
-    case keycodes::rightShift:
-        return modifierflags::shift;
-    case keycodes::leftOption:
-    case keycodes::rightOption:
-        return modifierflags::option;
-    case keycodes::leftControl:
-    case keycodes::rightControl:
-        return modifierflags::control;
-    case keycodes::function:
-        return modifierflags::function;
-    default:
-        return 0;
-    }
-}
-
 std::vector<KeyEvent> HeldChord::press()
 {
-    std::vector<KeyEvent> events;
     if (m_held || m_chord.empty())
-        return events;
+        return {};
     m_held = true;
     m_pressed = m_chord;
-    std::uint64_t flags = 0;
-    for (const auto& group : m_pressed) {
-        if (group.empty())
-            continue;
-        flags |= flagsOf(group.front());
-        events.push_back({ KeyEvent::Kind::flagsChanged, group.front(), flags });
-    }
-    return events;
+    return KeyEventMonitor::chordPressEvents(m_pressed);
 }
 
 std::vector<KeyEvent> HeldChord::release(bool interrupted)
@@ -51,18 +19,9 @@ std::vector<KeyEvent> HeldChord::release(bool interrupted)
     m_held = false;
     // Another key during the hold, as the watcher reads an interruption.
     if (interrupted)
-        events.push_back({ KeyEvent::Kind::keyDown, keycodes::kOtherKeyBase, 0 });
-    std::uint64_t flags = 0;
-    for (const auto& group : m_pressed) {
-        if (!group.empty())
-            flags |= flagsOf(group.front());
-    }
-    for (auto group = m_pressed.rbegin(); group != m_pressed.rend(); ++group) {
-        if (group->empty())
-            continue;
-        flags &= ~flagsOf(group->front());
-        events.push_back({ KeyEvent::Kind::flagsChanged, group->front(), flags });
-    }
+        events.push_back({ KeyEvent::Kind::keyDown, keycodes::unknown, 0 });
+    const std::vector<KeyEvent> released = KeyEventMonitor::chordReleaseEvents(m_pressed);
+    events.insert(events.end(), released.begin(), released.end());
     return events;
 }
 

@@ -27,9 +27,6 @@ public:
     // Forgets a hold without telling anyone (the monitor stopped).
     void drop() { m_held = false; }
 
-    // The modifier flags a key of a chord sets while it is down.
-    static std::uint64_t flagsOf(std::uint16_t keyCode);
-
 private:
     KeyEventMonitor::KeyChord m_chord;
     KeyEventMonitor::KeyChord m_pressed;

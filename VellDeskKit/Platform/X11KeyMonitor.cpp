@@ -33,9 +33,9 @@ struct X11KeyState {
     unsigned grabbedKeycode = 0;
     unsigned grabbedModifiers = 0;
 
-    std::uint64_t flags() const
+    std::uint32_t flags() const
     {
-        std::uint64_t result = 0;
+        std::uint32_t result = 0;
         for (unsigned code = 0; code < held.size(); ++code) {
             if (held[code])
                 result |= keyboard.key(code).modifierFlag;
@@ -46,7 +46,7 @@ struct X11KeyState {
     bool isInChord(unsigned code) const
     {
         return std::any_of(spaceChord.begin(), spaceChord.end(), [&](const auto& group) {
-            return std::find(group.begin(), group.end(), keyboard.key(code).code) != group.end();
+            return std::find(group.begin(), group.end(), keyboard.key(code).keysym) != group.end();
         });
     }
 
@@ -57,7 +57,7 @@ struct X11KeyState {
         for (const auto& group : spaceChord) {
             bool down = false;
             for (unsigned code = 0; code < held.size() && !down; ++code) {
-                if (held[code] && std::find(group.begin(), group.end(), keyboard.key(code).code) != group.end())
+                if (held[code] && std::find(group.begin(), group.end(), keyboard.key(code).keysym) != group.end())
                     down = true;
             }
             if (!down)
@@ -251,8 +251,8 @@ bool X11KeyMonitor::start(Handler handler)
             return;
         KeyEvent out;
         out.kind = key.isModifier ? KeyEvent::Kind::flagsChanged : KeyEvent::Kind::keyDown;
-        out.keyCode = key.code;
-        out.modifierFlags = state->flags();
+        out.keysym = key.keysym;
+        out.modifiers = state->flags();
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [weak, generation, out] {

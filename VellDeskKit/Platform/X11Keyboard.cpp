@@ -10,7 +10,7 @@ namespace vell {
 
 namespace {
 
-X11Keyboard::Key keyFor(KeySym sym, unsigned keycode)
+X11Keyboard::Key keyFor(KeySym sym)
 {
     using namespace keycodes;
     using namespace modifierflags;
@@ -42,7 +42,7 @@ X11Keyboard::Key keyFor(KeySym sym, unsigned keycode)
     case XK_space:
         return { space, 0, false };
     default:
-        return { static_cast<std::uint16_t>(kOtherKeyBase + keycode), 0, false };
+        return { sym == NoSymbol ? unknown : static_cast<std::uint32_t>(sym), 0, false };
     }
 }
 
@@ -58,7 +58,7 @@ void X11Keyboard::load(_XDisplay* display)
         KeySym sym = NoSymbol;
         if (syms && perCode > 0 && static_cast<int>(code) >= minCode && static_cast<int>(code) <= maxCode)
             sym = syms[(static_cast<int>(code) - minCode) * perCode];
-        m_keys[code] = keyFor(sym, code);
+        m_keys[code] = keyFor(sym);
     }
     if (syms)
         XFree(syms);

@@ -7,13 +7,15 @@ struct _XDisplay;
 
 namespace vell {
 
-// How the X keyboard's keys map onto the watcher's key codes and modifier
-// bits, read from the server's keyboard mapping (the first keysym of each key).
+// How the X keyboard's keys map onto the watcher's keysyms and modifier
+// masks, read from the server's keyboard mapping (the first keysym of each
+// key; the modifier keys by their role, so Meta and Hyper count as Alt and
+// Super, and AltGr as the right Alt).
 class X11Keyboard final {
 public:
     struct Key {
-        std::uint16_t code = 0;
-        std::uint64_t modifierFlag = 0; // 0 for a key that is no modifier
+        std::uint32_t keysym = 0;
+        std::uint32_t modifierFlag = 0; // 0 for a key that is no modifier
         bool isModifier = false;
 
         bool operator==(const Key&) const = default;

@@ -34,6 +34,7 @@
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"
+#include "support/CountingRecordingBackups.h"
 #include "support/FakeRealtimeProvider.h"
 #include "support/FakeService.h"
 #include "support/GrantedPermissionProbe.h"
@@ -89,7 +90,9 @@ int recordChild(const QStringList& arguments)
     services.permissions = &permissions;
     services.activity = &activity;
     services.realtime = RealtimeEnvironment { &Clock::system(), {}, {} };
-    services.requestSync = [](APIClient&) {};
+    test::CountingRecordingBackups backups;
+    services.clock = &Clock::system();
+    services.backups = &backups;
     Recorder recorder(state, std::move(services));
     try {
         test::awaitTask(recorder.startRecording(client, RecordingType::meeting, RecordingInputSource::dual, {}));

@@ -4,12 +4,14 @@
 // grow at their end, so the ratio should stay near one.
 #include "Core/AppSettings.h"
 #include "Core/RecorderState.h"
+#include "Foundation/Async/Clock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Platform/LogindActivity.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "Recording/Recorder.h"
 #include "support/BenchFigure.h"
+#include "support/CountingRecordingBackups.h"
 #include "support/GrantedPermissionProbe.h"
 
 #include <QTemporaryDir>
@@ -29,6 +31,7 @@ struct Session {
     RecorderState state;
     test::GrantedPermissionProbe permissions;
     LogindActivity activity;
+    test::CountingRecordingBackups backups;
     std::unique_ptr<Recorder> recorder;
     int lines = 0;
 
@@ -37,7 +40,9 @@ struct Session {
         language.setLanguage(SupportedLanguage::english);
         Recorder::Services services;
         services.appSettings = &appSettings;
+        services.clock = &Clock::system();
         services.language = &language;
+        services.backups = &backups;
         services.permissions = &permissions;
         services.activity = &activity;
         // Nothing is captured: the events come straight from the provider's side.

@@ -3,6 +3,7 @@
 #include "Core/AppSettings.h"
 #include "Core/AppState.h"
 #include "Core/RecorderState.h"
+#include "Foundation/Async/Clock.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/NetworkMonitor.h"
 #include "Foundation/SessionStore.h"
@@ -10,6 +11,7 @@
 #include "Platform/LogindActivity.h"
 #include "Recording/Recorder.h"
 #include "Shell/ShellFakes.h"
+#include "support/CountingRecordingBackups.h"
 #include "support/GrantedPermissionProbe.h"
 
 #include <QTemporaryDir>
@@ -109,8 +111,13 @@ TEST_F(RequiredServicesDeathTest, TheRecorderNamesEachServiceItWasNotHanded)
         AppSettings appSettings(defaults);
         GrantedPermissionProbe permissions;
         LogindActivity activity;
+        LanguageManager language(defaults, QStringLiteral("global"));
+        CountingRecordingBackups backups;
         Recorder::Services services;
         services.appSettings = &appSettings;
+        services.clock = &Clock::system();
+        services.language = &language;
+        services.backups = &backups;
         services.permissions = &permissions;
         services.activity = &activity;
         services.makeCapture = [](RecordingInputSource) { return std::unique_ptr<AudioCaptureProtocol>(); };
@@ -125,6 +132,9 @@ TEST_F(RequiredServicesDeathTest, TheRecorderNamesEachServiceItWasNotHanded)
         // Without captures of its own it records from the audio server.
         { "audio", [](Recorder::Services& s) { s.makeCapture = nullptr; } },
         { "appSettings", [](Recorder::Services& s) { s.appSettings = nullptr; } },
+        { "clock", [](Recorder::Services& s) { s.clock = nullptr; } },
+        { "language", [](Recorder::Services& s) { s.language = nullptr; } },
+        { "backups", [](Recorder::Services& s) { s.backups = nullptr; } },
     };
     for (const auto& [name, leaveOut] : omissions) {
         SCOPED_TRACE(name);

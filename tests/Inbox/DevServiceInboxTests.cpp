@@ -95,6 +95,7 @@ TEST_F(DevServiceInbox, TheMainWindowsInboxPageTakesNewInputs)
     SectionPageRequest request;
     request.kind = SectionPageKind::inbox;
     request.client = &client;
+    request.language = &LanguageManager::shared();
     request.initialSourceKind = InboxSourceKind::recording;
     MainWindowPageEvents pageEvents;
     request.pageEvents = &pageEvents;

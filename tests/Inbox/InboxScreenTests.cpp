@@ -47,10 +47,6 @@ protected:
     {
         InboxView::Inputs in;
         in.folders = { Folder { "f1", "Work", {} } };
-        in.onLibraryChanged = [this]() -> QCoro::Task<void> {
-            ++libraryChanges;
-            co_return;
-        };
         return in;
     }
     std::unique_ptr<InboxView> makeScreen(InboxView::Inputs in)
@@ -76,6 +72,7 @@ protected:
         auto screen = std::make_unique<InboxView>(std::move(in), std::move(services));
         QObject::connect(screen.get(), &InboxView::startRecordingRequested, [this] { ++recordings; });
         QObject::connect(screen.get(), &InboxView::pendingDetailConsumed, [this] { ++consumed; });
+        QObject::connect(screen.get(), &InboxView::libraryChanged, [this] { ++libraryChanges; });
         screen->resize(1100, 700);
         return screen;
     }

@@ -78,12 +78,12 @@ TEST_F(DesktopInputTest, KeyMonitorReportsModifiersAsFlagsAndOtherKeysAsKeyDowns
     QCoreApplication::processEvents();
 
     using K = KeyEvent::Kind;
-    const std::uint64_t shift = modifierflags::shift;
-    const std::uint64_t rightSuper = modifierflags::command | modifierflags::function;
+    const std::uint32_t shift = modifierflags::shift;
+    const std::uint32_t rightSuper = modifierflags::command | modifierflags::function;
     ASSERT_EQ(events.size(), 6u);
     EXPECT_EQ(events[0], (KeyEvent { K::flagsChanged, keycodes::rightCommand, shift | rightSuper }));
     EXPECT_EQ(events[1].kind, K::keyDown);
-    EXPECT_GE(events[1].keyCode, keycodes::kOtherKeyBase);
+    EXPECT_EQ(events[1].keysym, 0x61u) << "the keysym of a";
     EXPECT_EQ(events[2], (KeyEvent { K::flagsChanged, keycodes::rightCommand, shift }));
     EXPECT_EQ(events[3], (KeyEvent { K::flagsChanged, keycodes::leftShift, 0 }));
     EXPECT_EQ(events[4], (KeyEvent { K::keyDown, keycodes::escape, 0 }));
@@ -111,19 +111,19 @@ TEST_F(DesktopInputTest, KeyMonitorFollowsANewKeyboardMap)
         QCoreApplication::processEvents();
         return events.empty() ? KeyEvent {} : events.front();
     };
-    EXPECT_EQ(press(rightSuper).keyCode, keycodes::rightCommand);
-    EXPECT_EQ(press(rightAlt).keyCode, keycodes::rightOption);
+    EXPECT_EQ(press(rightSuper).keysym, keycodes::rightCommand);
+    EXPECT_EQ(press(rightAlt).keysym, keycodes::rightOption);
 
     // The layout tool swaps Alt and Super: watched from the new map at once,
     // and for every map after it.
     ASSERT_TRUE(display().setLayout(QStringLiteral("us"), QStringLiteral("altwin:swap_alt_win")));
     const KeyEvent swapped = press(rightAlt);
     EXPECT_EQ(swapped.kind, K::flagsChanged);
-    EXPECT_EQ(swapped.keyCode, keycodes::rightCommand);
-    EXPECT_EQ(press(rightSuper).keyCode, keycodes::rightOption);
+    EXPECT_EQ(swapped.keysym, keycodes::rightCommand);
+    EXPECT_EQ(press(rightSuper).keysym, keycodes::rightOption);
     ASSERT_TRUE(display().setLayout(QStringLiteral("ru,us")));
-    EXPECT_EQ(press(rightSuper).keyCode, keycodes::rightCommand);
-    EXPECT_EQ(press(rightAlt).keyCode, keycodes::rightOption);
+    EXPECT_EQ(press(rightSuper).keysym, keycodes::rightCommand);
+    EXPECT_EQ(press(rightAlt).keysym, keycodes::rightOption);
 }
 
 TEST_F(DesktopInputTest, PastesIntoTheFocusedFieldInLatinAndRussianLayouts)

@@ -80,7 +80,7 @@ TEST_F(RecorderEndToEndTest, ADualRecordingOnTheSoundServerWritesWhatItStreams)
     ASSERT_TRUE(manifest);
     EXPECT_TRUE(manifest->hasAudioFile);
     EXPECT_GE(manifest->durationSeconds, 2);
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
 
     // The sync step uploads the AAC copy it made of that file; the service
     // answers that it is processing, so the backup and its copy stay.

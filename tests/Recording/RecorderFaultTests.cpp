@@ -186,7 +186,7 @@ TEST_F(RecorderFaultTest, AFullDiskStopsTheRecordingAsStopDoesAndKeepsWhatWasWri
     ASSERT_TRUE(manifest);
     EXPECT_TRUE(manifest->hasAudioFile);
     EXPECT_EQ(manifest->durationSeconds, 1);
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
 }
 
 TEST_F(RecorderFaultTest, ALostInputStopsAndSavesTheRecording)
@@ -206,7 +206,7 @@ TEST_F(RecorderFaultTest, ALostInputStopsAndSavesTheRecording)
     ASSERT_TRUE(app.completedRecordingContext());
     EXPECT_EQ(app.completedRecordingContext()->recordingType, RecordingType::note);
     EXPECT_TRUE(RecordingBackupStore::loadManifest(QStringLiteral("rec-1"))->hasAudioFile);
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
 
     // The next start clears the sentence and the context.
     run(app.startRecording(RecordingType::meeting, RecordingInputSource::microphone, std::nullopt));

@@ -14,6 +14,7 @@
 #include "Realtime/RealtimeTestSupport.h"
 #include "Recording/Recorder.h"
 #include "support/AwaitTask.h"
+#include "support/CountingRecordingBackups.h"
 #include "support/FakeRealtimeProvider.h"
 #include "support/FakeService.h"
 #include "support/RecordingCrashBackend.h"
@@ -226,7 +227,7 @@ protected:
             services.systemAudioSupported = [this]() -> QCoro::Task<bool> { co_return systemAudioSupported; };
             services.realtime = RealtimeEnvironment { &clock, {}, [](std::uint64_t) { return std::uint64_t(0); } };
         }
-        services.requestSync = [this](APIClient&) { ++syncRequests; };
+        services.backups = &recorderBackups;
         recorder = std::make_unique<Recorder>(state, std::move(services));
         VirtualClock::drainEvents();
         return *recorder;
@@ -288,7 +289,7 @@ protected:
     bool failDeletes = false;
     std::shared_ptr<FakeGate> createGate; // the next created recording waits for it
     int created = 0;
-    int syncRequests = 0;
+    CountingRecordingBackups recorderBackups;
 };
 
 } // namespace vell::test

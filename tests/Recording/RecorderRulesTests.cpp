@@ -127,6 +127,7 @@ TEST(RecorderRules, PersistedDurationAndTheUploadMinimum)
         qint64 bytes;
         bool kept;
     } sizes[] = { { 0, false }, { 2880, false }, { 3200, true }, { 32000, true } };
+    test::CountingRecordingBackups backups;
     for (const auto& row : sizes) {
         const QString id = QStringLiteral("rec-%1").arg(row.bytes);
         RecordingBackupStore::prepareBackupDirectory(id);
@@ -134,12 +135,12 @@ TEST(RecorderRules, PersistedDurationAndTheUploadMinimum)
         AudioFileWriter writer(RecordingBackupStore::audioFileURL(id), 16000, 1);
         ASSERT_TRUE(writer.append(QByteArray(int(row.bytes), '\1')));
         writer.finalize();
-        const auto kept = Recorder::uploadableAudioFile(id, &writer, writer.durationSeconds(), row.bytes);
+        const auto kept = Recorder::uploadableAudioFile(backups, id, &writer, writer.durationSeconds(), row.bytes);
         EXPECT_EQ(kept.has_value(), row.kept) << row.bytes;
         EXPECT_EQ(QFileInfo::exists(writer.filePath()), row.kept) << row.bytes;
         EXPECT_EQ(RecordingBackupStore::loadManifest(id)->hasAudioFile, row.kept) << row.bytes;
     }
-    EXPECT_FALSE(Recorder::uploadableAudioFile(QStringLiteral("x"), nullptr, 3.0, 96000));
+    EXPECT_FALSE(Recorder::uploadableAudioFile(backups, QStringLiteral("x"), nullptr, 3.0, 96000));
 }
 
 TEST(RecorderRules, TranscriptTextSkipsBlankSegmentsAndNamesSpeakers)

@@ -93,7 +93,7 @@ TEST_F(RecorderTest, AMicrophoneRecordingWritesStreamsTranscribesAndIsSavedForTh
     EXPECT_FALSE(state.error());
     EXPECT_EQ(activity.live, 0);
     EXPECT_EQ(*captureStops, 1);
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
     EXPECT_EQ(state.duration(), 3); // kept after the stop
 
     // The finalized WAV holds every sample; its header says so.
@@ -211,7 +211,7 @@ TEST_F(RecorderTest, AStartDuringARecordingSavesThatOneFirstAndAStartDuringAClea
     EXPECT_TRUE(logs.contains(u"Stopping previous recording before starting a new one"));
     EXPECT_EQ(*firstStops, 1);
     EXPECT_TRUE(RecordingBackupStore::loadManifest(QStringLiteral("rec-1"))->hasAudioFile);
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
     EXPECT_EQ(state.currentRecordingId(), QStringLiteral("rec-2"));
     EXPECT_EQ(state.recordingType(), RecordingType::note);
     EXPECT_TRUE(state.currentTranscript().isEmpty());
@@ -243,7 +243,7 @@ TEST_F(RecorderTest, TwoStopsPersistOnceAndTheSecondReturnsAfterTheFirst)
     run(std::move(second));
     EXPECT_EQ(state.phase(), RecordingPhase::idle);
     run(std::move(first));
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
     EXPECT_EQ(crumbs(QStringLiteral("recording queued for background sync")).size(), 1);
     // A stop while idle changes nothing.
     QSignalSpy changes(&state, &RecorderState::changed);
@@ -268,7 +268,7 @@ TEST_F(RecorderTest, ALocalOnlyStartStillWritesAndSavesItsAudio)
     EXPECT_EQ(provider.upgradeRequests(), 0);
     EXPECT_EQ(wavBytes(QStringLiteral("rec-1")).mid(44), test::rampPCM(0, 4000));
     EXPECT_TRUE(RecordingBackupStore::loadManifest(QStringLiteral("rec-1"))->hasAudioFile);
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
     EXPECT_FALSE(state.error());
 }
 
@@ -412,7 +412,7 @@ TEST_F(RecorderTest, ADiscardRemovesEverythingEvenWhenTheServerDeleteFails)
     EXPECT_FALSE(QFileInfo::exists(backupFolder(QStringLiteral("rec-1"))));
     EXPECT_EQ(service.requests("DELETE", QStringLiteral("/api/recordings/rec-1")).size(), 1);
     EXPECT_EQ(actions(), QStringList { QStringLiteral("discardRecording") });
-    EXPECT_EQ(syncRequests, 0);
+    EXPECT_EQ(recorderBackups.syncs, 0);
     EXPECT_EQ(activity.live, 0);
 }
 
@@ -428,7 +428,7 @@ TEST_F(RecorderTest, ADiscardWhileAStopIsFinalizingDoesNothing)
     run(std::move(stopping));
     EXPECT_TRUE(QFileInfo::exists(backupFolder(QStringLiteral("rec-1"))));
     EXPECT_TRUE(service.requests("DELETE", QStringLiteral("/api/recordings/rec-1")).isEmpty());
-    EXPECT_EQ(syncRequests, 1);
+    EXPECT_EQ(recorderBackups.syncs, 1);
 }
 
 TEST_F(RecorderTest, ResetSessionClearsTheFinishedSessionWithoutStoppingAnything)

@@ -166,6 +166,10 @@ TEST_F(RecordingListTest, DeleteKeyTrashesOrAsksBeforeDeletingForGood)
     RecordingListView& view = make(threeRecordings());
     view.deleteCommand();
     EXPECT_TRUE(calls.isEmpty());
+    // The key reaches the list's commands in an active window.
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    view.list()->setFocus();
 
     // The user selects two rows and presses Delete.
     QSignalSpy selection(&view, &RecordingListView::selectedRecordingIdsChanged);
@@ -203,6 +207,52 @@ TEST_F(RecordingListTest, DeleteKeyTrashesOrAsksBeforeDeletingForGood)
     EXPECT_EQ(presenter.asked.last(), QStringLiteral("permanentDelete 1"));
     presenter.confirm(true);
     ASSERT_TRUE(FakeService::waitUntil([&] { return calls.last() == QStringLiteral("delete b"); }));
+}
+
+TEST_F(RecordingListTest, CommandsFollowTheSelectionTheSectionAndAnOpenMenu)
+{
+    RecordingListView::Content content = threeRecordings();
+    content.folders = { folder("f1", "Work") };
+    RecordingListView& view = make(content);
+    QAction* trash = view.moveToTrashAction();
+    QAction* move = view.moveToFolderAction();
+    auto state = [&](QAction* action) {
+        return QString(action->isVisible() ? "shown" : "hidden") + (action->isEnabled() ? " enabled" : " disabled");
+    };
+    EXPECT_EQ(state(trash), QStringLiteral("shown disabled"));
+    EXPECT_EQ(state(move), QStringLiteral("shown disabled"));
+    EXPECT_EQ(state(view.restoreAction()), QStringLiteral("hidden disabled"));
+    trash->trigger();
+    EXPECT_TRUE(calls.isEmpty());
+
+    view.setSelectedRecordingIds({ "a" });
+    EXPECT_EQ(state(trash), QStringLiteral("shown enabled"));
+    EXPECT_EQ(texts(move->menu()), (QStringList { "Work" }));
+
+    // A menu on a row outside the selection: the commands act on that row
+    // while the menu lives, and on the selection again after.
+    std::unique_ptr<QMenu> menu(view.contextMenuFor("b"));
+    EXPECT_EQ(texts(move->menu()), (QStringList { "Remove from Folder", "Work" }));
+    trash->trigger();
+    menu.reset();
+    EXPECT_EQ(texts(move->menu()), (QStringList { "Work" }));
+    trash->trigger();
+    EXPECT_EQ(calls, (QStringList { "trash b", "trash a" }));
+
+    // The trash: restore and delete for good, which asks first.
+    content.isTrash = true;
+    view.setContent(content);
+    EXPECT_EQ(state(trash), QStringLiteral("hidden disabled"));
+    EXPECT_FALSE(move->isVisible());
+    EXPECT_EQ(state(view.restoreAction()), QStringLiteral("shown enabled"));
+    EXPECT_EQ(state(view.deletePermanentlyAction()), QStringLiteral("shown enabled"));
+    view.deletePermanentlyAction()->trigger();
+    EXPECT_EQ(presenter.asked, (QStringList { "permanentDelete 1" }));
+
+    content.isOperationInProgress = true;
+    view.setContent(content);
+    EXPECT_EQ(state(view.restoreAction()), QStringLiteral("shown disabled"));
+    presenter.confirm(false);
 }
 
 TEST_F(RecordingListTest, RowShowsTitleStatusDurationAndFailure)

@@ -66,16 +66,14 @@ protected:
 
     SpeakerChipView& make(Segment s)
     {
-        chip = std::make_unique<SpeakerChipView>(
-            std::move(s), QStringLiteral("r1"),
-            [this](const RecordingDetail& detail) {
-                ++assigned;
-                assignedId = QString::fromStdString(detail.id);
-                // The popover is closed and the search cleared before the handler runs.
-                EXPECT_FALSE(chip->isPopoverPresented());
-                EXPECT_TRUE(chip->filter().isEmpty());
-            },
-            environment());
+        chip = std::make_unique<SpeakerChipView>(std::move(s), QStringLiteral("r1"), environment());
+        QObject::connect(chip.get(), &SpeakerChipView::speakerAssigned, [this](const RecordingDetail& detail) {
+            ++assigned;
+            assignedId = QString::fromStdString(detail.id);
+            // The popover is closed and the search cleared before the handler runs.
+            EXPECT_FALSE(chip->isPopoverPresented());
+            EXPECT_TRUE(chip->filter().isEmpty());
+        });
         return *chip;
     }
 
@@ -374,13 +372,11 @@ TEST_F(SpeakerChipTest, AHandlerThatDestroysTheChipIsSafe)
     fake.on("GET", "/api/people").reply(200, peopleJson({ { "a", "Anna" } }));
     fake.on("POST", "/api/recordings/r1/assign-speaker").reply(200, detailJson("r1"));
     SpeakerChipView* view = nullptr;
-    view = new SpeakerChipView(
-        segment("speaker_1"), QStringLiteral("r1"),
-        [&](const RecordingDetail&) {
-            ++assigned;
-            delete view;
-        },
-        environment());
+    view = new SpeakerChipView(segment("speaker_1"), QStringLiteral("r1"), environment());
+    QObject::connect(view, &SpeakerChipView::speakerAssigned, [&](const RecordingDetail&) {
+        ++assigned;
+        delete view;
+    });
     view->click();
     ASSERT_TRUE(FakeService::waitUntil([&] { return view->people().size() == 1; }));
     view->assignPerson(view->people().front());

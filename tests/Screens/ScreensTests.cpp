@@ -33,6 +33,7 @@
 #include "Shell/ClientShellBackend.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/TrayPanel.h"
+#include "support/CountingRecordingBackups.h"
 #include "support/DevService.h"
 
 #include <QAbstractButton>
@@ -101,6 +102,7 @@ protected:
 class MainWindowScreens : public ScreensTest {
 protected:
     DictationFileWriter writer;
+    test::CountingRecordingBackups backups;
     std::unique_ptr<DictationHistoryStore> historyStore;
     std::unique_ptr<DictationDictionaryStore> dictionaryStore;
     std::unique_ptr<MainWindowComposition> composition;
@@ -121,6 +123,7 @@ protected:
         MainWindowComposition::Parts parts { state.get(), language.get(), nullptr, appSettings.get(),
             historyStore.get(), dictionaryStore.get(), &clipboard, {} };
         parts.events = &events;
+        parts.backups = &backups;
         parts.makeDesktopAgent = [this] {
             return std::make_unique<DesktopAgentRunner>(
                 QStringLiteral("test-host"), std::chrono::seconds(5),

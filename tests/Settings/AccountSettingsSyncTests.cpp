@@ -23,8 +23,9 @@ protected:
         operations.fetch = [this] { return client->getSettings(); };
         operations.update
             = [this](UpdateSettingsRequest request) { return client->updateSettings(std::move(request)); };
-        operations.ingest = [this](const UserSettings& settings) { ingested.push_back(settings); };
         sync = std::make_unique<AccountSettingsSync>(std::move(operations));
+        QObject::connect(sync.get(), &AccountSettingsSync::settingsApplied,
+            [this](const UserSettings& settings) { ingested.push_back(settings); });
     }
     QList<QByteArray> patchBodies() const
     {

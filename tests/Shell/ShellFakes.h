@@ -6,9 +6,9 @@
 #include "Core/PermissionProbe.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
-#include "Core/RecordingBackups.h"
 #include "Core/ShellBackend.h"
 #include "Core/ShellPresenter.h"
+#include "Core/StoredRecordingBackups.h"
 #include "Foundation/APIError.h"
 #include "Foundation/NetworkPathSource.h"
 
@@ -192,7 +192,8 @@ public:
     std::optional<LastEntry> lastEntry() const override { return last; }
 };
 
-class FakeRecordingBackups final : public RecordingBackups {
+// Counts and removals faked; a recording's own copy in the test's data folder.
+class FakeRecordingBackups final : public StoredRecordingBackups {
 public:
     int pending = 0;
     int syncs = 0;
