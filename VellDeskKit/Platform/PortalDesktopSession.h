@@ -2,27 +2,33 @@
 
 #include "Platform/DesktopSession.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
 namespace vell {
 
 class PortalRemoteKeyboard;
+class X11DesktopSession;
 
 // The desktop session of a Wayland compositor whose native windows XTest
 // cannot reach: while no X application is in front, the paste shortcut
 // (Ctrl+V) goes through the RemoteDesktop portal's keyboard; an X
 // application in front is pasted into through the X session, as on X11. The
 // text goes on X's clipboard, which mutter hands to its native clients even
-// from an owner without a window, or, for a native window, through
-// `clipboard` where one is given (the compositor's own Wayland clipboard, for
+// from an owner without a window (once it has asked our owner for it: the
+// paste key waits for that, as sent sooner it pastes the text that was
+// there), or, for a native window, through `clipboard` where one is given (the compositor's own Wayland clipboard, for
 // KWin, which hands X's over only while an X window is active). The active window, its activation
 // and the modifier keys are the X session's: they cover X applications only.
 class PortalDesktopSession final : public DesktopSession {
 public:
     using ClipboardWriter = std::function<QCoro::Task<bool>(QString)>;
 
-    PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
+    // How long the paste key waits for mutter to take a new X clipboard over.
+    static constexpr std::chrono::milliseconds kClipboardHandOverBound { 500 };
+
+    PortalDesktopSession(X11DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
     ~PortalDesktopSession() override;
 
     // Until the desktop refused the remote keyboard or has none.
@@ -37,7 +43,7 @@ public:
 private:
     QCoro::Task<bool> xWindowInFront();
 
-    DesktopSession& m_x;
+    X11DesktopSession& m_x;
     PortalRemoteKeyboard& m_keyboard;
     ClipboardWriter m_clipboard;
 };

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace vell {
@@ -28,6 +29,11 @@ public:
     QCoro::Task<bool> setClipboardText(QString text) override;
     QCoro::Task<bool> isModifierHeld() override;
     QCoro::Task<PasteResult> postPasteKeystroke() override;
+
+    // Waits until another client has asked for the clipboard taken last (for
+    // its TARGETS or its text), up to `bound`: true once one has, false when
+    // none did in time or the clipboard went to another owner.
+    QCoro::Task<bool> awaitClipboardRequest(std::chrono::milliseconds bound);
 
     // How often another client has read the clipboard text we serve.
     int clipboardReads() const { return m_clipboardReads; }
