@@ -22,6 +22,7 @@ class PermissionProbe;
 class PortalRemoteKeyboard;
 class PortalShortcutKeyMonitor;
 class WlrootsDesktopSession;
+class X11DesktopSession;
 
 // Dictation as the application runs it on this desktop: the X session's
 // keyboard watched for the hotkey, the shared microphone engine, the paste
@@ -70,7 +71,7 @@ private:
     bool m_nativeWaylandInput = false;
     // Where the paste goes through the desktop portal: the X session beside
     // it, the portal's keyboard and the compositor's Wayland clipboard (KWin).
-    std::unique_ptr<DesktopSession> m_xDesktop;
+    std::unique_ptr<X11DesktopSession> m_xDesktop;
     std::unique_ptr<PortalRemoteKeyboard> m_remoteKeyboard;
     std::unique_ptr<WlrootsDesktopSession> m_waylandClipboard;
     std::unique_ptr<DesktopSession> m_desktop;

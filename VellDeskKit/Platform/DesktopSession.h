@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -50,6 +51,15 @@ public:
     // Makes `text` the clipboard's content and keeps serving it until another
     // application takes the clipboard; false when it could not be taken.
     virtual QCoro::Task<bool> setClipboardText(QString text) = 0;
+    // Waits until another client has asked for the clipboard taken last, up
+    // to `bound`: true once one has, false when none did in time. A session
+    // whose clipboard reaches others without such a hand-over has nothing to
+    // wait for.
+    virtual QCoro::Task<bool> awaitClipboardRequest(std::chrono::milliseconds bound)
+    {
+        (void)bound;
+        co_return true;
+    }
     // Whether Shift, Control, Alt or Super is down now (not Caps or Num Lock).
     virtual QCoro::Task<bool> isModifierHeld() = 0;
     // Presses and releases the paste shortcut for the active window.

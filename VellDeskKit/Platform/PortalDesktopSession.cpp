@@ -50,8 +50,19 @@ QCoro::Task<bool> PortalDesktopSession::setClipboardText(QString text)
     // An X application in front reads X's clipboard (and the xterm family
     // PRIMARY beside it, which needs our X owner to keep CLIPBOARD: a Wayland
     // clipboard set now would have the compositor take X's from us).
-    if (!m_clipboard || co_await xWindowInFront())
+    if (co_await xWindowInFront())
         co_return co_await m_x.setClipboardText(std::move(text));
+    if (!m_clipboard) {
+        // mutter takes a new X clipboard over to its native clients only
+        // once it has asked our owner for the TARGETS: a paste key sent
+        // before then pastes the text that was there.
+        if (!co_await m_x.setClipboardText(std::move(text)))
+            co_return false;
+        if (!co_await m_x.awaitClipboardRequest(kClipboardHandOverBound))
+            qCInfo(loggers::portal, "The compositor did not ask for the new X clipboard within %lld ms; pasting anyway",
+                static_cast<long long>(kClipboardHandOverBound.count()));
+        co_return true;
+    }
     if (co_await m_clipboard(text))
         co_return true;
     qCWarning(loggers::portal, "The compositor's Wayland clipboard did not take the text; X's gets it");

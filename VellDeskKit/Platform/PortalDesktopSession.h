@@ -15,8 +15,9 @@ class PortalRemoteKeyboard;
 // (Ctrl+V) goes through the RemoteDesktop portal's keyboard; an X
 // application in front is pasted into through the X session, as on X11. The
 // text goes on X's clipboard, which mutter hands to its native clients even
-// from an owner without a window, or, for a native window, through
-// `clipboard` where one is given (the compositor's own Wayland clipboard, for
+// from an owner without a window (once it has asked our owner for it: the
+// paste key waits for that, as sent sooner it pastes the text that was
+// there), or, for a native window, through `clipboard` where one is given (the compositor's own Wayland clipboard, for
 // KWin, which hands X's over only while an X window is active). The active window, its activation
 // and the modifier keys are the X session's: they cover X applications only.
 class PortalDesktopSession final : public DesktopSession {
@@ -25,6 +26,9 @@ public:
     // How long a paste into a native window waits for the desktop's answer
     // to the remote keyboard's question; the words then stay on the clipboard.
     static constexpr std::chrono::seconds kConsentWait { 5 };
+
+    // How long the paste key waits for mutter to take a new X clipboard over.
+    static constexpr std::chrono::milliseconds kClipboardHandOverBound { 500 };
 
     PortalDesktopSession(DesktopSession& xSession, PortalRemoteKeyboard& keyboard, ClipboardWriter clipboard = {});
     ~PortalDesktopSession() override;

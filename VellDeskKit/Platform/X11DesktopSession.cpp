@@ -30,6 +30,8 @@ struct X11DesktopSession::State {
     QByteArray clipboardText;
     bool ownsClipboard = false;
     Time ownedSince = CurrentTime;
+    // Requests served for the CLIPBOARD taken last (its TARGETS or its text).
+    int clipboardRequests = 0;
     // PRIMARY too, with the same text, while pasting into the xterm family.
     bool ownsPrimary = false;
     Time primarySince = CurrentTime;
@@ -165,8 +167,18 @@ void serveSelectionRequest(
     const auto since = [&request](Time owned) {
         return request.time == CurrentTime || owned == CurrentTime || request.time >= owned;
     };
-    const bool owned = (state.ownsClipboard && request.selection == state.clipboard && since(state.ownedSince))
-        || (state.ownsPrimary && request.selection == state.primary && since(state.primarySince));
+    const bool ownedClipboard = state.ownsClipboard && request.selection == state.clipboard && since(state.ownedSince);
+    const bool owned
+        = ownedClipboard || (state.ownsPrimary && request.selection == state.primary && since(state.primarySince));
+    if (ownedClipboard)
+        ++state.clipboardRequests;
+    if (loggers::x11().isDebugEnabled()) {
+        char* target = XGetAtomName(display, request.target);
+        qCDebug(loggers::x11, "Clipboard: %s asked by window 0x%lx%s", target ? target : "?",
+            static_cast<unsigned long>(request.requestor), owned ? "" : " (not ours)");
+        if (target)
+            XFree(target);
+    }
     if (owned && request.target == state.targets) {
         const Atom offered[] = { state.targets, state.utf8, state.textPlain, state.plainText, XA_STRING, state.text };
         XChangeProperty(display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
@@ -194,6 +206,42 @@ void serveSelectionRequest(
     }
     XSendEvent(display, request.requestor, False, NoEventMask, &event);
     XFlush(display);
+}
+
+// Everything the connection's thread hears from the server.
+void handleEvent(Display* display, X11DesktopSession::State& s, XEvent& event, std::atomic<int>& reads)
+{
+    switch (event.type) {
+    case SelectionRequest:
+        serveSelectionRequest(display, s, event.xselectionrequest, reads);
+        break;
+    case SelectionClear:
+        if (event.xselectionclear.selection == s.clipboard) {
+            s.ownsClipboard = false;
+            if (!s.ownsPrimary)
+                s.clipboardText.clear();
+        } else if (event.xselectionclear.selection == s.primary) {
+            s.ownsPrimary = false;
+            if (!s.ownsClipboard)
+                s.clipboardText.clear();
+        }
+        break;
+    case MappingNotify:
+        XRefreshKeyboardMapping(&event.xmapping);
+        s.keyboard.load(display);
+        break;
+    default:
+        // A new keyboard map reaches a client that uses XKB (as Xlib
+        // does) as XKB's notices, not as MappingNotify.
+        if (s.xkbEventBase >= 0 && event.type == s.xkbEventBase) {
+            auto& xkb = reinterpret_cast<XkbEvent&>(event);
+            if (xkb.any.xkb_type == XkbMapNotify)
+                XkbRefreshKeyboardMapping(&xkb.map);
+            if (xkb.any.xkb_type == XkbMapNotify || xkb.any.xkb_type == XkbNewKeyboardNotify)
+                s.keyboard.load(display);
+        }
+        break;
+    }
 }
 
 // Asks the clipboard manager (the owner of CLIPBOARD_MANAGER) to take a copy
@@ -238,40 +286,7 @@ X11DesktopSession::X11DesktopSession(QByteArray displayName)
 {
     State& state = *m_state;
     // Set before the connection's thread starts, so that no event goes unserved.
-    auto onEvent = [this](Display* display, XEvent& event) {
-        State& s = *m_state;
-        switch (event.type) {
-        case SelectionRequest:
-            serveSelectionRequest(display, s, event.xselectionrequest, m_clipboardReads);
-            break;
-        case SelectionClear:
-            if (event.xselectionclear.selection == s.clipboard) {
-                s.ownsClipboard = false;
-                if (!s.ownsPrimary)
-                    s.clipboardText.clear();
-            } else if (event.xselectionclear.selection == s.primary) {
-                s.ownsPrimary = false;
-                if (!s.ownsClipboard)
-                    s.clipboardText.clear();
-            }
-            break;
-        case MappingNotify:
-            XRefreshKeyboardMapping(&event.xmapping);
-            s.keyboard.load(display);
-            break;
-        default:
-            // A new keyboard map reaches a client that uses XKB (as Xlib
-            // does) as XKB's notices, not as MappingNotify.
-            if (s.xkbEventBase >= 0 && event.type == s.xkbEventBase) {
-                auto& xkb = reinterpret_cast<XkbEvent&>(event);
-                if (xkb.any.xkb_type == XkbMapNotify)
-                    XkbRefreshKeyboardMapping(&xkb.map);
-                if (xkb.any.xkb_type == XkbMapNotify || xkb.any.xkb_type == XkbNewKeyboardNotify)
-                    s.keyboard.load(display);
-            }
-            break;
-        }
-    };
+    auto onEvent = [this](Display* display, XEvent& event) { handleEvent(display, *m_state, event, m_clipboardReads); };
     m_connection = std::make_unique<X11Connection>(
         "vell-x11-desk", displayName,
         [&](Display* display) {
@@ -419,6 +434,7 @@ QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
         const Time now = notify.xproperty.time;
         state->clipboardText = QByteArray(bytes.constData(), bytes.size());
         state->ownedSince = now;
+        state->clipboardRequests = 0;
         // A new text: PRIMARY is taken again only for an xterm's paste.
         if (state->ownsPrimary && XGetSelectionOwner(display, state->primary) == state->owner)
             XSetSelectionOwner(display, state->primary, 0, now);
@@ -428,6 +444,37 @@ QCoro::Task<bool> X11DesktopSession::setClipboardText(QString text)
         if (!state->ownsClipboard)
             state->clipboardText.clear();
         return state->ownsClipboard;
+    };
+    co_return co_await onConnection<bool>(*m_connection, std::move(job));
+}
+
+QCoro::Task<bool> X11DesktopSession::awaitClipboardRequest(std::chrono::milliseconds bound)
+{
+    State* state = m_state.get();
+    std::atomic<int>* reads = &m_clipboardReads;
+    // Named first: g++ 12 mishandles a temporary in the arguments of an awaited call.
+    auto job = [state, reads, bound](Display* display) {
+        if (!display)
+            return false;
+        XFlush(display);
+        const auto deadline = std::chrono::steady_clock::now() + bound;
+        for (;;) {
+            // Every event is handled as the connection's thread would: the
+            // requests are served, a SelectionClear ends the wait.
+            while (state->clipboardRequests == 0 && state->ownsClipboard && XPending(display) > 0) {
+                XEvent event {};
+                XNextEvent(display, &event);
+                handleEvent(display, *state, event, *reads);
+            }
+            if (state->clipboardRequests > 0)
+                return true;
+            const auto left
+                = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            if (!state->ownsClipboard || left.count() <= 0)
+                return false;
+            pollfd wait { ConnectionNumber(display), POLLIN, 0 };
+            ::poll(&wait, 1, static_cast<int>(left.count()) + 1);
+        }
     };
     co_return co_await onConnection<bool>(*m_connection, std::move(job));
 }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <chrono>
 #include <memory>
 
 namespace vell {
@@ -28,6 +29,10 @@ public:
     QCoro::Task<bool> setClipboardText(QString text) override;
     QCoro::Task<bool> isModifierHeld() override;
     QCoro::Task<PasteResult> postPasteKeystroke() override;
+
+    // Another client asks for its TARGETS or its text; false as well when
+    // the clipboard went to another owner meanwhile.
+    QCoro::Task<bool> awaitClipboardRequest(std::chrono::milliseconds bound) override;
 
     // How often another client has read the clipboard text we serve.
     int clipboardReads() const { return m_clipboardReads; }

@@ -10,6 +10,7 @@
 #include "Platform/PortalRemoteKeyboard.h"
 #include "Platform/PortalRequest.h"
 #include "Platform/PortalShortcutKeyMonitor.h"
+#include "Platform/WlrootsDesktopSession.h"
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
 #include "support/CompositorKeys.h"
@@ -22,6 +23,7 @@
 #include <QScopeGuard>
 #include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
 #include <signal.h>
 
 using namespace vell;
@@ -71,8 +73,41 @@ protected:
         ASSERT_TRUE(keys.key(kSuperL, false));
     }
 
+    // Prepares the remote keyboard; GNOME's consent dialog is answered from
+    // its keyboard.
+    void startRemoteKeyboard(PortalRemoteKeyboard& keyboard)
+    {
+        bool prepared = false;
+        bool finished = false;
+        auto preparing = [](PortalRemoteKeyboard* remote, bool* ready, bool* done) -> QCoro::Task<void> {
+            *ready = co_await remote->prepare();
+            *done = true;
+        }(&keyboard, &prepared, &finished);
+        if (compositor() == "mutter") {
+            // The dialog takes a moment to show.
+            pause(2500);
+            // Return on the focused row turns "Allow remote interaction" on,
+            // Shift+Tab goes to Share, Return presses it.
+            keys.key(kReturn, true);
+            keys.key(kReturn, false);
+            pause(500);
+            keys.key(kShiftL, true);
+            keys.key(kTab, true);
+            keys.key(kTab, false);
+            keys.key(kShiftL, false);
+            pause(300);
+            if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
+                keys.screenshot(
+                    qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/portal-mutter-consent.png"));
+            keys.key(kReturn, true);
+            keys.key(kReturn, false);
+        }
+        ASSERT_TRUE(FakeService::waitUntil([&] { return finished; }, 30000)) << "the remote keyboard never started";
+        ASSERT_TRUE(prepared) << "the desktop refused the remote keyboard";
+    }
+
     // A native Wayland Qt field, with the keyboard.
-    void startNativeField(TextFieldClient& field)
+    static void startNativeField(TextFieldClient& field)
     {
         TextFieldClient::Options options;
         options.qtPlatform = QStringLiteral("wayland");
@@ -266,37 +301,13 @@ TEST_F(PortalInputTest, ThePasteKeyLandsInANativeWaylandWindowOnce)
         };
     }
     PortalDesktopSession desktop(xSession, keyboard, waylandClipboard);
-
-    bool prepared = false;
-    bool finished = false;
-    auto preparing = prepareInto(keyboard, prepared, finished);
-    if (compositor() == "mutter") {
-        // The dialog takes a moment to show.
-        pause(2500);
-        // Return on the focused row turns "Allow remote interaction" on,
-        // Shift+Tab goes to Share, Return presses it.
-        keys.key(kReturn, true);
-        keys.key(kReturn, false);
-        pause(500);
-        keys.key(kShiftL, true);
-        keys.key(kTab, true);
-        keys.key(kTab, false);
-        keys.key(kShiftL, false);
-        pause(300);
-        if (!qEnvironmentVariableIsEmpty("VELLDESK_SCREENSHOT_DIR"))
-            keys.screenshot(
-                qEnvironmentVariable("VELLDESK_SCREENSHOT_DIR") + QStringLiteral("/portal-mutter-consent.png"));
-        keys.key(kReturn, true);
-        keys.key(kReturn, false);
-    }
-    ASSERT_TRUE(FakeService::waitUntil([&] { return finished; }, 30000)) << "the remote keyboard never started";
-    ASSERT_TRUE(prepared) << "the desktop refused the remote keyboard";
+    startRemoteKeyboard(keyboard);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(desktop.isInputTrusted());
 
     TextFieldClient field;
     startNativeField(field);
-    if (HasFatalFailure())
-        return;
+    ASSERT_FALSE(HasFatalFailure());
 
     const QString text = QStringLiteral("Привет, Anna — café");
     ASSERT_TRUE(awaitTask(desktop.setClipboardText(text)));
@@ -357,4 +368,47 @@ TEST_F(GnomeQuestionTest, ATurnedDownQuestionHoldsForTheRun)
     EXPECT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::notTrusted);
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
     EXPECT_EQ(keyboard.state(), PortalRemoteKeyboard::State::refused);
+}
+
+// Two texts pasted one right after the other into a native Wayland Qt field
+// land each as it is: the paste key waits until the compositor has the new
+// clipboard, and pastes neither the previous text nor nothing.
+TEST_F(PortalInputTest, ThePasteKeyPastesEachOfTwoTextsInARow)
+{
+    X11DesktopSession xSession;
+    ASSERT_TRUE(xSession.isInputTrusted()) << "XWayland's display does not open";
+    PortalRemoteKeyboard keyboard(QDBusConnection::sessionBus());
+    // KWin's native windows get the text through its data-control
+    // clipboard, as the application hands it over.
+    std::unique_ptr<WlrootsDesktopSession> dataControl;
+    PortalDesktopSession::ClipboardWriter waylandClipboard;
+    if (compositor() == "kwin") {
+        dataControl = std::make_unique<WlrootsDesktopSession>(nullptr);
+        waylandClipboard = [clipboard = dataControl.get()](QString text) -> QCoro::Task<bool> {
+            co_return co_await clipboard->setClipboardText(std::move(text));
+        };
+    }
+    PortalDesktopSession desktop(xSession, keyboard, waylandClipboard);
+    startRemoteKeyboard(keyboard);
+    ASSERT_FALSE(HasFatalFailure());
+
+    TextFieldClient field;
+    startNativeField(field);
+    ASSERT_FALSE(HasFatalFailure());
+
+    const QString first = QStringLiteral("The first sentence.");
+    const QString second = QStringLiteral(" Вторая — другая.");
+    const struct {
+        QString text;
+        QString fieldAfter;
+    } pastes[] = { { first, first }, { second, first + second } };
+    for (const auto& paste : pastes) {
+        ASSERT_TRUE(awaitTask(desktop.setClipboardText(paste.text)));
+        ASSERT_EQ(awaitTask(desktop.postPasteKeystroke()), DesktopSession::PasteResult::posted);
+        EXPECT_TRUE(field.waitForText([&](const QString& now) { return now == paste.fieldAfter; }, 5000))
+            << "after pasting \"" << paste.text.toStdString() << "\" the field holds \"" << field.text().toStdString()
+            << '"';
+    }
+    pause(1000);
+    EXPECT_EQ(field.text(), first + second);
 }
