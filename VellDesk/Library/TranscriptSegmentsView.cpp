@@ -1,5 +1,6 @@
 #include "Library/TranscriptSegmentsView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
@@ -207,7 +208,7 @@ TranscriptSegmentsView::TranscriptSegmentsView(
     setUniformItemSizes(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(0);
-    setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript")));
+    setAccessibleName(LibraryTr::tr("Transcript"));
 
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -241,7 +242,7 @@ TranscriptSegmentsView::TranscriptSegmentsView(
     });
     connect(&m_model, &QAbstractItemModel::rowsMoved, this, &TranscriptSegmentsView::placeChips);
     connect(&m_env.language, &LanguageManager::currentChanged, this,
-        [this] { setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript"))); });
+        [this] { setAccessibleName(LibraryTr::tr("Transcript")); });
 }
 
 QRect TranscriptSegmentsView::chipRect(int row) const
