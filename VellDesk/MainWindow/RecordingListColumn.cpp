@@ -1,5 +1,6 @@
 #include "MainWindow/RecordingListColumn.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -110,10 +111,10 @@ void RecordingListColumn::retranslate()
         button->setToolTip(title);
         button->setAccessibleName(title);
     };
-    label(m_new, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Recording")));
-    label(m_trash, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash")));
-    label(m_restore, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Restore")));
-    label(m_delete, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently")));
+    label(m_new, MainWindowTr::tr("New Recording"));
+    label(m_trash, MainWindowTr::tr("Move to Trash"));
+    label(m_restore, MainWindowTr::tr("Restore"));
+    label(m_delete, MainWindowTr::tr("Delete Permanently"));
     update(m_state);
 }
 
