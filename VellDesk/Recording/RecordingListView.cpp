@@ -9,6 +9,7 @@
 #include "Recording/RecordingViewText.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
@@ -21,6 +22,14 @@
 #include <unordered_set>
 
 namespace vell {
+
+namespace {
+
+struct RecordingListViewTr {
+    Q_DECLARE_TR_FUNCTIONS(RecordingListView)
+};
+
+} // namespace
 
 namespace {
 
@@ -198,11 +207,6 @@ RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPre
     applyLanguage();
 }
 
-QString RecordingListView::translate(const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return Translations::in(m_language.current()).translate(context, source, disambiguation, n);
-}
-
 void RecordingListView::applyLanguage()
 {
     const SupportedLanguage language = m_language.current();
@@ -349,23 +353,23 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         return item;
     };
     if (m_content.isTrash) {
-        add(menu, translate("RecordingListView", "Restore"), [this, targets] { Q_EMIT restoreRequested(targets); });
-        add(menu, translate("RecordingListView", "Delete Permanently"), [this, targets] {
+        add(menu, RecordingListViewTr::tr("Restore"), [this, targets] { Q_EMIT restoreRequested(targets); });
+        add(menu, RecordingListViewTr::tr("Delete Permanently"), [this, targets] {
             askPermanentDelete(targets);
         })->setProperty("destructive", true);
         return menu;
     }
 
-    add(menu, translate("RecordingListView", "Rename…"), [this, rowId] {
+    add(menu, RecordingListViewTr::tr("Rename…"), [this, rowId] {
         Q_EMIT renameRequested(rowId);
     })->setEnabled(!busy && targets.size() == 1);
 
     const bool inFolder = anyInFolder(targets);
     if (inFolder || !m_content.folders.empty()) {
-        QMenu* folders = menu->addMenu(translate("RecordingListView", "Move to Folder"));
+        QMenu* folders = menu->addMenu(RecordingListViewTr::tr("Move to Folder"));
         folders->setEnabled(!busy);
         if (inFolder) {
-            add(folders, translate("RecordingListView", "Remove from Folder"),
+            add(folders, RecordingListViewTr::tr("Remove from Folder"),
                 [this, targets] { Q_EMIT moveToFolderRequested(targets, std::nullopt); });
         }
         for (const Folder& folder : m_content.folders) {
@@ -375,7 +379,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         }
     }
 
-    add(menu, translate("RecordingListView", "Move to Trash"), [this, targets] {
+    add(menu, RecordingListViewTr::tr("Move to Trash"), [this, targets] {
         Q_EMIT trashRequested(targets);
     })->setProperty("destructive", true);
     return menu;
