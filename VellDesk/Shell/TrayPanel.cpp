@@ -17,6 +17,7 @@
 #include "Recording/RecordingViewText.h"
 #include "UI/LayoutClearing.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +30,14 @@
 #include <cmath>
 
 namespace vell {
+
+namespace {
+
+struct TrayPanelTr {
+    Q_DECLARE_TR_FUNCTIONS(TrayPanel)
+};
+
+} // namespace
 
 TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine* dictation, DictationStore* history,
     ClipboardWriter& clipboard, Clock& clock, QWidget* parent)
@@ -56,11 +65,11 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
 QString TrayPanel::headerStatusText() const
 {
     if (m_state.completedRecordingContext())
-        return m_language.translate("TrayPanel", "Saving transcript");
+        return TrayPanelTr::tr("Saving transcript");
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle)
         return recorder.statusTitle(m_language.current());
-    return m_language.translate("TrayPanel", "Ready");
+    return TrayPanelTr::tr("Ready");
 }
 
 std::optional<QString> TrayPanel::headerDurationText() const
@@ -92,14 +101,14 @@ QString TrayPanel::hotkeyShortLabel(const QString& rawValue, bool russian)
 QString TrayPanel::dictationHintText() const
 {
     if (!m_dictation || !m_dictation->isEnabled())
-        return m_language.translate("TrayPanel", "Dictation is disabled");
+        return TrayPanelTr::tr("Dictation is disabled");
     static const QStringList known { QStringLiteral("right_option"), QStringLiteral("left_option"),
         QStringLiteral("right_command"), QStringLiteral("fn"), QStringLiteral("control_option") };
     QString raw = m_dictation->hotkeyChoice();
     if (!known.contains(raw))
         raw = QStringLiteral("right_command");
     const QString label = hotkeyShortLabel(raw, m_language.isRussian());
-    return m_language.translate("TrayPanel", "Hold %1 to dictate").arg(label);
+    return TrayPanelTr::tr("Hold %1 to dictate").arg(label);
 }
 
 void TrayPanel::panelShown()
@@ -239,7 +248,7 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("menu-bar-last-dictation"));
     button->setFlat(true);
-    button->setToolTip(m_language.translate("TrayPanel", "Copy last dictation to clipboard"));
+    button->setToolTip(TrayPanelTr::tr("Copy last dictation to clipboard"));
     button->setProperty("copied", m_lastDictationCopied);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
@@ -389,12 +398,12 @@ void TrayPanel::buildBody()
 
     if (!m_state.isAuthenticated()) {
         column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
-        auto* notice = new QLabel(m_language.translate("TrayPanel", "Not signed in"), m_body);
+        auto* notice = new QLabel(TrayPanelTr::tr("Not signed in"), m_body);
         notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
         notice->setTextFormat(Qt::PlainText);
         design::setTextStyle(notice, design::TextStyle::subheadline);
         column->addWidget(notice, 0, Qt::AlignHCenter);
-        auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
+        auto* open = new VellPrimaryButton(TrayPanelTr::tr("Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
         connect(open, &QPushButton::clicked, this, [this] {
             closeForAction();
@@ -402,9 +411,8 @@ void TrayPanel::buildBody()
         });
         column->addWidget(open);
         column->addWidget(new VellDivider(m_body));
-        column->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit",
-                              [this] { Q_EMIT quitRequested(); }),
-            0, Qt::AlignHCenter);
+        column->addWidget(footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
+            Qt::AlignHCenter);
         return;
     }
 
@@ -428,18 +436,17 @@ void TrayPanel::buildBody()
     auto* footer = new QVBoxLayout();
     footer->setContentsMargins(design::space::s, 0, design::space::s, design::space::m);
     footer->setSpacing(0);
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
-                          [this] { Q_EMIT showMainWindowRequested(); }),
-        0, Qt::AlignLeft);
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings",
+    footer->addWidget(
+        footerButton(TrayPanelTr::tr("Open App"), "menu-bar-open-app", [this] { Q_EMIT showMainWindowRequested(); }), 0,
+        Qt::AlignLeft);
+    footer->addWidget(footerButton(TrayPanelTr::tr("Settings"), "menu-bar-settings",
                           [this] {
                               m_state.setPendingMainWindowAction(MainWindowAction::settings);
                               Q_EMIT showMainWindowRequested();
                           }),
         0, Qt::AlignLeft);
     footer->addWidget(
-        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
-        Qt::AlignLeft);
+        footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0, Qt::AlignLeft);
     column->addLayout(footer);
 
     m_headerKey = headerKey();
@@ -489,8 +496,7 @@ void TrayPanel::buildControls()
     if (recorder.phase() != RecordingPhase::idle) {
         const bool paused = recorder.canResume();
         controls->addWidget(commandRow(box, QStringLiteral("menu-bar-pause-resume"),
-            paused ? m_language.translate("TrayPanel", "Resume Recording")
-                   : m_language.translate("TrayPanel", "Pause Recording"),
+            paused ? TrayPanelTr::tr("Resume Recording") : TrayPanelTr::tr("Pause Recording"),
             QStringLiteral("Shift+Ctrl+P"), recorder.canPause() || recorder.canResume(), [this] {
                 RecorderState& rec = m_state.recordingViewModel();
                 if (RecorderOperations* ops = rec.operations())
@@ -500,8 +506,7 @@ void TrayPanel::buildControls()
         QPointer<TrayPanel> self(this);
         controls->addWidget(commandRow(
             box, QStringLiteral("menu-bar-stop"),
-            recording ? m_language.translate("TrayPanel", "Stop Recording")
-                      : recorder.statusTitle(m_language.current()),
+            recording ? TrayPanelTr::tr("Stop Recording") : recorder.statusTitle(m_language.current()),
             QStringLiteral("Ctrl+R"), recording,
             [this, self] {
                 auto stopThenReload = [](AppState* state, QPointer<TrayPanel> view) -> QCoro::Task<void> {
@@ -513,7 +518,7 @@ void TrayPanel::buildControls()
             },
             recording));
     } else if (m_state.completedRecordingContext()) {
-        auto* saving = new QLabel(m_language.translate("TrayPanel", "Saving Transcript"), box);
+        auto* saving = new QLabel(TrayPanelTr::tr("Saving Transcript"), box);
         saving->setObjectName(QStringLiteral("menu-bar-saving"));
         saving->setTextFormat(Qt::PlainText);
         design::setTextStyle(saving, design::TextStyle::body);
@@ -521,12 +526,12 @@ void TrayPanel::buildControls()
         controls->addWidget(saving);
     } else {
         // Always enabled: without a recorder the start does nothing.
-        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-record"),
-            m_language.translate("TrayPanel", "Record"), QStringLiteral("Ctrl+N"), true, [this] {
+        controls->addWidget(commandRow(
+            box, QStringLiteral("menu-bar-record"), TrayPanelTr::tr("Record"), QStringLiteral("Ctrl+N"), true, [this] {
                 startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
             }));
-        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"),
-            m_language.translate("TrayPanel", "Import Audio File"), QStringLiteral("Ctrl+I"), true, [this] {
+        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"), TrayPanelTr::tr("Import Audio File"),
+            QStringLiteral("Ctrl+I"), true, [this] {
                 m_state.setPendingMainWindowAction(MainWindowAction::importAudioFile);
                 Q_EMIT showMainWindowRequested();
             }));
@@ -539,11 +544,11 @@ void TrayPanel::buildRecent()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(design::space::xs);
-    auto* recentHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Recent"), box);
+    auto* recentHeader = new VellSectionHeader(TrayPanelTr::tr("Recent"), box);
     recentHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(recentHeader);
     if (m_recent.empty()) {
-        auto* none = new QLabel(m_language.translate("TrayPanel", "No recordings yet"), box);
+        auto* none = new QLabel(TrayPanelTr::tr("No recordings yet"), box);
         none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
         none->setTextFormat(Qt::PlainText);
         design::setTextStyle(none, design::TextStyle::caption);
@@ -553,8 +558,7 @@ void TrayPanel::buildRecent()
     for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
         const Recording& recording = m_recent[i];
         const QString id = QString::fromStdString(recording.id);
-        const QString title = recording.title ? QString::fromStdString(*recording.title)
-                                              : m_language.translate("TrayPanel", "Untitled");
+        const QString title = recording.title ? QString::fromStdString(*recording.title) : TrayPanelTr::tr("Untitled");
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
             Qt::UTC);
@@ -574,7 +578,7 @@ void TrayPanel::buildDictation()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(design::space::xs);
-    auto* dictationHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Dictation"), box);
+    auto* dictationHeader = new VellSectionHeader(TrayPanelTr::tr("Dictation"), box);
     dictationHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(dictationHeader);
     if (m_history) {
