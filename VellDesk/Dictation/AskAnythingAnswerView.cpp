@@ -8,6 +8,7 @@
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -142,7 +143,6 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     cardHolder->addWidget(card);
     column->addLayout(cardHolder, 1);
 
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -188,6 +188,13 @@ void AskAnythingAnswerView::paintEvent(QPaintEvent*)
     painter.fillPath(shape, fill);
     painter.setPen(QPen(design::onOverlay(66), 0.7));
     painter.drawPath(shape);
+}
+
+void AskAnythingAnswerView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

@@ -14,6 +14,7 @@
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -173,7 +174,6 @@ DictationDictionaryView::DictationDictionaryView(
     connect(m_addButton, &QPushButton::clicked, this, &DictationDictionaryView::addWord);
     connect(m_searchField, &QLineEdit::textChanged, this, &DictationDictionaryView::rebuild);
     connect(&m_store, &DictationDictionaryStore::wordsChanged, this, &DictationDictionaryView::rebuild);
-    connect(&m_language, &LanguageManager::currentChanged, this, &DictationDictionaryView::retranslate);
     retranslate();
     updateAddButton();
 }
@@ -290,6 +290,13 @@ void DictationDictionaryView::rebuild()
         m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
         m_emptyState->setDescription(DictationTr::tr("No words match your search."));
     }
+}
+
+void DictationDictionaryView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell

@@ -17,6 +17,7 @@
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -127,7 +128,6 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     connect(m_clearAll, &QPushButton::clicked, this, &DictationHistoryView::clearAll);
     connect(m_searchField, &QLineEdit::textChanged, this, &DictationHistoryView::rebuild);
     connect(&m_store, &DictationHistoryStore::entriesChanged, this, &DictationHistoryView::rebuild);
-    connect(&m_language, &LanguageManager::currentChanged, this, &DictationHistoryView::retranslate);
     retranslate();
 }
 
@@ -282,6 +282,13 @@ void DictationHistoryView::clearAll()
             co_await view->m_store.clearAll();
     };
     startDetached(askThenClear(this, static_cast<int>(m_store.entries().size())));
+}
+
+void DictationHistoryView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell

@@ -8,6 +8,7 @@
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -188,7 +189,6 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSetting
         m_fadingColor.reset();
         m_dot->update();
     });
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -323,6 +323,13 @@ void DictationOverlayView::paintEvent(QPaintEvent*)
     painter.fillPath(shape, design::overlayFill());
     painter.setPen(QPen(design::onOverlay(38), 0.5));
     painter.drawPath(shape);
+}
+
+void DictationOverlayView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell
