@@ -44,7 +44,6 @@ InboxItemDetail::InboxItemDetail(QString itemId, Services services, QWidget* par
     m_shownLayout->setSpacing(0);
     m_states->addWidget(m_shown);
     // Every text of the panel and of the item's page follows the interface language.
-    connect(&LanguageManager::shared(), &LanguageManager::currentChanged, this, [this] { render(); });
     render();
 }
 

@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -106,10 +107,6 @@ InboxView::InboxView(Inputs inputs, Services services, QWidget* parent)
             m_lastRows = m_model->rows();
             applyPendingDetail();
         }
-    });
-    connect(&LanguageManager::shared(), &LanguageManager::currentChanged, this, [this] {
-        retranslate();
-        render();
     });
     retranslate();
     render();
@@ -720,6 +717,15 @@ void InboxView::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+void InboxView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        retranslate();
+        render();
+    }
 }
 
 } // namespace vell
