@@ -241,8 +241,6 @@ TranscriptSegmentsView::TranscriptSegmentsView(
         hideTextOverlay(true);
     });
     connect(&m_model, &QAbstractItemModel::rowsMoved, this, &TranscriptSegmentsView::placeChips);
-    connect(&m_env.language, &LanguageManager::currentChanged, this,
-        [this] { setAccessibleName(LibraryTr::tr("Transcript")); });
 }
 
 QRect TranscriptSegmentsView::chipRect(int row) const
@@ -543,6 +541,8 @@ void TranscriptSegmentsView::keyPressEvent(QKeyEvent* event)
 void TranscriptSegmentsView::changeEvent(QEvent* event)
 {
     QListView::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        setAccessibleName(LibraryTr::tr("Transcript"));
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         static_cast<TranscriptSegmentDelegate*>(itemDelegate())->refreshFonts();
         scheduleDelayedItemsLayout();
