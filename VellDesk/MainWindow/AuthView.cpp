@@ -14,6 +14,7 @@
 #include "UI/SymbolIcons.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -210,7 +211,6 @@ AuthView::AuthView(
     connect(m_terms, &QPushButton::clicked, this, [this] { m_presenter.openLink(termsURL()); });
     connect(m_privacy, &QPushButton::clicked, this, [this] { m_presenter.openLink(privacyURL()); });
     connect(&m_appState, &AppState::changed, this, &AuthView::refresh);
-    connect(&m_language, &LanguageManager::currentChanged, this, &AuthView::retranslate);
     retranslate();
 }
 
@@ -413,6 +413,13 @@ void AuthView::refresh()
     const bool disabled = !canSubmit() || loading;
     m_submit->setEnabled(!disabled);
     m_submit->setDisabledLook(disabled);
+}
+
+void AuthView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell
