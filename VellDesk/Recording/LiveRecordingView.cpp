@@ -14,6 +14,7 @@
 #include "UI/StyleRole.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -287,7 +288,6 @@ LiveRecordingView::LiveRecordingView(
     connect(&m_recorder, &RecorderState::changed, this, &LiveRecordingView::refresh);
     connect(&m_recorder, &RecorderState::transcriptChanged, this,
         [this](const TranscriptChange& change) { refreshTranscript(&change); });
-    connect(&m_language, &LanguageManager::currentChanged, this, &LiveRecordingView::refresh);
     refresh();
     refreshTranscript(nullptr);
 }
@@ -523,6 +523,13 @@ void LiveRecordingView::togglePause()
 void LiveRecordingView::stop()
 {
     startDetached(m_appState.stopRecording());
+}
+
+void LiveRecordingView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

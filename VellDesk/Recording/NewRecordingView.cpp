@@ -96,7 +96,6 @@ NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, 
 
     connect(m_record, &QPushButton::clicked, this, &NewRecordingView::startRecordingRequested);
     connect(m_import, &QPushButton::clicked, this, &NewRecordingView::importFileRequested);
-    connect(&m_language, &LanguageManager::currentChanged, this, &NewRecordingView::refresh);
     setImporting(isImporting);
     refresh();
 }
@@ -133,6 +132,8 @@ void NewRecordingView::refresh()
 void NewRecordingView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         refresh();
 }

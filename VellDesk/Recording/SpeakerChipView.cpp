@@ -58,7 +58,6 @@ SpeakerChipView::SpeakerChipView(
     row->addWidget(m_mark);
     setEnabled(assignableRawLabel().has_value());
     connect(this, &QPushButton::clicked, this, &SpeakerChipView::togglePopover);
-    connect(&m_env.language, &LanguageManager::currentChanged, this, &SpeakerChipView::refreshLook);
     refreshLook();
 }
 
@@ -118,6 +117,8 @@ void SpeakerChipView::refreshLook()
 void SpeakerChipView::changeEvent(QEvent* event)
 {
     QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refreshLook();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         refreshLook();
 }
