@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -81,8 +82,6 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
         startDetached(m_model->switchFlipped(on));
     });
     connect(m_model, &IdentityAndVoiceModel::changed, this, &IdentityAndVoiceSection::refresh);
-    if (context.language)
-        connect(context.language, &LanguageManager::currentChanged, this, &IdentityAndVoiceSection::refresh);
     refresh();
     startDetached(m_model->loadIdentity());
 }
@@ -113,6 +112,13 @@ void IdentityAndVoiceSection::refresh()
     m_caption->setText(m.sharingCaption());
     m_caption->setVisible(!m_caption->text().isEmpty());
     showError(m_error, m.error());
+}
+
+void IdentityAndVoiceSection::changeEvent(QEvent* event)
+{
+    WorkspaceSectionFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

@@ -10,6 +10,7 @@
 #include "UI/SymbolIcons.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,8 +97,6 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     connect(m_url, &QLineEdit::textEdited, m_model, &McpIngestionModel::setUrl);
     connect(m_token, &QLineEdit::textEdited, m_model, &McpIngestionModel::setToken);
     connect(m_model, &McpIngestionModel::changed, this, &McpIngestionSection::refresh);
-    if (context.language)
-        connect(context.language, &LanguageManager::currentChanged, this, &McpIngestionSection::refresh);
     refresh();
     startDetached(m_model->load());
 }
@@ -210,6 +209,13 @@ void McpIngestionSection::rebuildRows()
         connect(sync, &QPushButton::clicked, this, [this, id] { startDetached(m_model->sync(id)); });
         connect(remove, &QToolButton::clicked, this, [this, id] { startDetached(m_model->deleteConnection(id)); });
     }
+}
+
+void McpIngestionSection::changeEvent(QEvent* event)
+{
+    WorkspaceSectionFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell
