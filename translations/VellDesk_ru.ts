@@ -414,6 +414,7 @@
     </message>
     <message>
         <source>Retry</source>
+        <extracomment>A button: loads the Brain again after it failed to load.</extracomment>
         <translation>Повторить</translation>
     </message>
     <message>
@@ -1910,6 +1911,7 @@
     </message>
     <message>
         <source>Speaker</source>
+        <extracomment>The label of a transcript paragraph whose speaker has no name.</extracomment>
         <translation>Говорящий</translation>
     </message>
     <message>
@@ -2049,6 +2051,7 @@
     </message>
     <message>
         <source>Stop</source>
+        <extracomment>A button: ends the recording that runs.</extracomment>
         <translation>Остановить</translation>
     </message>
     <message>
@@ -2509,6 +2512,7 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>The tooltip of the button that removes a connected source.</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -2679,6 +2683,7 @@
     </message>
     <message>
         <source>Grant</source>
+        <extracomment>A button: asks the system for a permission.</extracomment>
         <translation>Разрешить</translation>
     </message>
     <message>
@@ -4119,6 +4124,7 @@
     </message>
     <message>
         <source>Speaker</source>
+        <extracomment>The label of a transcript paragraph whose speaker has no name.</extracomment>
         <translation>Говорящий</translation>
     </message>
 </context>
@@ -4160,6 +4166,7 @@
     <name>TranscriptSegmentsModel</name>
     <message>
         <source>Speaker</source>
+        <extracomment>The label of a transcript paragraph whose speaker has no name.</extracomment>
         <translation>Говорящий</translation>
     </message>
 </context>

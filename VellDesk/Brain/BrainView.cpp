@@ -322,6 +322,7 @@ void BrainView::render()
     m_subtitle->setText(BrainTr::tr("Saved sources, approved knowledge, and what Vell can use to help you."));
     renderTabBar();
     m_error->setTitle(BrainTr::tr("Couldn't load your brain"));
+    //: A button: loads the Brain again after it failed to load.
     m_retry->setText(BrainTr::tr("Retry"));
     m_emptyBrain->setTitle(BrainTr::tr("Your brain is empty"));
     m_emptyBrain->setDescription(BrainTr::tr("Add recordings or materials to start building your Brain."));

@@ -143,6 +143,7 @@ QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
 QString RecordingDetailTexts::transcriptCopyText(const std::vector<Segment>& segments, const LanguageManager& language)
 {
     const std::string code = recordingview::labelLanguageCode(language).toStdString();
+    //: The label of a transcript paragraph whose speaker has no name.
     const QString fallback = LibraryTr::tr("Speaker");
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(segments.size()));

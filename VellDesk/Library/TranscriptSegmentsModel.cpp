@@ -59,6 +59,7 @@ std::optional<QString> TranscriptSegmentsModel::speakerText(int row) const
     if (const auto label = segment->speakerDisplayLabel(code))
         return QString::fromStdString(*label);
     if (hasChip(row))
+        //: The label of a transcript paragraph whose speaker has no name.
         return TranscriptSegmentsModelTr::tr("Speaker");
     return std::nullopt;
 }

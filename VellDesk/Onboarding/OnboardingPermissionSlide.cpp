@@ -189,6 +189,7 @@ void OnboardingPermissionSlide::retranslate()
     accessibility.detail = OnboardingTr::tr("Listen for the global hotkey and paste dictated text");
     accessibility.status = m_state.accessibilityStatus;
     if (m_state.accessibilityStatus == Status::denied)
+        //: A button: asks the system for a permission.
         accessibility.primaryAction = PermissionRow::Action { OnboardingTr::tr("Grant"), QStringLiteral("grant") };
     switch (m_state.session.dictationReach()) {
     case SessionCapabilities::DictationReach::everywhere:

@@ -421,6 +421,7 @@ void LiveRecordingView::refreshButtons()
     m_pause->setEnabled(m_recorder.canPause() || canResume);
 
     m_stop->setText(design::escapeMnemonic(
+        //: A button: ends the recording that runs.
         recording ? LiveRecordingViewTr::tr("Stop") : m_recorder.statusTitle(m_language.current())));
     m_stop->setEnabled(recording);
     m_stop->setProperty("tint", recording ? design::red() : design::gray());

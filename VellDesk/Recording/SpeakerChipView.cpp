@@ -80,6 +80,7 @@ QString SpeakerChipView::speakerLabel() const
     const std::string code = recordingview::labelLanguageCode(m_env.language).toStdString();
     if (const auto label = m_segment.speakerDisplayLabel(code))
         return QString::fromStdString(*label);
+    //: The label of a transcript paragraph whose speaker has no name.
     return SpeakerChipViewTr::tr("Speaker");
 }
 

@@ -203,6 +203,7 @@ void McpIngestionSection::rebuildRows()
         remove->setObjectName(QStringLiteral("settings-mcp-ingestion-delete-") + id);
         remove->setIcon(symbols::icon(QStringLiteral("trash")));
         remove->setAutoRaise(true);
+        //: The tooltip of the button that removes a connected source.
         remove->setToolTip(McpIngestionSectionTr::tr("Delete"));
         layout->addWidget(sync, 0, Qt::AlignTop);
         layout->addWidget(remove, 0, Qt::AlignTop);
