@@ -32,6 +32,7 @@
 #include "Recording/RecordingViewPresenter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -146,7 +147,6 @@ MainView::MainView(Services services, QWidget* parent)
         showImportProgress();
         layoutOverlays();
     });
-    connect(&m_language, &LanguageManager::currentChanged, this, &MainView::onLanguageChanged);
     if (AppEvents* events = m_services.events) {
         connect(events, &AppEvents::importAudioFileRequested, this, [this] {
             if (m_onScreen)
@@ -1074,6 +1074,13 @@ void MainView::updateDetailPage(const DetailPageKey& key, QWidget* page)
     fillSectionRequest(request);
     request.kind = key.second;
     m_services.pages->updateSectionPage(page, request);
+}
+
+void MainView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        onLanguageChanged();
 }
 
 } // namespace vell
