@@ -9,6 +9,7 @@
 #include "UI/PlainLabel.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -112,7 +113,6 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
         [this] { startDetached(m_state.sendMagicLink(m_email->text().trimmed(), true)); });
     connect(m_signOut, &QPushButton::clicked, this, [this] { startDetached(m_state.signOut()); });
     connect(&m_state, &AppState::changed, this, &AccountPanel::refresh);
-    connect(&m_language, &LanguageManager::currentChanged, this, &AccountPanel::refresh);
     refresh();
 }
 
@@ -140,6 +140,13 @@ void AccountPanel::refresh()
     m_error->setVisible(m_state.error().has_value());
     if (const auto& user = m_state.currentUser())
         m_account->setText(AccountPanelTr::tr("Signed in as ") + QString::fromStdString(user->email));
+}
+
+void AccountPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

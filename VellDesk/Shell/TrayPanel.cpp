@@ -18,6 +18,7 @@
 #include "UI/LayoutClearing.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,7 +57,6 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
     // The dictation engine signals every interim transcript and streamed
     // token: a change that leaves what the panel shows alone rebuilds nothing.
     connect(&m_state, &AppState::changed, this, &TrayPanel::refresh);
-    connect(&m_language, &LanguageManager::currentChanged, this, &TrayPanel::refresh);
     if (m_dictation)
         connect(m_dictation, &DictationEngine::changed, this, &TrayPanel::refresh);
     rebuild();
@@ -591,6 +591,13 @@ void TrayPanel::buildDictation()
     design::setTextStyle(hint, design::TextStyle::caption);
     hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     column->addWidget(hint);
+}
+
+void TrayPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

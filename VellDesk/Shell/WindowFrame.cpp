@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 
@@ -85,7 +86,6 @@ WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& 
 
     connect(&m_state, &AppState::changed, this, &WindowFrame::refreshMenus);
     connect(&recorder, &RecorderState::changed, this, &WindowFrame::refreshMenus);
-    connect(&m_language, &LanguageManager::currentChanged, this, &WindowFrame::refreshMenus);
     refreshMenus();
 }
 
@@ -147,6 +147,13 @@ void WindowFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     Q_EMIT shown();
+}
+
+void WindowFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refreshMenus();
 }
 
 } // namespace vell
