@@ -673,8 +673,7 @@ void addLimitedPermission(QVBoxLayout* layout, const QString& title, const QStri
 // button (and a "Settings" button where one is given), or a "Restart
 // Required" label in the accent colour.
 QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
-    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
-    QWidget* parent)
+    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction, QWidget* parent)
 {
     const auto [row, layout] = permissionStatusRow(title, identifier, parent);
     switch (status) {
