@@ -8,6 +8,7 @@
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
@@ -24,6 +25,10 @@
 namespace vell {
 
 namespace {
+
+struct DictationOverlayViewTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationOverlayView)
+};
 
 using State = DictationEngine::State;
 
@@ -288,8 +293,8 @@ void DictationOverlayView::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const bool failed = m_content.error.has_value();
-    m_stateLabel->setText(failed ? Translations::in(language).translate("DictationOverlayView", "Dictation Error")
-                                 : dictationStateLabel(m_content.state, language));
+    m_stateLabel->setText(
+        failed ? DictationOverlayViewTr::tr("Dictation Error") : dictationStateLabel(m_content.state, language));
     m_interim->setText(interimText(m_content.interimTranscript));
     const bool noticed = !failed && m_content.notice.has_value();
     m_interim->setVisible(!failed && !noticed && !m_content.interimTranscript.isEmpty());
@@ -299,7 +304,7 @@ void DictationOverlayView::refresh()
     const bool listening = m_content.state == State::listening && !failed;
     m_time->setText(elapsedText(m_content.dictationDuration));
     m_time->setVisible(listening);
-    m_badge->setText(Translations::in(language).translate("DictationOverlayView", "Hands-free"));
+    m_badge->setText(DictationOverlayViewTr::tr("Hands-free"));
     m_badge->setVisible(m_content.isHandsFree && !failed);
     if (listening && m_pulse->state() != QAbstractAnimation::Running) {
         m_pulse->setDirection(QAbstractAnimation::Forward);
