@@ -414,6 +414,7 @@
     </message>
     <message>
         <source>Retry</source>
+        <extracomment>A button: loads the Brain again after it failed to load.</extracomment>
         <translation>Повторить</translation>
     </message>
     <message>
@@ -1985,6 +1986,7 @@
     </message>
     <message>
         <source>Speaker</source>
+        <extracomment>The label of a transcript paragraph whose speaker has no name.</extracomment>
         <translation>Говорящий</translation>
     </message>
     <message>
@@ -2172,6 +2174,7 @@
     </message>
     <message>
         <source>Stop</source>
+        <extracomment>A button: ends the recording that runs.</extracomment>
         <translation>Остановить</translation>
     </message>
     <message>
@@ -2636,6 +2639,7 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>The tooltip of the button that removes a connected source.</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -2794,6 +2798,7 @@
     </message>
     <message>
         <source>Grant</source>
+        <extracomment>A button: asks the system for a permission.</extracomment>
         <translation>Разрешить</translation>
     </message>
     <message>
@@ -4246,6 +4251,7 @@
     </message>
     <message>
         <source>Speaker</source>
+        <extracomment>The label of a transcript paragraph whose speaker has no name.</extracomment>
         <translation>Говорящий</translation>
     </message>
 </context>
@@ -4287,6 +4293,7 @@
     <name>TranscriptSegmentsModel</name>
     <message>
         <source>Speaker</source>
+        <extracomment>The label of a transcript paragraph whose speaker has no name.</extracomment>
         <translation>Говорящий</translation>
     </message>
 </context>

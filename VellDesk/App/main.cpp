@@ -22,6 +22,11 @@
 #include <unistd.h>
 
 namespace {
+
+struct LaunchTr {
+    Q_DECLARE_TR_FUNCTIONS(Launch)
+};
+
 int signalPipe[2] = { -1, -1 };
 
 // A launch that ends without handing over its link says so on screen as well
@@ -30,12 +35,10 @@ int signalPipe[2] = { -1, -1 };
 // message box.
 void tellLaunchFailure(vell::SingleInstance::Role role)
 {
-    const vell::LanguageManager& language = vell::LanguageManager::shared();
-    const QString title = language.translate("Launch", "VellDesk could not open the link");
+    const QString title = LaunchTr::tr("VellDesk could not open the link");
     const QString body = role == vell::SingleInstance::Role::refused
-        ? language.translate(
-            "Launch", "The link is too long to open. Open it again from the e-mail, or ask for a new sign-in link.")
-        : language.translate("Launch", "VellDesk is running but does not answer. Quit it and try again.");
+        ? LaunchTr::tr("The link is too long to open. Open it again from the e-mail, or ask for a new sign-in link.")
+        : LaunchTr::tr("VellDesk is running but does not answer. Quit it and try again.");
     if (!vell::FreedesktopNotifier::notifyAndWait(title, body))
         QMessageBox::warning(nullptr, title, body);
 }

@@ -1,6 +1,7 @@
 #include "Brain/BrainExportWriter.h"
 
 #include "Brain/BrainText.h"
+#include "Core/TextContexts.h"
 #include "Foundation/PrivateFiles.h"
 #include "Platform/DialogAnswer.h"
 
@@ -83,32 +84,26 @@ BrainExportOutcome writeBrainExport(const QString& folder, const std::vector<Bra
     for (const auto& file : files) {
         const QString path = QString::fromStdString(file.path);
         if (base.isEmpty() || !QDir::isAbsolutePath(base) || !isSafeExportPath(path)) {
-            fail(brainText(QT_TRANSLATE_NOOP(
-                               "Brain", "The export file \"%1\" was not written: its path leaves the chosen folder."),
-                path));
+            fail(BrainTr::tr("The export file \"%1\" was not written: its path leaves the chosen folder.").arg(path));
             continue;
         }
         const QStringList parts = path.split(QLatin1Char('/'));
         if (checkNoLinks(base, parts) == ELOOP) {
-            fail(brainText(QT_TRANSLATE_NOOP(
-                               "Brain", "The export file \"%1\" was not written: its path leaves the chosen folder."),
-                path));
+            fail(BrainTr::tr("The export file \"%1\" was not written: its path leaves the chosen folder.").arg(path));
             continue;
         }
         const QString target = base + QLatin1Char('/') + path;
         int error = makeMissingFolders(base, parts);
         // A link made while the folders were made is still refused.
         if (error == 0 && checkNoLinks(base, parts) == ELOOP) {
-            fail(brainText(QT_TRANSLATE_NOOP(
-                               "Brain", "The export file \"%1\" was not written: its path leaves the chosen folder."),
-                path));
+            fail(BrainTr::tr("The export file \"%1\" was not written: its path leaves the chosen folder.").arg(path));
             continue;
         }
         if (error == 0)
             error = PrivateFiles::writeAtomically(target, QByteArray::fromStdString(file.markdown));
         if (error != 0) {
-            fail(brainText(QT_TRANSLATE_NOOP("Brain", "The export file \"%1\" could not be written: %2"), path,
-                PrivateFiles::describeErrno(error)));
+            fail(BrainTr::tr("The export file \"%1\" could not be written: %2")
+                     .arg(path, PrivateFiles::describeErrno(error)));
             continue;
         }
         ++outcome.written;

@@ -4,6 +4,7 @@
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
 #include "Chat/FlowLayout.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
@@ -11,6 +12,7 @@
 #include "UI/StyleRole.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,6 +28,14 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace vell {
+
+namespace {
+
+struct BrainGraphViewTr {
+    Q_DECLARE_TR_FUNCTIONS(BrainGraphView)
+};
+
+} // namespace
 
 using brainui::Tone;
 
@@ -250,23 +260,22 @@ void BrainGraphView::startLayoutIfNeeded()
 
 void BrainGraphView::retranslate()
 {
-    m_search->setPlaceholderText(brainText(QT_TRANSLATE_NOOP("Brain", "Search graph")));
-    m_clearSearch->setAccessibleName(brainText(QT_TRANSLATE_NOOP("Brain", "Clear search")));
-    m_clearSearch->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Clear search")));
+    m_search->setPlaceholderText(BrainTr::tr("Search graph"));
+    m_clearSearch->setAccessibleName(BrainTr::tr("Clear search"));
+    m_clearSearch->setToolTip(BrainTr::tr("Clear search"));
     for (const auto& chip : kChips) {
         QPushButton* button = m_chips[chip.kind];
         button->setText(brainText(chip.key));
         button->setAccessibleName(brainText(chip.key));
     }
-    m_sources->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Sources")));
+    m_sources->setText(BrainTr::tr("Sources"));
     //: The shared-count field; %1 is the number the user picks.
-    const QString shared = Translations::translate("BrainGraphView", "Shared %1+");
+    const QString shared = BrainGraphViewTr::tr("Shared %1+");
     m_shared->setPrefix(shared.section(QStringLiteral("%1"), 0, 0));
     m_shared->setSuffix(shared.section(QStringLiteral("%1"), 1));
     auto* empty = static_cast<ContentUnavailableViewCompat*>(m_empty);
-    empty->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "No matching graph")));
-    empty->setDescription(
-        brainText(QT_TRANSLATE_NOOP("Brain", "No people, topics, projects or sources match the current filters.")));
+    empty->setTitle(BrainTr::tr("No matching graph"));
+    empty->setDescription(BrainTr::tr("No people, topics, projects or sources match the current filters."));
 
     // The legend: people, topics, projects and, with sources shown, sources.
     delete m_legend->layout();
@@ -352,14 +361,13 @@ void BrainGraphView::rebuildSidePanel()
     const auto details = m_selectedNodeId ? m_presentation->nodeDetails(*m_selectedNodeId) : std::nullopt;
     if (!details) {
         panel->setObjectName(QStringLiteral("brain-graph-overview"));
-        column->addWidget(
-            brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Overview")), brainui::font(13, QFont::DemiBold)));
+        column->addWidget(brainui::label(BrainTr::tr("Overview"), brainui::font(13, QFont::DemiBold)));
         column->addWidget(countsGrid(m_presentation->graphCounts()));
         const auto connected = m_presentation->mostConnectedEntities();
         if (!connected.empty()) {
             column->addWidget(divider());
-            column->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Most connected")),
-                brainui::font(12, QFont::Medium), Tone::secondary));
+            column->addWidget(
+                brainui::label(BrainTr::tr("Most connected"), brainui::font(12, QFont::Medium), Tone::secondary));
             auto* rows = new QVBoxLayout;
             rows->setSpacing(design::space::hairline);
             for (const auto& node : connected)
@@ -388,16 +396,16 @@ void BrainGraphView::rebuildSidePanel()
         header->addLayout(titles, 1);
         column->addLayout(header);
         if (!isSourceKind(node.kind)) {
-            auto* wiki = new QPushButton(brainIcon(QStringLiteral("doc.text.magnifyingglass")),
-                brainText(QT_TRANSLATE_NOOP("Brain", "Open Wiki")));
+            auto* wiki
+                = new QPushButton(brainIcon(QStringLiteral("doc.text.magnifyingglass")), BrainTr::tr("Open Wiki"));
             wiki->setObjectName(QStringLiteral("brain-graph-open-wiki"));
             wiki->setDefault(true);
             connect(wiki, &QPushButton::clicked, this, [this, node] { Q_EMIT entityOpenRequested(node); });
             column->addWidget(wiki);
         }
         if (const auto ref = sourceRef(node)) {
-            auto* open = new QPushButton(brainIcon(QStringLiteral("arrow.up.right.square")),
-                brainText(QT_TRANSLATE_NOOP("Brain", "Open source")));
+            auto* open
+                = new QPushButton(brainIcon(QStringLiteral("arrow.up.right.square")), BrainTr::tr("Open source"));
             open->setObjectName(QStringLiteral("brain-graph-open-source"));
             open->setDefault(true);
             const InboxDetailRef target = *ref;

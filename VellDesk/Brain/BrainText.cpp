@@ -1,5 +1,6 @@
 #include "Brain/BrainText.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
@@ -12,7 +13,7 @@ namespace vell {
 
 QString brainText(const char* source)
 {
-    return Translations::translate("Brain", source);
+    return BrainTr::tr(source);
 }
 
 QString brainText(const char* source, const QString& a)
@@ -33,7 +34,7 @@ QString brainText(const char* source, const QString& a, const QString& b, const 
 QString brainCount(const char* one, const char* many, std::int64_t n)
 {
     const auto count = static_cast<int>(std::clamp<std::int64_t>(n, 0, std::numeric_limits<int>::max()));
-    return Translations::translate("Brain", count == 1 ? one : many, nullptr, count);
+    return BrainTr::tr(count == 1 ? one : many, nullptr, count);
 }
 
 QString capitalizedWords(const QString& text)
@@ -90,9 +91,9 @@ QString entityKindSymbol(const std::string& type)
 QString sourceKindLabel(const std::string& kind)
 {
     if (kind == "recording")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "recording"));
+        return BrainTr::tr("recording");
     if (kind == "item")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "material"));
+        return BrainTr::tr("material");
     return QString::fromStdString(kind);
 }
 
@@ -113,22 +114,22 @@ QString riskBadge(const std::string& risk)
 QString packRiskText(const std::string& risk)
 {
     if (risk == "low")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "Low risk"));
+        return BrainTr::tr("Low risk");
     if (risk == "medium")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "Medium risk"));
+        return BrainTr::tr("Medium risk");
     if (risk == "high")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "High risk"));
+        return BrainTr::tr("High risk");
     return QString::fromStdString(risk);
 }
 
 QString blockLabelText(const std::string& blockLabel)
 {
     if (blockLabel == "human")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "About you"));
+        return BrainTr::tr("About you");
     if (blockLabel == "topics")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "Recurring topics"));
+        return BrainTr::tr("Recurring topics");
     if (blockLabel == "preferences")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "Preferences"));
+        return BrainTr::tr("Preferences");
     return capitalizedWords(QString::fromStdString(blockLabel));
 }
 
@@ -150,11 +151,11 @@ std::optional<QString> evidenceText(const std::optional<std::vector<JSONValue>>&
         if (!object || object->empty())
             continue;
         if (const auto title = nonEmptyString(*object, "title"))
-            return brainText(QT_TRANSLATE_NOOP("Brain", "Evidence: %1"), QString::fromStdString(*title));
+            return BrainTr::tr("Evidence: %1").arg(QString::fromStdString(*title));
         const auto kind = nonEmptyString(*object, "source_kind");
         const auto id = nonEmptyString(*object, "source_id");
         if (kind && id)
-            return brainText(QT_TRANSLATE_NOOP("Brain", "Evidence: %1"), QString::fromStdString(*kind + ':' + *id));
+            return BrainTr::tr("Evidence: %1").arg(QString::fromStdString(*kind + ':' + *id));
     }
     return std::nullopt;
 }
@@ -162,12 +163,12 @@ std::optional<QString> evidenceText(const std::optional<std::vector<JSONValue>>&
 QString exportLabel(const std::string& profile)
 {
     if (profile == "obsidian")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "Export to Obsidian"));
+        return BrainTr::tr("Export to Obsidian");
     if (profile == "mempalace")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "Export to MemPalace"));
+        return BrainTr::tr("Export to MemPalace");
     if (profile == "gbrain")
-        return brainText(QT_TRANSLATE_NOOP("Brain", "Export to G Brain"));
-    return brainText(QT_TRANSLATE_NOOP("Brain", "Export notes"));
+        return BrainTr::tr("Export to G Brain");
+    return BrainTr::tr("Export notes");
 }
 
 QString exportResultMessage(std::int64_t files)

@@ -7,6 +7,7 @@
 #include "Brain/BrainWidgets.h"
 #include "Core/ClipboardWriter.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
@@ -281,7 +282,7 @@ void BrainView::copyContext()
     if (!preview)
         return;
     m_clipboard->setText(*preview);
-    m_model->setContextMessage(brainText(QT_TRANSLATE_NOOP("Brain", "Context copied.")));
+    m_model->setContextMessage(BrainTr::tr("Context copied."));
 }
 
 void BrainView::openSource(const std::string& kind, const std::string& id)
@@ -317,18 +318,16 @@ void BrainView::renderTabBar()
 
 void BrainView::render()
 {
-    m_title->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Brain")));
-    m_subtitle->setText(
-        brainText(QT_TRANSLATE_NOOP("Brain", "Saved sources, approved knowledge, and what Vell can use to help you.")));
+    m_title->setText(BrainTr::tr("Brain"));
+    m_subtitle->setText(BrainTr::tr("Saved sources, approved knowledge, and what Vell can use to help you."));
     renderTabBar();
-    m_error->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Couldn't load your brain")));
-    m_retry->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Retry")));
-    m_emptyBrain->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Your brain is empty")));
-    m_emptyBrain->setDescription(
-        brainText(QT_TRANSLATE_NOOP("Brain", "Add recordings or materials to start building your Brain.")));
-    m_wikiPlaceholder->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Pick a person or topic")));
-    m_wikiPlaceholder->setDescription(
-        brainText(QT_TRANSLATE_NOOP("Brain", "Choose one from Knowledge to read its page.")));
+    m_error->setTitle(BrainTr::tr("Couldn't load your brain"));
+    //: A button: loads the Brain again after it failed to load.
+    m_retry->setText(BrainTr::tr("Retry"));
+    m_emptyBrain->setTitle(BrainTr::tr("Your brain is empty"));
+    m_emptyBrain->setDescription(BrainTr::tr("Add recordings or materials to start building your Brain."));
+    m_wikiPlaceholder->setTitle(BrainTr::tr("Pick a person or topic"));
+    m_wikiPlaceholder->setDescription(BrainTr::tr("Choose one from Knowledge to read its page."));
     updateShareCard();
 
     if (m_model->loading()) {
@@ -417,10 +416,9 @@ QWidget* BrainView::emptyBrainNotice()
     auto* box = column(4);
     box->setObjectName(QStringLiteral("brain-empty-notice"));
     vbox(box)->addWidget(brainui::paragraph(
-        brainText(QT_TRANSLATE_NOOP("Brain", "Add recordings or materials to start building your Brain.")), body(),
-        Tone::tertiary));
+        BrainTr::tr("Add recordings or materials to start building your Brain."), body(), Tone::tertiary));
     if (offers(&BrainView::openInboxRequested)) {
-        auto* open = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Open Inbox")));
+        auto* open = new QPushButton(BrainTr::tr("Open Inbox"));
         open->setObjectName(QStringLiteral("brain-open-inbox"));
         connect(open, &QPushButton::clicked, this, &BrainView::openInboxRequested);
         vbox(box)->addWidget(open, 0, Qt::AlignLeft);
@@ -435,12 +433,11 @@ QWidget* BrainView::contextCard()
     auto* header = new QHBoxLayout;
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::xxs);
-    texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use")), caption(), Tone::secondary));
-    texts->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Use with Vell")), sectionTitle()));
-    auto* sentence
-        = brainui::paragraph(brainText(QT_TRANSLATE_NOOP("Brain", "Ask Vell using approved knowledge from %1."),
-                                 m_model->selectedSpaceName()),
-            body(), Tone::secondary);
+    texts->addWidget(brainui::label(BrainTr::tr("Use"), caption(), Tone::secondary));
+    texts->addWidget(brainui::label(BrainTr::tr("Use with Vell"), sectionTitle()));
+    auto* sentence = brainui::paragraph(
+        BrainTr::tr("Ask Vell using approved knowledge from %1.").arg(m_model->selectedSpaceName()), body(),
+        Tone::secondary);
     sentence->setObjectName(QStringLiteral("brain-context-sentence"));
     texts->addWidget(sentence);
     header->addLayout(texts, 1);
@@ -456,10 +453,9 @@ QWidget* BrainView::contextCard()
     if (m_model->sourceCount() == 0)
         vbox(box)->addWidget(emptyBrainNotice());
     if (!hasApproved) {
-        auto* none
-            = brainui::paragraph(brainText(QT_TRANSLATE_NOOP("Brain",
-                                     "No approved knowledge yet. Approve suggestions first, then Vell can use them.")),
-                body(), Tone::tertiary);
+        auto* none = brainui::paragraph(
+            BrainTr::tr("No approved knowledge yet. Approve suggestions first, then Vell can use them."), body(),
+            Tone::tertiary);
         none->setObjectName(QStringLiteral("brain-context-no-approved"));
         vbox(box)->addWidget(none);
     }
@@ -471,10 +467,10 @@ QWidget* BrainView::contextCard()
     if (const auto& preview = m_model->contextPreview()) {
         auto* buttons = new QHBoxLayout;
         buttons->setSpacing(design::space::xs);
-        auto* copy = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Copy context")));
+        auto* copy = new QPushButton(BrainTr::tr("Copy context"));
         copy->setObjectName(QStringLiteral("brain-context-copy"));
         connect(copy, &QPushButton::clicked, this, [this] { copyContext(); });
-        auto* open = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Open Ask Vell")));
+        auto* open = new QPushButton(BrainTr::tr("Open Ask Vell"));
         open->setObjectName(QStringLiteral("brain-context-open"));
         open->setEnabled(offers(&BrainView::openVellRequested));
         connect(open, &QPushButton::clicked, this, &BrainView::openVellRequested);
@@ -489,8 +485,8 @@ QWidget* BrainView::contextCard()
         QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
         mono.setPointSize(10);
         text->setFont(mono);
-        vbox(box)->addWidget(disclosure(brainText(QT_TRANSLATE_NOOP("Brain", "What Vell will see")), text,
-            &m_previewExpanded, QStringLiteral("brain-context-disclosure")));
+        vbox(box)->addWidget(disclosure(
+            BrainTr::tr("What Vell will see"), text, &m_previewExpanded, QStringLiteral("brain-context-disclosure")));
     }
     return box;
 }
@@ -520,7 +516,7 @@ QWidget* BrainView::spacesSection()
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-spaces"));
     auto* header = new QHBoxLayout;
-    header->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Brains")), sectionTitle()));
+    header->addWidget(brainui::label(BrainTr::tr("Brains"), sectionTitle()));
     header->addStretch(1);
     const auto& spaces = m_model->spaces();
     if (!spaces.empty()) {
@@ -549,18 +545,15 @@ QWidget* BrainView::spacesSection()
         auto* row = new QHBoxLayout(cards);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(design::space::s);
-        row->addWidget(figureCard(QStringLiteral("tray.full"), brainText(QT_TRANSLATE_NOOP("Brain", "Sources")),
-            number(home->sourceCount), brainText(QT_TRANSLATE_NOOP("Brain", "recordings and materials")),
-            QStringLiteral("sources")));
-        row->addWidget(figureCard(QStringLiteral("checklist"), brainText(QT_TRANSLATE_NOOP("Brain", "Knowledge")),
-            number(BrainViewModel::approvedClaimTotal(home)), brainText(QT_TRANSLATE_NOOP("Brain", "approved items")),
+        row->addWidget(figureCard(QStringLiteral("tray.full"), BrainTr::tr("Sources"), number(home->sourceCount),
+            BrainTr::tr("recordings and materials"), QStringLiteral("sources")));
+        row->addWidget(figureCard(QStringLiteral("checklist"), BrainTr::tr("Knowledge"),
+            number(BrainViewModel::approvedClaimTotal(home)), BrainTr::tr("approved items"),
             QStringLiteral("knowledge")));
-        row->addWidget(figureCard(QStringLiteral("checkmark.seal"),
-            brainText(QT_TRANSLATE_NOOP("Brain", "Suggestions")), number(m_model->suggestionsTotal()),
-            brainText(QT_TRANSLATE_NOOP("Brain", "need review")), QStringLiteral("suggestions")));
-        row->addWidget(figureCard(QStringLiteral("doc.text"), brainText(QT_TRANSLATE_NOOP("Brain", "Notes")),
-            number(home->pageCount), brainText(QT_TRANSLATE_NOOP("Brain", "knowledge pages")),
-            QStringLiteral("notes")));
+        row->addWidget(figureCard(QStringLiteral("checkmark.seal"), BrainTr::tr("Suggestions"),
+            number(m_model->suggestionsTotal()), BrainTr::tr("need review"), QStringLiteral("suggestions")));
+        row->addWidget(figureCard(QStringLiteral("doc.text"), BrainTr::tr("Notes"), number(home->pageCount),
+            BrainTr::tr("knowledge pages"), QStringLiteral("notes")));
         vbox(box)->addWidget(cards);
     } else if (!spaces.empty()) {
         vbox(box)->addWidget(brainui::spinner(QStringLiteral("brain-space-loading")), 0, Qt::AlignLeft);
@@ -581,7 +574,7 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     texts->setSpacing(design::space::xxs);
     auto* badges = new QHBoxLayout;
     badges->setSpacing(design::space::xs);
-    badges->addWidget(brainui::badge(brainText(QT_TRANSLATE_NOOP("Brain", "Knowledge suggestion"))));
+    badges->addWidget(brainui::badge(BrainTr::tr("Knowledge suggestion")));
     badges->addWidget(brainui::label(packRiskText(pack.risk), caption(), Tone::tertiary));
     badges->addStretch(1);
     texts->addLayout(badges);
@@ -589,14 +582,14 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     texts->addWidget(brainui::paragraph(QString::fromStdString(pack.summary), caption(), Tone::secondary));
     layout->addLayout(texts, 1);
     const QString id = QString::fromStdString(pack.id);
-    auto* ignore = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore")));
+    auto* ignore = new QPushButton(BrainTr::tr("Ignore"));
     ignore->setObjectName(QStringLiteral("brain-pack-ignore-") + id);
-    ignore->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore knowledge suggestion")));
+    ignore->setToolTip(BrainTr::tr("Ignore knowledge suggestion"));
     ignore->setEnabled(!acting);
     connect(ignore, &QPushButton::clicked, this, [this, id] { startDetached(m_model->rejectReviewPack(id)); });
-    auto* approve = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Approve")));
+    auto* approve = new QPushButton(BrainTr::tr("Approve"));
     approve->setObjectName(QStringLiteral("brain-pack-approve-") + id);
-    approve->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Approve knowledge suggestion")));
+    approve->setToolTip(BrainTr::tr("Approve knowledge suggestion"));
     approve->setDefault(true);
     approve->setEnabled(!acting);
     connect(approve, &QPushButton::clicked, this, [this, id] { startDetached(m_model->acceptReviewPack(id)); });
@@ -626,8 +619,7 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     texts->addWidget(content);
     if (proposal.operation == "replace_line" && proposal.targetLine && !proposal.targetLine->empty()) {
         auto* replaces = brainui::paragraph(
-            brainText(QT_TRANSLATE_NOOP("Brain", "Replaces: %1"), QString::fromStdString(*proposal.targetLine)),
-            caption(), Tone::tertiary);
+            BrainTr::tr("Replaces: %1").arg(QString::fromStdString(*proposal.targetLine)), caption(), Tone::tertiary);
         replaces->setObjectName(QStringLiteral("brain-proposal-replaces"));
         texts->addWidget(replaces);
     }
@@ -643,14 +635,14 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(design::space::s);
     const QString id = QString::fromStdString(proposal.id);
-    auto* ignore = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore")));
+    auto* ignore = new QPushButton(BrainTr::tr("Ignore"));
     ignore->setObjectName(QStringLiteral("brain-proposal-ignore-") + id);
-    ignore->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Ignore memory suggestion")));
+    ignore->setToolTip(BrainTr::tr("Ignore memory suggestion"));
     ignore->setEnabled(!acting);
     connect(ignore, &QPushButton::clicked, this, [this, id] { startDetached(m_model->rejectProposal(id)); });
-    auto* approve = new QPushButton(brainText(QT_TRANSLATE_NOOP("Brain", "Approve")));
+    auto* approve = new QPushButton(BrainTr::tr("Approve"));
     approve->setObjectName(QStringLiteral("brain-proposal-approve-") + id);
-    approve->setToolTip(brainText(QT_TRANSLATE_NOOP("Brain", "Approve memory suggestion")));
+    approve->setToolTip(BrainTr::tr("Approve memory suggestion"));
     approve->setDefault(true);
     approve->setEnabled(!acting);
     connect(approve, &QPushButton::clicked, this, [this, id] { startDetached(m_model->acceptProposal(id)); });
@@ -671,7 +663,7 @@ QWidget* BrainView::suggestionsSection()
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-suggestions"));
     auto* header = new QHBoxLayout;
-    header->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Review suggestions")), sectionTitle()));
+    header->addWidget(brainui::label(BrainTr::tr("Review suggestions"), sectionTitle()));
     header->addStretch(1);
     auto* total = brainui::label(number(m_model->suggestionsTotal()), caption(), Tone::tertiary);
     total->setObjectName(QStringLiteral("brain-suggestions-total"));
@@ -679,8 +671,7 @@ QWidget* BrainView::suggestionsSection()
     vbox(box)->addLayout(header);
     if (!m_model->spaceReviewPacks().empty()) {
         vbox(box)->addWidget(brainui::paragraph(
-            brainText(QT_TRANSLATE_NOOP("Brain",
-                "Vell found possible knowledge for this Brain. Approve only what should guide future answers.")),
+            BrainTr::tr("Vell found possible knowledge for this Brain. Approve only what should guide future answers."),
             body(), Tone::secondary));
         auto* list = column(4);
         for (const auto& pack : m_model->spaceReviewPacks())
@@ -688,8 +679,8 @@ QWidget* BrainView::suggestionsSection()
         vbox(box)->addWidget(list);
     }
     if (!m_model->proposals().empty()) {
-        vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Memory suggestions")),
-            brainui::font(12, QFont::Medium), Tone::secondary));
+        vbox(box)->addWidget(
+            brainui::label(BrainTr::tr("Memory suggestions"), brainui::font(12, QFont::Medium), Tone::secondary));
         auto* list = column(4);
         for (const auto& proposal : m_model->proposals())
             vbox(list)->addWidget(proposalTile(proposal));
@@ -697,8 +688,7 @@ QWidget* BrainView::suggestionsSection()
     }
     const auto& error = m_model->reviewError();
     if (m_model->suggestionsTotal() == 0 && !error) {
-        auto* none = brainui::label(
-            brainText(QT_TRANSLATE_NOOP("Brain", "No suggestions need review.")), body(), Tone::tertiary);
+        auto* none = brainui::label(BrainTr::tr("No suggestions need review."), body(), Tone::tertiary);
         none->setObjectName(QStringLiteral("brain-suggestions-none"));
         vbox(box)->addWidget(none);
     }
@@ -717,7 +707,7 @@ QWidget* BrainView::knowledgeSection()
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-knowledge"));
-    vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Knowledge")), sectionTitle()));
+    vbox(box)->addWidget(brainui::label(BrainTr::tr("Knowledge"), sectionTitle()));
     bool pagesShown = false;
     if (const auto& home = m_model->spaceHome(); home && !home->recentPages.empty()) {
         pagesShown = true;
@@ -732,8 +722,8 @@ QWidget* BrainView::knowledgeSection()
             texts->setSpacing(design::space::xxs);
             texts->addWidget(brainui::label(QString::fromStdString(page.title), brainui::font(13, QFont::Medium)));
             auto* detail = brainui::label(
-                brainText(QT_TRANSLATE_NOOP("Brain", "%1 · %2 approved items"), QString::fromStdString(page.kind),
-                    number(static_cast<std::int64_t>(page.claims.size()))),
+                BrainTr::tr("%1 · %2 approved items")
+                    .arg(QString::fromStdString(page.kind), number(static_cast<std::int64_t>(page.claims.size()))),
                 caption(), Tone::secondary);
             detail->setObjectName(QStringLiteral("brain-page-detail"));
             texts->addWidget(detail);
@@ -776,8 +766,7 @@ QWidget* BrainView::knowledgeSection()
         vbox(box)->addWidget(list);
     } else if (!pagesShown) {
         auto* empty = brainui::paragraph(
-            brainText(QT_TRANSLATE_NOOP("Brain", "No approved knowledge yet. Review suggestions or add more sources.")),
-            body(), Tone::tertiary);
+            BrainTr::tr("No approved knowledge yet. Review suggestions or add more sources."), body(), Tone::tertiary);
         empty->setObjectName(QStringLiteral("brain-knowledge-none"));
         vbox(box)->addWidget(empty);
     }
@@ -788,7 +777,7 @@ QWidget* BrainView::sourcesSection()
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-sources"));
-    vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Sources")), sectionTitle()));
+    vbox(box)->addWidget(brainui::label(BrainTr::tr("Sources"), sectionTitle()));
     const auto& graph = *m_model->graph();
     const auto coverage = [&graph](bool recordings) {
         if (graph.overview)
@@ -804,8 +793,7 @@ QWidget* BrainView::sourcesSection()
         cards->addWidget(figureCard(recordings ? QStringLiteral("waveform") : QStringLiteral("doc.text"),
             brainText(recordings ? QT_TRANSLATE_NOOP("Brain", "Recordings") : QT_TRANSLATE_NOOP("Brain", "Materials")),
             number(c.organized) + QStringLiteral(" / ") + number(c.total),
-            brainText(QT_TRANSLATE_NOOP("Brain", "%1 summarized · %2 not organized"), number(c.summarized),
-                number(c.unorganized)),
+            BrainTr::tr("%1 summarized · %2 not organized").arg(number(c.summarized), number(c.unorganized)),
             recordings ? QStringLiteral("recordings") : QStringLiteral("materials")));
     }
     vbox(box)->addLayout(cards);
@@ -818,7 +806,7 @@ QWidget* BrainView::recentSourcesList(const std::vector<BrainOverviewSource>& so
 {
     auto* box = column(8);
     box->setObjectName(QStringLiteral("brain-recent-sources"));
-    vbox(box)->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Recent sources")), sectionTitle()));
+    vbox(box)->addWidget(brainui::label(BrainTr::tr("Recent sources"), sectionTitle()));
     auto* list = column(4);
     for (const auto& source : sources) {
         QBoxLayout* layout = nullptr;
@@ -864,9 +852,9 @@ QWidget* BrainView::advancedSection()
     auto* header = new QHBoxLayout;
     header->setSpacing(design::space::xs);
     header->addWidget(brainui::symbol(QStringLiteral("square.and.arrow.up"), 12));
-    header->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Export")), caption(), Tone::secondary), 1);
+    header->addWidget(brainui::label(BrainTr::tr("Export"), caption(), Tone::secondary), 1);
     layout->addLayout(header);
-    layout->addWidget(brainui::label(brainText(QT_TRANSLATE_NOOP("Brain", "Export notes")), sectionTitle()));
+    layout->addWidget(brainui::label(BrainTr::tr("Export notes"), sectionTitle()));
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(design::space::xs);
     for (const auto& profile : m_model->spaceHome()->engineProfiles) {
@@ -884,19 +872,16 @@ QWidget* BrainView::advancedSection()
         layout->addWidget(line);
     }
     row->addWidget(exportCard, 1, Qt::AlignTop);
-    return disclosure(brainText(QT_TRANSLATE_NOOP("Brain", "Advanced")), content, &m_advancedExpanded,
-        QStringLiteral("brain-advanced"));
+    return disclosure(BrainTr::tr("Advanced"), content, &m_advancedExpanded, QStringLiteral("brain-advanced"));
 }
 
 void BrainView::updateShareCard()
 {
-    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-title"))
-        ->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Share")));
-    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-subtitle"))
-        ->setText(brainText(QT_TRANSLATE_NOOP("Brain", "Invite teammate")));
-    m_shareEmail->setPlaceholderText(brainText(QT_TRANSLATE_NOOP("Brain", "teammate@example.com")));
-    m_shareRole->setItemText(0, brainText(QT_TRANSLATE_NOOP("Brain", "Viewer")));
-    m_shareRole->setItemText(1, brainText(QT_TRANSLATE_NOOP("Brain", "Editor")));
+    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-title"))->setText(BrainTr::tr("Share"));
+    m_shareCard->findChild<QLabel*>(QStringLiteral("brain-share-subtitle"))->setText(BrainTr::tr("Invite teammate"));
+    m_shareEmail->setPlaceholderText(BrainTr::tr("teammate@example.com"));
+    m_shareRole->setItemText(0, BrainTr::tr("Viewer"));
+    m_shareRole->setItemText(1, BrainTr::tr("Editor"));
     m_shareButton->setText(
         brainText(m_model->sharing() ? QT_TRANSLATE_NOOP("Brain", "Sharing") : QT_TRANSLATE_NOOP("Brain", "Share")));
     m_shareButton->setEnabled(!m_model->sharing() && !m_shareEmail->text().trimmed().isEmpty());

@@ -5,6 +5,7 @@
 #include "Brain/BrainText.h"
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/RecordWords.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
@@ -392,8 +393,8 @@ QCoro::Task<void> BrainViewModel::exportSpace(QString profile)
     }
     if (!m_folderPicker)
         co_return;
-    const std::optional<QString> folder = co_await m_folderPicker->chooseFolder(
-        brainText(QT_TRANSLATE_NOOP("Brain", "Choose a folder for the exported notes")));
+    const std::optional<QString> folder
+        = co_await m_folderPicker->chooseFolder(BrainTr::tr("Choose a folder for the exported notes"));
     if (!alive || !folder)
         co_return; // cancelled: nothing is written
     const QString destination = *folder;
@@ -436,7 +437,7 @@ QString BrainViewModel::selectedSpaceName() const
         if (QString::fromStdString(space.id) == m_selectedSpaceId)
             return QString::fromStdString(space.name);
     }
-    return brainText(QT_TRANSLATE_NOOP("Brain", "Personal"));
+    return BrainTr::tr("Personal");
 }
 
 std::int64_t BrainViewModel::sourceCount() const

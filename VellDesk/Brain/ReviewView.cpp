@@ -3,6 +3,7 @@
 #include "Brain/BrainText.h"
 #include "Brain/BrainWidgets.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
@@ -97,8 +98,7 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     texts->addWidget(content);
     if (proposal.operation == "replace_line" && proposal.targetLine && !proposal.targetLine->empty()) {
         auto* replaces = brainui::paragraph(
-            brainText(QT_TRANSLATE_NOOP("Brain", "replaces: %1"), QString::fromStdString(*proposal.targetLine)),
-            caption, Tone::tertiary);
+            BrainTr::tr("replaces: %1").arg(QString::fromStdString(*proposal.targetLine)), caption, Tone::tertiary);
         replaces->setObjectName(QStringLiteral("review-replaces"));
         texts->addWidget(replaces);
     }
@@ -136,9 +136,9 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
 
 void ReviewView::render()
 {
-    m_empty->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "All caught up")));
-    m_empty->setDescription(brainText(QT_TRANSLATE_NOOP(
-        "Brain", "New facts your brain isn't sure about will appear here for you to keep or discard.")));
+    m_empty->setTitle(BrainTr::tr("All caught up"));
+    m_empty->setDescription(
+        BrainTr::tr("New facts your brain isn't sure about will appear here for you to keep or discard."));
     m_empty->setIconName(QStringLiteral("checkmark.seal"));
     if (m_model->loading()) {
         m_stack->setCurrentWidget(m_spinner);
@@ -147,7 +147,7 @@ void ReviewView::render()
     if (m_model->proposals().empty()) {
         // A queue that failed to load is not a clean slate.
         if (m_model->error() == ReviewViewModel::ReviewError::load) {
-            m_empty->setTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Couldn't load the review queue. Try again.")));
+            m_empty->setTitle(BrainTr::tr("Couldn't load the review queue. Try again."));
             m_empty->setDescription(std::nullopt);
             m_empty->setIconName(QStringLiteral("exclamationmark.triangle.fill"));
         }
@@ -158,9 +158,9 @@ void ReviewView::render()
     ui::clearLayout(m_listLayout);
     auto* header = new QVBoxLayout;
     header->setSpacing(design::space::xs);
-    header->addWidget(brainui::pageTitle(brainText(QT_TRANSLATE_NOOP("Brain", "Review"))));
-    header->addWidget(brainui::label(
-        brainText(QT_TRANSLATE_NOOP("Brain", "Decide what's worth remembering.")), brainui::font(13), Tone::secondary));
+    header->addWidget(brainui::pageTitle(BrainTr::tr("Review")));
+    header->addWidget(
+        brainui::label(BrainTr::tr("Decide what's worth remembering."), brainui::font(13), Tone::secondary));
     m_listLayout->addLayout(header);
     if (const auto& error = m_model->error()) {
         auto* line

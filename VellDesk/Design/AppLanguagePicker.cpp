@@ -1,5 +1,6 @@
 #include "Design/AppLanguagePicker.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 
@@ -48,7 +49,7 @@ SupportedLanguage AppLanguagePicker::shownLanguage(SupportedLanguage current, co
 
 void AppLanguagePicker::refresh()
 {
-    m_label->setText(Translations::in(m_manager.current()).translate("Shell", "App language"));
+    m_label->setText(ShellTr::tr("App language"));
     const QSignalBlocker blocker(m_combo);
     m_combo->clear();
     for (const SupportedLanguage language : m_languages)

@@ -8,6 +8,8 @@
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +22,10 @@
 namespace vell {
 
 namespace {
+
+struct AskAnythingAnswerViewTr {
+    Q_DECLARE_TR_FUNCTIONS(AskAnythingAnswerView)
+};
 
 QToolButton* iconButton(const QString& name, const QString& symbol, QWidget* parent)
 {
@@ -142,7 +148,6 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     cardHolder->addWidget(card);
     column->addLayout(cardHolder, 1);
 
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -161,19 +166,16 @@ void AskAnythingAnswerView::setContent(Content content)
 
 void AskAnythingAnswerView::refresh()
 {
-    const SupportedLanguage language = m_language.current();
     const QColor accent
         = design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(palette()), palette());
     symbols::setLabelSymbol(m_stars, QStringLiteral("sparkles"), 18, accent);
     design::setTextTone(m_answerStar, design::TextTone::accent);
-    m_answerTitle->setText(Translations::in(language).translate("AskAnythingAnswerView", "Answer"));
+    m_answerTitle->setText(AskAnythingAnswerViewTr::tr("Answer"));
     m_question->setText(m_content.question);
     const bool waiting = m_content.answer.isEmpty() && m_content.isStreaming;
     m_progress->setVisible(waiting);
     m_answer->setVisible(!waiting);
-    m_answer->setText(m_content.answer.isEmpty()
-            ? Translations::in(language).translate("AskAnythingAnswerView", "Thinking...")
-            : m_content.answer);
+    m_answer->setText(m_content.answer.isEmpty() ? AskAnythingAnswerViewTr::tr("Thinking...") : m_content.answer);
     m_copyAnswer->setEnabled(!m_content.answer.isEmpty());
 }
 
@@ -188,6 +190,13 @@ void AskAnythingAnswerView::paintEvent(QPaintEvent*)
     painter.fillPath(shape, fill);
     painter.setPen(QPen(design::onOverlay(66), 0.7));
     painter.drawPath(shape);
+}
+
+void AskAnythingAnswerView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

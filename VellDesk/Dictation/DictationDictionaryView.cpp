@@ -1,5 +1,6 @@
 #include "Dictation/DictationDictionaryView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationPageStyle.h"
@@ -13,6 +14,7 @@
 #include "UI/SymbolIcons.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -172,14 +174,13 @@ DictationDictionaryView::DictationDictionaryView(
     connect(m_addButton, &QPushButton::clicked, this, &DictationDictionaryView::addWord);
     connect(m_searchField, &QLineEdit::textChanged, this, &DictationDictionaryView::rebuild);
     connect(&m_store, &DictationDictionaryStore::wordsChanged, this, &DictationDictionaryView::rebuild);
-    connect(&m_language, &LanguageManager::currentChanged, this, &DictationDictionaryView::retranslate);
     retranslate();
     updateAddButton();
 }
 
 QString DictationDictionaryView::text(const char* source) const
 {
-    return Translations::in(m_language.current()).translate("Dictation", source);
+    return DictationTr::tr(source);
 }
 
 std::vector<DictionaryWord> DictationDictionaryView::filteredWords() const
@@ -237,25 +238,24 @@ void DictationDictionaryView::removeRow(int row)
 
 void DictationDictionaryView::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Dictation", "Dictionary")));
-    m_description->setText(text(QT_TRANSLATE_NOOP("Dictation",
+    m_title->setText(DictationTr::tr("Dictionary"));
+    m_description->setText(DictationTr::tr(
         "Each entry biases the recognizer toward your spelling. Add an optional replacement to also auto-correct a "
-        "known misspelling after transcription.")));
-    m_biasLegend->setText(text(QT_TRANSLATE_NOOP("Dictation", "Word boosts recognition")));
-    m_replaceLegend->setText(text(QT_TRANSLATE_NOOP("Dictation", "Auto-corrects to replacement")));
-    m_biasLegendBadge->setText(text(QT_TRANSLATE_NOOP("Dictation", "BIAS")));
-    m_replaceLegendBadge->setText(text(QT_TRANSLATE_NOOP("Dictation", "REPLACE")));
-    m_wordField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Word or phrase...")));
-    m_replacementField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Replace with... (optional)")));
+        "known misspelling after transcription."));
+    m_biasLegend->setText(DictationTr::tr("Word boosts recognition"));
+    m_replaceLegend->setText(DictationTr::tr("Auto-corrects to replacement"));
+    m_biasLegendBadge->setText(DictationTr::tr("BIAS"));
+    m_replaceLegendBadge->setText(DictationTr::tr("REPLACE"));
+    m_wordField->setPlaceholderText(DictationTr::tr("Word or phrase..."));
+    m_replacementField->setPlaceholderText(DictationTr::tr("Replace with... (optional)"));
     // Each field is wide enough for its whole placeholder, the frame and the
     // text margins beside it.
     for (QLineEdit* field : { m_wordField, m_replacementField })
         field->setMinimumWidth(field->fontMetrics().horizontalAdvance(field->placeholderText()) + 20);
-    m_addButton->setText(text(QT_TRANSLATE_NOOP("Dictation", "Add")));
-    m_hint->setText(
-        text(QT_TRANSLATE_NOOP("Dictation", "Leave the right field empty to add a vocabulary booster only.")));
-    m_searchField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Search dictionary...")));
-    m_list->setRemoveHelp(text(QT_TRANSLATE_NOOP("Dictation", "Remove word")));
+    m_addButton->setText(DictationTr::tr("Add"));
+    m_hint->setText(DictationTr::tr("Leave the right field empty to add a vocabulary booster only."));
+    m_searchField->setPlaceholderText(DictationTr::tr("Search dictionary..."));
+    m_list->setRemoveHelp(DictationTr::tr("Remove word"));
     rebuild();
 }
 
@@ -266,14 +266,11 @@ void DictationDictionaryView::rebuild()
     const char* warning = QT_TRANSLATE_N_NOOP("Dictation",
         "%n entries — long vocabulary lists can confuse the recognizer and slow language detection. Keep entries "
         "focused on words that genuinely get misheard.");
-    m_warningText->setText(
-        Translations::in(m_language.current())
-            .translate("Dictation", warning, nullptr, static_cast<int>(std::min<std::size_t>(count, INT_MAX))));
+    m_warningText->setText(DictationTr::tr(warning, nullptr, static_cast<int>(std::min<std::size_t>(count, INT_MAX))));
     m_searchRow->setVisible(count > 0);
     if (const auto& kept = m_store.unreadableFile())
         m_unreadableNotice->setText(
-            text(QT_TRANSLATE_NOOP("Dictation", "The dictionary file could not be read. It was kept as %1."))
-                .arg(*kept));
+            DictationTr::tr("The dictionary file could not be read. It was kept as %1.").arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
     std::vector<DictionaryWordRow> rows;
@@ -284,15 +281,22 @@ void DictationDictionaryView::rebuild()
     m_emptyState->setVisible(empty);
     m_list->setVisible(!empty);
     if (count == 0) {
-        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Words Yet")));
+        m_emptyState->setTitle(DictationTr::tr("No Words Yet"));
         m_emptyState->setIconName(QStringLiteral("book"));
-        m_emptyState->setDescription(text(
-            QT_TRANSLATE_NOOP("Dictation", "Add words dictation often misspells — names, acronyms, technical terms.")));
+        m_emptyState->setDescription(
+            DictationTr::tr("Add words dictation often misspells — names, acronyms, technical terms."));
     } else if (empty) {
-        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Results")));
+        m_emptyState->setTitle(DictationTr::tr("No Results"));
         m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
-        m_emptyState->setDescription(text(QT_TRANSLATE_NOOP("Dictation", "No words match your search.")));
+        m_emptyState->setDescription(DictationTr::tr("No words match your search."));
     }
+}
+
+void DictationDictionaryView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell

@@ -36,6 +36,9 @@ public:
     DictionaryWordsList* list() const { return m_list; }
     DictionaryWordsModel* wordsModel() const { return m_model; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void retranslate();
     void rebuild();

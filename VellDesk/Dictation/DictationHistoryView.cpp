@@ -2,6 +2,7 @@
 
 #include "Core/ClipboardWriter.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationHistoryList.h"
 #include "Dictation/DictationHistoryPresenter.h"
@@ -16,6 +17,7 @@
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -126,13 +128,12 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     connect(m_clearAll, &QPushButton::clicked, this, &DictationHistoryView::clearAll);
     connect(m_searchField, &QLineEdit::textChanged, this, &DictationHistoryView::rebuild);
     connect(&m_store, &DictationHistoryStore::entriesChanged, this, &DictationHistoryView::rebuild);
-    connect(&m_language, &LanguageManager::currentChanged, this, &DictationHistoryView::retranslate);
     retranslate();
 }
 
 QString DictationHistoryView::text(const char* source) const
 {
-    return Translations::in(m_language.current()).translate("Dictation", source);
+    return DictationTr::tr(source);
 }
 
 std::vector<DictationHistoryEntry> DictationHistoryView::filteredEntries() const
@@ -160,9 +161,9 @@ std::vector<DictationHistoryView::DayGroup> DictationHistoryView::groups() const
         if (out.empty() || out.back().date != day) {
             QString label;
             if (day == today)
-                label = text(QT_TRANSLATE_NOOP("Dictation", "Today"));
+                label = DictationTr::tr("Today");
             else if (day == today.addDays(-1))
-                label = text(QT_TRANSLATE_NOOP("Dictation", "Yesterday"));
+                label = DictationTr::tr("Yesterday");
             else
                 label = design::formatDate(QDateTime(day, QTime(0, 0)), design::DateStyle::longStyle,
                     design::DateStyle::none, m_language.current());
@@ -189,19 +190,18 @@ QString DictationHistoryView::countLine() const
     const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Dictation", "%n dictation")
                                     : QT_TRANSLATE_N_NOOP("Dictation", "%n dictations");
     const int n = static_cast<int>(std::min<std::size_t>(count, std::numeric_limits<int>::max()));
-    return Translations::in(m_language.current()).translate("Dictation", source, nullptr, n);
+    return DictationTr::tr(source, nullptr, n);
 }
 
 void DictationHistoryView::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Dictation", "Dictation History")));
-    m_statLabels[0]->setText(text(QT_TRANSLATE_NOOP("Dictation", "total words")));
-    m_statLabels[1]->setText(text(QT_TRANSLATE_NOOP("Dictation", "wpm")));
-    m_statLabels[2]->setText(text(QT_TRANSLATE_NOOP("Dictation", "day streak")));
-    m_clearAll->setText(text(QT_TRANSLATE_NOOP("Dictation", "Clear All")));
-    m_searchField->setPlaceholderText(text(QT_TRANSLATE_NOOP("Dictation", "Search dictations...")));
-    m_rowsList->setButtonHelp(
-        text(QT_TRANSLATE_NOOP("Dictation", "Copy to clipboard")), text(QT_TRANSLATE_NOOP("Dictation", "Delete")));
+    m_title->setText(DictationTr::tr("Dictation History"));
+    m_statLabels[0]->setText(DictationTr::tr("total words"));
+    m_statLabels[1]->setText(DictationTr::tr("wpm"));
+    m_statLabels[2]->setText(DictationTr::tr("day streak"));
+    m_clearAll->setText(DictationTr::tr("Clear All"));
+    m_searchField->setPlaceholderText(DictationTr::tr("Search dictations..."));
+    m_rowsList->setButtonHelp(DictationTr::tr("Copy to clipboard"), DictationTr::tr("Delete"));
     rebuild();
 }
 
@@ -215,8 +215,7 @@ void DictationHistoryView::rebuild()
     // A history that could not be read is not an empty one: say where it is.
     if (const auto& kept = m_store.unreadableFile())
         m_unreadableNotice->setText(
-            text(QT_TRANSLATE_NOOP("Dictation", "The dictation history file could not be read. It was kept as %1."))
-                .arg(*kept));
+            DictationTr::tr("The dictation history file could not be read. It was kept as %1.").arg(*kept));
     m_unreadableNotice->setVisible(m_store.unreadableFile().has_value());
 
     std::vector<DictationHistoryRow> rows;
@@ -231,14 +230,14 @@ void DictationHistoryView::rebuild()
     m_emptyState->setVisible(empty);
     m_rowsList->setVisible(!empty);
     if (m_searchField->text().isEmpty()) {
-        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Dictations Yet")));
+        m_emptyState->setTitle(DictationTr::tr("No Dictations Yet"));
         m_emptyState->setIconName(QStringLiteral("mic"));
-        m_emptyState->setDescription(text(QT_TRANSLATE_NOOP(
-            "Dictation", "Press your dictation hotkey to start. Your transcriptions will appear here.")));
+        m_emptyState->setDescription(
+            DictationTr::tr("Press your dictation hotkey to start. Your transcriptions will appear here."));
     } else {
-        m_emptyState->setTitle(text(QT_TRANSLATE_NOOP("Dictation", "No Results")));
+        m_emptyState->setTitle(DictationTr::tr("No Results"));
         m_emptyState->setIconName(QStringLiteral("magnifyingglass"));
-        m_emptyState->setDescription(text(QT_TRANSLATE_NOOP("Dictation", "No dictations match your search.")));
+        m_emptyState->setDescription(DictationTr::tr("No dictations match your search."));
     }
 }
 
@@ -283,6 +282,13 @@ void DictationHistoryView::clearAll()
             co_await view->m_store.clearAll();
     };
     startDetached(askThenClear(this, static_cast<int>(m_store.entries().size())));
+}
+
+void DictationHistoryView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell

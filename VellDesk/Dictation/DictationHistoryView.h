@@ -53,6 +53,9 @@ public:
     DictationHistoryList* list() const { return m_rowsList; }
     DictationHistoryRowsModel* rowsModel() const { return m_model; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void retranslate();
     void rebuild();

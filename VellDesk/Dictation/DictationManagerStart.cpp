@@ -4,7 +4,17 @@
 #include "Foundation/Text/Translations.h"
 #include "Realtime/HandshakeError.h"
 
+#include <QCoreApplication>
+
 namespace vell {
+
+namespace {
+
+struct DictationManagerStartTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationManagerStart)
+};
+
+} // namespace
 
 using namespace dictationmanager;
 
@@ -67,10 +77,9 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_instrumentation = DictationInstrumentation::shared().startSession();
     auto instrumentation = m_instrumentation;
     if (!m_platform.isMicrophoneAuthorised()) {
-        setError(Translations::in(m_language.current())
-                     .translate("DictationManagerStart",
-                         "Microphone permission denied: the sound server has no default input. Choose an input in "
-                         "the sound settings (PulseAudio or PipeWire) and try again."));
+        setError(DictationManagerStartTr::tr(
+            "Microphone permission denied: the sound server has no default input. Choose an input in "
+            "the sound settings (PulseAudio or PipeWire) and try again."));
         instrumentation->fail(DictationInstrumentationError::microphoneDenied(),
             { { QStringLiteral("stage"), QStringLiteral("permission") } });
         m_instrumentation.reset();

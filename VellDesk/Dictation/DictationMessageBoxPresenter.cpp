@@ -1,5 +1,6 @@
 #include "Dictation/DictationMessageBoxPresenter.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
@@ -15,13 +16,13 @@ QCoro::Task<bool> DictationMessageBoxPresenter::confirmClearHistory(int count)
         "Dictation", "This deletes %n dictation from this computer and from your account. This cannot be undone.");
     const char* many = QT_TRANSLATE_N_NOOP(
         "Dictation", "This deletes all %n dictations from this computer and from your account. This cannot be undone.");
-    const QString message = Translations::translate("Dictation", count == 1 ? one : many, nullptr, count);
-    auto* box = new QMessageBox(QMessageBox::Warning, Translations::translate("Dictation", "Clear all dictations?"),
-        message, QMessageBox::NoButton, m_window);
+    const QString message = DictationTr::tr(count == 1 ? one : many, nullptr, count);
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, DictationTr::tr("Clear all dictations?"), message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
     putQuestionInText(box);
-    QPushButton* yes = box->addButton(Translations::translate("Dictation", "Clear All"), QMessageBox::DestructiveRole);
-    box->addButton(Translations::translate("Dictation", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* yes = box->addButton(DictationTr::tr("Clear All"), QMessageBox::DestructiveRole);
+    box->addButton(DictationTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == yes;

@@ -8,6 +8,8 @@
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +25,10 @@
 namespace vell {
 
 namespace {
+
+struct DictationOverlayViewTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationOverlayView)
+};
 
 using State = DictationEngine::State;
 
@@ -188,7 +194,6 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSetting
         m_fadingColor.reset();
         m_dot->update();
     });
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -288,8 +293,8 @@ void DictationOverlayView::refresh()
 {
     const SupportedLanguage language = m_language.current();
     const bool failed = m_content.error.has_value();
-    m_stateLabel->setText(failed ? Translations::in(language).translate("DictationOverlayView", "Dictation Error")
-                                 : dictationStateLabel(m_content.state, language));
+    m_stateLabel->setText(
+        failed ? DictationOverlayViewTr::tr("Dictation Error") : dictationStateLabel(m_content.state, language));
     m_interim->setText(interimText(m_content.interimTranscript));
     const bool noticed = !failed && m_content.notice.has_value();
     m_interim->setVisible(!failed && !noticed && !m_content.interimTranscript.isEmpty());
@@ -299,7 +304,7 @@ void DictationOverlayView::refresh()
     const bool listening = m_content.state == State::listening && !failed;
     m_time->setText(elapsedText(m_content.dictationDuration));
     m_time->setVisible(listening);
-    m_badge->setText(Translations::in(language).translate("DictationOverlayView", "Hands-free"));
+    m_badge->setText(DictationOverlayViewTr::tr("Hands-free"));
     m_badge->setVisible(m_content.isHandsFree && !failed);
     if (listening && m_pulse->state() != QAbstractAnimation::Running) {
         m_pulse->setDirection(QAbstractAnimation::Forward);
@@ -323,6 +328,13 @@ void DictationOverlayView::paintEvent(QPaintEvent*)
     painter.fillPath(shape, design::overlayFill());
     painter.setPen(QPen(design::onOverlay(38), 0.5));
     painter.drawPath(shape);
+}
+
+void DictationOverlayView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

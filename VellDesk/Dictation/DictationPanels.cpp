@@ -12,9 +12,18 @@
 #include "Platform/DesktopNotifier.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QTimer>
 
 namespace vell {
+
+namespace {
+
+struct DictationPanelsTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationPanels)
+};
+
+} // namespace
 
 DictationPanels::DictationPanels(DictationManager& manager, LanguageManager& language, AppSettings& appSettings,
     ClipboardWriter& clipboard, QObject* parent)
@@ -120,8 +129,7 @@ void DictationPanels::showNotice(const QString& notice)
     // taking the focus.
     if (!m_overlay || m_pillShowsError) {
         if (m_notifier)
-            m_notifier->notify(
-                Translations::in(m_language.current()).translate("DictationPanels", "Dictation"), notice);
+            m_notifier->notify(DictationPanelsTr::tr("Dictation"), notice);
         return;
     }
     m_notice = notice;
@@ -159,7 +167,7 @@ void DictationPanels::noticeError()
     const QWidget* active = QApplication::activeWindow();
     if (active && !active->testAttribute(Qt::WA_ShowWithoutActivating))
         return;
-    const QString title = Translations::in(m_language.current()).translate("DictationPanels", "Dictation Error");
+    const QString title = DictationPanelsTr::tr("Dictation Error");
     if (m_notifier->notify(title, *error))
         m_manager.clearError();
 }

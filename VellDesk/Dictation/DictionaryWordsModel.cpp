@@ -1,5 +1,6 @@
 #include "Dictation/DictionaryWordsModel.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 
@@ -35,9 +36,8 @@ QVariant DictionaryWordsModel::data(const QModelIndex& index, int role) const
     case kIsReplacementRole:
         return replacement;
     case kBadgeRole:
-        return Translations::in(m_language.current())
-            .translate("Dictation",
-                replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS"));
+        return DictationTr::tr(
+            replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS"));
     case Qt::AccessibleTextRole: {
         QString spoken = QString::fromStdString(word->word);
         if (replacement)

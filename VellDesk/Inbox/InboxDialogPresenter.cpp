@@ -1,5 +1,6 @@
 #include "Inbox/InboxDialogPresenter.h"
 
+#include "Core/TextContexts.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxUploadPhase.h"
 #include "Platform/DialogAnswer.h"
@@ -15,7 +16,7 @@ namespace vell {
 QCoro::Task<std::optional<QString>> InboxDialogPresenter::chooseUploadFile(QWidget* context)
 {
     QWidget* window = context ? context->window() : nullptr;
-    auto* dialog = new QFileDialog(window, inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload File")));
+    auto* dialog = new QFileDialog(window, InboxTr::tr("Upload File"));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setNameFilters(inboxUploadNameFilters());
@@ -25,14 +26,13 @@ QCoro::Task<std::optional<QString>> InboxDialogPresenter::chooseUploadFile(QWidg
 QCoro::Task<bool> InboxDialogPresenter::confirmDeleteItem(QWidget* context)
 {
     QWidget* window = context ? context->window() : nullptr;
-    auto* box = new QMessageBox(QMessageBox::Warning, inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete this item?")),
-        inboxText(QT_TRANSLATE_NOOP("Inbox", "The item and its summary are deleted for good. This cannot be undone.")),
-        QMessageBox::NoButton, window);
+    auto* box = new QMessageBox(QMessageBox::Warning, InboxTr::tr("Delete this item?"),
+        InboxTr::tr("The item and its summary are deleted for good. This cannot be undone."), QMessageBox::NoButton,
+        window);
     box->setTextFormat(Qt::PlainText);
     putQuestionInText(box);
-    QPushButton* confirm
-        = box->addButton(inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete")), QMessageBox::DestructiveRole);
-    box->addButton(inboxText(QT_TRANSLATE_NOOP("Inbox", "Cancel")), QMessageBox::RejectRole);
+    QPushButton* confirm = box->addButton(InboxTr::tr("Delete"), QMessageBox::DestructiveRole);
+    box->addButton(InboxTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == confirm;

@@ -1,5 +1,6 @@
 #include "Inbox/InboxEmptyState.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 
@@ -135,11 +136,11 @@ void InboxEmptyState::retranslate()
     m_title->setText(inboxText(wording.title));
     m_subtitle->setText(inboxText(wording.subtitle));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
-    m_record->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Record")));
-    m_upload->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload")));
-    m_ask->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell")));
-    m_more->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "More")));
-    m_paste->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste Link or Text")));
+    m_record->setText(InboxTr::tr("Record"));
+    m_upload->setText(InboxTr::tr("Upload"));
+    m_ask->setText(InboxTr::tr("Ask Vell"));
+    m_more->setText(InboxTr::tr("More"));
+    m_paste->setText(InboxTr::tr("Paste Link or Text"));
     QWidget::update();
 }
 

@@ -1,6 +1,7 @@
 #include "Inbox/InboxItemDetail.h"
 
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxPresenter.h"
@@ -33,8 +34,8 @@ InboxItemDetail::InboxItemDetail(QString itemId, Services services, QWidget* par
     layout->addWidget(m_states);
     m_loading = makeInboxLoadingView(QStringLiteral("mac-inbox-item-loading"), m_states);
     m_states->addWidget(m_loading);
-    m_unavailable = new ContentUnavailableViewCompat(inboxText(QT_TRANSLATE_NOOP("Inbox", "Item unavailable")),
-        QStringLiteral("doc.questionmark"), QString(), m_states);
+    m_unavailable = new ContentUnavailableViewCompat(
+        InboxTr::tr("Item unavailable"), QStringLiteral("doc.questionmark"), QString(), m_states);
     m_unavailable->setObjectName(QStringLiteral("mac-inbox-item-unavailable"));
     m_states->addWidget(m_unavailable);
     m_shown = new QWidget(m_states);
@@ -43,7 +44,6 @@ InboxItemDetail::InboxItemDetail(QString itemId, Services services, QWidget* par
     m_shownLayout->setSpacing(0);
     m_states->addWidget(m_shown);
     // Every text of the panel and of the item's page follows the interface language.
-    connect(&LanguageManager::shared(), &LanguageManager::currentChanged, this, [this] { render(); });
     render();
 }
 
@@ -106,7 +106,7 @@ void InboxItemDetail::render()
     if (m_model->isLoading()) {
         m_states->setCurrentWidget(m_loading);
     } else if (!item) {
-        m_unavailable->setTitle(inboxText(QT_TRANSLATE_NOOP("Inbox", "Item unavailable")));
+        m_unavailable->setTitle(InboxTr::tr("Item unavailable"));
         m_unavailable->setDescription(errorMessage.value_or(QString()));
         m_states->setCurrentWidget(m_unavailable);
     } else {

@@ -1,5 +1,6 @@
 #include "Inbox/InboxPasteComposer.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
@@ -82,10 +83,9 @@ InboxPasteComposer::InboxPasteComposer(QWidget* parent)
 
 void InboxPasteComposer::retranslate()
 {
-    m_heading->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste link or text")));
-    m_field->setPlaceholderText(
-        inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste a link, note, transcript, or any text...")));
-    m_hint->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Paste text or a link to continue.")));
+    m_heading->setText(InboxTr::tr("Paste link or text"));
+    m_field->setPlaceholderText(InboxTr::tr("Paste a link, note, transcript, or any text..."));
+    m_hint->setText(InboxTr::tr("Paste text or a link to continue."));
     design::setTextTone(m_hint, design::TextTone::secondary);
 }
 

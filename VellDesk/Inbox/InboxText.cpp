@@ -1,5 +1,6 @@
 #include "Inbox/InboxText.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
@@ -12,7 +13,7 @@ namespace vell {
 
 QString inboxText(const char* source)
 {
-    return Translations::translate("Inbox", source);
+    return InboxTr::tr(source);
 }
 
 QString inboxText(const char* source, SupportedLanguage language)

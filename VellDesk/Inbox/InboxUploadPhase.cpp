@@ -1,5 +1,6 @@
 #include "Inbox/InboxUploadPhase.h"
 
+#include "Core/TextContexts.h"
 #include "Inbox/InboxText.h"
 
 #include <QMimeDatabase>
@@ -49,8 +50,7 @@ QStringList inboxUploadNameFilters()
         filters.push_back(comment + QStringLiteral(" (") + globs.join(u' ') + u')');
     }
     patterns.removeDuplicates();
-    filters.prepend(
-        inboxText(QT_TRANSLATE_NOOP("Inbox", "Supported files")) + QStringLiteral(" (") + patterns.join(u' ') + u')');
+    filters.prepend(InboxTr::tr("Supported files") + QStringLiteral(" (") + patterns.join(u' ') + u')');
     return filters;
 }
 

@@ -1,5 +1,6 @@
 #include "Inbox/InboxUploadStatusRow.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
@@ -44,7 +45,7 @@ InboxUploadStatusRow::InboxUploadStatusRow(QWidget* parent)
     m_progress->hide();
     texts->addWidget(m_progress);
     layout->addLayout(texts, 1);
-    setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload status")));
+    setAccessibleName(InboxTr::tr("Upload status"));
     restyle();
 }
 
@@ -53,7 +54,7 @@ void InboxUploadStatusRow::setState(const QString& message, bool isWorking, bool
     m_message->setText(message);
     m_isWorking = isWorking;
     m_isError = isError;
-    setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Upload status")));
+    setAccessibleName(InboxTr::tr("Upload status"));
     setAccessibleDescription(message);
     restyle();
 }

@@ -1,6 +1,7 @@
 #include "Inbox/InboxView.h"
 
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/DownScrollArea.h"
 #include "Design/VellComponents.h"
@@ -20,6 +21,7 @@
 #include <QButtonGroup>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -105,10 +107,6 @@ InboxView::InboxView(Inputs inputs, Services services, QWidget* parent)
             m_lastRows = m_model->rows();
             applyPendingDetail();
         }
-    });
-    connect(&LanguageManager::shared(), &LanguageManager::currentChanged, this, [this] {
-        retranslate();
-        render();
     });
     retranslate();
     render();
@@ -344,16 +342,15 @@ QWidget* InboxView::buildCreatePanel()
 
 void InboxView::retranslate()
 {
-    m_createMenu->setToolTip(inboxText(QT_TRANSLATE_NOOP("Inbox", "Add to Inbox")));
-    m_createMenu->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "New inbox item")));
+    m_createMenu->setToolTip(InboxTr::tr("Add to Inbox"));
+    m_createMenu->setAccessibleName(InboxTr::tr("New inbox item"));
     const char* menuKeys[] = { QT_TRANSLATE_NOOP("Inbox", "Record Now"), QT_TRANSLATE_NOOP("Inbox", "Upload File"),
         QT_TRANSLATE_NOOP("Inbox", "Paste Link or Text"), QT_TRANSLATE_NOOP("Inbox", "Ask Vell") };
     const QList<QAction*> actions = m_createMenu->menu()->actions();
     for (int i = 0; i < 4; ++i)
         actions[i]->setText(inboxText(menuKeys[i]));
-    const QString segmentTexts[] = { inboxText(QT_TRANSLATE_NOOP("Inbox", "All")),
-        inboxText(QT_TRANSLATE_NOOP("Inbox", "Recordings")), inboxText(QT_TRANSLATE_NOOP("Inbox", "Materials")),
-        Translations::translate("Inbox", "Ask Vell", "the filter of assistant threads") };
+    const QString segmentTexts[] = { InboxTr::tr("All"), InboxTr::tr("Recordings"), InboxTr::tr("Materials"),
+        InboxTr::tr("Ask Vell", "the filter of assistant threads") };
     for (int i = 0; i < 4; ++i) {
         QPushButton* segment = m_segments[static_cast<std::size_t>(i)];
         segment->setText(segmentTexts[i]);
@@ -361,7 +358,7 @@ void InboxView::retranslate()
         // fixed 80 px), so four fit a narrow column without cutting one.
         segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 16);
     }
-    m_segments.front()->parentWidget()->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Source")));
+    m_segments.front()->parentWidget()->setAccessibleName(InboxTr::tr("Source"));
     m_empty->retranslate();
     if (m_composer)
         m_composer->retranslate();
@@ -379,7 +376,7 @@ void InboxView::render()
             }
         }
     }
-    m_title->setText(folder ? QString::fromStdString(folder->name) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Inbox")));
+    m_title->setText(folder ? QString::fromStdString(folder->name) : InboxTr::tr("Inbox"));
     m_subtitle->setText(
         inboxText(folder ? QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in this folder")
                          : QT_TRANSLATE_NOOP("Inbox", "Recordings, materials, and Vell agent threads in one place")));
@@ -473,9 +470,8 @@ void InboxView::renderDetail()
     }
     if (!key && m_createPanel) {
         const QColor accent = inboxAccentColor(palette());
-        m_createTitle->setText(inboxText(QT_TRANSLATE_NOOP("Inbox", "Add to Inbox")));
-        m_createSubtitle->setText(
-            inboxText(QT_TRANSLATE_NOOP("Inbox", "Record, upload a file, paste a link or text, or ask Vell to work.")));
+        m_createTitle->setText(InboxTr::tr("Add to Inbox"));
+        m_createSubtitle->setText(InboxTr::tr("Record, upload a file, paste a link or text, or ask Vell to work."));
         design::setTextTone(m_createSubtitle, design::TextTone::secondary);
         static_cast<IconTile*>(m_createIcon)->fill = QColor(accent.red(), accent.green(), accent.blue(), 26);
         m_createIcon->setPixmap(tintedInboxIcon(QStringLiteral("tray.full"), accent, 24));
@@ -493,7 +489,7 @@ void InboxView::renderDetail()
             std::optional<QString> progress;
             if (const auto& sent = m_model->uploadProgress(); sent && sent->total > 0) {
                 const QLocale locale = LanguageManager::shared().locale();
-                progress = inboxText(QT_TRANSLATE_NOOP("Inbox", "%1 of %2 sent"))
+                progress = InboxTr::tr("%1 of %2 sent")
                                .arg(locale.formattedDataSize(sent->sent), locale.formattedDataSize(sent->total));
             }
             m_uploadStatus->setProgress(progress);
@@ -585,7 +581,7 @@ void InboxView::startRecording()
 void InboxView::uploadAction()
 {
     if (!canStartInboxAction()) {
-        m_model->setErrorMessage(inboxText(QT_TRANSLATE_NOOP("Inbox", "Wait for the current Inbox action to finish.")));
+        m_model->setErrorMessage(InboxTr::tr("Wait for the current Inbox action to finish."));
         return;
     }
     m_selectedDetail.reset();
@@ -641,7 +637,7 @@ QCoro::Task<void> InboxView::submitPaste()
 QCoro::Task<void> InboxView::handlePickedFile(QString path)
 {
     if (!canStartInboxAction()) {
-        m_model->setErrorMessage(inboxText(QT_TRANSLATE_NOOP("Inbox", "Wait for the current Inbox action to finish.")));
+        m_model->setErrorMessage(InboxTr::tr("Wait for the current Inbox action to finish."));
         co_return;
     }
     auto alive = m_lifetime.alive();
@@ -659,7 +655,7 @@ QCoro::Task<void> InboxView::handlePickedFile(QString path)
 bool InboxView::handleDrop(const QStringList& paths)
 {
     if (paths.size() >= 2) {
-        m_model->setErrorMessage(inboxText(QT_TRANSLATE_NOOP("Inbox", "Drop one file at a time.")));
+        m_model->setErrorMessage(InboxTr::tr("Drop one file at a time."));
         return false;
     }
     if (paths.isEmpty())
@@ -730,6 +726,15 @@ void InboxView::dropEvent(QDropEvent* event)
         event->acceptProposedAction();
     else
         event->ignore();
+}
+
+void InboxView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        retranslate();
+        render();
+    }
 }
 
 } // namespace vell

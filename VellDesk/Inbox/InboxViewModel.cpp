@@ -2,6 +2,7 @@
 
 #include "Audio/AudioFileProbe.h"
 #include "Client/APIClient.h"
+#include "Core/TextContexts.h"
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
@@ -211,7 +212,7 @@ void InboxViewModel::selectUploadFile(const QString& path)
     m_selectedUploadFile.reset();
     const QFileInfo info(path);
     if (!info.isFile() || !info.isReadable()) {
-        const QString message = inboxText(QT_TRANSLATE_NOOP("Inbox", "The file %1 couldn't be read."), info.fileName());
+        const QString message = InboxTr::tr("The file %1 couldn't be read.").arg(info.fileName());
         m_uploadPhase = InboxUploadPhase::failed(message);
         m_errorMessage = message;
         Q_EMIT changed();
@@ -238,8 +239,7 @@ QCoro::Task<std::optional<QString>> uploadRefusal(PendingInboxUploadFile file)
 {
     const QFileInfo info(file.url);
     if (info.isFile() && info.size() == 0)
-        co_return inboxText(
-            QT_TRANSLATE_NOOP("Inbox", "%1 is empty. Choose a file with something in it."), file.filename);
+        co_return InboxTr::tr("%1 is empty. Choose a file with something in it.").arg(file.filename);
     const QString mime = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).name();
     if (!mime.startsWith(QLatin1String("audio/")) && !mime.startsWith(QLatin1String("video/")))
         co_return std::nullopt;
@@ -247,9 +247,7 @@ QCoro::Task<std::optional<QString>> uploadRefusal(PendingInboxUploadFile file)
     QFuture<bool> probing = QtConcurrent::run([path] { return AudioFileProbe::hasReadableAudio(path); });
     const bool readable = co_await probing;
     if (!readable)
-        co_return inboxText(
-            QT_TRANSLATE_NOOP("Inbox", "%1 has no audio that can be played. Choose an audio or video file."),
-            file.filename);
+        co_return InboxTr::tr("%1 has no audio that can be played. Choose an audio or video file.").arg(file.filename);
     co_return std::nullopt;
 }
 
@@ -269,10 +267,8 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
         co_return std::nullopt;
     auto alive = m_lifetime.alive();
     m_isAdding = true;
-    m_uploadPhase
-        = InboxUploadPhase::preparing(inboxText(QT_TRANSLATE_NOOP("Inbox", "Preparing %1..."), file.filename));
-    m_uploadPhase
-        = InboxUploadPhase::uploading(inboxText(QT_TRANSLATE_NOOP("Inbox", "Uploading %1..."), file.filename));
+    m_uploadPhase = InboxUploadPhase::preparing(InboxTr::tr("Preparing %1...").arg(file.filename));
+    m_uploadPhase = InboxUploadPhase::uploading(InboxTr::tr("Uploading %1...").arg(file.filename));
     m_uploadProgress = UploadProgress {};
     Q_EMIT changed();
     const QPointer<InboxViewModel> self(this);
@@ -315,14 +311,13 @@ QCoro::Task<std::optional<InboxDetailRef>> InboxViewModel::upload(PendingInboxUp
     m_errorMessage.reset();
     if (const Item* item = result.itemValue()) {
         id = item->id;
-        const QString message = inboxText(QT_TRANSLATE_NOOP("Inbox", "Added %1 to Inbox."), file.filename);
+        const QString message = InboxTr::tr("Added %1 to Inbox.").arg(file.filename);
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::added(message);
     } else {
         kind = InboxSourceKind::recording;
         id = result.recordingValue()->recordingId;
-        const QString message
-            = inboxText(QT_TRANSLATE_NOOP("Inbox", "Added %1 to Inbox. Transcription has started."), file.filename);
+        const QString message = InboxTr::tr("Added %1 to Inbox. Transcription has started.").arg(file.filename);
         m_statusMessage = message;
         m_uploadPhase = InboxUploadPhase::processing(message);
     }

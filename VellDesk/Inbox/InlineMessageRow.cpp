@@ -1,5 +1,6 @@
 #include "Inbox/InlineMessageRow.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Inbox/InboxText.h"
 
@@ -37,7 +38,7 @@ InlineMessageRow::InlineMessageRow(
     m_dismiss->setObjectName(QStringLiteral("inline-message-dismiss"));
     m_dismiss->setAutoRaise(true);
     m_dismiss->setIcon(inboxIcon(QStringLiteral("xmark")));
-    m_dismiss->setAccessibleName(inboxText(QT_TRANSLATE_NOOP("Inbox", "Dismiss")));
+    m_dismiss->setAccessibleName(InboxTr::tr("Dismiss"));
     if (m_dismiss->icon().isNull())
         m_dismiss->setText(QStringLiteral("×"));
     connect(m_dismiss, &QToolButton::clicked, this, &InlineMessageRow::dismissed);

@@ -1,12 +1,13 @@
 #include "Library/LibraryText.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/Translations.h"
 
 namespace vell {
 
 QString libraryText(const char* source)
 {
-    return Translations::translate("Library", source);
+    return LibraryTr::tr(source);
 }
 
 // English has a singular of its own; Russian's forms come with the count.
@@ -14,26 +15,26 @@ QString movedToTrashNotice(int count)
 {
     const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Library", "%n recording moved to Trash.")
                                     : QT_TRANSLATE_N_NOOP("Library", "%n recordings moved to Trash.");
-    return Translations::translate("Library", source, nullptr, count);
+    return LibraryTr::tr(source, nullptr, count);
 }
 
 QString restoredNotice(int count)
 {
     const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Library", "%n recording restored.")
                                     : QT_TRANSLATE_N_NOOP("Library", "%n recordings restored.");
-    return Translations::translate("Library", source, nullptr, count);
+    return LibraryTr::tr(source, nullptr, count);
 }
 
 QString deletedNotice(int count)
 {
     const char* source = count == 1 ? QT_TRANSLATE_N_NOOP("Library", "%n recording deleted.")
                                     : QT_TRANSLATE_N_NOOP("Library", "%n recordings deleted.");
-    return Translations::translate("Library", source, nullptr, count);
+    return LibraryTr::tr(source, nullptr, count);
 }
 
 QString exportedNotice(const QString& fileName)
 {
-    return Translations::translate("Library", "Exported to %1.").arg(fileName);
+    return LibraryTr::tr("Exported to %1.").arg(fileName);
 }
 
 } // namespace vell

@@ -1,5 +1,6 @@
 #include "Library/RecordingDetailActionsBar.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
@@ -83,14 +84,12 @@ void RecordingDetailActionsBar::update(const State& state)
         entry->setVisible(active);
     m_restore->setVisible(!active);
 
-    present(m_export, libraryText(QT_TRANSLATE_NOOP("Library", "Export")), QStringLiteral("square.and.arrow.down"),
-        libraryText(QT_TRANSLATE_NOOP("Library", "Export Recording")));
+    present(
+        m_export, LibraryTr::tr("Export"), QStringLiteral("square.and.arrow.down"), LibraryTr::tr("Export Recording"));
     const bool copied = state.copiedSection == QLatin1String("share-link");
-    present(m_share,
-        copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied"))
-               : libraryText(QT_TRANSLATE_NOOP("Library", "Share")),
+    present(m_share, copied ? LibraryTr::tr("Copied") : LibraryTr::tr("Share"),
         copied ? QStringLiteral("checkmark") : QStringLiteral("square.and.arrow.up"),
-        libraryText(QT_TRANSLATE_NOOP("Library", "Create a web share link")));
+        LibraryTr::tr("Create a web share link"));
     m_share->setEnabled(!state.isSharing);
 
     const bool audioShown = active && detail && detail->summary;
@@ -105,14 +104,14 @@ void RecordingDetailActionsBar::update(const State& state)
         button->setVisible(true);
     }
 
-    const QString moveText = libraryText(QT_TRANSLATE_NOOP("Library", "Move to Folder"));
+    const QString moveText = LibraryTr::tr("Move to Folder");
     present(m_move, moveText, QStringLiteral("folder"), moveText);
     m_moveMenu->clear();
     const bool inFolder = detail && detail->folderId;
     const bool anyFolder = state.folders && !state.folders->empty();
     m_move->setEnabled(inFolder || anyFolder);
     if (inFolder) {
-        QAction* remove = m_moveMenu->addAction(libraryText(QT_TRANSLATE_NOOP("Library", "Remove from Folder")));
+        QAction* remove = m_moveMenu->addAction(LibraryTr::tr("Remove from Folder"));
         remove->setObjectName(QStringLiteral("move-remove-from-folder"));
         connect(remove, &QAction::triggered, this, [this] { Q_EMIT moveRequested(std::nullopt); });
     }
@@ -126,8 +125,7 @@ void RecordingDetailActionsBar::update(const State& state)
         }
     }
 
-    present(m_restore, QString(), QStringLiteral("arrow.uturn.backward"),
-        libraryText(QT_TRANSLATE_NOOP("Library", "Restore Recording")));
+    present(m_restore, QString(), QStringLiteral("arrow.uturn.backward"), LibraryTr::tr("Restore Recording"));
     const QString deleteSymbol = active ? QStringLiteral("trash") : QStringLiteral("trash.slash");
     present(m_delete, QString(), deleteSymbol,
         libraryText(active ? QT_TRANSLATE_NOOP("Library", "Move to Trash")

@@ -1,5 +1,6 @@
 #include "Library/RecordingDetailContent.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Library/LibraryText.h"
@@ -115,7 +116,7 @@ void setCopyLook(QPushButton* button, bool copied, const QString& title, bool ic
 {
     recordingview::setSymbol(button, copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
     if (!iconOnly)
-        button->setText(design::escapeMnemonic(copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied")) : title));
+        button->setText(design::escapeMnemonic(copied ? LibraryTr::tr("Copied") : title));
     else if (button->icon().isNull())
         button->setText(copied ? QStringLiteral("\u2713") : QStringLiteral("\u2398"));
 }
@@ -200,7 +201,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
 
     auto* header = new QHBoxLayout;
     header->setSpacing(design::space::m);
-    auto* title = new VellSectionHeader(libraryText(QT_TRANSLATE_NOOP("Library", "Summary")), m_summary);
+    auto* title = new VellSectionHeader(LibraryTr::tr("Summary"), m_summary);
     title->setObjectName(QStringLiteral("summary-header"));
     header->addLayout(sectionLabel(QStringLiteral("doc.text.magnifyingglass"), title, m_summary));
     header->addStretch(1);
@@ -208,9 +209,8 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         auto* copy = new VellGhostButton(QString(), m_summary);
         copy->setObjectName(QStringLiteral("summary-copy-button"));
         const bool copied = copiedSection == QLatin1String("summary-all");
-        setCopyLook(copy, copied, libraryText(QT_TRANSLATE_NOOP("Library", "Copy Summary")), false);
-        copy->setToolTip(copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied!"))
-                                : libraryText(QT_TRANSLATE_NOOP("Library", "Copy Summary")));
+        setCopyLook(copy, copied, LibraryTr::tr("Copy Summary"), false);
+        copy->setToolTip(copied ? LibraryTr::tr("Copied!") : LibraryTr::tr("Copy Summary"));
         const QString text = RecordingDetailTexts::summaryCopyText(*detail.summary);
         connect(copy, &QPushButton::clicked, this,
             [this, text] { Q_EMIT copyRequested(text, QStringLiteral("summary-all")); });
@@ -240,8 +240,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             auto* column = new QVBoxLayout(points);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(design::space::s);
-            column->addWidget(
-                recordingview::plainLabel(libraryText(QT_TRANSLATE_NOOP("Library", "Key Points")), points));
+            column->addWidget(recordingview::plainLabel(LibraryTr::tr("Key Points"), points));
             for (const std::string& point : *summary.keyPoints) {
                 auto* row = new QHBoxLayout;
                 row->setSpacing(design::space::s);
@@ -259,11 +258,11 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             section->addWidget(points);
         }
         if (summary.topics && !summary.topics->empty())
-            section->addWidget(chipBlock(libraryText(QT_TRANSLATE_NOOP("Library", "Topics")), *summary.topics,
-                QStringLiteral("summary-topics"), m_summary));
+            section->addWidget(
+                chipBlock(LibraryTr::tr("Topics"), *summary.topics, QStringLiteral("summary-topics"), m_summary));
         if (summary.peopleMentioned && !summary.peopleMentioned->empty())
-            section->addWidget(chipBlock(libraryText(QT_TRANSLATE_NOOP("Library", "People")), *summary.peopleMentioned,
-                QStringLiteral("summary-people"), m_summary));
+            section->addWidget(chipBlock(
+                LibraryTr::tr("People"), *summary.peopleMentioned, QStringLiteral("summary-people"), m_summary));
     } else {
         auto* card = new QFrame(m_summary);
         card->setObjectName(QStringLiteral("summary-empty-card"));
@@ -271,8 +270,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
         column->setSpacing(design::space::m);
-        column->addWidget(
-            textLabel(libraryText(QT_TRANSLATE_NOOP("Library", "Summary is not ready yet.")), sized(14), card));
+        column->addWidget(textLabel(LibraryTr::tr("Summary is not ready yet."), sized(14), card));
         auto* generate = new VellPrimaryButton(
             design::escapeMnemonic(RecordingDetailTexts::generateButtonTitle(generating, generationFailed)), card);
         generate->setObjectName(QStringLiteral("summary-generate-button"));
@@ -293,16 +291,15 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
 void RecordingDetailContent::renderTranscript(const RecordingDetail& detail, const RecordingDetailViewModel& viewModel,
     const std::optional<QString>& copiedSection)
 {
-    m_transcriptTitle->setHeaderText(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript")));
+    m_transcriptTitle->setHeaderText(LibraryTr::tr("Transcript"));
     const bool hasSegments = !detail.segments.empty();
     m_copyTranscript->setVisible(hasSegments);
     const bool copied = copiedSection == QLatin1String("transcript-all");
-    setCopyLook(m_copyTranscriptLabelled, copied, libraryText(QT_TRANSLATE_NOOP("Library", "Copy Transcript")), false);
-    m_copyTranscriptLabelled->setToolTip(copied ? libraryText(QT_TRANSLATE_NOOP("Library", "Copied!"))
-                                                : libraryText(QT_TRANSLATE_NOOP("Library", "Copy Transcript")));
+    setCopyLook(m_copyTranscriptLabelled, copied, LibraryTr::tr("Copy Transcript"), false);
+    m_copyTranscriptLabelled->setToolTip(copied ? LibraryTr::tr("Copied!") : LibraryTr::tr("Copy Transcript"));
     setCopyLook(m_copyTranscriptIcon, copied, QString(), true);
-    m_copyTranscriptIcon->setToolTip(libraryText(QT_TRANSLATE_NOOP("Library", "Copy transcript")));
-    m_copyTranscriptIcon->setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Copy transcript")));
+    m_copyTranscriptIcon->setToolTip(LibraryTr::tr("Copy transcript"));
+    m_copyTranscriptIcon->setAccessibleName(LibraryTr::tr("Copy transcript"));
     m_copyTranscript->refit();
 
     m_placeholder->setVisible(!hasSegments);

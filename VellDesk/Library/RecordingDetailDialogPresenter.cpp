@@ -1,5 +1,6 @@
 #include "Library/RecordingDetailDialogPresenter.h"
 
+#include "Core/TextContexts.h"
 #include "Library/LibraryText.h"
 #include "Platform/DialogAnswer.h"
 
@@ -29,7 +30,7 @@ QCoro::Task<bool> RecordingDetailDialogPresenter::confirmDelete(QWidget* context
     QPushButton* confirm = box->addButton(libraryText(permanently ? QT_TRANSLATE_NOOP("Library", "Delete Permanently")
                                                                   : QT_TRANSLATE_NOOP("Library", "Move to Trash")),
         QMessageBox::DestructiveRole);
-    box->addButton(libraryText(QT_TRANSLATE_NOOP("Library", "Cancel")), QMessageBox::RejectRole);
+    box->addButton(LibraryTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == confirm;
@@ -39,7 +40,7 @@ QCoro::Task<std::optional<QString>> RecordingDetailDialogPresenter::chooseExport
     QWidget* context, QString proposedName, QString extension)
 {
     QWidget* window = context ? context->window() : nullptr;
-    auto* dialog = new QFileDialog(window, libraryText(QT_TRANSLATE_NOOP("Library", "Export Recording")));
+    auto* dialog = new QFileDialog(window, LibraryTr::tr("Export Recording"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setNameFilter(QStringLiteral("*.") + extension);
@@ -58,13 +59,13 @@ QMenu* RecordingDetailDialogPresenter::makeShareMenu(const QUrl& link, QWidget* 
 {
     auto* menu = new QMenu(parent);
     menu->setObjectName(QStringLiteral("recording-detail-share-menu"));
-    QAction* browser = menu->addAction(libraryText(QT_TRANSLATE_NOOP("Library", "Open in Browser")));
+    QAction* browser = menu->addAction(LibraryTr::tr("Open in Browser"));
     browser->setObjectName(QStringLiteral("share-open-in-browser"));
     // Only web links open in the browser; anything else the service sent is
     // offered by mail alone.
     browser->setEnabled(link.scheme() == QLatin1String("https"));
     QObject::connect(browser, &QAction::triggered, menu, [link] { QDesktopServices::openUrl(link); });
-    QAction* mail = menu->addAction(libraryText(QT_TRANSLATE_NOOP("Library", "Send by E-mail")));
+    QAction* mail = menu->addAction(LibraryTr::tr("Send by E-mail"));
     mail->setObjectName(QStringLiteral("share-send-by-mail"));
     QObject::connect(mail, &QAction::triggered, menu, [link] { QDesktopServices::openUrl(mailLink(link)); });
     return menu;

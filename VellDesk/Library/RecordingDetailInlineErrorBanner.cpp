@@ -1,5 +1,6 @@
 #include "Library/RecordingDetailInlineErrorBanner.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Library/LibraryText.h"
 #include "Recording/RecordingViewText.h"
@@ -57,7 +58,7 @@ void RecordingDetailInlineErrorBanner::changeEvent(QEvent* event)
 
 void RecordingDetailInlineErrorBanner::restyle()
 {
-    const QString label = libraryText(QT_TRANSLATE_NOOP("Library", "Dismiss recording detail message"));
+    const QString label = LibraryTr::tr("Dismiss recording detail message");
     m_dismiss->setAccessibleName(label);
     m_dismiss->setToolTip(label);
     if (m_dismiss->icon().isNull())

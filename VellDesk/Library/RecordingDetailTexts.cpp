@@ -1,6 +1,7 @@
 #include "Library/RecordingDetailTexts.h"
 
 #include "Backup/RecordingBackupStore.h"
+#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
 #include "Models/RecordingStatus.h"
@@ -39,18 +40,18 @@ RecordingDetailTexts::AudioControl RecordingDetailTexts::summaryAudioControl(
     if (ready) {
         AudioControl play { QStringLiteral("recording-detail-summary-audio-play-button"), {}, {}, !downloading };
         play.symbol = playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill");
-        play.text = downloading ? libraryText(QT_TRANSLATE_NOOP("Library", "Loading Audio"))
-            : playing           ? libraryText(QT_TRANSLATE_NOOP("Library", "Stop Audio"))
-                                : libraryText(QT_TRANSLATE_NOOP("Library", "Play Audio"));
+        play.text = downloading ? LibraryTr::tr("Loading Audio")
+            : playing           ? LibraryTr::tr("Stop Audio")
+                                : LibraryTr::tr("Play Audio");
         return play;
     }
     const bool creating = creatingMark || (detail.summaryAudio && isActiveJob(detail.summaryAudio->status));
     const bool failed = detail.summaryAudio && detail.summaryAudio->status == "failed";
     AudioControl create { QStringLiteral("recording-detail-summary-audio-create-button"), {}, {}, !creating };
     create.symbol = failed ? QStringLiteral("arrow.clockwise") : QStringLiteral("waveform");
-    create.text = creating ? libraryText(QT_TRANSLATE_NOOP("Library", "Creating Audio"))
-        : failed           ? libraryText(QT_TRANSLATE_NOOP("Library", "Try Audio Again"))
-                           : libraryText(QT_TRANSLATE_NOOP("Library", "Create Audio"));
+    create.text = creating ? LibraryTr::tr("Creating Audio")
+        : failed           ? LibraryTr::tr("Try Audio Again")
+                           : LibraryTr::tr("Create Audio");
     return create;
 }
 
@@ -79,14 +80,14 @@ bool RecordingDetailTexts::summaryAudioFailed(const RecordingDetail& detail)
 QString RecordingDetailTexts::generationProgressText(const std::optional<SummaryGenerationState>& state)
 {
     if (!state)
-        return libraryText(QT_TRANSLATE_NOOP("Library", "Starting summary generation..."));
+        return LibraryTr::tr("Starting summary generation...");
     if (state->status == "queued")
-        return libraryText(QT_TRANSLATE_NOOP("Library", "Summary generation is queued."));
+        return LibraryTr::tr("Summary generation is queued.");
     if (state->status == "running" && state->stage == "preparing_transcript")
-        return libraryText(QT_TRANSLATE_NOOP("Library", "Preparing transcript..."));
+        return LibraryTr::tr("Preparing transcript...");
     if (state->status == "running" && state->stage == "saving_summary")
-        return libraryText(QT_TRANSLATE_NOOP("Library", "Saving summary..."));
-    return libraryText(QT_TRANSLATE_NOOP("Library", "Generating summary..."));
+        return LibraryTr::tr("Saving summary...");
+    return LibraryTr::tr("Generating summary...");
 }
 
 QString RecordingDetailTexts::generationFailureText(const std::optional<SummaryGenerationState>& state)
@@ -96,27 +97,26 @@ QString RecordingDetailTexts::generationFailureText(const std::optional<SummaryG
         if (!trimmed.isEmpty())
             return trimmed;
     }
-    return libraryText(QT_TRANSLATE_NOOP("Library", "Summary generation failed."));
+    return LibraryTr::tr("Summary generation failed.");
 }
 
 QString RecordingDetailTexts::audioProgressText(const std::optional<SummaryAudioState>& state)
 {
-    return state ? fromStd(state->message) : libraryText(QT_TRANSLATE_NOOP("Library", "Creating summary audio..."));
+    return state ? fromStd(state->message) : LibraryTr::tr("Creating summary audio...");
 }
 
 QString RecordingDetailTexts::audioFailureText(const SummaryAudioState& state)
 {
-    return state.errorMessage ? fromStd(*state.errorMessage)
-                              : libraryText(QT_TRANSLATE_NOOP("Library", "Summary audio generation failed."));
+    return state.errorMessage ? fromStd(*state.errorMessage) : LibraryTr::tr("Summary audio generation failed.");
 }
 
 QString RecordingDetailTexts::generateButtonTitle(bool active, bool failed)
 {
     if (active)
-        return libraryText(QT_TRANSLATE_NOOP("Library", "Generating Summary"));
+        return LibraryTr::tr("Generating Summary");
     if (failed)
-        return libraryText(QT_TRANSLATE_NOOP("Library", "Try Again"));
-    return libraryText(QT_TRANSLATE_NOOP("Library", "Generate Summary"));
+        return LibraryTr::tr("Try Again");
+    return LibraryTr::tr("Generate Summary");
 }
 
 QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
@@ -128,14 +128,14 @@ QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
         QStringList points;
         for (const std::string& point : *summary.keyPoints)
             points << QStringLiteral("\u2022 ") + fromStd(point);
-        parts << QStringLiteral("\n") + libraryText(QT_TRANSLATE_NOOP("Library", "Key Points")) + QStringLiteral(":\n")
+        parts << QStringLiteral("\n") + LibraryTr::tr("Key Points") + QStringLiteral(":\n")
                 + points.join(QLatin1Char('\n'));
     }
     if (summary.topics && !summary.topics->empty())
-        parts << QStringLiteral("\n") + libraryText(QT_TRANSLATE_NOOP("Library", "Topics")) + QStringLiteral(": ")
+        parts << QStringLiteral("\n") + LibraryTr::tr("Topics") + QStringLiteral(": ")
                 + joined(*summary.topics, QStringLiteral(", "));
     if (summary.peopleMentioned && !summary.peopleMentioned->empty())
-        parts << QStringLiteral("\n") + libraryText(QT_TRANSLATE_NOOP("Library", "People")) + QStringLiteral(": ")
+        parts << QStringLiteral("\n") + LibraryTr::tr("People") + QStringLiteral(": ")
                 + joined(*summary.peopleMentioned, QStringLiteral(", "));
     return parts.join(QLatin1Char('\n'));
 }
@@ -143,7 +143,8 @@ QString RecordingDetailTexts::summaryCopyText(const Summary& summary)
 QString RecordingDetailTexts::transcriptCopyText(const std::vector<Segment>& segments, const LanguageManager& language)
 {
     const std::string code = recordingview::labelLanguageCode(language).toStdString();
-    const QString fallback = libraryText(QT_TRANSLATE_NOOP("Library", "Speaker"));
+    //: The label of a transcript paragraph whose speaker has no name.
+    const QString fallback = LibraryTr::tr("Speaker");
     QStringList lines;
     lines.reserve(static_cast<qsizetype>(segments.size()));
     for (const Segment& segment : segments) {
@@ -159,27 +160,24 @@ QString RecordingDetailTexts::transcriptPlaceholder(
     DetailTranscriptState state, const std::optional<RecordingBackupManifest>& manifest)
 {
     if (state == DetailTranscriptState::processing)
-        return libraryText(
-            QT_TRANSLATE_NOOP("Library", "Transcript is processing and will appear here automatically."));
+        return LibraryTr::tr("Transcript is processing and will appear here automatically.");
     if (state != DetailTranscriptState::localBackup)
-        return libraryText(QT_TRANSLATE_NOOP("Library", "No transcript yet."));
+        return LibraryTr::tr("No transcript yet.");
     if (manifest && manifest->requiresAuthentication())
-        return libraryText(QT_TRANSLATE_NOOP("Library", "Sign in again to sync this recording."));
+        return LibraryTr::tr("Sign in again to sync this recording.");
     if (manifest && manifest->isPermanentFailure())
-        return libraryText(QT_TRANSLATE_NOOP("Library", "This recording needs attention before it can sync."));
+        return LibraryTr::tr("This recording needs attention before it can sync.");
     if (manifest && manifest->isServerProcessing())
-        return libraryText(
-            QT_TRANSLATE_NOOP("Library", "Audio is stored on this computer while server processing finishes."));
+        return LibraryTr::tr("Audio is stored on this computer while server processing finishes.");
     // Still marked as in capture, though nothing records into it: saving it
     // at the end failed (a full disk), and the connection has nothing to do
     // with what it waits for.
     if (manifest && manifest->syncState == RecordingBackupSyncState::localRecording
         && !RecordingBackupStore::isRecordingInThisProcess(QString::fromStdString(manifest->recordingId)))
-        return libraryText(QT_TRANSLATE_NOOP("Library",
+        return LibraryTr::tr(
             "This recording is stored on this computer and will sync once VellDesk can finish saving it. Make sure "
-            "the disk has free space."));
-    return libraryText(QT_TRANSLATE_NOOP(
-        "Library", "This recording is stored on this computer and will sync when the connection is available."));
+            "the disk has free space.");
+    return LibraryTr::tr("This recording is stored on this computer and will sync when the connection is available.");
 }
 
 std::optional<QString> RecordingDetailTexts::durationText(const std::optional<std::int64_t>& seconds)

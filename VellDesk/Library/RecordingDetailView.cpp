@@ -3,6 +3,7 @@
 #include "Backup/PendingRecordingNotifier.h"
 #include "Client/APIClient.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Error.h"
@@ -48,10 +49,7 @@ constexpr auto kCopiedMarkDuration = 1500ms;
 // An export the chosen file could not take.
 class ExportWriteError final : public Error {
 public:
-    QString localizedDescription() const override
-    {
-        return libraryText(QT_TRANSLATE_NOOP("Library", "The export could not be saved."));
-    }
+    QString localizedDescription() const override { return LibraryTr::tr("The export could not be saved."); }
     QString typeName() const override { return QStringLiteral("RecordingExportWrite"); }
 };
 
@@ -354,7 +352,7 @@ void RecordingDetailView::arrangeHeaderRow()
 void RecordingDetailView::render()
 {
     const auto& detail = m_viewModel->recordingDetail();
-    m_loading->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Loading...")));
+    m_loading->setText(LibraryTr::tr("Loading..."));
     if (m_viewModel->isLoading() && !detail) {
         m_states->setCurrentWidget(m_loading);
     } else if (detail) {
@@ -385,12 +383,12 @@ void RecordingDetailView::render()
         m_content->render(*detail, *m_viewModel, m_copiedSection);
         arrangeHeaderRow();
     } else if (m_viewModel->error()) {
-        m_loadError->setTexts(libraryText(QT_TRANSLATE_NOOP("Library", "Couldn’t Load Recording")),
-            *m_viewModel->error(), libraryText(QT_TRANSLATE_NOOP("Library", "Try Again")));
+        m_loadError->setTexts(
+            LibraryTr::tr("Couldn’t Load Recording"), *m_viewModel->error(), LibraryTr::tr("Try Again"));
         m_states->setCurrentWidget(m_loadError);
     } else {
-        m_notFound->setTitle(libraryText(QT_TRANSLATE_NOOP("Library", "Recording Not Found")));
-        m_notFound->setDescription(libraryText(QT_TRANSLATE_NOOP("Library", "Unable to load this recording.")));
+        m_notFound->setTitle(LibraryTr::tr("Recording Not Found"));
+        m_notFound->setDescription(LibraryTr::tr("Unable to load this recording."));
         m_notFound->setIconName(QStringLiteral("doc.questionmark"));
         m_states->setCurrentWidget(m_notFound);
     }
@@ -404,11 +402,9 @@ void RecordingDetailView::renderHeader(const RecordingDetail& detail)
     const bool editing = m_isEditingTitle && m_mode == Mode::active;
     m_title->setVisible(!editing);
     m_titleEditor->setVisible(editing);
-    m_title->setTitleText(
-        detail.title ? QString::fromStdString(*detail.title) : libraryText(QT_TRANSLATE_NOOP("Library", "Untitled")));
-    m_title->setToolTip(
-        m_mode == Mode::active ? libraryText(QT_TRANSLATE_NOOP("Library", "Double-click to rename")) : QString());
-    m_titleEditor->setPlaceholderText(libraryText(QT_TRANSLATE_NOOP("Library", "Title")));
+    m_title->setTitleText(detail.title ? QString::fromStdString(*detail.title) : LibraryTr::tr("Untitled"));
+    m_title->setToolTip(m_mode == Mode::active ? LibraryTr::tr("Double-click to rename") : QString());
+    m_titleEditor->setPlaceholderText(LibraryTr::tr("Title"));
     if (m_titleEditor->text() != m_titleDraft)
         m_titleEditor->setText(m_titleDraft);
     m_date->setText(design::formatDate(recordingview::localDateTime(detail.createdAt), design::DateStyle::longStyle,

@@ -1,5 +1,6 @@
 #include "Library/SearchHitsModel.h"
 
+#include "Core/TextContexts.h"
 #include "Design/RecordWords.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
@@ -22,7 +23,7 @@ std::string hitLanguageCode()
 
 QString titleOrUntitled(const std::optional<std::string>& title)
 {
-    return title ? QString::fromStdString(*title) : libraryText(QT_TRANSLATE_NOOP("Library", "Untitled"));
+    return title ? QString::fromStdString(*title) : LibraryTr::tr("Untitled");
 }
 
 } // namespace

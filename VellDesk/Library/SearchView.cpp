@@ -2,6 +2,7 @@
 
 #include "Core/AppEvents.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -16,6 +17,7 @@
 #include "UI/SymbolIcons.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,6 +30,14 @@
 #include <limits>
 
 namespace vell {
+
+namespace {
+
+struct SearchViewTr {
+    Q_DECLARE_TR_FUNCTIONS(SearchView)
+};
+
+} // namespace
 
 namespace {
 
@@ -164,13 +174,13 @@ QString SearchView::countText(qint64 total)
     // English has a singular of its own; Russian says "found: n" for every count.
     const char* source
         = total == 1 ? QT_TRANSLATE_N_NOOP("SearchView", "%n result") : QT_TRANSLATE_N_NOOP("SearchView", "%n results");
-    return Translations::translate(
-        "SearchView", source, nullptr, static_cast<int>(std::min<qint64>(total, std::numeric_limits<int>::max())));
+    return SearchViewTr::tr(
+        source, nullptr, static_cast<int>(std::min<qint64>(total, std::numeric_limits<int>::max())));
 }
 
 QString SearchView::noResultsDescription(const QString& query)
 {
-    return Translations::translate("SearchView", "Nothing matches \"%1\".").arg(query);
+    return SearchViewTr::tr("Nothing matches \"%1\".").arg(query);
 }
 
 void SearchView::changeEvent(QEvent* event)
@@ -182,18 +192,17 @@ void SearchView::changeEvent(QEvent* event)
 
 void SearchView::retranslate()
 {
-    m_field->setPlaceholderText(libraryText(QT_TRANSLATE_NOOP("Library", "Search recordings...")));
+    m_field->setPlaceholderText(LibraryTr::tr("Search recordings..."));
     // The whole placeholder shows: the field never gets narrower than it.
     m_field->setMinimumWidth(m_field->fontMetrics().horizontalAdvance(m_field->placeholderText()) + 16);
-    m_clearButton->setToolTip(libraryText(QT_TRANSLATE_NOOP("Library", "Clear search")));
-    m_submitButton->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Search")));
-    m_recordingsScope->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Recordings")));
-    m_everythingScope->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Everything")));
-    m_loading->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Searching...")));
-    m_noResults->setTitle(libraryText(QT_TRANSLATE_NOOP("Library", "No Results")));
-    m_failure->setTitle(libraryText(QT_TRANSLATE_NOOP("Library", "Search Failed")));
-    m_failure->findChild<QPushButton*>(QStringLiteral("search-retry-button"))
-        ->setText(libraryText(QT_TRANSLATE_NOOP("Library", "Try Again")));
+    m_clearButton->setToolTip(LibraryTr::tr("Clear search"));
+    m_submitButton->setText(LibraryTr::tr("Search"));
+    m_recordingsScope->setText(LibraryTr::tr("Recordings"));
+    m_everythingScope->setText(LibraryTr::tr("Everything"));
+    m_loading->setText(LibraryTr::tr("Searching..."));
+    m_noResults->setTitle(LibraryTr::tr("No Results"));
+    m_failure->setTitle(LibraryTr::tr("Search Failed"));
+    m_failure->findChild<QPushButton*>(QStringLiteral("search-retry-button"))->setText(LibraryTr::tr("Try Again"));
     m_shownRows.reset();
     m_hits->touchAll();
     render();

@@ -3,9 +3,18 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingViewText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace vell {
+
+namespace {
+
+struct TranscriptSegmentsModelTr {
+    Q_DECLARE_TR_FUNCTIONS(TranscriptSegmentsModel)
+};
+
+} // namespace
 
 bool TranscriptSegmentTraits::showsSame(const Segment& held, const Segment& next)
 {
@@ -50,7 +59,8 @@ std::optional<QString> TranscriptSegmentsModel::speakerText(int row) const
     if (const auto label = segment->speakerDisplayLabel(code))
         return QString::fromStdString(*label);
     if (hasChip(row))
-        return m_language.translate("TranscriptSegmentsModel", "Speaker");
+        //: The label of a transcript paragraph whose speaker has no name.
+        return TranscriptSegmentsModelTr::tr("Speaker");
     return std::nullopt;
 }
 

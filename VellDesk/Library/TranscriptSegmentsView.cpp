@@ -1,5 +1,6 @@
 #include "Library/TranscriptSegmentsView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Library/LibraryText.h"
@@ -207,7 +208,7 @@ TranscriptSegmentsView::TranscriptSegmentsView(
     setUniformItemSizes(false);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(0);
-    setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript")));
+    setAccessibleName(LibraryTr::tr("Transcript"));
 
     connect(&m_model, &QAbstractItemModel::dataChanged, this,
         [this](const QModelIndex& topLeft, const QModelIndex& bottomRight) {
@@ -240,8 +241,6 @@ TranscriptSegmentsView::TranscriptSegmentsView(
         hideTextOverlay(true);
     });
     connect(&m_model, &QAbstractItemModel::rowsMoved, this, &TranscriptSegmentsView::placeChips);
-    connect(&m_env.language, &LanguageManager::currentChanged, this,
-        [this] { setAccessibleName(libraryText(QT_TRANSLATE_NOOP("Library", "Transcript"))); });
 }
 
 QRect TranscriptSegmentsView::chipRect(int row) const
@@ -542,6 +541,8 @@ void TranscriptSegmentsView::keyPressEvent(QKeyEvent* event)
 void TranscriptSegmentsView::changeEvent(QEvent* event)
 {
     QListView::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        setAccessibleName(LibraryTr::tr("Transcript"));
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         static_cast<TranscriptSegmentDelegate*>(itemDelegate())->refreshFonts();
         scheduleDelayedItemsLayout();

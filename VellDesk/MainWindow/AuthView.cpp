@@ -3,6 +3,7 @@
 #include "Chat/FlowLayout.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Design/VellTabBar.h"
@@ -14,6 +15,7 @@
 #include "UI/SymbolIcons.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -222,7 +224,6 @@ AuthView::AuthView(
     connect(m_terms, &QPushButton::clicked, this, [this] { m_presenter.openLink(termsURL()); });
     connect(m_privacy, &QPushButton::clicked, this, [this] { m_presenter.openLink(privacyURL()); });
     connect(&m_appState, &AppState::changed, this, &AuthView::refresh);
-    connect(&m_language, &LanguageManager::currentChanged, this, &AuthView::retranslate);
     retranslate();
 }
 
@@ -248,10 +249,9 @@ void AuthView::rebuildTabs()
     } else {
         delete m_layout->takeAt(index);
     }
-    m_tabs = new VellTabBar(
-        { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Login")), rawValue(AuthMode::login) },
-            { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Register")), rawValue(AuthMode::registerAccount) },
-            { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Magic Link")), rawValue(AuthMode::magicLink) } },
+    m_tabs = new VellTabBar({ { MainWindowTr::tr("Login"), rawValue(AuthMode::login) },
+                                { MainWindowTr::tr("Register"), rawValue(AuthMode::registerAccount) },
+                                { MainWindowTr::tr("Magic Link"), rawValue(AuthMode::magicLink) } },
         rawValue(m_mode), this);
     m_tabs->setObjectName(QStringLiteral("auth-mode-picker"));
     m_layout->insertWidget(index, m_tabs, 0, Qt::AlignHCenter);
@@ -372,21 +372,20 @@ void AuthView::forgotPassword()
 void AuthView::retranslate()
 {
     rebuildTabs();
-    m_tagline->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "YOUR SECOND BRAIN")));
-    m_email->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Email")));
-    m_password->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Password")));
-    m_confirm->setPlaceholderText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Confirm Password")));
+    m_tagline->setText(MainWindowTr::tr("YOUR SECOND BRAIN"));
+    m_email->setPlaceholderText(MainWindowTr::tr("Email"));
+    m_password->setPlaceholderText(MainWindowTr::tr("Password"));
+    m_confirm->setPlaceholderText(MainWindowTr::tr("Confirm Password"));
     m_lengthHint->setText(
         mainWindowText(QT_TRANSLATE_N_NOOP("MainWindow", "At least %n characters"), kMinimumPasswordLength));
-    m_mismatch->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Passwords don't match")));
-    m_consentText->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "I agree to VellDesk's legal terms.")));
-    m_terms->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Terms of Service")));
-    m_privacy->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Privacy Policy")));
-    m_forgot->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Forgot password?")));
-    m_sentTitle->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Check your email")));
-    m_sendAgain->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Send again")));
-    m_resetNotice->setText(
-        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "If this email is registered, we sent a password reset link.")));
+    m_mismatch->setText(MainWindowTr::tr("Passwords don't match"));
+    m_consentText->setText(MainWindowTr::tr("I agree to VellDesk's legal terms."));
+    m_terms->setText(MainWindowTr::tr("Terms of Service"));
+    m_privacy->setText(MainWindowTr::tr("Privacy Policy"));
+    m_forgot->setText(MainWindowTr::tr("Forgot password?"));
+    m_sentTitle->setText(MainWindowTr::tr("Check your email"));
+    m_sendAgain->setText(MainWindowTr::tr("Send again"));
+    m_resetNotice->setText(MainWindowTr::tr("If this email is registered, we sent a password reset link."));
     refresh();
 }
 
@@ -397,8 +396,7 @@ void AuthView::refresh()
     m_form->setVisible(!sent);
     m_sentPanel->setVisible(sent);
     if (sent)
-        m_sentText->setText(
-            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "We sent a sign-in link to %1")).arg(m_email->text()));
+        m_sentText->setText(MainWindowTr::tr("We sent a sign-in link to %1").arg(m_email->text()));
     const bool registering = m_mode == AuthMode::registerAccount;
     m_password->setVisible(m_mode != AuthMode::magicLink);
     m_confirm->setVisible(registering);
@@ -418,12 +416,10 @@ void AuthView::refresh()
     // the reader sees it in the interface language.
     QString error = m_appState.error().value_or(QString());
     if (error == QLatin1String("Invalid credentials"))
-        error = Translations::in(m_language.current()).translate("MainWindow", "Invalid credentials");
-    m_error->setText(ended ? Translations::in(m_language.current())
-                                 .translate("MainWindow", "Your session ended. Please sign in again.")
-                           : error);
+        error = MainWindowTr::tr("Invalid credentials");
+    m_error->setText(ended ? MainWindowTr::tr("Your session ended. Please sign in again.") : error);
     const QString submit = m_mode == AuthMode::login
-        ? Translations::translate("MainWindow", "Login", "the button that signs in")
+        ? MainWindowTr::tr("Login", "the button that signs in")
         : mainWindowText(registering ? QT_TRANSLATE_NOOP("MainWindow", "Create Account")
                                      : QT_TRANSLATE_NOOP("MainWindow", "Send Magic Link"));
     m_submit->setText(loading ? QStringLiteral("…") : submit);
@@ -482,6 +478,13 @@ void AuthView::reserveTallestMode()
         return;
     m_modeReserve->changeSize(0, reserve, QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_layout->invalidate();
+}
+
+void AuthView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell

@@ -65,6 +65,9 @@ public:
     QWidget* linkSentPanel() const { return m_sentPanel; }
     VellTabBar* tabBar() const { return m_tabs; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QUrl legalURL(const QString& page) const;
     void rebuildTabs();

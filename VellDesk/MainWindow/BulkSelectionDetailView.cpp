@@ -1,5 +1,6 @@
 #include "MainWindow/BulkSelectionDetailView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
@@ -43,16 +44,15 @@ BulkSelectionDetailView::BulkSelectionDetailView(
 void BulkSelectionDetailView::setSelection(int selectionCount, bool isTrash, bool isOperationInProgress)
 {
     m_isTrash = isTrash;
-    m_state->setTitle(
-        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "%1 Recordings Selected")).arg(QString::number(selectionCount)));
+    m_state->setTitle(MainWindowTr::tr("%1 Recordings Selected").arg(QString::number(selectionCount)));
     m_state->setIconName(isTrash ? QStringLiteral("trash") : QStringLiteral("rectangle.stack"));
     m_state->setDescription(mainWindowText(isTrash
             ? QT_TRANSLATE_NOOP("MainWindow", "Restore them or delete them permanently.")
             : QT_TRANSLATE_NOOP("MainWindow",
                 "Use the context menu to move them into folders, or the header button to send them to trash.")));
-    m_restore->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Restore")));
-    m_delete->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Permanently")));
-    m_trash->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move to Trash")));
+    m_restore->setText(MainWindowTr::tr("Restore"));
+    m_delete->setText(MainWindowTr::tr("Delete Permanently"));
+    m_trash->setText(MainWindowTr::tr("Move to Trash"));
     m_restore->setVisible(isTrash);
     m_delete->setVisible(isTrash);
     m_trash->setVisible(!isTrash);

@@ -1,5 +1,6 @@
 #include "MainWindow/CompletedRecordingTransitionView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/MainWindowText.h"
@@ -115,10 +116,10 @@ QPlainTextEdit* CompletedRecordingTransitionView::transcriptView() const
 
 void CompletedRecordingTransitionView::setTransition(const CompletedRecordingContext& transition)
 {
-    m_status->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Saving transcript...")));
+    m_status->setText(MainWindowTr::tr("Saving transcript..."));
     m_duration->setText(durationText(transition.duration));
     m_type->setText(mainWindowText(typeKey(transition.recordingType)));
-    m_finalizing->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Finalizing transcript...")));
+    m_finalizing->setText(MainWindowTr::tr("Finalizing transcript..."));
     // The same transcript stays as it is, with its scroll position and selection.
     if (m_transcript->toPlainText() != transition.transcript)
         m_transcript->setPlainText(transition.transcript);

@@ -4,6 +4,7 @@
 #include "Core/Detached.h"
 #include "Core/DictationEngine.h"
 #include "Core/RecorderState.h"
+#include "Core/TextContexts.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/MainWindowMotion.h"
 #include "MainWindow/MainWindowPages.h"
@@ -31,7 +32,7 @@ QWidget* loadingScreen(QWidget* parent)
     spinner->setTextVisible(false);
     spinner->setFixedWidth(160);
     column->addWidget(spinner, 0, Qt::AlignHCenter);
-    auto* label = new QLabel(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Loading...")), screen);
+    auto* label = new QLabel(MainWindowTr::tr("Loading..."), screen);
     column->addWidget(label, 0, Qt::AlignHCenter);
     column->addStretch(1);
     return screen;
@@ -207,15 +208,13 @@ QCoro::Task<void> ContentView::showDictationAlert()
     const bool offersSettings = panes && panes->isAvailable() && error.contains(QLatin1String("Microphone permission"));
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("dictation-error-alert");
-    alert.title = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Dictation Error"));
-    alert.message
-        = error.isEmpty() ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Dictation could not continue.")) : error;
+    alert.title = MainWindowTr::tr("Dictation Error");
+    alert.message = error.isEmpty() ? MainWindowTr::tr("Dictation could not continue.") : error;
     if (offersSettings) {
-        alert.buttons = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Open Microphone Settings")),
-                              MainWindowAlert::Role::normal },
-            { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")), MainWindowAlert::Role::cancel } };
+        alert.buttons = { { MainWindowTr::tr("Open Microphone Settings"), MainWindowAlert::Role::normal },
+            { MainWindowTr::tr("Cancel"), MainWindowAlert::Role::cancel } };
     } else {
-        alert.buttons = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "OK")), MainWindowAlert::Role::normal } };
+        alert.buttons = { { MainWindowTr::tr("OK"), MainWindowAlert::Role::normal } };
     }
     const std::optional<int> answer = co_await m_services.main.presenter->showAlert(this, alert);
     if (!alive)

@@ -3,6 +3,7 @@
 #include "Client/APIClient.h"
 #include "Core/AppState.h"
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Library/LibraryViewModel.h"
@@ -20,9 +21,8 @@ namespace {
 QString moveSelectionText(int count)
 {
     const QString number = QString::number(count);
-    return count == 1
-        ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recording into this folder")).arg(number)
-        : mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Move %1 selected recordings into this folder")).arg(number);
+    return count == 1 ? MainWindowTr::tr("Move %1 selected recording into this folder").arg(number)
+                      : MainWindowTr::tr("Move %1 selected recordings into this folder").arg(number);
 }
 
 bool showsTrash(const MainView& view)
@@ -75,10 +75,10 @@ void FolderSheetFlow::open(bool rename)
     FolderNameSheet::Texts texts;
     texts.title = mainWindowText(
         rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename Folder") : QT_TRANSLATE_NOOP("MainWindow", "New Folder"));
-    texts.placeholder = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Folder name"));
+    texts.placeholder = MainWindowTr::tr("Folder name");
     texts.primaryTitle = mainWindowText(
         rename ? QT_TRANSLATE_NOOP("MainWindow", "Rename") : QT_TRANSLATE_NOOP("MainWindow", "Create"));
-    texts.cancelTitle = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel"));
+    texts.cancelTitle = MainWindowTr::tr("Cancel");
     texts.moveSelectionText = moveSelectionText(count);
     auto* sheet = new FolderNameSheet(texts, canMove, &m_view);
     m_sheet = sheet;

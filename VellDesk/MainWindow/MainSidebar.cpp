@@ -1,6 +1,7 @@
 #include "MainWindow/MainSidebar.h"
 
 #include "Core/AppVersionInfo.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/PageTabAccessible.h"
 #include "Design/VellComponents.h"
@@ -156,8 +157,8 @@ void MainSidebar::rebuild()
         }
         if (group != SidebarGroup::folders)
             continue;
-        QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"),
-            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Folder")), QStringLiteral("folder.badge.plus"));
+        QPushButton* newFolder = addRow(layout, QStringLiteral("sidebar-new-folder"), MainWindowTr::tr("New Folder"),
+            QStringLiteral("folder.badge.plus"));
         newFolder->setCheckable(false);
         connect(newFolder, &QPushButton::clicked, this, &MainSidebar::newFolderRequested);
         const QString folderIcon = QString::fromLatin1(sectionInfo(SidebarSection::Kind::folder).icon);
@@ -197,10 +198,10 @@ QMenu* MainSidebar::contextMenuFor(const Folder& folder)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
-    QAction* rename = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Rename…")));
+    QAction* rename = menu->addAction(MainWindowTr::tr("Rename…"));
     rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
     connect(rename, &QAction::triggered, this, [this, folder] { Q_EMIT renameFolderRequested(folder); });
-    QAction* remove = menu->addAction(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Folder")));
+    QAction* remove = menu->addAction(MainWindowTr::tr("Delete Folder"));
     remove->setObjectName(QStringLiteral("sidebar-folder-delete"));
     connect(remove, &QAction::triggered, this, [this, folder] { Q_EMIT deleteFolderRequested(folder); });
     return menu;

@@ -8,6 +8,7 @@
 #include "Core/AppState.h"
 #include "Core/Detached.h"
 #include "Core/RecorderState.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/APIError.h"
 #include "Foundation/RequiredService.h"
@@ -33,6 +34,7 @@
 #include "Recording/RecordingViewPresenter.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
+#include <QEvent>
 #include <QResizeEvent>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -141,7 +143,6 @@ MainView::MainView(Services services, QWidget* parent)
         showImportProgress();
         layoutOverlays();
     });
-    connect(&m_language, &LanguageManager::currentChanged, this, &MainView::onLanguageChanged);
     if (AppEvents* events = m_services.events) {
         connect(events, &AppEvents::importAudioFileRequested, this, [this] {
             if (m_onScreen)
@@ -537,13 +538,10 @@ QCoro::Task<void> MainView::requestFolderDeletion(Folder folder)
     auto alive = m_lifetime.alive();
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("folder-delete-confirmation");
-    alert.title
-        = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete “%1”?")).arg(QString::fromStdString(folder.name));
-    alert.message
-        = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Inbox items stay in Inbox. Only the folder is removed."));
-    alert.buttons
-        = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Delete Folder")), MainWindowAlert::Role::destructive },
-              { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")), MainWindowAlert::Role::cancel } };
+    alert.title = MainWindowTr::tr("Delete “%1”?").arg(QString::fromStdString(folder.name));
+    alert.message = MainWindowTr::tr("Inbox items stay in Inbox. Only the folder is removed.");
+    alert.buttons = { { MainWindowTr::tr("Delete Folder"), MainWindowAlert::Role::destructive },
+        { MainWindowTr::tr("Cancel"), MainWindowAlert::Role::cancel } };
     const std::optional<int> answer = co_await m_services.presenter->showAlert(this, alert);
     if (!alive || answer != 0)
         co_return;
@@ -664,13 +662,11 @@ QCoro::Task<bool> MainView::waitForUploadToFinish(CancellationToken token)
 std::vector<QString> MainView::recordingAlertButtons(const QString& error, bool panesAvailable)
 {
     if (panesAvailable && error.contains(QLatin1String("Microphone permission")))
-        return { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Open Microphone Settings")),
-            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")) };
+        return { MainWindowTr::tr("Open Microphone Settings"), MainWindowTr::tr("Cancel") };
     if (panesAvailable
         && (error.contains(QLatin1String("Audio Capture")) || error.contains(QLatin1String("System audio"))))
-        return { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Open system settings")),
-            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Cancel")) };
-    return { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "OK")) };
+        return { MainWindowTr::tr("Open system settings"), MainWindowTr::tr("Cancel") };
+    return { MainWindowTr::tr("OK") };
 }
 
 QCoro::Task<void> MainView::showRecordingAlert()
@@ -681,10 +677,8 @@ QCoro::Task<void> MainView::showRecordingAlert()
     const bool panes = m_services.panes && m_services.panes->isAvailable();
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("recording-error-alert");
-    alert.title = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Recording Error"));
-    alert.message = error.isEmpty()
-        ? mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "The recording could not continue."))
-        : error;
+    alert.title = MainWindowTr::tr("Recording Error");
+    alert.message = error.isEmpty() ? MainWindowTr::tr("The recording could not continue.") : error;
     const std::vector<QString> titles = recordingAlertButtons(error, panes);
     for (std::size_t index = 0; index < titles.size(); ++index) {
         const bool cancel = titles.size() == 2 && index == 1;
@@ -709,9 +703,9 @@ QCoro::Task<void> MainView::showImportAlert()
     m_importAlertShown = true;
     MainWindowAlert alert;
     alert.identifier = QStringLiteral("import-error-alert");
-    alert.title = mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Import Error"));
+    alert.title = MainWindowTr::tr("Import Error");
     alert.message = m_import->errorMessage();
-    alert.buttons = { { mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "OK")), MainWindowAlert::Role::normal } };
+    alert.buttons = { { MainWindowTr::tr("OK"), MainWindowAlert::Role::normal } };
     co_await m_services.presenter->showAlert(this, alert);
     if (!alive)
         co_return;
@@ -1008,9 +1002,8 @@ QWidget* MainView::buildDetailPage(const DetailPageKey& key)
         return m_services.pages->makeRecordingDetailPage(request, m_detail);
     }
     case DetailPage::empty: {
-        auto* empty = new ContentUnavailableViewCompat(
-            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Select a Recording")), QStringLiteral("trash"),
-            mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Choose a recording to view its details.")), m_detail);
+        auto* empty = new ContentUnavailableViewCompat(MainWindowTr::tr("Select a Recording"), QStringLiteral("trash"),
+            MainWindowTr::tr("Choose a recording to view its details."), m_detail);
         empty->setObjectName(QStringLiteral("detail-empty-state"));
         return empty;
     }
@@ -1052,9 +1045,8 @@ void MainView::updateDetailPage(const DetailPageKey& key, QWidget* page)
     }
     case DetailPage::empty:
         if (auto* empty = qobject_cast<ContentUnavailableViewCompat*>(page)) {
-            empty->setTitle(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Select a Recording")));
-            empty->setDescription(
-                mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Choose a recording to view its details.")));
+            empty->setTitle(MainWindowTr::tr("Select a Recording"));
+            empty->setDescription(MainWindowTr::tr("Choose a recording to view its details."));
         }
         return;
     case DetailPage::newRecording:
@@ -1068,6 +1060,13 @@ void MainView::updateDetailPage(const DetailPageKey& key, QWidget* page)
     fillSectionRequest(request);
     request.kind = key.second;
     m_services.pages->updateSectionPage(page, request);
+}
+
+void MainView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        onLanguageChanged();
 }
 
 } // namespace vell

@@ -1,5 +1,6 @@
 #include "MainWindow/MainWindowBanners.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
@@ -137,15 +138,15 @@ QString LibraryBulkOperationBanner::messageFor(const LibraryBulkOperation& opera
     const QString total = QString::number(operation.totalCount);
     switch (operation.kind) {
     case LibraryBulkOperationKind::moving:
-        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Moving %1 recordings...")).arg(total);
+        return MainWindowTr::tr("Moving %1 recordings...").arg(total);
     case LibraryBulkOperationKind::movingToTrash:
-        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Moving %1 recordings to Trash...")).arg(total);
+        return MainWindowTr::tr("Moving %1 recordings to Trash...").arg(total);
     case LibraryBulkOperationKind::restoring:
-        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Restoring %1 recordings...")).arg(total);
+        return MainWindowTr::tr("Restoring %1 recordings...").arg(total);
     case LibraryBulkOperationKind::deletingPermanently:
         if (operation.completedCount < 1)
-            return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Deleting %1 recordings...")).arg(total);
-        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Deleting %1 of %2 recordings..."))
+            return MainWindowTr::tr("Deleting %1 recordings...").arg(total);
+        return MainWindowTr::tr("Deleting %1 of %2 recordings...")
             .arg(QString::number(operation.completedCount), total);
     }
     return {};
@@ -201,8 +202,7 @@ ImportProgressBanner::ImportProgressBanner(QWidget* parent)
 
 void ImportProgressBanner::setFilename(const QString& filename)
 {
-    m_text->setText(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Importing")) + QLatin1Char(' ') + filename
-        + QStringLiteral("..."));
+    m_text->setText(MainWindowTr::tr("Importing") + QLatin1Char(' ') + filename + QStringLiteral("..."));
 }
 
 QString ImportProgressBanner::text() const

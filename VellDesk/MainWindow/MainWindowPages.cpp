@@ -1,5 +1,6 @@
 #include "MainWindow/MainWindowPages.h"
 
+#include "Core/TextContexts.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/ContentUnavailableViewCompat.h"
 
@@ -10,9 +11,8 @@ namespace {
 // The place of a page this build has no builder for.
 QWidget* unavailablePage(const QString& objectName, QWidget* parent)
 {
-    auto* page = new ContentUnavailableViewCompat(mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Not Available Yet")),
-        QStringLiteral("info.circle"),
-        mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "This page is not part of this build.")), parent);
+    auto* page = new ContentUnavailableViewCompat(MainWindowTr::tr("Not Available Yet"), QStringLiteral("info.circle"),
+        MainWindowTr::tr("This page is not part of this build."), parent);
     page->setObjectName(objectName);
     return page;
 }

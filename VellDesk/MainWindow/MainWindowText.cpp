@@ -1,17 +1,18 @@
 #include "MainWindow/MainWindowText.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/Translations.h"
 
 namespace vell {
 
 QString mainWindowText(const char* source)
 {
-    return Translations::translate("MainWindow", source);
+    return MainWindowTr::tr(source);
 }
 
 QString mainWindowText(const char* source, int n)
 {
-    return Translations::translate("MainWindow", source, nullptr, n);
+    return MainWindowTr::tr(source, nullptr, n);
 }
 
 } // namespace vell

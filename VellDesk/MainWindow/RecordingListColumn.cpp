@@ -1,5 +1,6 @@
 #include "MainWindow/RecordingListColumn.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -123,7 +124,7 @@ void RecordingListColumn::retranslate()
         button->setToolTip(title);
         button->setAccessibleName(title);
     };
-    label(m_new, mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "New Recording")));
+    label(m_new, MainWindowTr::tr("New Recording"));
     update(m_state);
 }
 

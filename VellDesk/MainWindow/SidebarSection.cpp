@@ -1,5 +1,6 @@
 #include "MainWindow/SidebarSection.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "MainWindow/MainWindowText.h"
 #include "Models/Folder.h"
@@ -90,7 +91,7 @@ bool showsListColumn(const OptionalSection& section)
 QString sectionTitle(const OptionalSection& section, const std::vector<Folder>& folders, const LanguageManager&)
 {
     if (!section)
-        return mainWindowText(QT_TRANSLATE_NOOP("MainWindow", "Workspace"));
+        return MainWindowTr::tr("Workspace");
     if (section->is(SidebarSection::Kind::folder)) {
         for (const Folder& folder : folders) {
             if (QString::fromStdString(folder.id) == section->folderId)

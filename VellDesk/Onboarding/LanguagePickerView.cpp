@@ -10,6 +10,7 @@
 #include "Onboarding/OnboardingText.h"
 #include "UI/StyleRole.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -84,7 +85,6 @@ LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLangu
     column->addWidget(m_summary);
 
     connect(&m_store, &DictationLanguageStore::selectedLanguagesChanged, this, [this] { refresh(); });
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { refresh(); });
     refresh();
 }
 
@@ -189,6 +189,13 @@ void LanguagePickerView::refresh()
         row.button->setMinimumHeight(row.button->layout()->sizeHint().height());
     }
     m_summary->setText(summary(selection, language));
+}
+
+void LanguagePickerView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

@@ -43,6 +43,9 @@ Q_SIGNALS:
     // The user changed the selection (the store holds it already).
     void selectionChanged();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct Row {
         QPushButton* button;

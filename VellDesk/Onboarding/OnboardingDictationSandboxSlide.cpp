@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Onboarding/OnboardingDictation.h"
@@ -241,10 +242,10 @@ void OnboardingDictationSandboxSlide::retranslate()
     m_holdRest->setVisible(!m_hasDictatedOnce);
     m_keyCap->setText(onboardingKeyCapText(onboardingHotkey(m_dictation.hotkeyChoice()), lang));
     ui::setStyleRole(m_keyCap, QStringLiteral("sandbox-key-cap"));
-    m_holdRest->setText(text(QT_TRANSLATE_NOOP("Onboarding", "and speak. Release to insert.")));
-    m_caption->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Compose")).toUpper());
-    m_field->setPlaceholderText(text(QT_TRANSLATE_NOOP("Onboarding", "Compose a message…")));
-    m_continue->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Continue")));
+    m_holdRest->setText(OnboardingTr::tr("and speak. Release to insert."));
+    m_caption->setText(OnboardingTr::tr("Compose").toUpper());
+    m_field->setPlaceholderText(OnboardingTr::tr("Compose a message…"));
+    m_continue->setText(OnboardingTr::tr("Continue"));
     m_continue->setEnabled(m_hasDictatedOnce);
     m_continue->setDisabledLook(!m_hasDictatedOnce);
 
@@ -258,20 +259,20 @@ void OnboardingDictationSandboxSlide::retranslate()
     switch (state) {
     case State::connecting:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
-        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Connecting…")));
+        m_stateText->setText(OnboardingTr::tr("Connecting…"));
         break;
     case State::listening:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("waveform"), 14, accent());
         design::setTextTone(m_stateText, design::TextTone::accent);
-        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Listening — keep the key held.")));
+        m_stateText->setText(OnboardingTr::tr("Listening — keep the key held."));
         break;
     case State::processing:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
-        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Transcribing…")));
+        m_stateText->setText(OnboardingTr::tr("Transcribing…"));
         break;
     case State::inserting:
         symbols::setLabelSymbol(m_stateSymbol, QStringLiteral("circle.dashed"), 14, secondary);
-        m_stateText->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Inserting…")));
+        m_stateText->setText(OnboardingTr::tr("Inserting…"));
         break;
     case State::idle:
         m_stateText->setFont(onboardingFont(12));

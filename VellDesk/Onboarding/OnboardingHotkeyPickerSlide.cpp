@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingHotkeyPickerSlide.h"
 
+#include "Core/TextContexts.h"
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Onboarding/OnboardingDictation.h"
@@ -148,14 +149,13 @@ std::vector<std::tuple<int, int, int>> OnboardingHotkeyPickerSlide::cardCells(in
 void OnboardingHotkeyPickerSlide::retranslate()
 {
     const SupportedLanguage lang = language();
-    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Pick your dictation key")));
-    m_subtitle->setText(text(
-        QT_TRANSLATE_NOOP("Onboarding", "Hold this key to dictate. Release to insert. We recommend Right Super.")));
+    m_title->setText(OnboardingTr::tr("Pick your dictation key"));
+    m_subtitle->setText(OnboardingTr::tr("Hold this key to dictate. Release to insert. We recommend Right Super."));
     const DictationHotkey current = onboardingHotkey(m_dictation.hotkeyChoice());
     for (const Card& card : m_cards) {
         const bool selected = card.hotkey == current;
         card.button->setAccessibleName(onboardingKeyName(card.hotkey, lang));
-        card.button->setAccessibleDescription(selected ? text(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
+        card.button->setAccessibleDescription(selected ? OnboardingTr::tr("Selected") : QString());
         card.cap->setText(onboardingKeyCapText(card.hotkey, lang));
         card.name->setText(onboardingKeyName(card.hotkey, lang));
         ui::setStyleRole(card.cap, QStringLiteral("hotkey-cap"));

@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingLanguagesSlide.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Onboarding/LanguagePickerView.h"
 #include "Onboarding/OnboardingDictation.h"
@@ -47,10 +48,10 @@ OnboardingLanguagesSlide::OnboardingLanguagesSlide(LanguageManager& language, Ap
 
 void OnboardingLanguagesSlide::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Choose dictation languages")));
-    m_subtitle->setText(text(QT_TRANSLATE_NOOP("Onboarding",
+    m_title->setText(OnboardingTr::tr("Choose dictation languages"));
+    m_subtitle->setText(OnboardingTr::tr(
         "One language gives the lowest latency. Auto-detect lets you switch naturally. You can change this later in "
-        "Settings.")));
+        "Settings."));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
 }
 

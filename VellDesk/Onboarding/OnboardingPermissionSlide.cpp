@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingPermissionSlide.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Onboarding/PermissionRow.h"
@@ -169,12 +170,12 @@ const char* OnboardingPermissionSlide::guidanceKey(const OnboardingPermissionSta
 void OnboardingPermissionSlide::retranslate()
 {
     const QColor accentColor = accent();
-    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Give VellDesk permissions")));
-    m_subtitle->setText(text(QT_TRANSLATE_NOOP("Onboarding", "on this computer")));
+    m_title->setText(OnboardingTr::tr("Give VellDesk permissions"));
+    m_subtitle->setText(OnboardingTr::tr("on this computer"));
 
     PermissionRow::Content microphone;
-    microphone.title = text(QT_TRANSLATE_NOOP("Onboarding", "Microphone"));
-    microphone.detail = text(QT_TRANSLATE_NOOP("Onboarding", "Record your voice for dictation, notes, and meetings"));
+    microphone.title = OnboardingTr::tr("Microphone");
+    microphone.detail = OnboardingTr::tr("Record your voice for dictation, notes, and meetings");
     microphone.status = m_state.hasMicrophonePermission() ? Status::granted : Status::denied;
     if (m_state.microphoneStatus != MicStatus::granted) {
         microphone.primaryAction = PermissionRow::Action { text(m_state.microphoneStatus == MicStatus::requestable
@@ -184,37 +185,36 @@ void OnboardingPermissionSlide::retranslate()
     }
 
     PermissionRow::Content accessibility;
-    accessibility.title = text(QT_TRANSLATE_NOOP("Onboarding", "Accessibility"));
-    accessibility.detail
-        = text(QT_TRANSLATE_NOOP("Onboarding", "Listen for the global hotkey and paste dictated text"));
+    accessibility.title = OnboardingTr::tr("Accessibility");
+    accessibility.detail = OnboardingTr::tr("Listen for the global hotkey and paste dictated text");
     accessibility.status = m_state.accessibilityStatus;
     if (m_state.accessibilityStatus == Status::denied)
-        accessibility.primaryAction
-            = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Grant")), QStringLiteral("grant") };
+        //: A button: asks the system for a permission.
+        accessibility.primaryAction = PermissionRow::Action { OnboardingTr::tr("Grant"), QStringLiteral("grant") };
     switch (m_state.session.dictationReach()) {
     case SessionCapabilities::DictationReach::everywhere:
         break;
     case SessionCapabilities::DictationReach::boundKey:
-        accessibility.limitBadge = text(QT_TRANSLATE_NOOP("Onboarding", "Bind a key in the compositor"));
-        accessibility.limitNote = text(QT_TRANSLATE_NOOP("Onboarding",
+        accessibility.limitBadge = OnboardingTr::tr("Bind a key in the compositor");
+        accessibility.limitNote = OnboardingTr::tr(
             "Wayland windows cannot see other applications' keys: bind a key in your compositor to run \"velldesk "
             "--dictation press\" when it goes down and \"velldesk --dictation release\" when it comes up. The text "
-            "is then pasted into whichever window has the focus."));
+            "is then pasted into whichever window has the focus.");
         break;
     case SessionCapabilities::DictationReach::xApplications:
-        accessibility.limitBadge = text(QT_TRANSLATE_NOOP("Onboarding", "X applications only"));
-        accessibility.limitNote = text(QT_TRANSLATE_NOOP("Onboarding",
+        accessibility.limitBadge = OnboardingTr::tr("X applications only");
+        accessibility.limitNote = OnboardingTr::tr(
             "In this Wayland session the hotkey is heard and text is pasted only while an X application (XWayland) is "
-            "in front; native Wayland windows are not reached."));
+            "in front; native Wayland windows are not reached.");
         break;
     case SessionCapabilities::DictationReach::nowhere:
         // An X session without the extensions keeps its button.
         if (m_state.session.displayServer == SessionCapabilities::DisplayServer::x11)
             break;
-        accessibility.limitBadge = text(QT_TRANSLATE_NOOP("Onboarding", "Unavailable in this session"));
-        accessibility.limitNote = text(QT_TRANSLATE_NOOP("Onboarding",
+        accessibility.limitBadge = OnboardingTr::tr("Unavailable in this session");
+        accessibility.limitNote = OnboardingTr::tr(
             "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste cannot "
-            "work here."));
+            "work here.");
         break;
     }
 
@@ -223,17 +223,17 @@ void OnboardingPermissionSlide::retranslate()
     if (!accessibility.limitNote.isEmpty())
         portalNotes << accessibility.limitNote;
     if (m_state.session.usesPortalHotkey())
-        portalNotes << text(QT_TRANSLATE_NOOP("Onboarding",
+        portalNotes << OnboardingTr::tr(
             "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
-            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings."));
+            "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
     if (m_state.session.portalPasteAsksConsent())
-        portalNotes << text(QT_TRANSLATE_NOOP("Onboarding",
+        portalNotes << OnboardingTr::tr(
             "Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (\"Allow "
-            "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard."));
+            "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
     accessibility.limitNote = portalNotes.join(QLatin1Char(' '));
 
     PermissionRow::Content systemAudio;
-    systemAudio.title = text(QT_TRANSLATE_NOOP("Onboarding", "System Audio"));
+    systemAudio.title = OnboardingTr::tr("System Audio");
     static const char* const details[] = {
         QT_TRANSLATE_NOOP(
             "Onboarding", "Needs an audio output with a monitor source; app audio cannot be captured here"),
@@ -249,19 +249,18 @@ void OnboardingPermissionSlide::retranslate()
                                                                     : QT_TRANSLATE_NOOP("Onboarding", "Set Up")),
             QStringLiteral("setup") };
     if (systemAudio.status == Status::staleNeedsRestart)
-        systemAudio.restartAction = PermissionRow::Action { text(QT_TRANSLATE_NOOP("Onboarding", "Restart VellDesk")),
-            QStringLiteral("restart") };
+        systemAudio.restartAction
+            = PermissionRow::Action { OnboardingTr::tr("Restart VellDesk"), QStringLiteral("restart") };
 
     for (auto [row, content] : { std::pair { m_microphone, &microphone }, std::pair { m_accessibility, &accessibility },
              std::pair { m_systemAudio, &systemAudio } }) {
-        content->restartBadge = text(QT_TRANSLATE_NOOP("Onboarding", "Restart Required"));
-        content->staleNote = text(QT_TRANSLATE_NOOP(
-            "Onboarding", "After changing this in the sound settings, restart VellDesk so it checks again."));
+        content->restartBadge = OnboardingTr::tr("Restart Required");
+        content->staleNote
+            = OnboardingTr::tr("After changing this in the sound settings, restart VellDesk so it checks again.");
         row->setContent(*content);
     }
 
-    m_restartHint->setText(
-        QStringLiteral("↻ ") + text(QT_TRANSLATE_NOOP("Onboarding", "Already granted? Restart VellDesk to apply")));
+    m_restartHint->setText(QStringLiteral("↻ ") + OnboardingTr::tr("Already granted? Restart VellDesk to apply"));
     ui::setStyleRole(m_restartHint, QStringLiteral("link-button"));
     m_restartHint->setVisible(m_state.showSettingsRestartHint);
 

@@ -6,6 +6,7 @@
 #include "Onboarding/OnboardingMotion.h"
 #include "Onboarding/OnboardingText.h"
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
@@ -20,7 +21,6 @@ OnboardingSlide::OnboardingSlide(LanguageManager& language, AppSettings& appSett
     , m_language(language)
     , m_appSettings(appSettings)
 {
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { retranslate(); });
 }
 
 SupportedLanguage OnboardingSlide::language() const
@@ -135,6 +135,13 @@ QFont onboardingFont(int points, QFont::Weight weight)
     font.setPointSize(points);
     font.setWeight(weight);
     return font;
+}
+
+void OnboardingSlide::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell

@@ -56,6 +56,9 @@ protected:
     virtual void retranslate() = 0;
     virtual void activeChanged(bool /*active*/) { }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     struct Block {
         QWidget* frame;

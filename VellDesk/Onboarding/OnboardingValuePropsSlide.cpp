@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingValuePropsSlide.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
@@ -62,9 +63,8 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(
 
 void OnboardingValuePropsSlide::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "One Inbox for everything")));
-    m_subtitle->setText(
-        text(QT_TRANSLATE_NOOP("Onboarding", "Capture, organize, and ask Vell without switching sections.")));
+    m_title->setText(OnboardingTr::tr("One Inbox for everything"));
+    m_subtitle->setText(OnboardingTr::tr("Capture, organize, and ask Vell without switching sections."));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
     static const char* const keys[3][3] = {
         { QT_TRANSLATE_NOOP("Onboarding", "Inbox"),

@@ -28,6 +28,7 @@
 #include "UI/StyleRole.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
@@ -213,7 +214,6 @@ OnboardingView::OnboardingView(OnboardingPhase phase, OnboardingServices service
         });
     }
 
-    connect(m_services.language, &LanguageManager::currentChanged, this, [this] { retranslate(); });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive && isVisible())
             handleBecameActive();
@@ -695,6 +695,13 @@ void OnboardingView::relaunchForPermissions()
 {
     if (m_services.relauncher)
         m_services.relauncher->relaunch();
+}
+
+void OnboardingView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        retranslate();
 }
 
 } // namespace vell

@@ -1,6 +1,7 @@
 #include "Onboarding/OnboardingVoiceSetupSlide.h"
 
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "Onboarding/VoiceEnrollmentRecorder.h"
@@ -160,7 +161,7 @@ QString OnboardingVoiceSetupSlide::statusLine() const
         return text(m_hasMicrophonePermission ? QT_TRANSLATE_NOOP("Onboarding", "Press the mic to start")
                                               : QT_TRANSLATE_NOOP("Onboarding", "Grant microphone access first"));
     case State::recording:
-        return text(QT_TRANSLATE_NOOP("Onboarding", "Recording… %1s / 20s")).arg(seconds);
+        return OnboardingTr::tr("Recording… %1s / 20s").arg(seconds);
     case State::recorded:
         return text(elapsed >= VoiceEnrollmentRecorder::kMinDurationSeconds
                 ? QT_TRANSLATE_NOOP("Onboarding", "Recorded %1s. Re-record or submit.")
@@ -169,25 +170,25 @@ QString OnboardingVoiceSetupSlide::statusLine() const
     case State::uploading:
         break;
     }
-    return text(QT_TRANSLATE_NOOP("Onboarding", "Uploading voice signature…"));
+    return OnboardingTr::tr("Uploading voice signature…");
 }
 
 void OnboardingVoiceSetupSlide::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Optional: identify your voice")));
-    m_intro->setText(text(QT_TRANSLATE_NOOP("Onboarding",
+    m_title->setText(OnboardingTr::tr("Optional: identify your voice"));
+    m_intro->setText(OnboardingTr::tr(
         "Record a short sample so VellDesk can recognize you in future meetings without manual speaker tagging. Takes "
-        "about 20 seconds.")));
-    m_hint->setText(text(QT_TRANSLATE_NOOP(
-        "Onboarding", "Record at least 5 seconds. This also checks the same microphone path used for dictation.")));
-    m_script->setText(text(QT_TRANSLATE_NOOP("Onboarding",
+        "about 20 seconds."));
+    m_hint->setText(
+        OnboardingTr::tr("Record at least 5 seconds. This also checks the same microphone path used for dictation."));
+    m_script->setText(OnboardingTr::tr(
         "Hi, I'm setting up VellDesk. It records meetings, calls, and ideas through my day so I don't have to "
-        "remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.")));
-    m_privacy->setText(text(QT_TRANSLATE_NOOP("Onboarding",
-        "We store a 192-number signature, not your audio. The recording is deleted after the signature is created.")));
-    m_skip->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Skip for now")));
-    m_reRecord->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Re-record")));
-    m_useTake->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Use this take")));
+        "remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter."));
+    m_privacy->setText(OnboardingTr::tr(
+        "We store a 192-number signature, not your audio. The recording is deleted after the signature is created."));
+    m_skip->setText(OnboardingTr::tr("Skip for now"));
+    m_reRecord->setText(OnboardingTr::tr("Re-record"));
+    m_useTake->setText(OnboardingTr::tr("Use this take"));
     design::setTextTone(m_intro, design::TextTone::secondary);
     design::setTextTone(m_hint, design::TextTone::tertiary);
     design::setTextTone(m_privacy, design::TextTone::tertiary);

@@ -1,5 +1,6 @@
 #include "Onboarding/OnboardingWelcomeSlide.h"
 
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "UI/StyleRole.h"
@@ -74,20 +75,20 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
 
 void OnboardingWelcomeSlide::retranslate()
 {
-    m_title->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Welcome to VellDesk")));
-    m_subtitle->setText(text(QT_TRANSLATE_NOOP(
-        "Onboarding", "Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds.")));
+    m_title->setText(OnboardingTr::tr("Welcome to VellDesk"));
+    m_subtitle->setText(
+        OnboardingTr::tr("Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds."));
     design::setTextTone(m_subtitle, design::TextTone::secondary);
-    m_prompt->setText(text(QT_TRANSLATE_NOOP("Onboarding", "Choose app language")).toUpper());
+    m_prompt->setText(OnboardingTr::tr("Choose app language").toUpper());
     design::setTextTone(m_prompt, design::TextTone::tertiary);
-    m_hint->setText(text(QT_TRANSLATE_NOOP("Onboarding", "You can change this anytime in Settings.")));
+    m_hint->setText(OnboardingTr::tr("You can change this anytime in Settings."));
     design::setTextTone(m_hint, design::TextTone::tertiary);
     const bool russian = language().isRussian();
     for (QPushButton* option : { m_english, m_russian }) {
         const bool selected = (option == m_russian) == russian;
         ui::setStyleRole(option, QStringLiteral("language-option"));
         ui::setStyleState(option, "selected", selected);
-        option->setAccessibleDescription(selected ? text(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
+        option->setAccessibleDescription(selected ? OnboardingTr::tr("Selected") : QString());
     }
 }
 

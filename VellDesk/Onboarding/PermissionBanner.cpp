@@ -8,6 +8,7 @@
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -61,7 +62,6 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     row->addWidget(m_dismiss);
     connect(m_action, &QPushButton::clicked, this, &PermissionBanner::actionRequested);
     connect(m_dismiss, &QPushButton::clicked, this, &PermissionBanner::dismissed);
-    connect(&m_language, &LanguageManager::currentChanged, this, &PermissionBanner::refresh);
     refresh();
 }
 
@@ -95,6 +95,13 @@ void PermissionBanner::refresh()
                                                 : QT_TRANSLATE_NOOP("Onboarding", "Open Settings"),
         language));
     m_dismiss->setAccessibleName(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Dismiss"), language));
+}
+
+void PermissionBanner::changeEvent(QEvent* event)
+{
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

@@ -1,6 +1,7 @@
 #include "Platform/DialogPresenter.h"
 
 #include "Core/SignOutText.h"
+#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
@@ -17,7 +18,7 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
     auto* box = new QMessageBox(QMessageBox::Warning, title, message, QMessageBox::NoButton, m_window);
     box->setTextFormat(Qt::PlainText);
     QPushButton* yes = box->addButton(confirm, QMessageBox::DestructiveRole);
-    box->addButton(Translations::translate("Shell", "Cancel"), QMessageBox::RejectRole);
+    box->addButton(ShellTr::tr("Cancel"), QMessageBox::RejectRole);
     QPointer<QMessageBox> guard(box);
     co_await openUntilAnswered(box);
     co_return guard && guard->clickedButton() == yes;
@@ -25,16 +26,14 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
 
 QCoro::Task<bool> DialogPresenter::confirmSignOutWithPendingBackups(int pendingBackups)
 {
-    co_return co_await ask(Translations::translate("Shell", "Sign out?"),
-        signOutMessage(pendingBackups, LanguageManager::shared().current()),
-        Translations::translate("Shell", "Sign Out and Remove"));
+    co_return co_await ask(ShellTr::tr("Sign out?"),
+        signOutMessage(pendingBackups, LanguageManager::shared().current()), ShellTr::tr("Sign Out and Remove"));
 }
 
 QCoro::Task<bool> DialogPresenter::confirmQuitWhileRecording()
 {
-    co_return co_await ask(Translations::translate("Shell", "A recording is running"),
-        Translations::translate("Shell", "Quitting now stops the recording. Quit VellDesk?"),
-        Translations::translate("Shell", "Stop and Quit"));
+    co_return co_await ask(ShellTr::tr("A recording is running"),
+        ShellTr::tr("Quitting now stops the recording. Quit VellDesk?"), ShellTr::tr("Stop and Quit"));
 }
 
 void DialogPresenter::setText(const QString& text)

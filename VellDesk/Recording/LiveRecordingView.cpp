@@ -4,6 +4,7 @@
 #include "Core/Detached.h"
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
@@ -12,6 +13,8 @@
 #include "Recording/RecordingViewText.h"
 #include "UI/StyleRole.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -28,6 +31,14 @@
 #include <cmath>
 
 namespace vell {
+
+namespace {
+
+struct LiveRecordingViewTr {
+    Q_DECLARE_TR_FUNCTIONS(LiveRecordingView)
+};
+
+} // namespace
 
 namespace {
 
@@ -277,7 +288,6 @@ LiveRecordingView::LiveRecordingView(
     connect(&m_recorder, &RecorderState::changed, this, &LiveRecordingView::refresh);
     connect(&m_recorder, &RecorderState::transcriptChanged, this,
         [this](const TranscriptChange& change) { refreshTranscript(&change); });
-    connect(&m_language, &LanguageManager::currentChanged, this, &LiveRecordingView::refresh);
     refresh();
     refreshTranscript(nullptr);
 }
@@ -345,15 +355,15 @@ void LiveRecordingView::refreshBanners()
     const bool reconnecting = connection.kind == RecordingConnectionState::Kind::reconnecting;
     m_reconnectBanner->setVisible(reconnecting);
     if (reconnecting) {
-        m_reconnectText->setText(m_language.translate("LiveRecordingView", "Reconnecting…")
+        m_reconnectText->setText(LiveRecordingViewTr::tr("Reconnecting…")
             + QStringLiteral(" (%1/%2)").arg(connection.attempt).arg(connection.maxAttempts));
     }
-    m_bufferedText->setText(m_language.translate("LiveRecordingView", "Audio is being buffered"));
+    m_bufferedText->setText(LiveRecordingViewTr::tr("Audio is being buffered"));
     m_offlineBanner->setVisible(
         m_recorder.liveTranscriptionOffline() && m_recorder.phase() == RecordingPhase::recording);
-    m_offlineTitle->setText(m_language.translate("LiveRecordingView", "Live transcription unavailable"));
-    m_offlineDetail->setText(m_language.translate(
-        "LiveRecordingView", "Audio is recording locally. Transcript will be generated when you stop."));
+    m_offlineTitle->setText(LiveRecordingViewTr::tr("Live transcription unavailable"));
+    m_offlineDetail->setText(
+        LiveRecordingViewTr::tr("Audio is recording locally. Transcript will be generated when you stop."));
 }
 
 void LiveRecordingView::refreshBadge()
@@ -368,24 +378,24 @@ void LiveRecordingView::refreshBadge()
     Look look;
     switch (m_recorder.recordingInputSource()) {
     case RecordingInputSource::microphone:
-        look = { "mic", m_language.translate("LiveRecordingView", "Microphone"), secondary, {} };
+        look = { "mic", LiveRecordingViewTr::tr("Microphone"), secondary, {} };
         break;
     case RecordingInputSource::systemAudio:
-        look = { "speaker.wave.2", m_language.translate("LiveRecordingView", "System Audio"), secondary, {} };
+        look = { "speaker.wave.2", LiveRecordingViewTr::tr("System Audio"), secondary, {} };
         break;
     case RecordingInputSource::dual:
         if (m_recorder.systemAudioWarning()) {
-            look = { "exclamationmark.triangle.fill", m_language.translate("LiveRecordingView", "System Audio Issue"),
+            look = { "exclamationmark.triangle.fill", LiveRecordingViewTr::tr("System Audio Issue"),
                 design::TextTone::caution,
-                m_language.translate("LiveRecordingView",
+                LiveRecordingViewTr::tr(
                     "Microphone is recording. System audio capture is degraded; check the default output's monitor "
                     "source in the sound settings.") };
         } else if (!m_recorder.hasSystemAudio()) {
-            look = { "waveform", m_language.translate("LiveRecordingView", "Starting System Audio"), secondary,
-                m_language.translate("LiveRecordingView", "Waiting for the system-audio tap to start.") };
+            look = { "waveform", LiveRecordingViewTr::tr("Starting System Audio"), secondary,
+                LiveRecordingViewTr::tr("Waiting for the system-audio tap to start.") };
         } else {
-            look = { "checkmark.circle.fill", m_language.translate("LiveRecordingView", "Mic + System"), secondary,
-                m_language.translate("LiveRecordingView", "Recording mic and system audio (2 channels)") };
+            look = { "checkmark.circle.fill", LiveRecordingViewTr::tr("Mic + System"), secondary,
+                LiveRecordingViewTr::tr("Recording mic and system audio (2 channels)") };
         }
         break;
     }
@@ -401,18 +411,18 @@ void LiveRecordingView::refreshButtons()
 {
     const bool recording = m_recorder.phase() == RecordingPhase::recording;
     const bool canResume = m_recorder.canResume();
-    m_discard->setText(m_language.translate("LiveRecordingView", "Discard"));
+    m_discard->setText(LiveRecordingViewTr::tr("Discard"));
     m_discard->setEnabled(recording);
 
     m_pause->setObjectName(
         canResume ? QStringLiteral("resume-recording-button") : QStringLiteral("pause-recording-button"));
-    m_pause->setText(canResume ? m_language.translate("LiveRecordingView", "Resume")
-                               : m_language.translate("LiveRecordingView", "Pause"));
+    m_pause->setText(canResume ? LiveRecordingViewTr::tr("Resume") : LiveRecordingViewTr::tr("Pause"));
     recordingview::setSymbol(m_pause, canResume ? QStringLiteral("play.fill") : QStringLiteral("pause.fill"));
     m_pause->setEnabled(m_recorder.canPause() || canResume);
 
     m_stop->setText(design::escapeMnemonic(
-        recording ? m_language.translate("LiveRecordingView", "Stop") : m_recorder.statusTitle(m_language.current())));
+        //: A button: ends the recording that runs.
+        recording ? LiveRecordingViewTr::tr("Stop") : m_recorder.statusTitle(m_language.current())));
     m_stop->setEnabled(recording);
     m_stop->setProperty("tint", recording ? design::red() : design::gray());
     ui::setStyleRole(m_stop, QStringLiteral("stop-button"));
@@ -467,8 +477,7 @@ void LiveRecordingView::refreshTranscript(const TranscriptChange* change)
     }
     cursor.endEditBlock();
     m_shownInterim = interim;
-    m_transcript->setAccessibleDescription(
-        interim.isEmpty() ? QString() : Translations::translate("Recording", "Transcribing…"));
+    m_transcript->setAccessibleDescription(interim.isEmpty() ? QString() : RecordingTr::tr("Transcribing…"));
     if (change) {
         QScrollBar* bar = m_transcript->verticalScrollBar();
         bar->setValue(bar->maximum());
@@ -515,6 +524,13 @@ void LiveRecordingView::togglePause()
 void LiveRecordingView::stop()
 {
     startDetached(m_appState.stopRecording());
+}
+
+void LiveRecordingView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

@@ -47,6 +47,9 @@ public:
     // the question was asked about, if it still runs.
     void requestDiscard();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void refreshHeader();

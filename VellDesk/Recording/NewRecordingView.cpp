@@ -5,6 +5,7 @@
 #include "Recording/RecordingOptionRow.h"
 #include "Recording/RecordingViewText.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
@@ -15,6 +16,14 @@
 #include <algorithm>
 
 namespace vell {
+
+namespace {
+
+struct NewRecordingViewTr {
+    Q_DECLARE_TR_FUNCTIONS(NewRecordingView)
+};
+
+} // namespace
 
 namespace {
 
@@ -87,7 +96,6 @@ NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, 
 
     connect(m_record, &QPushButton::clicked, this, &NewRecordingView::startRecordingRequested);
     connect(m_import, &QPushButton::clicked, this, &NewRecordingView::importFileRequested);
-    connect(&m_language, &LanguageManager::currentChanged, this, &NewRecordingView::refresh);
     setImporting(isImporting);
     refresh();
 }
@@ -106,11 +114,11 @@ double NewRecordingView::importCardOpacity() const
 
 void NewRecordingView::refresh()
 {
-    m_title->setText(m_language.translate("NewRecordingView", "New Recording"));
-    static_cast<RecordingOptionRow*>(m_record)->setTexts(m_language.translate("NewRecordingView", "Record"),
-        m_language.translate("NewRecordingView", "Records your mic and computer audio"), QStringLiteral("Ctrl+N"));
-    static_cast<RecordingOptionRow*>(m_import)->setTexts(m_language.translate("NewRecordingView", "Import Audio File"),
-        m_language.translate("NewRecordingView", "Transcribe an existing audio file"), QStringLiteral("Ctrl+I"));
+    m_title->setText(NewRecordingViewTr::tr("New Recording"));
+    static_cast<RecordingOptionRow*>(m_record)->setTexts(NewRecordingViewTr::tr("Record"),
+        NewRecordingViewTr::tr("Records your mic and computer audio"), QStringLiteral("Ctrl+N"));
+    static_cast<RecordingOptionRow*>(m_import)->setTexts(NewRecordingViewTr::tr("Import Audio File"),
+        NewRecordingViewTr::tr("Transcribe an existing audio file"), QStringLiteral("Ctrl+I"));
     auto* record = static_cast<RecordingOptionRow*>(m_record);
     auto* import = static_cast<RecordingOptionRow*>(m_import);
     const int shortcutWidth = std::max(record->shortcutWidth(), import->shortcutWidth());
@@ -124,6 +132,8 @@ void NewRecordingView::refresh()
 void NewRecordingView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         refresh();
 }

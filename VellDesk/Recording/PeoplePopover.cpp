@@ -8,6 +8,7 @@
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 
+#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +17,14 @@
 #include <QVBoxLayout>
 
 namespace vell {
+
+namespace {
+
+struct PeoplePopoverTr {
+    Q_DECLARE_TR_FUNCTIONS(PeoplePopover)
+};
+
+} // namespace
 
 namespace {
 constexpr int kWidth = 360;
@@ -103,7 +112,7 @@ bool PeoplePopover::isErrorShown() const
 
 void PeoplePopover::refresh()
 {
-    m_search->setPlaceholderText(m_language.translate("PeoplePopover", "Search or create…"));
+    m_search->setPlaceholderText(PeoplePopoverTr::tr("Search or create…"));
     if (m_search->text() != m_chip.filter())
         m_search->setText(m_chip.filter());
 
@@ -146,8 +155,7 @@ void PeoplePopover::rebuildRows()
         recordingview::setSymbol(plus, QStringLiteral("plus"), 12);
         plus->setAttribute(Qt::WA_TransparentForMouseEvents);
         content->addWidget(plus);
-        const QString full
-            = m_language.translate("PeoplePopover", "Create") + QStringLiteral(" “") + name + QStringLiteral("”");
+        const QString full = PeoplePopoverTr::tr("Create") + QStringLiteral(" “") + name + QStringLiteral("”");
         auto* text = recordingview::plainLabel({}, m_createRow);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         design::setTextStyle(text, design::TextStyle::label);
@@ -164,8 +172,7 @@ void PeoplePopover::rebuildRows()
     }
 
     if (shown.empty() && name.isEmpty()) {
-        m_emptyText = recordingview::plainLabel(
-            m_language.translate("PeoplePopover", "No people yet. Type a name above."), m_listHost);
+        m_emptyText = recordingview::plainLabel(PeoplePopoverTr::tr("No people yet. Type a name above."), m_listHost);
         m_emptyText->setObjectName(QStringLiteral("people-empty-text"));
         design::setTextStyle(m_emptyText, design::TextStyle::caption);
         m_emptyText->setContentsMargins(design::space::xs, 0, design::space::xs, 0);
@@ -185,9 +192,9 @@ QMenu* PeoplePopover::contextMenuFor(const QString& personId)
         return nullptr;
     const Person person = *found;
     auto* menu = new QMenu(this);
-    QAction* rename = menu->addAction(m_language.translate("PeoplePopover", "Rename…"));
+    QAction* rename = menu->addAction(PeoplePopoverTr::tr("Rename…"));
     connect(rename, &QAction::triggered, this, [this, person] { m_chip.renamePerson(person); });
-    QAction* remove = menu->addAction(m_language.translate("PeoplePopover", "Delete"));
+    QAction* remove = menu->addAction(PeoplePopoverTr::tr("Delete"));
     remove->setProperty("destructive", true);
     connect(remove, &QAction::triggered, this, [this, person] { m_chip.deletePerson(person); });
     return menu;

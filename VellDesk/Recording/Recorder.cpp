@@ -31,6 +31,7 @@
 #include "Recording/RecorderLog.h"
 #include "Recording/RecordingAudioPipeline.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMetaMethod>
@@ -38,6 +39,14 @@
 #include <cmath>
 
 namespace vell {
+
+namespace {
+
+struct RecorderTr {
+    Q_DECLARE_TR_FUNCTIONS(Recorder)
+};
+
+} // namespace
 
 namespace {
 
@@ -219,7 +228,7 @@ SupportedLanguage Recorder::interfaceLanguage() const
 
 QString Recorder::text(const char* source) const
 {
-    return Translations::in(interfaceLanguage()).translate("Recorder", source);
+    return RecorderTr::tr(source);
 }
 
 RecordingInputSource Recorder::defaultInputSource() const
@@ -320,9 +329,9 @@ QCoro::Task<void> Recorder::runStart(
         if (!alive)
             co_return;
         if (!granted) {
-            m_state.setError(text(QT_TRANSLATE_NOOP("Recorder",
+            m_state.setError(RecorderTr::tr(
                 "Microphone permission denied: the sound server has no default input. Choose an input in the sound "
-                "settings (PulseAudio or PipeWire) and try again.")));
+                "settings (PulseAudio or PipeWire) and try again."));
             co_await abortFailedStart();
             co_return;
         }
@@ -347,7 +356,7 @@ QCoro::Task<void> Recorder::runStart(
     m_recording = std::move(created).value();
     if (m_recording->id.empty()) {
         m_recording.reset();
-        m_state.setError(text(QT_TRANSLATE_NOOP("Recorder", "Failed to create recording")));
+        m_state.setError(RecorderTr::tr("Failed to create recording"));
         co_await abortFailedStart();
         co_return;
     }
@@ -457,8 +466,7 @@ QCoro::Task<void> Recorder::runStart(
     qCInfo(recorderlog::audio(), "Starting recording audio task");
 
     // 16. The audio task.
-    const QString diskFullMessage
-        = text(QT_TRANSLATE_NOOP("Recorder", "Disk is full. Recording stopped to preserve what was captured."));
+    const QString diskFullMessage = RecorderTr::tr("Disk is full. Recording stopped to preserve what was captured.");
     auto pipeline = std::make_shared<RecordingAudioPipeline>(
         AudioEncoder(16000, channels, 24000), writer, std::move(realtimeEncoder), socket, realtimeSendEnabled);
     auto isCurrent = [this, writer] { return m_audioFileWriter == writer; };
@@ -475,8 +483,8 @@ QCoro::Task<void> Recorder::runStart(
         if (!isCurrent())
             return;
         qCWarning(recorderlog::audio(), "Audio input lost — stopping recording to keep what was captured");
-        const QString message = text(
-            QT_TRANSLATE_NOOP("Recorder", "The audio input stopped. Recording stopped to preserve what was captured."));
+        const QString message
+            = RecorderTr::tr("The audio input stopped. Recording stopped to preserve what was captured.");
         m_state.setError(message);
         m_stopReasonMessage = message;
         requestStopAfterFailure();
@@ -605,11 +613,11 @@ QString Recorder::captureStartErrorMessage(const std::exception_ptr& error, Reco
 {
     if (source != RecordingInputSource::microphone) {
         if (m_systemAudioSupported && (holds<SystemAudioCaptureError>(error) || holds<DualAudioCaptureError>(error)))
-            return text(QT_TRANSLATE_NOOP("Recorder",
+            return RecorderTr::tr(
                 "System audio capture couldn't start. Check in the sound settings that the default output has a "
-                "monitor source, and try again."));
+                "monitor source, and try again.");
         if (isInvalidFormat(error))
-            return text(QT_TRANSLATE_NOOP("Recorder", "System audio capture returned an unsupported format."));
+            return RecorderTr::tr("System audio capture returned an unsupported format.");
     }
     return UserFacingErrorFormatter::message(error, UserFacingErrorContext::recording);
 }
@@ -1173,9 +1181,9 @@ void Recorder::checkAudioArriving()
     constexpr int kSilentSecondsAllowed = 3;
     if (m_state.phase() != RecordingPhase::recording || !m_audioPipeline)
         return;
-    const QString message = text(QT_TRANSLATE_NOOP("Recorder",
+    const QString message = RecorderTr::tr(
         "No sound is reaching VellDesk from the microphone. Check the input device in the sound settings; the "
-        "recording keeps running."));
+        "recording keeps running.");
     if (m_audioPipeline->buffersTaken() > 0) {
         if (m_noAudioReported && m_state.error() == message)
             m_state.setError(std::nullopt);

@@ -1,9 +1,11 @@
 #include "Recording/RecordingDialogPresenter.h"
 
+#include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,15 +18,17 @@
 
 namespace vell {
 
+namespace {
+
+struct RecordingDialogPresenterTr {
+    Q_DECLARE_TR_FUNCTIONS(RecordingDialogPresenter)
+};
+
+} // namespace
+
 RecordingDialogPresenter::RecordingDialogPresenter(LanguageManager& language)
     : m_language(language)
 {
-}
-
-QString RecordingDialogPresenter::translate(
-    const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return Translations::in(m_language.current()).translate(context, source, disambiguation, n);
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::ask(
@@ -39,7 +43,7 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
     if (!message.isEmpty())
         box->setInformativeText(message);
     QPushButton* yes = box->addButton(confirm, destructive ? QMessageBox::DestructiveRole : QMessageBox::AcceptRole);
-    QPushButton* no = box->addButton(Translations::translate("Recording", "Cancel"), QMessageBox::RejectRole);
+    QPushButton* no = box->addButton(RecordingTr::tr("Cancel"), QMessageBox::RejectRole);
     box->setDefaultButton(no);
     box->setEscapeButton(no);
     QPointer<QMessageBox> guard(box);
@@ -49,26 +53,25 @@ QCoro::Task<bool> RecordingDialogPresenter::ask(
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmDiscardRecording(QWidget* context)
 {
-    co_return co_await ask(context, Translations::translate("Recording", "Discard this recording?"),
-        Translations::translate(
-            "Recording", "The audio and the transcript of this recording will be deleted. This cannot be undone."),
-        Translations::translate("Recording", "Discard"), true);
+    co_return co_await ask(context, RecordingTr::tr("Discard this recording?"),
+        RecordingTr::tr("The audio and the transcript of this recording will be deleted. This cannot be undone."),
+        RecordingTr::tr("Discard"), true);
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmPermanentDelete(QWidget* context, int count)
 {
-    const QString body = Translations::translate("Recording",
+    const QString body = RecordingTr::tr(
         "Recordings to delete: %n. They will be removed from the trash for good. This cannot be undone.", nullptr,
         count);
-    co_return co_await ask(context, Translations::translate("Recording", "Delete permanently?"), body,
-        Translations::translate("Recording", "Delete Permanently"), true);
+    co_return co_await ask(
+        context, RecordingTr::tr("Delete permanently?"), body, RecordingTr::tr("Delete Permanently"), true);
 }
 
 QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWidget* context, QString draft)
 {
     QWidget* window = context ? context->window() : nullptr;
     auto* dialog = new QDialog(window);
-    dialog->setWindowTitle(translate("RecordingDialogPresenter", "Rename speaker"));
+    dialog->setWindowTitle(RecordingDialogPresenterTr::tr("Rename speaker"));
     auto* column = new QVBoxLayout(dialog);
     auto* title = new QLabel(dialog);
     title->setTextFormat(Qt::PlainText);
@@ -76,13 +79,13 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
     column->addWidget(title);
     auto* field = new QLineEdit(dialog);
     field->setObjectName(QStringLiteral("rename-speaker-field"));
-    field->setPlaceholderText(translate("RecordingDialogPresenter", "Name"));
+    field->setPlaceholderText(RecordingDialogPresenterTr::tr("Name"));
     field->setText(draft);
     field->selectAll();
     column->addWidget(field);
     auto* buttons = new QDialogButtonBox(dialog);
-    QPushButton* save = buttons->addButton(translate("RecordingDialogPresenter", "Save"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(translate("RecordingDialogPresenter", "Cancel"), QDialogButtonBox::RejectRole);
+    QPushButton* save = buttons->addButton(RecordingDialogPresenterTr::tr("Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(RecordingDialogPresenterTr::tr("Cancel"), QDialogButtonBox::RejectRole);
     save->setDefault(true);
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
@@ -96,17 +99,17 @@ QCoro::Task<std::optional<QString>> RecordingDialogPresenter::askSpeakerName(QWi
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmDeletePerson(QWidget* context, QString displayName)
 {
-    const QString title = translate("RecordingDialogPresenter", "Delete “%1”?").arg(displayName);
-    co_return co_await ask(context, title, QString(), translate("RecordingDialogPresenter", "Delete"), true);
+    const QString title = RecordingDialogPresenterTr::tr("Delete “%1”?").arg(displayName);
+    co_return co_await ask(context, title, QString(), RecordingDialogPresenterTr::tr("Delete"), true);
 }
 
 QCoro::Task<bool> RecordingDialogPresenter::confirmMergePerson(QWidget* context, QString intoName)
 {
-    const QString message = translate("RecordingDialogPresenter",
+    const QString message = RecordingDialogPresenterTr::tr(
         "A speaker named “%1” already exists. Merge into it? All recordings using the renamed speaker move to it.")
                                 .arg(intoName);
-    co_return co_await ask(context, translate("RecordingDialogPresenter", "Merge speakers?"), message,
-        translate("RecordingDialogPresenter", "Merge"), false);
+    co_return co_await ask(context, RecordingDialogPresenterTr::tr("Merge speakers?"), message,
+        RecordingDialogPresenterTr::tr("Merge"), false);
 }
 
 void RecordingDialogPresenter::showPopover(QWidget* popover, QWidget* anchor)

@@ -22,7 +22,6 @@ public:
 
 private:
     QCoro::Task<bool> ask(QWidget* context, QString title, QString message, QString confirm, bool destructive);
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     LanguageManager& m_language;
 };

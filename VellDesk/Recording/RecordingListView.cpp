@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCoreApplication>
 #include <QListView>
 #include <QMenu>
 #include <QPainter>
@@ -20,6 +21,14 @@
 #include <unordered_set>
 
 namespace vell {
+
+namespace {
+
+struct RecordingListViewTr {
+    Q_DECLARE_TR_FUNCTIONS(RecordingListView)
+};
+
+} // namespace
 
 namespace {
 
@@ -242,10 +251,10 @@ RecordingListView::~RecordingListView()
 
 void RecordingListView::retranslateActions()
 {
-    m_trashAction->setText(translate("RecordingListView", "Move to Trash"));
-    m_restoreAction->setText(translate("RecordingListView", "Restore"));
-    m_deleteAction->setText(translate("RecordingListView", "Delete Permanently"));
-    m_moveAction->setText(translate("RecordingListView", "Move to Folder"));
+    m_trashAction->setText(RecordingListViewTr::tr("Move to Trash"));
+    m_restoreAction->setText(RecordingListViewTr::tr("Restore"));
+    m_deleteAction->setText(RecordingListViewTr::tr("Delete Permanently"));
+    m_moveAction->setText(RecordingListViewTr::tr("Move to Folder"));
     // The move menu's first entry is worded again.
     m_moveMenuEntries.clear();
     updateActions();
@@ -294,14 +303,9 @@ void RecordingListView::fillMoveMenu(const QStringList& targets)
         });
     };
     if (inFolder)
-        add(translate("RecordingListView", "Remove from Folder"), std::nullopt);
+        add(RecordingListViewTr::tr("Remove from Folder"), std::nullopt);
     for (const Folder& folder : m_content.folders)
         add(design::escapeMnemonic(QString::fromStdString(folder.name)), QString::fromStdString(folder.id));
-}
-
-QString RecordingListView::translate(const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return Translations::in(m_language.current()).translate(context, source, disambiguation, n);
 }
 
 void RecordingListView::applyLanguage()
@@ -460,7 +464,7 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
         return menu;
     }
 
-    QAction* rename = menu->addAction(translate("RecordingListView", "Rename…"));
+    QAction* rename = menu->addAction(RecordingListViewTr::tr("Rename…"));
     rename->setEnabled(!m_content.isOperationInProgress && m_menuTargets.size() == 1);
     connect(rename, &QAction::triggered, this, [this, rowId] { Q_EMIT renameRequested(rowId); });
     if (m_moveAction->isVisible())

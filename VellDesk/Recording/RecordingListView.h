@@ -98,7 +98,6 @@ private:
     void onListSelectionChanged();
     void askPermanentDelete(QStringList ids);
     bool anyInFolder(const QStringList& ids) const;
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     LanguageManager& m_language;
     RecordingViewPresenter& m_presenter;

@@ -8,6 +8,7 @@
 #include "Recording/RecordingViewText.h"
 #include "UI/StyleRole.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -15,6 +16,14 @@
 #include <limits>
 
 namespace vell {
+
+namespace {
+
+struct SpeakerChipViewTr {
+    Q_DECLARE_TR_FUNCTIONS(SpeakerChipView)
+};
+
+} // namespace
 
 using recordingview::sameIgnoringCase;
 using recordingview::trimmedBlanks;
@@ -47,7 +56,6 @@ SpeakerChipView::SpeakerChipView(Segment segment, QString recordingId, Environme
     row->addWidget(m_mark);
     setEnabled(assignableRawLabel().has_value());
     connect(this, &QPushButton::clicked, this, &SpeakerChipView::togglePopover);
-    connect(&m_env.language, &LanguageManager::currentChanged, this, &SpeakerChipView::refreshLook);
     refreshLook();
 }
 
@@ -70,7 +78,8 @@ QString SpeakerChipView::speakerLabel() const
     const std::string code = recordingview::labelLanguageCode(m_env.language).toStdString();
     if (const auto label = m_segment.speakerDisplayLabel(code))
         return QString::fromStdString(*label);
-    return m_env.language.translate("SpeakerChipView", "Speaker");
+    //: The label of a transcript paragraph whose speaker has no name.
+    return SpeakerChipViewTr::tr("Speaker");
 }
 
 std::optional<int> SpeakerChipView::matchPercent(double confidence)
@@ -87,10 +96,10 @@ QString SpeakerChipView::chipHelpText() const
     if (m_segment.matchConfidence && m_segment.autoAssigned) {
         if (const auto percent = matchPercent(*m_segment.matchConfidence)) {
             const QString n = QString::number(*percent);
-            return m_env.language.translate("SpeakerChipView", "Auto-assigned (%1% match). Click to override.").arg(n);
+            return SpeakerChipViewTr::tr("Auto-assigned (%1% match). Click to override.").arg(n);
         }
     }
-    return m_env.language.translate("SpeakerChipView", "Click to assign");
+    return SpeakerChipViewTr::tr("Click to assign");
 }
 
 void SpeakerChipView::refreshLook()
@@ -107,6 +116,8 @@ void SpeakerChipView::refreshLook()
 void SpeakerChipView::changeEvent(QEvent* event)
 {
     QPushButton::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refreshLook();
     if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
         refreshLook();
 }

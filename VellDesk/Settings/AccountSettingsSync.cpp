@@ -7,7 +7,17 @@
 #include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
+#include <QCoreApplication>
+
 namespace vell {
+
+namespace {
+
+struct AccountSettingsSyncTr {
+    Q_DECLARE_TR_FUNCTIONS(AccountSettingsSync)
+};
+
+} // namespace
 
 namespace {
 
@@ -15,7 +25,7 @@ QString savingFailure(const std::exception_ptr& error)
 {
     // The formatter's sentence, never a status reason or a decoding message.
     const QString description = UserFacingErrorFormatter::message(error, UserFacingErrorContext::generic);
-    return Translations::translate("AccountSettingsSync", "Couldn't save account settings: %1").arg(description);
+    return AccountSettingsSyncTr::tr("Couldn't save account settings: %1").arg(description);
 }
 
 } // namespace
@@ -80,7 +90,7 @@ QCoro::Task<void> AccountSettingsSync::load()
         co_return;
     if (reply.failed()) {
         const QString description = describeExceptionPtr(reply.error());
-        setError(Translations::translate("AccountSettingsSync", "Couldn't load account settings: %1").arg(description));
+        setError(AccountSettingsSyncTr::tr("Couldn't load account settings: %1").arg(description));
         co_return;
     }
     applyLoadedSettings(reply.value());

@@ -4,9 +4,18 @@
 #include "Foundation/Async/Captured.h"
 #include "Settings/SettingsText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace vell {
+
+namespace {
+
+struct IdentityAndVoiceModelTr {
+    Q_DECLARE_TR_FUNCTIONS(IdentityAndVoiceModel)
+};
+
+} // namespace
 
 namespace {
 
@@ -21,12 +30,6 @@ IdentityAndVoiceModel::IdentityAndVoiceModel(const SettingsContext& context, QOb
     : QObject(parent)
     , m_context(context)
 {
-}
-
-QString IdentityAndVoiceModel::translate(
-    const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return settingstext::texts(m_context).translate(context, source, disambiguation, n);
 }
 
 void IdentityAndVoiceModel::setFirstName(const QString& text)
@@ -58,24 +61,24 @@ QString IdentityAndVoiceModel::sharingCaption() const
         return {};
     if (m_sharing->enabled && m_sharing->sharedName) {
         const QString name = QString::fromStdString(*m_sharing->sharedName);
-        return translate("IdentityAndVoiceModel", "Visible to others as %1.").arg(name);
+        return IdentityAndVoiceModelTr::tr("Visible to others as %1.").arg(name);
     }
     if (m_sharing->enabled)
-        return translate("IdentityAndVoiceModel", "On.");
+        return IdentityAndVoiceModelTr::tr("On.");
     if (m_sharing->canEnable) {
-        return translate("IdentityAndVoiceModel", "Off. Other users will not see your name in their recordings.");
+        return IdentityAndVoiceModelTr::tr("Off. Other users will not see your name in their recordings.");
     }
     QStringList missing;
     if (!m_sharing->hasFirstName || !m_sharing->hasLastName)
-        missing << translate("IdentityAndVoiceModel", "a first and last name");
+        missing << IdentityAndVoiceModelTr::tr("a first and last name");
     if (!m_sharing->hasVoiceprint)
-        missing << translate("IdentityAndVoiceModel", "an enrolled voice sample");
+        missing << IdentityAndVoiceModelTr::tr("an enrolled voice sample");
     if (missing.isEmpty()) {
         // The service refuses for a reason of its own: there is nothing to add.
-        return translate("IdentityAndVoiceModel", "Sharing is not available for this account yet.");
+        return IdentityAndVoiceModelTr::tr("Sharing is not available for this account yet.");
     }
-    const QString items = missing.join(translate("IdentityAndVoiceModel", " and "));
-    return translate("IdentityAndVoiceModel", "Add %1 to enable sharing.").arg(items);
+    const QString items = missing.join(IdentityAndVoiceModelTr::tr(" and "));
+    return IdentityAndVoiceModelTr::tr("Add %1 to enable sharing.").arg(items);
 }
 
 QString IdentityAndVoiceModel::confirmationName() const
@@ -86,7 +89,7 @@ QString IdentityAndVoiceModel::confirmationName() const
         if (!trimmed.isEmpty())
             names << trimmed;
     }
-    return names.isEmpty() ? translate("IdentityAndVoiceModel", "your name") : names.join(u' ');
+    return names.isEmpty() ? IdentityAndVoiceModelTr::tr("your name") : names.join(u' ');
 }
 
 QCoro::Task<void> IdentityAndVoiceModel::loadIdentity()
@@ -113,7 +116,7 @@ QCoro::Task<void> IdentityAndVoiceModel::loadIdentity()
         }
     }
     if (failed) {
-        m_error = translate("IdentityAndVoiceModel", "Could not load identity settings.");
+        m_error = IdentityAndVoiceModelTr::tr("Could not load identity settings.");
     }
     m_loading = false;
     Q_EMIT changed();
@@ -146,7 +149,7 @@ QCoro::Task<void> IdentityAndVoiceModel::saveNames()
         }
     }
     if (failed)
-        m_error = translate("IdentityAndVoiceModel", "Could not save your name.");
+        m_error = IdentityAndVoiceModelTr::tr("Could not save your name.");
     m_savingNames = false;
     Q_EMIT changed();
 }
@@ -169,8 +172,8 @@ QCoro::Task<void> IdentityAndVoiceModel::setVoiceSharing(bool enabled)
     if (!alive)
         co_return;
     if (reply.failed()) {
-        m_error = enabled ? translate("IdentityAndVoiceModel", "Could not turn on voice sharing.")
-                          : translate("IdentityAndVoiceModel", "Could not turn off voice sharing.");
+        m_error = enabled ? IdentityAndVoiceModelTr::tr("Could not turn on voice sharing.")
+                          : IdentityAndVoiceModelTr::tr("Could not turn off voice sharing.");
     } else {
         m_sharing = std::move(reply).value();
         m_error.reset();
@@ -192,13 +195,13 @@ QCoro::Task<void> IdentityAndVoiceModel::switchFlipped(bool on)
     Q_EMIT changed();
     bool share = false;
     if (m_context.presenter) {
-        const QString title = translate("IdentityAndVoiceModel", "Share your voice in VellDesk?");
-        const QString message = translate("IdentityAndVoiceModel",
+        const QString title = IdentityAndVoiceModelTr::tr("Share your voice in VellDesk?");
+        const QString message = IdentityAndVoiceModelTr::tr(
             "Other VellDesk users will see \"%1\" in their recordings when your voice is detected. We share your name "
             "and a voice fingerprint only — never your audio or transcripts. You can turn this off any time.")
                                     .arg(confirmationName());
-        const QString shareLabel = translate("IdentityAndVoiceModel", "Share");
-        const QString cancelLabel = translate("IdentityAndVoiceModel", "Cancel");
+        const QString shareLabel = IdentityAndVoiceModelTr::tr("Share");
+        const QString cancelLabel = IdentityAndVoiceModelTr::tr("Cancel");
         share = co_await m_context.presenter->confirm(title, message, shareLabel, cancelLabel, false);
     }
     if (!alive)

@@ -41,9 +41,6 @@ public:
     // The switch flipped by the user: on asks for consent first, off acts at once.
     QCoro::Task<void> switchFlipped(bool on);
 
-    // `source` in the settings' interface language (see Translations).
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
-
 Q_SIGNALS:
     void changed();
 

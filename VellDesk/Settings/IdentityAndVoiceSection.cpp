@@ -8,6 +8,8 @@
 #include "Settings/SettingsForm.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +17,14 @@
 #include <QVBoxLayout>
 
 namespace vell {
+
+namespace {
+
+struct IdentityAndVoiceSectionTr {
+    Q_DECLARE_TR_FUNCTIONS(IdentityAndVoiceSection)
+};
+
+} // namespace
 
 using namespace workspaceform;
 
@@ -69,8 +79,6 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
         startDetached(m_model->switchFlipped(on));
     });
     connect(m_model, &IdentityAndVoiceModel::changed, this, &IdentityAndVoiceSection::refresh);
-    if (context.language)
-        connect(context.language, &LanguageManager::currentChanged, this, &IdentityAndVoiceSection::refresh);
     refresh();
     startDetached(m_model->loadIdentity());
 }
@@ -78,29 +86,36 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
 void IdentityAndVoiceSection::refresh()
 {
     const IdentityAndVoiceModel& m = *m_model;
-    header()->setText(m_model->translate("IdentityAndVoiceSection", "Identity & Voice"));
-    footer()->setText(m_model->translate("IdentityAndVoiceSection",
+    header()->setText(IdentityAndVoiceSectionTr::tr("Identity & Voice"));
+    footer()->setText(IdentityAndVoiceSectionTr::tr(
         "Your name and voiceprint are private until you turn on sharing. We never share audio or transcripts."));
     footer()->show();
     m_spinner->setVisible(m.loading());
     m_content->setVisible(!m.loading());
-    m_firstTitle->setText(m_model->translate("IdentityAndVoiceSection", "First name"));
+    m_firstTitle->setText(IdentityAndVoiceSectionTr::tr("First name"));
     m_first->setPlaceholderText(m_firstTitle->text());
-    m_lastTitle->setText(m_model->translate("IdentityAndVoiceSection", "Last name"));
+    m_lastTitle->setText(IdentityAndVoiceSectionTr::tr("Last name"));
     m_last->setPlaceholderText(m_lastTitle->text());
     if (m_first->text() != m.firstName())
         m_first->setText(m.firstName());
     if (m_last->text() != m.lastName())
         m_last->setText(m.lastName());
     m_savingRow->setVisible(m.savingNames());
-    m_saving->setText(m_model->translate("IdentityAndVoiceSection", "Saving…"));
-    m_toggle->setText(design::escapeMnemonic(
-        m_model->translate("IdentityAndVoiceSection", "Share my voice in the VellDesk directory")));
+    m_saving->setText(IdentityAndVoiceSectionTr::tr("Saving…"));
+    m_toggle->setText(
+        design::escapeMnemonic(IdentityAndVoiceSectionTr::tr("Share my voice in the VellDesk directory")));
     m_toggle->setChecked(m.sharingSwitchOn());
     m_toggle->setEnabled(m.sharingSwitchEnabled());
     m_caption->setText(m.sharingCaption());
     m_caption->setVisible(!m_caption->text().isEmpty());
     showError(m_error, m.error());
+}
+
+void IdentityAndVoiceSection::changeEvent(QEvent* event)
+{
+    WorkspaceSectionFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

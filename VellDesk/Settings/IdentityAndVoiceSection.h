@@ -21,6 +21,9 @@ public:
 
     IdentityAndVoiceModel& model() const { return *m_model; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
 

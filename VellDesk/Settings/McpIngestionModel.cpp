@@ -6,9 +6,18 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Settings/SettingsText.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 
 namespace vell {
+
+namespace {
+
+struct McpIngestionModelTr {
+    Q_DECLARE_TR_FUNCTIONS(McpIngestionModel)
+};
+
+} // namespace
 
 McpIngestionModel::McpIngestionModel(const SettingsContext& context, QObject* parent)
     : QObject(parent)
@@ -19,11 +28,6 @@ McpIngestionModel::McpIngestionModel(const SettingsContext& context, QObject* pa
 McpIngestionModel::~McpIngestionModel()
 {
     settingstext::wipe(m_token);
-}
-
-QString McpIngestionModel::translate(const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return settingstext::texts(m_context).translate(context, source, disambiguation, n);
 }
 
 void McpIngestionModel::setLabel(const QString& text)
@@ -143,12 +147,12 @@ QCoro::Task<void> McpIngestionModel::deleteConnection(QString connectionId)
     const QString name = found == m_connections.end() ? QString() : QString::fromStdString(found->serverLabel);
     bool confirmed = true;
     if (m_context.presenter) {
-        const QString message = translate("McpIngestionModel",
+        const QString message = McpIngestionModelTr::tr(
             "This disconnects “%1” from VellDesk. Content already pulled in stays in your library.")
                                     .arg(name);
-        const QString title = translate("McpIngestionModel", "Delete source?");
-        const QString confirmLabel = translate("McpIngestionModel", "Delete");
-        const QString cancelLabel = translate("McpIngestionModel", "Cancel");
+        const QString title = McpIngestionModelTr::tr("Delete source?");
+        const QString confirmLabel = McpIngestionModelTr::tr("Delete");
+        const QString cancelLabel = McpIngestionModelTr::tr("Cancel");
         confirmed = co_await m_context.presenter->confirm(title, message, confirmLabel, cancelLabel, true);
     }
     if (!alive || !confirmed)

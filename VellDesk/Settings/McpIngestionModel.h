@@ -23,8 +23,6 @@ public:
     ~McpIngestionModel() override;
 
     const SettingsContext& context() const { return m_context; }
-    // `source` in the settings' interface language (see Translations).
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     const std::vector<McpIngestionConnection>& connections() const { return m_connections; }
     bool loading() const { return m_loading; }

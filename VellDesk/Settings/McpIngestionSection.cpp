@@ -9,6 +9,8 @@
 #include "Settings/SettingsForm.h"
 #include "UI/SymbolIcons.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,14 @@
 #include <QVBoxLayout>
 
 namespace vell {
+
+namespace {
+
+struct McpIngestionSectionTr {
+    Q_DECLARE_TR_FUNCTIONS(McpIngestionSection)
+};
+
+} // namespace
 
 using namespace workspaceform;
 
@@ -87,8 +97,6 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     connect(m_url, &QLineEdit::textEdited, m_model, &McpIngestionModel::setUrl);
     connect(m_token, &QLineEdit::textEdited, m_model, &McpIngestionModel::setToken);
     connect(m_model, &McpIngestionModel::changed, this, &McpIngestionSection::refresh);
-    if (context.language)
-        connect(context.language, &LanguageManager::currentChanged, this, &McpIngestionSection::refresh);
     refresh();
     startDetached(m_model->load());
 }
@@ -110,8 +118,8 @@ design::TextTone McpIngestionSection::statusTone(const McpIngestionConnection& c
 void McpIngestionSection::refresh()
 {
     const McpIngestionModel& m = *m_model;
-    header()->setText(m.translate("McpIngestionSection", "Connected sources"));
-    footer()->setText(m.translate("McpIngestionSection",
+    header()->setText(McpIngestionSectionTr::tr("Connected sources"));
+    footer()->setText(McpIngestionSectionTr::tr(
         "Connect any MCP server and VellDesk pulls its content into your brain — searchable and summarized."));
     footer()->show();
     m_spinner->setVisible(m.loading());
@@ -119,21 +127,21 @@ void McpIngestionSection::refresh()
     rebuildRows();
     m_rows->setVisible(listed);
     m_empty->setVisible(!m.loading() && !listed);
-    m_empty->setText(m.translate("McpIngestionSection", "No sources connected yet."));
+    m_empty->setText(McpIngestionSectionTr::tr("No sources connected yet."));
 
     m_openForm->setVisible(!m.showAddForm());
-    m_openForm->setText(m.translate("McpIngestionSection", "Connect a source"));
+    m_openForm->setText(McpIngestionSectionTr::tr("Connect a source"));
     m_openForm->setIcon(symbols::icon(QStringLiteral("plus")));
     m_form->setVisible(m.showAddForm());
-    m_name->setPlaceholderText(m.translate("McpIngestionSection", "Name (e.g. My Notes)"));
-    m_token->setPlaceholderText(m.translate("McpIngestionSection", "Access token (optional)"));
+    m_name->setPlaceholderText(McpIngestionSectionTr::tr("Name (e.g. My Notes)"));
+    m_token->setPlaceholderText(McpIngestionSectionTr::tr("Access token (optional)"));
     for (auto [field, value] :
         { std::pair { m_name, &m.label() }, std::pair { m_url, &m.url() }, std::pair { m_token, &m.token() } }) {
         if (field->text() != *value)
             field->setText(*value);
     }
-    m_cancel->setText(m.translate("McpIngestionSection", "Cancel"));
-    m_submit->setText(m.submitting() ? QString() : m.translate("McpIngestionSection", "Connect"));
+    m_cancel->setText(McpIngestionSectionTr::tr("Cancel"));
+    m_submit->setText(m.submitting() ? QString() : McpIngestionSectionTr::tr("Connect"));
     m_submit->setEnabled(m.canSubmit());
     m_submitSpinner->setVisible(m.submitting());
     showError(m_error, m.error());
@@ -143,8 +151,7 @@ void McpIngestionSection::rebuildRows()
 {
     // Rows are made again only when what they show changed, never under a
     // click on one of their own buttons.
-    const QByteArray shown
-        = json::encodeToBytes(m_model->connections()) + m_model->translate("McpIngestionSection", "en").toLatin1();
+    const QByteArray shown = json::encodeToBytes(m_model->connections()) + McpIngestionSectionTr::tr("en").toLatin1();
     if (shown == m_shownRows)
         return;
     m_shownRows = shown;
@@ -190,18 +197,26 @@ void McpIngestionSection::rebuildRows()
         column->addWidget(url);
         column->addLayout(statusLine);
         layout->addLayout(column, 1);
-        auto* sync = new QPushButton(m_model->translate("McpIngestionSection", "Sync"), row);
+        auto* sync = new QPushButton(McpIngestionSectionTr::tr("Sync"), row);
         sync->setObjectName(QStringLiteral("settings-mcp-ingestion-sync-") + id);
         auto* remove = new QToolButton(row);
         remove->setObjectName(QStringLiteral("settings-mcp-ingestion-delete-") + id);
         remove->setIcon(symbols::icon(QStringLiteral("trash")));
         remove->setAutoRaise(true);
-        remove->setToolTip(m_model->translate("McpIngestionSection", "Delete"));
+        //: The tooltip of the button that removes a connected source.
+        remove->setToolTip(McpIngestionSectionTr::tr("Delete"));
         layout->addWidget(sync, 0, Qt::AlignTop);
         layout->addWidget(remove, 0, Qt::AlignTop);
         connect(sync, &QPushButton::clicked, this, [this, id] { startDetached(m_model->sync(id)); });
         connect(remove, &QToolButton::clicked, this, [this, id] { startDetached(m_model->deleteConnection(id)); });
     }
+}
+
+void McpIngestionSection::changeEvent(QEvent* event)
+{
+    WorkspaceSectionFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

@@ -27,6 +27,9 @@ public:
     // The colour of a connection's status text.
     static design::TextTone statusTone(const McpIngestionConnection& connection);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
     void rebuildRows();

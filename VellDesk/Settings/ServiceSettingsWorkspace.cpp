@@ -13,10 +13,19 @@
 #include "Settings/SettingsText.h"
 #include "Settings/WorkspaceSections.h"
 
+#include <QCoreApplication>
 #include <QUrl>
 #include <chrono>
 
 namespace vell {
+
+namespace {
+
+struct ServiceSettingsWorkspaceTr {
+    Q_DECLARE_TR_FUNCTIONS(ServiceSettingsWorkspace)
+};
+
+} // namespace
 
 namespace {
 
@@ -48,15 +57,9 @@ ServiceSettingsWorkspace::~ServiceSettingsWorkspace()
     wipeSSHPassword();
 }
 
-QString ServiceSettingsWorkspace::translate(
-    const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return settingstext::texts(m_context).translate(context, source, disambiguation, n);
-}
-
 QString ServiceSettingsWorkspace::failure(const char* source, const std::exception_ptr& error) const
 {
-    return translate("ServiceSettingsWorkspace", source).arg(settingstext::describe(error));
+    return ServiceSettingsWorkspaceTr::tr(source).arg(settingstext::describe(error));
 }
 
 // MARK: - Telegram
@@ -255,7 +258,7 @@ bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
     const bool opened = url.isValid() && url.scheme().compare(QLatin1String("tg"), Qt::CaseInsensitive) == 0
         && m_context.presenter && m_context.presenter->openUrl(url);
     if (!opened) {
-        m_telegramError = translate("ServiceSettingsWorkspace", "Couldn't open Telegram.");
+        m_telegramError = ServiceSettingsWorkspaceTr::tr("Couldn't open Telegram.");
         Q_EMIT changed();
     }
     return opened;
@@ -263,7 +266,7 @@ bool ServiceSettingsWorkspace::openTelegram(const TelegramPairing& pairing)
 
 QString ServiceSettingsWorkspace::telegramAccountLabel() const
 {
-    const QString connected = translate("ServiceSettingsWorkspace", "Connected");
+    const QString connected = ServiceSettingsWorkspaceTr::tr("Connected");
     if (!m_telegramStatus)
         return connected;
     if (m_telegramStatus->username && !m_telegramStatus->username->empty())
@@ -280,7 +283,7 @@ QString ServiceSettingsWorkspace::telegramAccountLabel() const
 QString ServiceSettingsWorkspace::telegramIntroduction() const
 {
     const QString handle = QString::fromLatin1(kTelegramBotHandle);
-    return translate("ServiceSettingsWorkspace",
+    return ServiceSettingsWorkspaceTr::tr(
         "Connect @%1 to send voice messages, videos, and text questions to Vell. You can start from VellDesk or enter "
         "a code from the bot.")
         .arg(handle);
@@ -288,7 +291,7 @@ QString ServiceSettingsWorkspace::telegramIntroduction() const
 
 QString ServiceSettingsWorkspace::telegramFooter() const
 {
-    return translate("ServiceSettingsWorkspace",
+    return ServiceSettingsWorkspaceTr::tr(
         "Media sent to the bot is transcribed, summarized, and saved to your Inbox. Text messages are handled as Vell "
         "questions.");
 }
@@ -375,9 +378,9 @@ void ServiceSettingsWorkspace::setServerDataShowAdvancedDomain(bool open)
 QString ServiceSettingsWorkspace::serverHostingLabel() const
 {
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::selfHost)
-        return translate("ServiceSettingsWorkspace", "My server");
+        return ServiceSettingsWorkspaceTr::tr("My server");
     if (m_serverDataInfo && m_serverDataInfo->deploymentMode == DeploymentMode::provisioning)
-        return translate("ServiceSettingsWorkspace", "Provisioning");
+        return ServiceSettingsWorkspaceTr::tr("Provisioning");
     const QUrl base = m_context.client->baseURL();
     const QString host = base.host();
     if (host.isEmpty())
@@ -462,11 +465,11 @@ void ServiceSettingsWorkspace::wipeSSHPassword()
 QString ServiceSettingsWorkspace::provisionStepStatusLabel(const QString& status) const
 {
     if (status == QLatin1String("manual_review_required"))
-        return translate("ServiceSettingsWorkspace", "review");
+        return ServiceSettingsWorkspaceTr::tr("review");
     if (status == QLatin1String("pending"))
-        return translate("ServiceSettingsWorkspace", "pending");
+        return ServiceSettingsWorkspaceTr::tr("pending");
     if (status == QLatin1String("blocked"))
-        return translate("ServiceSettingsWorkspace", "blocked");
+        return ServiceSettingsWorkspaceTr::tr("blocked");
     return status;
 }
 

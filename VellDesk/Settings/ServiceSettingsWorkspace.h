@@ -46,8 +46,6 @@ public:
     QWidget* makeIdentityAndVoiceSection(QWidget* parent) override;
 
     const SettingsContext& context() const { return m_context; }
-    // `source` in the settings' interface language (see Translations).
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     // Telegram.
     const std::optional<TelegramLinkStatus>& telegramStatus() const { return m_telegramStatus; }

@@ -7,6 +7,7 @@
 #include "Core/AppVersionInfo.h"
 #include "Core/Detached.h"
 #include "Core/SignOutText.h"
+#include "Core/TextContexts.h"
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationHotkey.h"
@@ -31,6 +32,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -44,6 +46,14 @@
 #include <utility>
 
 namespace vell {
+
+namespace {
+
+struct SettingsViewTr {
+    Q_DECLARE_TR_FUNCTIONS(SettingsView)
+};
+
+} // namespace
 
 using namespace settingsform;
 
@@ -196,14 +206,9 @@ SettingsView::~SettingsView()
         m_workspace->stopTelegramLinkPolling();
 }
 
-QString SettingsView::translate(const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return Translations::in(m_services.context.language->current()).translate(context, source, disambiguation, n);
-}
-
 QString SettingsView::key(const char* source) const
 {
-    return Translations::in(m_services.context.language->current()).translate("Settings", source);
+    return SettingsTr::tr(source);
 }
 
 QString SettingsView::rawValue(SettingsCategory category)
@@ -232,11 +237,11 @@ QString SettingsView::categoryTitle(SettingsCategory category) const
 {
     switch (category) {
     case SettingsCategory::workspace:
-        return translate("SettingsView", "Inbox & Sources");
+        return SettingsViewTr::tr("Inbox & Sources");
     case SettingsCategory::voice:
-        return translate("SettingsView", "Voice & AI");
+        return SettingsViewTr::tr("Voice & AI");
     case SettingsCategory::account:
-        return translate("SettingsView", "App & Account");
+        return SettingsViewTr::tr("App & Account");
     }
     return {};
 }
@@ -245,95 +250,94 @@ QString SettingsView::categoryCaption(SettingsCategory category) const
 {
     switch (category) {
     case SettingsCategory::workspace:
-        return translate("SettingsView", "Server, Telegram, MCP, and source connections that feed Inbox.");
+        return SettingsViewTr::tr("Server, Telegram, MCP, and source connections that feed Inbox.");
     case SettingsCategory::voice:
-        return translate("SettingsView", "Language, voice identity, summaries, dictation, and permissions.");
+        return SettingsViewTr::tr("Language, voice identity, summaries, dictation, and permissions.");
     case SettingsCategory::account:
-        return translate("SettingsView", "Theme, account status, sign-out, and account deletion.");
+        return SettingsViewTr::tr("Theme, account status, sign-out, and account deletion.");
     }
     return {};
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::summaryLanguageOptions() const
 {
-    return { { translate("SettingsView", "Auto (match transcript)"), QStringLiteral("auto") },
-        { translate("SettingsView", "English"), QStringLiteral("en") },
-        { translate("SettingsView", "Russian"), QStringLiteral("ru") },
-        { translate("SettingsView", "Spanish"), QStringLiteral("es") },
-        { translate("SettingsView", "German"), QStringLiteral("de") },
-        { translate("SettingsView", "French"), QStringLiteral("fr") },
-        { translate("SettingsView", "Japanese"), QStringLiteral("ja") },
-        { translate("SettingsView", "Chinese"), QStringLiteral("zh") } };
+    return { { SettingsViewTr::tr("Auto (match transcript)"), QStringLiteral("auto") },
+        { SettingsViewTr::tr("English"), QStringLiteral("en") },
+        { SettingsViewTr::tr("Russian"), QStringLiteral("ru") },
+        { SettingsViewTr::tr("Spanish"), QStringLiteral("es") }, { SettingsViewTr::tr("German"), QStringLiteral("de") },
+        { SettingsViewTr::tr("French"), QStringLiteral("fr") },
+        { SettingsViewTr::tr("Japanese"), QStringLiteral("ja") },
+        { SettingsViewTr::tr("Chinese"), QStringLiteral("zh") } };
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::summaryStyleOptions() const
 {
-    return { { translate("SettingsView", "Brief"), QStringLiteral("brief") },
-        { translate("SettingsView", "Medium"), QStringLiteral("medium") },
-        { translate("SettingsView", "Detailed"), QStringLiteral("detailed") } };
+    return { { SettingsViewTr::tr("Brief"), QStringLiteral("brief") },
+        { SettingsViewTr::tr("Medium"), QStringLiteral("medium") },
+        { SettingsViewTr::tr("Detailed"), QStringLiteral("detailed") } };
 }
 
 std::vector<std::pair<QString, QString>> SettingsView::cleanupLevelOptions() const
 {
-    return { { translate("SettingsView", "None"), QStringLiteral("none") },
-        { translate("SettingsView", "Light", "cleanup level"), QStringLiteral("light") },
-        { translate("SettingsView", "Medium", "cleanup level"), QStringLiteral("medium") },
-        { translate("SettingsView", "High"), QStringLiteral("high") } };
+    return { { SettingsViewTr::tr("None"), QStringLiteral("none") },
+        { SettingsViewTr::tr("Light", "cleanup level"), QStringLiteral("light") },
+        { SettingsViewTr::tr("Medium", "cleanup level"), QStringLiteral("medium") },
+        { SettingsViewTr::tr("High"), QStringLiteral("high") } };
 }
 
 QString SettingsView::cleanupLevelDescription(const QString& level) const
 {
     if (level == QLatin1String("light"))
-        return translate("SettingsView", "Removes filler words and fixes grammar.");
+        return SettingsViewTr::tr("Removes filler words and fixes grammar.");
     if (level == QLatin1String("medium"))
-        return translate("SettingsView", "Edits for clarity and conciseness.");
+        return SettingsViewTr::tr("Edits for clarity and conciseness.");
     if (level == QLatin1String("high"))
-        return translate("SettingsView", "Rewrites for brevity and polish.");
-    return translate("SettingsView", "Inserts the dictated text after dictionary replacements.");
+        return SettingsViewTr::tr("Rewrites for brevity and polish.");
+    return SettingsViewTr::tr("Inserts the dictated text after dictionary replacements.");
 }
 
 QString SettingsView::dictationStatusText() const
 {
     SettingsDictation* dictation = m_services.dictation;
     if (!dictation || !dictation->isFeatureEnabled())
-        return translate("SettingsView", "Enable Dictation to use a global hold-to-talk hotkey.");
+        return SettingsViewTr::tr("Enable Dictation to use a global hold-to-talk hotkey.");
     if (!m_permissions->hasMicrophonePermission())
-        return translate("SettingsView", "Grant Microphone permission to capture your voice.");
+        return SettingsViewTr::tr("Grant Microphone permission to capture your voice.");
     if (m_permissions->accessibilityStatus() == InputPermission::Status::staleNeedsRestart)
-        return translate("SettingsView", "Restart VellDesk so the system applies Accessibility to this running app.");
+        return SettingsViewTr::tr("Restart VellDesk so the system applies Accessibility to this running app.");
     const auto reach = m_permissions->session().dictationReach();
     if (reach == SessionCapabilities::DictationReach::nowhere
         && m_permissions->session().displayServer != SessionCapabilities::DisplayServer::x11)
-        return translate("SettingsView", "Dictation cannot hear the hotkey or paste in this session.");
+        return SettingsViewTr::tr("Dictation cannot hear the hotkey or paste in this session.");
     if (m_permissions->accessibilityStatus() != InputPermission::Status::granted)
-        return translate("SettingsView", "Grant Accessibility for the global hotkey and automatic paste.");
+        return SettingsViewTr::tr("Grant Accessibility for the global hotkey and automatic paste.");
     const DictationHotkey hotkey
         = DictationHotkey::fromRawValue(dictation->hotkeyChoice()).value_or(DictationHotkey::rightCommand);
     const QString shortLabel = hotkeyShortLabel(hotkey.rawValue(), m_services.context.language->current());
     if (m_permissions->session().usesPortalHotkey())
-        return translate("SettingsView",
+        return SettingsViewTr::tr(
             "Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.");
     if (reach == SessionCapabilities::DictationReach::boundKey)
-        return translate("SettingsView",
+        return SettingsViewTr::tr(
             "Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start "
             "hands-free; press once to stop.");
     if (reach == SessionCapabilities::DictationReach::xApplications)
-        return translate("SettingsView",
+        return SettingsViewTr::tr(
             "Hold %1 while an X application is in front to dictate into it; release to paste. Native Wayland windows "
             "are not reached in this session.")
             .arg(shortLabel);
-    return translate(
-        "SettingsView", "Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.")
+    return SettingsViewTr::tr(
+        "Hold %1 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.")
         .arg(shortLabel);
 }
 
 QString SettingsView::cleanupStatusText() const
 {
     if (m_sync->value(AccountSettingsSync::Field::dictationCleanupLevel) == QLatin1String("none"))
-        return translate("SettingsView", "Cleanup is off; dictated text is inserted after dictionary replacements.");
+        return SettingsViewTr::tr("Cleanup is off; dictated text is inserted after dictionary replacements.");
     if (m_services.dictation && m_services.dictation->contextAwareFormattingEnabled())
-        return translate("SettingsView", "Dictated text is cleaned up with app and textbox context before insertion.");
-    return translate("SettingsView", "Dictated text is cleaned up before insertion.");
+        return SettingsViewTr::tr("Dictated text is cleaned up with app and textbox context before insertion.");
+    return SettingsViewTr::tr("Dictated text is cleaned up before insertion.");
 }
 
 void SettingsView::selectCategory(SettingsCategory category)
@@ -369,7 +373,7 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
             m_page->takeSection(section);
     }
     m_page->clearSections();
-    m_page->title()->setText(translate("SettingsView", "Settings"));
+    m_page->title()->setText(SettingsViewTr::tr("Settings"));
 
     // The category picker and its caption, in a section without a header.
     auto* pickerSection = new SettingsSection(nullptr);
@@ -379,7 +383,7 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
     auto* pickerRow = new QWidget;
     auto* pickerLayout = new QHBoxLayout(pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->addWidget(plainLabel(translate("SettingsView", "Settings area"), pickerRow));
+    pickerLayout->addWidget(plainLabel(SettingsViewTr::tr("Settings area"), pickerRow));
     m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
     m_categoryPicker->setValue(rawValue(m_category));
     pickerLayout->addWidget(m_categoryPicker, 1);
@@ -443,8 +447,7 @@ std::vector<QWidget*> SettingsView::accountSections(QWidget* parent)
 QWidget* SettingsView::appLanguageSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "App language")), QStringLiteral("app-language"), parent),
-        parent);
+        sectionHeader(SettingsTr::tr("App language"), QStringLiteral("app-language"), parent), parent);
     auto* picker = new AppLanguagePicker(
         *m_services.context.language, { SupportedLanguage::english, SupportedLanguage::russian });
     // The identifier is its combo box's alone, so that assistive technology finds the control it acts on.
@@ -461,9 +464,8 @@ QWidget* SettingsView::appLanguageSection(QWidget* parent)
 
 QWidget* SettingsView::transcriptionSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Transcription Languages")),
-                                            QStringLiteral("transcription"), parent),
-        parent);
+    auto* section = new SettingsSection(
+        sectionHeader(SettingsTr::tr("Transcription Languages"), QStringLiteral("transcription"), parent), parent);
     if (m_services.languageStore) {
         auto* picker
             = new LanguagePickerView(*m_services.context.language, *m_services.languageStore, *m_services.appSettings);
@@ -474,27 +476,24 @@ QWidget* SettingsView::transcriptionSection(QWidget* parent)
         picker->setContentsMargins(0, design::space::xs, 0, design::space::xs);
         section->addRow(picker);
     }
-    section->setFooter(
-        key(QT_TRANSLATE_NOOP("Settings", "Used for dictation and live transcription. One language starts fastest.")));
+    section->setFooter(SettingsTr::tr("Used for dictation and live transcription. One language starts fastest."));
     return section;
 }
 
 QWidget* SettingsView::summarySection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
-    auto* section = new SettingsSection(
-        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Summaries")), QStringLiteral("summary"), parent), parent);
+    auto* section
+        = new SettingsSection(sectionHeader(SettingsTr::tr("Summaries"), QStringLiteral("summary"), parent), parent);
     QComboBox* language
         = menuPicker(toOptions(summaryLanguageOptions()), QStringLiteral("settings-summary-language-picker"), section);
     QComboBox* style
         = menuPicker(toOptions(summaryStyleOptions()), QStringLiteral("settings-summary-style-picker"), section);
-    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Summary language")), language, section));
-    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Detail level")), style, section));
-    auto* instructions
-        = new TextEditorBlock(TextEditorBlock::Kind::prose, key(QT_TRANSLATE_NOOP("Settings", "Custom instructions")),
-            QStringLiteral("settings-summary-instructions-field"), section,
-            key(QT_TRANSLATE_NOOP(
-                "Settings", "For example: \"Always list decisions first and name who owns each action item.\"")));
+    section->addRow(labelledRow(SettingsTr::tr("Summary language"), language, section));
+    section->addRow(labelledRow(SettingsTr::tr("Detail level"), style, section));
+    auto* instructions = new TextEditorBlock(TextEditorBlock::Kind::prose, SettingsTr::tr("Custom instructions"),
+        QStringLiteral("settings-summary-instructions-field"), section,
+        SettingsTr::tr("For example: \"Always list decisions first and name who owns each action item.\""));
     section->addRow(instructions);
     QLabel* error = errorLine(QStringLiteral("settings-summary-error"), section);
     error->setFont(systemFont(11));
@@ -522,13 +521,12 @@ QWidget* SettingsView::summarySection(QWidget* parent)
 QWidget* SettingsView::dictationSection(QWidget* parent)
 {
     using Field = AccountSettingsSync::Field;
-    auto* section
-        = new SettingsSection(sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Dictation")), {}, parent), parent);
+    auto* section = new SettingsSection(sectionHeader(SettingsTr::tr("Dictation"), {}, parent), parent);
     SettingsDictation* dictation = m_services.dictation;
     const SupportedLanguage language = m_services.context.language->current();
 
-    QCheckBox* enable = labelledToggle(key(QT_TRANSLATE_NOOP("Settings", "Enable Dictation")),
-        QStringLiteral("settings-dictation-enable-toggle"), section);
+    QCheckBox* enable = labelledToggle(
+        SettingsTr::tr("Enable Dictation"), QStringLiteral("settings-dictation-enable-toggle"), section);
     section->addRow(enable);
 
     StringOptions hotkeys;
@@ -537,29 +535,28 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
         hotkeys.push_back({ hotkeyDisplayName(raw, language), raw });
     }
     QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
-    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Push-to-talk key")), pushToTalk, section));
-    StringOptions handsFreeOptions { { key(QT_TRANSLATE_NOOP("Settings", "Double-tap the push-to-talk key")),
-        QString() } };
+    section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalk, section));
+    StringOptions handsFreeOptions { { SettingsTr::tr("Double-tap the push-to-talk key"), QString() } };
     handsFreeOptions.insert(handsFreeOptions.end(), hotkeys.begin(), hotkeys.end());
     QComboBox* handsFree = menuPicker(handsFreeOptions, QStringLiteral("settings-hands-free-picker"), section);
-    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Hands-free key")), handsFree, section));
+    section->addRow(labelledRow(SettingsTr::tr("Hands-free key"), handsFree, section));
     StringOptions targets;
     for (const TranslationLanguageCatalog::Entry& entry : TranslationLanguageCatalog::all())
         targets.push_back({ entry.displayName(language), entry.code });
     QComboBox* translation
         = menuPicker(targets, QStringLiteral("settings-dictation-translation-target-picker"), section);
-    section->addRow(labelledRow(translate("SettingsView", "Translation target"), translation, section));
+    section->addRow(labelledRow(SettingsViewTr::tr("Translation target"), translation, section));
 
     auto* cleanup = new SegmentedPicker(
         toOptions(cleanupLevelOptions()), QStringLiteral("settings-dictation-cleanup-level-picker"), section);
-    section->addRow(labelledRow(translate("SettingsView", "Cleanup level"), cleanup, section));
+    section->addRow(labelledRow(SettingsViewTr::tr("Cleanup level"), cleanup, section));
     QLabel* cleanupDescription = caption({}, section, QStringLiteral("settings-dictation-cleanup-description"));
     section->addRow(cleanupDescription);
-    QCheckBox* contextAware = labelledToggle(translate("SettingsView", "Context-aware formatting"),
+    QCheckBox* contextAware = labelledToggle(SettingsViewTr::tr("Context-aware formatting"),
         QStringLiteral("settings-dictation-context-aware-toggle"), section);
     section->addRow(contextAware);
     section->addRow(caption(
-        translate("SettingsView",
+        SettingsViewTr::tr(
             "Uses the active app and nearby textbox text to format dictation for email, chat, code, and notes."),
         section));
 
@@ -573,7 +570,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     auto* howToLayout = new QVBoxLayout(howTo);
     howToLayout->setContentsMargins(0, 0, 0, 0);
     howToLayout->setSpacing(design::space::xs);
-    QLabel* howToHeader = plainLabel(key(QT_TRANSLATE_NOOP("Settings", "How to use")), howTo);
+    QLabel* howToHeader = plainLabel(SettingsTr::tr("How to use"), howTo);
     howToHeader->setFont(systemFont(12, QFont::Medium));
     howToLayout->addWidget(howToHeader);
     QLabel* status = caption({}, howTo, QStringLiteral("settings-dictation-status"));
@@ -682,34 +679,33 @@ void addLimitedPermission(QVBoxLayout* layout, const QString& title, const QStri
 // button (and a "Settings" button where one is given), or a "Restart
 // Required" label in the accent colour.
 QWidget* permissionRow(const QString& title, InputPermission::Status status, const QString& grantLabel,
-    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction,
-    const LanguageManager& language, QWidget* parent)
+    std::function<void()> grantAction, const QString& identifier, std::function<void()> settingsAction, QWidget* parent)
 {
     const auto [row, layout] = permissionStatusRow(title, identifier, parent);
     switch (status) {
     case InputPermission::Status::granted: {
-        QLabel* granted = plainLabel(QStringLiteral("✓ ") + language.translate("SettingsView", "Granted"), row);
+        QLabel* granted = plainLabel(QStringLiteral("✓ ") + SettingsViewTr::tr("Granted"), row);
         granted->setFont(systemFont(13));
         ui::setStyleRole(granted, QStringLiteral("granted-status"));
         layout->addWidget(granted);
         break;
     }
     case InputPermission::Status::denied: {
-        QPushButton* grant = textButton(grantLabel.isEmpty() ? language.translate("SettingsView", "Grant") : grantLabel,
+        QPushButton* grant = textButton(grantLabel.isEmpty() ? SettingsViewTr::tr("Grant") : grantLabel,
             identifier + QStringLiteral("-grant"), 13, row);
         QObject::connect(grant, &QPushButton::clicked, row, [grantAction] { grantAction(); });
         layout->addWidget(grant);
         if (settingsAction) {
-            QPushButton* settings = textButton(
-                language.translate("SettingsView", "Settings"), identifier + QStringLiteral("-settings"), 13, row);
+            QPushButton* settings
+                = textButton(SettingsViewTr::tr("Settings"), identifier + QStringLiteral("-settings"), 13, row);
             QObject::connect(settings, &QPushButton::clicked, row, [settingsAction] { settingsAction(); });
             layout->addWidget(settings);
         }
         break;
     }
     case InputPermission::Status::staleNeedsRestart: {
-        layout->addWidget(accentStatus(QStringLiteral("↻ ") + language.translate("SettingsView", "Restart Required"),
-            row, identifier + QStringLiteral("-restart-required")));
+        layout->addWidget(accentStatus(QStringLiteral("↻ ") + SettingsViewTr::tr("Restart Required"), row,
+            identifier + QStringLiteral("-restart-required")));
         break;
     }
     }
@@ -727,36 +723,34 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     layout->setSpacing(design::space::xs);
     SettingsPermissions* permissions = m_permissions;
     layout->addWidget(permissionRow(
-        key(QT_TRANSLATE_NOOP("Settings", "Microphone")),
+        SettingsTr::tr("Microphone"),
         permissions->hasMicrophonePermission() ? InputPermission::Status::granted : InputPermission::Status::denied, {},
         [permissions] { permissions->requestMicrophone(); }, QStringLiteral("settings-permission-microphone"), {},
-        language, rows));
-    const QString accessibilityTitle = key(QT_TRANSLATE_NOOP("Settings", "Accessibility (hotkey and paste)"));
+        rows));
+    const QString accessibilityTitle = SettingsTr::tr("Accessibility (hotkey and paste)");
     const QString accessibilityIdentifier = QStringLiteral("settings-permission-accessibility");
     const SessionCapabilities& session = permissions->session();
     const auto reach = session.dictationReach();
     if (reach == SessionCapabilities::DictationReach::boundKey) {
         // Nothing to grant: the compositor runs the commands the user binds.
         addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
-            translate("SettingsView", "Key bound in the compositor"),
-            translate("SettingsView",
-                "Wayland windows cannot see other applications' keys: bind a key in your "
-                "compositor to run \"velldesk --dictation press\" when it goes down and "
-                "\"velldesk --dictation release\" when it comes up. The text is then pasted "
-                "into whichever window has the focus."),
+            SettingsViewTr::tr("Key bound in the compositor"),
+            SettingsViewTr::tr("Wayland windows cannot see other applications' keys: bind a key in your "
+                               "compositor to run \"velldesk --dictation press\" when it goes down and "
+                               "\"velldesk --dictation release\" when it comes up. The text is then pasted "
+                               "into whichever window has the focus."),
             rows);
     } else if (reach == SessionCapabilities::DictationReach::xApplications
         || (reach == SessionCapabilities::DictationReach::nowhere
             && session.displayServer != SessionCapabilities::DisplayServer::x11)) {
         const bool someReach = reach == SessionCapabilities::DictationReach::xApplications;
         addLimitedPermission(layout, accessibilityTitle, accessibilityIdentifier,
-            someReach ? translate("SettingsView", "X applications only")
-                      : translate("SettingsView", "Unavailable in this session"),
+            someReach ? SettingsViewTr::tr("X applications only") : SettingsViewTr::tr("Unavailable in this session"),
             someReach
-                ? translate("SettingsView",
+                ? SettingsViewTr::tr(
                     "In this Wayland session the hotkey is heard and text is pasted only while an X application "
                     "(XWayland) is in front.")
-                : translate("SettingsView",
+                : SettingsViewTr::tr(
                     "This session has no X display with the XInput2 and XTest extensions, so the hotkey and the paste "
                     "cannot work here."),
             rows);
@@ -764,30 +758,29 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         layout->addWidget(permissionRow(
             accessibilityTitle, permissions->accessibilityStatus(), {},
             [permissions] { permissions->requestAccessibility(); }, accessibilityIdentifier,
-            [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, language, rows));
+            [permissions] { permissions->openSettings(SettingsPermissions::kAccessibilityPane); }, rows));
     }
     // What the desktop's portals ask of the user.
     QStringList portalNotes;
     if (session.usesPortalHotkey())
-        portalNotes << translate("SettingsView",
+        portalNotes << SettingsViewTr::tr(
             "This desktop binds only key combinations for applications, not a modifier key alone such as Right Super: "
             "hold Super+F9 to dictate. You can change it in the desktop's shortcut settings.");
     if (session.portalPasteAsksConsent())
-        portalNotes << translate("SettingsView",
+        portalNotes << SettingsViewTr::tr(
             "Each time VellDesk starts, the desktop asks once whether it may send keys to other windows (\"Allow "
             "remote interaction\"). Allow it so that dictated text is pasted; otherwise it stays on the clipboard.");
     if (!portalNotes.isEmpty())
         layout->addWidget(
             caption(portalNotes.join(QLatin1Char(' ')), rows, QStringLiteral("settings-permission-portal-note")));
-    const QString systemAudioTitle = translate("SettingsView", "System Audio");
+    const QString systemAudioTitle = SettingsViewTr::tr("System Audio");
     if (!permissions->isSystemAudioSupported()) {
         auto* notice = new QWidget(rows);
         notice->setObjectName(QStringLiteral("settings-permission-system-audio-unsupported"));
         auto* noticeLayout = new QHBoxLayout(notice);
         noticeLayout->setContentsMargins(0, 0, 0, 0);
         noticeLayout->addWidget(plainLabel(systemAudioTitle, notice));
-        noticeLayout->addWidget(
-            caption(translate("SettingsView", "Requires an audio output with a monitor source"), notice));
+        noticeLayout->addWidget(caption(SettingsViewTr::tr("Requires an audio output with a monitor source"), notice));
         noticeLayout->addStretch(1);
         layout->addWidget(notice);
         return rows;
@@ -795,21 +788,21 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
     const auto readiness = permissions->systemAudioReadiness();
     layout->addWidget(permissionRow(
         systemAudioTitle, SystemAudioReadinessPolicy::permissionStatus(readiness),
-        permissions->isRequestingSystemAudioPermission() ? translate("SettingsView", "Testing...")
-                                                         : translate("SettingsView", "Test System Audio"),
+        permissions->isRequestingSystemAudioPermission() ? SettingsViewTr::tr("Testing...")
+                                                         : SettingsViewTr::tr("Test System Audio"),
         [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
-        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, language, rows));
+        [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, rows));
     if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
         layout->addWidget(caption(accessibilityRestartHint(language.current()), rows));
         auto* restartRow = new QWidget(rows);
         auto* restartLayout = new QHBoxLayout(restartRow);
         restartLayout->setContentsMargins(0, 0, 0, 0);
         restartLayout->setSpacing(design::space::s);
-        QPushButton* settings = textButton(translate("SettingsView", "Settings"),
+        QPushButton* settings = textButton(SettingsViewTr::tr("Settings"),
             QStringLiteral("settings-permission-system-audio-settings"), 13, restartRow);
         connect(settings, &QPushButton::clicked, this,
             [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); });
-        QPushButton* restart = textButton(translate("SettingsView", "Restart VellDesk"),
+        QPushButton* restart = textButton(SettingsViewTr::tr("Restart VellDesk"),
             QStringLiteral("settings-permission-system-audio-restart"), 13, restartRow);
         connect(restart, &QPushButton::clicked, this, [this] { startDetached(restartApplication()); });
         restartLayout->addWidget(settings);
@@ -826,12 +819,12 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(design::space::s);
-    QPushButton* rerun = textButton(
-        key(QT_TRANSLATE_NOOP("Settings", "Run Setup Again")), QStringLiteral("settings-rerun-setup-button"), 13, row);
-    QPushButton* reveal = textButton(key(QT_TRANSLATE_NOOP("Settings", "Show in File Manager")),
-        QStringLiteral("settings-reveal-app-button"), 13, row);
-    QPushButton* reset = textButton(key(QT_TRANSLATE_NOOP("Settings", "Reset Permissions")),
-        QStringLiteral("settings-reset-permissions-button"), 13, row);
+    QPushButton* rerun
+        = textButton(SettingsTr::tr("Run Setup Again"), QStringLiteral("settings-rerun-setup-button"), 13, row);
+    QPushButton* reveal
+        = textButton(SettingsTr::tr("Show in File Manager"), QStringLiteral("settings-reveal-app-button"), 13, row);
+    QPushButton* reset
+        = textButton(SettingsTr::tr("Reset Permissions"), QStringLiteral("settings-reset-permissions-button"), 13, row);
     connect(rerun, &QPushButton::clicked, this, [this] {
         if (m_services.context.appState)
             m_services.context.appState->resetOnboarding();
@@ -847,8 +840,8 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
 
 QWidget* SettingsView::accountSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(
-        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Account")), QStringLiteral("account"), parent), parent);
+    auto* section
+        = new SettingsSection(sectionHeader(SettingsTr::tr("Account"), QStringLiteral("account"), parent), parent);
     auto* rows = new QWidget(section);
     auto* rowsLayout = new QVBoxLayout(rows);
     rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -856,8 +849,8 @@ QWidget* SettingsView::accountSection(QWidget* parent)
     QLabel* since = plainLabel({}, rows, QStringLiteral("settings-account-member-since"));
     email->setFont(systemFont(14));
     since->setFont(systemFont(14));
-    rowsLayout->addWidget(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Email")), email, rows));
-    rowsLayout->addWidget(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Member since")), since, rows));
+    rowsLayout->addWidget(labelledRow(SettingsTr::tr("Email"), email, rows));
+    rowsLayout->addWidget(labelledRow(SettingsTr::tr("Member since"), since, rows));
     section->addRow(rows);
     onRefresh([this, rows, email, since] {
         const AppState* state = m_services.context.appState;
@@ -877,35 +870,35 @@ QWidget* SettingsView::accountSection(QWidget* parent)
 QWidget* SettingsView::appearanceSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(translate("SettingsView", "Appearance"), QStringLiteral("appearance"), parent), parent);
+        sectionHeader(SettingsViewTr::tr("Appearance"), QStringLiteral("appearance"), parent), parent);
     AppSettings& appSettings = *m_services.appSettings;
     auto modeLabel = [this](AppearanceMode mode) {
         switch (mode) {
         case AppearanceMode::system:
-            return translate("SettingsView", "System", "appearance");
+            return SettingsViewTr::tr("System", "appearance");
         case AppearanceMode::light:
-            return translate("SettingsView", "Light");
+            return SettingsViewTr::tr("Light");
         case AppearanceMode::dark:
-            return translate("SettingsView", "Dark");
+            return SettingsViewTr::tr("Dark");
         }
         return QString();
     };
     auto accentLabel = [this](AccentChoice accent) {
         switch (accent) {
         case AccentChoice::system:
-            return translate("SettingsView", "System", "accent colour");
+            return SettingsViewTr::tr("System", "accent colour");
         case AccentChoice::amber:
-            return translate("SettingsView", "Amber");
+            return SettingsViewTr::tr("Amber");
         case AccentChoice::blue:
-            return translate("SettingsView", "Blue");
+            return SettingsViewTr::tr("Blue");
         case AccentChoice::green:
-            return translate("SettingsView", "Green");
+            return SettingsViewTr::tr("Green");
         case AccentChoice::violet:
-            return translate("SettingsView", "Violet");
+            return SettingsViewTr::tr("Violet");
         case AccentChoice::rose:
-            return translate("SettingsView", "Rose");
+            return SettingsViewTr::tr("Rose");
         case AccentChoice::graphite:
-            return translate("SettingsView", "Graphite");
+            return SettingsViewTr::tr("Graphite");
         }
         return QString();
     };
@@ -913,13 +906,13 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     for (AppearanceMode mode : { AppearanceMode::system, AppearanceMode::light, AppearanceMode::dark })
         modes.push_back({ modeLabel(mode), design::rawValue(mode) });
     auto* modePicker = new SegmentedPicker(modes, QStringLiteral("settings-appearance-mode-picker"), section);
-    section->addRow(labelledRow(translate("SettingsView", "Theme"), modePicker, section));
+    section->addRow(labelledRow(SettingsViewTr::tr("Theme"), modePicker, section));
 
     auto* grid = new QWidget(section);
     auto* gridOuter = new QVBoxLayout(grid);
     gridOuter->setContentsMargins(0, 0, 0, 0);
     gridOuter->setSpacing(design::space::s);
-    QLabel* gridCaption = plainLabel(translate("SettingsView", "Accent color"), grid);
+    QLabel* gridCaption = plainLabel(SettingsViewTr::tr("Accent color"), grid);
     gridCaption->setFont(systemFont(12, QFont::Medium));
     gridOuter->addWidget(gridCaption);
     auto* chips = new QGridLayout;
@@ -955,20 +948,20 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     auto* previewTextLayout = new QVBoxLayout(previewText);
     previewTextLayout->setContentsMargins(0, 0, 0, 0);
     previewTextLayout->setSpacing(design::space::xs);
-    QLabel* previewTitle = plainLabel(translate("SettingsView", "Preview"), previewText);
+    QLabel* previewTitle = plainLabel(SettingsViewTr::tr("Preview"), previewText);
     previewTitle->setFont(systemFont(13, QFont::DemiBold));
     QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
     previewTextLayout->addWidget(previewTitle);
     previewTextLayout->addWidget(previewLine);
     previewLayout->addWidget(previewText);
     previewLayout->addStretch(1);
-    auto* primary = new QPushButton(translate("SettingsView", "Primary"), preview);
+    auto* primary = new QPushButton(SettingsViewTr::tr("Primary"), preview);
     primary->setObjectName(QStringLiteral("settings-appearance-preview-button"));
     primary->setEnabled(false);
     previewLayout->addWidget(primary);
     section->addRow(preview);
     section->addRow(caption(
-        translate("SettingsView",
+        SettingsViewTr::tr(
             "Uses the system's adaptive colors so the accent works in Light, Dark, and increased contrast modes."),
         section));
 
@@ -985,7 +978,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
             const bool selected = chip->objectName() == QStringLiteral("settings-accent-") + design::rawValue(accent);
             chip->setChecked(selected);
             chip->setAccessibleDescription(
-                selected ? translate("SettingsView", "Selected") : translate("SettingsView", "Not selected"));
+                selected ? SettingsViewTr::tr("Selected") : SettingsViewTr::tr("Not selected"));
         }
         // The style sheet fills both with the accent in effect.
         ui::setStyleRole(tile, QStringLiteral("accent-preview-tile"));
@@ -998,15 +991,12 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
 QWidget* SettingsView::appBehaviorSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "App Behavior")), QStringLiteral("app-behavior"), parent),
-        parent);
-    QCheckBox* dock
-        = labelledToggle(key(QT_TRANSLATE_NOOP("Settings", "Keep the window in the task bar when it is closed")),
-            QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
+        sectionHeader(SettingsTr::tr("App Behavior"), QStringLiteral("app-behavior"), parent), parent);
+    QCheckBox* dock = labelledToggle(SettingsTr::tr("Keep the window in the task bar when it is closed"),
+        QStringLiteral("settings-show-dock-icon-when-closed-toggle"), section);
     dock->setChecked(m_services.appSettings->showDockIconWhenMainWindowClosed());
     section->addRow(dock);
-    section->addRow(caption(
-        key(QT_TRANSLATE_NOOP("Settings", "When off, closing the window leaves VellDesk in the tray.")), section));
+    section->addRow(caption(SettingsTr::tr("When off, closing the window leaves VellDesk in the tray."), section));
     connect(dock, &QCheckBox::clicked, this,
         [this](bool on) { m_services.appSettings->setShowDockIconWhenMainWindowClosed(on); });
     return section;
@@ -1015,10 +1005,10 @@ QWidget* SettingsView::appBehaviorSection(QWidget* parent)
 QWidget* SettingsView::computerUseSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(translate("SettingsView", "Computer Use"), QStringLiteral("computer-use"), parent), parent);
+        sectionHeader(SettingsViewTr::tr("Computer Use"), QStringLiteral("computer-use"), parent), parent);
     QCheckBox* toggle = nullptr;
-    section->addRow(twoLineToggle(translate("SettingsView", "Let Vell control this computer"),
-        translate("SettingsView",
+    section->addRow(twoLineToggle(SettingsViewTr::tr("Let Vell control this computer"),
+        SettingsViewTr::tr(
             "Experimental. While the assistant is open, Vell can open the apps and links you approve. Off by default."),
         QStringLiteral("settings-computer-use-toggle"), section, &toggle));
     toggle->setChecked(m_services.appSettings->desktopComputerUseEnabled());
@@ -1029,21 +1019,21 @@ QWidget* SettingsView::computerUseSection(QWidget* parent)
 
 QWidget* SettingsView::aboutSection(QWidget* parent)
 {
-    auto* section = new SettingsSection(
-        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "About")), QStringLiteral("about"), parent), parent);
+    auto* section
+        = new SettingsSection(sectionHeader(SettingsTr::tr("About"), QStringLiteral("about"), parent), parent);
     QLabel* version = plainLabel(m_services.versionText, section, QStringLiteral("settings-about-version"));
     QFont mono = design::mono();
     mono.setPointSize(13);
     version->setFont(mono);
-    section->addRow(labelledRow(key(QT_TRANSLATE_NOOP("Settings", "Version")), version, section));
+    section->addRow(labelledRow(SettingsTr::tr("Version"), version, section));
     return section;
 }
 
 QWidget* SettingsView::signOutSection(QWidget* parent)
 {
     auto* section = new SettingsSection(nullptr, parent);
-    QPushButton* signOut = textButton(key(QT_TRANSLATE_NOOP("Settings", "Sign Out")),
-        QStringLiteral("settings-sign-out-button"), 14, section, TextButtonTone::secondary);
+    QPushButton* signOut = textButton(
+        SettingsTr::tr("Sign Out"), QStringLiteral("settings-sign-out-button"), 14, section, TextButtonTone::secondary);
     section->addRow(signOut);
     connect(signOut, &QPushButton::clicked, this, [this] { startDetached(confirmSignOut()); });
     return section;
@@ -1052,15 +1042,12 @@ QWidget* SettingsView::signOutSection(QWidget* parent)
 QWidget* SettingsView::dangerZoneSection(QWidget* parent)
 {
     auto* section = new SettingsSection(
-        sectionHeader(key(QT_TRANSLATE_NOOP("Settings", "Danger Zone")), QStringLiteral("danger-zone"), parent),
-        parent);
-    auto* remove = new BusyActionButton(key(QT_TRANSLATE_NOOP("Settings", "Delete Account…")),
-        QStringLiteral("settings-delete-account-button"), true, section);
+        sectionHeader(SettingsTr::tr("Danger Zone"), QStringLiteral("danger-zone"), parent), parent);
+    auto* remove = new BusyActionButton(
+        SettingsTr::tr("Delete Account…"), QStringLiteral("settings-delete-account-button"), true, section);
     remove->setDestructive(true);
     section->addRow(remove);
-    QLabel* hint = caption(
-        key(QT_TRANSLATE_NOOP("Settings", "Deletes your account and everything stored in it on the service.")),
-        section);
+    QLabel* hint = caption(SettingsTr::tr("Deletes your account and everything stored in it on the service."), section);
     design::setTextTone(hint, design::TextTone::secondary);
     section->addRow(hint);
     connect(remove, &BusyActionButton::triggered, this, [this] { startDetached(confirmDeleteAccount()); });
@@ -1077,10 +1064,9 @@ QCoro::Task<void> SettingsView::confirmSignOut()
     auto alive = m_lifetime.alive();
     // One dialog says all that signing out does, recordings not uploaded yet included.
     const int notUploaded = state->pendingBackupCount();
-    const bool confirmed = co_await presenter->confirmIdentified(key(QT_TRANSLATE_NOOP("Settings", "Sign out?")),
-        signOutMessage(notUploaded, m_services.context.language->current()),
-        key(QT_TRANSLATE_NOOP("Settings", "Sign Out and Remove")), key(QT_TRANSLATE_NOOP("Settings", "Cancel")), true,
-        QStringLiteral("settings-sign-out-confirm-button"));
+    const bool confirmed = co_await presenter->confirmIdentified(SettingsTr::tr("Sign out?"),
+        signOutMessage(notUploaded, m_services.context.language->current()), SettingsTr::tr("Sign Out and Remove"),
+        SettingsTr::tr("Cancel"), true, QStringLiteral("settings-sign-out-confirm-button"));
     if (!alive || !confirmed)
         co_return;
     co_await state->signOut(notUploaded);
@@ -1093,10 +1079,10 @@ QCoro::Task<void> SettingsView::confirmDeleteAccount()
     if (!presenter || !state || m_isDeletingAccount)
         co_return;
     auto alive = m_lifetime.alive();
-    const bool confirmed = co_await presenter->confirm(key(QT_TRANSLATE_NOOP("Settings", "Delete your account?")),
-        key(QT_TRANSLATE_NOOP("Settings",
-            "This permanently deletes your account, recordings, transcripts and summaries. It cannot be undone.")),
-        key(QT_TRANSLATE_NOOP("Settings", "Delete")), key(QT_TRANSLATE_NOOP("Settings", "Cancel")), true);
+    const bool confirmed = co_await presenter->confirm(SettingsTr::tr("Delete your account?"),
+        SettingsTr::tr(
+            "This permanently deletes your account, recordings, transcripts and summaries. It cannot be undone."),
+        SettingsTr::tr("Delete"), SettingsTr::tr("Cancel"), true);
     if (!alive || !confirmed || m_isDeletingAccount)
         co_return;
     m_isDeletingAccount = true;
@@ -1107,8 +1093,7 @@ QCoro::Task<void> SettingsView::confirmDeleteAccount()
     m_isDeletingAccount = false;
     refreshAll();
     if (error) {
-        co_await presenter->alert(key(QT_TRANSLATE_NOOP("Settings", "Couldn't delete the account")), *error,
-            key(QT_TRANSLATE_NOOP("Settings", "OK")));
+        co_await presenter->alert(SettingsTr::tr("Couldn't delete the account"), *error, SettingsTr::tr("OK"));
     }
 }
 
@@ -1121,9 +1106,8 @@ QCoro::Task<void> SettingsView::resetPermissionsAndRelaunch()
     }
     // Nothing was reset, so a relaunch would change nothing.
     if (SettingsPresenter* presenter = m_services.context.presenter) {
-        co_await presenter->alert(key(QT_TRANSLATE_NOOP("Settings", "Reset Permissions")),
-            translate("SettingsView", "Resetting privacy permissions is not available on this system."),
-            key(QT_TRANSLATE_NOOP("Settings", "OK")));
+        co_await presenter->alert(SettingsTr::tr("Reset Permissions"),
+            SettingsViewTr::tr("Resetting privacy permissions is not available on this system."), SettingsTr::tr("OK"));
     }
 }
 
@@ -1136,9 +1120,9 @@ QCoro::Task<void> SettingsView::restartApplication()
         // Quitting ends a running recording without saving it.
         if (!presenter)
             co_return;
-        const bool confirmed = co_await presenter->confirm(translate("SettingsView", "Restart VellDesk?"),
-            translate("SettingsView", "A recording is running. Restarting now ends it without saving it."),
-            translate("SettingsView", "Restart"), key(QT_TRANSLATE_NOOP("Settings", "Cancel")), true);
+        const bool confirmed = co_await presenter->confirm(SettingsViewTr::tr("Restart VellDesk?"),
+            SettingsViewTr::tr("A recording is running. Restarting now ends it without saving it."),
+            SettingsViewTr::tr("Restart"), SettingsTr::tr("Cancel"), true);
         if (!alive || !confirmed)
             co_return;
     }

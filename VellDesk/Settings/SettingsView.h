@@ -130,7 +130,6 @@ Q_SIGNALS:
     void refreshRequested();
 
 private:
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
     QString key(const char* source) const;
     // Builds the picker and the sections of the chosen category afresh. With
     // `keepWorkspaceSections` the sections made by the workspace stay as they

@@ -10,6 +10,7 @@
 #include "Settings/TelegramQRCode.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,14 @@
 #include <QVBoxLayout>
 
 namespace vell {
+
+namespace {
+
+struct WorkspaceSectionsTr {
+    Q_DECLARE_TR_FUNCTIONS(WorkspaceSections)
+};
+
+} // namespace
 
 using namespace workspaceform;
 
@@ -229,14 +238,14 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
 void ServerDataSectionView::refresh()
 {
     const ServiceSettingsWorkspace& w = m_workspace;
-    header()->setText(w.translate("WorkspaceSections", "Server & Data"));
-    footer()->setText(w.translate("WorkspaceSections",
+    header()->setText(WorkspaceSectionsTr::tr("Server & Data"));
+    footer()->setText(WorkspaceSectionsTr::tr(
         "Set up and check your server here in the app. Use the web dashboard only when you are already working in the "
         "browser."));
     footer()->show();
-    m_currentTitle->setText(w.translate("WorkspaceSections", "Current server"));
+    m_currentTitle->setText(WorkspaceSectionsTr::tr("Current server"));
     m_current->setText(w.serverHostingLabel());
-    m_loadingText->setText(w.translate("WorkspaceSections", "Loading data map..."));
+    m_loadingText->setText(WorkspaceSectionsTr::tr("Loading data map..."));
     m_loadingRow->setVisible(w.serverDataLoading() && !w.serverDataMap());
 
     m_metrics->setVisible(w.serverDataMap().has_value());
@@ -247,31 +256,31 @@ void ServerDataSectionView::refresh()
         for (int i = 0; i < 3; ++i)
             m_counts[i]->setText(QString::number(counts[i]));
     }
-    m_countLabels[0]->setText(w.translate("WorkspaceSections", "Owned data"));
-    m_countLabels[1]->setText(w.translate("WorkspaceSections", "Files"));
-    m_countLabels[2]->setText(w.translate("WorkspaceSections", "Reconnect"));
+    m_countLabels[0]->setText(WorkspaceSectionsTr::tr("Owned data"));
+    m_countLabels[1]->setText(WorkspaceSectionsTr::tr("Files"));
+    m_countLabels[2]->setText(WorkspaceSectionsTr::tr("Reconnect"));
 
-    m_statement->setText(w.translate("WorkspaceSections",
+    m_statement->setText(WorkspaceSectionsTr::tr(
         "Move recordings, transcripts, uploads, memories, settings, usage history, API keys, and MCP metadata to a "
         "server you own. Sessions and OAuth connections are recreated after migration."));
-    m_formTitle->setText(w.translate("WorkspaceSections", "Move to my server"));
-    m_vpsTitle->setText(w.translate("WorkspaceSections", "VPS IP address"));
-    m_userTitle->setText(w.translate("WorkspaceSections", "SSH user"));
-    m_methodTitle->setText(w.translate("WorkspaceSections", "SSH method"));
-    m_method->button(QStringLiteral("password"))->setText(w.translate("WorkspaceSections", "Temporary password"));
-    m_method->button(QStringLiteral("ssh_key"))->setText(w.translate("WorkspaceSections", "SSH key"));
+    m_formTitle->setText(WorkspaceSectionsTr::tr("Move to my server"));
+    m_vpsTitle->setText(WorkspaceSectionsTr::tr("VPS IP address"));
+    m_userTitle->setText(WorkspaceSectionsTr::tr("SSH user"));
+    m_methodTitle->setText(WorkspaceSectionsTr::tr("SSH method"));
+    m_method->button(QStringLiteral("password"))->setText(WorkspaceSectionsTr::tr("Temporary password"));
+    m_method->button(QStringLiteral("ssh_key"))->setText(WorkspaceSectionsTr::tr("SSH key"));
     const bool withKey = w.serverDataAuthMethod() == SelfHostAuthMethod::sshKey;
     m_method->setValue(withKey ? QStringLiteral("ssh_key") : QStringLiteral("password"));
-    m_passwordTitle->setText(w.translate("WorkspaceSections", "Temporary password"));
+    m_passwordTitle->setText(WorkspaceSectionsTr::tr("Temporary password"));
     m_password->setPlaceholderText(m_passwordTitle->text());
-    m_keyTitle->setText(w.translate("WorkspaceSections", "SSH public key installed on the VPS"));
+    m_keyTitle->setText(WorkspaceSectionsTr::tr("SSH public key installed on the VPS"));
     m_passwordRow->setVisible(!withKey);
     m_keyColumn->setVisible(withKey);
-    m_domain->toggleButton()->setText(w.translate("WorkspaceSections", "Optional public domain"));
+    m_domain->toggleButton()->setText(WorkspaceSectionsTr::tr("Optional public domain"));
     m_domain->setExpanded(w.serverDataShowAdvancedDomain());
-    m_domainTitle->setText(w.translate("WorkspaceSections", "Public domain"));
-    m_domainHint->setText(w.translate(
-        "WorkspaceSections", "Optional. Use this only if DNS already points to the VPS; otherwise add it later."));
+    m_domainTitle->setText(WorkspaceSectionsTr::tr("Public domain"));
+    m_domainHint->setText(
+        WorkspaceSectionsTr::tr("Optional. Use this only if DNS already points to the VPS; otherwise add it later."));
 
     syncText(m_vps, w.serverDataVPSAddress());
     syncText(m_user, w.serverDataSSHUser());
@@ -284,8 +293,7 @@ void ServerDataSectionView::refresh()
     for (QWidget* control :
         std::initializer_list<QWidget*> { m_vps, m_user, m_password, m_domainField, m_key, m_method })
         control->setEnabled(!busy);
-    m_check->setText(
-        busy ? w.translate("WorkspaceSections", "Checking...") : w.translate("WorkspaceSections", "Check setup"));
+    m_check->setText(busy ? WorkspaceSectionsTr::tr("Checking...") : WorkspaceSectionsTr::tr("Check setup"));
     m_check->setEnabled(w.canCheckServerSetup() && !busy);
     m_checkSpinner->setVisible(busy);
 
@@ -430,15 +438,15 @@ void TelegramSectionView::refresh()
     m_loadingRow->setVisible(showLoading);
     m_linked->setVisible(linked);
     m_notLinked->setVisible(!showLoading && !linked);
-    m_loadingText->setText(w.translate("WorkspaceSections", "Loading Telegram status..."));
+    m_loadingText->setText(WorkspaceSectionsTr::tr("Loading Telegram status..."));
 
     m_linkedTitle->setText(Translations::in(language).translate("Settings", "Telegram"));
     m_account->setText(w.telegramAccountLabel());
-    m_unlink->setText(w.translate("WorkspaceSections", "Disconnect Telegram"));
+    m_unlink->setText(WorkspaceSectionsTr::tr("Disconnect Telegram"));
     m_unlink->setEnabled(!loading);
 
     m_intro->setText(w.telegramIntroduction());
-    m_connect->setText(w.translate("WorkspaceSections", "Connect Telegram"));
+    m_connect->setText(WorkspaceSectionsTr::tr("Connect Telegram"));
     m_connect->setEnabled(!loading);
     m_connectSpinner->setVisible(loading);
 
@@ -454,18 +462,18 @@ void TelegramSectionView::refresh()
                 : QPixmap());
         m_qr->setVisible(image.has_value());
     }
-    m_open->setText(w.translate("WorkspaceSections", "Open Telegram"));
+    m_open->setText(WorkspaceSectionsTr::tr("Open Telegram"));
     m_open->setEnabled(!loading);
-    m_hint->setText(w.translate("WorkspaceSections",
+    m_hint->setText(WorkspaceSectionsTr::tr(
         "Scan with your phone or press Open Telegram, then Start in the bot — VellDesk finishes linking "
         "automatically."));
 
-    m_codeEntry->toggleButton()->setText(w.translate("WorkspaceSections", "Started in Telegram?"));
+    m_codeEntry->toggleButton()->setText(WorkspaceSectionsTr::tr("Started in Telegram?"));
     m_codeEntry->setExpanded(w.telegramShowCodeEntry());
     syncText(m_code, w.telegramLinkCode());
-    m_code->setToolTip(w.translate("WorkspaceSections", "Paste the code from the bot."));
+    m_code->setToolTip(WorkspaceSectionsTr::tr("Paste the code from the bot."));
     m_code->setEnabled(!loading);
-    m_claim->setText(w.translate("WorkspaceSections", "Link by code"));
+    m_claim->setText(WorkspaceSectionsTr::tr("Link by code"));
     m_claim->setEnabled(w.canClaimTelegramCode());
 
     showError(m_error, w.telegramError());

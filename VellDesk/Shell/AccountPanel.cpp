@@ -8,12 +8,22 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "UI/PlainLabel.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace vell {
+
+namespace {
+
+struct AccountPanelTr {
+    Q_DECLARE_TR_FUNCTIONS(AccountPanel)
+};
+
+} // namespace
 
 namespace {
 QLabel* centredLabel(QWidget* parent, const char* name)
@@ -103,7 +113,6 @@ AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* 
         [this] { startDetached(m_state.sendMagicLink(m_email->text().trimmed(), true)); });
     connect(m_signOut, &QPushButton::clicked, this, [this] { startDetached(m_state.signOut()); });
     connect(&m_state, &AppState::changed, this, &AccountPanel::refresh);
-    connect(&m_language, &LanguageManager::currentChanged, this, &AccountPanel::refresh);
     refresh();
 }
 
@@ -112,14 +121,12 @@ void AccountPanel::refresh()
     const bool signedIn = m_state.isAuthenticated();
     const bool busy = m_state.isLoading() || m_state.isCheckingAuth() || m_state.isSigningOut();
     m_pages->setCurrentIndex(signedIn ? 1 : 0);
-    m_title->setText(signedIn ? m_language.translate("AccountPanel", "Your account")
-                              : m_language.translate("AccountPanel", "Sign in to VellDesk"));
-    m_email->setPlaceholderText(m_language.translate("AccountPanel", "Email"));
-    m_password->setPlaceholderText(m_language.translate("AccountPanel", "Password"));
-    m_submit->setText(m_language.translate("AccountPanel", "Sign In"));
-    m_magicLink->setText(m_language.translate("AccountPanel", "Email me a sign-in link"));
-    m_signOut->setText(m_state.isSigningOut() ? m_language.translate("AccountPanel", "Signing out…")
-                                              : m_language.translate("AccountPanel", "Sign Out"));
+    m_title->setText(signedIn ? AccountPanelTr::tr("Your account") : AccountPanelTr::tr("Sign in to VellDesk"));
+    m_email->setPlaceholderText(AccountPanelTr::tr("Email"));
+    m_password->setPlaceholderText(AccountPanelTr::tr("Password"));
+    m_submit->setText(AccountPanelTr::tr("Sign In"));
+    m_magicLink->setText(AccountPanelTr::tr("Email me a sign-in link"));
+    m_signOut->setText(m_state.isSigningOut() ? AccountPanelTr::tr("Signing out…") : AccountPanelTr::tr("Sign Out"));
     m_submit->setEnabled(!busy);
     m_submit->setDisabledLook(busy);
     m_magicLink->setEnabled(!busy);
@@ -127,12 +134,19 @@ void AccountPanel::refresh()
     m_signOut->setDisabledLook(busy);
     m_progress->setVisible(busy);
     m_notice->setText(m_state.magicLinkSent()
-            ? m_language.translate("AccountPanel", "Check your email and open the link on this computer.")
+            ? AccountPanelTr::tr("Check your email and open the link on this computer.")
             : QString());
     m_error->setText(m_state.error().value_or(QString()));
     m_error->setVisible(m_state.error().has_value());
     if (const auto& user = m_state.currentUser())
-        m_account->setText(m_language.translate("AccountPanel", "Signed in as ") + QString::fromStdString(user->email));
+        m_account->setText(AccountPanelTr::tr("Signed in as ") + QString::fromStdString(user->email));
+}
+
+void AccountPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

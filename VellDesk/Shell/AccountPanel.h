@@ -23,6 +23,9 @@ class AccountPanel final : public QWidget {
 public:
     AccountPanel(AppState& state, LanguageManager& language, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
 

@@ -9,6 +9,14 @@
 
 namespace vell {
 
+namespace {
+
+struct StorageFailureNoticeTr {
+    Q_DECLARE_TR_FUNCTIONS(StorageFailureNotice)
+};
+
+} // namespace
+
 StorageFailureNotice::StorageFailureNotice(Show show, QObject* parent)
     : QObject(parent)
     , m_show(std::move(show))
@@ -18,7 +26,7 @@ StorageFailureNotice::StorageFailureNotice(Show show, QObject* parent)
 
 QString StorageFailureNotice::title()
 {
-    return Translations::translate("StorageFailureNotice", "VellDesk cannot save your data");
+    return StorageFailureNoticeTr::tr("VellDesk cannot save your data");
 }
 
 QString StorageFailureNotice::sentence(StorageFailures::Data data, const QString& folder)
@@ -30,18 +38,18 @@ QString StorageFailureNotice::sentence(StorageFailures::Data data, const QString
         shown = QLatin1Char('~') + shown.mid(home.size());
     switch (data) {
     case StorageFailures::Data::signIn:
-        return Translations::translate("StorageFailureNotice",
+        return StorageFailureNoticeTr::tr(
             "Your sign-in cannot be saved in %1, so you will be signed out when VellDesk quits. Check that the "
             "folder can be written.")
             .arg(shown);
     case StorageFailures::Data::settings:
-        return Translations::translate("StorageFailureNotice",
+        return StorageFailureNoticeTr::tr(
             "Settings cannot be saved in %1: changes last until VellDesk quits. Check that the folder can be written.")
             .arg(shown);
     case StorageFailures::Data::dictations:
         break;
     }
-    return Translations::translate("StorageFailureNotice",
+    return StorageFailureNoticeTr::tr(
         "Dictations cannot be saved in %1: they are kept only until VellDesk quits. Check that the folder can be "
         "written.")
         .arg(shown);

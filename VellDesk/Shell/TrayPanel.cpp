@@ -18,6 +18,8 @@
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,6 +32,14 @@
 #include <cmath>
 
 namespace vell {
+
+namespace {
+
+struct TrayPanelTr {
+    Q_DECLARE_TR_FUNCTIONS(TrayPanel)
+};
+
+} // namespace
 
 TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine* dictation, DictationStore* history,
     ClipboardWriter& clipboard, Clock& clock, QWidget* parent)
@@ -48,7 +58,6 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
     // The dictation engine signals every interim transcript and streamed
     // token: a change that leaves what the panel shows alone rebuilds nothing.
     connect(&m_state, &AppState::changed, this, &TrayPanel::refresh);
-    connect(&m_language, &LanguageManager::currentChanged, this, &TrayPanel::refresh);
     if (m_dictation)
         connect(m_dictation, &DictationEngine::changed, this, &TrayPanel::refresh);
     rebuild();
@@ -57,11 +66,11 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
 QString TrayPanel::headerStatusText() const
 {
     if (m_state.completedRecordingContext())
-        return m_language.translate("TrayPanel", "Saving transcript");
+        return TrayPanelTr::tr("Saving transcript");
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle)
         return recorder.statusTitle(m_language.current());
-    return m_language.translate("TrayPanel", "Ready");
+    return TrayPanelTr::tr("Ready");
 }
 
 std::optional<QString> TrayPanel::headerDurationText() const
@@ -93,14 +102,14 @@ QString TrayPanel::hotkeyShortLabel(const QString& rawValue, bool russian)
 QString TrayPanel::dictationHintText() const
 {
     if (!m_dictation || !m_dictation->isEnabled())
-        return m_language.translate("TrayPanel", "Dictation is disabled");
+        return TrayPanelTr::tr("Dictation is disabled");
     static const QStringList known { QStringLiteral("right_option"), QStringLiteral("left_option"),
         QStringLiteral("right_command"), QStringLiteral("fn"), QStringLiteral("control_option") };
     QString raw = m_dictation->hotkeyChoice();
     if (!known.contains(raw))
         raw = QStringLiteral("right_command");
     const QString label = hotkeyShortLabel(raw, m_language.isRussian());
-    return m_language.translate("TrayPanel", "Hold %1 to dictate").arg(label);
+    return TrayPanelTr::tr("Hold %1 to dictate").arg(label);
 }
 
 void TrayPanel::panelShown()
@@ -240,7 +249,7 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     auto* button = new QPushButton(parent);
     button->setObjectName(QStringLiteral("menu-bar-last-dictation"));
     button->setFlat(true);
-    button->setToolTip(m_language.translate("TrayPanel", "Copy last dictation to clipboard"));
+    button->setToolTip(TrayPanelTr::tr("Copy last dictation to clipboard"));
     button->setProperty("copied", m_lastDictationCopied);
     auto* row = new QHBoxLayout(button);
     row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
@@ -392,12 +401,12 @@ void TrayPanel::buildBody()
 
     if (!m_state.isAuthenticated()) {
         column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
-        auto* notice = new QLabel(m_language.translate("TrayPanel", "Not signed in"), m_body);
+        auto* notice = new QLabel(TrayPanelTr::tr("Not signed in"), m_body);
         notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
         notice->setTextFormat(Qt::PlainText);
         design::setTextStyle(notice, design::TextStyle::subheadline);
         column->addWidget(notice, 0, Qt::AlignHCenter);
-        auto* open = new VellPrimaryButton(m_language.translate("TrayPanel", "Open App"), m_body);
+        auto* open = new VellPrimaryButton(TrayPanelTr::tr("Open App"), m_body);
         open->setObjectName(QStringLiteral("menu-bar-open-app"));
         connect(open, &QPushButton::clicked, this, [this] {
             closeForAction();
@@ -405,9 +414,8 @@ void TrayPanel::buildBody()
         });
         column->addWidget(open);
         column->addWidget(new VellDivider(m_body));
-        column->addWidget(footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit",
-                              [this] { Q_EMIT quitRequested(); }),
-            0, Qt::AlignHCenter);
+        column->addWidget(footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
+            Qt::AlignHCenter);
         return;
     }
 
@@ -431,14 +439,13 @@ void TrayPanel::buildBody()
     auto* footer = new QVBoxLayout();
     footer->setContentsMargins(0, 0, 0, design::space::m);
     footer->setSpacing(0);
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Open App"), "menu-bar-open-app",
-        [this] { Q_EMIT showMainWindowRequested(); }));
-    footer->addWidget(footerButton(m_language.translate("TrayPanel", "Settings"), "menu-bar-settings", [this] {
+    footer->addWidget(
+        footerButton(TrayPanelTr::tr("Open App"), "menu-bar-open-app", [this] { Q_EMIT showMainWindowRequested(); }));
+    footer->addWidget(footerButton(TrayPanelTr::tr("Settings"), "menu-bar-settings", [this] {
         m_state.setPendingMainWindowAction(MainWindowAction::settings);
         Q_EMIT showMainWindowRequested();
     }));
-    footer->addWidget(
-        footerButton(m_language.translate("TrayPanel", "Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
+    footer->addWidget(footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
     column->addLayout(footer);
 
     m_headerKey = headerKey();
@@ -488,8 +495,7 @@ void TrayPanel::buildControls()
     if (recorder.phase() != RecordingPhase::idle) {
         const bool paused = recorder.canResume();
         controls->addWidget(commandRow(box, QStringLiteral("menu-bar-pause-resume"),
-            paused ? m_language.translate("TrayPanel", "Resume Recording")
-                   : m_language.translate("TrayPanel", "Pause Recording"),
+            paused ? TrayPanelTr::tr("Resume Recording") : TrayPanelTr::tr("Pause Recording"),
             QStringLiteral("Shift+Ctrl+P"), recorder.canPause() || recorder.canResume(), [this] {
                 RecorderState& rec = m_state.recordingViewModel();
                 if (RecorderOperations* ops = rec.operations())
@@ -499,8 +505,7 @@ void TrayPanel::buildControls()
         QPointer<TrayPanel> self(this);
         controls->addWidget(commandRow(
             box, QStringLiteral("menu-bar-stop"),
-            recording ? m_language.translate("TrayPanel", "Stop Recording")
-                      : recorder.statusTitle(m_language.current()),
+            recording ? TrayPanelTr::tr("Stop Recording") : recorder.statusTitle(m_language.current()),
             QStringLiteral("Ctrl+R"), recording,
             [this, self] {
                 auto stopThenReload = [](AppState* state, QPointer<TrayPanel> view) -> QCoro::Task<void> {
@@ -512,7 +517,7 @@ void TrayPanel::buildControls()
             },
             recording));
     } else if (m_state.completedRecordingContext()) {
-        auto* saving = new QLabel(m_language.translate("TrayPanel", "Saving Transcript"), box);
+        auto* saving = new QLabel(TrayPanelTr::tr("Saving Transcript"), box);
         saving->setObjectName(QStringLiteral("menu-bar-saving"));
         saving->setTextFormat(Qt::PlainText);
         design::setTextStyle(saving, design::TextStyle::body);
@@ -520,12 +525,12 @@ void TrayPanel::buildControls()
         controls->addWidget(saving);
     } else {
         // Always enabled: without a recorder the start does nothing.
-        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-record"),
-            m_language.translate("TrayPanel", "Record"), QStringLiteral("Ctrl+N"), true, [this] {
+        controls->addWidget(commandRow(
+            box, QStringLiteral("menu-bar-record"), TrayPanelTr::tr("Record"), QStringLiteral("Ctrl+N"), true, [this] {
                 startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
             }));
-        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"),
-            m_language.translate("TrayPanel", "Import Audio File"), QStringLiteral("Ctrl+I"), true, [this] {
+        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"), TrayPanelTr::tr("Import Audio File"),
+            QStringLiteral("Ctrl+I"), true, [this] {
                 m_state.setPendingMainWindowAction(MainWindowAction::importAudioFile);
                 Q_EMIT showMainWindowRequested();
             }));
@@ -538,11 +543,11 @@ void TrayPanel::buildRecent()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(design::space::xs);
-    auto* recentHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Recent"), box);
+    auto* recentHeader = new VellSectionHeader(TrayPanelTr::tr("Recent"), box);
     recentHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(recentHeader);
     if (m_recent.empty()) {
-        auto* none = new QLabel(m_language.translate("TrayPanel", "No recordings yet"), box);
+        auto* none = new QLabel(TrayPanelTr::tr("No recordings yet"), box);
         none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
         none->setTextFormat(Qt::PlainText);
         design::setTextStyle(none, design::TextStyle::caption);
@@ -552,8 +557,7 @@ void TrayPanel::buildRecent()
     for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
         const Recording& recording = m_recent[i];
         const QString id = QString::fromStdString(recording.id);
-        const QString title = recording.title ? QString::fromStdString(*recording.title)
-                                              : m_language.translate("TrayPanel", "Untitled");
+        const QString title = recording.title ? QString::fromStdString(*recording.title) : TrayPanelTr::tr("Untitled");
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
             Qt::UTC);
@@ -573,7 +577,7 @@ void TrayPanel::buildDictation()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(design::space::xs);
-    auto* dictationHeader = new VellSectionHeader(m_language.translate("TrayPanel", "Dictation"), box);
+    auto* dictationHeader = new VellSectionHeader(TrayPanelTr::tr("Dictation"), box);
     dictationHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(dictationHeader);
     if (m_history) {
@@ -586,6 +590,13 @@ void TrayPanel::buildDictation()
     design::setTextStyle(hint, design::TextStyle::caption);
     hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     column->addWidget(hint);
+}
+
+void TrayPanel::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
 }
 
 } // namespace vell

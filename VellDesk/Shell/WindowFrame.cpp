@@ -9,11 +9,21 @@
 #include "UI/LanguageManagedRoot.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 
 namespace vell {
+
+namespace {
+
+struct WindowFrameTr {
+    Q_DECLARE_TR_FUNCTIONS(WindowFrame)
+};
+
+} // namespace
 
 WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& events, QWidget* parent)
     : QMainWindow(parent)
@@ -80,7 +90,6 @@ WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& 
 
     connect(&m_state, &AppState::changed, this, &WindowFrame::refreshMenus);
     connect(&recorder, &RecorderState::changed, this, &WindowFrame::refreshMenus);
-    connect(&m_language, &LanguageManager::currentChanged, this, &WindowFrame::refreshMenus);
     refreshMenus();
 }
 
@@ -111,22 +120,21 @@ void WindowFrame::setContent(QWidget* content)
 void WindowFrame::retitle()
 {
     const RecorderState& recorder = m_state.recordingViewModel();
-    m_fileMenu->setTitle(m_language.translate("WindowFrame", "&File"));
-    m_viewMenu->setTitle(m_language.translate("WindowFrame", "&View"));
+    m_fileMenu->setTitle(WindowFrameTr::tr("&File"));
+    m_viewMenu->setTitle(WindowFrameTr::tr("&View"));
     action(QStringLiteral("menu-pause-resume"))
-        ->setText(recorder.canResume() ? m_language.translate("WindowFrame", "Resume Recording")
-                                       : m_language.translate("WindowFrame", "Pause Recording"));
-    action(QStringLiteral("menu-stop-recording"))->setText(m_language.translate("WindowFrame", "Stop Recording"));
-    action(QStringLiteral("menu-new-recording"))->setText(m_language.translate("WindowFrame", "New Recording"));
-    action(QStringLiteral("menu-import-audio"))->setText(m_language.translate("WindowFrame", "Import Audio File"));
-    action(QStringLiteral("menu-settings"))->setText(m_language.translate("WindowFrame", "Settings…"));
-    action(QStringLiteral("menu-quit"))->setText(m_language.translate("WindowFrame", "Quit"));
-    action(QStringLiteral("menu-view-all-recordings"))->setText(m_language.translate("WindowFrame", "All Recordings"));
-    action(QStringLiteral("menu-view-search"))->setText(m_language.translate("WindowFrame", "Search"));
-    action(QStringLiteral("menu-view-history"))->setText(m_language.translate("WindowFrame", "History"));
-    action(QStringLiteral("menu-view-dictionary"))->setText(m_language.translate("WindowFrame", "Dictionary"));
-    action(QStringLiteral("menu-view-settings"))->setText(m_language.translate("WindowFrame", "Settings"));
-    action(QStringLiteral("menu-view-trash"))->setText(m_language.translate("WindowFrame", "Trash"));
+        ->setText(recorder.canResume() ? WindowFrameTr::tr("Resume Recording") : WindowFrameTr::tr("Pause Recording"));
+    action(QStringLiteral("menu-stop-recording"))->setText(WindowFrameTr::tr("Stop Recording"));
+    action(QStringLiteral("menu-new-recording"))->setText(WindowFrameTr::tr("New Recording"));
+    action(QStringLiteral("menu-import-audio"))->setText(WindowFrameTr::tr("Import Audio File"));
+    action(QStringLiteral("menu-settings"))->setText(WindowFrameTr::tr("Settings…"));
+    action(QStringLiteral("menu-quit"))->setText(WindowFrameTr::tr("Quit"));
+    action(QStringLiteral("menu-view-all-recordings"))->setText(WindowFrameTr::tr("All Recordings"));
+    action(QStringLiteral("menu-view-search"))->setText(WindowFrameTr::tr("Search"));
+    action(QStringLiteral("menu-view-history"))->setText(WindowFrameTr::tr("History"));
+    action(QStringLiteral("menu-view-dictionary"))->setText(WindowFrameTr::tr("Dictionary"));
+    action(QStringLiteral("menu-view-settings"))->setText(WindowFrameTr::tr("Settings"));
+    action(QStringLiteral("menu-view-trash"))->setText(WindowFrameTr::tr("Trash"));
 }
 
 void WindowFrame::refreshMenus()
@@ -150,6 +158,13 @@ void WindowFrame::showEvent(QShowEvent* event)
 {
     QMainWindow::showEvent(event);
     Q_EMIT shown();
+}
+
+void WindowFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refreshMenus();
 }
 
 } // namespace vell

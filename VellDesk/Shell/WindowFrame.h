@@ -44,6 +44,7 @@ Q_SIGNALS:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QAction* addItem(QMenu* menu, const QString& name, const QKeySequence& shortcut, std::function<void()> onTrigger);

@@ -310,6 +310,7 @@ protected:
         crash = RecordingCrashBackend::install(true, clock);
         platform.folder = dir.path();
         backend = std::make_shared<FakeBackend>();
+        language.installInApplication();
     }
 
     void TearDown() override

@@ -73,6 +73,8 @@ protected:
     LanguageManager language { defaults, QStringLiteral("global") };
     AppSettings appSettings { defaults };
 
+    DictationPageTest() { language.installInApplication(); }
+
     void setLanguage(SupportedLanguage choice) { language.setLanguage(choice, defaults); }
 };
 

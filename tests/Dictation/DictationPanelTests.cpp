@@ -89,6 +89,8 @@ protected:
     Defaults defaults { dir.path() + QStringLiteral("/settings.ini"), { QStringLiteral("test") } };
     LanguageManager language { defaults, QStringLiteral("global") };
     AppSettings appSettings { defaults };
+
+    DictationOverlayViewTest() { language.installInApplication(); }
 };
 
 TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis)

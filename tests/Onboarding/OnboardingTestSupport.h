@@ -131,6 +131,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList { "velldesk" });
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        language->installInApplication();
         language->setLanguage(SupportedLanguage::english, *defaults);
         appSettings = std::make_unique<AppSettings>(*defaults);
         languageStore = std::make_unique<DictationLanguageStore>(*appSettings);

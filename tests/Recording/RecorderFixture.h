@@ -169,6 +169,7 @@ protected:
         crash = RecordingCrashBackend::install();
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList());
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        language->installInApplication();
         appSettings = std::make_unique<AppSettings>(*defaults);
         language->setLanguage(SupportedLanguage::english);
         service.on("POST", QStringLiteral("/api/recordings")).handle([this](const RecordedRequest&) {

@@ -29,6 +29,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList {});
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        language->installInApplication();
         language->setLanguage(SupportedLanguage::english, *defaults);
         client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
     }

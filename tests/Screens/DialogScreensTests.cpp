@@ -60,6 +60,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList { "velldesk" });
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        language->installInApplication();
         appSettings = std::make_unique<AppSettings>(*defaults);
     }
 

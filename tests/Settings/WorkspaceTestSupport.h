@@ -72,6 +72,7 @@ protected:
         client = std::make_unique<APIClient>(fake.baseUrl(), QStringLiteral("token"));
         defaults = std::make_unique<Defaults>(dir.filePath(QStringLiteral("settings.ini")), QStringList {});
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        language->installInApplication();
         language->setLanguage(SupportedLanguage::english);
     }
 

@@ -58,6 +58,7 @@ protected:
         openDefaults();
         sessions = std::make_unique<SessionStore>(dir.path(), QStringLiteral("VellDesk"), nullptr);
         language = std::make_unique<LanguageManager>(*defaults, QStringLiteral("global"));
+        language->installInApplication();
         recorder = std::make_unique<RecorderState>();
         operations = std::make_unique<FakeRecorderOperations>(*recorder);
         recorder->setOperations(operations.get());

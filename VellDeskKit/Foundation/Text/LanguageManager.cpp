@@ -45,6 +45,18 @@ LanguageManager::LanguageManager(Defaults& defaults, const QString& downloadRegi
     writePlatformLanguages(initial, defaults);
 }
 
+LanguageManager::~LanguageManager()
+{
+    if (m_installsTranslator && QCoreApplication::instance() && Translations::isRussianLoaded())
+        QCoreApplication::removeTranslator(&Translations::russian());
+}
+
+void LanguageManager::installInApplication()
+{
+    m_installsTranslator = true;
+    installTranslator();
+}
+
 void LanguageManager::setLanguage(SupportedLanguage language, Defaults& defaults)
 {
     if (language.rawValue() == current().rawValue())
@@ -96,6 +108,9 @@ void LanguageManager::installTranslator() const
         QCoreApplication::installTranslator(&Translations::russian());
     else if (Translations::isRussianLoaded())
         QCoreApplication::removeTranslator(&Translations::russian());
+    // Qt posts the QEvent::LanguageChange to each window: deliver them now,
+    // so every text shows the new language before the change is announced.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 
 QStringList LanguageManager::platformLanguages(const Defaults& defaults)

@@ -12,12 +12,12 @@ namespace vell {
 
 class Defaults;
 
-// The interface-language choice of the application. Texts are looked up in
-// it through Qt's translation system (see Translations):
-//     label->setText(m_language.translate("SaveBar", "Save"));
-// The shared manager installs the Russian catalogue in the application while
-// Russian is chosen, so Qt's own tr() follows it too. Views re-read their
-// texts when currentChanged is emitted (or on the QEvent::LocaleChange that
+// The interface-language choice of the application. The shared manager
+// installs the Russian catalogue in the application while Russian is chosen,
+// so every tr() shows the chosen language:
+//     label->setText(tr("Save"));
+// Views re-read their texts on the QEvent::LanguageChange that installing or
+// removing the catalogue sends (and format on the QEvent::LocaleChange that
 // LanguageManagedRoot passes down).
 //
 // Stored: "vellUserLanguage" holds the explicit choice ("system", "en", "ru");
@@ -40,6 +40,14 @@ public:
     // Reads the stored choice from `defaults`, else picks the first-launch
     // default from `downloadRegion` ("ru" in any letter case gives Russian).
     explicit LanguageManager(Defaults& defaults, const QString& downloadRegion, QObject* parent = nullptr);
+    // Takes the Russian catalogue out of the application again when this
+    // manager installed it.
+    ~LanguageManager() override;
+
+    // Lets this manager's choice decide what the application's tr() shows, as
+    // the shared manager's does, from now on: for a program that makes its
+    // own manager in place of the shared one (a test).
+    void installInApplication();
 
     SupportedLanguage current() const { return m_current.load(std::memory_order_relaxed); }
 
