@@ -325,6 +325,10 @@ QColor grantGreen()
 {
     return QColor(0x28, 0xA7, 0x45);
 }
+QColor trayGlyph(ColorScheme panel)
+{
+    return panel == ColorScheme::dark ? QColor(0xF2, 0xF2, 0xF2) : QColor(0x2B, 0x2B, 0x2D);
+}
 QColor orange()
 {
     return QColor(0xFF, 0x95, 0x00);

@@ -155,6 +155,9 @@ QColor successText();
 QColor warningText();
 QColor green();
 QColor grantGreen(); // a granted permission's check
+// The tray's idle glyph on a panel of `panel`'s scheme: each well above
+// 4.5:1 against the panels desktops draw in that scheme.
+QColor trayGlyph(ColorScheme panel);
 QColor orange();
 QColor deepOrange(); // orange text on a light look
 QColor yellow();

@@ -22,7 +22,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QSpacerItem>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -200,10 +199,6 @@ AuthView::AuthView(
     m_submit->setObjectName(QStringLiteral("auth-submit-button"));
     m_submit->setAutoDefault(false);
     m_layout->addWidget(m_submit, 0, Qt::AlignHCenter);
-    // Room a shorter mode leaves below, so the centred form keeps its top
-    // whichever mode is shown.
-    m_modeReserve = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_layout->addSpacerItem(m_modeReserve);
     m_layout->addStretch(1);
 
     connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
@@ -426,58 +421,6 @@ void AuthView::refresh()
     const bool disabled = !canSubmit() || loading;
     m_submit->setEnabled(!disabled);
     m_submit->setDisabledLook(disabled);
-    reserveTallestMode();
-}
-
-int AuthView::itemHeight(const QWidget* widget)
-{
-    const int width = std::min(kFieldWidth, std::max(widget->maximumWidth(), 1));
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
-
-int AuthView::formHeight(AuthMode mode) const
-{
-    std::vector<const QWidget*> shown { m_email };
-    if (mode != AuthMode::magicLink)
-        shown.push_back(m_password);
-    if (mode == AuthMode::registerAccount) {
-        shown.push_back(m_confirm);
-        shown.push_back(m_lengthHint);
-    }
-    if (mode != AuthMode::login)
-        shown.push_back(m_consentRow);
-    if (mode == AuthMode::login)
-        shown.push_back(m_forgot);
-    int height = m_form->layout()->spacing() * static_cast<int>(shown.size() - 1);
-    for (const QWidget* widget : shown)
-        height += itemHeight(widget);
-    return height;
-}
-
-void AuthView::reserveTallestMode()
-{
-    int tallest = 0;
-    for (AuthMode mode : { AuthMode::login, AuthMode::registerAccount, AuthMode::magicLink })
-        tallest = std::max(tallest, formHeight(mode));
-    // What the shown mode takes between the tabs and the button, the
-    // passing lines (a mismatch, a notice, an error) included.
-    int shown = 0;
-    if (!m_sentPanel->isHidden()) {
-        shown = m_sentPanel->sizeHint().height();
-    } else {
-        shown = formHeight(m_mode);
-        if (!m_mismatch->isHidden())
-            shown += m_form->layout()->spacing() + itemHeight(m_mismatch);
-    }
-    for (const QWidget* line : { static_cast<const QWidget*>(m_resetNotice), static_cast<const QWidget*>(m_error) }) {
-        if (!line->isHidden())
-            shown += m_layout->spacing() + itemHeight(line);
-    }
-    const int reserve = std::max(0, tallest - shown);
-    if (m_modeReserve->sizeHint().height() == reserve)
-        return;
-    m_modeReserve->changeSize(0, reserve, QSizePolicy::Minimum, QSizePolicy::Fixed);
-    m_layout->invalidate();
 }
 
 void AuthView::changeEvent(QEvent* event)

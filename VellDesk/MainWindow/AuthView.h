@@ -6,7 +6,6 @@
 
 class QCheckBox;
 class QLabel;
-class QSpacerItem;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -73,11 +72,6 @@ private:
     void rebuildTabs();
     void retranslate();
     void refresh();
-    // The height of the form's rows in `mode`, its passing lines left out.
-    int formHeight(AuthMode mode) const;
-    static int itemHeight(const QWidget* widget);
-    // Keeps the room of the tallest mode below the button.
-    void reserveTallestMode();
 
     AppState& m_appState;
     LanguageManager& m_language;
@@ -108,7 +102,6 @@ private:
     QLabel* m_resetNotice = nullptr;
     QLabel* m_error = nullptr;
     VellPrimaryButton* m_submit = nullptr;
-    QSpacerItem* m_modeReserve = nullptr;
 };
 
 } // namespace vell

@@ -1,6 +1,7 @@
 #include "Shell/TrayController.h"
 
 #include "Core/AppState.h"
+#include "Design/DesignSystem.h"
 #include "Platform/TrayHostWatcher.h"
 #include "Shell/TrayPanel.h"
 
@@ -13,11 +14,6 @@
 namespace vell {
 
 namespace {
-
-// The idle glyph on a dark and on a light panel: each well above 4.5:1
-// against the panels desktops draw in that scheme.
-const QColor kGlyphOnDark(0xF2, 0xF2, 0xF2);
-const QColor kGlyphOnLight(0x2B, 0x2B, 0x2D);
 
 QPixmap tinted(const QIcon& drawing, int size, const QColor& color)
 {
@@ -106,7 +102,7 @@ QIcon TrayController::drawnIcon(const QString& name, ColorScheme panel)
     const QIcon drawing(QStringLiteral(":/velldesk/icons/") + name + QStringLiteral(".svg"));
     if (name != QLatin1String("velldesk-tray"))
         return drawing;
-    const QColor glyph = panel == ColorScheme::dark ? kGlyphOnDark : kGlyphOnLight;
+    const QColor glyph = design::trayGlyph(panel);
     QIcon icon;
     for (const int size : { 16, 22, 24, 32, 48, 64 })
         icon.addPixmap(tinted(drawing, size, glyph));

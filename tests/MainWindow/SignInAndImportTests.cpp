@@ -1,7 +1,6 @@
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
 #include "Design/VellComponents.h"
-#include "Design/VellTabBar.h"
 #include "Foundation/APIError.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ImportViewModel.h"
@@ -162,29 +161,6 @@ TEST_F(SignInViewTest, LegalPagesFollowTheInterfaceLanguage)
     view->setAuthMode(AuthView::AuthMode::magicLink);
     view->findChild<QPushButton*>(QStringLiteral("auth-privacy-link"))->click();
     EXPECT_EQ(dialogs.links, QList<QUrl> { QUrl(QStringLiteral("https://velldesk.example/ru/privacy")) });
-}
-
-// Switching between the three modes keeps the form where it is: the
-// header, the tabs and the e-mail field keep their places in both languages.
-TEST_F(SignInViewTest, TheFormKeepsItsPlaceInEveryMode)
-{
-    view->resize(1000, 760);
-    const auto top = [this] {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-        return std::pair { view->tabBar()->mapTo(view.get(), QPoint(0, 0)).y(),
-            view->emailField()->mapTo(view.get(), QPoint(0, 0)).y() };
-    };
-    for (const SupportedLanguage lang : { SupportedLanguage::english, SupportedLanguage::russian }) {
-        language->setLanguage(lang);
-        view->setAuthMode(AuthView::AuthMode::login);
-        const auto login = top();
-        for (const auto mode :
-            { AuthView::AuthMode::registerAccount, AuthView::AuthMode::magicLink, AuthView::AuthMode::login }) {
-            view->setAuthMode(mode);
-            EXPECT_EQ(top(), login) << static_cast<int>(mode);
-        }
-    }
-    language->setLanguage(SupportedLanguage::english);
 }
 
 TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)
