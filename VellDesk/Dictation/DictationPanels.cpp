@@ -53,6 +53,15 @@ DictationPanels::~DictationPanels()
 {
     delete m_overlay.data();
     delete m_askAnything.data();
+    for (const QPointer<QObject>& panel : m_fading)
+        delete panel.data();
+}
+
+void DictationPanels::fadeOutAndDelete(FloatingPanel* panel, int fadeMs)
+{
+    std::erase_if(m_fading, [](const QPointer<QObject>& fading) { return !fading; });
+    m_fading.emplace_back(panel);
+    FloatingPanel::fadeOutAndDelete(panel, fadeMs);
 }
 
 DictationOverlayPanel* DictationPanels::overlayPanel() const
@@ -107,7 +116,7 @@ void DictationPanels::dropPill(int fadeMs)
         return;
     // The next dictation makes a new pill, placed afresh.
     if (fadeMs > 0)
-        FloatingPanel::fadeOutAndDelete(m_overlay, fadeMs);
+        fadeOutAndDelete(m_overlay, fadeMs);
     else
         delete m_overlay.data();
     m_overlay.clear();
@@ -152,7 +161,7 @@ void DictationPanels::closeAskAnything()
 {
     if (!m_askAnything)
         return;
-    FloatingPanel::fadeOutAndDelete(m_askAnything, AskAnythingPanel::kFadeOutMs);
+    fadeOutAndDelete(m_askAnything, AskAnythingPanel::kFadeOutMs);
     m_askAnything.clear();
 }
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QString>
 #include <optional>
+#include <vector>
 
 class QTimer;
 
@@ -14,6 +15,7 @@ class ClipboardWriter;
 class AppSettings;
 class DictationManager;
 class DictationOverlayPanel;
+class FloatingPanel;
 class DesktopNotifier;
 class LanguageManager;
 
@@ -61,6 +63,10 @@ private:
     ClipboardWriter& m_clipboard;
     QPointer<DictationOverlayPanel> m_overlay;
     QPointer<AskAnythingPanel> m_askAnything;
+    // Panels fading out on their way to deletion: they read the language and
+    // the settings until then, so they go with these panels at the latest.
+    std::vector<QPointer<QObject>> m_fading;
+    void fadeOutAndDelete(FloatingPanel* panel, int fadeMs);
     bool m_pillShowsError = false;
     int m_errorShownMs = kErrorShownMs;
     QTimer* m_errorTimer = nullptr;

@@ -451,8 +451,9 @@ QMenu* RecordingListView::contextMenuFor(const QString& rowId)
     // While the menu lives the commands act on its row.
     m_menuTargets = menuTargets(rowId);
     m_targetMenu = menu;
-    connect(menu, &QObject::destroyed, this, [this, menu] {
-        if (m_targetMenu != menu)
+    connect(menu, &QObject::destroyed, this, [this](QObject* gone) {
+        // A newer menu has taken over; a guard already cleared is this one's.
+        if (m_targetMenu && m_targetMenu.data() != gone)
             return;
         m_targetMenu = nullptr;
         m_menuTargets.clear();

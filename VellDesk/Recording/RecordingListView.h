@@ -124,7 +124,8 @@ private:
     // folder's id and name.
     QStringList m_moveMenuEntries;
     // The row menu open now and what it acts on.
-    QPointer<QMenu> m_targetMenu;
+    // As an object: it is compared as its menu is destroyed, no longer a QMenu then.
+    QPointer<QObject> m_targetMenu;
     QStringList m_menuTargets;
 };
 
