@@ -3,6 +3,7 @@
 #include "Dictation/DictationManagerInternal.h"
 #include "Foundation/Text/Translations.h"
 #include "Realtime/HandshakeError.h"
+#include "Realtime/WebSocketTransportError.h"
 
 #include <QCoreApplication>
 
@@ -318,6 +319,24 @@ QString DictationManager::liveTranscript() const
     return joined.isEmpty() ? m_currentInterim : joined + QLatin1Char(' ') + m_currentInterim;
 }
 
+namespace {
+
+// The provider's socket broke or was closed by the peer, as opposed to a
+// send the provider refused or the buffer's own refusal.
+bool isLostConnection(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const WebSocketTransportError& lost) {
+        return lost.kind() == WebSocketTransportError::Kind::failed
+            || lost.kind() == WebSocketTransportError::Kind::closed;
+    } catch (...) {
+        return false;
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationStartupAudioBuffer> buffer,
     AudioEngineHost::Lease lease, std::shared_ptr<DictationInstrumentation::Session> session,
     AsyncStreamContinuation<bool> ended, CancellationToken token, std::uint64_t generation)
@@ -368,6 +387,20 @@ QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationS
         auto appended = co_await captured(buffer->append(std::move(*bytes)));
         if (!alive)
             co_return;
+        if (appended.failed() && generation == m_generation && m_state == State::listening
+            && isLostConnection(appended.error())) {
+            // The provider's socket went while the key is held, seen here
+            // before its close arrives: as that close, it ends the
+            // transcript, not the dictation; the capture goes on until the
+            // release, which returns the words heard.
+            qCInfo(dictationlog::manager()).noquote()
+                << "Provider connection lost while sending audio — the dictation goes on without a transcript";
+            m_providerConnectionLost = true;
+            buffer->dropProvider();
+            if (last)
+                co_return;
+            continue;
+        }
         if (appended.failed()) {
             qCWarning(dictationlog::providerConsole()).noquote()
                 << QStringLiteral("[Dictation/Provider] startup audio send failed provider=%1: %2")

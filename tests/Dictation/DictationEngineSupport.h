@@ -86,8 +86,11 @@ public:
     QCoro::Task<void> sendAudio(QByteArray audio) override
     {
         co_await sendGate.pass();
-        if (failSendAfter >= 0 && static_cast<int>(sent.size()) >= failSendAfter)
+        if (failSendAfter >= 0 && static_cast<int>(sent.size()) >= failSendAfter) {
+            if (sendError)
+                std::rethrow_exception(sendError);
             throw TextInsertionError(TextInsertionErrorKind::pasteSimulationFailed);
+        }
         sent.push_back(std::move(audio));
         co_return;
     }
@@ -124,6 +127,8 @@ public:
     Gate finishGate;
     std::exception_ptr connectError;
     int failSendAfter = -1;
+    // What a failed send throws; a refusal of the audio when unset.
+    std::exception_ptr sendError;
     std::vector<QByteArray> sent;
     std::vector<LiveTranscriptSegment> segments;
     bool connected = false;

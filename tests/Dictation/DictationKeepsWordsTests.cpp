@@ -4,6 +4,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Realtime/HandshakeError.h"
+#include "Realtime/WebSocketTransportError.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -295,6 +296,35 @@ TEST_F(DictationEngineTest, APasteThatCannotLandIsAFailedDictationThatSaysWhereT
         EXPECT_EQ(reports, kept);
     }
     language.setLanguage(SupportedLanguage::english);
+}
+
+// The socket breaks while the key is held and a send finds it out before
+// the provider's close arrives: the dictation goes on as after that close.
+TEST_F(DictationEngineTest, ASendThatFindsTheSocketGoneWhileHeldKeepsCapturing)
+{
+    signIn();
+    manager.attachStores({ &history, nullptr, nullptr });
+    manager.setCleanupLevel(QStringLiteral("none"));
+    startListening();
+    speak(QStringLiteral("heard before the reset"));
+    platform.provider->sendError = std::make_exception_ptr(WebSocketTransportError(
+        WebSocketTransportError::Kind::failed, QStringLiteral("The remote host closed the connection")));
+    platform.provider->failSendAfter = 0;
+    platform.live.yield(tone(0.2f));
+    settle();
+    EXPECT_EQ(manager.state(), State::listening) << (manager.error() ? manager.error()->toStdString() : "");
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    EXPECT_EQ(manager.state(), State::listening);
+    EXPECT_FALSE(manager.error());
+    LiveTranscriptSegment heard;
+    heard.text = "heard before the reset";
+    heard.isFinal = true;
+    platform.provider->segments = { heard };
+    release();
+    settle();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("heard before the reset") });
 }
 
 TEST_F(DictationEngineTest, ALostProviderConnectionWhileHeldKeepsCapturingAndReturnsTheWordsHeard)
