@@ -154,19 +154,7 @@ bool AppDriver::waitForShownText(const std::string& identifier, const std::strin
 
 bool AppDriver::press(const std::string& identifier) const
 {
-    return onApplication<bool>(m_pid, [identifier](AtspiAccessible* application) {
-        AtspiAccessible* target = findElement(application, identifier, 0);
-        if (!target)
-            return false;
-        GError* error = nullptr;
-        AtspiAction* action = atspi_accessible_get_action_iface(target);
-        const bool done = action && atspi_action_do_action(action, 0, &error);
-        g_clear_error(&error);
-        if (action)
-            g_object_unref(action);
-        g_object_unref(target);
-        return done;
-    }).value_or(false);
+    return pressElement(m_pid, identifier);
 }
 
 bool AppDriver::setText(const std::string& identifier, const std::string& text) const

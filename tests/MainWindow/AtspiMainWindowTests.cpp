@@ -39,24 +39,6 @@ const AppElement* find(const std::vector<AppElement>& elements, const std::strin
     return nullptr;
 }
 
-// Presses the element named `identifier` through its accessible action.
-bool press(qint64 pid, const std::string& identifier)
-{
-    return onApplication<bool>(pid, [identifier](AtspiAccessible* application) {
-        AtspiAccessible* target = findElement(application, identifier, 0);
-        if (!target)
-            return false;
-        GError* error = nullptr;
-        AtspiAction* action = atspi_accessible_get_action_iface(target);
-        const bool done = action && atspi_action_do_action(action, 0, &error);
-        g_clear_error(&error);
-        if (action)
-            g_object_unref(action);
-        g_object_unref(target);
-        return done;
-    }).value_or(false);
-}
-
 void setBusEnabled(bool enabled)
 {
     const auto error = test::setAccessibilityBusEnabled(enabled);
@@ -122,7 +104,7 @@ TEST(AtspiMainWindowTest, RunningWindowShowsItsIdentifiersOnTheAccessibilityBus)
              "sidebar-dictionary", "sidebar-search", "sidebar-settings", "sidebar-app-version" })
         EXPECT_TRUE(find(elements, row)) << row;
 
-    ASSERT_TRUE(press(pid, "sidebar-trash"));
+    ASSERT_TRUE(pressElement(pid, "sidebar-trash"));
     const bool listed = FakeService::waitUntil(
         [&] {
             elements = elementsOf(pid);

@@ -7,6 +7,7 @@
 // application.
 #include "ComposedApp/AppDriver.h"
 #include "WaylandSession/WaylandSessionSupport.h"
+#include "support/CompositorKeys.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
 #include "support/TonePlayer.h"
@@ -36,62 +37,18 @@ bool portalSession()
     return qgetenv("VELLDESK_TEST_COMPOSITOR") == "kwin" && qgetenv("VELLDESK_TEST_PORTAL") == "running";
 }
 
-// Keys and screenshots through the compositor (scripts/test-compositor-input).
-class CompositorInput final {
-public:
-    bool start(QString* error)
-    {
-        m_process.start(qEnvironmentVariable("VELLDESK_TEST_COMPOSITOR_INPUT"), {});
-        const QByteArray answer = reply();
-        if (answer != "ready")
-            *error = QString::fromUtf8(answer + m_process.readAllStandardError());
-        return answer == "ready";
-    }
-    ~CompositorInput()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.write("quit\n");
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-        m_process.waitForFinished(2000);
-    }
-    bool key(int keycode, bool press)
-    {
-        return command(QStringLiteral("key %1 %2").arg(keycode).arg(press ? "press" : "release"));
-    }
-    // The push-to-talk key of the session: Right Super, or the portal's Super+F9.
-    bool hotkey(bool press)
-    {
-        if (!portalSession())
-            return key(kSuperR, press);
-        return press ? key(kSuperL, true) && key(kF9, true) : key(kF9, false) && key(kSuperL, false);
-    }
-    QImage screenshot(const QString& path)
-    {
-        if (!command(QStringLiteral("screenshot ") + path))
-            return {};
-        return QImage(path);
-    }
+// The push-to-talk key of the session: Right Super, or the portal's Super+F9.
+bool hotkey(CompositorKeys& keys, bool press)
+{
+    if (!portalSession())
+        return keys.key(kSuperR, press);
+    return press ? keys.key(kSuperL, true) && keys.key(kF9, true) : keys.key(kF9, false) && keys.key(kSuperL, false);
+}
 
-private:
-    bool command(const QString& line)
-    {
-        m_process.write(line.toUtf8() + '\n');
-        const QByteArray answer = reply();
-        if (answer != "ok")
-            ADD_FAILURE() << line.toStdString() << ": " << answer.toStdString();
-        return answer == "ok";
-    }
-    QByteArray reply()
-    {
-        const bool answered = FakeService::waitUntil(
-            [this] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; }, 30000);
-        return answered ? m_process.readLine().trimmed() : QByteArray("no answer in 30 s");
-    }
-
-    QProcess m_process;
-};
+QImage screenshot(CompositorKeys& keys, const QString& path)
+{
+    return keys.screenshot(path) ? QImage(path) : QImage();
+}
 
 // What XWayland says of its windows, over a connection of our own.
 class XWindows final {
@@ -295,7 +252,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
             .arg(shotsFolder, qEnvironmentVariable("VELLDESK_TEST_COMPOSITOR"), QLatin1String(name));
     };
 
-    CompositorInput input;
+    CompositorKeys input;
     QString inputError;
     ASSERT_TRUE(input.start(&inputError)) << inputError.toStdString();
     XWindows x;
@@ -316,7 +273,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     const Window xtermFocus = x.focus();
     // The microphone warms up and the dictation session is fetched ahead of the key.
     pause(3000);
-    const QImage before = input.screenshot(shot("before"));
+    const QImage before = screenshot(input, shot("before"));
     ASSERT_FALSE(before.isNull());
 
     QProcess player;
@@ -324,16 +281,16 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
         { QStringLiteral("--device=") + qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK"), speech });
     ASSERT_TRUE(player.waitForStarted());
     pause(300);
-    ASSERT_TRUE(input.hotkey(true));
+    ASSERT_TRUE(hotkey(input, true));
     const bool pillShown = FakeService::waitUntil([&] { return x.find("VellDesk", 120).has_value(); }, 5000);
     // Past its fade-in.
     pause(700);
     const auto pill = x.find("VellDesk", 120);
     const Window focusWhileHeld = x.focus();
-    const QImage held = input.screenshot(shot("held"));
+    const QImage held = screenshot(input, shot("held"));
     FakeService::waitUntil([&] { return player.state() == QProcess::NotRunning; }, 15000);
     pause(400);
-    ASSERT_TRUE(input.hotkey(false));
+    ASSERT_TRUE(hotkey(input, false));
 
     EXPECT_TRUE(pillShown) << "no pill window mapped on XWayland while the key was held";
     if (pill) {
@@ -355,11 +312,11 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     EXPECT_EQ(xterm.text(), expected) << "the text landed more than once or changed later";
 
     // A second, short hold: its release is seen too, and nothing more lands.
-    ASSERT_TRUE(input.hotkey(true));
+    ASSERT_TRUE(hotkey(input, true));
     const bool shownAgain = FakeService::waitUntil([&] { return x.find("VellDesk", 120).has_value(); }, 5000);
     pause(600);
     EXPECT_EQ(x.focus(), xtermFocus) << "the pill took the keyboard on the second hold";
-    ASSERT_TRUE(input.hotkey(false));
+    ASSERT_TRUE(hotkey(input, false));
     EXPECT_TRUE(shownAgain) << "the second hold showed no pill";
     EXPECT_TRUE(FakeService::waitUntil([&] { return !x.find("VellDesk", 120); }, 10000))
         << "the pill stayed after the second release";
@@ -373,7 +330,7 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
             << "the accessibility row says \"" << app.nameOf("settings-permission-accessibility-limited") << '"';
     }
     pause(500);
-    input.screenshot(shot("settings"));
+    screenshot(input, shot("settings"));
 
     // A dialog opens over the main window as on X11: the alert of the
     // privacy reset, which this system does not have.
@@ -386,6 +343,6 @@ TEST_F(WaylandSessionTest, DictationIntoAnXApplicationShowsThePillKeepsTheFocusA
     EXPECT_TRUE(FakeService::waitUntil([&] { return x.classOf(x.focus()) == "VellDesk"; }, 5000))
         << "the alert did not get the keyboard (the focus is on \"" << x.classOf(x.focus()).constData() << "\")";
     pause(500);
-    input.screenshot(shot("alert"));
+    screenshot(input, shot("alert"));
     EXPECT_TRUE(app.isRunning());
 }

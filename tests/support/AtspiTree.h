@@ -120,4 +120,23 @@ template <class T> std::optional<T> onApplication(qint64 pid, std::function<T(At
     return future.get();
 }
 
+// Presses the element of process `pid` named `identifier` through its first
+// accessible action; false when there is no such element or it refused.
+inline bool pressElement(qint64 pid, const std::string& identifier)
+{
+    return onApplication<bool>(pid, [identifier](AtspiAccessible* application) {
+        AtspiAccessible* target = findElement(application, identifier, 0);
+        if (!target)
+            return false;
+        GError* error = nullptr;
+        AtspiAction* action = atspi_accessible_get_action_iface(target);
+        const bool done = action && atspi_action_do_action(action, 0, &error);
+        g_clear_error(&error);
+        if (action)
+            g_object_unref(action);
+        g_object_unref(target);
+        return done;
+    }).value_or(false);
+}
+
 } // namespace vell::test
