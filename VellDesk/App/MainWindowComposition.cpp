@@ -98,8 +98,7 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     if (m_parts.dictionary) {
         m_pages.setSectionPage(
             SectionPageKind::dictionary, [this](const SectionPageRequest& request, QWidget* parent) -> QWidget* {
-                return new DictationDictionaryView(
-                    *m_parts.dictionary, *request.language, *m_parts.appSettings, parent);
+                return new DictationDictionaryView(*m_parts.dictionary, *request.language, parent);
             });
     }
 }
