@@ -164,10 +164,7 @@ QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
         co_return;
 
     // Words deleted here that the service still lists.
-    std::vector<Uuid> listed;
-    listed.reserve(fetched.size());
-    for (const DictionaryWordDTO& record : fetched)
-        listed.push_back(record.clientWordID);
+    std::vector<Uuid> listed = idsOf(fetched, &DictionaryWordDTO::clientWordID);
     const std::optional<std::set<Uuid>> replayed = co_await replayTombstones(client, std::move(listed));
     if (!replayed || !current())
         co_return;

@@ -339,10 +339,7 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
     if (failed || !current())
         co_return;
 
-    std::vector<Uuid> listed;
-    listed.reserve(fetched.size());
-    for (const DictationEntryDTO& record : fetched)
-        listed.push_back(record.clientEntryID);
+    std::vector<Uuid> listed = idsOf(fetched, &DictationEntryDTO::clientEntryID);
     const std::optional<std::set<Uuid>> replayed = co_await replayTombstones(client, std::move(listed));
     if (!replayed || !current())
         co_return;

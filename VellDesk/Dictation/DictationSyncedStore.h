@@ -57,6 +57,15 @@ protected:
     // left. Returns the ids it deleted there; none when the store was wiped or
     // destroyed meanwhile (then the caller stops at once).
     QCoro::Task<std::optional<std::set<Uuid>>> replayTombstones(QPointer<APIClient> client, std::vector<Uuid> listed);
+    // The ids of the service's records, in its order.
+    template <class Record> static std::vector<Uuid> idsOf(const std::vector<Record>& records, Uuid Record::*id)
+    {
+        std::vector<Uuid> ids;
+        ids.reserve(records.size());
+        for (const Record& record : records)
+            ids.push_back(record.*id);
+        return ids;
+    }
     // The wipe's first step: later steps of work begun before it do nothing,
     // and the tombstones are empty (saved with the list by the store).
     void beginWipe();
