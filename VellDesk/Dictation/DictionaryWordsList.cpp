@@ -6,7 +6,6 @@
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
 
-#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -100,7 +99,7 @@ public:
         }
 
         const bool isReplacement = index.data(DictionaryWordsModel::kIsReplacementRole).toBool();
-        const ColorScheme scheme = design::schemeOf(QApplication::palette());
+        const ColorScheme scheme = design::schemeOf(palette);
         const QColor colour = isReplacement ? (scheme == ColorScheme::dark ? design::orange() : design::deepOrange())
                                             : design::accent(palette);
         QColor fill = colour;
