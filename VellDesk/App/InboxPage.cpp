@@ -47,7 +47,7 @@ InboxView::Inputs inputsOf(const SectionPageRequest& request)
 
 } // namespace
 
-QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
+QWidget* makeInboxPage(const SectionPageRequest& request, const RecordingBackups& backups, QWidget* parent)
 {
     requireService(request.language, "InboxPage", "language");
     LanguageManager& language = *request.language;
@@ -59,10 +59,10 @@ QWidget* makeInboxPage(const SectionPageRequest& request, QWidget* parent)
     services.keepAlive = dialogs;
     const QPointer<MainWindowPageEvents> pageEvents = request.pageEvents;
     services.makeRecordingPage
-        = [client, dialogs, &language, pageEvents](const QString& recordingId, const std::vector<Folder>& folders,
-              InboxRecordingPageEvents& events, QWidget* pageParent) -> QWidget* {
+        = [client, dialogs, &language, &backups, pageEvents](const QString& recordingId,
+              const std::vector<Folder>& folders, InboxRecordingPageEvents& events, QWidget* pageParent) -> QWidget* {
         RecordingDetailView::Environment environment { *client, language, dialogs->detail, dialogs->recording,
-            Clock::system(), PendingRecordingNotifier::shared() };
+            Clock::system(), PendingRecordingNotifier::shared(), backups };
         auto* view = new RecordingDetailView(
             recordingId, RecordingDetailView::Mode::active, folders, environment, std::nullopt, nullptr, pageParent);
         QObject::connect(view, &RecordingDetailView::deleted, &events, &InboxRecordingPageEvents::deleted);

@@ -74,7 +74,10 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     }
     // The pages of the sections (MainWindow/SidebarSection.cpp lists them),
     // one builder each; the composition root adds the settings page.
-    m_pages.setSectionPage(SectionPageKind::inbox, makeInboxPage, updateInboxPage);
+    m_pages.setSectionPage(
+        SectionPageKind::inbox,
+        [backups = m_parts.backups](const SectionPageRequest& r, QWidget* p) { return makeInboxPage(r, *backups, p); },
+        updateInboxPage);
     m_pages.setSectionPage(SectionPageKind::brain, makeBrainPage);
     m_pages.setSectionPage(
         SectionPageKind::review, [](const SectionPageRequest& r, QWidget* p) { return new ReviewView(r.client, p); });
@@ -95,8 +98,7 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     if (m_parts.dictionary) {
         m_pages.setSectionPage(
             SectionPageKind::dictionary, [this](const SectionPageRequest& request, QWidget* parent) -> QWidget* {
-                return new DictationDictionaryView(
-                    *m_parts.dictionary, *request.language, *m_parts.appSettings, parent);
+                return new DictationDictionaryView(*m_parts.dictionary, *request.language, parent);
             });
     }
 }

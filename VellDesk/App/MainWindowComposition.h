@@ -37,7 +37,8 @@ public:
         // May be absent: makes the desktop agent the main window runs; none:
         // the AT-SPI agent of the X session.
         std::function<std::unique_ptr<DesktopAgentRunner>()> makeDesktopAgent;
-        // The recording backups the library marks and wakes the upload of.
+        // The recording backups the library marks and wakes the upload of,
+        // and the recording pages read a local copy from.
         RecordingBackups* backups = nullptr;
     };
 

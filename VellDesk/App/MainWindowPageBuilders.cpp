@@ -1,5 +1,6 @@
 #include "App/MainWindowPageBuilders.h"
 
+#include "Foundation/RequiredService.h"
 #include "Library/RecordingDetailView.h"
 #include "Library/RecordingDetailViewModel.h"
 #include "Onboarding/PermissionBanner.h"
@@ -54,11 +55,12 @@ void offerTitleEdit(RecordingDetailView* page, const RecordingDetailPageRequest&
 
 void plugRecordingDetailPage(MainWindowPages& pages, RecordingDetailPageParts parts)
 {
+    requireService(parts.backups, "RecordingDetailPage", "backups");
     auto build = [parts](const RecordingDetailPageRequest& request, QWidget* parent) -> QWidget* {
         const auto mode = request.mode == RecordingDetailPageRequest::Mode::trash ? RecordingDetailView::Mode::trash
                                                                                   : RecordingDetailView::Mode::active;
         RecordingDetailView::Environment environment { *request.client, *request.language, *parts.presenter,
-            *parts.recordingPresenter, *parts.clock, *parts.notifier };
+            *parts.recordingPresenter, *parts.clock, *parts.notifier, *parts.backups };
         auto* page = new RecordingDetailView(
             request.recordingId, mode, request.folders, environment, request.initialDetail, nullptr, parent);
         if (MainWindowPageEvents* events = request.pageEvents) {

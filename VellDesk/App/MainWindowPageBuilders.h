@@ -10,6 +10,7 @@ class Clock;
 class LanguageManager;
 class PendingRecordingNotifier;
 class PermissionProbe;
+class RecordingBackups;
 class RecordingDetailPresenter;
 class RecordingViewPresenter;
 
@@ -20,6 +21,7 @@ struct RecordingDetailPageParts {
     RecordingViewPresenter* recordingPresenter = nullptr;
     Clock* clock = nullptr;
     PendingRecordingNotifier* notifier = nullptr;
+    const RecordingBackups* backups = nullptr;
 };
 
 // Plugs the library's recording detail page into the detail column: the

@@ -253,7 +253,7 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         });
     plugRecordingDetailPage(m_mainWindowParts->pages(),
         { std::make_shared<RecordingDetailDialogPresenter>(), &m_mainWindowParts->recordingPresenter(),
-            &Clock::system(), &PendingRecordingNotifier::shared() });
+            &Clock::system(), &PendingRecordingNotifier::shared(), m_backups.get() });
     m_mainWindowParts->pages().setPermissionBanner(permissionBannerBuilder(language, *m_permissions));
     m_mainWindowParts->pages().setOnboardingPage([this, &language](OnboardingPagePhase phase, QWidget* p) {
         auto* view = new OnboardingView(

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -128,7 +127,7 @@ QWidget* disclosure(const QString& title, QWidget* content, bool* expanded, cons
 } // namespace
 
 BrainView::BrainView(APIClient* client, QWidget* parent)
-    : QWidget(parent)
+    : BrainPageView(parent)
     , m_client(client)
     , m_model(new BrainViewModel(client, this))
     , m_systemClipboard(std::make_unique<SystemClipboard>())
@@ -262,18 +261,9 @@ void BrainView::setFolderPicker(BrainFolderPicker* picker)
     m_model->setFolderPicker(picker ? picker : m_dialogPicker.get());
 }
 
-void BrainView::showEvent(QShowEvent* event)
+void BrainView::reload()
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        startDetached(m_model->load());
-}
-
-void BrainView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (brainui::isRetranslation(event))
-        render();
+    startDetached(m_model->load());
 }
 
 void BrainView::copyContext()

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Brain/BrainPageView.h"
 #include "Brain/BrainViewModel.h"
 #include "Models/InboxRow.h"
 
-#include <QWidget>
 #include <functional>
 #include <memory>
 
@@ -30,7 +30,7 @@ class BrainGraphView;
 // loading) reloads that space. Built by the main window with the shared client;
 // it asks its host to open a source in the inbox, the inbox or the assistant,
 // and offers the last two only while its host listens for them.
-class BrainView final : public QWidget {
+class BrainView final : public BrainPageView {
     Q_OBJECT
 public:
     explicit BrainView(APIClient* client, QWidget* parent = nullptr);
@@ -52,12 +52,9 @@ Q_SIGNALS:
     void openInboxRequested();
     void openVellRequested();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void render();
+    void reload() override;
+    void render() override;
     // Whether the host listens for this request.
     bool offers(void (BrainView::*request)()) const;
     void renderTabBar();

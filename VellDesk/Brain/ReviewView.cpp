@@ -17,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QShowEvent>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -26,7 +25,7 @@ namespace vell {
 using brainui::Tone;
 
 ReviewView::ReviewView(APIClient* client, QWidget* parent)
-    : QWidget(parent)
+    : BrainPageView(parent)
     , m_model(new ReviewViewModel(client, this))
 {
     setObjectName(QStringLiteral("review-view"));
@@ -59,18 +58,9 @@ ReviewView::ReviewView(APIClient* client, QWidget* parent)
     render();
 }
 
-void ReviewView::showEvent(QShowEvent* event)
+void ReviewView::reload()
 {
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        startDetached(m_model->load());
-}
-
-void ReviewView::changeEvent(QEvent* event)
-{
-    QWidget::changeEvent(event);
-    if (brainui::isRetranslation(event))
-        render();
+    startDetached(m_model->load());
 }
 
 QWidget* ReviewView::card(const MemoryProposal& proposal)

@@ -1,8 +1,7 @@
 #pragma once
 
+#include "Brain/BrainPageView.h"
 #include "Brain/ReviewViewModel.h"
-
-#include <QWidget>
 
 class QScrollArea;
 class QStackedWidget;
@@ -17,18 +16,15 @@ class ContentUnavailableViewCompat;
 // reject. Loads the queue each time it is shown. A failed load with nothing
 // to show says so, never "All caught up". Built by the main window with the
 // shared client.
-class ReviewView final : public QWidget {
+class ReviewView final : public BrainPageView {
     Q_OBJECT
 public:
     explicit ReviewView(APIClient* client, QWidget* parent = nullptr);
     ReviewViewModel& model() { return *m_model; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void changeEvent(QEvent* event) override;
-
 private:
-    void render();
+    void reload() override;
+    void render() override;
     QWidget* card(const MemoryProposal& proposal);
 
     ReviewViewModel* m_model;

@@ -28,6 +28,11 @@ public:
     // Every backup's manifest by recording id; throws when one cannot be
     // read. Safe on a worker thread.
     virtual std::map<QString, RecordingBackupManifest> loadAll() const = 0;
+    // One recording's manifest (none without a backup) and its saved
+    // segments; each throws when the file cannot be read. Safe on a worker
+    // thread.
+    virtual std::optional<RecordingBackupManifest> loadManifest(const QString& recordingId) const = 0;
+    virtual std::vector<LiveTranscriptSegment> loadSegments(const QString& recordingId) const = 0;
 
     // One recording's copy; each throws what the disk refused.
     // At its start: makes the recording's folder and gives the path its

@@ -42,6 +42,16 @@ std::map<QString, RecordingBackupManifest> StoredRecordingBackups::loadAll() con
     return RecordingBackupStore::loadAll();
 }
 
+std::optional<RecordingBackupManifest> StoredRecordingBackups::loadManifest(const QString& recordingId) const
+{
+    return RecordingBackupStore::loadManifest(recordingId);
+}
+
+std::vector<LiveTranscriptSegment> StoredRecordingBackups::loadSegments(const QString& recordingId) const
+{
+    return RecordingBackupStore::loadSegments(recordingId);
+}
+
 QString StoredRecordingBackups::prepareAudioFile(const QString& recordingId)
 {
     RecordingBackupStore::prepareBackupDirectory(recordingId);

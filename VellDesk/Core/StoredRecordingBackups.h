@@ -14,6 +14,8 @@ public:
     int pendingCount() const override;
     void removeAll() override;
     std::map<QString, RecordingBackupManifest> loadAll() const override;
+    std::optional<RecordingBackupManifest> loadManifest(const QString& recordingId) const override;
+    std::vector<LiveTranscriptSegment> loadSegments(const QString& recordingId) const override;
     QString prepareAudioFile(const QString& recordingId) override;
     void ensureManifest(const QString& recordingId, RecordingType type) override;
     void save(const QString& recordingId, const std::optional<QString>& title, RecordingType type,

@@ -22,6 +22,11 @@ const DictationStoreFiles::Messages kDictionaryMessages {
     "Failed to save dictionary tombstones: %s",
 };
 
+const DictationSyncedStore::ServiceMessages kDictionaryServiceMessages {
+    "Delete word on server failed (tombstone remains): %s",
+    "Hydrate dictionary tombstone replay failed: %s",
+};
+
 DictionaryWord fromService(const DictionaryWordDTO& record)
 {
     return DictionaryWord { record.clientWordID, record.word, record.replacement, record.occurredAt };
@@ -31,28 +36,17 @@ DictionaryWord fromService(const DictionaryWordDTO& record)
 
 DictationDictionaryStore::DictationDictionaryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
-    : QObject(parent)
-    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::dictionary, kDictionaryMessages)
-    , m_now(now ? std::move(now) : WallClock(&dictationfiles::currentTime))
+    : DictationSyncedStore(DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName,
+                               &dictationlog::dictionary, kDictionaryMessages),
+        std::move(now), kDictionaryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictionaryWord>()) {
         m_words = std::move(*loaded);
         qCInfo(dictationlog::dictionary, "Loaded %ld dictionary words", static_cast<long>(m_words.size()));
     }
-    m_tombstones = m_files.loadTombstones();
 }
 
 DictationDictionaryStore::~DictationDictionaryStore() = default;
-
-APIClient* DictationDictionaryStore::apiClient() const
-{
-    return m_apiClient;
-}
-
-void DictationDictionaryStore::setApiClient(APIClient* client)
-{
-    m_apiClient = client;
-}
 
 void DictationDictionaryStore::addWord(const QString& word, const std::optional<QString>& replacement)
 {
@@ -119,16 +113,10 @@ void DictationDictionaryStore::saveWords()
     m_files.saveList(m_words);
 }
 
-void DictationDictionaryStore::saveTombstones()
-{
-    m_files.saveTombstones(m_tombstones);
-}
-
 void DictationDictionaryStore::clearAndSave()
 {
-    ++m_generation;
+    beginWipe();
     m_words.clear();
-    m_tombstones.clear();
     saveWords();
     saveTombstones();
     Q_EMIT wordsChanged();
@@ -149,24 +137,10 @@ QCoro::Task<void> DictationDictionaryStore::pushWord(DictionaryWord word)
     }
 }
 
-QCoro::Task<void> DictationDictionaryStore::deleteOnServer(Uuid id)
+QCoro::Task<std::optional<QString>> DictationDictionaryStore::deleteFromService(APIClient& client, Uuid id)
 {
-    QPointer<APIClient> client = m_apiClient;
-    if (!client)
-        co_return;
-    auto alive = m_lifetime.alive();
-    const quint64 generation = m_generation;
-    auto call = client->deleteDictionaryWord(id);
-    const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
-    if (failure) {
-        qCWarning(
-            dictationlog::dictionary, "Delete word on server failed (tombstone remains): %s", qUtf8Printable(*failure));
-        co_return;
-    }
-    if (!alive || generation != m_generation)
-        co_return;
-    if (m_tombstones.erase(id) > 0)
-        saveTombstones();
+    auto call = client.deleteDictionaryWord(id);
+    co_return co_await dictationfiles::failureOf(std::move(call));
 }
 
 QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
@@ -190,23 +164,11 @@ QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
         co_return;
 
     // Words deleted here that the service still lists.
-    std::set<Uuid> gone;
-    for (const DictionaryWordDTO& record : fetched) {
-        if (!m_tombstones.contains(record.clientWordID) || !client)
-            continue;
-        auto call = client->deleteDictionaryWord(record.clientWordID);
-        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
-        if (!current())
-            co_return;
-        if (failure) {
-            qCWarning(
-                dictationlog::dictionary, "Hydrate dictionary tombstone replay failed: %s", qUtf8Printable(*failure));
-            continue;
-        }
-        m_tombstones.erase(record.clientWordID);
-        gone.insert(record.clientWordID);
-    }
-    saveTombstones();
+    std::vector<Uuid> listed = idsOf(fetched, &DictionaryWordDTO::clientWordID);
+    const std::optional<std::set<Uuid>> replayed = co_await replayTombstones(client, std::move(listed));
+    if (!replayed || !current())
+        co_return;
+    const std::set<Uuid>& gone = *replayed;
 
     // The first record of an id stands for it when the service repeats one.
     std::set<Uuid> serviceIds;

@@ -13,7 +13,6 @@
 #include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,11 +32,10 @@ using dictationui::plainLabel;
 using dictationui::sized;
 
 DictationDictionaryView::DictationDictionaryView(
-    DictationDictionaryStore& store, LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+    DictationDictionaryStore& store, LanguageManager& language, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
     , m_language(language)
-    , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("dictionary-page"));
     // The page scrolls as a whole where the window is too short for its
@@ -157,13 +155,7 @@ DictationDictionaryView::DictationDictionaryView(
     page->addWidget(m_emptyState, 1);
 
     m_model = new DictionaryWordsModel(m_language, this);
-    m_list = new DictionaryWordsList(
-        *m_model,
-        [this] {
-            return design::accentColor(design::currentAccent(m_appSettings), design::schemeOf(QApplication::palette()),
-                QApplication::palette());
-        },
-        this);
+    m_list = new DictionaryWordsList(*m_model, this);
     m_list->setMinimumHeight(120);
     page->addWidget(m_list, 1);
     connect(m_list, &DictionaryWordsList::removeRequested, this, &DictationDictionaryView::removeRow);

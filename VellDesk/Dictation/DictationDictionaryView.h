@@ -12,7 +12,6 @@ class QVBoxLayout;
 namespace vell {
 
 class ContentUnavailableViewCompat;
-class AppSettings;
 class DictationDictionaryStore;
 class LanguageManager;
 class DictionaryWordsList;
@@ -27,8 +26,7 @@ class DictationDictionaryView final : public QWidget {
 public:
     static constexpr int kWarnAboveCount = 30;
 
-    DictationDictionaryView(DictationDictionaryStore& store, LanguageManager& language, AppSettings& appSettings,
-        QWidget* parent = nullptr);
+    DictationDictionaryView(DictationDictionaryStore& store, LanguageManager& language, QWidget* parent = nullptr);
 
     // The words the list shows for the current search text, in store order.
     std::vector<DictionaryWord> filteredWords() const;
@@ -49,7 +47,6 @@ private:
 
     DictationDictionaryStore& m_store;
     LanguageManager& m_language;
-    AppSettings& m_appSettings;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;
     QLabel* m_biasLegendBadge = nullptr;

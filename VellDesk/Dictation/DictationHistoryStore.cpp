@@ -26,6 +26,11 @@ const DictationStoreFiles::Messages kHistoryMessages {
     "Failed to save tombstones: %s",
 };
 
+const DictationSyncedStore::ServiceMessages kHistoryServiceMessages {
+    "Delete on server failed (tombstone remains): %s",
+    "Hydrate tombstone replay failed: %s",
+};
+
 bool isOversized(const std::string& text)
 {
     const auto limit = std::size_t(DictationHistoryStore::kMaxEntryCharacters);
@@ -57,28 +62,17 @@ std::optional<std::string> toStd(const std::optional<QString>& text)
 
 DictationHistoryStore::DictationHistoryStore(
     DictationFileWriter& writer, const QString& folder, WallClock now, QObject* parent)
-    : QObject(parent)
-    , m_files(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kHistoryMessages)
-    , m_now(now ? std::move(now) : WallClock(&dictationfiles::currentTime))
+    : DictationSyncedStore(
+        DictationStoreFiles(writer, folder, kFileName, kTombstonesFileName, &dictationlog::history, kHistoryMessages),
+        std::move(now), kHistoryServiceMessages, parent)
 {
     if (auto loaded = m_files.loadList<DictationHistoryEntry>()) {
         m_entries = std::move(*loaded);
         qCInfo(dictationlog::history, "Loaded %ld history entries", static_cast<long>(m_entries.size()));
     }
-    m_tombstones = m_files.loadTombstones();
 }
 
 DictationHistoryStore::~DictationHistoryStore() = default;
-
-APIClient* DictationHistoryStore::apiClient() const
-{
-    return m_apiClient;
-}
-
-void DictationHistoryStore::setApiClient(APIClient* client)
-{
-    m_apiClient = client;
-}
 
 QString DictationHistoryStore::clipped(QString text)
 {
@@ -165,8 +159,7 @@ QCoro::Task<void> DictationHistoryStore::clearAll()
         QPointer<APIClient> client = m_apiClient;
         if (!client)
             continue;
-        auto call = client->deleteDictationEntry(id);
-        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
+        const std::optional<QString> failure = co_await deleteFromService(*client, id);
         if (!alive || generation != m_generation)
             co_return;
         if (failure) {
@@ -245,16 +238,10 @@ void DictationHistoryStore::saveEntries()
     m_files.saveList(m_entries);
 }
 
-void DictationHistoryStore::saveTombstones()
-{
-    m_files.saveTombstones(m_tombstones);
-}
-
 void DictationHistoryStore::clearAndSave()
 {
-    ++m_generation;
+    beginWipe();
     m_entries.clear();
-    m_tombstones.clear();
     saveEntries();
     saveTombstones();
     Q_EMIT entriesChanged();
@@ -281,23 +268,10 @@ QCoro::Task<void> DictationHistoryStore::pushEntry(DictationHistoryEntry entry)
     }
 }
 
-QCoro::Task<void> DictationHistoryStore::deleteOnServer(Uuid id)
+QCoro::Task<std::optional<QString>> DictationHistoryStore::deleteFromService(APIClient& client, Uuid id)
 {
-    QPointer<APIClient> client = m_apiClient;
-    if (!client)
-        co_return;
-    auto alive = m_lifetime.alive();
-    const quint64 generation = m_generation;
-    auto call = client->deleteDictationEntry(id);
-    const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
-    if (failure) {
-        qCWarning(dictationlog::history, "Delete on server failed (tombstone remains): %s", qUtf8Printable(*failure));
-        co_return;
-    }
-    if (!alive || generation != m_generation)
-        co_return;
-    if (m_tombstones.erase(id) > 0)
-        saveTombstones();
+    auto call = client.deleteDictationEntry(id);
+    co_return co_await dictationfiles::failureOf(std::move(call));
 }
 
 QCoro::Task<void> DictationHistoryStore::dropOversizedFromServer()
@@ -364,25 +338,12 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
         co_await dropOversizedFromServer();
     if (failed || !current())
         co_return;
-    if (!current())
-        co_return;
 
-    std::set<Uuid> deleted;
-    for (const DictationEntryDTO& record : fetched) {
-        if (!m_tombstones.contains(record.clientEntryID) || !client)
-            continue;
-        auto call = client->deleteDictationEntry(record.clientEntryID);
-        const std::optional<QString> failure = co_await dictationfiles::failureOf(std::move(call));
-        if (!current())
-            co_return;
-        if (failure) {
-            qCWarning(dictationlog::history, "Hydrate tombstone replay failed: %s", qUtf8Printable(*failure));
-            continue;
-        }
-        m_tombstones.erase(record.clientEntryID);
-        deleted.insert(record.clientEntryID);
-    }
-    saveTombstones();
+    std::vector<Uuid> listed = idsOf(fetched, &DictationEntryDTO::clientEntryID);
+    const std::optional<std::set<Uuid>> replayed = co_await replayTombstones(client, std::move(listed));
+    if (!replayed || !current())
+        co_return;
+    const std::set<Uuid>& deleted = *replayed;
 
     std::set<Uuid> localIds;
     for (const DictationHistoryEntry& entry : m_entries)

@@ -1,35 +1,26 @@
 #pragma once
 
-#include "Core/DictationStore.h"
 #include "Dictation/DictationHistoryEntry.h"
-#include "Dictation/DictationStoreFiles.h"
-#include "Foundation/Async/LifetimeGuard.h"
+#include "Dictation/DictationSyncedStore.h"
 
 #include <QCoroTask>
-#include <QObject>
-#include <QPointer>
 #include <QTimeZone>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace vell {
-
-class APIClient;
 
 // Every finished dictation, newest first, kept in "dictation_history.json"
 // and mirrored to the service; a deletion made while signed in leaves a
 // tombstone until the service confirms it. Also the history page's three
 // figures. Local first, like the dictionary. Lives on the main thread;
 // failures are only logged.
-class DictationHistoryStore final : public QObject, public DictationStore {
+class DictationHistoryStore final : public DictationSyncedStore {
     Q_OBJECT
 public:
     static inline const QString kFileName = QStringLiteral("dictation_history.json");
     static inline const QString kTombstonesFileName = QStringLiteral("dictation_history_tombstones.json");
-    using WallClock = std::function<Timestamp()>;
     // The most one dictation keeps (UTF-16 units), raw and cleaned alike:
     // well over an hour of speech. What a provider or a service sends
     // beyond it is dropped, and an older entry over it is never uploaded.
@@ -41,12 +32,6 @@ public:
     ~DictationHistoryStore() override;
 
     const std::vector<DictationHistoryEntry>& entries() const { return m_entries; }
-    const std::set<Uuid>& tombstones() const { return m_tombstones; }
-    const QString& fileURL() const { return m_files.fileURL(); }
-    const QString& tombstonesURL() const { return m_files.tombstonesURL(); }
-    // Where the history file that could not be read at the start was kept.
-    const std::optional<QString>& unreadableFile() const { return m_files.unreadableListCopy(); }
-    APIClient* apiClient() const;
 
     // Records one dictation at the front, after every insertion attempt.
     void addEntry(const QString& rawText, const std::optional<QString>& cleanedText, double durationSeconds);
@@ -69,7 +54,6 @@ public:
     std::int64_t dayStreak(const QTimeZone& zone = QTimeZone::systemTimeZone()) const;
 
     QCoro::Task<void> hydrateFromServer() override;
-    void setApiClient(APIClient* client) override;
     // The sign-out wipe: empty list and tombstones, both files written "[]"
     // before it returns. Work in flight from before writes nothing more.
     void clearAndSave() override;
@@ -78,24 +62,18 @@ public:
 Q_SIGNALS:
     void entriesChanged();
 
+protected:
+    QCoro::Task<std::optional<QString>> deleteFromService(APIClient& client, Uuid id) override;
+
 private:
     void saveEntries();
-    void saveTombstones();
     QCoro::Task<void> pushEntry(DictationHistoryEntry entry);
     // After the service's list came back too large to read: deletes there
     // the entries over the limit that this history still holds in full, and
     // keeps them here cut to the limit, so that the next fetch can succeed.
     QCoro::Task<void> dropOversizedFromServer();
-    QCoro::Task<void> deleteOnServer(Uuid id);
 
-    DictationStoreFiles m_files;
-    WallClock m_now;
     std::vector<DictationHistoryEntry> m_entries;
-    std::set<Uuid> m_tombstones;
-    QPointer<APIClient> m_apiClient;
-    // Bumped by the wipe: jobs started before it stop at their next step.
-    quint64 m_generation = 0;
-    LifetimeGuard m_lifetime;
 };
 
 } // namespace vell

@@ -32,6 +32,7 @@ public:
     const QString& fileURL() const { return m_fileURL; }
     const QString& tombstonesURL() const { return m_tombstonesURL; }
     DictationFileWriter& writer() const { return m_writer; }
+    Logger logCategory() const { return m_logger; }
 
     // None when there is no file or it could not be read (logged, set aside).
     template <class T> std::optional<std::vector<T>> loadList()

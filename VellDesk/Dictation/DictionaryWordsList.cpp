@@ -6,7 +6,6 @@
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
 
-#include <QApplication>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QPainter>
@@ -32,9 +31,8 @@ public:
     static constexpr int kBadgePadX = 6;
     static constexpr int kBadgePadY = 2;
 
-    DictionaryWordDelegate(QListView& view, DictionaryWordsList::BiasColour biasColour)
+    explicit DictionaryWordDelegate(QListView& view)
         : QStyledItemDelegate(&view)
-        , m_biasColour(std::move(biasColour))
         , m_wordFont(dictationui::sized(14))
         , m_badgeFont(design::mono())
     {
@@ -101,9 +99,9 @@ public:
         }
 
         const bool isReplacement = index.data(DictionaryWordsModel::kIsReplacementRole).toBool();
-        const ColorScheme scheme = design::schemeOf(QApplication::palette());
-        const QColor colour
-            = isReplacement ? (scheme == ColorScheme::dark ? design::orange() : design::deepOrange()) : m_biasColour();
+        const ColorScheme scheme = design::schemeOf(palette);
+        const QColor colour = isReplacement ? (scheme == ColorScheme::dark ? design::orange() : design::deepOrange())
+                                            : design::accent(palette);
         QColor fill = colour;
         fill.setAlphaF(0.08F);
         const int badgeHeight = badgeMetrics.height() + 2 * kBadgePadY;
@@ -121,19 +119,18 @@ public:
     }
 
 private:
-    DictionaryWordsList::BiasColour m_biasColour;
     QFont m_wordFont;
     QFont m_badgeFont;
 };
 
 } // namespace
 
-DictionaryWordsList::DictionaryWordsList(DictionaryWordsModel& model, BiasColour biasColour, QWidget* parent)
+DictionaryWordsList::DictionaryWordsList(DictionaryWordsModel& model, QWidget* parent)
     : QListView(parent)
     , m_model(model)
 {
     setObjectName(QStringLiteral("dictionary-list"));
-    setItemDelegate(new DictionaryWordDelegate(*this, std::move(biasColour)));
+    setItemDelegate(new DictionaryWordDelegate(*this));
     setModel(&m_model);
     ui::setUpDelegateList(*this, SingleSelection);
     setUniformItemSizes(true);

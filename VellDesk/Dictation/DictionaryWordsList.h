@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QColor>
 #include <QListView>
 #include <QString>
-#include <functional>
 
 namespace vell {
 
@@ -11,14 +9,12 @@ class DictionaryWordsModel;
 
 // The words of the personal dictionary: each word, the arrow and its
 // replacement for a replacement rule, the badge of its kind and the remove
-// button at the end. Delete removes the current word as the button does.
+// button at the end. A biasing word's badge is in the accent in effect (the
+// palette's). Delete removes the current word as the button does.
 class DictionaryWordsList final : public QListView {
     Q_OBJECT
 public:
-    // The colour of a biasing word's badge (the user's accent).
-    using BiasColour = std::function<QColor()>;
-
-    DictionaryWordsList(DictionaryWordsModel& model, BiasColour biasColour, QWidget* parent = nullptr);
+    explicit DictionaryWordsList(DictionaryWordsModel& model, QWidget* parent = nullptr);
 
     DictionaryWordsModel& words() const { return m_model; }
     // Where the row's remove button is, in the viewport's coordinates.

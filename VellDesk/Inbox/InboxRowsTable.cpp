@@ -5,6 +5,7 @@
 #include "Inbox/InboxText.h"
 #include "UI/StyleRole.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QResizeEvent>
@@ -15,7 +16,8 @@
 namespace vell {
 
 // Paints one row from its roles: the selection, the icon, title, metadata
-// and status. The accent is the table's look, handed in by the table.
+// and status. The accent is the one in effect, which the table takes from
+// its palette (the rows' own palette has no highlight).
 class InboxCellDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -131,6 +133,7 @@ InboxRowsTable::InboxRowsTable(QWidget* parent)
     m_table->setPalette(rowsPalette);
     ui::setStyleRole(m_table, QStringLiteral("transparent-table"));
     m_table->viewport()->setAutoFillBackground(false);
+    takeAccent();
     connect(m_table->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (m_isApplyingSelection)
             return;
@@ -161,14 +164,6 @@ void InboxRowsTable::update(Inputs inputs)
         // The rows' texts are worded in the language now shown.
         m_language = inputs.language;
         m_model->rewordRows();
-        shownChanged = true;
-    }
-    const QColor accent = design::accentColor(inputs.accentChoice, design::schemeOf(palette()), palette());
-    if (accent != m_accent) {
-        // The rows' look: every row is painted anew in it.
-        m_accent = accent;
-        m_delegate->setAccent(accent);
-        m_table->viewport()->update();
         shownChanged = true;
     }
     shownChanged |= m_model->replaceRows(std::move(entries)).any();
@@ -220,6 +215,24 @@ void InboxRowsTable::requestLoadMoreIfNeeded()
     const int visibleBottom = m_table->viewport()->height();
     if (lastBottom > 0 && lastBottom - visibleBottom <= kLoadMoreDistance)
         m_model->fetchMore({});
+}
+
+void InboxRowsTable::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        takeAccent();
+}
+
+void InboxRowsTable::takeAccent()
+{
+    const QColor accent = design::accent(palette());
+    if (accent == m_accent)
+        return;
+    // The rows' look: every row is painted anew in it.
+    m_accent = accent;
+    m_delegate->setAccent(accent);
+    m_table->viewport()->update();
 }
 
 void InboxRowsTable::resizeEvent(QResizeEvent* event)

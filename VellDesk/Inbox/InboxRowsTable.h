@@ -33,7 +33,6 @@ public:
         std::vector<InboxRow> rows;
         SupportedLanguage language;
         std::optional<QString> selectedRowID;
-        AccentChoice accentChoice = AccentChoice::amber;
         bool canLoadMore = false;
         bool isLoadingMore = false;
     };
@@ -61,9 +60,12 @@ Q_SIGNALS:
     void loadMoreRequested();
 
 protected:
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The accent in effect, from the palette: the rows are painted in it.
+    void takeAccent();
     void applySelection();
     void pick(int row);
 

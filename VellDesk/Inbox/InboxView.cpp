@@ -395,7 +395,6 @@ void InboxView::render()
     m_statusRow->setMessage(m_model->statusMessage().value_or(QString()));
 
     // List.
-    const AccentChoice accent = inboxAccentChoice();
     if (m_model->isLoading()) {
         m_listArea->setCurrentWidget(m_loading);
     } else if (m_model->rows().empty() && m_model->listFailed()) {
@@ -406,7 +405,7 @@ void InboxView::render()
         m_empty->setInFolder(m_inputs.folderId.has_value());
         m_listArea->setCurrentWidget(m_empty);
     } else {
-        InboxRowsTable::Inputs table { m_model->rows(), LanguageManager::shared().current(), selectionKey(), accent,
+        InboxRowsTable::Inputs table { m_model->rows(), LanguageManager::shared().current(), selectionKey(),
             m_model->nextCursor().has_value(), m_model->isLoadingMore() };
         m_listArea->setCurrentWidget(m_table);
         m_table->update(std::move(table));

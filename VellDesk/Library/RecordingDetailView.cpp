@@ -88,8 +88,9 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     , m_mode(mode)
     , m_folders(std::move(folders))
     , m_env(environment)
-    , m_viewModel(
-          viewModel ? std::move(viewModel) : std::make_unique<RecordingDetailViewModel>(std::move(initialDetail)))
+    , m_viewModel(viewModel ? std::move(viewModel)
+                            : std::make_unique<RecordingDetailViewModel>(std::move(initialDetail),
+                                makeDefaultSummaryAudioPlayer(), environment.clock, environment.backups))
 {
     setObjectName(QStringLiteral("recording-detail-page"));
     auto* outer = new QVBoxLayout(this);

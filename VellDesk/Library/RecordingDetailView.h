@@ -28,6 +28,7 @@ class LanguageManager;
 class LibraryLoadingView;
 class RecordingDetailViewModel;
 class PendingRecordingNotifier;
+class RecordingBackups;
 class RecordingDetailActionsBar;
 class RecordingDetailContent;
 class RecordingDetailInlineErrorBanner;
@@ -61,10 +62,12 @@ public:
         RecordingViewPresenter& recordingPresenter;
         Clock& clock;
         PendingRecordingNotifier& notifier;
+        // Where a recording not yet on the service has its local copy.
+        const RecordingBackups& backups;
     };
 
     // `viewModel` absent: one made from `initialDetail` with the default
-    // summary-audio player.
+    // summary-audio player, over the environment's clock and backups.
     RecordingDetailView(QString recordingId, Mode mode, std::vector<Folder> folders, Environment environment,
         std::optional<RecordingDetail> initialDetail = std::nullopt,
         std::unique_ptr<RecordingDetailViewModel> viewModel = nullptr, QWidget* parent = nullptr);

@@ -1,7 +1,7 @@
 #include "Library/RecordingDetailViewModel.h"
 
-#include "Backup/RecordingBackupStore.h"
 #include "Client/APIClient.h"
+#include "Core/RecordingBackups.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Async/Sleep.h"
 #include "Foundation/Error.h"
@@ -40,21 +40,11 @@ struct LocalRecovery {
 
 } // namespace
 
-RecordingDetailViewModel::RecordingDetailViewModel(
-    std::optional<RecordingDetail> initialDetail, SummaryAudioPlayerFactory playerFactory, QObject* parent)
-    : RecordingDetailViewModel(std::move(initialDetail),
-        playerFactory ? std::move(playerFactory) : makeDefaultSummaryAudioPlayer(), Clock::system(),
-        BackupReader { [](const QString& id) { return RecordingBackupStore::loadManifest(id); },
-            [](const QString& id) { return RecordingBackupStore::loadSegments(id); } },
-        parent)
-{
-}
-
 RecordingDetailViewModel::RecordingDetailViewModel(std::optional<RecordingDetail> initialDetail,
-    SummaryAudioPlayerFactory playerFactory, Clock& clock, BackupReader backups, QObject* parent)
+    SummaryAudioPlayerFactory playerFactory, Clock& clock, const RecordingBackups& backups, QObject* parent)
     : QObject(parent)
     , m_clock(clock)
-    , m_backups(std::move(backups))
+    , m_backups(backups)
     , m_makePlayer(std::move(playerFactory))
     , m_recordingDetail(std::move(initialDetail))
 {
@@ -200,13 +190,13 @@ QCoro::Task<void> RecordingDetailViewModel::applyLoadedDetail(RecordingDetail de
 {
     auto alive = m_lifetime.alive();
     // The backup is read on a worker; the main loop never waits on the disk.
-    const BackupReader backups = m_backups;
+    const RecordingBackups* backups = &m_backups;
     const QString id = QString::fromStdString(detail.id);
     const bool needsSegments = detail.segments.empty();
     QFuture<LocalRecovery> reading = QtConcurrent::run([backups, id, needsSegments] {
         LocalRecovery recovery;
         try {
-            recovery.manifest = backups.loadManifest(id);
+            recovery.manifest = backups->loadManifest(id);
         } catch (...) {
             recovery.failure = std::current_exception();
             return recovery;
@@ -214,7 +204,7 @@ QCoro::Task<void> RecordingDetailViewModel::applyLoadedDetail(RecordingDetail de
         if (!recovery.manifest || !needsSegments)
             return recovery;
         try {
-            recovery.segments = localTranscriptSegments(id, *recovery.manifest, backups.loadSegments(id));
+            recovery.segments = localTranscriptSegments(id, *recovery.manifest, backups->loadSegments(id));
         } catch (...) {
             recovery.failure = std::current_exception();
         }

@@ -22,6 +22,7 @@
 namespace vell {
 
 class APIClient;
+class RecordingBackups;
 
 // The state behind the recording detail page: the shown detail (with the
 // local backup's transcript when the service has none yet), loading and
@@ -32,17 +33,11 @@ class RecordingDetailViewModel final : public QObject {
     Q_OBJECT
 
 public:
-    // Reads a recording's backup manifest and saved segments; may throw.
-    struct BackupReader {
-        std::function<std::optional<RecordingBackupManifest>(const QString&)> loadManifest;
-        std::function<std::vector<LiveTranscriptSegment>(const QString&)> loadSegments;
-    };
     using FallbackSource = std::function<QCoro::Task<std::optional<RecordingDetail>>()>;
 
-    explicit RecordingDetailViewModel(std::optional<RecordingDetail> initialDetail = std::nullopt,
-        SummaryAudioPlayerFactory playerFactory = {}, QObject* parent = nullptr);
+    // The local recovery is read from `backups`, which outlives the model.
     RecordingDetailViewModel(std::optional<RecordingDetail> initialDetail, SummaryAudioPlayerFactory playerFactory,
-        Clock& clock, BackupReader backups, QObject* parent = nullptr);
+        Clock& clock, const RecordingBackups& backups, QObject* parent = nullptr);
     ~RecordingDetailViewModel() override;
 
     const std::optional<RecordingDetail>& recordingDetail() const { return m_recordingDetail; }
@@ -105,7 +100,7 @@ private:
     void adoptDetail(std::optional<RecordingDetail> detail);
 
     Clock& m_clock;
-    BackupReader m_backups;
+    const RecordingBackups& m_backups;
     SummaryAudioPlayerFactory m_makePlayer;
     std::optional<RecordingDetail> m_recordingDetail;
     std::uint64_t m_transcriptGeneration = 0;

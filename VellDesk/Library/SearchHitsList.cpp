@@ -4,13 +4,13 @@
 #include "Library/SearchHitsModel.h"
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
+#include "UI/WrappedText.h"
 
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <algorithm>
-#include <cmath>
 
 namespace vell {
 
@@ -45,7 +45,8 @@ public:
         int height = kVertical + QFontMetrics(m_titleFont).height() + kSpacing;
         if (index.data(SearchHitsModel::kSpeakerRole).isValid())
             height += QFontMetrics(m_speakerFont).height() + kSpacing;
-        height += snippetHeight(index.data().toString(), width - 2 * kSide) + kVertical;
+        height
+            += ui::wrappedTextHeight(index.data().toString(), m_snippetFont, width - 2 * kSide, kMaxLines) + kVertical;
         if (index.row() + 1 < index.model()->rowCount())
             height += kRowGap;
         return { width, height };
@@ -105,38 +106,12 @@ public:
         }
         painter->setPen(design::textSecondary(palette));
         QTextLayout layout(index.data().toString(), m_snippetFont, painter->device());
-        lay(layout, inner.width());
+        ui::layWrappedLines(layout, inner.width(), kMaxLines);
         layout.draw(painter, QPointF(inner.left(), y));
         painter->restore();
     }
 
 private:
-    // Breaks the snippet into at most three lines; returns their height.
-    static int lay(QTextLayout& layout, int width)
-    {
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        qreal height = 0;
-        layout.beginLayout();
-        for (int lines = 0; lines < kMaxLines; ++lines) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(std::max(1, width));
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-        layout.endLayout();
-        return static_cast<int>(std::ceil(height));
-    }
-
-    int snippetHeight(const QString& text, int width) const
-    {
-        QTextLayout layout(text, m_snippetFont);
-        return lay(layout, width);
-    }
-
     QListView& m_view;
     QFont m_titleFont;
     QFont m_speakerFont;

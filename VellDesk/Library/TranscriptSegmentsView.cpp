@@ -7,26 +7,28 @@
 #include "Library/RecordingDetailTexts.h"
 #include "Library/TranscriptSegmentsModel.h"
 #include "UI/DelegateList.h"
+#include "UI/WrappedText.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
+#include <QSet>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
 #include <algorithm>
-#include <climits>
-#include <cmath>
 
 namespace vell {
 
 namespace {
 
-// Paints one transcript row: the speaker (a chip, or the speaker's name in
-// the accent) with the start time beside it, and the text below, wrapped at
-// word boundaries (or anywhere within a word longer than the row). Rows are
-// 24 points apart; a selected row lies on a faint accent.
+// Paints one transcript row from its roles: the speaker (a chip, or the
+// speaker's name in the accent) with the start time beside it, and the text
+// below, wrapped at word boundaries (or anywhere within a word longer than
+// the row). Rows are 24 points apart; a selected row lies on a faint accent.
+// Where the list lays a widget over part of a row (a live chip button, the
+// selectable copy of the text), that widget draws the part instead.
 class TranscriptSegmentDelegate final : public QStyledItemDelegate {
 public:
     static constexpr int kPadding = 6;
@@ -35,11 +37,19 @@ public:
     static constexpr int kTimeGap = 8;
     static constexpr int kMarkGap = 2;
 
-    explicit TranscriptSegmentDelegate(TranscriptSegmentsView& view)
+    explicit TranscriptSegmentDelegate(QListView& view)
         : QStyledItemDelegate(&view)
         , m_view(view)
     {
         refreshFonts();
+    }
+
+    // The segments (by id) whose chip a live button draws, and the one whose
+    // text the selectable copy draws (none when empty).
+    void setCovered(QSet<QString> chipIds, QString textId)
+    {
+        m_chipCovered = std::move(chipIds);
+        m_textCovered = std::move(textId);
     }
 
     const QFont& textFont() const { return m_textFont; }
@@ -96,7 +106,8 @@ public:
             painter->setBrush(fill);
             painter->drawRoundedRect(row, 6, 6);
         }
-        if ((option.state & QStyle::State_HasFocus) && m_view.hasFocus()) {
+        // The list marks the current row so only while it has the focus.
+        if (option.state & QStyle::State_HasFocus) {
             QColor ring = design::accent(palette);
             ring.setAlphaF(0.6F);
             painter->setPen(QPen(ring, 1));
@@ -104,13 +115,14 @@ public:
             painter->drawRoundedRect(QRectF(row).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
         }
 
+        const QString id = index.data(TranscriptSegmentsModel::kIdRole).toString();
         const QRect header(row.left() + kPadding, row.top() + kPadding, row.width() - 2 * kPadding, m_headerHeight);
         int x = header.left();
         const QVariant speaker = index.data(TranscriptSegmentsModel::kSpeakerRole);
         if (speaker.isValid()) {
             const bool chip = index.data(TranscriptSegmentsModel::kHasChipRole).toBool();
             // A live chip button over the row draws itself.
-            if (!chip || !m_view.existingChip(index.row())) {
+            if (!chip || !m_chipCovered.contains(id)) {
                 const bool assigned = !chip || index.data(TranscriptSegmentsModel::kAssignedRole).toBool();
                 painter->setFont(m_labelFont);
                 painter->setPen(assigned ? design::accent(palette) : design::textSecondary(palette));
@@ -133,10 +145,10 @@ public:
             index.data(TranscriptSegmentsModel::kStartTimeRole).toString());
 
         // The selectable copy of the text over the row draws it itself.
-        if (!m_view.isTextOverlaid(index.row())) {
+        if (m_textCovered.isEmpty() || m_textCovered != id) {
             painter->setPen(design::textPrimary(palette));
             QTextLayout layout(index.data(Qt::DisplayRole).toString(), m_textFont, painter->device());
-            lay(layout, row.width() - 2 * kPadding);
+            ui::layWrappedLines(layout, row.width() - 2 * kPadding);
             layout.draw(painter, QPointF(row.left() + kPadding, header.bottom() + 1 + kHeaderGap));
         }
         painter->restore();
@@ -159,31 +171,11 @@ private:
         return width;
     }
 
-    // Breaks the text into lines of `width`; returns the height they take.
-    static int lay(QTextLayout& layout, int width)
-    {
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.setCacheEnabled(true);
-        qreal height = 0;
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-            line.setLineWidth(width);
-            line.setPosition(QPointF(0, height));
-            height += line.height();
-        }
-        layout.endLayout();
-        return static_cast<int>(std::ceil(height));
-    }
+    int textHeight(const QString& text, int width) const { return ui::wrappedTextHeight(text, m_textFont, width); }
 
-    int textHeight(const QString& text, int width) const
-    {
-        QTextLayout layout(text, m_textFont);
-        return lay(layout, width);
-    }
-
-    TranscriptSegmentsView& m_view;
+    QListView& m_view;
+    QSet<QString> m_chipCovered;
+    QString m_textCovered;
     QFont m_labelFont;
     QFont m_markFont;
     QFont m_monoFont;
@@ -287,6 +279,7 @@ SpeakerChipView* TranscriptSegmentsView::chipFor(int row)
     const QRect rect = chipRect(row);
     chip->setGeometry(QRect(rect.topLeft(), chip->sizeHint()));
     chip->show();
+    coverChanged();
     viewport()->update(rect);
     return chip;
 }
@@ -314,6 +307,7 @@ void TranscriptSegmentsView::dropChips(int first, int last)
         }
         m_chips.erase(found);
     }
+    coverChanged();
 }
 
 void TranscriptSegmentsView::dropAllChips()
@@ -325,6 +319,7 @@ void TranscriptSegmentsView::dropAllChips()
         }
     }
     m_chips.clear();
+    coverChanged();
 }
 
 void TranscriptSegmentsView::releaseIdleChips(const SpeakerChipView* kept)
@@ -345,6 +340,7 @@ void TranscriptSegmentsView::releaseIdleChips(const SpeakerChipView* kept)
         }
         it = m_chips.erase(it);
     }
+    coverChanged();
 }
 
 void TranscriptSegmentsView::placeChips()
@@ -362,7 +358,20 @@ void TranscriptSegmentsView::placeChips()
         chip->move(rect.topLeft());
         ++it;
     }
+    coverChanged();
     placeTextOverlay();
+}
+
+void TranscriptSegmentsView::coverChanged()
+{
+    QSet<QString> chipIds;
+    for (const auto& [id, chip] : m_chips) {
+        if (chip)
+            chipIds.insert(QString::fromStdString(id));
+    }
+    const bool overlaid = !m_overlaidId.empty() && m_textOverlay && !m_textOverlay->isHidden();
+    static_cast<TranscriptSegmentDelegate*>(itemDelegate())
+        ->setCovered(std::move(chipIds), overlaid ? QString::fromStdString(m_overlaidId) : QString());
 }
 
 bool TranscriptSegmentsView::isTextOverlaid(int row) const
@@ -399,6 +408,7 @@ bool TranscriptSegmentsView::overlayText(int row)
     m_overlaidId = segment->id;
     m_textOverlay->setGeometry(delegate->textRect(rect, m_model.index(row)));
     m_textOverlay->show();
+    coverChanged();
     viewport()->update(rect);
     return true;
 }
@@ -424,6 +434,7 @@ void TranscriptSegmentsView::hideTextOverlay(bool evenSelected)
     viewport()->update(m_textOverlay->geometry());
     m_textOverlay->hide();
     m_overlaidId.clear();
+    coverChanged();
 }
 
 QString TranscriptSegmentsView::selectedText() const

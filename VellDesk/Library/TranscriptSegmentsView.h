@@ -76,6 +76,9 @@ private:
     // but `kept`; a chip goes on the next turn, never inside its own signal.
     void releaseIdleChips(const SpeakerChipView* kept = nullptr);
     void placeChips();
+    // Tells the rows' delegate which parts of rows the chips and the
+    // selectable text draw.
+    void coverChanged();
     void placeTextOverlay();
     // Takes the selectable text away, unless part of it is selected (then
     // only when `evenSelected`).

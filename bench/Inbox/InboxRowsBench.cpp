@@ -103,7 +103,6 @@ void runTable(benchmark::State& state, bool changeEachUpdate)
         in.rows = rows;
         in.language = vell::SupportedLanguage::english;
         in.selectedRowID = QStringLiteral("item:4");
-        in.accentChoice = vell::AccentChoice::amber;
         in.canLoadMore = true;
         return in;
     };

@@ -21,6 +21,7 @@
 #include "support/BenchFigure.h"
 #include "support/DecodeAgainstParse.h"
 #include "support/FakeService.h"
+#include "support/HeldRecordingBackups.h"
 #include "support/NoRecordingQuestions.h"
 
 #include <QCoreApplication>
@@ -151,10 +152,7 @@ struct PageSetting {
     NoDetailQuestions detailQuestions;
     vell::bench::NoRecordingQuestions recordingQuestions;
     vell::PendingRecordingNotifier notifier;
-    vell::RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
-                                                                return std::optional<vell::RecordingBackupManifest>();
-                                                            },
-        [](const QString&) { return std::vector<vell::LiveTranscriptSegment>(); } };
+    vell::test::HeldRecordingBackups noBackups;
     std::optional<vell::RecordingDetailView::Environment> environment;
 
     PageSetting()
@@ -164,7 +162,7 @@ struct PageSetting {
             .reply(FakeResponse::json(200, QByteArray::fromStdString(detailJson())).after(never));
         client = std::make_unique<vell::APIClient>(fake.baseUrl(), QStringLiteral("token"));
         environment.emplace(vell::RecordingDetailView::Environment { *client, vell::LanguageManager::shared(),
-            detailQuestions, recordingQuestions, vell::Clock::system(), notifier });
+            detailQuestions, recordingQuestions, vell::Clock::system(), notifier, noBackups });
     }
 
     std::unique_ptr<vell::RecordingDetailView> open(const vell::RecordingDetail& source)

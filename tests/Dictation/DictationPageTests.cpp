@@ -1,4 +1,3 @@
-#include "Core/AppSettings.h"
 #include "Core/ClipboardWriter.h"
 #include "Dictation/DictationDictionaryStore.h"
 #include "Dictation/DictationDictionaryView.h"
@@ -71,7 +70,6 @@ protected:
     QTemporaryDir settingsDir;
     Defaults defaults { settingsDir.filePath(QStringLiteral("s.ini")), { QStringLiteral("velldesk") } };
     LanguageManager language { defaults, QStringLiteral("global") };
-    AppSettings appSettings { defaults };
 
     DictationPageTest() { language.installInApplication(); }
 
@@ -92,7 +90,7 @@ TEST_F(DictationPageTest, DictionaryPageAddsTrimmedWordsAndClearsItsFields)
 {
     setLanguage(SupportedLanguage::english);
     DictationDictionaryStore store(writer, folder);
-    DictationDictionaryView page(store, language, appSettings);
+    DictationDictionaryView page(store, language);
     page.show();
     auto* word = child<QLineEdit>(page, "dictionary-word-field");
     auto* replacement = child<QLineEdit>(page, "dictionary-replacement-field");
@@ -133,7 +131,7 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     store.addWord(QStringLiteral("case"), QStringLiteral("CASE"));
     store.addWord(QStringLiteral("gpt"), QStringLiteral("ChatGPT"));
     store.addWord(QStringLiteral("plain"), std::nullopt);
-    DictationDictionaryView page(store, language, appSettings);
+    DictationDictionaryView page(store, language);
     QAbstractItemModelTester tester(page.wordsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     page.show();
 
@@ -181,7 +179,7 @@ TEST_F(DictationPageTest, TheLongListWarningStartsAtThirtyEntriesInBothLanguages
     DictationDictionaryStore store(writer, folder);
     for (int i = 0; i < 29; ++i)
         store.addWord(QStringLiteral("word%1").arg(i), std::nullopt);
-    DictationDictionaryView page(store, language, appSettings);
+    DictationDictionaryView page(store, language);
     page.show();
     auto* warning = child<QWidget>(page, "dictionary-warning");
     EXPECT_FALSE(warning->isVisible());
@@ -319,7 +317,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
         AnsweringPresenter presenter;
         VirtualClock clock;
         DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-        DictationDictionaryView dictionaryPage(dictionary, language, appSettings);
+        DictationDictionaryView dictionaryPage(dictionary, language);
         historyPage.show();
         dictionaryPage.show();
         EXPECT_FALSE(child<QLabel>(historyPage, "history-unreadable-notice")->isVisible());
@@ -340,7 +338,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
     AnsweringPresenter presenter;
     VirtualClock clock;
     DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-    DictationDictionaryView dictionaryPage(dictionary, language, appSettings);
+    DictationDictionaryView dictionaryPage(dictionary, language);
     historyPage.show();
     dictionaryPage.show();
     auto* historyNotice = child<QLabel>(historyPage, "history-unreadable-notice");

@@ -8,6 +8,7 @@
 #include "MainWindow/MainWindowPages.h"
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
+#include "support/HeldRecordingBackups.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -99,7 +100,8 @@ TEST_F(DevServiceInbox, TheMainWindowsInboxPageTakesNewInputs)
     request.initialSourceKind = InboxSourceKind::recording;
     MainWindowPageEvents pageEvents;
     request.pageEvents = &pageEvents;
-    std::unique_ptr<QWidget> page(makeInboxPage(request, nullptr));
+    test::HeldRecordingBackups backups;
+    std::unique_ptr<QWidget> page(makeInboxPage(request, backups, nullptr));
     auto* inbox = qobject_cast<InboxView*>(page.get());
     ASSERT_TRUE(inbox);
     page->show();

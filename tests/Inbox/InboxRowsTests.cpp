@@ -5,6 +5,7 @@
 #include "Inbox/InboxTestSupport.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -108,7 +109,6 @@ protected:
             in.rows.push_back(row("item", QByteArray::number(i).constData(), "T"));
         in.language = kEnglish;
         in.selectedRowID = std::move(selection);
-        in.accentChoice = AccentChoice::amber;
         return in;
     }
     QTableView* view() const { return table->tableView(); }
@@ -125,7 +125,7 @@ protected:
 
 } // namespace
 
-TEST_F(InboxRowsTableTest, ReloadsOnlyWhenWhatItShowsOrTheAccentChanges)
+TEST_F(InboxRowsTableTest, ReloadsOnlyWhenWhatItShowsChanges)
 {
     table->update(inputs(3));
     EXPECT_EQ(table->reloadCount(), 1);
@@ -138,16 +138,11 @@ TEST_F(InboxRowsTableTest, ReloadsOnlyWhenWhatItShowsOrTheAccentChanges)
     russian.language = kRussian;
     table->update(russian);
     EXPECT_EQ(table->reloadCount(), 2);
-    auto blue = inputs(3);
-    blue.accentChoice = AccentChoice::blue;
-    table->update(blue);
-    EXPECT_EQ(table->reloadCount(), 3);
     // A field no display row uses does not redraw.
-    auto quiet = inputs(3);
-    quiet.accentChoice = AccentChoice::blue;
+    auto quiet = russian;
     quiet.rows[0].isStarred = true;
     table->update(quiet);
-    EXPECT_EQ(table->reloadCount(), 3);
+    EXPECT_EQ(table->reloadCount(), 2);
 }
 
 TEST_F(InboxRowsTableTest, TakesAnUpdateRowByRowAndMapsOnlyTheRowsShown)
@@ -192,6 +187,31 @@ TEST_F(InboxRowsTableTest, TakesAnUpdateRowByRowAndMapsOnlyTheRowsShown)
     EXPECT_EQ(model->sourceRow(1)->id, "chat:new");
     EXPECT_TRUE(view()->selectionModel()->isRowSelected(0, {}));
     EXPECT_TRUE(selected.isEmpty());
+}
+
+// The selected row lies on the accent in effect, which arrives with the
+// palette (the appearance puts it into the highlight).
+TEST_F(InboxRowsTableTest, PaintsTheSelectionInThePalettesAccent)
+{
+    table->update(inputs(3, QStringLiteral("item:1")));
+    QCoreApplication::processEvents();
+    const QRect picked = view()->visualRect(view()->model()->index(1, 0));
+    // Left of the row's icon: only the selection's fill is painted there.
+    const QPoint probe(picked.left() + 6, picked.center().y());
+    const auto shadeIn = [&](const QColor& accent) {
+        QPalette palette = table->palette();
+        palette.setColor(QPalette::Highlight, accent);
+        table->setPalette(palette);
+        QCoreApplication::processEvents();
+        return view()->viewport()->grab().toImage().pixelColor(probe);
+    };
+    const QColor red = shadeIn(QColor(255, 0, 0));
+    EXPECT_GT(red.red(), red.blue() + 20);
+    const QColor blue = shadeIn(QColor(0, 0, 255));
+    EXPECT_GT(blue.blue(), blue.red() + 20);
+    // A row not selected has no fill there.
+    const QPoint other(probe.x(), view()->visualRect(view()->model()->index(0, 0)).center().y());
+    EXPECT_NE(view()->viewport()->grab().toImage().pixelColor(other), blue);
 }
 
 TEST_F(InboxRowsTableTest, KeepsTheSelectionInStepAndReportsOnlyTheUsersPicks)

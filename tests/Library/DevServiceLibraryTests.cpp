@@ -6,6 +6,7 @@
 #include "support/AwaitTask.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
+#include "support/HeldRecordingBackups.h"
 
 #include <gtest/gtest.h>
 
@@ -74,10 +75,7 @@ TEST(DevServiceLibrary, SearchesAndGeneratesASummary)
     EXPECT_EQ(search.unifiedResults()[0].parentId, planning.toStdString()) << "newest first";
 
     VirtualClock clock;
-    RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
-                                                          return std::optional<RecordingBackupManifest>();
-                                                      },
-        [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
+    test::HeldRecordingBackups noBackups;
     RecordingDetailViewModel detail(std::nullopt, {}, clock, noBackups);
     awaitTask(detail.loadRecording(planning, &client, {}, false));
     ASSERT_TRUE(detail.recordingDetail());

@@ -14,6 +14,7 @@
 #include "Recording/RecordingViewFakes.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
+#include "support/HeldRecordingBackups.h"
 
 #include <QAction>
 #include <QFile>
@@ -94,12 +95,9 @@ protected:
         auto factory = [](QByteArray) -> QCoro::Task<std::unique_ptr<SummaryAudioPlaying>> {
             co_return std::unique_ptr<SummaryAudioPlaying>();
         };
-        RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
-                                                              return std::optional<RecordingBackupManifest>();
-                                                          },
-            [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
         auto model = std::make_unique<RecordingDetailViewModel>(initial, factory, clock, noBackups);
-        RecordingDetailView::Environment env { *client, LanguageManager::shared(), presenter, views, clock, notifier };
+        RecordingDetailView::Environment env { *client, LanguageManager::shared(), presenter, views, clock, notifier,
+            noBackups };
         auto page = std::make_unique<RecordingDetailView>(
             "r1", mode, std::move(folders), env, std::nullopt, std::move(model));
         page->resize(1000, 700);
@@ -117,6 +115,7 @@ protected:
     VirtualClock clock;
     std::unique_ptr<APIClient> client;
     FakeDetailPresenter presenter;
+    test::HeldRecordingBackups noBackups;
     FakeRecordingViewPresenter views;
     PendingRecordingNotifier notifier;
 };

@@ -5,6 +5,7 @@
 #include "Library/RecordingDetailViewModel.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
+#include "support/HeldRecordingBackups.h"
 
 #include <gtest/gtest.h>
 
@@ -51,16 +52,13 @@ protected:
         auto factory = [this](QByteArray) -> QCoro::Task<std::unique_ptr<SummaryAudioPlaying>> {
             co_return std::make_unique<FakePlayer>(playerStarts, playerLength, &stops);
         };
-        RecordingDetailViewModel::BackupReader reader { [this](const QString&) { return manifest; },
-            [this](const QString&) { return saved; } };
-        return std::make_unique<RecordingDetailViewModel>(initial, factory, clock, reader);
+        return std::make_unique<RecordingDetailViewModel>(initial, factory, clock, backups);
     }
 
     FakeService fake;
     VirtualClock clock;
     std::unique_ptr<APIClient> client;
-    std::optional<RecordingBackupManifest> manifest;
-    std::vector<LiveTranscriptSegment> saved;
+    test::HeldRecordingBackups backups;
     bool playerStarts = true;
     double playerLength = 3.0;
     int stops = 0;
@@ -171,11 +169,11 @@ TEST_F(DetailViewModelTest, OnlyTheNewestLoadApplies)
 TEST_F(DetailViewModelTest, ServiceWithoutSegmentsShowsTheLocalBackup)
 {
     fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "processing"));
-    manifest = RecordingBackupManifest {};
-    manifest->syncState = RecordingBackupSyncState::uploading;
+    backups.manifest = RecordingBackupManifest {};
+    backups.manifest->syncState = RecordingBackupSyncState::uploading;
     LiveTranscriptSegment segment;
     segment.text = "saved words";
-    saved = { segment };
+    backups.segments = { segment };
     auto model = makeModel();
     awaitTask(model->loadRecording("r1", client.get(), {}, true));
     ASSERT_EQ(model->recordingDetail()->segments.size(), 1u);

@@ -4,6 +4,7 @@
 #include "Platform/PulseSummaryAudioPlayer.h"
 #include "support/AwaitTask.h"
 #include "support/FakeService.h"
+#include "support/HeldRecordingBackups.h"
 #include "support/MonitorRecorder.h"
 #include "support/SoundServer.h"
 #include "support/ToneWav.h"
@@ -113,10 +114,7 @@ TEST(SummaryAudioPlayer, TheDetailPlaysADownloadedWavThroughTheDefaultPlayer)
     fake.on("GET", "/api/recordings/r1/summary/audio/file")
         .reply(FakeResponse::text(200, toneWav(0.8, 0.5), "audio/wav"));
     VirtualClock clock;
-    RecordingDetailViewModel::BackupReader noBackups { [](const QString&) {
-                                                          return std::optional<RecordingBackupManifest>();
-                                                      },
-        [](const QString&) { return std::vector<LiveTranscriptSegment>(); } };
+    test::HeldRecordingBackups noBackups;
     RecordingDetailViewModel model(std::nullopt, makeDefaultSummaryAudioPlayer(), clock, noBackups);
     awaitTask(model.loadRecording("r1", &client, {}, false));
 

@@ -3,8 +3,11 @@
 #include "Recording/RecordingViewFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QSortFilterProxyModel>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -124,6 +127,55 @@ TEST_F(TranscriptSegmentsTest, SpeakerIsAChipOnlyForAKnownRecordingWithALabel)
     next[2].content = "Other words";
     model->replaceRows(next);
     EXPECT_FALSE(view->isTextOverlaid(2));
+}
+
+// The rows' delegate paints from the row's roles alone, so a proxy that
+// shows the rows in another order paints each segment as the list does,
+// with the parts a chip button or the selectable text covers left to them.
+TEST_F(TranscriptSegmentsTest, ARowPaintsTheSameThroughAProxyInAnotherOrder)
+{
+    std::vector<Segment> segments;
+    for (int i = 0; i < 4; ++i) {
+        Segment row = segment(i * 1000, "speaker_1", std::nullopt, "s" + std::to_string(i));
+        row.content = "Words of row " + std::to_string(i);
+        segments.push_back(row);
+    }
+    auto view = show(segments, QStringLiteral("r1"));
+    ASSERT_NE(view->chipFor(1), nullptr);
+    ASSERT_TRUE(view->overlayText(2));
+
+    QSortFilterProxyModel proxy;
+    proxy.setSourceModel(model.get());
+    proxy.setSortRole(TranscriptSegmentsModel::kStartTimeRole);
+    proxy.sort(0, Qt::DescendingOrder);
+    QAbstractItemModelTester proxyTester(&proxy, QAbstractItemModelTester::FailureReportingMode::Fatal);
+
+    QAbstractItemDelegate* delegate = view->itemDelegate();
+    const auto painted = [&](const QModelIndex& index) {
+        QStyleOptionViewItem option;
+        option.initFrom(view.get());
+        option.state = QStyle::State_Enabled;
+        option.rect = QRect(QPoint(0, 0), delegate->sizeHint(option, index));
+        QImage image(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        delegate->paint(&painter, option, index);
+        painter.end();
+        return image;
+    };
+    // The middle rows: each has a row below it in either order.
+    for (int row : { 1, 2 }) {
+        SCOPED_TRACE(row);
+        const QModelIndex source = model->index(row);
+        const QModelIndex shown = proxy.mapFromSource(source);
+        ASSERT_EQ(shown.row(), 3 - row);
+        EXPECT_EQ(shown.data(TranscriptSegmentsModel::kIdRole), source.data(TranscriptSegmentsModel::kIdRole));
+        EXPECT_EQ(painted(shown), painted(source));
+    }
+    // The row paints its text again once the selectable copy moved on.
+    const QImage covered = painted(model->index(2));
+    ASSERT_TRUE(view->overlayText(0));
+    EXPECT_NE(painted(model->index(2)), covered);
 }
 
 TEST_F(TranscriptSegmentsTest, ClickingAChipAssignsTheSpeakerAndReportsTheNewDetail)

@@ -60,7 +60,7 @@ protected:
         variables[QStringLiteral("VELL_SKIP_ONBOARDING")] = QStringLiteral("1");
         defaults->setValue(QStringLiteral("nativeOnboardingV5PreAuthCompleted"), true);
         backendFactory = [](APIClient& client) { return std::make_unique<ClientShellBackend>(client); };
-        plugRecordingDetailPage(pages, { detailDialogs, &recordingDialogs, &clock, &notifier });
+        plugRecordingDetailPage(pages, { detailDialogs, &recordingDialogs, &clock, &notifier, &backups });
         make();
         settle();
         const auto account = dev.seededAccount();

@@ -149,6 +149,7 @@ protected:
         detailParts.recordingPresenter = &recordingDialogs;
         detailParts.clock = &clock;
         detailParts.notifier = &notifier;
+        detailParts.backups = &backups;
         plugRecordingDetailPage(pages, std::move(detailParts));
         return std::unique_ptr<ContentView>(composition->makeContentView());
     }

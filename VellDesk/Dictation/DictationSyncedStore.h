@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Core/DictationStore.h"
+#include "Dictation/DictationStoreFiles.h"
+#include "Foundation/Async/LifetimeGuard.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+#include <set>
+#include <vector>
+
+namespace vell {
+
+class APIClient;
+
+// What the dictation stores share: the store's two files, the tombstones of
+// entries deleted here while signed in (each kept until the service confirms
+// its deletion), the client the store mirrors to, and the generation that the
+// sign-out wipe bumps so that work begun before it stops at its next step.
+// The store keeps its own list. Lives on the main thread.
+class DictationSyncedStore : public QObject, public DictationStore {
+    Q_OBJECT
+public:
+    using WallClock = std::function<Timestamp()>;
+    // The store's log lines for deletions on the service, each with one
+    // "%s" for the reason.
+    struct ServiceMessages {
+        const char* deleteFailed;
+        const char* replayFailed;
+    };
+
+    ~DictationSyncedStore() override;
+
+    const std::set<Uuid>& tombstones() const { return m_tombstones; }
+    const QString& fileURL() const { return m_files.fileURL(); }
+    const QString& tombstonesURL() const { return m_files.tombstonesURL(); }
+    // Where the list file that could not be read at the start was kept.
+    const std::optional<QString>& unreadableFile() const { return m_files.unreadableListCopy(); }
+    APIClient* apiClient() const;
+    void setApiClient(APIClient* client) override;
+
+protected:
+    // Makes the folder and reads the tombstones; the store reads its list.
+    DictationSyncedStore(DictationStoreFiles files, WallClock now, ServiceMessages messages, QObject* parent);
+
+    // The service's deletion of one entry; none when it succeeded, else why not.
+    virtual QCoro::Task<std::optional<QString>> deleteFromService(APIClient& client, Uuid id) = 0;
+
+    void saveTombstones();
+    // Deletes the entry on the service; once it is gone there, its tombstone goes too.
+    QCoro::Task<void> deleteOnServer(Uuid id);
+    // Deletes on the service, one after the other, each of `listed` (ids the
+    // service still lists) that was deleted here, then saves the tombstones
+    // left. Returns the ids it deleted there; none when the store was wiped or
+    // destroyed meanwhile (then the caller stops at once).
+    QCoro::Task<std::optional<std::set<Uuid>>> replayTombstones(QPointer<APIClient> client, std::vector<Uuid> listed);
+    // The ids of the service's records, in its order.
+    template <class Record> static std::vector<Uuid> idsOf(const std::vector<Record>& records, Uuid Record::*id)
+    {
+        std::vector<Uuid> ids;
+        ids.reserve(records.size());
+        for (const Record& record : records)
+            ids.push_back(record.*id);
+        return ids;
+    }
+    // The wipe's first step: later steps of work begun before it do nothing,
+    // and the tombstones are empty (saved with the list by the store).
+    void beginWipe();
+
+    DictationStoreFiles m_files;
+    WallClock m_now;
+    std::set<Uuid> m_tombstones;
+    QPointer<APIClient> m_apiClient;
+    quint64 m_generation = 0;
+    LifetimeGuard m_lifetime;
+
+private:
+    ServiceMessages m_messages;
+};
+
+} // namespace vell
