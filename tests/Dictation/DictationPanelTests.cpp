@@ -340,7 +340,8 @@ TEST_F(DictationPanelsTest, AnErrorWhileTheUserIsElsewhereIsOneNotificationThatS
 TEST_F(DictationPanelsTest, AFailedDictationLeavesItsErrorOnThePillForAFewSeconds)
 {
     language.setLanguage(SupportedLanguage::english);
-    panels.setErrorShownMs(300);
+    // Long enough that a slow run (the sanitizers) looks at it before it goes.
+    panels.setErrorShownMs(60000);
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
     startListening();
@@ -376,23 +377,28 @@ TEST_F(DictationPanelsTest, AFailedDictationLeavesItsErrorOnThePillForAFewSecond
     EXPECT_TRUE(pill->windowFlags().testFlag(Qt::WindowDoesNotAcceptFocus));
     EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words to keep") });
 
-    // Its time up, it goes.
-    ASSERT_TRUE(spinUntilTrue([&] { return pill.isNull(); }, 3000));
-    EXPECT_EQ(panels.overlayPanel(), nullptr);
-    EXPECT_FALSE(panels.isPillShowingError());
-
     // Its button closes it at once and cancels nothing.
-    panels.setErrorShownMs(60000);
-    startListening();
-    pill = panels.overlayPanel();
-    speak(QStringLiteral("more words"));
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::serverError(1011)));
-    settle();
-    ASSERT_TRUE(panels.isPillShowingError());
     QTest::mouseClick(child<QToolButton>(*pill, "dictation-overlay-cancel-button"), Qt::LeftButton);
     EXPECT_EQ(panels.overlayPanel(), nullptr);
     ASSERT_TRUE(spinUntilTrue([&] { return pill.isNull(); }));
+    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("words to keep") });
+
+    // Its time up, it goes by itself.
+    panels.setErrorShownMs(300);
+    startListening();
+    pill = panels.overlayPanel();
+    ASSERT_TRUE(pill);
+    speak(QStringLiteral("more words"));
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::serverError(1011)));
+    const auto shownAt = spinUntilTrue([&] { return panels.isPillShowingError(); }, 5000);
+    ASSERT_TRUE(shownAt);
+    const auto goneAt = spinUntilTrue([&] { return pill.isNull(); }, 5000);
+    ASSERT_TRUE(goneAt);
+    EXPECT_GE(*goneAt - *shownAt, std::chrono::milliseconds(300));
+    EXPECT_EQ(panels.overlayPanel(), nullptr);
+    EXPECT_FALSE(panels.isPillShowingError());
     EXPECT_EQ(historyTexts().size(), 2);
+    panels.setErrorShownMs(60000);
 
     // The next dictation takes the place of a showing error with a fresh pill.
     startListening();
