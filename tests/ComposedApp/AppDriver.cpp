@@ -59,6 +59,28 @@ bool AppDriver::start(const QProcessEnvironment& env)
     return true;
 }
 
+std::string AppDriver::threads() const
+{
+    if (m_process.state() != QProcess::Running)
+        return "(the application is not running)";
+    QProcess gdb;
+    gdb.setProcessChannelMode(QProcess::MergedChannels);
+    // No symbol downloads: the tests reach no other address.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DEBUGINFOD_URLS"));
+    gdb.setProcessEnvironment(env);
+    gdb.start(QStringLiteral("gdb"),
+        { QStringLiteral("-p"), QString::number(m_pid), QStringLiteral("-batch"), QStringLiteral("-nx"),
+            QStringLiteral("-ex"), QStringLiteral("thread apply all bt 40") });
+    if (!gdb.waitForStarted(5000))
+        return "(gdb did not start)";
+    if (!gdb.waitForFinished(60000)) {
+        gdb.kill();
+        gdb.waitForFinished(5000);
+    }
+    return gdb.readAll().toStdString();
+}
+
 void AppDriver::kill()
 {
     m_process.kill();

@@ -50,6 +50,9 @@ public:
     bool setText(const std::string& identifier, const std::string& text) const;
     // Everything the application wrote to its standard output and error so far.
     const QByteArray& output() const { return m_output; }
+    // Where each of its threads is, as gdb finds them: for the message of a
+    // test that waited in vain, to tell a hung start from a slow one.
+    std::string threads() const;
 
 private:
     QProcess m_process;

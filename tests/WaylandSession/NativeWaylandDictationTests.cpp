@@ -130,7 +130,8 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
     service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
     AppDriver app;
     ASSERT_TRUE(app.start(env));
-    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n" << app.output().constData();
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
+                                                << app.output().constData() << app.threads();
     EXPECT_NE(app.output().indexOf("Paste into native Wayland windows: wlr-data-control and a virtual keyboard"), -1)
         << "the compositor's protocols were not found";
     EXPECT_NE(app.output().indexOf("Session: Wayland (wlroots), dictation input every window, with a key bound in the "
@@ -214,7 +215,8 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
         SCOPED_TRACE(answer == Answer::leftOpen ? "GNOME's question left open" : "GNOME's question turned down");
         AppDriver app;
         ASSERT_TRUE(app.start(env));
-        ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n" << app.output().constData();
+        ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
+                                                    << app.output().constData() << app.threads();
         // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
         EXPECT_NE(app.output().indexOf(portal
                           ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the "
@@ -273,7 +275,8 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
     AppDriver app;
     ASSERT_TRUE(app.start(env));
-    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n" << app.output().constData();
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
+                                                << app.output().constData() << app.threads();
     EXPECT_NE(app.output().indexOf("Session: Wayland (KDE Plasma), dictation input everywhere, hotkey through the "
                                    "GlobalShortcuts portal, paste through the RemoteDesktop portal"),
         -1);
@@ -364,7 +367,8 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGno
     service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
     AppDriver app;
     ASSERT_TRUE(app.start(env));
-    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n" << app.output().constData();
+    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
+                                                << app.output().constData() << app.threads();
     ASSERT_TRUE(FakeService::waitUntil(
         [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); }, 10000));
     // The dialog has the keyboard: Return turns "Allow remote interaction"
