@@ -193,22 +193,8 @@ QCoro::Task<void> DictationDictionaryStore::hydrateFromServer()
         Q_EMIT wordsChanged();
     }
 
-    // Each word is read from the list as it is at its turn: one deleted or
-    // changed during an earlier upload is not sent as it was.
-    std::vector<Uuid> toUpload;
-    for (const DictionaryWord& entry : m_words)
-        if (!serviceIds.contains(entry.id))
-            toUpload.push_back(entry.id);
-    for (const Uuid& id : toUpload) {
-        const auto found = std::find_if(
-            m_words.begin(), m_words.end(), [&id](const DictionaryWord& entry) { return entry.id == id; });
-        if (found == m_words.end())
-            continue;
-        const DictionaryWord entry = *found;
-        co_await pushWord(entry);
-        if (!current())
-            co_return;
-    }
+    co_await uploadMissing(
+        m_words, std::move(serviceIds), [this](const DictionaryWord& word) { return pushWord(word); }, current);
 }
 
 } // namespace vell

@@ -368,22 +368,9 @@ QCoro::Task<void> DictationHistoryStore::hydrateFromServer()
         Q_EMIT entriesChanged();
     }
 
-    // Each entry is read from the list as it is at its turn: one deleted
-    // during an earlier upload is not sent again.
-    std::vector<Uuid> toUpload;
-    for (const DictationHistoryEntry& entry : m_entries)
-        if (!serviceIds.contains(entry.id))
-            toUpload.push_back(entry.id);
-    for (const Uuid& id : toUpload) {
-        const auto found = std::find_if(
-            m_entries.begin(), m_entries.end(), [&id](const DictationHistoryEntry& entry) { return entry.id == id; });
-        if (found == m_entries.end())
-            continue;
-        const DictationHistoryEntry entry = *found;
-        co_await pushEntry(entry);
-        if (!current())
-            co_return;
-    }
+    co_await uploadMissing(
+        m_entries, std::move(serviceIds), [this](const DictationHistoryEntry& entry) { return pushEntry(entry); },
+        current);
 }
 
 } // namespace vell

@@ -7,6 +7,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QPointer>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -65,6 +66,29 @@ protected:
         for (const Record& record : records)
             ids.push_back(record.*id);
         return ids;
+    }
+    // Uploads, one after the other, each entry of `list` whose id is not in
+    // `serviceIds`. Each is read from the list as it is at its turn: one
+    // deleted or changed during an earlier upload is not sent as it was.
+    // Stops once `current` no longer holds (the store wiped or destroyed).
+    template <class Entry, class Push, class Current>
+    static QCoro::Task<void> uploadMissing(
+        const std::vector<Entry>& list, std::set<Uuid> serviceIds, Push push, Current current)
+    {
+        std::vector<Uuid> toUpload;
+        for (const Entry& entry : list)
+            if (!serviceIds.contains(entry.id))
+                toUpload.push_back(entry.id);
+        for (const Uuid& id : toUpload) {
+            const auto found
+                = std::find_if(list.begin(), list.end(), [&id](const Entry& entry) { return entry.id == id; });
+            if (found == list.end())
+                continue;
+            const Entry entry = *found;
+            co_await push(entry);
+            if (!current())
+                co_return;
+        }
     }
     // The wipe's first step: later steps of work begun before it do nothing,
     // and the tombstones are empty (saved with the list by the store).
