@@ -41,7 +41,6 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
     , m_platform(platform)
     , m_hotkeys(hotkeys)
     , m_appSettings(appSettings)
-    , m_language(language)
     , m_clock(clock)
     , m_translationStore(std::make_unique<TranslationLanguageStore>(appSettings, language.current()))
 {
