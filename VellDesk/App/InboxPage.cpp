@@ -81,8 +81,11 @@ QWidget* makeInboxPage(const SectionPageRequest& request, const RecordingBackups
     services.makeChatPage = [client, &language](const QString& chatId, const std::vector<Recording>& recordings,
                                 QWidget* pageParent) -> QWidget* {
         auto* chat = new CompanionView(client, recordings, chatId, false, {}, {}, pageParent);
-        // "en" or "ru" for an explicit choice, else the system's locale.
+        // "en" or "ru" for an explicit choice, else the system's locale; the
+        // panel goes by that alone, so a switch of the choice is handed on.
         chat->setLocaleIdentifier(recordingview::labelLanguageCode(language));
+        QObject::connect(&language, &LanguageManager::currentChanged, chat,
+            [chat, &language] { chat->setLocaleIdentifier(recordingview::labelLanguageCode(language)); });
         chat->setCompanionAccentColor(inboxAccentColor(chat->palette()));
         return chat;
     };

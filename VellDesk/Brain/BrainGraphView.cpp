@@ -7,7 +7,6 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/StyleRole.h"
 

@@ -1,11 +1,18 @@
 #include "Core/RecorderState.h"
 
-#include "Foundation/Text/Translations.h"
-
+#include <QCoreApplication>
 #include <algorithm>
 #include <cmath>
 
 namespace vell {
+
+namespace {
+
+struct RecorderStateTr {
+    Q_DECLARE_TR_FUNCTIONS(RecorderState)
+};
+
+} // namespace
 
 RecorderState::RecorderState(QObject* parent)
     : QObject(parent)
@@ -158,44 +165,42 @@ int RecorderState::transcriptionChannelCount() const
     return 2;
 }
 
-QString RecorderState::statusTitle(SupportedLanguage language) const
+QString RecorderState::statusTitle() const
 {
     switch (m_phase) {
     case RecordingPhase::preparing:
-        return Translations::in(language).translate("RecorderState", "Preparing recording");
+        return RecorderStateTr::tr("Preparing recording");
     case RecordingPhase::recording:
-        return m_isPaused ? Translations::in(language).translate("RecorderState", "Paused")
-                          : Translations::in(language).translate("RecorderState", "Recording");
+        return m_isPaused ? RecorderStateTr::tr("Paused") : RecorderStateTr::tr("Recording");
     case RecordingPhase::finalizing:
-        return Translations::in(language).translate("RecorderState", "Saving transcript...");
+        return RecorderStateTr::tr("Saving transcript...");
     case RecordingPhase::idle:
         break;
     }
-    return Translations::in(language).translate("RecorderState", "Ready to record");
+    return RecorderStateTr::tr("Ready to record");
 }
 
-QString RecorderState::statusDetail(SupportedLanguage language) const
+QString RecorderState::statusDetail() const
 {
     switch (m_phase) {
     case RecordingPhase::preparing:
         switch (m_recordingInputSource) {
         case RecordingInputSource::dual:
-            return Translations::in(language).translate("RecorderState", "Preparing audio capture...");
+            return RecorderStateTr::tr("Preparing audio capture...");
         case RecordingInputSource::microphone:
-            return Translations::in(language).translate("RecorderState", "Preparing microphone...");
+            return RecorderStateTr::tr("Preparing microphone...");
         case RecordingInputSource::systemAudio:
-            return Translations::in(language).translate("RecorderState", "Preparing system audio...");
+            return RecorderStateTr::tr("Preparing system audio...");
         }
         break;
     case RecordingPhase::recording:
-        return m_isPaused ? Translations::in(language).translate("RecorderState", "Paused.")
-                          : Translations::in(language).translate("RecorderState", "Listening...");
+        return m_isPaused ? RecorderStateTr::tr("Paused.") : RecorderStateTr::tr("Listening...");
     case RecordingPhase::finalizing:
-        return Translations::in(language).translate("RecorderState", "Saving...");
+        return RecorderStateTr::tr("Saving...");
     case RecordingPhase::idle:
         break;
     }
-    return Translations::in(language).translate("RecorderState", "Ready to record.");
+    return RecorderStateTr::tr("Ready to record.");
 }
 
 } // namespace vell

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Core/RecordingPhase.h"
-#include "Foundation/Text/SupportedLanguage.h"
 #include "Models/RecordingType.h"
 
 #include <QObject>
@@ -84,8 +83,9 @@ public:
     bool canPause() const { return m_phase == RecordingPhase::recording && !m_isPaused; }
     bool canResume() const { return m_phase == RecordingPhase::recording && m_isPaused; }
     int transcriptionChannelCount() const;
-    QString statusTitle(SupportedLanguage language) const;
-    QString statusDetail(SupportedLanguage language) const;
+    // In the interface language.
+    QString statusTitle() const;
+    QString statusDetail() const;
 
     // Whether a recording can be started at all in this build.
     bool canRecord() const { return m_operations != nullptr; }

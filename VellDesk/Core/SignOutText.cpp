@@ -1,14 +1,21 @@
 #include "Core/SignOutText.h"
 
-#include "Foundation/Text/Translations.h"
+#include <QCoreApplication>
 
 namespace vell {
 
-QString signOutMessage(int notUploadedRecordings, SupportedLanguage language)
+namespace {
+
+struct SignOutTr {
+    Q_DECLARE_TR_FUNCTIONS(SignOut)
+};
+
+} // namespace
+
+QString signOutMessage(int notUploadedRecordings)
 {
-    const Translations::In texts(language);
     if (notUploadedRecordings <= 0)
-        return texts.translate("SignOut",
+        return SignOutTr::tr(
             "VellDesk removes the local data of this account from this computer. Your recordings stay in your "
             "account.");
     // English has a singular of its own.
@@ -19,7 +26,7 @@ QString signOutMessage(int notUploadedRecordings, SupportedLanguage language)
         : QT_TRANSLATE_N_NOOP("SignOut",
             "%n recordings saved on this computer have not been uploaded yet: signing out now removes them for "
             "good. Your other recordings stay in your account.");
-    return texts.translate("SignOut", source, nullptr, notUploadedRecordings);
+    return SignOutTr::tr(source, nullptr, notUploadedRecordings);
 }
 
 } // namespace vell

@@ -14,6 +14,9 @@ struct BrainTr {
 struct DictationTr {
     Q_DECLARE_TR_FUNCTIONS(Dictation)
 };
+struct DictationPanelsTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationPanels)
+};
 struct InboxTr {
     Q_DECLARE_TR_FUNCTIONS(Inbox)
 };

@@ -2,9 +2,9 @@
 
 #include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -36,8 +36,11 @@ AppLanguagePicker::AppLanguagePicker(
         QMetaObject::invokeMethod(
             &m_manager, [manager = &m_manager, chosen] { manager->setLanguage(chosen); }, Qt::QueuedConnection);
     });
-    connect(&m_manager, &LanguageManager::currentChanged, this, [this] { refresh(); });
-    refresh();
+    connect(&m_manager, &LanguageManager::currentChanged, this, &AppLanguagePicker::showChoice);
+    for (const SupportedLanguage language : m_languages)
+        m_combo->addItem(QString(), language.rawValue());
+    retranslate();
+    showChoice();
 }
 
 SupportedLanguage AppLanguagePicker::shownLanguage(SupportedLanguage current, const QLocale& systemLocale)
@@ -47,13 +50,23 @@ SupportedLanguage AppLanguagePicker::shownLanguage(SupportedLanguage current, co
     return current;
 }
 
-void AppLanguagePicker::refresh()
+void AppLanguagePicker::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslate();
+}
+
+void AppLanguagePicker::retranslate()
 {
     m_label->setText(ShellTr::tr("App language"));
+    for (int index = 0; index < m_languages.size(); ++index)
+        m_combo->setItemText(index, m_languages.at(index).displayName());
+}
+
+void AppLanguagePicker::showChoice()
+{
     const QSignalBlocker blocker(m_combo);
-    m_combo->clear();
-    for (const SupportedLanguage language : m_languages)
-        m_combo->addItem(language.displayName(), language.rawValue());
     const SupportedLanguage shown = shownLanguage(m_manager.current(), QLocale::system());
     m_combo->setCurrentIndex(static_cast<int>(m_languages.indexOf(shown)));
 }

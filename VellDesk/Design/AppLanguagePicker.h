@@ -26,8 +26,15 @@ public:
     QComboBox* comboBox() const { return m_combo; }
     QLabel* label() const { return m_label; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
-    void refresh();
+    // The label and the entries in the interface language.
+    void retranslate();
+    // The entry of the manager's choice, which may change without a change of
+    // texts (following an English system after English).
+    void showChoice();
 
     LanguageManager& m_manager;
     QList<SupportedLanguage> m_languages;

@@ -2,9 +2,8 @@
 
 #include "Design/DesignSystem.h"
 #include "Foundation/Json/ServerDate.h"
-#include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QtGlobal>
 #include <chrono>
@@ -13,6 +12,10 @@
 namespace vell {
 
 namespace {
+
+struct RecordWordsTr {
+    Q_DECLARE_TR_FUNCTIONS(RecordWords)
+};
 
 // Values a record can carry, with the words shown for them. A value means
 // the same in every record that carries it, so one table serves them all.
@@ -92,20 +95,20 @@ QString readableValue(std::string_view value)
     return text;
 }
 
-std::optional<QString> knownRecordWord(std::string_view value, SupportedLanguage language)
+std::optional<QString> knownRecordWord(std::string_view value)
 {
     const std::string lowered
         = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())).trimmed().toLower().toStdString();
     for (const auto& [name, words] : kWords) {
         if (name == lowered)
-            return Translations::in(language).translate("RecordWords", words);
+            return RecordWordsTr::tr(words);
     }
     return std::nullopt;
 }
 
-QString recordWord(std::string_view value, SupportedLanguage language)
+QString recordWord(std::string_view value)
 {
-    return knownRecordWord(value, language).value_or(readableValue(value));
+    return knownRecordWord(value).value_or(readableValue(value));
 }
 
 QString readableServerDate(std::string_view text, SupportedLanguage language)
@@ -117,11 +120,6 @@ QString readableServerDate(std::string_view text, SupportedLanguage language)
     const auto msecs = std::chrono::duration_cast<std::chrono::milliseconds>(time->time_since_epoch());
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(msecs.count(), Qt::UTC).toLocalTime();
     return design::formatDate(local, design::DateStyle::medium, design::DateStyle::shortStyle, language);
-}
-
-QString recordWord(std::string_view value)
-{
-    return recordWord(value, LanguageManager::shared().current());
 }
 
 } // namespace vell

@@ -13,11 +13,10 @@ namespace vell {
 // "person", "open"): the known ones in the interface language, any other one
 // as a short sentence of its own ("needs_review" reads "Needs review"), never
 // the value as it travels.
-QString recordWord(std::string_view value, SupportedLanguage language);
 QString recordWord(std::string_view value);
 // The words for a value the table knows; none for any other (a label the
 // service wrote as a sentence of its own stays as it is).
-std::optional<QString> knownRecordWord(std::string_view value, SupportedLanguage language);
+std::optional<QString> knownRecordWord(std::string_view value);
 
 // A value the service sent that no table knows, written as a reader would
 // write it: separators become spaces, the first letter is a capital.

@@ -5,7 +5,6 @@
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QCoreApplication>

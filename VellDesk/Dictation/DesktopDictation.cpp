@@ -4,6 +4,7 @@
 #include "Core/Detached.h"
 #include "Core/PermissionProbe.h"
 #include "Core/SessionCapabilities.h"
+#include "Core/TextContexts.h"
 #include "Dictation/DesktopDictationPlatform.h"
 #include "Dictation/DictationInputLog.h"
 #include "Dictation/DictationManager.h"
@@ -12,7 +13,6 @@
 #include "Dictation/GlobalHotkeyManager.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Platform/AtspiAccessibilityReader.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/BoundCommandKeyMonitor.h"
@@ -25,7 +25,17 @@
 #include "Platform/X11DesktopSession.h"
 #include "Platform/X11KeyMonitor.h"
 
+#include <QCoreApplication>
+
 namespace vell {
+
+namespace {
+
+struct DesktopDictationTr {
+    Q_DECLARE_TR_FUNCTIONS(DesktopDictation)
+};
+
+} // namespace
 
 DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     : QObject(parent)
@@ -112,14 +122,12 @@ DesktopDictation::DesktopDictation(Parts parts, QObject* parent)
     m_panels->setNotifier(m_notifier.get());
     if (m_portalKeys) {
         // Nothing of ours is on screen while the key is unheard: the desktop's notifications say it.
-        connect(m_portalKeys, &PortalShortcutKeyMonitor::bindingFailed, this,
-            [notifier = m_notifier.get(), language = parts.language] {
-                const Translations::In texts = Translations::in(language->current());
-                notifier->notify(texts.translate("DictationPanels", "Dictation"),
-                    texts.translate("DesktopDictation",
-                        "The desktop did not take the dictation shortcut (Super+F9), so the key does nothing for now. "
-                        "VellDesk binds it again as soon as the desktop's shortcut service is back."));
-            });
+        connect(m_portalKeys, &PortalShortcutKeyMonitor::bindingFailed, this, [notifier = m_notifier.get()] {
+            notifier->notify(DictationPanelsTr::tr("Dictation"),
+                DesktopDictationTr::tr(
+                    "The desktop did not take the dictation shortcut (Super+F9), so the key does nothing for now. "
+                    "VellDesk binds it again as soon as the desktop's shortcut service is back."));
+        });
     }
 }
 

@@ -7,7 +7,6 @@
 #include "Dictation/DictionaryWordsList.h"
 #include "Dictation/DictionaryWordsModel.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -154,7 +153,7 @@ DictationDictionaryView::DictationDictionaryView(
     m_emptyState->setObjectName(QStringLiteral("dictionary-empty-state"));
     page->addWidget(m_emptyState, 1);
 
-    m_model = new DictionaryWordsModel(m_language, this);
+    m_model = new DictionaryWordsModel(this);
     m_list = new DictionaryWordsList(*m_model, this);
     m_list->setMinimumHeight(120);
     page->addWidget(m_list, 1);
@@ -287,8 +286,12 @@ void DictationDictionaryView::rebuild()
 void DictationDictionaryView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
         retranslate();
+        // The rows' badges are worded in the interface language.
+        if (m_model)
+            m_model->touchAll();
+    }
 }
 
 } // namespace vell

@@ -32,8 +32,6 @@ DictationHistoryRowsModel::DictationHistoryRowsModel(LanguageManager& language, 
     : KeyedRowsModel(parent)
     , m_language(language)
 {
-    // The times are written in the interface language.
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { touchAll(); });
 }
 
 const DictationHistoryEntry* DictationHistoryRowsModel::entryAt(int row) const

@@ -11,7 +11,6 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -287,8 +286,12 @@ void DictationHistoryView::clearAll()
 void DictationHistoryView::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
         retranslate();
+        // The rows' days and times are written in the interface language.
+        if (m_model)
+            m_model->touchAll();
+    }
 }
 
 } // namespace vell

@@ -1,11 +1,16 @@
 #include "Dictation/DictationHotkey.h"
 
-#include "Foundation/Text/Translations.h"
 #include "Platform/KeyEventMonitor.h"
+
+#include <QCoreApplication>
 
 namespace vell {
 
 namespace {
+
+struct DictationHotkeyTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationHotkey)
+};
 
 struct HotkeyTexts {
     const char* raw;
@@ -126,20 +131,20 @@ bool DictationHotkey::isModifierHeld(std::uint32_t flags) const
     return flags & keyModifier();
 }
 
-QString hotkeyDisplayName(const QString& rawValue, SupportedLanguage language)
+QString hotkeyDisplayName(const QString& rawValue)
 {
     const HotkeyTexts* texts = textsOf(rawValue);
     if (!texts)
         return rawValue;
-    return Translations::in(language).translate("DictationHotkey", texts->label);
+    return DictationHotkeyTr::tr(texts->label);
 }
 
-QString hotkeyShortLabel(const QString& rawValue, SupportedLanguage language)
+QString hotkeyShortLabel(const QString& rawValue)
 {
     const HotkeyTexts* texts = textsOf(rawValue);
     if (!texts)
         return rawValue;
-    return Translations::in(language).translate("DictationHotkey", texts->shortLabel);
+    return DictationHotkeyTr::tr(texts->shortLabel);
 }
 
 } // namespace vell

@@ -54,7 +54,7 @@ private:
 
 // The labels of a raw value for the settings pickers and for compact places;
 // a raw value that is not a key choice is returned unchanged.
-QString hotkeyDisplayName(const QString& rawValue, SupportedLanguage language);
-QString hotkeyShortLabel(const QString& rawValue, SupportedLanguage language);
+QString hotkeyDisplayName(const QString& rawValue);
+QString hotkeyShortLabel(const QString& rawValue);
 
 } // namespace vell

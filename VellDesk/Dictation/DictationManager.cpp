@@ -1,7 +1,16 @@
 #include "Dictation/DictationManagerInternal.h"
-#include "Foundation/Text/Translations.h"
+
+#include <QCoreApplication>
 
 namespace vell {
+
+namespace {
+
+struct DictationManagerTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationManager)
+};
+
+} // namespace
 
 using namespace dictationmanager;
 
@@ -32,7 +41,6 @@ DictationManager::DictationManager(DictationPlatform& platform, GlobalHotkeyMana
     , m_platform(platform)
     , m_hotkeys(hotkeys)
     , m_appSettings(appSettings)
-    , m_language(language)
     , m_clock(clock)
     , m_translationStore(std::make_unique<TranslationLanguageStore>(appSettings, language.current()))
 {
@@ -380,7 +388,7 @@ void DictationManager::hotkeyStart(Mode mode, bool handsFree)
     if (!checkExternalGate()) {
         // Signed in but held back (a recording runs): the user is told.
         if (m_canStart)
-            Q_EMIT startRefused(recordingRunsSentence(m_language.current()));
+            Q_EMIT startRefused(recordingRunsSentence());
         return;
     }
     if (m_state != State::idle) {
@@ -389,7 +397,7 @@ void DictationManager::hotkeyStart(Mode mode, bool handsFree)
         if (m_state == State::processing || m_state == State::inserting) {
             qCInfo(dictationlog::manager()).noquote()
                 << "Dictation not started: the last one is still being finished, state=" + stateName(m_state);
-            Q_EMIT startRefused(stillFinishingSentence(m_language.current()));
+            Q_EMIT startRefused(stillFinishingSentence());
         }
         breadcrumb(QStringLiteral("hotkey start ignored"), CrashLevel::warning,
             { { QStringLiteral("reason"), QStringLiteral("busy") }, { QStringLiteral("state"), stateName(m_state) },
@@ -460,7 +468,7 @@ void DictationManager::hotkeyInterrupted()
     // Not the user's cancel: what was said so far is kept, and the user is
     // told why the dictation stopped.
     if (m_state != State::idle)
-        cancel(true, interruptedByKeySentence(m_language.current()));
+        cancel(true, interruptedByKeySentence());
 }
 
 bool DictationManager::checkExternalGate()
@@ -583,10 +591,8 @@ void DictationManager::attachStores(Stores stores)
         return;
     qCInfo(dictationlog::manager()).noquote()
         << QStringLiteral("Kept %1 dictation(s) left unfinished by the last session").arg(kept);
-    const SupportedLanguage language = m_language.current();
-    const QString closed = Translations::in(language).translate(
-        "DictationManager", "The last dictation was not finished when VellDesk closed.");
-    setError(lastFile.isEmpty() ? closed : insertionFailureMessage(closed, lastFile, language));
+    const QString closed = DictationManagerTr::tr("The last dictation was not finished when VellDesk closed.");
+    setError(lastFile.isEmpty() ? closed : insertionFailureMessage(closed, lastFile));
 }
 
 QCoro::Task<void> DictationManager::cancel(bool keepText, std::optional<QString> failure)

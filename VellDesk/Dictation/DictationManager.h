@@ -223,7 +223,6 @@ private:
     DictationPlatform& m_platform;
     GlobalHotkeyManager& m_hotkeys;
     AppSettings& m_appSettings;
-    LanguageManager& m_language;
     Clock& m_clock;
     Stores m_stores;
     std::unique_ptr<TranslationLanguageStore> m_translationStore;

@@ -12,7 +12,7 @@ namespace {
 // What the user is told of a failed clean-up: the formatter's sentence for
 // the error; where that is the service's own text, it is said to be the
 // clean-up's.
-QString cleanupFailureSentence(const std::exception_ptr& error, SupportedLanguage language)
+QString cleanupFailureSentence(const std::exception_ptr& error)
 {
     const QString sentence = UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation);
     try {
@@ -21,7 +21,7 @@ QString cleanupFailureSentence(const std::exception_ptr& error, SupportedLanguag
         if (failure.kind() == APIError::Kind::httpError
             && sentence != UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation)
             && sentence != UserFacingErrorFormatter::sessionEndedSentence())
-            return cleanupFailedSentence(sentence, language);
+            return cleanupFailedSentence(sentence);
     } catch (...) {
     }
     return sentence;
@@ -263,7 +263,7 @@ void DictationManager::keepDictatedText(const QString& text, std::optional<QStri
     if (file) {
         const QString sentence = failure.value_or(
             m_error.value_or(UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation)));
-        setError(insertionFailureMessage(sentence, *file, m_language.current()));
+        setError(insertionFailureMessage(sentence, *file));
     } else if (failure) {
         setError(*failure);
     }
@@ -284,7 +284,7 @@ QCoro::Task<void> DictationManager::finishWithCleanup(QString text, std::uint64_
             { { QStringLiteral("stage"), QStringLiteral("cleanup") }, { QStringLiteral("rawChars"), rawChars } },
             QStringLiteral("dictation.cleanup"));
         // The dictated words are not lost with the clean-up.
-        keepDictatedText(text, cleanupFailureSentence(error, m_language.current()));
+        keepDictatedText(text, cleanupFailureSentence(error));
     };
     auto backend = m_backend;
     if (!backend) {

@@ -1,9 +1,18 @@
 // Translating a finished dictation and inserting the text into the focused field.
 
 #include "Dictation/DictationManagerInternal.h"
-#include "Foundation/Text/Translations.h"
+
+#include <QCoreApplication>
 
 namespace vell {
+
+namespace {
+
+struct DictationManagerInsertionTr {
+    Q_DECLARE_TR_FUNCTIONS(DictationManagerInsertion)
+};
+
+} // namespace
 
 using namespace dictationmanager;
 
@@ -122,26 +131,25 @@ QCoro::Task<void> DictationManager::insertFinalText(
     } else {
         CrashReporting::captureError(inserted.error(), report);
     }
-    const SupportedLanguage language = m_language.current();
     QString message;
     try {
         std::rethrow_exception(inserted.error());
     } catch (const TextInsertionError& failure) {
         // With no key for the shortcut, the clipboard's own "press Ctrl+V"
         // would send the user to the very key that fails.
-        const QString sentence = failure.kind() == TextInsertionErrorKind::noPasteKey ? noPasteKeySentence(language)
+        const QString sentence = failure.kind() == TextInsertionErrorKind::noPasteKey ? noPasteKeySentence()
                                                                                       : failure.localizedDescription();
         if (file)
-            message = insertionFailureMessage(sentence, *file, language);
+            message = insertionFailureMessage(sentence, *file);
         else if (failure.kind() == TextInsertionErrorKind::noPasteKey)
             message = sentence;
         else
             message = UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (const std::exception& failure) {
-        message = file ? joinedSentences({ Translations::in(language).translate("DictationManagerInsertion",
-                                               "We couldn't insert the dictated text into the current app. A "
-                                               "recovery copy was kept on this computer."),
-                      keptWordsSentence(*file, language) })
+        message = file ? joinedSentences(
+                      { DictationManagerInsertionTr::tr("We couldn't insert the dictated text into the current app. A "
+                                                        "recovery copy was kept on this computer."),
+                          keptWordsSentence(*file) })
                        : UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (...) {
         message = UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation);

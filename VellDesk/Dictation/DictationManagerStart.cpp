@@ -1,7 +1,6 @@
 // Starting a dictation: the session, the microphone and the live transcript.
 
 #include "Dictation/DictationManagerInternal.h"
-#include "Foundation/Text/Translations.h"
 #include "Realtime/HandshakeError.h"
 #include "Realtime/WebSocketTransportError.h"
 
@@ -505,7 +504,7 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
                 { { QStringLiteral("fingerprint"), warning.fingerprint() } });
         if (m_state != State::listening)
             break;
-        const QString message = providerErrorMessage(warning, m_language.current());
+        const QString message = providerErrorMessage(warning);
         if (m_isHandsFree && survivableHandsFree(warning.kind())) {
             setError(message);
             qCInfo(dictationlog::manager()).noquote()

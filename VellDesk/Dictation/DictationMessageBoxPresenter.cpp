@@ -1,7 +1,6 @@
 #include "Dictation/DictationMessageBoxPresenter.h"
 
 #include "Core/TextContexts.h"
-#include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QMessageBox>

@@ -5,7 +5,6 @@
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QCoreApplication>
@@ -87,9 +86,9 @@ protected:
 
 } // namespace
 
-QString accessibilityRestartHint(SupportedLanguage language)
+QString accessibilityRestartHint()
 {
-    return Translations::in(language).translate("DictationOverlayView",
+    return DictationOverlayViewTr::tr(
         "VellDesk tests system audio again after a restart - restart it once the sound settings are changed. System "
         "audio is recorded from the default output's monitor source (PulseAudio or PipeWire): choose an output that "
         "has one.");
@@ -291,10 +290,9 @@ void DictationOverlayView::setContent(Content content)
 
 void DictationOverlayView::refresh()
 {
-    const SupportedLanguage language = m_language.current();
     const bool failed = m_content.error.has_value();
     m_stateLabel->setText(
-        failed ? DictationOverlayViewTr::tr("Dictation Error") : dictationStateLabel(m_content.state, language));
+        failed ? DictationOverlayViewTr::tr("Dictation Error") : dictationStateLabel(m_content.state));
     m_interim->setText(interimText(m_content.interimTranscript));
     const bool noticed = !failed && m_content.notice.has_value();
     m_interim->setVisible(!failed && !noticed && !m_content.interimTranscript.isEmpty());

@@ -18,7 +18,7 @@ class AppSettings;
 // What the settings page says under a permission that waits for a restart
 // (on this system, system audio after a test that heard nothing): two
 // sentences joined by one space.
-QString accessibilityRestartHint(SupportedLanguage language);
+QString accessibilityRestartHint();
 
 class LanguageManager;
 

@@ -1,6 +1,7 @@
 #include "Dictation/DictationPanels.h"
 
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Dictation/AskAnythingAnswerView.h"
 #include "Dictation/AskAnythingPanel.h"
 #include "Dictation/DictationManager.h"
@@ -8,7 +9,6 @@
 #include "Dictation/DictationOverlayView.h"
 #include "Dictation/DictationTexts.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Platform/DesktopNotifier.h"
 
 #include <QApplication>
@@ -16,14 +16,6 @@
 #include <QTimer>
 
 namespace vell {
-
-namespace {
-
-struct DictationPanelsTr {
-    Q_DECLARE_TR_FUNCTIONS(DictationPanels)
-};
-
-} // namespace
 
 DictationPanels::DictationPanels(DictationManager& manager, LanguageManager& language, AppSettings& appSettings,
     ClipboardWriter& clipboard, QObject* parent)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "Core/DictationEngine.h"
-#include "Foundation/Text/SupportedLanguage.h"
 
 #include <QString>
 
@@ -9,31 +8,30 @@ namespace vell {
 
 class ProviderError;
 
-// The dictation engine's texts. Each takes the interface-language choice
-// (LanguageManager's current one at the point of use).
+// The dictation engine's texts, in the interface language at the point of use.
 // "Ready", "Connecting...", "Listening...", "Processing...", "Inserting...".
-QString dictationStateLabel(DictationEngine::State state, SupportedLanguage language);
+QString dictationStateLabel(DictationEngine::State state);
 // Sentences joined by one blank, each ending in a full stop unless it ends in
 // a mark of its own ("." "!" "?" "…"); blank ones are left out.
 QString joinedSentences(const QStringList& sentences);
 // Where the words of a dictation that did not reach its paste are: the History
 // page and the folder of `recoveryFile`, the home folder written as "~".
-QString keptWordsSentence(const QString& recoveryFile, SupportedLanguage language);
+QString keptWordsSentence(const QString& recoveryFile);
 // The failure text, the sentence that a recovery copy was kept and where the
 // words are, joined as sentences.
-QString insertionFailureMessage(const QString& failure, const QString& recoveryFile, SupportedLanguage language);
+QString insertionFailureMessage(const QString& failure, const QString& recoveryFile);
 // Why a dictation ended that the user neither finished nor cancelled: another
 // key went down while the dictation key was held.
-QString interruptedByKeySentence(SupportedLanguage language);
+QString interruptedByKeySentence();
 // The clean-up of the dictated text failed with `reason`, a sentence of its own.
-QString cleanupFailedSentence(const QString& reason, SupportedLanguage language);
+QString cleanupFailedSentence(const QString& reason);
 // The keyboard layout has no key for the paste shortcut.
-QString noPasteKeySentence(SupportedLanguage language);
+QString noPasteKeySentence();
 // A press that starts nothing while the last dictation is still being finished.
-QString stillFinishingSentence(SupportedLanguage language);
+QString stillFinishingSentence();
 // A press that starts nothing while a recording runs.
-QString recordingRunsSentence(SupportedLanguage language);
+QString recordingRunsSentence();
 // What the user is told when the transcription provider reports a problem.
-QString providerErrorMessage(const ProviderError& error, SupportedLanguage language);
+QString providerErrorMessage(const ProviderError& error);
 
 } // namespace vell

@@ -1,17 +1,12 @@
 #include "Dictation/DictionaryWordsModel.h"
 
 #include "Core/TextContexts.h"
-#include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 
 namespace vell {
 
-DictionaryWordsModel::DictionaryWordsModel(LanguageManager& language, QObject* parent)
+DictionaryWordsModel::DictionaryWordsModel(QObject* parent)
     : KeyedRowsModel(parent)
-    , m_language(language)
 {
-    // The badges are worded in the interface language.
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { touchAll(); });
 }
 
 const DictionaryWord* DictionaryWordsModel::wordAt(int row) const

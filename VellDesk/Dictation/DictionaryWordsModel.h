@@ -8,8 +8,6 @@
 
 namespace vell {
 
-class LanguageManager;
-
 struct DictionaryWordRow {
     std::string key;
     DictionaryWord word;
@@ -43,14 +41,11 @@ public:
         kIsReplacementRole,
     };
 
-    explicit DictionaryWordsModel(LanguageManager& language, QObject* parent = nullptr);
+    explicit DictionaryWordsModel(QObject* parent = nullptr);
 
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     const DictionaryWord* wordAt(int row) const;
-
-private:
-    LanguageManager& m_language;
 };
 
 } // namespace vell

@@ -1,26 +1,26 @@
 #include "Dictation/TranslationLanguageStore.h"
 
 #include "Core/AppSettings.h"
-#include "Foundation/Text/Translations.h"
+
+#include <QCoreApplication>
 
 namespace vell {
 
+namespace {
+
+struct TranslationLanguageCatalogTr {
+    Q_DECLARE_TR_FUNCTIONS(TranslationLanguageCatalog)
+};
+
+} // namespace
+
 QString TranslationLanguageCatalog::Entry::displayName() const
 {
-    if (englishName == nativeName)
-        return englishName;
-    return englishName + QStringLiteral(" (") + nativeName + QStringLiteral(")");
-}
-
-QString TranslationLanguageCatalog::Entry::displayName(SupportedLanguage language) const
-{
-    if (language != SupportedLanguage::russian)
-        return displayName();
     const QByteArray source = englishName.toUtf8();
-    const QString translated = Translations::in(language).translate("TranslationLanguageCatalog", source.constData());
-    if (translated == nativeName)
-        return translated;
-    return translated + QStringLiteral(" (") + nativeName + QStringLiteral(")");
+    const QString name = TranslationLanguageCatalogTr::tr(source.constData());
+    if (name == nativeName)
+        return name;
+    return name + QStringLiteral(" (") + nativeName + QStringLiteral(")");
 }
 
 namespace {

@@ -20,13 +20,10 @@ public:
         QString nativeName;
 
         const QString& id() const { return code; }
-        // "English"; "Spanish (Español)": the English name, and the native
-        // name after it where the two differ.
+        // The name in the interface language, and the native name after it
+        // where the two differ: "Spanish (Español)", "Испанский (Español)";
+        // "English", "Русский".
         QString displayName() const;
-        // The name for an interface in `language`: for Russian the name in
-        // Russian, and the native name after it where the two differ; in
-        // English as displayName().
-        QString displayName(SupportedLanguage language) const;
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 

@@ -13,9 +13,9 @@ InboxDisplayRow::InboxDisplayRow(const InboxRow& row, SupportedLanguage language
     : id(QString::fromStdString(row.id))
     , detail(row.detail)
     , sourceKind(row.sourceKind)
-    , title(displayTitle(row, language))
+    , title(displayTitle(row))
     , metadata(metadataText(row, language))
-    , statusLabel(statusText(row, language))
+    , statusLabel(statusText(row))
     , statusTone(tone(row.status))
 {
     switch (row.sourceKind) {
@@ -35,30 +35,30 @@ InboxDisplayRow::InboxDisplayRow(const InboxRow& row, SupportedLanguage language
     accessibilityLabel = spoken.join(QStringLiteral(", "));
 }
 
-QString InboxDisplayRow::displayTitle(const InboxRow& row, SupportedLanguage language)
+QString InboxDisplayRow::displayTitle(const InboxRow& row)
 {
     const QString trimmed = QString::fromStdString(row.title.value_or(std::string())).trimmed();
     if (!trimmed.isEmpty())
         return trimmed;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Recording"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Recording"));
     case InboxSourceKind::item:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Material"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled Material"));
     case InboxSourceKind::chat:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Ask Vell"));
     }
     return {};
 }
 
-std::optional<QString> InboxDisplayRow::localizedSublabel(const InboxRow& row, SupportedLanguage language)
+std::optional<QString> InboxDisplayRow::localizedSublabel(const InboxRow& row)
 {
     if (!row.sublabel)
         return std::nullopt;
     if (row.sourceKind == InboxSourceKind::chat && *row.sublabel == "Agent thread")
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Agent thread"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Agent thread"));
     // An item's sublabel is its kind as the service names it ("note").
-    if (auto words = knownRecordWord(*row.sublabel, language))
+    if (auto words = knownRecordWord(*row.sublabel))
         return words;
     return QString::fromStdString(*row.sublabel);
 }
@@ -73,16 +73,16 @@ QString InboxDisplayRow::metadataText(const InboxRow& row, SupportedLanguage lan
     QStringList pieces;
     switch (row.sourceKind) {
     case InboxSourceKind::recording:
-        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Recording"), language));
+        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Recording")));
         break;
     case InboxSourceKind::item:
-        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Material"), language));
+        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Material")));
         break;
     case InboxSourceKind::chat:
-        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Vell"), language));
+        pieces.push_back(inboxText(QT_TRANSLATE_NOOP("Inbox", "Vell")));
         break;
     }
-    if (auto sublabel = localizedSublabel(row, language))
+    if (auto sublabel = localizedSublabel(row))
         pieces.push_back(*sublabel);
     const auto msecs = std::chrono::duration_cast<std::chrono::milliseconds>(row.activityAt.time_since_epoch());
     const QDateTime activity = QDateTime::fromMSecsSinceEpoch(msecs.count(), Qt::UTC).toLocalTime();
@@ -92,19 +92,19 @@ QString InboxDisplayRow::metadataText(const InboxRow& row, SupportedLanguage lan
     return pieces.join(QStringLiteral(" / "));
 }
 
-std::optional<QString> InboxDisplayRow::statusText(const InboxRow& row, SupportedLanguage language)
+std::optional<QString> InboxDisplayRow::statusText(const InboxRow& row)
 {
     switch (row.status) {
     case InboxStatus::ready:
         return std::nullopt;
     case InboxStatus::processing:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Processing"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Processing"));
     case InboxStatus::needsInput:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Needs Input"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Needs Input"));
     case InboxStatus::failed:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Failed"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Failed"));
     case InboxStatus::archived:
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Archived"), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Archived"));
     }
     return std::nullopt;
 }

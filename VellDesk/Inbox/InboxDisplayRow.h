@@ -27,12 +27,12 @@ struct InboxDisplayRow {
     InboxDisplayRow(const InboxRow& row, SupportedLanguage language);
 
     // The trimmed title, else the fallback of the row's kind.
-    static QString displayTitle(const InboxRow& row, SupportedLanguage language);
+    static QString displayTitle(const InboxRow& row);
     // Source label, sublabel, activity date and duration, joined with " / ".
     static QString metadataText(const InboxRow& row, SupportedLanguage language);
     // "Agent thread" of a chat row in the interface language; any other sublabel as it is.
-    static std::optional<QString> localizedSublabel(const InboxRow& row, SupportedLanguage language);
-    static std::optional<QString> statusText(const InboxRow& row, SupportedLanguage language);
+    static std::optional<QString> localizedSublabel(const InboxRow& row);
+    static std::optional<QString> statusText(const InboxRow& row);
     static StatusTone tone(InboxStatus status);
     // "%d:%02d": whole minutes (not carried into hours) and seconds.
     static QString durationText(std::int64_t seconds);

@@ -1,7 +1,6 @@
 #include "Inbox/InboxText.h"
 
 #include "Core/TextContexts.h"
-#include "Foundation/Text/Translations.h"
 #include "UI/SymbolIcons.h"
 
 #include <QColor>
@@ -14,11 +13,6 @@ namespace vell {
 QString inboxText(const char* source)
 {
     return InboxTr::tr(source);
-}
-
-QString inboxText(const char* source, SupportedLanguage language)
-{
-    return Translations::in(language).translate("Inbox", source);
 }
 
 QString inboxText(const char* source, const QString& value)

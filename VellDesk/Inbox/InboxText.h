@@ -11,11 +11,10 @@ class QPalette;
 
 namespace vell {
 
-// The inbox's texts, from their English sources (written with
-// QT_TRANSLATE_NOOP("Inbox", ...)): for the shared manager's current choice,
-// or for `language`; "%1" is filled with `value` in one pass.
+// The inbox's texts in the interface language, from their English sources
+// (written with QT_TRANSLATE_NOOP("Inbox", ...)); "%1" is filled with `value`
+// in one pass.
 QString inboxText(const char* source);
-QString inboxText(const char* source, SupportedLanguage language);
 QString inboxText(const char* source, const QString& value);
 
 // The application's own icon for one of the inbox's symbol names.

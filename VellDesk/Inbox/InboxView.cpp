@@ -6,7 +6,6 @@
 #include "Design/DownScrollArea.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Inbox/InboxCreateAction.h"
 #include "Inbox/InboxEmptyState.h"
 #include "Inbox/InboxPasteComposer.h"

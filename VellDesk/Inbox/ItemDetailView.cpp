@@ -222,9 +222,8 @@ void ItemDetailView::showMaterial(const std::optional<QString>& text)
         m_materialLabel->setContentsMargins(0, design::space::xs, 0, 0);
         design::setTextTone(m_materialLabel, design::TextTone::primary);
     } else {
-        setShownText(m_materialLabel,
-            inboxText(QT_TRANSLATE_NOOP("Inbox", "Original text is not available in this item yet."),
-                LanguageManager::shared().current()));
+        setShownText(
+            m_materialLabel, inboxText(QT_TRANSLATE_NOOP("Inbox", "Original text is not available in this item yet.")));
         design::setTextStyle(m_materialLabel, design::TextStyle::callout);
         m_materialLabel->setTextInteractionFlags(Qt::NoTextInteraction);
         m_materialLabel->setContentsMargins(0, 0, 0, 0);
@@ -265,18 +264,18 @@ QString ItemDetailView::metadataLine(const Item& item, SupportedLanguage languag
     for (const std::string* text : { &item.source, &item.status, &date }) {
         if (qs(*text).trimmed().isEmpty())
             continue;
-        pieces.push_back(text == &date ? readableServerDate(*text, language) : recordWord(*text, language));
+        pieces.push_back(text == &date ? readableServerDate(*text, language) : recordWord(*text));
     }
     return pieces.join(QStringLiteral(" / "));
 }
 
-QString ItemDetailView::summaryPlaceholderText(const Item& item, SupportedLanguage language)
+QString ItemDetailView::summaryPlaceholderText(const Item& item)
 {
     if (item.status == "fetching")
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Reading the source material..."), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Reading the source material..."));
     if (item.status == "summarizing")
-        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Building the summary..."), language);
-    return inboxText(QT_TRANSLATE_NOOP("Inbox", "No summary yet."), language);
+        return inboxText(QT_TRANSLATE_NOOP("Inbox", "Building the summary..."));
+    return inboxText(QT_TRANSLATE_NOOP("Inbox", "No summary yet."));
 }
 
 bool ItemDetailView::showsNeedsInput(const Item& item)
@@ -285,7 +284,7 @@ bool ItemDetailView::showsNeedsInput(const Item& item)
 }
 
 ItemDetailView::AudioControls ItemDetailView::audioControls(
-    const Item& item, bool generating, bool downloading, bool playing, SupportedLanguage language)
+    const Item& item, bool generating, bool downloading, bool playing)
 {
     AudioControls controls;
     const std::optional<SummaryAudioState>& audio = item.summaryAudio;
@@ -295,13 +294,11 @@ ItemDetailView::AudioControls ItemDetailView::audioControls(
         controls.isPlayButton = true;
         controls.title = inboxText(downloading
                 ? QT_TRANSLATE_NOOP("Inbox", "Loading Audio")
-                : (playing ? QT_TRANSLATE_NOOP("Inbox", "Stop Audio") : QT_TRANSLATE_NOOP("Inbox", "Play Audio")),
-            language);
+                : (playing ? QT_TRANSLATE_NOOP("Inbox", "Stop Audio") : QT_TRANSLATE_NOOP("Inbox", "Play Audio")));
         controls.symbol = playing ? QStringLiteral("stop.fill") : QStringLiteral("play.fill");
         controls.enabled = !downloading;
         controls.statusText = inboxText(
-            downloading ? QT_TRANSLATE_NOOP("Inbox", "Loading audio...") : QT_TRANSLATE_NOOP("Inbox", "Audio ready"),
-            language);
+            downloading ? QT_TRANSLATE_NOOP("Inbox", "Loading audio...") : QT_TRANSLATE_NOOP("Inbox", "Audio ready"));
     } else {
         const char* key = QT_TRANSLATE_NOOP("Inbox", "Create Audio");
         if (generating)
@@ -312,19 +309,19 @@ ItemDetailView::AudioControls ItemDetailView::audioControls(
             key = QT_TRANSLATE_NOOP("Inbox", "Creating Audio");
         else if (status == "failed")
             key = QT_TRANSLATE_NOOP("Inbox", "Try Audio Again");
-        controls.title = inboxText(key, language);
+        controls.title = inboxText(key);
         controls.symbol = audio && status == "failed" ? QStringLiteral("arrow.clockwise") : QStringLiteral("waveform");
         controls.enabled = !generating;
     }
     if (generating || jobRunning) {
         controls.below = AudioControls::Below::progress;
         controls.belowText
-            = audio ? qs(audio->message) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Creating summary audio..."), language);
+            = audio ? qs(audio->message) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Creating summary audio..."));
     } else if (audio && status == "failed") {
         controls.below = AudioControls::Below::failure;
         controls.belowText = audio->errorMessage
             ? qs(*audio->errorMessage)
-            : inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary audio generation failed."), language);
+            : inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary audio generation failed."));
     }
     return controls;
 }
@@ -520,14 +517,14 @@ void ItemDetailView::render()
     const QColor accent = inboxAccentColor(palette);
 
     // Header.
-    setShownText(m_kind, recordWord(item.kind, language));
+    setShownText(m_kind, recordWord(item.kind));
     design::setTextTone(m_kind, design::TextTone::tertiary);
-    const QString deleteText = inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"), language);
+    const QString deleteText = inboxText(QT_TRANSLATE_NOOP("Inbox", "Delete"));
     if (m_delete->icon().isNull())
         m_delete->setText(deleteText);
     m_delete->setToolTip(deleteText);
     m_delete->setAccessibleName(deleteText);
-    setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled"), language));
+    setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled")));
     design::setTextTone(m_title, design::TextTone::primary);
     setShownText(m_metadata, metadataLine(item, language));
     design::setTextTone(m_metadata, design::TextTone::secondary);
@@ -538,18 +535,17 @@ void ItemDetailView::render()
     m_noticeMark->setPixmap(tintedInboxIcon(QStringLiteral("doc.badge.ellipsis"), accent, 16));
     setShownText(m_noticeText,
         inboxText(
-            QT_TRANSLATE_NOOP("Inbox", "Couldn't read this automatically. Share the file again or paste the text."),
-            language));
+            QT_TRANSLATE_NOOP("Inbox", "Couldn't read this automatically. Share the file again or paste the text.")));
     design::setTextTone(m_noticeText, design::TextTone::secondary);
 
     // Summary.
-    setShownText(m_summaryHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary"), language));
+    setShownText(m_summaryHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Summary")));
     design::setTextTone(m_summaryHeading, design::TextTone::primary);
     const bool hasSummary = hasSummaryContent(item);
     m_audioRow->setVisible(hasSummary);
     m_placeholder->setVisible(!hasSummary);
     if (hasSummary)
-        renderSummary(language);
+        renderSummary();
     else {
         m_audioProgress->hide();
         m_audioFailure->hide();
@@ -559,22 +555,22 @@ void ItemDetailView::render()
         m_topics->hide();
         static_cast<FilledBox*>(m_placeholder)->setFill(withAlpha(primary, 0.05F));
         m_placeholderSpinner->setVisible(isOneOf(item.status, { "fetching", "summarizing" }));
-        setShownText(m_placeholderText, summaryPlaceholderText(item, language));
+        setShownText(m_placeholderText, summaryPlaceholderText(item));
         design::setTextTone(m_placeholderText, design::TextTone::secondary);
     }
 
     // Original material.
-    setShownText(m_materialHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Original Material"), language));
+    setShownText(m_materialHeading, inboxText(QT_TRANSLATE_NOOP("Inbox", "Original Material")));
     design::setTextTone(m_materialHeading, design::TextTone::primary);
     auto fillRow = [&](MaterialRow& row, const char* key, const std::optional<QString>& value) {
         row.row->setVisible(value.has_value());
-        setShownText(row.name, inboxText(key, language));
+        setShownText(row.name, inboxText(key));
         design::setTextTone(row.name, design::TextTone::tertiary);
         if (value)
             setShownText(row.value, *value);
         design::setTextTone(row.value, design::TextTone::secondary);
     };
-    fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), recordWord(item.source, language));
+    fillRow(m_sourceRow, QT_TRANSLATE_NOOP("Inbox", "Source"), recordWord(item.source));
     fillRow(m_referenceRow, QT_TRANSLATE_NOOP("Inbox", "Reference"),
         item.sourceRef && !item.sourceRef->empty() ? std::optional<QString>(qs(*item.sourceRef)) : std::nullopt);
     const auto url = urlRow(item);
@@ -592,7 +588,7 @@ void ItemDetailView::render()
     showMaterial(materialText(item));
 }
 
-void ItemDetailView::renderSummary(SupportedLanguage language)
+void ItemDetailView::renderSummary()
 {
     const Item& item = m_inputs.item;
     const QPalette& palette = this->palette();
@@ -600,8 +596,8 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
     const QColor primary = design::textPrimary(palette);
     const QColor accent = inboxAccentColor(palette);
 
-    const AudioControls audio = audioControls(item, m_inputs.isGeneratingSummaryAudio,
-        m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio, language);
+    const AudioControls audio = audioControls(
+        item, m_inputs.isGeneratingSummaryAudio, m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio);
     m_audioButton->setText(design::escapeMnemonic(audio.title));
     m_audioButton->setObjectName(audio.isPlayButton ? QStringLiteral("item-summary-audio-play-button")
                                                     : QStringLiteral("item-summary-audio-create-button"));
@@ -640,7 +636,7 @@ void ItemDetailView::renderSummary(SupportedLanguage language)
         return fresh;
     };
     auto heading = [&](QLabel* label, const char* key) {
-        setShownText(label, inboxText(key, language));
+        setShownText(label, inboxText(key));
         design::setTextTone(label, design::TextTone::primary);
     };
 

@@ -67,10 +67,9 @@ public:
     static bool hasSummaryContent(const Item& item);
     static std::optional<QString> materialText(const Item& item);
     static QString metadataLine(const Item& item, SupportedLanguage language);
-    static QString summaryPlaceholderText(const Item& item, SupportedLanguage language);
+    static QString summaryPlaceholderText(const Item& item);
     static bool showsNeedsInput(const Item& item);
-    static AudioControls audioControls(
-        const Item& item, bool generating, bool downloading, bool playing, SupportedLanguage language);
+    static AudioControls audioControls(const Item& item, bool generating, bool downloading, bool playing);
     // The item's url when it parses as a URL; `opens` tells whether it is a
     // web link (http or https, any letter case) that the row may open.
     struct UrlRow {
@@ -99,7 +98,7 @@ private:
     // Shows the inputs on the page made once: texts change in place, parts
     // show and hide, and a list is made anew only when what it lists changed.
     void render();
-    void renderSummary(SupportedLanguage language);
+    void renderSummary();
     void showMaterial(const std::optional<QString>& text);
 
     Inputs m_inputs;

@@ -1,7 +1,6 @@
 #include "Library/LibraryText.h"
 
 #include "Core/TextContexts.h"
-#include "Foundation/Text/Translations.h"
 
 namespace vell {
 

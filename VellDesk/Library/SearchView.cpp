@@ -6,7 +6,6 @@
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Library/LibraryLoadingView.h"
 #include "Library/LibraryText.h"
 #include "Library/SearchHitsList.h"

@@ -28,8 +28,6 @@ TranscriptSegmentsModel::TranscriptSegmentsModel(LanguageManager& language, QObj
     : KeyedRowsModel(parent)
     , m_language(language)
 {
-    // Speaker labels are worded in the current language.
-    connect(&m_language, &LanguageManager::currentChanged, this, [this] { touchAll(); });
 }
 
 void TranscriptSegmentsModel::setRecordingId(std::optional<QString> recordingId)

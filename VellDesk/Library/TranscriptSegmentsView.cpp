@@ -552,8 +552,11 @@ void TranscriptSegmentsView::keyPressEvent(QKeyEvent* event)
 void TranscriptSegmentsView::changeEvent(QEvent* event)
 {
     QListView::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
         setAccessibleName(LibraryTr::tr("Transcript"));
+        // Speaker labels are worded in the interface language.
+        m_model.touchAll();
+    }
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
         static_cast<TranscriptSegmentDelegate*>(itemDelegate())->refreshFonts();
         scheduleDelayedItemsLayout();

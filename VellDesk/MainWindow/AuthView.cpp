@@ -8,7 +8,6 @@
 #include "Design/VellComponents.h"
 #include "Design/VellTabBar.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/StyleRole.h"

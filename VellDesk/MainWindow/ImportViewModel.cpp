@@ -1,9 +1,8 @@
 #include "MainWindow/ImportViewModel.h"
 
 #include "Client/APIClient.h"
+#include "Core/TextContexts.h"
 #include "Foundation/Async/Captured.h"
-#include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "MainWindow/MainWindowPresenter.h"
 #include "MainWindow/MainWindowText.h"
@@ -12,10 +11,9 @@
 
 namespace vell {
 
-ImportViewModel::ImportViewModel(MainWindowPresenter& presenter, LanguageManager& language, QObject* parent)
+ImportViewModel::ImportViewModel(MainWindowPresenter& presenter, QObject* parent)
     : QObject(parent)
     , m_presenter(presenter)
-    , m_language(language)
 {
 }
 
@@ -50,8 +48,7 @@ QCoro::Task<void> ImportViewModel::importAudioFile(APIClient* client, QWidget* c
         co_return;
     m_busy = true;
     auto alive = m_lifetime.alive();
-    const SupportedLanguage language = m_language.current();
-    const QString panelTitle = Translations::in(language).translate("MainWindow", "Import Audio File");
+    const QString panelTitle = MainWindowTr::tr("Import Audio File");
     const std::optional<QString> chosen = co_await m_presenter.chooseAudioFile(context, panelTitle, allowedTypes());
     if (!alive)
         co_return;
@@ -112,8 +109,8 @@ QCoro::Task<void> ImportViewModel::importAudioFile(APIClient* client, QWidget* c
         Q_EMIT changed();
         co_return;
     }
-    const QString fallback = Translations::in(language).translate(
-        "MainWindow", "We couldn't transcribe that audio file right now. Please try again in a moment.");
+    const QString fallback
+        = MainWindowTr::tr("We couldn't transcribe that audio file right now. Please try again in a moment.");
     std::optional<QString> serverText;
     if (detail.failureMessage)
         serverText = QString::fromStdString(*detail.failureMessage);

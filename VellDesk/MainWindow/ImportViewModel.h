@@ -14,7 +14,6 @@ class QWidget;
 namespace vell {
 
 class APIClient;
-class LanguageManager;
 class MainWindowPresenter;
 
 // Picks one audio file and hands it to the service as a new note recording.
@@ -24,7 +23,7 @@ class ImportViewModel final : public QObject {
 public:
     enum class ImportState { idle, importing, done, error };
 
-    ImportViewModel(MainWindowPresenter& presenter, LanguageManager& language, QObject* parent = nullptr);
+    ImportViewModel(MainWindowPresenter& presenter, QObject* parent = nullptr);
 
     ImportState importState() const { return m_importState; }
     bool isImporting() const { return m_isImporting; }
@@ -55,7 +54,6 @@ private:
     void fail(const QString& message);
 
     MainWindowPresenter& m_presenter;
-    LanguageManager& m_language;
     ImportState m_importState = ImportState::idle;
     bool m_isImporting = false;
     bool m_showError = false;

@@ -69,7 +69,7 @@ MainView::MainView(Services services, QWidget* parent)
     setObjectName(QStringLiteral("main-window-content"));
     requireService(m_services.makeLibrary, "MainView", "makeLibrary");
     m_library = m_services.makeLibrary();
-    m_import = new ImportViewModel(*m_services.presenter, m_language, this);
+    m_import = new ImportViewModel(*m_services.presenter, this);
     m_folderSheet = new FolderSheetFlow(*this, *m_library, m_appState);
     m_completion = new CompletedRecordingFlow(*this, m_appState, m_clock, m_services.isServerComplete);
     connect(m_folderSheet, &FolderSheetFlow::folderCreated, this, &MainView::render);

@@ -3,7 +3,6 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "MainWindow/MainWindowText.h"
 #include "UI/SymbolIcons.h"
 
@@ -42,15 +41,11 @@ QProgressBar* progressBar(const QString& objectName, QWidget* parent)
 QString sizeText(qint64 bytes, const LanguageManager& language)
 {
     const QLocale locale = language.locale();
-    const SupportedLanguage current = language.current();
     auto unit = [&](const char* source, double value, int decimals) {
-        return Translations::in(current).translate("MainWindow", source).arg(locale.toString(value, 'f', decimals));
+        return MainWindowTr::tr(source).arg(locale.toString(value, 'f', decimals));
     };
-    if (bytes < 1000) {
-        const char* source = QT_TRANSLATE_N_NOOP("MainWindow", "%n bytes");
-        return Translations::in(current).translate(
-            "MainWindow", source, nullptr, static_cast<int>(std::max<qint64>(bytes, 0)));
-    }
+    if (bytes < 1000)
+        return MainWindowTr::tr("%n bytes", nullptr, static_cast<int>(std::max<qint64>(bytes, 0)));
     if (bytes < 1000 * 1000)
         return unit(QT_TRANSLATE_NOOP("MainWindow", "%1 kB"), double(bytes) / 1e3, 0);
     if (bytes < 1000LL * 1000 * 1000)
@@ -227,9 +222,7 @@ void ImportProgressBanner::setProgress(std::optional<qint64> sent, qint64 total,
 
 QString ImportProgressBanner::bytesText(qint64 sent, qint64 total, const LanguageManager& language)
 {
-    return Translations::in(language.current())
-        .translate("MainWindow", "%1 of %2")
-        .arg(sizeText(sent, language), sizeText(total, language));
+    return MainWindowTr::tr("%1 of %2").arg(sizeText(sent, language), sizeText(total, language));
 }
 
 QString ImportProgressBanner::bytesText() const

@@ -1,7 +1,6 @@
 #include "MainWindow/MainWindowText.h"
 
 #include "Core/TextContexts.h"
-#include "Foundation/Text/Translations.h"
 
 namespace vell {
 

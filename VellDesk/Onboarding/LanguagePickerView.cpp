@@ -5,11 +5,11 @@
 #include "Design/VellComponents.h"
 #include "Dictation/DictationLanguageStore.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
 #include "UI/StyleRole.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,6 +20,10 @@
 namespace vell {
 
 namespace {
+
+struct LanguagePickerViewTr {
+    Q_DECLARE_TR_FUNCTIONS(LanguagePickerView)
+};
 // The languages the picker names in the interface language; the others go
 // by their own names.
 const char* nameSource(const QString& code)
@@ -132,7 +136,7 @@ QString LanguagePickerView::primaryName(const DictationLanguageCatalog::Entry& e
 {
     if (language == SupportedLanguage::russian) {
         const char* name = nameSource(entry.code);
-        return name ? Translations::in(language).translate("LanguagePickerView", name) : entry.nativeName;
+        return name ? LanguagePickerViewTr::tr(name) : entry.nativeName;
     }
     return entry.englishName;
 }
@@ -150,13 +154,12 @@ QString LanguagePickerView::summary(const std::set<QString>& selection, Supporte
     if (!selection.empty()) {
         if (const auto entry = DictationLanguageCatalog::entry(*selection.begin())) {
             // The English text names the language in English, the Russian in its own language.
-            return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "%1 only — fastest, lowest latency."), language)
+            return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "%1 only — fastest, lowest latency."))
                 .arg(language.isRussian() ? entry->nativeName : entry->englishName);
         }
     }
     return onboardingText(
-        QT_TRANSLATE_NOOP("Onboarding", "Auto-detect mode — the model identifies the language from your audio."),
-        language);
+        QT_TRANSLATE_NOOP("Onboarding", "Auto-detect mode — the model identifies the language from your audio."));
 }
 
 void LanguagePickerView::refresh()
@@ -170,11 +173,9 @@ void LanguagePickerView::refresh()
         design::setTextTone(row.mark, selected ? design::TextTone::accent : design::TextTone::tertiary);
         design::setTextTone(row.detail, design::TextTone::tertiary);
         if (row.code.isEmpty()) {
-            row.title->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Auto-detect any language"), language));
-            row.detail->setText(
-                onboardingText(QT_TRANSLATE_NOOP("Onboarding",
-                                   "Best when you switch languages often. Slightly slower start than picking one."),
-                    language));
+            row.title->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Auto-detect any language")));
+            row.detail->setText(onboardingText(QT_TRANSLATE_NOOP(
+                "Onboarding", "Best when you switch languages often. Slightly slower start than picking one.")));
             row.button->setAccessibleName(row.title->text());
         } else {
             const auto entry = DictationLanguageCatalog::entry(row.code);
@@ -185,7 +186,7 @@ void LanguagePickerView::refresh()
             row.button->setAccessibleName(row.title->text());
         }
         row.button->setAccessibleDescription(
-            selected ? onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Selected"), language) : QString());
+            selected ? onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
         row.button->setMinimumHeight(row.button->layout()->sizeHint().height());
     }
     m_summary->setText(summary(selection, language));

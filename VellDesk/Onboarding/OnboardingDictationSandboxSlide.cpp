@@ -232,7 +232,6 @@ void OnboardingDictationSandboxSlide::restyleField()
 
 void OnboardingDictationSandboxSlide::retranslate()
 {
-    const SupportedLanguage lang = language();
     m_title->setText(text(m_hasDictatedOnce ? QT_TRANSLATE_NOOP("Onboarding", "Looks great.")
                                             : QT_TRANSLATE_NOOP("Onboarding", "Try dictation now")));
     m_hold->setText(
@@ -240,7 +239,7 @@ void OnboardingDictationSandboxSlide::retranslate()
                                : QT_TRANSLATE_NOOP("Onboarding", "Hold")));
     m_keyCap->setVisible(!m_hasDictatedOnce);
     m_holdRest->setVisible(!m_hasDictatedOnce);
-    m_keyCap->setText(onboardingKeyCapText(onboardingHotkey(m_dictation.hotkeyChoice()), lang));
+    m_keyCap->setText(onboardingKeyCapText(onboardingHotkey(m_dictation.hotkeyChoice())));
     ui::setStyleRole(m_keyCap, QStringLiteral("sandbox-key-cap"));
     m_holdRest->setText(OnboardingTr::tr("and speak. Release to insert."));
     m_caption->setText(OnboardingTr::tr("Compose").toUpper());

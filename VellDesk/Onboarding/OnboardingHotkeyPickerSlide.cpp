@@ -16,14 +16,14 @@
 
 namespace vell {
 
-QString onboardingKeyCapText(DictationHotkey hotkey, SupportedLanguage language)
+QString onboardingKeyCapText(DictationHotkey hotkey)
 {
-    return hotkeyShortLabel(hotkey.rawValue(), language);
+    return hotkeyShortLabel(hotkey.rawValue());
 }
 
-QString onboardingKeyName(DictationHotkey hotkey, SupportedLanguage language)
+QString onboardingKeyName(DictationHotkey hotkey)
 {
-    return hotkeyDisplayName(hotkey.rawValue(), language);
+    return hotkeyDisplayName(hotkey.rawValue());
 }
 
 DictationHotkey onboardingHotkey(const QString& rawValue)
@@ -148,16 +148,15 @@ std::vector<std::tuple<int, int, int>> OnboardingHotkeyPickerSlide::cardCells(in
 
 void OnboardingHotkeyPickerSlide::retranslate()
 {
-    const SupportedLanguage lang = language();
     m_title->setText(OnboardingTr::tr("Pick your dictation key"));
     m_subtitle->setText(OnboardingTr::tr("Hold this key to dictate. Release to insert. We recommend Right Super."));
     const DictationHotkey current = onboardingHotkey(m_dictation.hotkeyChoice());
     for (const Card& card : m_cards) {
         const bool selected = card.hotkey == current;
-        card.button->setAccessibleName(onboardingKeyName(card.hotkey, lang));
+        card.button->setAccessibleName(onboardingKeyName(card.hotkey));
         card.button->setAccessibleDescription(selected ? OnboardingTr::tr("Selected") : QString());
-        card.cap->setText(onboardingKeyCapText(card.hotkey, lang));
-        card.name->setText(onboardingKeyName(card.hotkey, lang));
+        card.cap->setText(onboardingKeyCapText(card.hotkey));
+        card.name->setText(onboardingKeyName(card.hotkey));
         ui::setStyleRole(card.cap, QStringLiteral("hotkey-cap"));
         ui::setStyleRole(card.name, QStringLiteral("hotkey-name"));
         ui::setStyleRole(card.button, QStringLiteral("hotkey-card"));

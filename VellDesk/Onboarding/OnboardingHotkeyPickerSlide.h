@@ -16,8 +16,8 @@ class OnboardingDictation;
 
 // The short key-cap text and the long name of a push-to-talk key, in the
 // system's key names (Option is Alt, Command is Super).
-QString onboardingKeyCapText(DictationHotkey hotkey, SupportedLanguage language);
-QString onboardingKeyName(DictationHotkey hotkey, SupportedLanguage language);
+QString onboardingKeyCapText(DictationHotkey hotkey);
+QString onboardingKeyName(DictationHotkey hotkey);
 // The key a stored raw value stands for: right Command for anything unknown.
 DictationHotkey onboardingHotkey(const QString& rawValue);
 

@@ -11,13 +11,13 @@ std::optional<OnboardingPage> fromRawValue(int raw)
     return static_cast<OnboardingPage>(raw);
 }
 
-QString title(OnboardingPage page, SupportedLanguage language)
+QString title(OnboardingPage page)
 {
     static const char* const keys[] = { QT_TRANSLATE_NOOP("Onboarding", "Welcome"),
         QT_TRANSLATE_NOOP("Onboarding", "What"), QT_TRANSLATE_NOOP("Onboarding", "Allow"),
         QT_TRANSLATE_NOOP("Onboarding", "Languages"), QT_TRANSLATE_NOOP("Onboarding", "Hotkey"),
         QT_TRANSLATE_NOOP("Onboarding", "Try"), QT_TRANSLATE_NOOP("Onboarding", "Voice") };
-    return onboardingText(keys[static_cast<int>(page)], language);
+    return onboardingText(keys[static_cast<int>(page)]);
 }
 
 const std::vector<OnboardingPage>& pages(OnboardingPhase phase)

@@ -26,8 +26,8 @@ enum class OnboardingPage {
 namespace onboardingpage {
 // Exactly 0 to 6, else none.
 std::optional<OnboardingPage> fromRawValue(int raw);
-// The step title ("Welcome", ...) in `language`, as written (the indicator upper-cases it).
-QString title(OnboardingPage page, SupportedLanguage language);
+// The step title ("Welcome", ...) in the interface language, as written (the indicator upper-cases it).
+QString title(OnboardingPage page);
 // The phase's pages in order.
 const std::vector<OnboardingPage>& pages(OnboardingPhase phase);
 // The setting that keeps the phase's current page.

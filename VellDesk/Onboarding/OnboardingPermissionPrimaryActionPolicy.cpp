@@ -45,21 +45,21 @@ Policy::PrimaryAction Policy::primaryAction(
     return PrimaryAction::openAccessibilityPane;
 }
 
-QString Policy::label(PrimaryAction action, SupportedLanguage language)
+QString Policy::label(PrimaryAction action)
 {
     switch (action) {
     case PrimaryAction::proceed:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"), language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"));
     case PrimaryAction::restartApp:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Restart VellDesk"), language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Restart VellDesk"));
     case PrimaryAction::grantMicrophone:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Grant Microphone"), language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Grant Microphone"));
     case PrimaryAction::openMicrophonePane:
-        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Microphone Settings"), language);
+        return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Microphone Settings"));
     case PrimaryAction::openAccessibilityPane:
         break;
     }
-    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Accessibility Settings"), language);
+    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Open Accessibility Settings"));
 }
 
 } // namespace vell

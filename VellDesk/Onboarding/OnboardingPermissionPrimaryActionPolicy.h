@@ -27,7 +27,7 @@ public:
     static PrimaryAction primaryAction(MicrophoneStatus microphone, InputPermission::Status accessibility,
         SystemAudioReadinessPolicy::Status systemAudio);
     // The button's label in `language`.
-    static QString label(PrimaryAction action, SupportedLanguage language);
+    static QString label(PrimaryAction action);
 };
 
 } // namespace vell

@@ -30,7 +30,7 @@ SupportedLanguage OnboardingSlide::language() const
 
 QString OnboardingSlide::text(const char* source) const
 {
-    return onboardingText(source, language());
+    return onboardingText(source);
 }
 
 QColor OnboardingSlide::accent() const

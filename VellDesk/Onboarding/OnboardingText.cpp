@@ -1,12 +1,12 @@
 #include "Onboarding/OnboardingText.h"
 
-#include "Foundation/Text/Translations.h"
+#include "Core/TextContexts.h"
 
 namespace vell {
 
-QString onboardingText(const char* source, SupportedLanguage language)
+QString onboardingText(const char* source)
 {
-    return Translations::in(language).translate("Onboarding", source);
+    return OnboardingTr::tr(source);
 }
 
 } // namespace vell

@@ -382,25 +382,21 @@ void OnboardingView::completeOnboarding()
 
 QString OnboardingView::primaryButtonTitle() const
 {
-    const SupportedLanguage language = m_services.language->current();
     if (currentPageKind() == OnboardingPage::permission) {
-        return Policy::label(Policy::primaryAction(m_permissions.microphoneStatus, m_permissions.accessibilityStatus,
-                                 m_permissions.systemAudioReadiness),
-            language);
+        return Policy::label(Policy::primaryAction(
+            m_permissions.microphoneStatus, m_permissions.accessibilityStatus, m_permissions.systemAudioReadiness));
     }
-    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"), language);
+    return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Continue"));
 }
 
 void OnboardingView::retranslate()
 {
-    const SupportedLanguage language = m_services.language->current();
     const OnboardingPage page = currentPageKind();
-    m_back->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Back"), language));
+    m_back->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Back")));
     m_back->setVisible(m_currentPage >= 1);
     const bool skipForNow = page == OnboardingPage::permission || page == OnboardingPage::sandbox;
     m_skip->setText(onboardingText(
-        skipForNow ? QT_TRANSLATE_NOOP("Onboarding", "Skip for Now") : QT_TRANSLATE_NOOP("Onboarding", "Skip"),
-        language));
+        skipForNow ? QT_TRANSLATE_NOOP("Onboarding", "Skip for Now") : QT_TRANSLATE_NOOP("Onboarding", "Skip")));
     // The voice page has its own "Skip for now", and while it offers a take
     // its "Use this take" is the one primary action.
     m_skip->setVisible(page != OnboardingPage::voiceSetup);
@@ -440,7 +436,7 @@ void OnboardingView::rebuildIndicator()
         QFont font = onboardingFont(11, QFont::Medium);
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
         auto* title = onboardingLabel(QStringLiteral("onboarding-step-title"), font, step);
-        title->setText(onboardingpage::title(m_pages[i], language).toUpper());
+        title->setText(onboardingpage::title(m_pages[i]).toUpper());
         design::setTextTone(title, current ? design::TextTone::primary : design::TextTone::tertiary);
         title->setProperty("current", current);
         auto* bar = new QWidget(step);

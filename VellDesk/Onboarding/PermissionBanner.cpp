@@ -78,23 +78,19 @@ void PermissionBanner::showEvent(QShowEvent* event)
 
 void PermissionBanner::refresh()
 {
-    const SupportedLanguage language = m_language.current();
     const bool microphone = m_kind == Kind::microphone;
     m_title->setText(onboardingText(microphone ? QT_TRANSLATE_NOOP("Onboarding", "Microphone permission required")
-                                               : QT_TRANSLATE_NOOP("Onboarding", "Accessibility permission required"),
-        language));
-    m_detail->setText(
-        onboardingText(microphone ? QT_TRANSLATE_NOOP("Onboarding", "VellDesk needs microphone access to record.")
-                                  : QT_TRANSLATE_NOOP("Onboarding",
-                                      "VellDesk needs accessibility access for the global hotkey and text insertion."),
-            language));
+                                               : QT_TRANSLATE_NOOP("Onboarding", "Accessibility permission required")));
+    m_detail->setText(onboardingText(microphone
+            ? QT_TRANSLATE_NOOP("Onboarding", "VellDesk needs microphone access to record.")
+            : QT_TRANSLATE_NOOP(
+                "Onboarding", "VellDesk needs accessibility access for the global hotkey and text insertion.")));
     const bool neverAsked = microphone
         ? m_permissions.microphoneStatus() == PermissionProbe::MicrophoneStatus::notDetermined
         : !m_permissions.isAccessibilityTrusted();
     m_action->setText(onboardingText(neverAsked ? QT_TRANSLATE_NOOP("Onboarding", "Grant Permission")
-                                                : QT_TRANSLATE_NOOP("Onboarding", "Open Settings"),
-        language));
-    m_dismiss->setAccessibleName(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Dismiss"), language));
+                                                : QT_TRANSLATE_NOOP("Onboarding", "Open Settings")));
+    m_dismiss->setAccessibleName(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Dismiss")));
 }
 
 void PermissionBanner::changeEvent(QEvent* event)

@@ -260,8 +260,8 @@ QCoro::Task<void> VoiceEnrollmentRecorder::submitTake(APIClient* client, std::fu
     if (!m_recordedData || m_state == State::uploading)
         co_return;
     if (m_elapsedSeconds < kMinDurationSeconds) {
-        m_errorMessage = onboardingText(
-            QT_TRANSLATE_NOOP("Onboarding", "Record at least 5 seconds before submitting."), m_language.current());
+        m_errorMessage
+            = onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Record at least 5 seconds before submitting."));
         Q_EMIT changed();
         co_return;
     }

@@ -3,7 +3,6 @@
 #include "Core/SignOutText.h"
 #include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QClipboard>
@@ -26,8 +25,8 @@ QCoro::Task<bool> DialogPresenter::ask(QString title, QString message, QString c
 
 QCoro::Task<bool> DialogPresenter::confirmSignOutWithPendingBackups(int pendingBackups)
 {
-    co_return co_await ask(ShellTr::tr("Sign out?"),
-        signOutMessage(pendingBackups, LanguageManager::shared().current()), ShellTr::tr("Sign Out and Remove"));
+    co_return co_await ask(
+        ShellTr::tr("Sign out?"), signOutMessage(pendingBackups), ShellTr::tr("Sign Out and Remove"));
 }
 
 QCoro::Task<bool> DialogPresenter::confirmQuitWhileRecording()

@@ -7,7 +7,6 @@
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -299,7 +298,7 @@ void LiveRecordingView::refresh()
     refreshBadge();
     refreshButtons();
     // The placeholder text follows the state, not the transcript.
-    m_placeholder->setText(m_recorder.statusDetail(m_language.current()));
+    m_placeholder->setText(m_recorder.statusDetail());
     design::setTextTone(m_placeholder, design::TextTone::secondary);
 }
 
@@ -340,7 +339,7 @@ void LiveRecordingView::refreshHeader()
     const bool recording = m_recorder.phase() == RecordingPhase::recording;
     const bool reconnecting = m_recorder.connectionState().kind == RecordingConnectionState::Kind::reconnecting;
     setDot(recording ? (reconnecting ? Dot::orange : Dot::red) : Dot::spinner);
-    m_title->setText(m_recorder.statusTitle(m_language.current()));
+    m_title->setText(m_recorder.statusTitle());
     m_time->setText(m_recorder.formattedDuration());
     // Held at the size of its text, so that a new second, as wide as the
     // last in the monospaced digits, lays out nothing else in the window.
@@ -422,7 +421,7 @@ void LiveRecordingView::refreshButtons()
 
     m_stop->setText(design::escapeMnemonic(
         //: A button: ends the recording that runs.
-        recording ? LiveRecordingViewTr::tr("Stop") : m_recorder.statusTitle(m_language.current())));
+        recording ? LiveRecordingViewTr::tr("Stop") : m_recorder.statusTitle()));
     m_stop->setEnabled(recording);
     m_stop->setProperty("tint", recording ? design::red() : design::gray());
     ui::setStyleRole(m_stop, QStringLiteral("stop-button"));

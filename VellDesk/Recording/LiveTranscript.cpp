@@ -1,13 +1,17 @@
 #include "Recording/LiveTranscript.h"
 
-#include "Foundation/Text/Translations.h"
 #include "Models/SpeakerLabelCopy.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 
 namespace vell {
 
 namespace {
+
+struct LiveTranscriptTr {
+    Q_DECLARE_TR_FUNCTIONS(LiveTranscript)
+};
 const QString kParagraphBreak = QStringLiteral("\n\n");
 const QString kLabelSeparator = QStringLiteral(": ");
 
@@ -38,7 +42,7 @@ QString LiveTranscript::speakerDisplayLabel(const std::optional<QString>& label,
     const auto shown = SpeakerLabelCopy::displayLabel(raw, labelLanguageCode(language).toStdString());
     if (shown)
         return QString::fromStdString(*shown);
-    return Translations::in(language).translate("LiveTranscript", "Speaker");
+    return LiveTranscriptTr::tr("Speaker");
 }
 
 void LiveTranscript::appendCommitted(std::optional<QString> speaker, QString text)

@@ -24,7 +24,6 @@
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Foundation/WebSocketConnectionError.h"
 #include "Realtime/WebSocketManager.h"

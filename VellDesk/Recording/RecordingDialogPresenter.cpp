@@ -2,7 +2,6 @@
 
 #include "Core/TextContexts.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,6 @@
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingRowsModel.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -237,8 +236,6 @@ RecordingListView::RecordingListView(LanguageManager& language, RecordingViewPre
             menu->popup(m_list->viewport()->mapToGlobal(pos));
         }
     });
-    connect(&m_language, &LanguageManager::currentChanged, this, &RecordingListView::applyLanguage);
-    connect(&m_language, &LanguageManager::currentChanged, this, &RecordingListView::retranslateActions);
     applyLanguage();
 }
 
@@ -306,6 +303,15 @@ void RecordingListView::fillMoveMenu(const QStringList& targets)
         add(RecordingListViewTr::tr("Remove from Folder"), std::nullopt);
     for (const Folder& folder : m_content.folders)
         add(design::escapeMnemonic(QString::fromStdString(folder.name)), QString::fromStdString(folder.id));
+}
+
+void RecordingListView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        retranslateActions();
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        applyLanguage();
 }
 
 void RecordingListView::applyLanguage()

@@ -87,6 +87,9 @@ Q_SIGNALS:
     void moveToFolderRequested(const QStringList& ids, const std::optional<QString>& folderId);
     void renameRequested(const QString& id);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void applyLanguage();
     void retranslateActions();

@@ -1,18 +1,25 @@
 #include "Recording/RecordingRowsModel.h"
 
 #include "Design/DesignSystem.h"
-#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingViewText.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 namespace vell {
 
+namespace {
+
+struct RecordingRowsModelTr {
+    Q_DECLARE_TR_FUNCTIONS(RecordingRowsModel)
+};
+
+} // namespace
+
 RecordingRowDisplay::RecordingRowDisplay(const Recording& recording, bool hasLocalRecoveryBackup,
     bool hasPermanentLocalFailure, SupportedLanguage language, const std::string& labelLanguageCode)
 {
-    title = recording.title ? QString::fromStdString(*recording.title)
-                            : Translations::in(language).translate("RecordingRowsModel", "Untitled");
+    title = recording.title ? QString::fromStdString(*recording.title) : RecordingRowsModelTr::tr("Untitled");
     if (const auto label = recording.statusLabel(hasLocalRecoveryBackup, hasPermanentLocalFailure, labelLanguageCode))
         status = QString::fromStdString(*label);
     alarming = recording.isFailed() || hasPermanentLocalFailure;

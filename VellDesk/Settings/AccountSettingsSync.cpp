@@ -4,7 +4,6 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Async/Captured.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
 #include <QCoreApplication>

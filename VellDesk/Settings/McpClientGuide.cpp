@@ -1,10 +1,14 @@
 #include "Settings/McpClientGuide.h"
 
-#include "Foundation/Text/Translations.h"
+#include <QCoreApplication>
 
 namespace vell {
 
 namespace {
+
+struct McpClientGuideTr {
+    Q_DECLARE_TR_FUNCTIONS(McpClientGuide)
+};
 const QString kClaudeAITitle = QStringLiteral("Claude.ai");
 const QString kClaudeAIConnectors = QStringLiteral("https://claude.ai/settings/connectors");
 } // namespace
@@ -62,10 +66,9 @@ QString mcpEndpointAddress(const QUrl& serviceBaseURL)
     return origin.toString();
 }
 
-McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint, SupportedLanguage language)
+McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint)
 {
-    const auto texts = Translations::in(language);
-    const auto text = [&texts](const char* source) { return texts.translate("McpClientGuide", source); };
+    const auto text = [](const char* source) { return McpClientGuideTr::tr(source); };
     const QString quoted = QLatin1Char('"') + endpoint + QLatin1Char('"');
     McpClientGuide guide;
     switch (client) {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "Foundation/Text/SupportedLanguage.h"
-
 #include <QString>
 #include <QUrl>
 #include <array>
@@ -42,6 +40,6 @@ QString mcpEndpointAddress(const QUrl& serviceBaseURL);
 // The guide of `client` for the endpoint at `endpoint`, its texts in
 // `language`. Every guide names the service "velldesk" and embeds the same
 // address.
-McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint, SupportedLanguage language);
+McpClientGuide mcpClientGuide(McpClient client, const QString& endpoint);
 
 } // namespace vell

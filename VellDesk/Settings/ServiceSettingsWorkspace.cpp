@@ -490,7 +490,7 @@ QString ServiceSettingsWorkspace::mcpEndpoint() const
 
 McpClientGuide ServiceSettingsWorkspace::mcpGuide() const
 {
-    return mcpClientGuide(m_mcpClient, mcpEndpoint(), settingstext::language(m_context));
+    return mcpClientGuide(m_mcpClient, mcpEndpoint());
 }
 
 void ServiceSettingsWorkspace::copyToPasteboard(const QString& text, const QString& field)

@@ -1,22 +1,8 @@
 #include "Settings/SettingsText.h"
 
 #include "Foundation/Error.h"
-#include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
-#include "Settings/SettingsWorkspace.h"
 
 namespace vell::settingstext {
-
-SupportedLanguage language(const SettingsContext& context)
-{
-    // The settings view requires its language manager.
-    return context.language->current();
-}
-
-Translations::In texts(const SettingsContext& context)
-{
-    return Translations::in(language(context));
-}
 
 QString describe(const std::exception_ptr& error)
 {

@@ -1,21 +1,13 @@
 #pragma once
 
-#include "Foundation/Text/Translations.h"
-
 #include <QString>
 #include <exception>
 
 namespace vell {
 
-struct SettingsContext;
-
 // Small text helpers of the settings window's workspace sections.
 namespace settingstext {
 
-// The context's interface language (the shared manager's when it has none).
-SupportedLanguage language(const SettingsContext& context);
-// The texts of the context's interface language (the shared manager's when it has none).
-Translations::In texts(const SettingsContext& context);
 // The failure's own description (for the service's errors their user-facing text).
 QString describe(const std::exception_ptr& error);
 // Overwrites the characters before letting go of them, so a secret does not

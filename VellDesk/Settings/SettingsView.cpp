@@ -17,7 +17,6 @@
 #include "Foundation/Async/Captured.h"
 #include "Foundation/RequiredService.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "MainWindow/FolderNameSheet.h"
 #include "Models/User.h"
 #include "Onboarding/LanguagePickerView.h"
@@ -34,6 +33,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHideEvent>
@@ -178,8 +178,6 @@ SettingsView::SettingsView(Services services, QWidget* parent)
         connect(m_services.dictation, &SettingsDictation::changed, this, &SettingsView::refreshAll);
     if (m_services.context.appState)
         connect(m_services.context.appState, &AppState::changed, this, &SettingsView::refreshAll);
-    // A switch of the interface language rebuilds every text.
-    connect(m_services.context.language, &LanguageManager::currentChanged, this, [this] { rebuild(true); });
     // Coming back to the front, not the first activation of a window just shown.
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state != Qt::ApplicationActive) {
@@ -313,7 +311,7 @@ QString SettingsView::dictationStatusText() const
         return SettingsViewTr::tr("Grant Accessibility for the global hotkey and automatic paste.");
     const DictationHotkey hotkey
         = DictationHotkey::fromRawValue(dictation->hotkeyChoice()).value_or(DictationHotkey::rightCommand);
-    const QString shortLabel = hotkeyShortLabel(hotkey.rawValue(), m_services.context.language->current());
+    const QString shortLabel = hotkeyShortLabel(hotkey.rawValue());
     if (m_permissions->session().usesPortalHotkey())
         return SettingsViewTr::tr(
             "Hold Super+F9 to dictate. Release to paste. Double-tap to start hands-free; press once to stop.");
@@ -352,6 +350,15 @@ void SettingsView::onRefresh(std::function<void()> refresher)
 {
     refresher();
     m_refreshers.push_back(connect(this, &SettingsView::refreshRequested, this, std::move(refresher)));
+}
+
+void SettingsView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    // A switch of the interface language rebuilds every text; the workspace
+    // sections word themselves again on the same event.
+    if (event->type() == QEvent::LanguageChange)
+        rebuild(true);
 }
 
 void SettingsView::refreshAll()
@@ -523,7 +530,6 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     using Field = AccountSettingsSync::Field;
     auto* section = new SettingsSection(sectionHeader(SettingsTr::tr("Dictation"), {}, parent), parent);
     SettingsDictation* dictation = m_services.dictation;
-    const SupportedLanguage language = m_services.context.language->current();
 
     QCheckBox* enable = labelledToggle(
         SettingsTr::tr("Enable Dictation"), QStringLiteral("settings-dictation-enable-toggle"), section);
@@ -532,7 +538,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     StringOptions hotkeys;
     for (DictationHotkey::Value value : DictationHotkey::allCases()) {
         const QString raw = DictationHotkey(value).rawValue();
-        hotkeys.push_back({ hotkeyDisplayName(raw, language), raw });
+        hotkeys.push_back({ hotkeyDisplayName(raw), raw });
     }
     QComboBox* pushToTalk = menuPicker(hotkeys, QStringLiteral("settings-push-to-talk-picker"), section);
     section->addRow(labelledRow(SettingsTr::tr("Push-to-talk key"), pushToTalk, section));
@@ -542,7 +548,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     section->addRow(labelledRow(SettingsTr::tr("Hands-free key"), handsFree, section));
     StringOptions targets;
     for (const TranslationLanguageCatalog::Entry& entry : TranslationLanguageCatalog::all())
-        targets.push_back({ entry.displayName(language), entry.code });
+        targets.push_back({ entry.displayName(), entry.code });
     QComboBox* translation
         = menuPicker(targets, QStringLiteral("settings-dictation-translation-target-picker"), section);
     section->addRow(labelledRow(SettingsViewTr::tr("Translation target"), translation, section));
@@ -716,7 +722,6 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
 
 QWidget* SettingsView::permissionRows(QWidget* parent)
 {
-    const LanguageManager& language = *m_services.context.language;
     auto* rows = new QWidget(parent);
     auto* layout = new QVBoxLayout(rows);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -793,7 +798,7 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
         [permissions] { permissions->testSystemAudio(); }, QStringLiteral("settings-permission-system-audio"),
         [permissions] { permissions->openSettings(SettingsPermissions::kAudioCapturePane); }, rows));
     if (readiness == SystemAudioReadinessPolicy::Status::restartRequired) {
-        layout->addWidget(caption(accessibilityRestartHint(language.current()), rows));
+        layout->addWidget(caption(accessibilityRestartHint(), rows));
         auto* restartRow = new QWidget(rows);
         auto* restartLayout = new QHBoxLayout(restartRow);
         restartLayout->setContentsMargins(0, 0, 0, 0);
@@ -1065,8 +1070,8 @@ QCoro::Task<void> SettingsView::confirmSignOut()
     // One dialog says all that signing out does, recordings not uploaded yet included.
     const int notUploaded = state->pendingBackupCount();
     const bool confirmed = co_await presenter->confirmIdentified(SettingsTr::tr("Sign out?"),
-        signOutMessage(notUploaded, m_services.context.language->current()), SettingsTr::tr("Sign Out and Remove"),
-        SettingsTr::tr("Cancel"), true, QStringLiteral("settings-sign-out-confirm-button"));
+        signOutMessage(notUploaded), SettingsTr::tr("Sign Out and Remove"), SettingsTr::tr("Cancel"), true,
+        QStringLiteral("settings-sign-out-confirm-button"));
     if (!alive || !confirmed)
         co_return;
     co_await state->signOut(notUploaded);

@@ -124,6 +124,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 Q_SIGNALS:
     // The shown form reads its values again.

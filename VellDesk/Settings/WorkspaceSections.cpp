@@ -1,16 +1,17 @@
 #include "Settings/WorkspaceSections.h"
 
 #include "Core/Detached.h"
+#include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsForm.h"
 #include "Settings/TelegramQRCode.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -63,12 +64,6 @@ void syncText(QLineEdit* field, const QString& text)
 {
     if (field->text() != text)
         field->setText(text);
-}
-
-void connectLanguage(QObject* owner, const SettingsContext& context, std::function<void()> refresh)
-{
-    if (context.language)
-        QObject::connect(context.language, &LanguageManager::currentChanged, owner, [refresh] { refresh(); });
 }
 
 QFont monoFont(int pointSize)
@@ -231,8 +226,14 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
         &ServiceSettingsWorkspace::setServerDataShowAdvancedDomain);
     connect(m_check, &QPushButton::clicked, this, [this] { startDetached(m_workspace.checkServerSetup()); });
     connect(&workspace, &ServiceSettingsWorkspace::changed, this, &ServerDataSectionView::refresh);
-    connectLanguage(this, workspace.context(), [this] { refresh(); });
     refresh();
+}
+
+void ServerDataSectionView::changeEvent(QEvent* event)
+{
+    WorkspaceSectionFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
 }
 
 void ServerDataSectionView::refresh()
@@ -418,16 +419,20 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     connect(m_codeEntry, &settingsform::DisclosureGroup::expandedChanged, &workspace,
         &ServiceSettingsWorkspace::setTelegramShowCodeEntry);
     connect(&workspace, &ServiceSettingsWorkspace::changed, this, &TelegramSectionView::refresh);
-    connectLanguage(this, workspace.context(), [this] { refresh(); });
     refresh();
+}
+
+void TelegramSectionView::changeEvent(QEvent* event)
+{
+    WorkspaceSectionFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
 }
 
 void TelegramSectionView::refresh()
 {
     const ServiceSettingsWorkspace& w = m_workspace;
-    const SupportedLanguage language
-        = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
-    header()->setText(Translations::in(language).translate("Settings", "Telegram"));
+    header()->setText(SettingsTr::tr("Telegram"));
     footer()->setText(w.telegramFooter());
     footer()->show();
 
@@ -440,7 +445,7 @@ void TelegramSectionView::refresh()
     m_notLinked->setVisible(!showLoading && !linked);
     m_loadingText->setText(WorkspaceSectionsTr::tr("Loading Telegram status..."));
 
-    m_linkedTitle->setText(Translations::in(language).translate("Settings", "Telegram"));
+    m_linkedTitle->setText(SettingsTr::tr("Telegram"));
     m_account->setText(w.telegramAccountLabel());
     m_unlink->setText(WorkspaceSectionsTr::tr("Disconnect Telegram"));
     m_unlink->setEnabled(!loading);
@@ -560,17 +565,20 @@ McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QW
             m_workspace.context().presenter->openUrl(link->url);
     });
     connect(&workspace, &ServiceSettingsWorkspace::changed, this, &McpSetupSectionView::refresh);
-    connectLanguage(this, workspace.context(), [this] { refresh(); });
     refresh();
+}
+
+void McpSetupSectionView::changeEvent(QEvent* event)
+{
+    WorkspaceSectionFrame::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange)
+        refresh();
 }
 
 void McpSetupSectionView::refresh()
 {
     const ServiceSettingsWorkspace& w = m_workspace;
-    const SupportedLanguage language
-        = w.context().language ? w.context().language->current() : LanguageManager::shared().current();
-    const auto key
-        = [language](const char* source) { return Translations::in(language).translate("Settings", source); };
+    const auto key = [](const char* source) { return SettingsTr::tr(source); };
     header()->setText(key(QT_TRANSLATE_NOOP("Settings", "Connect AI Assistants (MCP)")));
     m_endpoint->setText(w.mcpEndpoint());
     m_endpoint->setToolTip(w.mcpEndpoint());

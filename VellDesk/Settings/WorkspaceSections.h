@@ -25,6 +25,9 @@ public:
     ServerDataSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
     ~ServerDataSectionView() override;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
 
@@ -69,6 +72,9 @@ class TelegramSectionView final : public WorkspaceSectionFrame {
 public:
     TelegramSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void refresh();
 
@@ -99,6 +105,9 @@ class McpSetupSectionView final : public WorkspaceSectionFrame {
     Q_OBJECT
 public:
     McpSetupSectionView(ServiceSettingsWorkspace& workspace, QWidget* parent = nullptr);
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();

@@ -1,6 +1,5 @@
 #include "Shell/StorageFailureNotice.h"
 
-#include "Foundation/Text/Translations.h"
 #include "Platform/FreedesktopNotifier.h"
 
 #include <QCoreApplication>

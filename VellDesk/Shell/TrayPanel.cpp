@@ -13,7 +13,6 @@
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
-#include "Foundation/Text/Translations.h"
 #include "Recording/RecordingViewText.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -69,7 +68,7 @@ QString TrayPanel::headerStatusText() const
         return TrayPanelTr::tr("Saving transcript");
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle)
-        return recorder.statusTitle(m_language.current());
+        return recorder.statusTitle();
     return TrayPanelTr::tr("Ready");
 }
 
@@ -83,15 +82,14 @@ std::optional<QString> TrayPanel::headerDurationText() const
     return std::nullopt;
 }
 
-QString TrayPanel::hotkeyShortLabel(const QString& rawValue, bool russian)
+QString TrayPanel::hotkeyShortLabel(const QString& rawValue)
 {
-    const auto texts = Translations::in(russian ? SupportedLanguage::russian : SupportedLanguage::english);
     if (rawValue == QLatin1String("right_option"))
-        return texts.translate("TrayPanel", "Alt (Right)");
+        return TrayPanelTr::tr("Alt (Right)");
     if (rawValue == QLatin1String("left_option"))
-        return texts.translate("TrayPanel", "Alt (Left)");
+        return TrayPanelTr::tr("Alt (Left)");
     if (rawValue == QLatin1String("right_command"))
-        return texts.translate("TrayPanel", "Super (Right)");
+        return TrayPanelTr::tr("Super (Right)");
     if (rawValue == QLatin1String("fn"))
         return QStringLiteral("Fn");
     if (rawValue == QLatin1String("control_option"))
@@ -108,7 +106,7 @@ QString TrayPanel::dictationHintText() const
     QString raw = m_dictation->hotkeyChoice();
     if (!known.contains(raw))
         raw = QStringLiteral("right_command");
-    const QString label = hotkeyShortLabel(raw, m_language.isRussian());
+    const QString label = hotkeyShortLabel(raw);
     return TrayPanelTr::tr("Hold %1 to dictate").arg(label);
 }
 
@@ -301,7 +299,7 @@ QString TrayPanel::controlsKey() const
     QString key = QString::number(int(recorder.phase()));
     if (recorder.phase() != RecordingPhase::idle) {
         key += QLatin1Char('|') + QString::number(int(recorder.canPause())) + QString::number(int(recorder.canResume()))
-            + QLatin1Char('|') + recorder.statusTitle(m_language.current());
+            + QLatin1Char('|') + recorder.statusTitle();
     } else if (m_state.completedRecordingContext()) {
         key += QStringLiteral("|saving");
     }
@@ -505,8 +503,7 @@ void TrayPanel::buildControls()
         QPointer<TrayPanel> self(this);
         controls->addWidget(commandRow(
             box, QStringLiteral("menu-bar-stop"),
-            recording ? TrayPanelTr::tr("Stop Recording") : recorder.statusTitle(m_language.current()),
-            QStringLiteral("Ctrl+R"), recording,
+            recording ? TrayPanelTr::tr("Stop Recording") : recorder.statusTitle(), QStringLiteral("Ctrl+R"), recording,
             [this, self] {
                 auto stopThenReload = [](AppState* state, QPointer<TrayPanel> view) -> QCoro::Task<void> {
                     co_await state->stopRecording();

@@ -46,7 +46,7 @@ public:
     QString headerStatusText() const;
     std::optional<QString> headerDurationText() const;
     QString dictationHintText() const;
-    static QString hotkeyShortLabel(const QString& rawValue, bool russian);
+    static QString hotkeyShortLabel(const QString& rawValue);
     // `text` broken into at most `lines` lines of at most `width` pixels in
     // `font`, the last one cut with an ellipsis when the text runs on.
     static QString elidedLines(const QString& text, const QFont& font, int width, int lines);

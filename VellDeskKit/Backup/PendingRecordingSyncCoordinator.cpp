@@ -36,6 +36,10 @@ namespace vell {
 
 namespace {
 
+struct PendingRecordingSyncCoordinatorTr {
+    Q_DECLARE_TR_FUNCTIONS(PendingRecordingSyncCoordinator)
+};
+
 using State = RecordingBackupSyncState;
 
 // The sentences a manifest stores for the user, English whatever the
@@ -449,7 +453,7 @@ void PendingRecordingSyncCoordinator::recoverInterruptedRecording(const QString&
             { QStringLiteral("audioBytes"), qlonglong(recovery->audioBytes) } });
     if (recovery->outcome != Outcome::audioKept)
         return;
-    m_notifier.postRecoveryNotice(Translations::translate("PendingRecordingSyncCoordinator",
+    m_notifier.postRecoveryNotice(PendingRecordingSyncCoordinatorTr::tr(
         "A recording interrupted when VellDesk closed unexpectedly was recovered. It will be uploaded and processed."));
 }
 
@@ -475,7 +479,7 @@ void PendingRecordingSyncCoordinator::recoverFromUnreadableManifest(const QStrin
     // Once: the backup has a readable manifest from now on.
     if (recovery->outcome != Outcome::audioKept)
         return;
-    m_notifier.postRecoveryNotice(Translations::translate("PendingRecordingSyncCoordinator",
+    m_notifier.postRecoveryNotice(PendingRecordingSyncCoordinatorTr::tr(
         "A recording whose saved details could not be read was recovered. It will be uploaded and processed."));
 }
 

@@ -42,7 +42,7 @@ constexpr std::array<Unit, 7> kUnits { {
 
 QString relativeDate(Timestamp date, Timestamp now, bool russian)
 {
-    const auto texts = Translations::in(russian ? SupportedLanguage::russian : SupportedLanguage::english);
+    const Translations::In texts = companiontext::texts(russian);
     const auto distance = std::chrono::duration<double>(date - now).count();
     if (distance > -1.0)
         return texts.translate("CompanionText", "just now");

@@ -3,6 +3,7 @@
 #include "Foundation/APIError.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 #include "Shell/ShellFixture.h"
+#include "support/InterfaceLanguage.h"
 #include "support/LogCapture.h"
 
 #include <QDir>
@@ -635,11 +636,14 @@ TEST(RecorderStateTest, TextsAndPhaseRules)
     recorder.setPhase(RecordingPhase::recording);
     recorder.setPaused(true);
     EXPECT_TRUE(recorder.canResume());
-    EXPECT_EQ(recorder.statusTitle(SupportedLanguage::russian), QStringLiteral("Пауза"));
+    {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(recorder.statusTitle(), QStringLiteral("Пауза"));
+    }
     recorder.setPhase(RecordingPhase::finalizing);
     EXPECT_FALSE(recorder.isPaused()) << "leaving recording clears the pause";
     EXPECT_FALSE(recorder.isRecording());
-    EXPECT_EQ(recorder.statusTitle(SupportedLanguage::english), QStringLiteral("Saving transcript..."));
+    EXPECT_EQ(recorder.statusTitle(), QStringLiteral("Saving transcript..."));
     EXPECT_EQ(recorder.transcriptionChannelCount(), 1);
     recorder.setHasSystemAudio(true);
     recorder.setCaptureMixesToMono(false);

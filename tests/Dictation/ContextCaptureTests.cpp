@@ -3,10 +3,12 @@
 #include "Platform/AccessibilityReader.h"
 #include "Realtime/ProviderError.h"
 #include "support/AwaitTask.h"
+#include "support/InterfaceLanguage.h"
 
 #include <gtest/gtest.h>
 
 using namespace vell;
+using vell::test::InterfaceLanguage;
 
 namespace {
 
@@ -184,8 +186,10 @@ TEST(DictationTexts, LanguagePickStateLabelsAndProviderErrors)
 {
     const auto system
         = SupportedLanguage::setPreferredLanguagesSource([] { return QStringList { QStringLiteral("ru-RU") }; });
-    const auto followingSystem
-        = [] { return dictationStateLabel(DictationEngine::State::listening, SupportedLanguage::followSystem); };
+    const auto followingSystem = [] {
+        const InterfaceLanguage following(SupportedLanguage::followSystem);
+        return dictationStateLabel(DictationEngine::State::listening);
+    };
     EXPECT_EQ(followingSystem(), QStringLiteral("Слушаем..."));
     SupportedLanguage::setPreferredLanguagesSource([] { return QStringList { QStringLiteral("en-RU") }; });
     EXPECT_EQ(followingSystem(), QStringLiteral("Listening..."));
@@ -193,19 +197,17 @@ TEST(DictationTexts, LanguagePickStateLabelsAndProviderErrors)
     EXPECT_EQ(followingSystem(), QStringLiteral("Listening..."));
     SupportedLanguage::setPreferredLanguagesSource(system);
 
-    EXPECT_EQ(dictationStateLabel(DictationEngine::State::listening, SupportedLanguage::english),
-        QStringLiteral("Listening..."));
-    EXPECT_EQ(dictationStateLabel(DictationEngine::State::inserting, SupportedLanguage::russian),
-        QStringLiteral("Вставляем..."));
-
-    EXPECT_EQ(providerErrorMessage(
-                  ProviderError::transcriberInternal(QStringLiteral("boom: 42")), SupportedLanguage::english),
+    EXPECT_EQ(dictationStateLabel(DictationEngine::State::listening), QStringLiteral("Listening..."));
+    EXPECT_EQ(providerErrorMessage(ProviderError::transcriberInternal(QStringLiteral("boom: 42"))),
         QStringLiteral("Transcription error: boom: 42"));
-    EXPECT_EQ(providerErrorMessage(ProviderError::transcriberInternal(QString()), SupportedLanguage::russian),
-        QStringLiteral("Сервис распознавания речи вернул ошибку. Попробуй ещё раз."));
-    EXPECT_EQ(
-        providerErrorMessage(ProviderError::unsupportedModel(QStringLiteral("nova-9")), SupportedLanguage::english),
+    EXPECT_EQ(providerErrorMessage(ProviderError::unsupportedModel(QStringLiteral("nova-9"))),
         QStringLiteral("Dictation model nova-9 is not supported."));
-    EXPECT_EQ(providerErrorMessage(ProviderError::of(ProviderError::Kind::commitThrottled), SupportedLanguage::english),
+    EXPECT_EQ(providerErrorMessage(ProviderError::of(ProviderError::Kind::commitThrottled)),
         QStringLiteral("Live transcription was interrupted. Try again."));
+    {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(dictationStateLabel(DictationEngine::State::inserting), QStringLiteral("Вставляем..."));
+        EXPECT_EQ(providerErrorMessage(ProviderError::transcriberInternal(QString())),
+            QStringLiteral("Сервис распознавания речи вернул ошибку. Попробуй ещё раз."));
+    }
 }

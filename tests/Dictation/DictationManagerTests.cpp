@@ -3,6 +3,7 @@
 #include "DictationEngineSupport.h"
 #include "Realtime/ProviderError.h"
 #include "support/AwaitTask.h"
+#include "support/InterfaceLanguage.h"
 
 #include <QFile>
 
@@ -538,10 +539,13 @@ TEST_F(DictationEngineTest, TranslationFallsBackToEnglishAndKeepsTextOnFailure)
     EXPECT_EQ(
         TranslationLanguageCatalog::entry(QStringLiteral(" JA\n"))->displayName(), QStringLiteral("Japanese (日本語)"));
     // A Russian interface names each language in Russian, and Russian once.
-    for (const auto& [code, shown] : { std::pair { "ja", "Японский (日本語)" }, std::pair { "ru", "Русский" },
-             std::pair { "en", "Английский (English)" } })
-        EXPECT_EQ(TranslationLanguageCatalog::entry(QString::fromLatin1(code))->displayName(SupportedLanguage::russian),
-            QString::fromUtf8(shown));
+    {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        for (const auto& [code, shown] : { std::pair { "ja", "Японский (日本語)" }, std::pair { "ru", "Русский" },
+                 std::pair { "en", "Английский (English)" } })
+            EXPECT_EQ(
+                TranslationLanguageCatalog::entry(QString::fromLatin1(code))->displayName(), QString::fromUtf8(shown));
+    }
     EXPECT_EQ(TranslationLanguageCatalog::all().size(), 17u);
 
     signIn();

@@ -148,6 +148,14 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     EXPECT_EQ(replacementBadge,
         (std::map<QString, bool> { { "case", true }, { "gpt", true }, { "plain", false }, { "same", false } }));
 
+    // A live switch of the interface language words the shown badges again.
+    QSignalSpy reworded(page.wordsModel(), &QAbstractItemModel::dataChanged);
+    setLanguage(SupportedLanguage::russian);
+    EXPECT_FALSE(reworded.isEmpty());
+    EXPECT_EQ(words.index(0).data(DictionaryWordsModel::kBadgeRole).toString(), QStringLiteral("ЗАМЕНА"));
+    EXPECT_EQ(words.index(2).data(DictionaryWordsModel::kBadgeRole).toString(), QStringLiteral("СЛОВО"));
+    setLanguage(SupportedLanguage::english);
+
     auto* search = child<QLineEdit>(page, "dictionary-search-field");
     search->setText(QStringLiteral("CHAT"));
     EXPECT_EQ(rowWords(page), QStringList { "gpt" }) << "found in the replacement, in any case";

@@ -11,6 +11,7 @@
 #include "Dictation/DictationTexts.h"
 #include "DictationEngineSupport.h"
 #include "Platform/DesktopNotifier.h"
+#include "support/InterfaceLanguage.h"
 #include "support/MonitorRecorder.h"
 #include "support/RealTimeWait.h"
 
@@ -74,11 +75,14 @@ TEST(DictationOverlayTexts, InterimCutAtSixtyCharactersAndElapsedTime)
 
 TEST(DictationOverlayTexts, AccessibilityRestartHintIsTwoSentences)
 {
-    const QString en = accessibilityRestartHint(SupportedLanguage::english);
+    const QString en = accessibilityRestartHint();
     EXPECT_TRUE(en.startsWith(QStringLiteral("VellDesk tests system audio again after a restart - restart")));
     EXPECT_TRUE(en.contains(QStringLiteral("are changed. System audio is recorded")));
     EXPECT_TRUE(en.endsWith(QStringLiteral("choose an output that has one.")));
-    const QString ru = accessibilityRestartHint(SupportedLanguage::russian);
+    const QString ru = [] {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        return accessibilityRestartHint();
+    }();
     EXPECT_TRUE(ru.contains(QStringLiteral("настройки звука. Системный звук")));
     EXPECT_FALSE(en.contains(QStringLiteral("macOS")) || ru.contains(QStringLiteral("macOS")));
 }
@@ -412,7 +416,7 @@ TEST_F(DictationPanelsTest, AFailedDictationLeavesItsErrorOnThePillForAFewSecond
     EXPECT_FALSE(panels.isPillShowingError());
     EXPECT_EQ(panels.overlayPanel()->height(), DictationOverlayView::kHeight);
     EXPECT_EQ(child<QLabel>(*panels.overlayPanel(), "dictation-overlay-state")->text(),
-        dictationStateLabel(State::listening, language.current()));
+        dictationStateLabel(State::listening));
 }
 
 TEST_F(DictationPanelsTest, ThePillFollowsTheDictationAndItsCancelButtonDropsTheText)
@@ -424,7 +428,7 @@ TEST_F(DictationPanelsTest, ThePillFollowsTheDictationAndItsCancelButtonDropsThe
     ASSERT_TRUE(pill);
     EXPECT_TRUE(pill->isVisible());
     auto* label = child<QLabel>(*pill, "dictation-overlay-state");
-    EXPECT_EQ(label->text(), dictationStateLabel(State::listening, language.current()));
+    EXPECT_EQ(label->text(), dictationStateLabel(State::listening));
     speak(QStringLiteral("some words"));
     EXPECT_EQ(pill->view().content().interimTranscript, QStringLiteral("some words"));
 

@@ -2,6 +2,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Platform/X11KeyMonitor.h"
 #include "support/FakeService.h"
+#include "support/InterfaceLanguage.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
 
@@ -12,6 +13,7 @@
 #include <string>
 
 using namespace vell;
+using vell::test::InterfaceLanguage;
 using namespace std::chrono_literals;
 
 namespace {
@@ -282,10 +284,12 @@ TEST(DictationHotkeyChoice, RawValuesLabelsAndFnTest)
 {
     EXPECT_EQ(DictationHotkey::fromRawValue(QStringLiteral("right_option")), DictationHotkey::rightOption);
     EXPECT_EQ(DictationHotkey::fromRawValue(QStringLiteral("Right_Option")), std::nullopt);
-    EXPECT_EQ(hotkeyDisplayName(QStringLiteral("fn"), SupportedLanguage::russian), QStringLiteral("Fn (Глобус)"));
-    EXPECT_EQ(
-        hotkeyShortLabel(QStringLiteral("left_option"), SupportedLanguage::english), QStringLiteral("Alt (Left)"));
-    EXPECT_EQ(hotkeyShortLabel(QStringLiteral("other"), SupportedLanguage::english), QStringLiteral("other"));
+    {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(hotkeyDisplayName(QStringLiteral("fn")), QStringLiteral("Fn (Глобус)"));
+    }
+    EXPECT_EQ(hotkeyShortLabel(QStringLiteral("left_option")), QStringLiteral("Alt (Left)"));
+    EXPECT_EQ(hotkeyShortLabel(QStringLiteral("other")), QStringLiteral("other"));
     // Fn: the Function flag, whatever the key code.
     const DictationHotkey fn = DictationHotkey::fn;
     EXPECT_TRUE(fn.isDown(1234, modifierflags::function));

@@ -6,6 +6,7 @@
 #include "Foundation/Async/VirtualClock.h"
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
+#include "support/InterfaceLanguage.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
 
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace vell;
+using vell::test::InterfaceLanguage;
 using namespace std::chrono_literals;
 
 namespace {
@@ -178,12 +180,15 @@ TEST(TextInsertionErrors, DescriptionsAndTheRecoverySentence)
         QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to paste."));
     // After the recovery sentence: where the words are, the home folder as "~".
     const QString file = QDir::homePath() + QStringLiteral("/.local/share/VellDesk/DictationRecovery/dictation-1.txt");
-    EXPECT_EQ(insertionFailureMessage(stuck.localizedDescription(), file, SupportedLanguage::russian),
-        stuck.localizedDescription()
-            + QStringLiteral(" Резервная копия сохранена на этом компьютере. Слова есть на странице «История» и в "
-                             "папке ~/.local/share/VellDesk/DictationRecovery."));
+    {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(insertionFailureMessage(stuck.localizedDescription(), file),
+            stuck.localizedDescription()
+                + QStringLiteral(" Резервная копия сохранена на этом компьютере. Слова есть на странице «История» и в "
+                                 "папке ~/.local/share/VellDesk/DictationRecovery."));
+    }
     EXPECT_EQ(insertionFailureMessage(QStringLiteral("Transcription error: upstream gone"),
-                  QStringLiteral("/srv/data/VellDesk/DictationRecovery/d.txt"), SupportedLanguage::english),
+                  QStringLiteral("/srv/data/VellDesk/DictationRecovery/d.txt")),
         QStringLiteral("Transcription error: upstream gone. A recovery copy was kept on this computer. The words are "
                        "on the History page and in /srv/data/VellDesk/DictationRecovery."));
     // A sentence that ends in a mark of its own keeps it; blank ones go.

@@ -159,7 +159,8 @@ TEST_F(LanguageTest, SwitchingStoresPublishesAndLogsOnce)
     EXPECT_EQ(changes.at(0).at(0).value<SupportedLanguage>(), SupportedLanguage::russian);
     EXPECT_EQ(userLanguage(), QStringLiteral("ru"));
     EXPECT_EQ(platformLanguages(), QStringList { QStringLiteral("ru") });
-    EXPECT_EQ(manager.translate("CompanionText", "just now"), QStringLiteral("только что"));
+    EXPECT_EQ(
+        vell::Translations::in(manager.current()).translate("CompanionText", "just now"), QStringLiteral("только что"));
     EXPECT_EQ(manager.locale().language(), QLocale::Russian);
 
     manager.setLanguage(SupportedLanguage::followSystem);

@@ -216,10 +216,10 @@ TEST(Translations, SwitchingTheSharedLanguageChangesQtsLookupsBothWays)
     EXPECT_EQ(shown(), QStringLiteral("just now"));
     manager.setLanguage(SupportedLanguage::russian);
     EXPECT_EQ(shown(), QStringLiteral("только что"));
-    EXPECT_EQ(Translations::translate("CompanionText", "just now"), QStringLiteral("только что"));
+    EXPECT_EQ(Translations::in(manager.current()).translate("CompanionText", "just now"), QStringLiteral("только что"));
     manager.setLanguage(SupportedLanguage::english);
     EXPECT_EQ(shown(), QStringLiteral("just now"));
-    EXPECT_EQ(Translations::translate("CompanionText", "just now"), QStringLiteral("just now"));
+    EXPECT_EQ(Translations::in(manager.current()).translate("CompanionText", "just now"), QStringLiteral("just now"));
     EXPECT_EQ(announced.mid(announced.size() - 2),
         (QStringList { QStringLiteral("только что"), QStringLiteral("just now") }));
 

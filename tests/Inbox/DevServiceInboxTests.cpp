@@ -11,6 +11,7 @@
 #include "support/HeldRecordingBackups.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -121,5 +122,13 @@ TEST_F(DevServiceInbox, TheMainWindowsInboxPageTakesNewInputs)
     EXPECT_TRUE(consumed);
     ASSERT_TRUE(inbox->detailWidget());
     EXPECT_STREQ(inbox->detailWidget()->metaObject()->className(), "vell::CompanionView");
+    // The assistant panel goes by the locale the page hands it, and follows a switch of the choice.
+    auto* chatTitle = inbox->detailWidget()->findChild<QLabel*>(QStringLiteral("vell-header-title"));
+    ASSERT_TRUE(chatTitle);
+    EXPECT_EQ(chatTitle->text(), QStringLiteral("Ask Vell"));
+    LanguageManager::shared().setLanguage(SupportedLanguage::russian);
+    EXPECT_EQ(chatTitle->text(), QStringLiteral("Спроси Vell"));
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+    EXPECT_EQ(chatTitle->text(), QStringLiteral("Ask Vell"));
     ASSERT_TRUE(FakeService::waitUntil([&] { return !inbox->model().sourceKind() && !inbox->model().isLoading(); }));
 }

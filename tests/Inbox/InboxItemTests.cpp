@@ -9,6 +9,7 @@
 #include "Inbox/InlineMessageRow.h"
 #include "Inbox/ItemDetailView.h"
 #include "support/AwaitTask.h"
+#include "support/InterfaceLanguage.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -420,7 +421,7 @@ TEST(InboxItemDetailView, SummaryAudioControlsFollowTheStateTable)
         const QByteArray extra
             = c.audio ? R"(,"summary_audio":)" + summaryAudioJson(c.audio, "Job text") : QByteArray();
         const auto controls = ItemDetailView::audioControls(
-            item(itemJson("i1", "ready", extra)), c.generating, c.downloading, c.playing, SupportedLanguage::english);
+            item(itemJson("i1", "ready", extra)), c.generating, c.downloading, c.playing);
         const QString label
             = QStringLiteral("%1 %2").arg(QString::fromLatin1(c.audio ? c.audio : "none")).arg(c.generating);
         EXPECT_EQ(controls.isPlayButton, c.isPlay) << label.toStdString();
@@ -438,11 +439,10 @@ TEST(InboxItemDetailView, SummaryAudioControlsFollowTheStateTable)
     const auto failed = ItemDetailView::audioControls(
         item(itemJson("i1", "ready",
             R"(,"summary_audio":{"source_kind":"item","source_id":"i1","status":"failed","stage":"x","progress_percent":0,"message":"m","error_message":""})")),
-        false, false, false, SupportedLanguage::english);
+        false, false, false);
     EXPECT_EQ(failed.belowText, QString());
     const auto noText = ItemDetailView::audioControls(
-        item(itemJson("i1", "ready", R"(,"summary_audio":)" + summaryAudioJson("failed"))), false, false, false,
-        SupportedLanguage::english);
+        item(itemJson("i1", "ready", R"(,"summary_audio":)" + summaryAudioJson("failed"))), false, false, false);
     EXPECT_EQ(noText.belowText, QStringLiteral("Summary audio generation failed."));
 }
 
@@ -450,10 +450,13 @@ TEST(InboxItemDetailView, SummaryPlaceholderNoticeAndMetadataRules)
 {
     EXPECT_FALSE(ItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"summary":"  "})"))));
     EXPECT_TRUE(ItemDetailView::hasSummaryContent(item(itemJson("i1", "ready", R"(,"summary":{"topics":["a"]})"))));
-    EXPECT_EQ(ItemDetailView::summaryPlaceholderText(item(itemJson("i1", "fetching")), SupportedLanguage::english),
+    EXPECT_EQ(ItemDetailView::summaryPlaceholderText(item(itemJson("i1", "fetching"))),
         QStringLiteral("Reading the source material..."));
-    EXPECT_EQ(ItemDetailView::summaryPlaceholderText(item(itemJson("i1", "done")), SupportedLanguage::russian),
-        QStringLiteral("Сводки пока нет."));
+    {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(
+            ItemDetailView::summaryPlaceholderText(item(itemJson("i1", "done"))), QStringLiteral("Сводки пока нет."));
+    }
     QByteArray needs = itemJson("i1", "ready");
     needs.replace(R"("state":"ready")", R"("state":"needs_input")");
     EXPECT_TRUE(ItemDetailView::showsNeedsInput(item(needs)));
@@ -469,8 +472,11 @@ TEST(InboxItemDetailView, SummaryPlaceholderNoticeAndMetadataRules)
     };
     EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready")), SupportedLanguage::english),
         QStringLiteral("Web link / Ready / ") + dateIn(SupportedLanguage::english));
-    EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready")), SupportedLanguage::russian),
-        QStringLiteral("Веб-ссылка / Готово / ") + dateIn(SupportedLanguage::russian));
+    {
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(ItemDetailView::metadataLine(item(itemJson("i1", "ready")), SupportedLanguage::russian),
+            QStringLiteral("Веб-ссылка / Готово / ") + dateIn(SupportedLanguage::russian));
+    }
     EXPECT_EQ(ItemDetailView::metadataLine(
                   item(itemJson("i1", "ready", R"(,"occurred_at":"  ")")), SupportedLanguage::english),
         QStringLiteral("Web link / Ready"));

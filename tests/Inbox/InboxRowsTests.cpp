@@ -3,6 +3,7 @@
 #include "Inbox/InboxRowsModel.h"
 #include "Inbox/InboxRowsTable.h"
 #include "Inbox/InboxTestSupport.h"
+#include "support/InterfaceLanguage.h"
 
 #include <QAbstractItemModelTester>
 #include <QImage>
@@ -28,24 +29,31 @@ InboxRow row(
 const SupportedLanguage kEnglish = SupportedLanguage::english;
 const SupportedLanguage kRussian = SupportedLanguage::russian;
 
+// The row as the inbox words it with the interface in `language`.
+InboxDisplayRow displayed(const InboxRow& row, SupportedLanguage language)
+{
+    const InterfaceLanguage shown(language);
+    return InboxDisplayRow(row, language);
+}
+
 } // namespace
 
 TEST(InboxDisplayRow, TitlesFallBackByKindAndAreTrimmed)
 {
     EXPECT_EQ(InboxDisplayRow(row("recording", "1"), kEnglish).title, QStringLiteral("Untitled Recording"));
     EXPECT_EQ(InboxDisplayRow(row("item", "1", "   "), kEnglish).title, QStringLiteral("Untitled Material"));
-    EXPECT_EQ(InboxDisplayRow(row("chat", "1"), kRussian).title, QStringLiteral("Спросить Vell"));
+    EXPECT_EQ(displayed(row("chat", "1"), kRussian).title, QStringLiteral("Спросить Vell"));
     EXPECT_EQ(InboxDisplayRow(row("item", "1", "  Notes \\n"), kEnglish).title, QStringLiteral("Notes"));
 }
 
 TEST(InboxDisplayRow, MetadataJoinsSourceSublabelDateAndDuration)
 {
     const InboxRow chat = row("chat", "1", "T", "ready", R"(,"sublabel":"Agent thread")");
-    EXPECT_TRUE(InboxDisplayRow(chat, kRussian).metadata.startsWith(QStringLiteral("Vell / Агентский диалог / ")));
+    EXPECT_TRUE(displayed(chat, kRussian).metadata.startsWith(QStringLiteral("Vell / Агентский диалог / ")));
     const InboxRow recording = row("recording", "1", "T", "ready", R"(,"sublabel":"Agent thread")");
-    EXPECT_TRUE(InboxDisplayRow(recording, kRussian).metadata.startsWith(QStringLiteral("Запись / Agent thread / ")));
+    EXPECT_TRUE(displayed(recording, kRussian).metadata.startsWith(QStringLiteral("Запись / Agent thread / ")));
     const InboxRow other = row("chat", "1", "T", "ready", R"(,"sublabel":"Planning")");
-    EXPECT_TRUE(InboxDisplayRow(other, kRussian).metadata.startsWith(QStringLiteral("Vell / Planning / ")));
+    EXPECT_TRUE(displayed(other, kRussian).metadata.startsWith(QStringLiteral("Vell / Planning / ")));
     // Without sublabel and duration: the source label and the date only.
     EXPECT_EQ(InboxDisplayRow(row("item", "1"), kEnglish).metadata.split(QStringLiteral(" / ")).size(), 2);
     const InboxRow timed = row("recording", "1", "T", "ready", R"(,"duration_seconds":3725)");

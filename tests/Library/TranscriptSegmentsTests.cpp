@@ -78,6 +78,18 @@ TEST_F(TranscriptSegmentsTest, StartTimeIsMinutesAndSecondsWithoutHours)
     }
 }
 
+TEST_F(TranscriptSegmentsTest, ALiveLanguageSwitchWordsTheShownSpeakersAgain)
+{
+    auto view = show({ segment(0, std::nullopt, "speaker_2") }, std::nullopt);
+    EXPECT_EQ(role(0, TranscriptSegmentsModel::kSpeakerRole).toString(), QStringLiteral("Speaker 2"));
+    QSignalSpy reworded(model.get(), &QAbstractItemModel::dataChanged);
+    language->setLanguage(SupportedLanguage::russian, *defaults);
+    EXPECT_FALSE(reworded.isEmpty()) << "the list is told to paint its rows again";
+    EXPECT_EQ(role(0, TranscriptSegmentsModel::kSpeakerRole).toString(), QStringLiteral("Говорящий 2"));
+    EXPECT_EQ(view->accessibleName(), QStringLiteral("Расшифровка"));
+    language->setLanguage(SupportedLanguage::english, *defaults);
+}
+
 TEST_F(TranscriptSegmentsTest, SpeakerIsAChipOnlyForAKnownRecordingWithALabel)
 {
     Segment named = segment(0, "speaker_1", std::nullopt, "named");

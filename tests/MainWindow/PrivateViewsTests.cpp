@@ -5,6 +5,7 @@
 #include "MainWindow/CompletedRecordingTransitionView.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "support/InterfaceLanguage.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -16,19 +17,6 @@
 #include <limits>
 
 namespace vell::test {
-
-namespace {
-
-// The main window's texts in one language for the length of a test.
-class InterfaceLanguage {
-public:
-    explicit InterfaceLanguage(SupportedLanguage language) { LanguageManager::shared().setLanguage(language); }
-    ~InterfaceLanguage() { LanguageManager::shared().setLanguage(SupportedLanguage::english); }
-    InterfaceLanguage(const InterfaceLanguage&) = delete;
-    InterfaceLanguage& operator=(const InterfaceLanguage&) = delete;
-};
-
-} // namespace
 
 TEST(BulkOperationBanner, MessagesAndTheBarFollowTheOperation)
 {

@@ -6,6 +6,7 @@
 #include "Onboarding/PermissionBanner.h"
 #include "Onboarding/SystemAudioReadinessPolicy.h"
 #include "OnboardingTestSupport.h"
+#include "support/InterfaceLanguage.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QPushButton>
@@ -79,8 +80,9 @@ TEST(PermissionPolicyTest, ThePrimaryActionPicksTheFirstMissingStepWithItsLabel)
     for (const Case& c : cases) {
         const Action action = Policy::primaryAction(c.mic, c.accessibility, c.audio);
         EXPECT_EQ(action, c.expected) << c.english;
-        EXPECT_EQ(Policy::label(action, SupportedLanguage::english), c.english);
-        EXPECT_EQ(Policy::label(action, SupportedLanguage::russian), c.russian);
+        EXPECT_EQ(Policy::label(action), c.english);
+        const InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(Policy::label(action), c.russian);
     }
     EXPECT_TRUE(Policy::requiredPermissionsGranted(Mic::granted, Status::granted));
     EXPECT_FALSE(Policy::requiredPermissionsGranted(Mic::granted, Status::staleNeedsRestart));

@@ -92,9 +92,9 @@ TEST_F(RecordingDialogPresenterTest, QuestionsNameWhatTheyAskAboutInEachLanguage
     EXPECT_EQ(seen.value(0), QStringLiteral("Delete “Anna %1 <b>”?"));
 
     seen.clear();
-    answerBox(Translations::translate("Recording", "Cancel"), &seen);
+    answerBox(QCoreApplication::translate("Recording", "Cancel"), &seen);
     EXPECT_EQ(answered(dialogs.confirmDiscardRecording(&window)), false);
-    EXPECT_EQ(seen.value(0), Translations::translate("Recording", "Discard this recording?"));
+    EXPECT_EQ(seen.value(0), QCoreApplication::translate("Recording", "Discard this recording?"));
 
     language->setLanguage(SupportedLanguage::russian, *defaults);
     seen.clear();

@@ -17,6 +17,7 @@
 #include "Settings/SettingsDialogPresenter.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -102,7 +103,7 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         window.resize(1200, 800);
         window.show();
         spin(40);
-        const auto text = [](const char* source) { return Translations::translate("Settings", source); };
+        const auto text = [](const char* source) { return QCoreApplication::translate("Settings", source); };
 
         DialogPresenter shell;
         shell.setParentWindow(&window);

@@ -40,6 +40,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QListWidget>
@@ -309,7 +310,7 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             = std::find_if(rows.begin(), rows.end(), [&](const InboxRow& row) { return row.sourceId == article.id; });
         ASSERT_NE(found, rows.end()) << "the saved link is not in the inbox";
         inbox->selectRow(*found);
-        inbox->model().setStatusMessage(Translations::translate("Inbox", "Link added to Inbox."));
+        inbox->model().setStatusMessage(QCoreApplication::translate("Inbox", "Link added to Inbox."));
         waitForIdle(300);
         inspect(QStringLiteral("inbox-item"), variant, *window, QSize(1200, 800));
         inbox->model().setStatusMessage(std::nullopt);
@@ -387,15 +388,14 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         // failure: each message shown whole.
         DictationOverlayView::Content busy;
         busy.state = DictationEngine::State::processing;
-        busy.notice = stillFinishingSentence(language->current());
+        busy.notice = stillFinishingSentence();
         pill.view().setContent(busy);
         pill.fitToContent();
         spin(50);
         inspect(QStringLiteral("dictation-pill-notice"), variant, pill, pill.size(), false);
         DictationOverlayView::Content failed;
-        failed.error = insertionFailureMessage(noPasteKeySentence(language->current()),
-            QDir::homePath() + QStringLiteral("/.local/share/VellDesk/DictationRecovery/dictation.txt"),
-            language->current());
+        failed.error = insertionFailureMessage(noPasteKeySentence(),
+            QDir::homePath() + QStringLiteral("/.local/share/VellDesk/DictationRecovery/dictation.txt"));
         pill.view().setContent(failed);
         pill.fitToContent();
         spin(50);

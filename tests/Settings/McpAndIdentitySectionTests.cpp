@@ -4,6 +4,7 @@
 #include "Settings/McpClientGuide.h"
 #include "Settings/McpIngestionModel.h"
 #include "WorkspaceTestSupport.h"
+#include "support/InterfaceLanguage.h"
 
 namespace vell::test {
 namespace {
@@ -17,7 +18,7 @@ TEST(McpClientGuideTest, ClientsGuidesAndTheOneEndpoint)
     const QString endpoint = mcpEndpointAddress(QUrl(QStringLiteral("https://api.velldesk.app/v1/")));
     EXPECT_EQ(endpoint, QStringLiteral("https://api.velldesk.app/mcp"));
     for (McpClient client : allMcpClients) {
-        const McpClientGuide guide = mcpClientGuide(client, endpoint, SupportedLanguage::english);
+        const McpClientGuide guide = mcpClientGuide(client, endpoint);
         EXPECT_EQ(guide.externalLink.has_value(), client == McpClient::claudeAI) << rawValue(client).toStdString();
         EXPECT_EQ(guide.snippet.has_value(),
             client == McpClient::cursor || client == McpClient::claudeCode || client == McpClient::codex);
@@ -26,15 +27,17 @@ TEST(McpClientGuideTest, ClientsGuidesAndTheOneEndpoint)
             EXPECT_FALSE(guide.snippet->endsWith(u'\n'));
         }
     }
-    EXPECT_EQ(mcpClientGuide(McpClient::cursor, endpoint, SupportedLanguage::english).snippet->split(u'\n').size(), 7);
-    EXPECT_EQ(
-        mcpClientGuide(McpClient::claudeCode, endpoint, SupportedLanguage::english).snippet->split(u'\n').size(), 12);
-    const McpClientGuide english = mcpClientGuide(McpClient::claudeAI, endpoint, SupportedLanguage::english);
+    EXPECT_EQ(mcpClientGuide(McpClient::cursor, endpoint).snippet->split(u'\n').size(), 7);
+    EXPECT_EQ(mcpClientGuide(McpClient::claudeCode, endpoint).snippet->split(u'\n').size(), 12);
+    const McpClientGuide english = mcpClientGuide(McpClient::claudeAI, endpoint);
     EXPECT_EQ(english.steps,
         QStringLiteral("Open Customize -> Connectors and click the + button, paste the URL, then approve the request "
                        "on api.velldesk.app when prompted."));
     EXPECT_EQ(english.externalLink->label, QStringLiteral("Open Connectors in Claude.ai"));
-    const McpClientGuide russian = mcpClientGuide(McpClient::claudeAI, endpoint, SupportedLanguage::russian);
+    const McpClientGuide russian = [&endpoint] {
+        const InterfaceLanguage shown(SupportedLanguage::russian);
+        return mcpClientGuide(McpClient::claudeAI, endpoint);
+    }();
     EXPECT_EQ(russian.steps,
         QStringLiteral("Открой Customize -> Connectors, нажми +, вставь URL и подтверди запрос на api.velldesk.app."));
     EXPECT_EQ(russian.externalLink->label, QStringLiteral("Открыть Connectors в Claude.ai"));

@@ -11,6 +11,7 @@
 #include "Settings/SettingsView.h"
 #include "Shell/ShellFixture.h"
 #include "support/FakeService.h"
+#include "support/InterfaceLanguage.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -494,7 +495,8 @@ TEST(SignOutTextTest, SaysWhatSigningOutDoesWithPluralsInBothLanguages)
         { 21, SupportedLanguage::russian, "21 запись на этом компьютере ещё не загружена" },
     };
     for (const Case& c : cases) {
-        const QString text = signOutMessage(c.notUploaded, c.language);
+        const InterfaceLanguage shown(c.language);
+        const QString text = signOutMessage(c.notUploaded);
         SCOPED_TRACE(text.toStdString());
         EXPECT_TRUE(text.startsWith(QString::fromUtf8(c.starts)));
         EXPECT_FALSE(text.contains(u'(')) << "no \"recording(s)\"";

@@ -339,7 +339,7 @@ TEST_F(PanelTest, ChangesWaitWhileHiddenAndRebuildOnlyTheirSection)
     recorder->setCurrentRecordingId(QStringLiteral("r"));
     recorder->setPhase(RecordingPhase::recording);
     Q_EMIT state->changed();
-    EXPECT_EQ(labelText("menu-bar-status"), recorder->statusTitle(language->current()));
+    EXPECT_EQ(labelText("menu-bar-status"), recorder->statusTitle());
     EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-stop")));
     EXPECT_EQ(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0")), recent.data());
     EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("menu-bar-dictation-hint")), hint.data());

@@ -87,11 +87,6 @@ QLocale LanguageManager::locale() const
     return QLocale::system();
 }
 
-QString LanguageManager::translate(const char* context, const char* source, const char* disambiguation, int n) const
-{
-    return Translations::in(current()).translate(context, source, disambiguation, n);
-}
-
 void LanguageManager::installTranslator() const
 {
     auto* app = QCoreApplication::instance();

@@ -59,8 +59,6 @@ public:
     // The locale views format with: the system's for follow-system, else "en" or "ru".
     QLocale locale() const;
     bool isRussian() const { return current().isRussian(); }
-    // The text of `source` in the current choice (see Translations). Safe from any thread.
-    QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1) const;
 
     // The stored language of the platform's own texts, for the start-up code
     // that installs Qt's translations; empty when following the system.

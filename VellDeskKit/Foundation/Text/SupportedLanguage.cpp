@@ -8,6 +8,10 @@ namespace vell {
 
 namespace {
 
+struct LanguageTr {
+    Q_DECLARE_TR_FUNCTIONS(language)
+};
+
 std::atomic<SupportedLanguage::PreferredLanguagesSource> g_preferredSource { nullptr };
 
 } // namespace
@@ -54,7 +58,7 @@ QString SupportedLanguage::displayName() const
         // The one text of the language rule that goes through the translation
         // tables; its source text is the default.
         //: Language picker option
-        return QCoreApplication::translate("language", "Follow system", "language.followSystem");
+        return LanguageTr::tr("Follow system", "language.followSystem");
     }
     return nativeName();
 }

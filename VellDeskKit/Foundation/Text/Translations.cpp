@@ -1,7 +1,5 @@
 #include "Foundation/Text/Translations.h"
 
-#include "Foundation/Text/LanguageManager.h"
-
 #include <QLocale>
 #include <QTranslator>
 #include <atomic>
@@ -46,11 +44,6 @@ QString Translations::In::translate(const char* context, const char* source, con
             return withCount(translated, n);
     }
     return withCount(QString::fromUtf8(source), n);
-}
-
-QString Translations::translate(const char* context, const char* source, const char* disambiguation, int n)
-{
-    return in(LanguageManager::shared().current()).translate(context, source, disambiguation, n);
 }
 
 namespace {

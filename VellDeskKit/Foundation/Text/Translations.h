@@ -10,11 +10,15 @@ namespace vell {
 
 // The application's texts through Qt's translation system: the English text is
 // the source, translations/VellDesk_ru.ts holds the Russian, built into the
-// resources. Plural texts carry "%n" and are looked up with the count:
-//     Translations::translate("Library", "%n recordings", nullptr, count)
-// lupdate reads every translate(context, source) call, and QT_TRANSLATE_NOOP
-// in tables. A text shown in English in every language is written with
-// untranslated() below.
+// resources. A text in the interface language is looked up with tr() (or the
+// functions Q_DECLARE_TR_FUNCTIONS declares), which read the catalogue the
+// language manager installs; plural texts carry "%n" and pass the count:
+//     LibraryTr::tr("%n recordings", nullptr, count)
+// Translations::in() is for a text wanted in another language than the
+// interface's (a panel that goes by a locale of its own). lupdate reads every
+// tr() and translate(context, source) call, and QT_TRANSLATE_NOOP in tables.
+// A text shown in English in every language is written with untranslated()
+// below.
 class Translations final {
 public:
     Translations() = delete;
@@ -36,9 +40,6 @@ public:
     };
 
     static In in(SupportedLanguage language) { return In(language); }
-
-    // `source` in the shared language manager's current language. Safe from any thread.
-    static QString translate(const char* context, const char* source, const char* disambiguation = nullptr, int n = -1);
 
     // The Russian catalogue, loaded once from the resources; empty when the
     // resources hold none.
