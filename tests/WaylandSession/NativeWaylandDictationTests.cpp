@@ -108,6 +108,18 @@ protected:
         ASSERT_EQ(dictationCommand(env, handsFree ? "toggle" : "release"), 0);
     }
 
+    // The application on this session, its main window shown; the
+    // provider's last words for a dictation are `transcript`.
+    void startApp(AppDriver& app, const QString& transcript)
+    {
+        env = environment();
+        service.realtime().onAudio = nullptr;
+        service.realtime().setFinalizeTranscript(transcript);
+        ASSERT_TRUE(app.start(env));
+        ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
+                                                    << app.output().constData() << app.threads();
+    }
+
     QTemporaryDir home;
     DevService service;
     QProcessEnvironment env;
@@ -126,12 +138,8 @@ TEST_F(NativeWaylandDictationTest, HeldDictationLandsOnceInANativeFieldWithEithe
     EXPECT_EQ(dictationCommand(env, "press"), 1) << "a command with no instance running must fail";
     EXPECT_EQ(dictationCommand(env, "hold"), 2);
 
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
     AppDriver app;
-    ASSERT_TRUE(app.start(env));
-    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
-                                                << app.output().constData() << app.threads();
+    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna")));
     EXPECT_NE(app.output().indexOf("Paste into native Wayland windows: wlr-data-control and a virtual keyboard"), -1)
         << "the compositor's protocols were not found";
     EXPECT_NE(app.output().indexOf("Session: Wayland (wlroots), dictation input every window, with a key bound in the "
@@ -198,9 +206,6 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
 {
     if (qgetenv("VELLDESK_TEST_COMPOSITOR") != "mutter")
         GTEST_SKIP() << "the GNOME toggle runs on mutter (scripts/with-test-compositor mutter)";
-    env = environment();
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
     const bool portal = qgetenv("VELLDESK_TEST_PORTAL") == "running";
     CompositorKeys keys;
     QString keysError;
@@ -214,9 +219,7 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesHandsFreeIntoAnXAppli
     for (const Answer answer : answers) {
         SCOPED_TRACE(answer == Answer::leftOpen ? "GNOME's question left open" : "GNOME's question turned down");
         AppDriver app;
-        ASSERT_TRUE(app.start(env));
-        ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
-                                                    << app.output().constData() << app.threads();
+        ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("remind me to call anna")));
         // With the desktop portal, the paste reaches native windows too (after GNOME's consent).
         EXPECT_NE(app.output().indexOf(portal
                           ? "Session: Wayland (GNOME), dictation input every window, with a key bound in the "
@@ -270,13 +273,8 @@ TEST_F(NativeWaylandDictationTest, PortalShortcutDictatesIntoANativeFieldOnKwin)
     CompositorKeys keys;
     QString keysError;
     ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
-    env = environment();
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
     AppDriver app;
-    ASSERT_TRUE(app.start(env));
-    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
-                                                << app.output().constData() << app.threads();
+    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("привет, анна")));
     EXPECT_NE(app.output().indexOf("Session: Wayland (KDE Plasma), dictation input everywhere, hotkey through the "
                                    "GlobalShortcuts portal, paste through the RemoteDesktop portal"),
         -1);
@@ -362,13 +360,8 @@ TEST_F(NativeWaylandDictationTest, TheToggleCommandDictatesIntoANativeFieldOnGno
     CompositorKeys keys;
     QString keysError;
     ASSERT_TRUE(keys.start(&keysError)) << keysError.toStdString();
-    env = environment();
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("привет, анна"));
     AppDriver app;
-    ASSERT_TRUE(app.start(env));
-    ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
-                                                << app.output().constData() << app.threads();
+    ASSERT_NO_FATAL_FAILURE(startApp(app, QStringLiteral("привет, анна")));
     ASSERT_TRUE(FakeService::waitUntil(
         [&] { return app.output().contains("Asking the desktop for a remote keyboard to paste with"); }, 10000));
     // The dialog has the keyboard: Return turns "Allow remote interaction"
