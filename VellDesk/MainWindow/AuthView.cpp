@@ -18,8 +18,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
@@ -122,7 +122,9 @@ AuthView::AuthView(
     m_scroll->setWidget(body);
     outer->addWidget(m_scroll);
     m_layout = new QVBoxLayout(body);
-    m_layout->setContentsMargins(design::space::page, design::space::page, design::space::page, design::space::page);
+    // Narrow margins above and below: the column centres itself where there
+    // is room (anchorHeader), and a short window keeps its height for it.
+    m_layout->setContentsMargins(design::space::page, design::space::xl, design::space::page, design::space::xl);
     m_layout->setSpacing(design::space::xxl);
     // In place of a flexible space above the header: the room that centres
     // the tallest mode (anchorHeader).
@@ -249,6 +251,7 @@ AuthView::AuthView(
     markChildrenShown(m_consentRow);
     markChildrenShown(m_sentPanel);
     body->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
 
     connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
     connect(m_email, &QLineEdit::textEdited, this, [this] {
@@ -500,10 +503,10 @@ void AuthView::anchorHeader()
     if (!m_headerOffset || !m_tabs)
         return;
     // The scroll area's whole width, as if no scroll bar took its part, so
-    // the place never depends on whether one shows.
+    // the place never depends on whether one shows (balanceScrollBar).
     const QMargins margins = m_layout->contentsMargins();
-    const int width = m_scroll->width() - margins.left() - margins.right();
-    const int room = m_scroll->height() - margins.top() - margins.bottom();
+    const int width = m_scroll->contentsRect().width() - 2 * margins.left();
+    const int room = m_scroll->contentsRect().height() - margins.top() - margins.bottom();
     if (width <= 0 || room <= 0)
         return;
     // Hidden rows take their fonts and paddings from the style only once
@@ -525,11 +528,27 @@ void AuthView::anchorHeader()
     m_layout->invalidate();
 }
 
+void AuthView::balanceScrollBar()
+{
+    // A scroll bar (the register form on a short window) takes its width
+    // from the right margin, so the column stays centred on the window and
+    // no mode moves it sideways.
+    const int taken = std::max(0, m_scroll->contentsRect().width() - m_scroll->viewport()->width());
+    QMargins margins = m_layout->contentsMargins();
+    const int right = std::max(0, margins.left() - taken);
+    if (margins.right() == right)
+        return;
+    margins.setRight(right);
+    m_layout->setContentsMargins(margins);
+}
+
 bool AuthView::eventFilter(QObject* watched, QEvent* event)
 {
     // A row's text or font changed its size.
     if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget())
         anchorHeader();
+    else if (event->type() == QEvent::Resize && watched == m_scroll->viewport())
+        balanceScrollBar();
     return QWidget::eventFilter(watched, event);
 }
 

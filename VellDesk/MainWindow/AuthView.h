@@ -85,6 +85,8 @@ private:
     // the logo, the tabs and the first field stay put whichever mode is
     // shown, and a shorter mode leaves its room below the button.
     void anchorHeader();
+    // Keeps the column centred on the window whether a scroll bar shows.
+    void balanceScrollBar();
 
     AppState& m_appState;
     LanguageManager& m_language;

@@ -184,12 +184,16 @@ TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
     ASSERT_TRUE(logo && scroll);
     struct Place {
         int logo, tabs, email, bottom;
+        // The logo's centre across the view (a scroll bar showing must not
+        // move the column sideways).
+        int logoCentre;
     };
     const auto place = [&] {
         settle();
         const auto top = [&](const QWidget* widget) { return widget->mapTo(scroll->widget(), QPoint()).y(); };
         return Place { top(logo), top(view->tabBar()), top(view->emailField()),
-            top(view->submitButton()) + view->submitButton()->height() };
+            top(view->submitButton()) + view->submitButton()->height(),
+            logo->mapTo(view.get(), logo->rect().center()).x() };
     };
     using Mode = AuthView::AuthMode;
     for (const QSize size : { QSize(1200, 800), QSize(1008, 640), QSize(1000, 600) }) {
@@ -205,6 +209,7 @@ TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
             const auto expectKept = [&](const Place& now, const char* what, bool passing = false) {
                 EXPECT_EQ(now.logo, login.logo) << what << " at " << where;
                 EXPECT_EQ(now.tabs, login.tabs) << what << " at " << where;
+                EXPECT_NEAR(now.logoCentre, view->width() / 2, 1) << what << " at " << where;
                 if (!passing && now.bottom > tallest.bottom)
                     tallest = now;
             };
