@@ -340,7 +340,14 @@ void RecordingDetailView::arrangeHeaderRow()
     // narrowest actions; stacked otherwise.
     const int available = width() - 32;
     const int titleNeeds = std::max(240, m_titleBlock->minimumSizeHint().width());
-    const bool sideBySide = titleNeeds + 12 + m_actions->minimumSizeHint().width() <= available;
+    const int actionsNeed = m_actions->minimumSizeHint().width();
+    const bool sideBySide = titleNeeds + 12 + actionsNeed <= available;
+    // The row asks for no more than the stacked arrangement needs: the
+    // side-by-side one would keep the window from narrowing to where the
+    // row stacks (a small screen).
+    const QMargins margins = m_headerLayout->contentsMargins();
+    m_headerRow->setMinimumWidth(
+        std::max(m_titleBlock->minimumSizeHint().width(), actionsNeed) + margins.left() + margins.right());
     const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_headerLayout->direction() != direction) {
         m_headerLayout->setDirection(direction);
