@@ -1,5 +1,6 @@
 // Every screen of the application, in English and Russian, light and dark, at
-// the window's default size and at its smallest, looked over by faultsOf().
+// the window's default size and at its smallest (the main ones also at what a
+// small screen leaves), looked over by faultsOf().
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
 
@@ -42,10 +43,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -205,11 +208,14 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
     const QString trashed = QString::fromStdString(recordings.back().id);
     run(state->apiClient().deleteRecording(trashed, false));
     using Kind = SidebarSection::Kind;
+    // On a small screen: the library, the inbox, the details and settings.
+    const QSet<QString> onSmallScreen { QStringLiteral("inbox"), QStringLiteral("recordings"),
+        QStringLiteral("settings"), QStringLiteral("recording-detail"), QStringLiteral("inbox-item") };
     const std::vector<std::pair<QString, Kind>> sections { { "inbox", Kind::inbox },
         { "recordings", Kind::allRecordings }, { "trash", Kind::trash }, { "brain", Kind::brain },
         { "review", Kind::review }, { "search", Kind::search }, { "history", Kind::history },
         { "dictionary", Kind::dictionary }, { "settings", Kind::settings } };
-    for (const Variant& variant : allVariants()) {
+    for (const Variant& variant : allVariants(true)) {
         apply(variant);
         auto window = makeWindow();
         window->resize(1200, 800);
@@ -217,13 +223,20 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         waitForIdle(300);
         MainView* main = window->mainView();
         ASSERT_NE(main, nullptr);
+        // Whether a screen is looked at in this variant.
+        const auto shown
+            = [&](const QString& screen) { return !variant.smallScreen || onSmallScreen.contains(screen); };
         for (const auto& [name, kind] : sections) {
+            if (!shown(name))
+                continue;
             main->setSelectedSection(SidebarSection::of(kind));
             waitForIdle();
             inspect(name, variant, *window, QSize(1200, 800));
             if (kind == Kind::settings) {
                 inspectBelow(name, variant, *window, "settings-view");
-                // An assistant whose setup is a snippet of several lines.
+            }
+            // An assistant whose setup is a snippet of several lines.
+            if (kind == Kind::settings && !variant.smallScreen) {
                 if (auto* code
                     = window->findChild<QAbstractButton*>(QStringLiteral("settings-mcp-client-picker-claudeCode"))) {
                     code->click();
@@ -265,9 +278,11 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             }
         }
         // No section selected: the recording list beside the new-recording page.
-        main->setSelectedSection(std::nullopt);
-        waitForIdle();
-        inspect(QStringLiteral("new-recording"), variant, *window, QSize(1200, 800));
+        if (shown(QStringLiteral("new-recording"))) {
+            main->setSelectedSection(std::nullopt);
+            waitForIdle();
+            inspect(QStringLiteral("new-recording"), variant, *window, QSize(1200, 800));
+        }
         // A recording with its transcript and summary, opened the way the
         // application opens one (search, the tray's recent recordings, a
         // finished recording): the inbox shows it as its detail. A selection
@@ -283,20 +298,22 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         ASSERT_TRUE(detail && detail->isVisible()) << "the recording's detail did not open";
         inspect(QStringLiteral("recording-detail"), variant, *window, QSize(1200, 800));
 
-        main->openNewFolderSheet();
-        waitForIdle();
-        if (auto* sheet = window->findChild<FolderNameSheet*>()) {
-            inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
-            sheet->close();
-        } else {
-            ADD_FAILURE() << "no new-folder sheet";
+        if (!variant.smallScreen) {
+            main->openNewFolderSheet();
+            waitForIdle();
+            if (auto* sheet = window->findChild<FolderNameSheet*>()) {
+                inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
+                sheet->close();
+            } else {
+                ADD_FAILURE() << "no new-folder sheet";
+            }
+            // A recording in the trash, selected.
+            main->setSelectedSection(SidebarSection::of(Kind::trash));
+            waitForIdle();
+            main->selectRecording(trashed, SidebarSection::of(Kind::trash));
+            waitForIdle(300);
+            inspect(QStringLiteral("trash-selected"), variant, *window, QSize(1200, 800));
         }
-        // A recording in the trash, selected.
-        main->setSelectedSection(SidebarSection::of(Kind::trash));
-        waitForIdle();
-        main->selectRecording(trashed, SidebarSection::of(Kind::trash));
-        waitForIdle(300);
-        inspect(QStringLiteral("trash-selected"), variant, *window, QSize(1200, 800));
         // A material open beside the inbox's list, and the line that says a
         // link was saved (last: the material stays open in the inbox page).
         main->setSelectedSection(SidebarSection::of(Kind::inbox));
@@ -355,7 +372,7 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
 {
     make();
     settle();
-    for (const Variant& variant : allVariants()) {
+    for (const Variant& variant : allVariants(true)) {
         apply(variant);
         FakeMainWindowPresenter dialogs;
         AuthView auth(*state, *language, dialogs, QUrl(QStringLiteral("https://velldesk.example")));
@@ -366,6 +383,13 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
                     + AuthView::rawValue(mode).toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
                 variant, auth, QSize(1200, 800));
         }
+        // The link sent, to the address as typed.
+        auth.emailField()->setText(QStringLiteral("anna.petrova@example.com"));
+        state->setMagicLinkSent(true);
+        inspect(QStringLiteral("sign-in-magic-link-sent"), variant, auth, QSize(1200, 800));
+        state->setMagicLinkSent(false);
+        if (variant.smallScreen)
+            continue;
         LiveRecordingView live(*state, *language, recordingDialogs);
         inspect(QStringLiteral("live-recording"), variant, live, QSize(900, 800));
     }
