@@ -160,6 +160,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
         SpeakerChipView::Environment { m_env.client, m_env.language, m_env.recordingPresenter }, m_scroll);
     m_scroll->setWidget(m_content);
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_content->installEventFilter(this);
     root->addWidget(m_scroll, 1);
     m_states->addWidget(m_root);
 
@@ -332,6 +333,24 @@ void RecordingDetailView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     arrangeHeaderRow();
+}
+
+bool RecordingDetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        fitContentWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordingDetailView::fitContentWidth()
+{
+    // The page asks its column for the width its content needs (a summary
+    // button in a long language), so a narrow window takes it from the list
+    // beside rather than cutting the content off on the right.
+    const int needs = m_content->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width()
+        + 2 * m_scroll->frameWidth();
+    if (m_scroll->minimumWidth() != needs)
+        m_scroll->setMinimumWidth(needs);
 }
 
 void RecordingDetailView::arrangeHeaderRow()

@@ -328,9 +328,11 @@ void AuthView::setAuthMode(AuthMode mode)
 QSize AuthView::minimumSizeHint() const
 {
     // As wide as the form and as tall as a window's smallest height: a
-    // taller form scrolls.
+    // taller form scrolls, its bar in the right margin (balanceScrollBar).
+    const QMargins margins = m_layout->contentsMargins();
     QSize smallest = m_layout->totalMinimumSize();
-    smallest.setWidth(smallest.width() + m_scroll->verticalScrollBar()->sizeHint().width());
+    smallest.setWidth(smallest.width() - margins.right()
+        + std::max(margins.left(), m_scroll->verticalScrollBar()->sizeHint().width()));
     smallest.setHeight(kSmallestHeight);
     return smallest;
 }
