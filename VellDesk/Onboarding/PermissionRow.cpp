@@ -141,12 +141,31 @@ void PermissionRow::resizeEvent(QResizeEvent* event)
 
 void PermissionRow::placeTrailing()
 {
+    // The right-hand area's width on one line, whichever way it runs now.
+    auto* parts = static_cast<QBoxLayout*>(m_trailing->layout());
+    int oneLine = 0;
+    int shown = 0;
+    for (QWidget* part : m_trailing->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isHidden())
+            continue;
+        oneLine += part->sizeHint().width();
+        ++shown;
+    }
+    oneLine += parts->spacing() * std::max(0, shown - 1);
     // The texts want the title on one line and the detail on two at most.
     const int texts = std::max(m_title->fontMetrics().horizontalAdvance(m_title->text()),
         m_detail->fontMetrics().horizontalAdvance(m_detail->text()) / 2
             + m_detail->fontMetrics().averageCharWidth() * 4);
-    const int beside = texts + 16 + m_line->spacing() + m_trailing->sizeHint().width();
-    const bool under = contentsRect().width() - design::space::l * 2 < beside;
+    const int room = contentsRect().width() - design::space::l * 2;
+    const bool under = room < texts + 16 + m_line->spacing() + oneLine;
+    // Under the texts and still too wide (a narrow window in Russian): the
+    // badge above the button, so the row does not hold the page wide.
+    const auto direction = under && room < oneLine ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (parts->direction() != direction) {
+        parts->setDirection(direction);
+        for (QWidget* part : m_trailing->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            parts->setAlignment(part, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::Alignment());
+    }
     QBoxLayout* into = under ? m_under : m_line;
     if (into->indexOf(m_trailing) >= 0)
         return;

@@ -8,6 +8,8 @@
 #include "Screens/ScreenRunner.h"
 
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -96,6 +98,19 @@ TEST_F(OnboardingScreens, ThePermissionPageWhenTheSystemAudioCheckHeardNothing)
         setup->click();
         settle();
         ASSERT_EQ(view->permissionState().systemAudioReadiness, SystemAudioReadinessPolicy::Status::restartRequired);
-        runner.inspect(QStringLiteral("onboarding-permission-system-audio-silent"), *view, QSize(1200, 800));
+        const QString name = QStringLiteral("onboarding-permission-system-audio-silent");
+        runner.inspect(name, *view, QSize(1200, 800));
+        // Where the page scrolls (a small window), the row itself as well.
+        auto* row = child<QWidget>(*view, QStringLiteral("onboarding-permission-system-audio-row"));
+        ASSERT_NE(row, nullptr);
+        QScrollArea* area = nullptr;
+        for (QWidget* above = row->parentWidget(); above && !area; above = above->parentWidget())
+            area = qobject_cast<QScrollArea*>(above);
+        ASSERT_NE(area, nullptr);
+        const int before = area->verticalScrollBar()->value();
+        area->ensureWidgetVisible(row, 0, 0);
+        settle();
+        if (area->verticalScrollBar()->value() != before)
+            runner.inspect(name + QStringLiteral("-2"), *view, view->size(), false);
     }
 }
