@@ -123,7 +123,7 @@ AuthView::AuthView(
     outer->addWidget(m_scroll);
     m_layout = new QVBoxLayout(body);
     // Narrow margins above and below: the column centres itself where there
-    // is room (anchorHeader), and a short window keeps its height for it.
+    // is room, and a short window keeps its height for it (anchorHeader).
     m_layout->setContentsMargins(design::space::page, design::space::xl, design::space::page, design::space::xl);
     m_layout->setSpacing(design::space::xxl);
     // In place of a flexible space above the header: the room that centres
@@ -506,10 +506,10 @@ void AuthView::anchorHeader()
         return;
     // The scroll area's whole width, as if no scroll bar took its part, so
     // the place never depends on whether one shows (balanceScrollBar).
-    const QMargins margins = m_layout->contentsMargins();
+    QMargins margins = m_layout->contentsMargins();
     const int width = m_scroll->contentsRect().width() - 2 * margins.left();
-    const int room = m_scroll->contentsRect().height() - margins.top() - margins.bottom();
-    if (width <= 0 || room <= 0)
+    const int height = m_scroll->contentsRect().height();
+    if (width <= 0 || height <= 0)
         return;
     // Hidden rows take their fonts and paddings from the style only once
     // polished.
@@ -521,11 +521,19 @@ void AuthView::anchorHeader()
     const int header = m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
     // The header, the tabs, the tallest body and the button; the passing
     // lines (a notice, an error, a mismatch) take the room below.
-    const int column
-        = header + shownHeight(m_tabs, width) + body + shownHeight(m_submit, width) + 3 * m_layout->spacing();
-    const int offset = std::max(0, (room - column) / 2);
-    if (m_headerOffset->sizeHint().height() == offset)
+    const int rows = header + shownHeight(m_tabs, width) + body + shownHeight(m_submit, width);
+    // Closer groups and narrower margins where the tallest mode would not
+    // fit otherwise (a small screen), so its button stays in view there.
+    const bool compact = rows + 3 * design::space::xxl + 2 * design::space::xl > height;
+    const int spacing = compact ? design::space::l : design::space::xxl;
+    const int edge = compact ? design::space::l : design::space::xl;
+    const int offset = std::max(0, (height - 2 * edge - rows - 3 * spacing) / 2);
+    if (m_headerOffset->sizeHint().height() == offset && m_layout->spacing() == spacing && margins.top() == edge)
         return;
+    m_layout->setSpacing(spacing);
+    margins.setTop(edge);
+    margins.setBottom(edge);
+    m_layout->setContentsMargins(margins);
     m_headerOffset->changeSize(0, offset, QSizePolicy::Minimum, QSizePolicy::Fixed);
     m_layout->invalidate();
 }

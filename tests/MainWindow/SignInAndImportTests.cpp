@@ -171,7 +171,8 @@ TEST_F(SignInViewTest, LegalPagesFollowTheInterfaceLanguage)
 // Switching modes, the link-sent panel and an error line leave the logo, the
 // tabs and the first field where they are, in both languages (also after a
 // switch back) and at the window's default, small-screen and smallest sizes,
-// with the application's own style; the tallest mode sits centred where it fits.
+// with the application's own style; the tallest mode sits centred where it fits
+// and in view on a small screen.
 TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
 {
     const QString sheet = qApp->styleSheet();
@@ -237,6 +238,11 @@ TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
                 EXPECT_NEAR(above, below, 1) << where;
             else
                 EXPECT_LT(below, 1) << where;
+            // Down to what a small screen leaves, every mode's button is in
+            // view; only the smallest window scrolls.
+            if (size.height() > 600) {
+                EXPECT_GE(below, 0) << "the tallest mode's button is out of view at " << where;
+            }
         }
     }
     qApp->setStyleSheet(sheet);
