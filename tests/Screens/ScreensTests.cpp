@@ -47,6 +47,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
@@ -480,6 +481,14 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     box->setObjectName(QStringLiteral("box"));
     box->setStyleSheet(QStringLiteral("QCheckBox::indicator { border: 1px solid #f0f0f0; background: #ffffff; }"));
     layout->addWidget(box);
+    // A page whose content is wider than its pane.
+    auto* page = new QScrollArea(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setWidgetResizable(true);
+    auto* wide = new QWidget(page);
+    wide->setMinimumSize(600, 10);
+    page->setWidget(wide);
+    layout->addWidget(page);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -491,6 +500,7 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     };
     EXPECT_TRUE(has("cut", "needs")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("bare", "neither text nor an icon")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("page", "scrolls sideways")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "a style sheet of its own")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
