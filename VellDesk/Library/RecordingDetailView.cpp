@@ -161,6 +161,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
         SpeakerChipView::Environment { m_env.client, m_env.language, m_env.recordingPresenter }, m_scroll);
     m_scroll->setWidget(m_content);
     m_scroll->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_content->installEventFilter(this);
     root->addWidget(m_scroll, 1);
     m_states->addWidget(m_root);
 
@@ -335,13 +336,38 @@ void RecordingDetailView::resizeEvent(QResizeEvent* event)
     arrangeHeaderRow();
 }
 
+bool RecordingDetailView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_content && event->type() == QEvent::LayoutRequest)
+        fitContentWidth();
+    return QWidget::eventFilter(watched, event);
+}
+
+void RecordingDetailView::fitContentWidth()
+{
+    // The page asks its column for the width its content needs (a summary
+    // button in a long language), so a narrow window takes it from the list
+    // beside rather than cutting the content off on the right.
+    const int needs = m_content->minimumSizeHint().width() + m_scroll->verticalScrollBar()->sizeHint().width()
+        + 2 * m_scroll->frameWidth();
+    if (m_scroll->minimumWidth() != needs)
+        m_scroll->setMinimumWidth(needs);
+}
+
 void RecordingDetailView::arrangeHeaderRow()
 {
     // Side by side while the title keeps a reasonable width beside the
     // narrowest actions; stacked otherwise.
     const int available = width() - 32;
     const int titleNeeds = std::max(240, m_titleBlock->minimumSizeHint().width());
-    const bool sideBySide = titleNeeds + 12 + m_actions->minimumSizeHint().width() <= available;
+    const int actionsNeed = m_actions->minimumSizeHint().width();
+    const bool sideBySide = titleNeeds + 12 + actionsNeed <= available;
+    // The row asks for no more than the stacked arrangement needs: the
+    // side-by-side one would keep the window from narrowing to where the
+    // row stacks (a small screen).
+    const QMargins margins = m_headerLayout->contentsMargins();
+    m_headerRow->setMinimumWidth(
+        std::max(m_titleBlock->minimumSizeHint().width(), actionsNeed) + margins.left() + margins.right());
     const auto direction = sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
     if (m_headerLayout->direction() != direction) {
         m_headerLayout->setDirection(direction);

@@ -117,8 +117,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Keeps the content's scroll area at least as wide as the content.
+    void fitContentWidth();
     void render();
     void renderHeader(const RecordingDetail& detail);
     void restartRefresh();

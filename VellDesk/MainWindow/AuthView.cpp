@@ -18,9 +18,12 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpacerItem>
 #include <QTextBoundaryFinder>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -55,6 +58,43 @@ void addCentred(QBoxLayout* into, QWidget* widget)
     into->addLayout(centred);
 }
 
+void invalidateNested(QLayout* layout)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        if (QLayout* nested = layout->itemAt(i)->layout())
+            invalidateNested(nested);
+    }
+    layout->invalidate();
+}
+
+// The height a layout gives `widget` at `width` once it is shown, whether it
+// is shown now or not (a layout leaves hidden widgets out of its own sums).
+int shownHeight(const QWidget* widget, int width)
+{
+    // A hidden widget's layouts are not laid out again when a text in them
+    // changes, and keep the heights they had.
+    if (widget->isHidden() && widget->layout())
+        invalidateNested(widget->layout());
+    const int fitted
+        = std::clamp(width, widget->minimumWidth(), std::max(widget->minimumWidth(), widget->maximumWidth()));
+    int height = widget->hasHeightForWidth() ? widget->heightForWidth(fitted) : -1;
+    if (height < 0)
+        height = widget->sizeHint().expandedTo(widget->minimumSizeHint()).height();
+    return std::clamp(height, widget->minimumHeight(), std::max(widget->minimumHeight(), widget->maximumHeight()));
+}
+
+// A widget made inside a parent that is hidden before it is ever shown stays
+// hidden itself until that parent shows, and the parent's layout leaves it
+// out: mark the children of a row shown, so the row measures whole while
+// another mode is on screen.
+void markChildrenShown(QWidget* row)
+{
+    for (QWidget* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (!child->isWindow() && !child->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            child->setVisible(true);
+    }
+}
+
 } // namespace
 
 AuthView::AuthView(
@@ -81,16 +121,23 @@ AuthView::AuthView(
     m_scroll->setWidget(body);
     outer->addWidget(m_scroll);
     m_layout = new QVBoxLayout(body);
-    m_layout->setContentsMargins(design::space::page, design::space::page, design::space::page, design::space::page);
+    // Narrow margins above and below: the column centres itself where there
+    // is room, and a short window keeps its height for it (anchorHeader).
+    m_layout->setContentsMargins(design::space::page, design::space::xl, design::space::page, design::space::xl);
     m_layout->setSpacing(design::space::xxl);
-    m_layout->addStretch(1);
+    // In place of a flexible space above the header: the room that centres
+    // the tallest mode (anchorHeader).
+    m_headerOffset = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_layout->addSpacerItem(m_headerOffset);
 
-    auto* header = new QVBoxLayout;
+    auto* header = m_header = new QVBoxLayout;
     header->setSpacing(design::space::l);
     auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("auth-app-icon"));
     icon->setPixmap(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")).pixmap(64, 64));
     header->addWidget(icon, 0, Qt::AlignHCenter);
     auto* name = new QLabel(QStringLiteral("VellDesk"), this);
+    name->setObjectName(QStringLiteral("auth-product-name"));
     design::setTextStyle(name, design::TextStyle::largeTitle);
     header->addWidget(name, 0, Qt::AlignHCenter);
     m_tagline = new VellSectionHeader(QString(), this);
@@ -200,6 +247,11 @@ AuthView::AuthView(
     m_layout->addWidget(m_submit, 0, Qt::AlignHCenter);
     m_layout->addStretch(1);
 
+    markChildrenShown(m_consentRow);
+    markChildrenShown(m_sentPanel);
+    body->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
+
     connect(m_consent, &QCheckBox::toggled, this, &AuthView::refresh);
     connect(m_email, &QLineEdit::textEdited, this, [this] {
         // A keystroke in the e-mail ends the reset notice.
@@ -239,6 +291,7 @@ void AuthView::rebuildTabs()
     const int index = m_layout->indexOf(m_form) - 1;
     if (m_tabs) {
         m_layout->removeWidget(m_tabs);
+        m_tabs->hide();
         m_tabs->deleteLater();
     } else {
         delete m_layout->takeAt(index);
@@ -274,9 +327,11 @@ void AuthView::setAuthMode(AuthMode mode)
 QSize AuthView::minimumSizeHint() const
 {
     // As wide as the form and as tall as a window's smallest height: a
-    // taller form scrolls.
+    // taller form scrolls, its bar in the right margin (balanceScrollBar).
+    const QMargins margins = m_layout->contentsMargins();
     QSize smallest = m_layout->totalMinimumSize();
-    smallest.setWidth(smallest.width() + m_scroll->verticalScrollBar()->sizeHint().width());
+    smallest.setWidth(smallest.width() - margins.right()
+        + std::max(margins.left(), m_scroll->verticalScrollBar()->sizeHint().width()));
     smallest.setHeight(kSmallestHeight);
     return smallest;
 }
@@ -389,18 +444,16 @@ void AuthView::refresh()
     const bool sent = m_mode == AuthMode::magicLink && m_appState.magicLinkSent();
     m_form->setVisible(!sent);
     m_sentPanel->setVisible(sent);
-    if (sent)
-        m_sentText->setText(MainWindowTr::tr("We sent a sign-in link to %1").arg(m_email->text()));
+    // Set while the form is shown too, so the panel measures as it will show.
+    m_sentText->setText(MainWindowTr::tr("We sent a sign-in link to %1").arg(m_email->text()));
     const bool registering = m_mode == AuthMode::registerAccount;
-    m_password->setVisible(m_mode != AuthMode::magicLink);
-    m_confirm->setVisible(registering);
-    m_lengthHint->setVisible(registering);
+    const std::vector<QWidget*> rows = rowsOf(m_mode);
+    for (QWidget* row : std::initializer_list<QWidget*> { m_password, m_confirm, m_lengthHint, m_consentRow, m_forgot })
+        row->setVisible(std::find(rows.begin(), rows.end(), row) != rows.end());
     const QString password = m_password->text();
     const bool tooShort = !password.isEmpty() && characterCount(password) < kMinimumPasswordLength;
     design::setTextTone(m_lengthHint, tooShort ? design::TextTone::destructive : design::TextTone::secondary);
     m_mismatch->setVisible(registering && !m_confirm->text().isEmpty() && m_confirm->text() != password);
-    m_consentRow->setVisible(m_mode != AuthMode::login);
-    m_forgot->setVisible(m_mode == AuthMode::login);
     m_forgot->setEnabled(isEmailValid() && !loading);
     m_resetNotice->setVisible(m_mode == AuthMode::login && m_appState.passwordResetSent());
     // A request's own error, else why the user has to sign in again.
@@ -420,6 +473,98 @@ void AuthView::refresh()
     const bool disabled = !canSubmit() || loading;
     m_submit->setEnabled(!disabled);
     m_submit->setDisabledLook(disabled);
+    anchorHeader();
+}
+
+std::vector<QWidget*> AuthView::rowsOf(AuthMode mode) const
+{
+    switch (mode) {
+    case AuthMode::login:
+        return { m_email, m_password, m_forgot };
+    case AuthMode::registerAccount:
+        return { m_email, m_password, m_confirm, m_lengthHint, m_consentRow };
+    case AuthMode::magicLink:
+        return { m_email, m_consentRow };
+    }
+    return {};
+}
+
+int AuthView::formHeight(AuthMode mode, int width) const
+{
+    const std::vector<QWidget*> rows = rowsOf(mode);
+    const QMargins margins = m_form->layout()->contentsMargins();
+    int height = margins.top() + margins.bottom() + m_form->layout()->spacing() * static_cast<int>(rows.size() - 1);
+    for (const QWidget* row : rows)
+        height += shownHeight(row, width);
+    return height;
+}
+
+void AuthView::anchorHeader()
+{
+    if (!m_headerOffset || !m_tabs)
+        return;
+    // The scroll area's whole width, as if no scroll bar took its part, so
+    // the place never depends on whether one shows (balanceScrollBar).
+    QMargins margins = m_layout->contentsMargins();
+    const int width = m_scroll->contentsRect().width() - 2 * margins.left();
+    const int height = m_scroll->contentsRect().height();
+    if (width <= 0 || height <= 0)
+        return;
+    // Hidden rows take their fonts and paddings from the style only once
+    // polished.
+    m_form->ensurePolished();
+    m_sentPanel->ensurePolished();
+    int body = shownHeight(m_sentPanel, width);
+    for (const AuthMode mode : { AuthMode::login, AuthMode::registerAccount, AuthMode::magicLink })
+        body = std::max(body, formHeight(mode, width));
+    const int header = m_header->hasHeightForWidth() ? m_header->heightForWidth(width) : m_header->sizeHint().height();
+    // The header, the tabs, the tallest body and the button; the passing
+    // lines (a notice, an error, a mismatch) take the room below.
+    const int rows = header + shownHeight(m_tabs, width) + body + shownHeight(m_submit, width);
+    // Closer groups and narrower margins where the tallest mode would not
+    // fit otherwise (a small screen), so its button stays in view there.
+    const bool compact = rows + 3 * design::space::xxl + 2 * design::space::xl > height;
+    const int spacing = compact ? design::space::l : design::space::xxl;
+    const int edge = compact ? design::space::l : design::space::xl;
+    const int offset = std::max(0, (height - 2 * edge - rows - 3 * spacing) / 2);
+    if (m_headerOffset->sizeHint().height() == offset && m_layout->spacing() == spacing && margins.top() == edge)
+        return;
+    m_layout->setSpacing(spacing);
+    margins.setTop(edge);
+    margins.setBottom(edge);
+    m_layout->setContentsMargins(margins);
+    m_headerOffset->changeSize(0, offset, QSizePolicy::Minimum, QSizePolicy::Fixed);
+    m_layout->invalidate();
+}
+
+void AuthView::balanceScrollBar()
+{
+    // A scroll bar (the register form on a short window) takes its width
+    // from the right margin, so the column stays centred on the window and
+    // no mode moves it sideways.
+    const int taken = std::max(0, m_scroll->contentsRect().width() - m_scroll->viewport()->width());
+    QMargins margins = m_layout->contentsMargins();
+    const int right = std::max(0, margins.left() - taken);
+    if (margins.right() == right)
+        return;
+    margins.setRight(right);
+    m_layout->setContentsMargins(margins);
+}
+
+bool AuthView::eventFilter(QObject* watched, QEvent* event)
+{
+    // A row's text or font changed its size.
+    if (event->type() == QEvent::LayoutRequest && watched == m_scroll->widget())
+        anchorHeader();
+    else if (event->type() == QEvent::Resize && watched == m_scroll->viewport())
+        balanceScrollBar();
+    return QWidget::eventFilter(watched, event);
+}
+
+void AuthView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    anchorHeader();
 }
 
 void AuthView::changeEvent(QEvent* event)
@@ -427,6 +572,8 @@ void AuthView::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
         retranslate();
+    else if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+        anchorHeader();
 }
 
 } // namespace vell

@@ -3,12 +3,14 @@
 #include <QString>
 #include <QUrl>
 #include <QWidget>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
+class QSpacerItem;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -66,12 +68,25 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QUrl legalURL(const QString& page) const;
     void rebuildTabs();
     void retranslate();
     void refresh();
+    // The form's rows `mode` shows, top to bottom (the mismatch line, which
+    // comes and goes with the typing, left out).
+    std::vector<QWidget*> rowsOf(AuthMode mode) const;
+    // What the form takes in `mode` at `width` once laid out, shown or not.
+    int formHeight(AuthMode mode, int width) const;
+    // Keeps the header where the tallest of the modes, centred, puts it:
+    // the logo, the tabs and the first field stay put whichever mode is
+    // shown, and a shorter mode leaves its room below the button.
+    void anchorHeader();
+    // Keeps the column centred on the window whether a scroll bar shows.
+    void balanceScrollBar();
 
     AppState& m_appState;
     LanguageManager& m_language;
@@ -81,6 +96,8 @@ private:
 
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_layout = nullptr;
+    QSpacerItem* m_headerOffset = nullptr;
+    QVBoxLayout* m_header = nullptr;
     QLabel* m_tagline = nullptr;
     VellTabBar* m_tabs = nullptr;
     QWidget* m_form = nullptr;

@@ -18,6 +18,14 @@ using Readiness = SystemAudioReadinessPolicy::Status;
 using MicStatus = OnboardingPermissionPrimaryActionPolicy::MicrophoneStatus;
 using Status = InputPermission::Status;
 
+namespace {
+
+// The widest the permission rows' column and the next-step card grow.
+constexpr int kLeftWidth = 500;
+constexpr int kCardWidth = 360;
+
+} // namespace
+
 OnboardingPermissionSlide::OnboardingPermissionSlide(
     LanguageManager& language, AppSettings& appSettings, QWidget* parent)
     : OnboardingSlide(language, appSettings, parent)
@@ -34,7 +42,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     // Taller than the window allows (a small window, longer Russian texts):
     // the whole page scrolls, so the rows and the card keep their height.
     auto* left = new QWidget(this);
-    left->setMaximumWidth(500);
+    left->setMaximumWidth(kLeftWidth);
     auto* leftColumn = new QVBoxLayout(left);
     leftColumn->setContentsMargins(0, 0, 0, 0);
     leftColumn->setSpacing(design::space::xl - design::space::xxs);
@@ -73,14 +81,16 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     m_restartHint->setFont(hintFont);
     leftColumn->addWidget(m_restartHint, 0, Qt::AlignLeft);
     leftColumn->addStretch(1);
-    columns->addWidget(left, 1);
+    // The column and the card share a narrow window in the proportion of
+    // their widest, so the card's texts keep a few words a line.
+    columns->addWidget(left, kLeftWidth);
     connect(
         m_restartHint, &QPushButton::clicked, this, &OnboardingPermissionSlide::restartForPermissionRefreshRequested);
 
     auto* card = new QFrame(this);
     card->setObjectName(QStringLiteral("onboarding-permission-next-step"));
     card->setFrameShape(QFrame::StyledPanel);
-    card->setMaximumWidth(360);
+    card->setMaximumWidth(kCardWidth);
     auto* cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(design::space::xl - design::space::xxs, design::space::xl - design::space::xxs,
         design::space::xl - design::space::xxs, design::space::xl - design::space::xxs);
@@ -127,7 +137,7 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     cardRow->addWidget(card);
     cardPlace->addLayout(cardRow);
     cardPlace->addStretch(1);
-    columns->addLayout(cardPlace);
+    columns->addLayout(cardPlace, kCardWidth);
     retranslate();
 }
 

@@ -8,7 +8,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace vell {
 
@@ -45,6 +47,7 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     texts->addWidget(m_detail);
     line->addLayout(texts, 1);
     line->addSpacing(16);
+    m_line = line;
     m_check = onboardingLabel(m_identifierBase + QStringLiteral("-granted"), onboardingFont(22), this);
     symbols::setLabelSymbol(m_check, QStringLiteral("checkmark.circle.fill"), 22, design::grantGreen());
     m_badge = onboardingLabel(
@@ -55,14 +58,25 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     m_limitBadge->setWordWrap(true);
     m_limitBadge->setFixedWidth(140);
     m_limitBadge->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    m_primary = capsuleButton(this);
-    m_restart = capsuleButton(this);
-    line->addWidget(m_check);
-    line->addWidget(m_badge);
-    line->addWidget(m_limitBadge);
-    line->addWidget(m_primary);
-    line->addWidget(m_restart);
+    // The right-hand area: beside the texts while they keep room for their
+    // two lines there, else under them (the badge and the restart button of
+    // a long language).
+    m_trailing = new QWidget(this);
+    auto* trailing = new QHBoxLayout(m_trailing);
+    trailing->setContentsMargins(0, 0, 0, 0);
+    trailing->setSpacing(design::space::sm);
+    m_primary = capsuleButton(m_trailing);
+    m_restart = capsuleButton(m_trailing);
+    for (QWidget* part : std::initializer_list<QWidget*> { m_check, m_badge, m_limitBadge, m_primary, m_restart }) {
+        part->setParent(m_trailing);
+        trailing->addWidget(part);
+    }
+    line->addWidget(m_trailing);
     column->addLayout(line);
+    m_under = new QHBoxLayout;
+    m_under->setContentsMargins(0, 0, 0, 0);
+    m_under->addStretch(1);
+    column->addLayout(m_under);
     m_note = onboardingLabel(m_identifierBase + QStringLiteral("-note"), onboardingFont(12), this);
     m_note->setWordWrap(true);
     column->addWidget(m_note);
@@ -116,6 +130,51 @@ void PermissionRow::setContent(Content content)
     }
     m_note->setVisible(stale);
     m_note->setText(m_content.staleNote);
+    placeTrailing();
+}
+
+void PermissionRow::resizeEvent(QResizeEvent* event)
+{
+    QFrame::resizeEvent(event);
+    placeTrailing();
+}
+
+void PermissionRow::placeTrailing()
+{
+    // The right-hand area's width on one line, whichever way it runs now.
+    auto* parts = static_cast<QBoxLayout*>(m_trailing->layout());
+    int oneLine = 0;
+    int shown = 0;
+    for (QWidget* part : m_trailing->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (part->isHidden())
+            continue;
+        oneLine += part->sizeHint().width();
+        ++shown;
+    }
+    oneLine += parts->spacing() * std::max(0, shown - 1);
+    // The texts want the title on one line and the detail on two at most.
+    const int texts = std::max(m_title->fontMetrics().horizontalAdvance(m_title->text()),
+        m_detail->fontMetrics().horizontalAdvance(m_detail->text()) / 2
+            + m_detail->fontMetrics().averageCharWidth() * 4);
+    const int room = contentsRect().width() - design::space::l * 2;
+    const bool under = room < texts + 16 + m_line->spacing() + oneLine;
+    // Under the texts and still too wide (a narrow window in Russian): the
+    // badge above the button, so the row does not hold the page wide.
+    const auto direction = under && room < oneLine ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (parts->direction() != direction) {
+        parts->setDirection(direction);
+        for (QWidget* part : m_trailing->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            parts->setAlignment(part, direction == QBoxLayout::TopToBottom ? Qt::AlignLeft : Qt::Alignment());
+    }
+    QBoxLayout* into = under ? m_under : m_line;
+    if (into->indexOf(m_trailing) >= 0)
+        return;
+    (under ? m_line : m_under)->removeWidget(m_trailing);
+    // Under the texts it starts where they do.
+    if (under)
+        m_under->insertWidget(0, m_trailing);
+    else
+        m_line->addWidget(m_trailing);
 }
 
 } // namespace vell

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QBoxLayout;
 class QLabel;
 class QPushButton;
 
@@ -48,7 +49,13 @@ Q_SIGNALS:
     void primaryActionTriggered();
     void restartActionTriggered();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // Puts the right-hand area beside the texts or under them, by the room.
+    void placeTrailing();
+
     QString m_identifierBase;
     Content m_content;
     QLabel* m_title = nullptr;
@@ -60,6 +67,9 @@ private:
     QPushButton* m_restart = nullptr;
     QLabel* m_note = nullptr;
     QLabel* m_limitNote = nullptr;
+    QWidget* m_trailing = nullptr;
+    QBoxLayout* m_line = nullptr;
+    QBoxLayout* m_under = nullptr;
 };
 
 } // namespace vell

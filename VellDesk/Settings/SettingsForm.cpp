@@ -306,7 +306,11 @@ void placeOnGrid(QHBoxLayout* layout, QLabel* title, QWidget* content)
     // the pickers' one width, anything else its own.
     layout->setSpacing(design::space::l);
     title->setWordWrap(true);
-    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // A label's wrapping is its policy's height-for-width: a new policy
+    // keeps it, or a wrapped label is given one line's height.
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    title->setSizePolicy(policy);
     layout->addWidget(title, kLabelColumnShare);
     auto* value = new QHBoxLayout;
     value->setContentsMargins(0, 0, 0, 0);

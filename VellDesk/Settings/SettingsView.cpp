@@ -1,5 +1,6 @@
 #include "Settings/SettingsView.h"
 
+#include "Chat/FlowLayout.h"
 #include "Client/APIClient.h"
 #include "Core/AppEvents.h"
 #include "Core/AppSettings.h"
@@ -820,10 +821,10 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
 
 QWidget* SettingsView::repairToolsRow(QWidget* parent)
 {
+    // The three run on as many lines as the width needs (long in Russian).
     auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
+    auto* layout = new FlowLayout(row, design::space::s);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(design::space::s);
     QPushButton* rerun
         = textButton(SettingsTr::tr("Run Setup Again"), QStringLiteral("settings-rerun-setup-button"), 13, row);
     QPushButton* reveal
@@ -839,7 +840,6 @@ QWidget* SettingsView::repairToolsRow(QWidget* parent)
     layout->addWidget(rerun);
     layout->addWidget(reveal);
     layout->addWidget(reset);
-    layout->addStretch(1);
     return row;
 }
 

@@ -43,7 +43,7 @@ QLabel[vellRole="hotkey-name"] { color: @textSecondary; }
 QLabel[vellRole="hotkey-name"][selected="true"] { color: @textPrimary; }
 QPushButton[vellRole="hotkey-card"] { border: 1px solid @neutralLine; border-radius: 14px; }
 QPushButton[vellRole="hotkey-card"][selected="true"] { border: 2px solid @accent; }
-QPushButton[vellRole="link-button"] { border: none; background: transparent; color: @accent; }
+QPushButton[vellRole="link-button"] { border: none; background: transparent; color: @accent; padding: 0 4px; }
 /* A link inside a sentence: accent, underlined, no button around it. */
 QPushButton[vellRole="inline-link"] { border: none; background: transparent; color: @accent; text-decoration: underline; padding: 0 4px; }
 QLabel[vellRole="permission-step-symbol"] { color: @accent; background: @accent12; border-radius: 16px; }

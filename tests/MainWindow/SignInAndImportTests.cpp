@@ -1,19 +1,24 @@
 #include "Client/APIClient.h"
 #include "Core/AppSettings.h"
 #include "Design/VellComponents.h"
+#include "Design/VellTabBar.h"
 #include "Foundation/APIError.h"
 #include "MainWindow/AuthView.h"
 #include "MainWindow/ImportViewModel.h"
 #include "MainWindow/MainWindowBanners.h"
 #include "MainWindowFixture.h"
+#include "Shell/AppearanceController.h"
 #include "Shell/ClientShellBackend.h"
 #include "support/DevService.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTest>
 
 namespace vell::test {
@@ -161,6 +166,87 @@ TEST_F(SignInViewTest, LegalPagesFollowTheInterfaceLanguage)
     view->setAuthMode(AuthView::AuthMode::magicLink);
     view->findChild<QPushButton*>(QStringLiteral("auth-privacy-link"))->click();
     EXPECT_EQ(dialogs.links, QList<QUrl> { QUrl(QStringLiteral("https://velldesk.example/ru/privacy")) });
+}
+
+// Switching modes, the link-sent panel and an error line leave the logo, the
+// tabs and the first field where they are, in both languages (also after a
+// switch back) and at the window's default, small-screen and smallest sizes,
+// with the application's own style; the tallest mode sits centred where it fits
+// and in view on a small screen.
+TEST_F(SignInViewTest, TheHeaderKeepsItsPlaceInEveryMode)
+{
+    const QString sheet = qApp->styleSheet();
+    const QPalette palette = QApplication::palette();
+    AppearanceController appearance(*appSettings);
+    appearance.apply();
+    type(view->emailField(), QStringLiteral("someone.with.a.long.address@example.com"));
+    auto* logo = view->findChild<QLabel*>(QStringLiteral("auth-app-icon"));
+    auto* scroll = view->findChild<QScrollArea*>(QStringLiteral("auth-scroll"));
+    ASSERT_TRUE(logo && scroll);
+    struct Place {
+        int logo, tabs, email, bottom;
+        // The logo's centre across the view (a scroll bar showing must not
+        // move the column sideways).
+        int logoCentre;
+    };
+    const auto place = [&] {
+        settle();
+        const auto top = [&](const QWidget* widget) { return widget->mapTo(scroll->widget(), QPoint()).y(); };
+        return Place { top(logo), top(view->tabBar()), top(view->emailField()),
+            top(view->submitButton()) + view->submitButton()->height(),
+            logo->mapTo(view.get(), logo->rect().center()).x() };
+    };
+    using Mode = AuthView::AuthMode;
+    for (const QSize size : { QSize(1200, 800), QSize(1008, 640), QSize(1000, 600) }) {
+        view->resize(size);
+        for (const SupportedLanguage lang :
+            { SupportedLanguage::english, SupportedLanguage::russian, SupportedLanguage::english }) {
+            language->setLanguage(lang);
+            const std::string where
+                = std::to_string(size.height()) + (lang == SupportedLanguage::russian ? " ru" : " en");
+            view->setAuthMode(Mode::login);
+            const Place login = place();
+            Place tallest = login;
+            const auto expectKept = [&](const Place& now, const char* what, bool passing = false) {
+                EXPECT_EQ(now.logo, login.logo) << what << " at " << where;
+                EXPECT_EQ(now.tabs, login.tabs) << what << " at " << where;
+                EXPECT_NEAR(now.logoCentre, view->width() / 2, 1) << what << " at " << where;
+                if (!passing && now.bottom > tallest.bottom)
+                    tallest = now;
+            };
+            for (const Mode mode : { Mode::registerAccount, Mode::magicLink, Mode::login, Mode::registerAccount }) {
+                view->setAuthMode(mode);
+                const Place now = place();
+                expectKept(now, qPrintable(AuthView::rawValue(mode)));
+                EXPECT_EQ(now.email, login.email) << qPrintable(AuthView::rawValue(mode)) << " at " << where;
+            }
+            view->setAuthMode(Mode::magicLink);
+            state->setMagicLinkSent(true);
+            ASSERT_FALSE(view->linkSentPanel()->isHidden());
+            expectKept(place(), "the link-sent panel");
+            view->setAuthMode(Mode::login);
+            state->reportAuthError(APIError::unauthorized());
+            ASSERT_FALSE(view->errorLine()->isHidden());
+            expectKept(place(), "an error", true);
+            state->clearError();
+            // Centred: as much room above the logo as below the tallest
+            // mode's button, or none above where the column is taller.
+            const QMargins margins = scroll->widget()->layout()->contentsMargins();
+            const int above = login.logo - margins.top();
+            const int below = scroll->viewport()->height() - margins.bottom() - tallest.bottom;
+            if (above > 0)
+                EXPECT_NEAR(above, below, 1) << where;
+            else
+                EXPECT_LT(below, 1) << where;
+            // Down to what a small screen leaves, every mode's button is in
+            // view; only the smallest window scrolls.
+            if (size.height() > 600) {
+                EXPECT_GE(below, 0) << "the tallest mode's button is out of view at " << where;
+            }
+        }
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setPalette(palette);
 }
 
 TEST_F(SignInViewTest, MagicLinkPanelAndSendAgain)

@@ -4,8 +4,12 @@
 #include "Onboarding/OnboardingPage.h"
 #include "Onboarding/OnboardingTestSupport.h"
 #include "Onboarding/OnboardingView.h"
+#include "Onboarding/SystemAudioReadinessPolicy.h"
 #include "Screens/ScreenRunner.h"
 
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -14,14 +18,32 @@ using namespace vell::test::screens;
 
 namespace {
 
-class OnboardingScreens : public OnboardingFixture { };
+class OnboardingScreens : public OnboardingFixture {
+protected:
+    // A new onboarding before sign-in, walked on to its permission page.
+    std::unique_ptr<OnboardingView> onPermissionPage()
+    {
+        defaults->remove(AppSettings::storedName(onboardingpage::savedPageKey(OnboardingPhase::preAuth)));
+        auto view = makeView(OnboardingPhase::preAuth, false);
+        for (std::size_t page = 0; page < view->pages().size(); ++page) {
+            if (page > 0) {
+                view->moveToNextPage();
+                settle();
+            }
+            if (view->pages()[page] == OnboardingPage::permission)
+                return view;
+        }
+        ADD_FAILURE() << "no permission page before sign-in";
+        return nullptr;
+    }
+};
 
 } // namespace
 
 TEST_F(OnboardingScreens, EveryPageOfBothPhases)
 {
     ScreenRunner runner(*appSettings, *language);
-    for (const Variant& variant : allVariants()) {
+    for (const Variant& variant : allVariants(true)) {
         runner.apply(variant);
         for (const OnboardingPhase phase : { OnboardingPhase::preAuth, OnboardingPhase::postAuth }) {
             defaults->remove(AppSettings::storedName(onboardingpage::savedPageKey(phase)));
@@ -52,23 +74,43 @@ TEST_F(OnboardingScreens, ThePermissionPageInAWaylandSession)
         runner.apply(variant);
         for (const bool xInput : { true, false }) {
             probe.trusted = xInput;
-            defaults->remove(AppSettings::storedName(onboardingpage::savedPageKey(OnboardingPhase::preAuth)));
-            auto view = makeView(OnboardingPhase::preAuth, false);
-            bool found = false;
-            for (std::size_t page = 0; page < view->pages().size(); ++page) {
-                if (page > 0) {
-                    view->moveToNextPage();
-                    settle();
-                }
-                if (view->pages()[page] != OnboardingPage::permission)
-                    continue;
-                found = true;
-                runner.inspect(xInput ? QStringLiteral("onboarding-permission-wayland")
-                                      : QStringLiteral("onboarding-permission-wayland-unavailable"),
-                    *view, QSize(1200, 800));
-                break;
-            }
-            EXPECT_TRUE(found) << "no permission page before sign-in";
+            auto view = onPermissionPage();
+            ASSERT_NE(view, nullptr);
+            runner.inspect(xInput ? QStringLiteral("onboarding-permission-wayland")
+                                  : QStringLiteral("onboarding-permission-wayland-unavailable"),
+                *view, QSize(1200, 800));
         }
+    }
+}
+
+// The permission page once the system-audio check heard nothing from the
+// output's monitor: what to check, and the restart.
+TEST_F(OnboardingScreens, ThePermissionPageWhenTheSystemAudioCheckHeardNothing)
+{
+    ScreenRunner runner(*appSettings, *language);
+    preflight = [](double) -> QCoro::Task<bool> { co_return false; };
+    for (const Variant& variant : allVariants(true)) {
+        runner.apply(variant);
+        auto view = onPermissionPage();
+        ASSERT_NE(view, nullptr);
+        auto* setup = child<QPushButton>(*view, QStringLiteral("onboarding-permission-system-audio-setup"));
+        ASSERT_NE(setup, nullptr);
+        setup->click();
+        settle();
+        ASSERT_EQ(view->permissionState().systemAudioReadiness, SystemAudioReadinessPolicy::Status::restartRequired);
+        const QString name = QStringLiteral("onboarding-permission-system-audio-silent");
+        runner.inspect(name, *view, QSize(1200, 800));
+        // Where the page scrolls (a small window), the row itself as well.
+        auto* row = child<QWidget>(*view, QStringLiteral("onboarding-permission-system-audio-row"));
+        ASSERT_NE(row, nullptr);
+        QScrollArea* area = nullptr;
+        for (QWidget* above = row->parentWidget(); above && !area; above = above->parentWidget())
+            area = qobject_cast<QScrollArea*>(above);
+        ASSERT_NE(area, nullptr);
+        const int before = area->verticalScrollBar()->value();
+        area->ensureWidgetVisible(row, 0, 0);
+        settle();
+        if (area->verticalScrollBar()->value() != before)
+            runner.inspect(name + QStringLiteral("-2"), *view, view->size(), false);
     }
 }

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRawFont>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -99,6 +100,41 @@ void checkCut(const QWidget* widget, const QWidget* window, QStringList& faults)
         faults << QStringLiteral("%1: cut by the edge of what holds it (%2x%3 px of %4x%5 shown)")
                       .arg(pathOf(widget, window), QString::number(shown.width()), QString::number(shown.height()),
                           QString::number(widget->width()), QString::number(widget->height()));
+}
+
+// A page that fits its content to its width (a resizable scroll area that
+// scrolls down) and still scrolls sideways: its content asks for more than
+// the pane has, and whatever stands on the right is cut until the reader
+// scrolls across. A strip meant to scroll across (a line of code) never
+// scrolls down.
+void checkSideways(const QWidget* widget, const QWidget* window, QStringList& faults)
+{
+    const auto* area = qobject_cast<const QScrollArea*>(widget);
+    if (!area || !area->widgetResizable() || !area->widget()
+        || area->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOff)
+        return;
+    const QScrollBar* bar = area->horizontalScrollBar();
+    if (!bar->isVisibleTo(area) || bar->maximum() <= bar->minimum())
+        return;
+    // What holds it wide: the innermost widget whose smallest width runs
+    // past the pane (a scroll area inside is as wide as it asks).
+    const int shown = area->viewport()->width();
+    const QWidget* widest = area->widget();
+    for (bool deeper = true; deeper && !qobject_cast<const QAbstractScrollArea*>(widest);) {
+        deeper = false;
+        for (const QWidget* child : widest->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            const int needs = child->mapTo(area->widget(), QPoint()).x()
+                + child->minimumSizeHint().expandedTo(child->minimumSize()).width();
+            if (!child->isHidden() && needs > shown) {
+                widest = child;
+                deeper = true;
+                break;
+            }
+        }
+    }
+    faults << QStringLiteral("%1: scrolls sideways (its content needs %2 px, it shows %3; %4 runs past)")
+                  .arg(pathOf(widget, window), QString::number(area->widget()->width()), QString::number(shown),
+                      pathOf(widest, window));
 }
 
 QString plainTextOf(const QLabel* label)
@@ -713,6 +749,7 @@ QStringList faultsOf(QWidget& window, const QImage& image)
             faults << QStringLiteral("%1: a style sheet of its own").arg(pathOf(widget, &window));
         if (insideCompositeControl(widget))
             continue;
+        checkSideways(widget, &window, faults);
         if (qobject_cast<const QLabel*>(widget) || qobject_cast<const QAbstractButton*>(widget)
             || qobject_cast<const QLineEdit*>(widget))
             checkCut(widget, &window, faults);

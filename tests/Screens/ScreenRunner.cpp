@@ -4,11 +4,13 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Screens/ScreenCheck.h"
 #include "Shell/AppearanceController.h"
+#include "Shell/WindowFrame.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLayout>
+#include <QMenuBar>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
@@ -31,17 +33,30 @@ QString Variant::name() const
     return QStringLiteral("%1-%2-%3")
         .arg(language == SupportedLanguage::russian ? QStringLiteral("ru") : QStringLiteral("en"),
             dark ? QStringLiteral("dark") : QStringLiteral("light"),
-            smallest ? QStringLiteral("min") : QStringLiteral("default"));
+            smallScreen    ? QStringLiteral("small")
+                : smallest ? QStringLiteral("min")
+                           : QStringLiteral("default"));
 }
 
-std::vector<Variant> allVariants()
+std::vector<Variant> allVariants(bool smallScreen)
 {
     std::vector<Variant> variants;
     for (const SupportedLanguage language : { SupportedLanguage::english, SupportedLanguage::russian })
-        for (const bool dark : { false, true })
-            for (const bool smallest : { false, true })
-                variants.push_back({ language, dark, smallest });
+        for (const bool dark : { false, true }) {
+            variants.push_back({ language, dark, false });
+            variants.push_back({ language, dark, true });
+            if (smallScreen)
+                variants.push_back({ language, dark, false, true });
+        }
     return variants;
+}
+
+QSize smallScreenSize(QSize preferred)
+{
+    QMenuBar bar;
+    bar.addMenu(QStringLiteral("&File"));
+    const QSize window = WindowFrame::fittedSize(preferred, QRect(0, 0, 1024, 700));
+    return window - QSize(0, bar.sizeHint().height());
 }
 
 void spin(int milliseconds)
@@ -80,13 +95,19 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
     QStringList faults;
     if (QLayout* layout = window.layout())
         layout->activate();
+    // The size the window is given: its default, its smallest, or what a
+    // small screen leaves of the default (a window needing more runs off it).
+    const QSize room = m_variant.smallScreen ? smallScreenSize(defaultSize) : defaultSize;
+    const auto wantedSize = [&] {
+        return m_variant.smallest ? window.minimumSizeHint().expandedTo(window.minimumSize()).boundedTo(room) : room;
+    };
     if (resizable) {
         const QSize smallest = window.minimumSizeHint().expandedTo(window.minimumSize());
-        if (smallest.width() > defaultSize.width() || smallest.height() > defaultSize.height())
+        if (smallest.width() > room.width() || smallest.height() > room.height())
             faults << QStringLiteral("the screen needs %1x%2 px, more than the window's %3x%4")
                           .arg(QString::number(smallest.width()), QString::number(smallest.height()),
-                              QString::number(defaultSize.width()), QString::number(defaultSize.height()));
-        window.resize(m_variant.smallest ? smallest.boundedTo(defaultSize) : defaultSize);
+                              QString::number(room.width()), QString::number(room.height()));
+        window.resize(wantedSize());
     }
     if (!window.isVisible())
         window.show();
@@ -97,9 +118,7 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
     for (int pass = 0; pass < 4; ++pass)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (resizable) {
-        const QSize wanted = m_variant.smallest
-            ? window.minimumSizeHint().expandedTo(window.minimumSize()).boundedTo(defaultSize)
-            : defaultSize;
+        const QSize wanted = wantedSize();
         if (window.width() > wanted.width() || window.height() > wanted.height())
             faults << QStringLiteral("the window grew from %1x%2 to %3x%4 px")
                           .arg(QString::number(wanted.width()), QString::number(wanted.height()),

@@ -17,16 +17,24 @@ class LanguageManager;
 
 namespace vell::test::screens {
 
-// One way of seeing a screen: its language, its theme and the window's size.
+// One way of seeing a screen: its language, its theme and the window's size
+// (its default, its smallest, or the first size it takes on a small screen).
 struct Variant {
     SupportedLanguage language;
     bool dark = false;
     bool smallest = false;
+    bool smallScreen = false;
     QString name() const;
 };
 
-// English and Russian, light and dark, default and smallest size.
-std::vector<Variant> allVariants();
+// English and Russian, light and dark, default and smallest size; with
+// `smallScreen`, also the size the window first takes on a 1024x700 screen.
+std::vector<Variant> allVariants(bool smallScreen = false);
+
+// What a window whose first size is `preferred` leaves its content on a
+// 1024x700 screen: the size the main window fits itself to there, less its
+// menu bar.
+QSize smallScreenSize(QSize preferred);
 
 // Runs the event loop for this long (real time: fades and layouts settle).
 void spin(int milliseconds);
@@ -43,7 +51,8 @@ public:
 
     void apply(const Variant& variant);
     // `resizable`: the window takes the variant's size (the default given
-    // here, or its smallest); otherwise it keeps its own.
+    // here, its smallest, or what a small screen leaves of the default);
+    // otherwise it keeps its own.
     void inspect(const QString& screen, QWidget& window, QSize defaultSize, bool resizable = true);
 
 private:

@@ -1,5 +1,6 @@
 // Every screen of the application, in English and Russian, light and dark, at
-// the window's default size and at its smallest, looked over by faultsOf().
+// the window's default size and at its smallest (the main ones also at what a
+// small screen leaves), looked over by faultsOf().
 // With VELLDESK_SCREENSHOT_DIR set, each one is also written there as a PNG
 // (scripts/screenshots).
 
@@ -43,10 +44,13 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -207,11 +211,14 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
     const QString trashed = QString::fromStdString(recordings.back().id);
     run(state->apiClient().deleteRecording(trashed, false));
     using Kind = SidebarSection::Kind;
+    // On a small screen: the library, the inbox, the details and settings.
+    const QSet<QString> onSmallScreen { QStringLiteral("inbox"), QStringLiteral("recordings"),
+        QStringLiteral("settings"), QStringLiteral("recording-detail"), QStringLiteral("inbox-item") };
     const std::vector<std::pair<QString, Kind>> sections { { "inbox", Kind::inbox },
         { "recordings", Kind::allRecordings }, { "trash", Kind::trash }, { "brain", Kind::brain },
         { "review", Kind::review }, { "search", Kind::search }, { "history", Kind::history },
         { "dictionary", Kind::dictionary }, { "settings", Kind::settings } };
-    for (const Variant& variant : allVariants()) {
+    for (const Variant& variant : allVariants(true)) {
         apply(variant);
         auto window = makeWindow();
         window->resize(1200, 800);
@@ -219,13 +226,20 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         waitForIdle(300);
         MainView* main = window->mainView();
         ASSERT_NE(main, nullptr);
+        // Whether a screen is looked at in this variant.
+        const auto shown
+            = [&](const QString& screen) { return !variant.smallScreen || onSmallScreen.contains(screen); };
         for (const auto& [name, kind] : sections) {
+            if (!shown(name))
+                continue;
             main->setSelectedSection(SidebarSection::of(kind));
             waitForIdle();
             inspect(name, variant, *window, QSize(1200, 800));
             if (kind == Kind::settings) {
                 inspectBelow(name, variant, *window, "settings-view");
-                // An assistant whose setup is a snippet of several lines.
+            }
+            // An assistant whose setup is a snippet of several lines.
+            if (kind == Kind::settings && !variant.smallScreen) {
                 if (auto* code
                     = window->findChild<QAbstractButton*>(QStringLiteral("settings-mcp-client-picker-claudeCode"))) {
                     code->click();
@@ -267,9 +281,11 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             }
         }
         // No section selected: the recording list beside the new-recording page.
-        main->setSelectedSection(std::nullopt);
-        waitForIdle();
-        inspect(QStringLiteral("new-recording"), variant, *window, QSize(1200, 800));
+        if (shown(QStringLiteral("new-recording"))) {
+            main->setSelectedSection(std::nullopt);
+            waitForIdle();
+            inspect(QStringLiteral("new-recording"), variant, *window, QSize(1200, 800));
+        }
         // A recording with its transcript and summary, opened the way the
         // application opens one (search, the tray's recent recordings, a
         // finished recording): the inbox shows it as its detail. A selection
@@ -285,20 +301,22 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
         ASSERT_TRUE(detail && detail->isVisible()) << "the recording's detail did not open";
         inspect(QStringLiteral("recording-detail"), variant, *window, QSize(1200, 800));
 
-        main->openNewFolderSheet();
-        waitForIdle();
-        if (auto* sheet = window->findChild<FolderNameSheet*>()) {
-            inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
-            sheet->close();
-        } else {
-            ADD_FAILURE() << "no new-folder sheet";
+        if (!variant.smallScreen) {
+            main->openNewFolderSheet();
+            waitForIdle();
+            if (auto* sheet = window->findChild<FolderNameSheet*>()) {
+                inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
+                sheet->close();
+            } else {
+                ADD_FAILURE() << "no new-folder sheet";
+            }
+            // A recording in the trash, selected.
+            main->setSelectedSection(SidebarSection::of(Kind::trash));
+            waitForIdle();
+            main->selectRecording(trashed, SidebarSection::of(Kind::trash));
+            waitForIdle(300);
+            inspect(QStringLiteral("trash-selected"), variant, *window, QSize(1200, 800));
         }
-        // A recording in the trash, selected.
-        main->setSelectedSection(SidebarSection::of(Kind::trash));
-        waitForIdle();
-        main->selectRecording(trashed, SidebarSection::of(Kind::trash));
-        waitForIdle(300);
-        inspect(QStringLiteral("trash-selected"), variant, *window, QSize(1200, 800));
         // A material open beside the inbox's list, and the line that says a
         // link was saved (last: the material stays open in the inbox page).
         main->setSelectedSection(SidebarSection::of(Kind::inbox));
@@ -357,7 +375,7 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
 {
     make();
     settle();
-    for (const Variant& variant : allVariants()) {
+    for (const Variant& variant : allVariants(true)) {
         apply(variant);
         FakeMainWindowPresenter dialogs;
         AuthView auth(*state, *language, dialogs, QUrl(QStringLiteral("https://velldesk.example")));
@@ -368,6 +386,13 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
                     + AuthView::rawValue(mode).toLower().replace(QLatin1Char(' '), QLatin1Char('-')),
                 variant, auth, QSize(1200, 800));
         }
+        // The link sent, to the address as typed.
+        auth.emailField()->setText(QStringLiteral("anna.petrova@example.com"));
+        state->setMagicLinkSent(true);
+        inspect(QStringLiteral("sign-in-magic-link-sent"), variant, auth, QSize(1200, 800));
+        state->setMagicLinkSent(false);
+        if (variant.smallScreen)
+            continue;
         LiveRecordingView live(*state, *language, recordingDialogs);
         inspect(QStringLiteral("live-recording"), variant, live, QSize(900, 800));
     }
@@ -457,6 +482,14 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     box->setObjectName(QStringLiteral("box"));
     box->setStyleSheet(QStringLiteral("QCheckBox::indicator { border: 1px solid #f0f0f0; background: #ffffff; }"));
     layout->addWidget(box);
+    // A page whose content is wider than its pane.
+    auto* page = new QScrollArea(&window);
+    page->setObjectName(QStringLiteral("page"));
+    page->setWidgetResizable(true);
+    auto* wide = new QWidget(page);
+    wide->setMinimumSize(600, 10);
+    page->setWidget(wide);
+    layout->addWidget(page);
     window.show();
     QCoreApplication::processEvents();
     const QStringList faults
@@ -468,6 +501,7 @@ TEST(ScreenCheck, FindsTheFaultsItIsFor)
     };
     EXPECT_TRUE(has("cut", "needs")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("bare", "neither text nor an icon")) << faults.join('\n').toStdString();
+    EXPECT_TRUE(has("page", "scrolls sideways")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "contrast")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("pale", "a style sheet of its own")) << faults.join('\n').toStdString();
     EXPECT_TRUE(has("clipped", "cut by the edge")) << faults.join('\n').toStdString();
