@@ -41,10 +41,7 @@ VellSectionHeader::VellSectionHeader(const QString& text, QWidget* parent)
     : QLabel(parent)
 {
     setTextFormat(Qt::PlainText);
-    QFont font = design::captionStrong();
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
-    font.setCapitalization(QFont::AllUppercase);
-    setFont(font);
+    design::setTextStyle(this, design::TextStyle::overline);
     setHeaderText(text);
     ui::setStyleRole(this, QStringLiteral("section-header"));
 }
@@ -54,11 +51,16 @@ void VellSectionHeader::setHeaderText(const QString& text)
     setText(text);
 }
 
-VellDivider::VellDivider(QWidget* parent)
+VellDivider::VellDivider(QWidget* parent, Qt::Orientation orientation)
     : QFrame(parent)
 {
-    setFixedHeight(1);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    if (orientation == Qt::Horizontal) {
+        setFixedHeight(1);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    } else {
+        setFixedWidth(1);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    }
     ui::setStyleRole(this, QStringLiteral("divider"));
 }
 

@@ -48,11 +48,12 @@ public:
     void setHeaderText(const QString& text);
 };
 
-// A 1 pt line in the border colour across the full width.
+// A hairline in the palette's border colour across the full width (or,
+// vertical, the full height).
 class VellDivider final : public QFrame {
     Q_OBJECT
 public:
-    explicit VellDivider(QWidget* parent = nullptr);
+    explicit VellDivider(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
 };
 
 } // namespace vell

@@ -8,6 +8,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
+#include "UI/StyleRole.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -211,10 +212,9 @@ void ItemDetailView::showMaterial(const std::optional<QString>& text)
     }
     m_materialLabel->setVisible(!isLong);
     if (isLong) {
-        QPalette textPalette = m_longText->palette();
-        textPalette.setColor(QPalette::Text, design::textPrimary(palette()));
-        textPalette.setColor(QPalette::Base, Qt::transparent);
-        m_longText->setPalette(textPalette);
+        // Primary text on the page's own background, from the style sheet.
+        ui::setStyleRole(m_longText, QStringLiteral("transparent-text"));
+        design::setTextTone(m_longText, design::TextTone::primary);
     } else if (text) {
         setShownText(m_materialLabel, *text);
         design::setTextStyle(m_materialLabel, design::TextStyle::bodyLarge);

@@ -262,11 +262,12 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(design::space::xxs);
-    const QFont textFont = design::callout();
-    auto* words = new QLabel(elidedLines(text, textFont, kLastDictationTextWidth, kLastDictationLines), button);
+    const design::TextStyle textStyle = design::TextStyle::callout;
+    auto* words = new QLabel(
+        elidedLines(text, design::textStyleFont(textStyle), kLastDictationTextWidth, kLastDictationLines), button);
     words->setObjectName(QStringLiteral("menu-bar-last-dictation-text"));
     words->setTextFormat(Qt::PlainText);
-    words->setFont(textFont);
+    design::setTextStyle(words, textStyle);
     words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(words);
     auto* when = new QLabel(
