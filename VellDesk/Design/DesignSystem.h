@@ -107,7 +107,8 @@ inline constexpr std::array<TextStyle, 21> allTextStyles { TextStyle::largeTitle
 inline constexpr const char* kTextStyleProperty = "vellText";
 // The type of buttons, fields, menus and toggles that name no style of their own.
 inline constexpr TextStyle controlTextStyle = TextStyle::body;
-// The type of compact controls: the segments of a filter or a picker.
+// The type of compact controls: the segments of a filter that stands alone
+// in a narrow column.
 inline constexpr TextStyle compactControlTextStyle = TextStyle::caption;
 // The one height of a push button, a field or a menu button whose text has
 // these metrics: its line and a gap above and below.

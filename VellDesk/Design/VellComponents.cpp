@@ -35,6 +35,10 @@ VellGhostButton::VellGhostButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent)
 {
     design::setTextStyle(this, design::TextStyle::subheadline);
+    // The symbol as large as the words, so a symbol-only button stands as
+    // tall as a labelled one beside it.
+    const int symbol = design::symbolSize(design::TextStyle::subheadline);
+    setIconSize(QSize(symbol, symbol));
     setFlat(true);
     setCursor(Qt::PointingHandCursor);
     ui::setStyleRole(this, QStringLiteral("ghost-button"));

@@ -161,7 +161,7 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
         button->setAutoRaise(false);
         // A segment is its label: drawn as text, never as an absent icon.
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        design::setTextStyle(button, design::compactControlTextStyle);
+        design::setTextStyle(button, design::controlTextStyle);
         button->setObjectName(name + QLatin1Char('-') + option.value);
         button->setProperty("optionValue", option.value);
         m_group->addButton(button);

@@ -383,7 +383,10 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
     auto* pickerRow = new QWidget;
     auto* pickerLayout = new QHBoxLayout(pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->addWidget(plainLabel(SettingsViewTr::tr("Settings area"), pickerRow));
+    auto* pickerLabel = plainLabel(SettingsViewTr::tr("Settings area"), pickerRow);
+    // The caption reads in the type of the segments beside it.
+    design::setTextStyle(pickerLabel, design::controlTextStyle);
+    pickerLayout->addWidget(pickerLabel);
     m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
     m_categoryPicker->setValue(rawValue(m_category));
     pickerLayout->addWidget(m_categoryPicker, 1);

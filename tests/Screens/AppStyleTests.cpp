@@ -10,10 +10,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontInfo>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -175,6 +177,27 @@ TEST_F(AppStyle, TitlesShareTheSerifFaceAndTheRestTheInterfaceFace)
     const QString rule = design::textStyleDeclarations(TextStyle::title);
     EXPECT_TRUE(rule.contains(QStringLiteral("font-size: 26pt"))) << rule.toStdString();
     EXPECT_TRUE(rule.contains(serif)) << rule.toStdString();
+}
+
+// A ghost button's symbol is as large as its words, so a row of symbol-only
+// actions stands as tall as a labelled one, at its type's control height.
+TEST_F(AppStyle, GhostButtonsStandOneHeightWithOrWithoutWords)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* labelled = new VellGhostButton(QStringLiteral("Copy Transcript"), &window);
+    auto* symbolOnly = new VellGhostButton(QString(), &window);
+    for (VellGhostButton* button : { labelled, symbolOnly }) {
+        button->setIcon(QApplication::style()->standardIcon(QStyle::SP_TrashIcon));
+        row->addWidget(button);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int em = design::symbolSize(design::TextStyle::subheadline);
+    EXPECT_EQ(symbolOnly->iconSize(), QSize(em, em));
+    EXPECT_EQ(symbolOnly->sizeHint().height(), labelled->sizeHint().height());
+    EXPECT_GE(symbolOnly->sizeHint().height(), em + 2 * design::space::sm);
 }
 
 // A divider is a hairline in the palette's faint border colour, in either
