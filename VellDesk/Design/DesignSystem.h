@@ -2,6 +2,7 @@
 
 #include "Core/AppearanceChoice.h"
 #include "Foundation/Text/SupportedLanguage.h"
+#include "UI/StyleRole.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -104,7 +105,7 @@ inline constexpr std::array<TextStyle, 21> allTextStyles { TextStyle::largeTitle
     TextStyle::label, TextStyle::captionStrong, TextStyle::caption, TextStyle::overline, TextStyle::tag,
     TextStyle::monoTag, TextStyle::mono, TextStyle::monoLarge };
 // The dynamic property the application style sheet reads a text's style from.
-inline constexpr const char* kTextStyleProperty = "vellText";
+inline constexpr const char* kTextStyleProperty = ui::kTextStyleProperty;
 // The type of buttons, fields, menus and toggles that name no style of their own.
 inline constexpr TextStyle controlTextStyle = TextStyle::body;
 // The type of compact controls: the segments of a filter that stands alone

@@ -818,11 +818,14 @@ void CompanionView::buildWidgets()
     emptyFont.setWeight(QFont::DemiBold);
     m_emptyTitle->setFont(emptyFont);
     m_emptySubtitle = plainLabel(QString(), m_emptyState);
+    // The suggestions read in the subtitle's type, the callout's.
+    ui::setStyleState(m_emptySubtitle, ui::kTextStyleProperty, QStringLiteral("callout"));
     m_suggestions = new QWidget(m_emptyState);
     auto* flow = new FlowLayout(m_suggestions, 6);
     for (std::size_t i = 0; i < kSuggestions.size(); ++i) {
         auto* button = new QPushButton(m_suggestions);
         button->setObjectName(QStringLiteral("vell-suggestion-%1").arg(i + 1));
+        ui::setStyleState(button, ui::kTextStyleProperty, QStringLiteral("callout"));
         connect(button, &QPushButton::clicked, this,
             [this, i] { setInput(text::texts(isRussian()).translate("CompanionView", kSuggestions[i])); });
         flow->addWidget(button);

@@ -179,6 +179,31 @@ TEST_F(AppStyle, TitlesShareTheSerifFaceAndTheRestTheInterfaceFace)
     EXPECT_TRUE(rule.contains(serif)) << rule.toStdString();
 }
 
+// A widget of a lower layer names its type by the property alone (it cannot
+// call the design's functions): the sheet gives it that type over the
+// controls' own, as the chat's suggestion buttons and their subtitle share
+// the callout's.
+TEST_F(AppStyle, TheTextPropertyAloneGivesAControlItsType)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* subtitle = new QLabel(QStringLiteral("Search, remember, plan, or act across your Inbox."), &window);
+    auto* suggestion = new QPushButton(QStringLiteral("What did we decide?"), &window);
+    for (QWidget* widget : std::initializer_list<QWidget*> { subtitle, suggestion }) {
+        ui::setStyleState(widget, ui::kTextStyleProperty, QStringLiteral("callout"));
+        column->addWidget(widget);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QFont callout = design::textStyleFont(design::TextStyle::callout);
+    for (QWidget* widget : std::initializer_list<QWidget*> { subtitle, suggestion }) {
+        EXPECT_EQ(widget->font().pointSize(), callout.pointSize()) << widget->metaObject()->className();
+        EXPECT_EQ(widget->font().weight(), callout.weight()) << widget->metaObject()->className();
+    }
+    EXPECT_NE(callout.pointSize(), design::textStyleFont(design::controlTextStyle).pointSize());
+}
+
 // A ghost button's symbol is as large as its words, so a row of symbol-only
 // actions stands as tall as a labelled one, at its type's control height.
 TEST_F(AppStyle, GhostButtonsStandOneHeightWithOrWithoutWords)
