@@ -120,11 +120,9 @@ std::vector<BrainDrawItem> buildBrainDrawList(
         label.shape = BrainDrawItem::Shape::label;
         label.nodeId = node.id;
         label.text = QString::fromStdString(node.label);
-        label.font = QFont();
-        label.font.setPointSizeF(isSelected ? 11 : 10);
-        label.font.setWeight(isSelected ? QFont::DemiBold : QFont::Normal);
+        label.textStyle = isSelected ? design::TextStyle::subheadline : design::TextStyle::caption;
         label.color = opaque(active ? primary : secondary);
-        const QFontMetricsF metrics(label.font);
+        const QFontMetricsF metrics(design::textStyleFont(label.textStyle));
         const QPointF centre(at->second.x(), at->second.y() + r + 9);
         const double width = metrics.horizontalAdvance(label.text);
         label.rect = QRectF(centre.x() - width / 2, centre.y() - metrics.height() / 2, width, metrics.height());
@@ -207,7 +205,7 @@ void BrainGraphCanvas::paintDrawList(QPainter& painter, const std::vector<BrainD
             break;
         }
         case BrainDrawItem::Shape::label:
-            painter.setFont(item.font);
+            design::applyTextStyle(&painter, item.textStyle);
             painter.setPen(item.color);
             painter.drawText(item.rect, Qt::AlignCenter | Qt::TextSingleLine, item.text);
             break;

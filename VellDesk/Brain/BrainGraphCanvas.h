@@ -2,9 +2,9 @@
 
 #include "Brain/BrainGraphLayout.h"
 #include "Brain/BrainGraphModel.h"
+#include "Design/DesignSystem.h"
 
 #include <QColor>
-#include <QFont>
 #include <QLineF>
 #include <QRectF>
 #include <QWidget>
@@ -30,7 +30,7 @@ struct BrainDrawItem {
     double outlineOpacity = 0.0;
     double outlineWidth = 0.0;
     QString text; // labels
-    QFont font;
+    design::TextStyle textStyle = design::TextStyle::caption; // labels
 };
 
 // A node's drawn radius: 4 (source) or 5, plus 0.9 per degree up to 12.

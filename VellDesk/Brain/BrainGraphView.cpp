@@ -6,6 +6,7 @@
 #include "Chat/FlowLayout.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/StyleRole.h"
@@ -52,10 +53,7 @@ constexpr Chip kChips[] = {
 
 QFrame* divider(bool vertical = false)
 {
-    auto* line = new QFrame;
-    line->setFrameShape(vertical ? QFrame::VLine : QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
+    return new VellDivider(nullptr, vertical ? Qt::Vertical : Qt::Horizontal);
 }
 } // namespace
 
@@ -119,7 +117,7 @@ BrainGraphView::BrainGraphView(BrainGraph graph, QWidget* parent)
         refresh();
     });
     toolbar->addWidget(m_shared);
-    m_summary = brainui::label({}, brainui::font(12, QFont::Medium), Tone::tertiary);
+    m_summary = brainui::label({}, design::TextStyle::label, Tone::tertiary);
     m_summary->setObjectName(QStringLiteral("brain-graph-summary"));
     toolbar->addWidget(m_summary);
     root->addWidget(toolbarRow);
@@ -288,7 +286,7 @@ void BrainGraphView::retranslate()
         dot->setFixedSize(7, 7);
         dot->setProperty("kind", QLatin1String(kind));
         ui::setStyleRole(dot, QStringLiteral("kind-dot"));
-        auto* text = brainui::label(brainText(key), brainui::font(11, QFont::Medium), Tone::secondary);
+        auto* text = brainui::label(brainText(key), design::TextStyle::captionStrong, Tone::secondary);
         auto* entry = new QWidget;
         entry->setObjectName(QStringLiteral("brain-legend-") + QLatin1String(name));
         entry->setProperty("color", color);
@@ -314,9 +312,9 @@ QWidget* BrainGraphView::nodeRow(const BrainGraphNode& node, const QString& deta
         design::space::xs + design::space::hairline);
     row->setSpacing(design::space::xs);
     row->addWidget(brainui::symbol(kindSymbol(node.kind), 10));
-    row->addWidget(brainui::label(QString::fromStdString(node.label), brainui::font(13)), 1);
+    row->addWidget(brainui::label(QString::fromStdString(node.label), design::TextStyle::callout), 1);
     row->addSpacing(8);
-    row->addWidget(brainui::label(detail, brainui::font(11, QFont::Medium), Tone::tertiary));
+    row->addWidget(brainui::label(detail, design::TextStyle::captionStrong, Tone::tertiary));
     auto* button = brainui::plainButton(content);
     button->setObjectName(QStringLiteral("brain-graph-node-row-") + QString::fromStdString(node.id));
     const std::string id = node.id;
@@ -341,11 +339,11 @@ QWidget* BrainGraphView::countsGrid(const BrainGraphCounts& counts)
         QBoxLayout* tileLayout = nullptr;
         QFrame* tile = brainui::card(tileLayout, 8, 7);
         tileLayout->setSpacing(design::space::hairline);
-        auto* value = brainui::label(QString::number(tiles[i].second), brainui::font(13, QFont::DemiBold));
+        auto* value = brainui::label(QString::number(tiles[i].second), design::TextStyle::subheadline);
         value->setObjectName(QStringLiteral("brain-count-value"));
         tileLayout->addWidget(value);
         tileLayout->addWidget(
-            brainui::label(brainText(tiles[i].first), brainui::font(11, QFont::Medium), Tone::tertiary));
+            brainui::label(brainText(tiles[i].first), design::TextStyle::captionStrong, Tone::tertiary));
         layout->addWidget(tile, i / 2, i % 2);
     }
     return grid;
@@ -360,13 +358,12 @@ void BrainGraphView::rebuildSidePanel()
     const auto details = m_selectedNodeId ? m_presentation->nodeDetails(*m_selectedNodeId) : std::nullopt;
     if (!details) {
         panel->setObjectName(QStringLiteral("brain-graph-overview"));
-        column->addWidget(brainui::label(BrainTr::tr("Overview"), brainui::font(13, QFont::DemiBold)));
+        column->addWidget(brainui::label(BrainTr::tr("Overview"), design::TextStyle::subheadline));
         column->addWidget(countsGrid(m_presentation->graphCounts()));
         const auto connected = m_presentation->mostConnectedEntities();
         if (!connected.empty()) {
             column->addWidget(divider());
-            column->addWidget(
-                brainui::label(BrainTr::tr("Most connected"), brainui::font(12, QFont::Medium), Tone::secondary));
+            column->addWidget(brainui::label(BrainTr::tr("Most connected"), design::TextStyle::label, Tone::secondary));
             auto* rows = new QVBoxLayout;
             rows->setSpacing(design::space::hairline);
             for (const auto& node : connected)
@@ -386,10 +383,10 @@ void BrainGraphView::rebuildSidePanel()
         header->addWidget(dot, 0, Qt::AlignTop);
         auto* titles = new QVBoxLayout;
         titles->setSpacing(design::space::xxs);
-        auto* title = brainui::paragraph(QString::fromStdString(node.label), brainui::font(15, QFont::DemiBold));
+        auto* title = brainui::paragraph(QString::fromStdString(node.label), design::TextStyle::headline);
         title->setObjectName(QStringLiteral("brain-graph-details-title"));
         titles->addWidget(title);
-        auto* kind = brainui::label(kindLabel(node.kind), brainui::font(11, QFont::Medium), Tone::tertiary);
+        auto* kind = brainui::label(kindLabel(node.kind), design::TextStyle::captionStrong, Tone::tertiary);
         kind->setObjectName(QStringLiteral("brain-graph-details-kind"));
         titles->addWidget(kind);
         header->addLayout(titles, 1);
@@ -427,7 +424,7 @@ void BrainGraphView::rebuildSidePanel()
             layout->setContentsMargins(0, 0, 0, 0);
             layout->setSpacing(design::space::xs);
             layout->addWidget(divider());
-            auto* heading = brainui::label(brainText(key), brainui::font(12, QFont::Medium), Tone::secondary);
+            auto* heading = brainui::label(brainText(key), design::TextStyle::label, Tone::secondary);
             heading->setObjectName(QStringLiteral("brain-graph-section-title"));
             layout->addWidget(heading);
             for (std::size_t i = 0; i < neighbors.size() && i < 10; ++i) {

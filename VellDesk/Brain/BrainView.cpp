@@ -9,6 +9,7 @@
 #include "Core/Detached.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -16,7 +17,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -49,17 +49,17 @@ QString number(std::int64_t value)
     return QString::number(value);
 }
 
-QFont body()
+constexpr design::TextStyle body()
 {
-    return brainui::font(13);
+    return design::TextStyle::callout;
 }
-QFont caption()
+constexpr design::TextStyle caption()
 {
-    return brainui::font(11, QFont::Medium);
+    return design::TextStyle::captionStrong;
 }
-QFont sectionTitle()
+constexpr design::TextStyle sectionTitle()
 {
-    return brainui::font(13, QFont::DemiBold);
+    return design::TextStyle::subheadline;
 }
 
 QScrollArea* scrollPage(QVBoxLayout*& layout, int maxWidth, const QString& name)
@@ -107,7 +107,7 @@ QWidget* disclosure(const QString& title, QWidget* content, bool* expanded, cons
     auto* toggle = new QToolButton;
     toggle->setObjectName(name + QStringLiteral("-toggle"));
     toggle->setText(title);
-    toggle->setFont(body());
+    design::setTextStyle(toggle, body());
     toggle->setCheckable(true);
     toggle->setChecked(*expanded);
     toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -148,9 +148,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     header->addWidget(m_title);
     header->addWidget(m_subtitle);
     root->addLayout(header);
-    auto* line = new QFrame;
-    line->setFrameShape(QFrame::HLine);
-    root->addWidget(line);
+    root->addWidget(new VellDivider);
     auto* tabs = new QHBoxLayout;
     tabs->setContentsMargins(design::space::xl, design::space::s, design::space::xl, design::space::s);
     tabs->setSpacing(design::space::s);
@@ -158,7 +156,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
         auto* button = new QPushButton;
         button->setObjectName(QStringLiteral("brain-tab-") + QLatin1String(name));
         button->setFlat(true);
-        button->setFont(brainui::font(12, QFont::Medium));
+        design::setTextStyle(button, design::TextStyle::label);
         connect(button, &QPushButton::clicked, this, [this, tab] { m_model->setTab(tab); });
         tabs->addWidget(button);
         return button;
@@ -168,9 +166,7 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     m_tabMap = tabButton("map", BrainTab::graph);
     tabs->addStretch(1);
     root->addLayout(tabs);
-    auto* line2 = new QFrame;
-    line2->setFrameShape(QFrame::HLine);
-    root->addWidget(line2);
+    root->addWidget(new VellDivider);
 
     m_content = new QStackedWidget;
     root->addWidget(m_content, 1);
@@ -472,9 +468,7 @@ QWidget* BrainView::contextCard()
         text->setObjectName(QStringLiteral("brain-context-preview"));
         text->setReadOnly(true);
         text->setMaximumHeight(180);
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSize(10);
-        text->setFont(mono);
+        design::setTextStyle(text, design::TextStyle::mono);
         vbox(box)->addWidget(disclosure(
             BrainTr::tr("What Vell will see"), text, &m_previewExpanded, QStringLiteral("brain-context-disclosure")));
     }
@@ -490,7 +484,7 @@ QWidget* BrainView::figureCard(
     auto* header = new QHBoxLayout;
     header->setSpacing(design::space::xs);
     header->addWidget(brainui::symbol(symbol, 12));
-    header->addWidget(brainui::label(title, brainui::font(12, QFont::Medium)), 1);
+    header->addWidget(brainui::label(title, design::TextStyle::label), 1);
     layout->addLayout(header);
     auto* value = brainui::label(figure, sectionTitle());
     value->setObjectName(QStringLiteral("brain-figure-value"));
@@ -568,7 +562,7 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     badges->addWidget(brainui::label(packRiskText(pack.risk), caption(), Tone::tertiary));
     badges->addStretch(1);
     texts->addLayout(badges);
-    texts->addWidget(brainui::paragraph(QString::fromStdString(pack.title), brainui::font(13, QFont::Medium)));
+    texts->addWidget(brainui::paragraph(QString::fromStdString(pack.title), design::TextStyle::calloutStrong));
     texts->addWidget(brainui::paragraph(QString::fromStdString(pack.summary), caption(), Tone::secondary));
     layout->addLayout(texts, 1);
     const QString id = QString::fromStdString(pack.id);
@@ -670,7 +664,7 @@ QWidget* BrainView::suggestionsSection()
     }
     if (!m_model->proposals().empty()) {
         vbox(box)->addWidget(
-            brainui::label(BrainTr::tr("Memory suggestions"), brainui::font(12, QFont::Medium), Tone::secondary));
+            brainui::label(BrainTr::tr("Memory suggestions"), design::TextStyle::label, Tone::secondary));
         auto* list = column(4);
         for (const auto& proposal : m_model->proposals())
             vbox(list)->addWidget(proposalTile(proposal));
@@ -710,7 +704,7 @@ QWidget* BrainView::knowledgeSection()
             layout->addWidget(brainui::symbol(QStringLiteral("doc.text"), 11));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(design::space::xxs);
-            texts->addWidget(brainui::label(QString::fromStdString(page.title), brainui::font(13, QFont::Medium)));
+            texts->addWidget(brainui::label(QString::fromStdString(page.title), design::TextStyle::calloutStrong));
             auto* detail = brainui::label(
                 BrainTr::tr("%1 · %2 approved items")
                     .arg(QString::fromStdString(page.kind), number(static_cast<std::int64_t>(page.claims.size()))),
@@ -734,7 +728,7 @@ QWidget* BrainView::knowledgeSection()
             layout->addWidget(brainui::symbol(entityKindSymbol(entity.type), 11));
             auto* texts = new QVBoxLayout;
             texts->setSpacing(design::space::xxs);
-            texts->addWidget(brainui::label(QString::fromStdString(entity.name), brainui::font(13, QFont::Medium)));
+            texts->addWidget(brainui::label(QString::fromStdString(entity.name), design::TextStyle::calloutStrong));
             // Two counts, each in its own plural form.
             auto* counts = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n recording"),
                                               QT_TRANSLATE_N_NOOP("Brain", "%n recordings"), entity.recordingCount)
@@ -806,7 +800,7 @@ QWidget* BrainView::recentSourcesList(const std::vector<BrainOverviewSource>& so
             source.sourceKind == "recording" ? QStringLiteral("waveform") : QStringLiteral("doc.text"), 11));
         auto* texts = new QVBoxLayout;
         texts->setSpacing(design::space::xxs);
-        auto* title = brainui::label(QString::fromStdString(source.title), brainui::font(13, QFont::Medium));
+        auto* title = brainui::label(QString::fromStdString(source.title), design::TextStyle::calloutStrong);
         title->setMinimumWidth(0);
         texts->addWidget(title);
         auto* line = brainui::label(brainCount(QT_TRANSLATE_N_NOOP("Brain", "%n entity · %1"),
@@ -907,7 +901,7 @@ void BrainView::buildKnowledgeIndex()
             QBoxLayout* layout = nullptr;
             QFrame* tile = brainui::card(layout, 8, 8, true);
             layout->addWidget(brainui::symbol(entityKindSymbol(node.kind), 11));
-            layout->addWidget(brainui::label(QString::fromStdString(node.label), brainui::font(13, QFont::Medium)), 1);
+            layout->addWidget(brainui::label(QString::fromStdString(node.label), design::TextStyle::calloutStrong), 1);
             layout->addWidget(brainui::label(number(node.degree), caption(), Tone::tertiary));
             auto* button = brainui::plainButton(tile);
             button->setObjectName(QStringLiteral("brain-index-node-") + QString::fromStdString(node.id));
@@ -958,7 +952,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
     const auto section = [&](const char* key, const char* name) {
         auto* box = column(4);
         box->setObjectName(QStringLiteral("brain-wiki-") + QLatin1String(name));
-        vbox(box)->addWidget(brainui::label(brainText(key), brainui::font(12, QFont::Medium), Tone::secondary));
+        vbox(box)->addWidget(brainui::label(brainText(key), design::TextStyle::label, Tone::secondary));
         auto* list = column(4);
         list->setObjectName(QStringLiteral("brain-wiki-list"));
         vbox(box)->addWidget(list);
@@ -1009,7 +1003,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
         row->setSpacing(design::space::xs);
         row->addWidget(brainui::symbol(entityKindSymbol(type), 10));
         row->addWidget(
-            brainui::label(QString::fromStdString(name), explanation ? brainui::font(13, QFont::Medium) : body()), 1);
+            brainui::label(QString::fromStdString(name), explanation ? design::TextStyle::calloutStrong : body()), 1);
         row->addWidget(brainui::label(number(shared), caption(), Tone::tertiary));
         layout->addLayout(row);
         if (explanation)
@@ -1049,7 +1043,7 @@ QWidget* BrainView::entityPageSections(const EntityPage& page)
         auto* row = new QHBoxLayout;
         row->setSpacing(design::space::xs);
         row->addWidget(brainui::label(kindLabel(citation.sourceKind), caption(), Tone::tertiary));
-        row->addWidget(brainui::label(QString::fromStdString(citation.title), brainui::font(13, QFont::Medium)), 1);
+        row->addWidget(brainui::label(QString::fromStdString(citation.title), design::TextStyle::calloutStrong), 1);
         layout->addLayout(row);
         if (citation.context && !citation.context->empty())
             layout->addWidget(

@@ -36,14 +36,6 @@ design::TextTone textTone(Tone tone)
 }
 } // namespace
 
-QFont font(double pointSize, QFont::Weight weight)
-{
-    QFont result = QApplication::font();
-    result.setPointSizeF(pointSize);
-    result.setWeight(weight);
-    return result;
-}
-
 QColor toneColor(Tone tone, const QWidget* widget)
 {
     const QPalette palette = widget ? widget->palette() : QApplication::palette();
@@ -62,18 +54,18 @@ QColor toneColor(Tone tone, const QWidget* widget)
     return design::textPrimary(palette);
 }
 
-QLabel* label(const QString& text, const QFont& font, Tone tone, QWidget* parent)
+QLabel* label(const QString& text, design::TextStyle style, Tone tone, QWidget* parent)
 {
     auto* result = new QLabel(text, parent);
     result->setTextFormat(Qt::PlainText);
-    result->setFont(font);
+    design::setTextStyle(result, style);
     design::setTextTone(result, textTone(tone));
     return result;
 }
 
-QLabel* paragraph(const QString& text, const QFont& font, Tone tone)
+QLabel* paragraph(const QString& text, design::TextStyle style, Tone tone)
 {
-    QLabel* result = label(text, font, tone);
+    QLabel* result = label(text, style, tone);
     result->setWordWrap(true);
     return result;
 }
@@ -103,7 +95,7 @@ QPushButton* plainButton(QWidget* content)
 
 QLabel* badge(const QString& text)
 {
-    QLabel* result = label(text, font(11, QFont::Medium));
+    QLabel* result = label(text, design::TextStyle::captionStrong);
     ui::setStyleRole(result, QStringLiteral("brain-badge"));
     return result;
 }
@@ -122,10 +114,7 @@ QLabel* symbol(const QString& name, int size, Tone tone)
 
 QLabel* pageTitle(const QString& text)
 {
-    QFont serif = font(22, QFont::DemiBold);
-    serif.setStyleHint(QFont::Serif);
-    serif.setFamilies({ QStringLiteral("Serif") });
-    return label(text, serif);
+    return label(text, design::TextStyle::title2);
 }
 
 QProgressBar* spinner(const QString& name)

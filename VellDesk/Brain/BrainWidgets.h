@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
+
 #include <QColor>
 #include <QFont>
 #include <QString>
@@ -19,10 +21,9 @@ namespace brainui {
 
 enum class Tone { primary, secondary, tertiary, error, accent };
 
-QFont font(double pointSize, QFont::Weight weight = QFont::Normal);
-QLabel* label(const QString& text, const QFont& font, Tone tone = Tone::primary, QWidget* parent = nullptr);
+QLabel* label(const QString& text, design::TextStyle style, Tone tone = Tone::primary, QWidget* parent = nullptr);
 // A wrapping label.
-QLabel* paragraph(const QString& text, const QFont& font, Tone tone = Tone::primary);
+QLabel* paragraph(const QString& text, design::TextStyle style, Tone tone = Tone::primary);
 // A rounded card (primary at 5 %, corner radius `radius`) with `padding` on
 // every edge around a vertical or horizontal layout returned in `layout`.
 QFrame* card(QBoxLayout*& layout, int padding = 12, int radius = 8, bool horizontal = false);
@@ -33,7 +34,7 @@ QLabel* badge(const QString& text);
 // A symbol as a small icon label in the accent (or `tone`).
 QLabel* symbol(const QString& name, int size, Tone tone = Tone::accent);
 QColor toneColor(Tone tone, const QWidget* widget = nullptr);
-// The 22-point semibold serif title of a page.
+// The title of a page, in the detail title's style.
 QLabel* pageTitle(const QString& text);
 // An indeterminate progress indicator.
 QProgressBar* spinner(const QString& name);

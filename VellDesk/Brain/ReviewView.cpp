@@ -75,7 +75,7 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     auto* badges = new QHBoxLayout;
     badges->setSpacing(design::space::xs);
     badges->addWidget(brainui::badge(riskBadge(proposal.risk)));
-    const QFont caption = brainui::font(11, QFont::Medium);
+    const design::TextStyle caption = design::TextStyle::captionStrong;
     badges->addWidget(brainui::label(blockLabelText(proposal.blockLabel), caption, Tone::tertiary));
     auto* confidence
         = brainui::label(QStringLiteral("· ") + confidenceText(proposal.confidence), caption, Tone::tertiary);
@@ -83,7 +83,7 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     badges->addWidget(confidence);
     badges->addStretch(1);
     texts->addLayout(badges);
-    auto* content = brainui::paragraph(QString::fromStdString(proposal.content), brainui::font(15));
+    auto* content = brainui::paragraph(QString::fromStdString(proposal.content), design::TextStyle::bodyLarge);
     content->setTextInteractionFlags(Qt::TextSelectableByMouse);
     texts->addWidget(content);
     if (proposal.operation == "replace_line" && proposal.targetLine && !proposal.targetLine->empty()) {
@@ -150,14 +150,14 @@ void ReviewView::render()
     header->setSpacing(design::space::xs);
     header->addWidget(brainui::pageTitle(BrainTr::tr("Review")));
     header->addWidget(
-        brainui::label(BrainTr::tr("Decide what's worth remembering."), brainui::font(13), Tone::secondary));
+        brainui::label(BrainTr::tr("Decide what's worth remembering."), design::TextStyle::callout, Tone::secondary));
     m_listLayout->addLayout(header);
     if (const auto& error = m_model->error()) {
         auto* line
             = brainui::paragraph(brainText(*error == ReviewViewModel::ReviewError::load
                                          ? QT_TRANSLATE_NOOP("Brain", "Couldn't load the review queue. Try again.")
                                          : QT_TRANSLATE_NOOP("Brain", "That action didn't go through. Try again.")),
-                brainui::font(13), Tone::error);
+                design::TextStyle::callout, Tone::error);
         line->setObjectName(QStringLiteral("review-error"));
         m_listLayout->addWidget(line);
     }

@@ -5,9 +5,12 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHash>
 #include <QLocale>
+#include <QPainter>
 #include <QPalette>
 #include <QWidget>
 #include <atomic>
@@ -36,15 +39,20 @@ constexpr AccentPair kAccents[] = {
     { AccentChoice::graphite, 0xFF68686D, 0xFF98989D },
 };
 
-QFont systemFont(int pointSize, QFont::Weight weight, bool serif = false, bool monospaced = false)
+// The three faces of the text styles: the system's interface font, the one
+// serif face every page title shares, and the fixed face of figures and codes.
+enum class Face { sans, serif, mono };
+
+QFont systemFont(int pointSize, QFont::Weight weight, bool italic, Face face)
 {
-    QFont font = monospaced ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
-                            : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    if (serif) {
+    QFont font = face == Face::mono ? QFontDatabase::systemFont(QFontDatabase::FixedFont)
+                                    : QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (face == Face::serif) {
         font.setStyleHint(QFont::Serif);
         font.setFamilies({ QStringLiteral("Serif") });
     }
     font.setPointSize(pointSize);
+    font.setItalic(italic);
     font.setWeight(weight);
     return font;
 }
@@ -123,26 +131,31 @@ struct TextStyleSpec {
     const char* name;
     int pointSize;
     QFont::Weight weight;
-    bool serif;
-    bool monospaced;
+    bool italic;
+    Face face;
 };
 constexpr TextStyleSpec kTextStyles[] = {
-    { TextStyle::largeTitle, "largeTitle", 32, QFont::Bold, true, false },
-    { TextStyle::title, "title", 26, QFont::DemiBold, true, false },
-    { TextStyle::title2, "title2", 22, QFont::DemiBold, true, false },
-    { TextStyle::title3, "title3", 18, QFont::DemiBold, false, false },
-    { TextStyle::headline, "headline", 15, QFont::DemiBold, false, false },
-    { TextStyle::subheadline, "subheadline", 13, QFont::DemiBold, false, false },
-    { TextStyle::input, "input", 15, QFont::Normal, false, false },
-    { TextStyle::body, "body", 14, QFont::Normal, false, false },
-    { TextStyle::callout, "callout", 13, QFont::Normal, false, false },
-    { TextStyle::calloutStrong, "calloutStrong", 13, QFont::Medium, false, false },
-    { TextStyle::bodyLarge, "bodyLarge", 15, QFont::Normal, false, false },
-    { TextStyle::label, "label", 12, QFont::Medium, false, false },
-    { TextStyle::captionStrong, "captionStrong", 11, QFont::Medium, false, false },
-    { TextStyle::caption, "caption", 11, QFont::Normal, false, false },
-    { TextStyle::mono, "mono", 13, QFont::Normal, false, true },
-    { TextStyle::monoLarge, "monoLarge", 15, QFont::Medium, false, true },
+    { TextStyle::largeTitle, "largeTitle", 32, QFont::Bold, false, Face::serif },
+    { TextStyle::title, "title", 26, QFont::DemiBold, false, Face::serif },
+    { TextStyle::title2, "title2", 22, QFont::DemiBold, false, Face::serif },
+    { TextStyle::title3, "title3", 18, QFont::DemiBold, false, Face::sans },
+    { TextStyle::display, "display", 22, QFont::Normal, false, Face::sans },
+    { TextStyle::headline, "headline", 15, QFont::DemiBold, false, Face::sans },
+    { TextStyle::subheadline, "subheadline", 13, QFont::DemiBold, false, Face::sans },
+    { TextStyle::input, "input", 15, QFont::Normal, false, Face::sans },
+    { TextStyle::body, "body", 14, QFont::Normal, false, Face::sans },
+    { TextStyle::callout, "callout", 13, QFont::Normal, false, Face::sans },
+    { TextStyle::calloutStrong, "calloutStrong", 13, QFont::Medium, false, Face::sans },
+    { TextStyle::bodyLarge, "bodyLarge", 15, QFont::Normal, false, Face::sans },
+    { TextStyle::placeholder, "placeholder", 15, QFont::Normal, true, Face::sans },
+    { TextStyle::label, "label", 12, QFont::Medium, false, Face::sans },
+    { TextStyle::captionStrong, "captionStrong", 11, QFont::Medium, false, Face::sans },
+    { TextStyle::caption, "caption", 11, QFont::Normal, false, Face::sans },
+    { TextStyle::overline, "overline", 11, QFont::Medium, false, Face::sans },
+    { TextStyle::tag, "tag", 9, QFont::DemiBold, false, Face::sans },
+    { TextStyle::monoTag, "monoTag", 9, QFont::DemiBold, false, Face::mono },
+    { TextStyle::mono, "mono", 13, QFont::Normal, false, Face::mono },
+    { TextStyle::monoLarge, "monoLarge", 15, QFont::Medium, false, Face::mono },
 };
 
 const TextStyleSpec& specOf(TextStyle style)
@@ -163,22 +176,47 @@ QString textStyleName(TextStyle style)
 QFont textStyleFont(TextStyle style)
 {
     const TextStyleSpec& spec = specOf(style);
-    return systemFont(spec.pointSize, spec.weight, spec.serif, spec.monospaced);
+    QFont font = systemFont(spec.pointSize, spec.weight, spec.italic, spec.face);
+    // The sheet cannot space letters or set capitals: the widget's own font
+    // keeps them under the sheet's rule.
+    if (style == TextStyle::overline) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+        font.setCapitalization(QFont::AllUppercase);
+    } else if (style == TextStyle::monoTag) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
+    }
+    return font;
 }
 
 QString textStyleDeclarations(TextStyle style)
 {
     const TextStyleSpec& spec = specOf(style);
     const QFont font = textStyleFont(style);
-    return QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3;")
+    return QStringLiteral("font-family: \"%1\"; font-size: %2pt; font-weight: %3; font-style: %4;")
         .arg(font.families().value(0, font.family()), QString::number(spec.pointSize),
-            QString::number(static_cast<int>(spec.weight)));
+            QString::number(static_cast<int>(spec.weight)),
+            spec.italic ? QStringLiteral("italic") : QStringLiteral("normal"));
 }
 
 void setTextStyle(QWidget* widget, TextStyle style)
 {
     widget->setFont(textStyleFont(style));
     ui::setStyleState(widget, kTextStyleProperty, textStyleName(style));
+}
+
+int controlHeight(const QFontMetrics& metrics)
+{
+    return metrics.height() + space::m;
+}
+
+int symbolSize(TextStyle style)
+{
+    return QFontInfo(textStyleFont(style)).pixelSize();
+}
+
+void applyTextStyle(QPainter* painter, TextStyle style)
+{
+    painter->setFont(textStyleFont(style));
 }
 
 QFont largeTitle()

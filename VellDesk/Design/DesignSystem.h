@@ -2,6 +2,7 @@
 
 #include "Core/AppearanceChoice.h"
 #include "Foundation/Text/SupportedLanguage.h"
+#include "UI/StyleRole.h"
 
 #include <QColor>
 #include <QDateTime>
@@ -10,6 +11,8 @@
 #include <array>
 #include <optional>
 
+class QFontMetrics;
+class QPainter;
 class QPalette;
 class QWidget;
 
@@ -66,18 +69,19 @@ inline constexpr int page = 64; // the margins of an empty state in a wide colum
 } // namespace space
 
 // Text styles: the font of a text by its role, in the system font family
-// (the titles in the serif family, the figures in the fixed one). A widget
-// names its style with setTextStyle (and its colour with setTextTone); the
-// application style sheet gives each style its font, and so does the call
-// itself, so that a text measured before the sheet polishes it measures the
-// same, and the widgets inside it take the font as they would from setFont.
-// Painted texts and metrics take the style's font from textStyleFont (or the
-// functions below, one per style).
+// (the page titles in the one serif face, the figures in the fixed one). A
+// widget names its style with setTextStyle (and its colour with
+// setTextTone); the application style sheet gives each style its font, and
+// so does the call itself, so that a text measured before the sheet
+// polishes it measures the same, and the widgets inside it take the font
+// too. Painters set a style's font with applyTextStyle and
+// measure with textStyleFont; nothing else sets a font.
 enum class TextStyle {
     largeTitle, // 32 pt bold serif: a window's one big title (sign-in, onboarding)
-    title, // 26 pt semibold serif: a page's title
-    title2, // 22 pt semibold serif: a detail page's title (a recording, an item)
+    title, // 26 pt semibold serif: a large title (a recording's, a settings page's)
+    title2, // 22 pt semibold serif: a page's title (a list, an item, a dialog page)
     title3, // 18 pt semibold: a card's or dialog's title
+    display, // 22 pt: a short answer read at a glance
     headline, // 15 pt semibold: a row's or section's leading text
     subheadline, // 13 pt semibold: section titles inside a page; buttons
     input, // 15 pt: what the user types into a text field
@@ -85,24 +89,41 @@ enum class TextStyle {
     callout, // 13 pt: secondary running text, rows' details
     calloutStrong, // 13 pt medium: a row's leading text above its explanation
     bodyLarge, // 15 pt: long reading texts (summaries, transcripts)
+    placeholder, // 15 pt italic: what stands in a reading text's place until it comes
     label, // 12 pt medium: form labels, badges
     captionStrong, // 11 pt medium: small emphasised notes, chips
     caption, // 11 pt: footnotes, dates, counts
+    overline, // 11 pt medium capitals, letter-spaced: a label above a group (section headers, steps)
+    tag, // 9 pt semibold: the words of a small capsule tag (the pill's badge)
+    monoTag, // 9 pt semibold fixed, letter-spaced: a dictionary entry's kind
     mono, // 13 pt fixed: timestamps, codes
     monoLarge, // 15 pt medium fixed: a running or final duration
 };
-inline constexpr std::array<TextStyle, 16> allTextStyles { TextStyle::largeTitle, TextStyle::title, TextStyle::title2,
-    TextStyle::title3, TextStyle::headline, TextStyle::subheadline, TextStyle::input, TextStyle::body,
-    TextStyle::callout, TextStyle::calloutStrong, TextStyle::bodyLarge, TextStyle::label, TextStyle::captionStrong,
-    TextStyle::caption, TextStyle::mono, TextStyle::monoLarge };
+inline constexpr std::array<TextStyle, 21> allTextStyles { TextStyle::largeTitle, TextStyle::title, TextStyle::title2,
+    TextStyle::title3, TextStyle::display, TextStyle::headline, TextStyle::subheadline, TextStyle::input,
+    TextStyle::body, TextStyle::callout, TextStyle::calloutStrong, TextStyle::bodyLarge, TextStyle::placeholder,
+    TextStyle::label, TextStyle::captionStrong, TextStyle::caption, TextStyle::overline, TextStyle::tag,
+    TextStyle::monoTag, TextStyle::mono, TextStyle::monoLarge };
 // The dynamic property the application style sheet reads a text's style from.
-inline constexpr const char* kTextStyleProperty = "vellText";
+inline constexpr const char* kTextStyleProperty = ui::kTextStyleProperty;
+// The type of buttons, fields, menus and toggles that name no style of their own.
+inline constexpr TextStyle controlTextStyle = TextStyle::body;
+// The type of compact controls: the segments of a filter that stands alone
+// in a narrow column.
+inline constexpr TextStyle compactControlTextStyle = TextStyle::caption;
+// The one height of a push button, a field or a menu button whose text has
+// these metrics: its line and a gap above and below.
+int controlHeight(const QFontMetrics& metrics);
+// The side of a symbol that stands beside a text in the style: its em.
+int symbolSize(TextStyle style);
 // The style's name in the style sheet ("captionStrong").
 QString textStyleName(TextStyle style);
 QFont textStyleFont(TextStyle style);
 // The style sheet's rule for the style's font ("font-family: ...; font-size: 13pt; ...").
 QString textStyleDeclarations(TextStyle style);
 void setTextStyle(QWidget* widget, TextStyle style);
+// The painter draws its next texts in the style's font.
+void applyTextStyle(QPainter* painter, TextStyle style);
 
 // The styles' fonts, one function each.
 QFont largeTitle();

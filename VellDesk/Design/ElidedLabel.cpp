@@ -1,6 +1,9 @@
 #include "Design/ElidedLabel.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QStringList>
+#include <QTextLayout>
 #include <algorithm>
 
 namespace vell {
@@ -42,8 +45,65 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode)
     showElided();
 }
 
+void ElidedLabel::setMaximumLines(int lines)
+{
+    m_lines = std::max(1, lines);
+    setWordWrap(m_lines > 1);
+    updateGeometry();
+    showElided();
+}
+
+QString ElidedLabel::elidedLines(const QString& text, const QFont& font, int width, int lines)
+{
+    QString source = text;
+    source.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    QTextLayout layout(source, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        if (shown.size() == lines - 1) {
+            // The last line allowed takes the rest of the text, cut to fit.
+            QString rest = source.mid(line.textStart());
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            const QFontMetrics metrics(font);
+            shown << metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
+            break;
+        }
+        shown << source.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
+    }
+    layout.endLayout();
+    return shown.join(QLatin1Char('\n'));
+}
+
+bool ElidedLabel::hasHeightForWidth() const
+{
+    return m_lines > 1;
+}
+
+int ElidedLabel::heightForWidth(int width) const
+{
+    if (m_lines == 1)
+        return QLabel::heightForWidth(width);
+    const QMargins margins = contentsMargins();
+    const int room = std::max(1, width - margins.left() - margins.right());
+    const auto lines = elidedLines(m_text, font(), room, m_lines).count(QLatin1Char('\n')) + 1;
+    return static_cast<int>(lines) * fontMetrics().lineSpacing() + margins.top() + margins.bottom();
+}
+
 QSize ElidedLabel::sizeHint() const
 {
+    if (m_lines > 1) {
+        const QMargins margins = contentsMargins();
+        const int width = fontMetrics().horizontalAdvance(m_text) + 2 + margins.left() + margins.right();
+        return { width, heightForWidth(width) };
+    }
     const QMargins margins = contentsMargins();
     return { fontMetrics().horizontalAdvance(m_text) + 2 + margins.left() + margins.right(),
         QLabel::sizeHint().height() };
@@ -73,7 +133,9 @@ void ElidedLabel::changeEvent(QEvent* event)
 
 void ElidedLabel::showElided()
 {
-    const QString shown = fontMetrics().elidedText(m_text, m_mode, std::max(1, contentsRect().width()));
+    const int width = std::max(1, contentsRect().width());
+    const QString shown
+        = m_lines > 1 ? elidedLines(m_text, font(), width, m_lines) : fontMetrics().elidedText(m_text, m_mode, width);
     const QString text = m_link
         ? QStringLiteral("<a href=\"%1\">%2</a>")
               .arg(QString::fromLatin1(m_link->toEncoded()).toHtmlEscaped(), shown.toHtmlEscaped())

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <optional>
 
 namespace vell {
 
@@ -38,6 +39,20 @@ class VellGhostButton final : public QPushButton {
     Q_OBJECT
 public:
     explicit VellGhostButton(const QString& text = {}, QWidget* parent = nullptr);
+    // The label, which in a column narrower than it ends in "…" (the whole
+    // label then shows as the tooltip) instead of widening the column.
+    void setFittedText(const QString& text);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // The button's width beside its label's.
+    int chromeWidth() const;
+    void fitText();
+    std::optional<QString> m_fittedText;
 };
 
 // A section header: upper-case caption, tertiary colour, 1.2 pt tracking.
@@ -48,11 +63,12 @@ public:
     void setHeaderText(const QString& text);
 };
 
-// A 1 pt line in the border colour across the full width.
+// A hairline in the palette's border colour across the full width (or,
+// vertical, the full height).
 class VellDivider final : public QFrame {
     Q_OBJECT
 public:
-    explicit VellDivider(QWidget* parent = nullptr);
+    explicit VellDivider(QWidget* parent = nullptr, Qt::Orientation orientation = Qt::Horizontal);
 };
 
 } // namespace vell

@@ -2,6 +2,7 @@
 
 #include "Core/ClipboardWriter.h"
 #include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -60,7 +61,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     header->setSpacing(design::space::s);
     m_stars = new QLabel(this);
     auto* name = new QLabel(QStringLiteral("Vell"), this);
-    name->setFont(FloatingPanel::systemFont(18, QFont::DemiBold));
+    design::setTextStyle(name, design::TextStyle::title3);
     auto* close = iconButton(QStringLiteral("ask-anything-close-button"), QStringLiteral("xmark"), this);
     connect(close, &QToolButton::clicked, this, &AskAnythingAnswerView::closeRequested);
     header->addWidget(m_stars);
@@ -79,7 +80,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     m_question->setObjectName(QStringLiteral("ask-anything-question"));
     m_question->setTextFormat(Qt::PlainText);
     m_question->setWordWrap(true);
-    m_question->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
+    design::setTextStyle(m_question, design::TextStyle::subheadline);
     m_question->setMaximumHeight(m_question->fontMetrics().lineSpacing() * 2 + 2);
     auto* copyQuestion
         = iconButton(QStringLiteral("ask-anything-copy-question-button"), QStringLiteral("doc.on.doc"), this);
@@ -101,7 +102,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     answerHeader->setSpacing(design::space::s);
     m_answerStar = new QLabel(QStringLiteral("✦"), card);
     m_answerTitle = new QLabel(card);
-    m_answerTitle->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
+    design::setTextStyle(m_answerTitle, design::TextStyle::subheadline);
     m_copyAnswer = iconButton(QStringLiteral("ask-anything-copy-answer-button"), QStringLiteral("doc.on.doc"), card);
     connect(m_copyAnswer, &QToolButton::clicked, this, [this] { copyText(m_clipboard, m_content.answer); });
     answerHeader->addWidget(m_answerStar);
@@ -109,10 +110,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     answerHeader->addStretch();
     answerHeader->addWidget(m_copyAnswer);
     cardColumn->addLayout(answerHeader);
-    auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
-    divider->setFrameShadow(QFrame::Plain);
-    cardColumn->addWidget(divider);
+    cardColumn->addWidget(new VellDivider(card));
 
     auto* scroll = new QScrollArea(card);
     scroll->setObjectName(QStringLiteral("ask-anything-scroll"));
@@ -134,7 +132,7 @@ AskAnythingAnswerView::AskAnythingAnswerView(
     m_answer->setWordWrap(true);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     m_answer->setAlignment(Qt::AlignLeading | Qt::AlignTop);
-    m_answer->setFont(FloatingPanel::systemFont(22, QFont::Normal));
+    design::setTextStyle(m_answer, design::TextStyle::display);
     contentColumn->addSpacing(8);
     contentColumn->addWidget(m_progress, 0, Qt::AlignHCenter);
     contentColumn->addWidget(m_answer);

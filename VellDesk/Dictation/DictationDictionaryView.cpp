@@ -28,7 +28,6 @@ namespace vell {
 
 using dictationui::divider;
 using dictationui::plainLabel;
-using dictationui::sized;
 
 DictationDictionaryView::DictationDictionaryView(
     DictationDictionaryStore& store, LanguageManager& language, QWidget* parent)
@@ -57,14 +56,14 @@ DictationDictionaryView::DictationDictionaryView(
     headerLayout->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);
     headerLayout->setSpacing(design::space::m);
     m_title = plainLabel({}, header, QStringLiteral("dictionary-title"));
-    m_title->setFont(dictationui::titleFont());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     headerLayout->addWidget(m_title);
 
     auto* about = new QVBoxLayout;
     about->setSpacing(design::space::xs);
     m_description = plainLabel({}, header, QStringLiteral("dictionary-description"));
     m_description->setWordWrap(true);
-    m_description->setFont(sized(13));
+    design::setTextStyle(m_description, design::TextStyle::callout);
     about->addWidget(m_description);
     auto* legend = new QHBoxLayout;
     legend->setSpacing(design::space::m);
@@ -73,7 +72,7 @@ DictationDictionaryView::DictationDictionaryView(
         item->setSpacing(design::space::xs);
         QLabel* badge = makeBadge(replacement, header);
         QLabel* caption = plainLabel({}, header);
-        caption->setFont(sized(11));
+        design::setTextStyle(caption, design::TextStyle::caption);
         item->addWidget(badge);
         item->addWidget(caption);
         legend->addLayout(item);
@@ -94,7 +93,7 @@ DictationDictionaryView::DictationDictionaryView(
     warningLayout->addWidget(warningIcon, 0, Qt::AlignTop);
     m_warningText = plainLabel({}, m_warning, QStringLiteral("dictionary-warning-text"));
     m_warningText->setWordWrap(true);
-    m_warningText->setFont(sized(11));
+    design::setTextStyle(m_warningText, design::TextStyle::caption);
     warningLayout->addWidget(m_warningText, 1);
     headerLayout->addWidget(m_warning);
 
@@ -104,23 +103,22 @@ DictationDictionaryView::DictationDictionaryView(
     addRow->setSpacing(design::space::s);
     m_wordField = new QLineEdit(header);
     m_wordField->setObjectName(QStringLiteral("dictionary-word-field"));
-    m_wordField->setFont(sized(14));
     auto* arrow = plainLabel({}, header);
     arrow->setText(QStringLiteral("→"));
     m_replacementField = new QLineEdit(header);
     m_replacementField->setObjectName(QStringLiteral("dictionary-replacement-field"));
-    m_replacementField->setFont(sized(14));
     m_addButton = new QPushButton(header);
     m_addButton->setObjectName(QStringLiteral("dictionary-add-button"));
-    addRow->addWidget(m_wordField, 1);
+    addRow->addWidget(m_wordField, 3);
     addRow->addWidget(arrow);
-    addRow->addWidget(m_replacementField, 1);
+    // The replacement's placeholder is the longer: its field takes the larger share.
+    addRow->addWidget(m_replacementField, 5);
     addRow->addWidget(m_addButton);
     addBlock->addLayout(addRow);
     auto* hintRow = new QHBoxLayout;
     hintRow->setSpacing(design::space::sm);
     m_hint = plainLabel({}, header, QStringLiteral("dictionary-hint"));
-    m_hint->setFont(sized(11));
+    design::setTextStyle(m_hint, design::TextStyle::caption);
     hintRow->addWidget(m_hint);
     hintRow->addStretch();
     addBlock->addLayout(hintRow);
@@ -140,7 +138,6 @@ DictationDictionaryView::DictationDictionaryView(
     m_searchField = new QLineEdit(m_searchRow);
     m_searchField->setObjectName(QStringLiteral("dictionary-search-field"));
     m_searchField->setFrame(false);
-    m_searchField->setFont(sized(14));
     searchInner->addWidget(magnifier);
     searchInner->addWidget(m_searchField, 1);
     searchLayout->addLayout(searchInner);
@@ -207,11 +204,7 @@ QLabel* DictationDictionaryView::makeBadge(bool replacement, QWidget* parent) co
 {
     auto* badge = plainLabel({}, parent, QStringLiteral("dictionary-badge"));
     badge->setProperty("replacement", replacement);
-    QFont font = design::mono();
-    font.setPointSize(9);
-    font.setWeight(QFont::DemiBold);
-    font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    badge->setFont(font);
+    design::setTextStyle(badge, design::TextStyle::monoTag);
     ui::setStyleRole(badge, QStringLiteral("dictionary-badge"));
     badge->setText(
         text(replacement ? QT_TRANSLATE_NOOP("Dictation", "REPLACE") : QT_TRANSLATE_NOOP("Dictation", "BIAS")));

@@ -2,7 +2,6 @@
 
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationHistoryRowsModel.h"
-#include "Dictation/DictationPageStyle.h"
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
 
@@ -32,15 +31,17 @@ public:
     static constexpr int kHeaderTop = 16;
     static constexpr int kHeaderBottom = 4;
     static constexpr int kMaxLines = 4;
+    static constexpr design::TextStyle kHeaderStyle = design::TextStyle::label;
+    static constexpr design::TextStyle kTextStyle = design::TextStyle::body;
+    static constexpr design::TextStyle kTimeStyle = design::TextStyle::mono;
 
     explicit HistoryRowDelegate(QListView& view)
         : QStyledItemDelegate(&view)
         , m_view(view)
-        , m_headerFont(dictationui::sized(12, QFont::Medium))
-        , m_textFont(dictationui::sized(14))
-        , m_timeFont(design::mono())
+        , m_headerFont(design::textStyleFont(kHeaderStyle))
+        , m_textFont(design::textStyleFont(kTextStyle))
+        , m_timeFont(design::textStyleFont(kTimeStyle))
     {
-        m_timeFont.setPointSize(13);
     }
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
@@ -68,7 +69,7 @@ public:
         const QRect row = option.rect;
         painter->save();
         if (index.data(DictationHistoryRowsModel::kHeaderRole).toBool()) {
-            painter->setFont(m_headerFont);
+            design::applyTextStyle(painter, kHeaderStyle);
             painter->setPen(palette.color(QPalette::WindowText));
             painter->drawText(row.adjusted(kSide, kHeaderTop, -kSide, -kHeaderBottom),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, index.data().toString());
@@ -84,13 +85,13 @@ public:
         }
 
         const QString time = index.data(DictationHistoryRowsModel::kTimeRole).toString();
-        painter->setFont(m_timeFont);
+        design::applyTextStyle(painter, kTimeStyle);
         painter->setPen(palette.color(QPalette::WindowText));
         painter->drawText(QRect(row.left() + kSide, row.top() + kVertical, timeWidth(time), kButton),
             Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, time);
 
         const QRect text = textRect(row, index);
-        painter->setFont(m_textFont);
+        design::applyTextStyle(painter, kTextStyle);
         const QString shown = index.data().toString();
         const int total = lineCount(shown, text.width());
         // More than four lines: the fourth ends in an ellipsis.

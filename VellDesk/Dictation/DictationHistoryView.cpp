@@ -33,7 +33,6 @@ namespace vell {
 
 using dictationui::divider;
 using dictationui::plainLabel;
-using dictationui::sized;
 
 namespace {
 
@@ -65,9 +64,9 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     auto* titles = new QVBoxLayout;
     titles->setSpacing(design::space::xs);
     m_title = plainLabel({}, header, QStringLiteral("history-title"));
-    m_title->setFont(dictationui::titleFont());
+    design::setTextStyle(m_title, design::TextStyle::title2);
     m_count = plainLabel({}, header, QStringLiteral("history-count"));
-    m_count->setFont(sized(13));
+    design::setTextStyle(m_count, design::TextStyle::callout);
     titles->addWidget(m_title);
     titles->addWidget(m_count);
     headerLayout->addLayout(titles);
@@ -80,10 +79,10 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
         auto* stat = new QVBoxLayout;
         stat->setSpacing(design::space::xxs);
         m_statValues[i] = plainLabel({}, header, QString::fromLatin1(statNames[i]));
-        m_statValues[i]->setFont(sized(18, QFont::DemiBold));
+        design::setTextStyle(m_statValues[i], design::TextStyle::title3);
         m_statValues[i]->setAlignment(Qt::AlignHCenter);
         m_statLabels[i] = plainLabel({}, header);
-        m_statLabels[i]->setFont(sized(11));
+        design::setTextStyle(m_statLabels[i], design::TextStyle::caption);
         m_statLabels[i]->setAlignment(Qt::AlignHCenter);
         stat->addWidget(m_statValues[i]);
         stat->addWidget(m_statLabels[i]);
@@ -107,7 +106,6 @@ DictationHistoryView::DictationHistoryView(DictationHistoryStore& store, Languag
     m_searchField = new QLineEdit(this);
     m_searchField->setObjectName(QStringLiteral("history-search-field"));
     m_searchField->setFrame(false);
-    m_searchField->setFont(sized(14));
     searchRow->addWidget(magnifier);
     searchRow->addWidget(m_searchField, 1);
     page->addLayout(searchRow);

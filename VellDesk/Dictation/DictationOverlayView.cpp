@@ -9,7 +9,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -119,11 +118,11 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSetting
     m_stateLabel = new QLabel(this);
     m_stateLabel->setObjectName(QStringLiteral("dictation-overlay-state"));
     m_stateLabel->setTextFormat(Qt::PlainText);
-    m_stateLabel->setFont(FloatingPanel::systemFont(13, QFont::DemiBold));
+    design::setTextStyle(m_stateLabel, design::TextStyle::subheadline);
     m_interim = new ElidingLabel(this);
     m_interim->setObjectName(QStringLiteral("dictation-overlay-interim"));
     m_interim->setTextFormat(Qt::PlainText);
-    m_interim->setFont(FloatingPanel::systemFont(11, QFont::Normal));
+    design::setTextStyle(m_interim, design::TextStyle::caption);
     // One line: what still does not fit is cut at the tail when drawn.
     m_interim->setWordWrap(false);
     m_interim->setMinimumWidth(0);
@@ -131,7 +130,7 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSetting
     m_message = new QLabel(this);
     m_message->setObjectName(QStringLiteral("dictation-overlay-message"));
     m_message->setTextFormat(Qt::PlainText);
-    m_message->setFont(FloatingPanel::systemFont(11, QFont::Normal));
+    design::setTextStyle(m_message, design::TextStyle::caption);
     m_message->setWordWrap(true);
     m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     texts->addStretch();
@@ -144,15 +143,13 @@ DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSetting
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("dictation-overlay-time"));
     m_time->setTextFormat(Qt::PlainText);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSize(13);
-    m_time->setFont(mono);
+    design::setTextStyle(m_time, design::TextStyle::mono);
     row->addWidget(m_time, 0, Qt::AlignVCenter);
 
     m_badge = new QLabel(this);
     m_badge->setObjectName(QStringLiteral("dictation-overlay-badge"));
     m_badge->setTextFormat(Qt::PlainText);
-    m_badge->setFont(FloatingPanel::systemFont(9, QFont::DemiBold));
+    design::setTextStyle(m_badge, design::TextStyle::tag);
     row->addWidget(m_badge, 0, Qt::AlignVCenter);
 
     m_cancel = new QToolButton(this);

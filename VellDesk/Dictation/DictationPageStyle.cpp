@@ -1,6 +1,7 @@
 #include "Dictation/DictationPageStyle.h"
 
 #include "Design/DesignSystem.h"
+#include "Design/VellComponents.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -20,26 +21,7 @@ QLabel* unreadableFileNotice(const QString& name, QWidget* parent)
 
 QFrame* divider(QWidget* parent)
 {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    return line;
-}
-
-QFont sized(int points, QFont::Weight weight)
-{
-    QFont font = design::body();
-    font.setPointSize(points);
-    font.setWeight(weight);
-    return font;
-}
-
-QFont titleFont()
-{
-    QFont font = sized(22, QFont::DemiBold);
-    font.setStyleHint(QFont::Serif);
-    font.setFamily(QStringLiteral("serif"));
-    return font;
+    return new VellDivider(parent);
 }
 
 } // namespace vell::dictationui

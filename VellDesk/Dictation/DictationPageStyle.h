@@ -2,7 +2,6 @@
 
 #include "UI/PlainLabel.h"
 
-#include <QFont>
 #include <QString>
 
 class QFrame;
@@ -18,9 +17,5 @@ using ui::plainLabel;
 QLabel* unreadableFileNotice(const QString& name, QWidget* parent);
 // A thin horizontal line between the parts of a page.
 QFrame* divider(QWidget* parent);
-// The system font at a size and weight.
-QFont sized(int points, QFont::Weight weight = QFont::Normal);
-// A page title: serif, 22 points, semibold.
-QFont titleFont();
 
 } // namespace vell::dictationui

@@ -1,7 +1,6 @@
 #include "Dictation/DictionaryWordsList.h"
 
 #include "Design/DesignSystem.h"
-#include "Dictation/DictationPageStyle.h"
 #include "Dictation/DictionaryWordsModel.h"
 #include "UI/DelegateList.h"
 #include "UI/SymbolIcons.h"
@@ -30,15 +29,14 @@ public:
     static constexpr int kIcon = 14;
     static constexpr int kBadgePadX = 6;
     static constexpr int kBadgePadY = 2;
+    static constexpr design::TextStyle kWordStyle = design::TextStyle::body;
+    static constexpr design::TextStyle kBadgeStyle = design::TextStyle::monoTag;
 
     explicit DictionaryWordDelegate(QListView& view)
         : QStyledItemDelegate(&view)
-        , m_wordFont(dictationui::sized(14))
-        , m_badgeFont(design::mono())
+        , m_wordFont(design::textStyleFont(kWordStyle))
+        , m_badgeFont(design::textStyleFont(kBadgeStyle))
     {
-        m_badgeFont.setPointSize(9);
-        m_badgeFont.setWeight(QFont::DemiBold);
-        m_badgeFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override
@@ -71,7 +69,7 @@ public:
         const QFontMetrics wordMetrics(m_wordFont);
         const QVariant replacement = index.data(DictionaryWordsModel::kReplacementRole);
         const QString arrow = QStringLiteral("→");
-        const QFontMetrics arrowMetrics(option.font);
+        const QFontMetrics& arrowMetrics = wordMetrics;
         int left = row.left() + kSide;
         // What the word and its replacement may take before the badge.
         int room = remove.left() - kSpacing - badgeWidth - kSpacing - left;
@@ -80,10 +78,10 @@ public:
         room = std::max(room, 8);
 
         painter->setPen(palette.color(QPalette::WindowText));
+        design::applyTextStyle(painter, kWordStyle);
         const auto drawWord = [&](const QString& text) {
             const QString shown = wordMetrics.elidedText(text, Qt::ElideRight, room);
             const int width = wordMetrics.horizontalAdvance(shown);
-            painter->setFont(m_wordFont);
             painter->drawText(QRect(left, row.top(), width + 1, row.height()),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
             left += width + kSpacing;
@@ -91,7 +89,6 @@ public:
         drawWord(index.data().toString());
         if (replacement.isValid()) {
             const int arrowWidth = arrowMetrics.horizontalAdvance(arrow);
-            painter->setFont(option.font);
             painter->drawText(QRect(left, row.top(), arrowWidth + 1, row.height()),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, arrow);
             left += arrowWidth + kSpacing;
@@ -110,7 +107,7 @@ public:
         painter->setBrush(fill);
         painter->drawRoundedRect(badgeRect, 4, 4);
         painter->setPen(colour);
-        painter->setFont(m_badgeFont);
+        design::applyTextStyle(painter, kBadgeStyle);
         painter->drawText(badgeRect, Qt::AlignCenter | Qt::TextSingleLine, badge);
 
         const QRect icon(remove.center() - QPoint(kIcon / 2 - 1, kIcon / 2 - 1), QSize(kIcon, kIcon));

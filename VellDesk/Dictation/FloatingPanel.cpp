@@ -36,14 +36,6 @@ QRect FloatingPanel::targetArea()
     return screen ? screen->availableGeometry() : QRect();
 }
 
-QFont FloatingPanel::systemFont(int pointSize, QFont::Weight weight)
-{
-    QFont font;
-    font.setPointSize(pointSize);
-    font.setWeight(weight);
-    return font;
-}
-
 void FloatingPanel::fadeOutAndDelete(FloatingPanel* panel, int milliseconds)
 {
     connect(panel, &FloatingPanel::faded, panel, &QObject::deleteLater);

@@ -29,8 +29,6 @@ public:
 
     // The available area of the screen that holds the active window.
     static QRect targetArea();
-    // The system font at this size and weight, as the panels' texts use it.
-    static QFont systemFont(int pointSize, QFont::Weight weight);
     // Fades `panel` out and deletes it once it is hidden.
     static void fadeOutAndDelete(FloatingPanel* panel, int milliseconds);
 

@@ -56,12 +56,10 @@ public:
         if (!icon.isNull())
             painter->drawPixmap(iconRect, icon);
 
-        const QFont titleFont = design::headline();
-        const QFont metadataFont = design::label();
-        const QFont statusFont = design::captionStrong();
-        const QFontMetrics titleMetrics(titleFont);
-        const QFontMetrics statusMetrics(statusFont);
-        const QFontMetrics metadataMetrics(metadataFont);
+        using design::TextStyle;
+        const QFontMetrics titleMetrics(design::textStyleFont(TextStyle::headline));
+        const QFontMetrics statusMetrics(design::textStyleFont(TextStyle::captionStrong));
+        const QFontMetrics metadataMetrics(design::textStyleFont(TextStyle::label));
         const int textLeft = iconRect.right() + 1 + 8;
         const int trailing = rect.right() + 1 - 16;
         const QRect titleLine(textLeft, rect.top() + 11, std::max(0, trailing - textLeft), titleMetrics.height());
@@ -75,18 +73,18 @@ public:
                 statusColor = design::warningText();
             else if (statusTone == InboxDisplayRow::StatusTone::error)
                 statusColor = design::red();
-            painter->setFont(statusFont);
+            design::applyTextStyle(painter, TextStyle::captionStrong);
             painter->setPen(statusColor);
             painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter,
                 statusMetrics.elidedText(status, Qt::ElideRight, statusWidth));
             titleRight = statusRect.left() - 8;
         }
-        painter->setFont(titleFont);
+        design::applyTextStyle(painter, TextStyle::headline);
         painter->setPen(design::textPrimary(palette));
         const int titleWidth = std::max(0, titleRight - textLeft);
         painter->drawText(QRect(textLeft, titleLine.top(), titleWidth, titleLine.height()),
             Qt::AlignLeft | Qt::AlignVCenter, titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
-        painter->setFont(metadataFont);
+        design::applyTextStyle(painter, TextStyle::label);
         painter->setPen(design::textSecondary(palette));
         const QRect metadataRect(
             textLeft, titleLine.bottom() + 1 + 3, std::max(0, trailing - textLeft), metadataMetrics.height());

@@ -16,6 +16,7 @@
 #include "Inbox/InboxViewModel.h"
 #include "Inbox/InboxWidgets.h"
 #include "Inbox/InlineMessageRow.h"
+#include "UI/StyleRole.h"
 
 #include <QButtonGroup>
 #include <QDragEnterEvent>
@@ -201,6 +202,8 @@ void InboxView::buildWidgets()
         auto* segment = new QPushButton(filter);
         segment->setObjectName(QStringLiteral("mac-inbox-source-") + QLatin1String(names[i]));
         segment->setCheckable(true);
+        design::setTextStyle(segment, design::compactControlTextStyle);
+        ui::setStyleRole(segment, QStringLiteral("segment"));
         m_filter->addButton(segment, i);
         // Each segment starts from its own label's width and shares the rest,
         // so a long label (the Russian "Materials") keeps its room in a narrow column.
@@ -242,10 +245,7 @@ void InboxView::buildWidgets()
     column->addWidget(m_listArea, 1);
     row->addWidget(list);
 
-    auto* rule = new QFrame(this);
-    rule->setFrameShape(QFrame::VLine);
-    rule->setFrameShadow(QFrame::Plain);
-    row->addWidget(rule);
+    row->addWidget(new VellDivider(this, Qt::Vertical));
 
     auto* pane = new QWidget(this);
     pane->setObjectName(QStringLiteral("mac-inbox-detail-pane"));
@@ -353,9 +353,10 @@ void InboxView::retranslate()
     for (int i = 0; i < 4; ++i) {
         QPushButton* segment = m_segments[static_cast<std::size_t>(i)];
         segment->setText(segmentTexts[i]);
-        // No wider than its label needs (a push button's own minimum is a
-        // fixed 80 px), so four fit a narrow column without cutting one.
-        segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 16);
+        // No wider than its label needs with the sheet's padding and edge (a
+        // push button's own minimum is a fixed 80 px), so four fit a narrow
+        // column without cutting one.
+        segment->setMinimumWidth(segment->fontMetrics().horizontalAdvance(segment->text()) + 2 * (4 + 1) + 2);
     }
     m_segments.front()->parentWidget()->setAccessibleName(InboxTr::tr("Source"));
     m_empty->retranslate();

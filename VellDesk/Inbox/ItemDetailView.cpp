@@ -8,6 +8,7 @@
 #include "Foundation/Text/LanguageManager.h"
 #include "Inbox/InboxText.h"
 #include "Inbox/InboxWidgets.h"
+#include "UI/StyleRole.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -211,10 +212,9 @@ void ItemDetailView::showMaterial(const std::optional<QString>& text)
     }
     m_materialLabel->setVisible(!isLong);
     if (isLong) {
-        QPalette textPalette = m_longText->palette();
-        textPalette.setColor(QPalette::Text, design::textPrimary(palette()));
-        textPalette.setColor(QPalette::Base, Qt::transparent);
-        m_longText->setPalette(textPalette);
+        // Primary text on the page's own background, from the style sheet.
+        ui::setStyleRole(m_longText, QStringLiteral("transparent-text"));
+        design::setTextTone(m_longText, design::TextTone::primary);
     } else if (text) {
         setShownText(m_materialLabel, *text);
         design::setTextStyle(m_materialLabel, design::TextStyle::bodyLarge);
@@ -369,9 +369,12 @@ QWidget* ItemDetailView::buildContent()
     m_title
         = textLabel(QString(), design::TextStyle::title2, design::TextTone::primary, column, "item-detail-title", true);
     header->addWidget(m_title);
-    m_metadata
-        = textLabel(QString(), design::TextStyle::callout, design::TextTone::primary, column, "item-detail-metadata");
-    m_metadata->setMaximumHeight(QFontMetrics(design::callout()).lineSpacing() * 2 + 2);
+    // At most two lines, the second ending in "…" where a narrow pane needs more.
+    m_metadata = new ElidedLabel(QString(), std::nullopt, column);
+    m_metadata->setObjectName(QStringLiteral("item-detail-metadata"));
+    m_metadata->setMaximumLines(2);
+    m_metadata->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    design::setTextStyle(m_metadata, design::TextStyle::callout);
     header->addWidget(m_metadata);
     stack->addLayout(header);
 
@@ -526,7 +529,7 @@ void ItemDetailView::render()
     m_delete->setAccessibleName(deleteText);
     setShownText(m_title, item.title ? qs(*item.title) : inboxText(QT_TRANSLATE_NOOP("Inbox", "Untitled")));
     design::setTextTone(m_title, design::TextTone::primary);
-    setShownText(m_metadata, metadataLine(item, language));
+    m_metadata->setFullText(metadataLine(item, language));
     design::setTextTone(m_metadata, design::TextTone::secondary);
 
     // The needs-input notice.
@@ -598,7 +601,7 @@ void ItemDetailView::renderSummary()
 
     const AudioControls audio = audioControls(
         item, m_inputs.isGeneratingSummaryAudio, m_inputs.isDownloadingSummaryAudio, m_inputs.isPlayingSummaryAudio);
-    m_audioButton->setText(design::escapeMnemonic(audio.title));
+    m_audioButton->setFittedText(design::escapeMnemonic(audio.title));
     m_audioButton->setObjectName(audio.isPlayButton ? QStringLiteral("item-summary-audio-play-button")
                                                     : QStringLiteral("item-summary-audio-create-button"));
     if (m_audioButton->property("symbol").toString() != audio.symbol) {

@@ -20,6 +20,7 @@ class QVBoxLayout;
 namespace vell {
 
 class ElidedLabel;
+class VellGhostButton;
 
 // One inbox item as a scrolling page: header with kind, title, metadata and
 // delete; the needs-input notice; the summary with its spoken-summary
@@ -108,13 +109,13 @@ private:
     QLabel* m_kind = nullptr;
     QToolButton* m_delete = nullptr;
     QLabel* m_title = nullptr;
-    QLabel* m_metadata = nullptr;
+    ElidedLabel* m_metadata = nullptr;
     QWidget* m_notice = nullptr;
     QLabel* m_noticeMark = nullptr;
     QLabel* m_noticeText = nullptr;
     QLabel* m_summaryHeading = nullptr;
     QWidget* m_audioRow = nullptr;
-    QPushButton* m_audioButton = nullptr;
+    VellGhostButton* m_audioButton = nullptr;
     QLabel* m_audioStatus = nullptr;
     QWidget* m_audioProgress = nullptr;
     QLabel* m_audioProgressText = nullptr;

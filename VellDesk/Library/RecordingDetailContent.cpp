@@ -24,20 +24,12 @@ namespace vell {
 
 namespace {
 
-QLabel* textLabel(const QString& text, const QFont& font, QWidget* parent)
+QLabel* textLabel(const QString& text, design::TextStyle style, QWidget* parent)
 {
     QLabel* label = recordingview::plainLabel(text, parent);
-    label->setFont(font);
+    design::setTextStyle(label, style);
     label->setWordWrap(true);
     return label;
-}
-
-QFont sized(int points, QFont::Weight weight = QFont::Normal)
-{
-    QFont font = design::body();
-    font.setPointSize(points);
-    font.setWeight(weight);
-    return font;
 }
 
 // A section's header: its symbol, then its title.
@@ -67,7 +59,7 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
     spinner->setTextVisible(false);
     spinner->setFixedSize(16, 16);
     row->addWidget(spinner);
-    QLabel* label = textLabel(text, sized(13), box);
+    QLabel* label = textLabel(text, design::TextStyle::callout, box);
     label->setObjectName(objectName + QStringLiteral("-text"));
     design::setTextTone(label, design::TextTone::secondary);
     row->addWidget(label, 1);
@@ -76,7 +68,7 @@ QFrame* statusBox(const QString& text, const QString& objectName, QWidget* paren
 
 QLabel* failureLine(const QString& text, const QString& objectName, QWidget* parent)
 {
-    QLabel* label = textLabel(text, sized(11), parent);
+    QLabel* label = textLabel(text, design::TextStyle::caption, parent);
     label->setObjectName(objectName);
     design::setTextTone(label, design::TextTone::destructive);
     return label;
@@ -97,7 +89,7 @@ QWidget* chipBlock(
     constexpr int kColumns = 4;
     int index = 0;
     for (const std::string& entry : entries) {
-        QLabel* chip = textLabel(QString::fromStdString(entry), sized(11, QFont::Medium), block);
+        QLabel* chip = textLabel(QString::fromStdString(entry), design::TextStyle::captionStrong, block);
         chip->setObjectName(objectName + QStringLiteral("-chip"));
         chip->setWordWrap(false);
         chip->setMinimumWidth(96);
@@ -152,7 +144,7 @@ RecordingDetailContent::RecordingDetailContent(SpeakerChipView::Environment envi
     m_copyTranscript->addArrangement(m_copyTranscriptIcon);
     header->addWidget(m_copyTranscript);
     transcript->addLayout(header);
-    m_placeholder = textLabel(QString(), sized(13), m_transcript);
+    m_placeholder = textLabel(QString(), design::TextStyle::callout, m_transcript);
     m_placeholder->setObjectName(QStringLiteral("transcript-placeholder"));
     transcript->addWidget(m_placeholder);
     m_segments = new TranscriptSegmentsModel(m_env.language, this);
@@ -229,7 +221,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             section->addWidget(failureLine(RecordingDetailTexts::audioFailureText(*detail.summaryAudio),
                 QStringLiteral("summary-audio-failure"), m_summary));
         if (summary.summary) {
-            QLabel* text = textLabel(QString::fromStdString(*summary.summary), sized(15), m_summary);
+            QLabel* text = textLabel(QString::fromStdString(*summary.summary), design::TextStyle::bodyLarge, m_summary);
             text->setObjectName(QStringLiteral("summary-text"));
             text->setTextInteractionFlags(Qt::TextSelectableByMouse);
             section->addWidget(text);
@@ -244,13 +236,12 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
             for (const std::string& point : *summary.keyPoints) {
                 auto* row = new QHBoxLayout;
                 row->setSpacing(design::space::s);
-                auto* bullet = new QLabel(QStringLiteral("\u25CF"), points);
-                QFont small = bullet->font();
-                small.setPointSize(5);
-                bullet->setFont(small);
+                // A bullet in the points' own type, so it sits on their first line.
+                auto* bullet = new QLabel(QStringLiteral("\u2022"), points);
+                design::setTextStyle(bullet, design::TextStyle::bodyLarge);
                 design::setTextTone(bullet, design::TextTone::accent);
                 row->addWidget(bullet, 0, Qt::AlignTop);
-                QLabel* text = textLabel(QString::fromStdString(point), sized(15), points);
+                QLabel* text = textLabel(QString::fromStdString(point), design::TextStyle::bodyLarge, points);
                 text->setTextInteractionFlags(Qt::TextSelectableByMouse);
                 row->addWidget(text, 1);
                 column->addLayout(row);
@@ -270,7 +261,7 @@ void RecordingDetailContent::renderSummary(const RecordingDetail& detail, const 
         auto* column = new QVBoxLayout(card);
         column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
         column->setSpacing(design::space::m);
-        column->addWidget(textLabel(LibraryTr::tr("Summary is not ready yet."), sized(14), card));
+        column->addWidget(textLabel(LibraryTr::tr("Summary is not ready yet."), design::TextStyle::body, card));
         auto* generate = new VellPrimaryButton(
             design::escapeMnemonic(RecordingDetailTexts::generateButtonTitle(generating, generationFailed)), card);
         generate->setObjectName(QStringLiteral("summary-generate-button"));

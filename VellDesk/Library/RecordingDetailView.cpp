@@ -53,16 +53,6 @@ public:
     QString typeName() const override { return QStringLiteral("RecordingExportWrite"); }
 };
 
-QFont titleFont()
-{
-    QFont font = design::title();
-    font.setPointSize(26);
-    font.setWeight(QFont::DemiBold);
-    font.setStyleHint(QFont::Serif);
-    font.setFamilies({ QStringLiteral("serif") });
-    return font;
-}
-
 bool writeAtomically(const QString& path, const QByteArray& bytes)
 {
     QSaveFile file(path);
@@ -123,10 +113,10 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     titleColumn->setContentsMargins(0, 0, 0, 0);
     titleColumn->setSpacing(design::space::xs);
     m_title = new RecordingTitleLabel(m_titleBlock);
-    m_title->setFont(titleFont());
+    design::setTextStyle(m_title, design::TextStyle::title);
     titleColumn->addWidget(m_title);
     m_titleEditor = new RecordingTitleEditor(m_titleBlock);
-    m_titleEditor->setFont(titleFont());
+    design::setTextStyle(m_titleEditor, design::TextStyle::title);
     m_titleEditor->hide();
     titleColumn->addWidget(m_titleEditor);
     auto* meta = new QHBoxLayout;
@@ -137,9 +127,7 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
     meta->addWidget(m_date);
     m_duration = recordingview::plainLabel(QString(), m_titleBlock);
     m_duration->setObjectName(QStringLiteral("recording-duration"));
-    QFont mono = design::mono();
-    mono.setPointSize(13);
-    m_duration->setFont(mono);
+    design::setTextStyle(m_duration, design::TextStyle::mono);
     meta->addWidget(m_duration);
     meta->addStretch(1);
     titleColumn->addLayout(meta);

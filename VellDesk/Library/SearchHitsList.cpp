@@ -32,10 +32,10 @@ public:
     explicit SearchHitDelegate(QListView& view)
         : QStyledItemDelegate(&view)
         , m_view(view)
-        , m_titleFont(design::headline())
-        , m_speakerFont(design::label())
-        , m_kindFont(design::caption())
-        , m_snippetFont(design::bodyLarge())
+        , m_titleFont(design::textStyleFont(design::TextStyle::headline))
+        , m_speakerFont(design::textStyleFont(design::TextStyle::label))
+        , m_kindFont(design::textStyleFont(design::TextStyle::caption))
+        , m_snippetFont(design::textStyleFont(design::TextStyle::bodyLarge))
     {
     }
 
@@ -82,14 +82,14 @@ public:
             left += kIcon + kSpacing;
             const QString kind = index.data(SearchHitsModel::kKindRole).toString();
             const int kindWidth = QFontMetrics(m_kindFont).horizontalAdvance(kind);
-            painter->setFont(m_kindFont);
+            design::applyTextStyle(painter, design::TextStyle::caption);
             painter->setPen(palette.color(QPalette::WindowText));
             painter->drawText(QRect(right - kindWidth, y, kindWidth + 1, titleHeight),
                 Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, kind);
             right -= kindWidth + kSpacing;
         }
         const QFontMetrics titleMetrics(m_titleFont);
-        painter->setFont(m_titleFont);
+        design::applyTextStyle(painter, design::TextStyle::headline);
         painter->setPen(palette.color(QPalette::WindowText));
         painter->drawText(QRect(left, y, std::max(0, right - left + 1), titleHeight),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -98,7 +98,7 @@ public:
         y += titleHeight + kSpacing;
         if (const QVariant speaker = index.data(SearchHitsModel::kSpeakerRole); speaker.isValid()) {
             const int height = QFontMetrics(m_speakerFont).height();
-            painter->setFont(m_speakerFont);
+            design::applyTextStyle(painter, design::TextStyle::label);
             painter->setPen(design::accent(palette));
             painter->drawText(QRect(inner.left(), y, inner.width(), height),
                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, speaker.toString());

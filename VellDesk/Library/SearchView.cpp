@@ -40,11 +40,11 @@ struct SearchViewTr {
 
 namespace {
 
-QLabel* plainText(const QString& text, const QFont& font, QWidget* parent)
+QLabel* plainText(const QString& text, design::TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    design::setTextStyle(label, style);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return label;
 }
@@ -128,7 +128,7 @@ SearchView::SearchView(APIClient* client, AppEvents* events, QWidget* parent)
     auto* results = new QVBoxLayout(m_resultsPage);
     results->setContentsMargins(0, design::space::l, 0, 0);
     results->setSpacing(design::space::s);
-    m_count = plainText(QString(), design::captionStrong(), m_resultsPage);
+    m_count = plainText(QString(), design::TextStyle::captionStrong, m_resultsPage);
     m_count->setObjectName(QStringLiteral("search-results-count"));
     m_count->setContentsMargins(design::space::l, 0, design::space::l, 0);
     results->addWidget(m_count);

@@ -54,13 +54,17 @@ public:
 
     const QFont& textFont() const { return m_textFont; }
 
+    static constexpr design::TextStyle kLabelStyle = design::TextStyle::label;
+    static constexpr design::TextStyle kMarkStyle = design::TextStyle::caption;
+    static constexpr design::TextStyle kMonoStyle = design::TextStyle::mono;
+    static constexpr design::TextStyle kTextStyle = design::TextStyle::bodyLarge;
+
     void refreshFonts()
     {
-        m_labelFont = design::label();
-        m_markFont = QApplication::font();
-        m_markFont.setPointSizeF(10);
-        m_monoFont = design::mono();
-        m_textFont = design::bodyLarge();
+        m_labelFont = design::textStyleFont(kLabelStyle);
+        m_markFont = design::textStyleFont(kMarkStyle);
+        m_monoFont = design::textStyleFont(kMonoStyle);
+        m_textFont = design::textStyleFont(kTextStyle);
         m_headerHeight = std::max({ QFontMetrics(m_labelFont).height(), QFontMetrics(m_markFont).height(),
             QFontMetrics(m_monoFont).height() });
     }
@@ -124,13 +128,13 @@ public:
             // A live chip button over the row draws itself.
             if (!chip || !m_chipCovered.contains(id)) {
                 const bool assigned = !chip || index.data(TranscriptSegmentsModel::kAssignedRole).toBool();
-                painter->setFont(m_labelFont);
+                design::applyTextStyle(painter, kLabelStyle);
                 painter->setPen(assigned ? design::accent(palette) : design::textSecondary(palette));
                 painter->drawText(QRect(x, header.top(), header.right() - x, header.height()),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, speaker.toString());
                 if (chip && index.data(TranscriptSegmentsModel::kAutoAssignedRole).toBool()) {
                     const int markX = x + QFontMetrics(m_labelFont).horizontalAdvance(speaker.toString()) + kMarkGap;
-                    painter->setFont(m_markFont);
+                    design::applyTextStyle(painter, kMarkStyle);
                     painter->setPen(design::textTertiary(palette));
                     painter->drawText(QRect(markX, header.top(), std::max(0, header.right() - markX), header.height()),
                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, mark());
@@ -138,7 +142,7 @@ public:
             }
             x += speakerWidth(index) + kTimeGap;
         }
-        painter->setFont(m_monoFont);
+        design::applyTextStyle(painter, kMonoStyle);
         painter->setPen(design::textTertiary(palette));
         painter->drawText(QRect(x, header.top(), std::max(0, header.right() - x), header.height()),
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -402,7 +406,7 @@ bool TranscriptSegmentsView::overlayText(int row)
         m_textOverlay->setAttribute(Qt::WA_TranslucentBackground);
     }
     const auto* delegate = static_cast<const TranscriptSegmentDelegate*>(itemDelegate());
-    m_textOverlay->setFont(delegate->textFont());
+    design::setTextStyle(m_textOverlay, TranscriptSegmentDelegate::kTextStyle);
     design::setTextTone(m_textOverlay, design::TextTone::primary);
     m_textOverlay->setText(QString::fromStdString(segment->content));
     m_overlaidId = segment->id;

@@ -114,6 +114,9 @@ QPushButton* MainSidebar::addRow(
     button->setCheckable(true);
     button->setMinimumHeight(30);
     design::setTextStyle(button, design::TextStyle::body);
+    // The symbol as large as the row's words.
+    const int symbol = design::symbolSize(design::TextStyle::body);
+    button->setIconSize(QSize(symbol, symbol));
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(button);
     m_buttons.emplace_back(identifier, button);

@@ -63,7 +63,7 @@ LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLangu
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(design::space::m);
-    Row automatic = makeRow(QStringLiteral("language-picker-auto"), {}, 18, this);
+    Row automatic = makeRow(QStringLiteral("language-picker-auto"), {}, design::TextStyle::title3, this);
     column->addWidget(automatic.button);
     m_rows.push_back(automatic);
     auto* divider = new VellDivider(this);
@@ -78,12 +78,13 @@ LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLangu
         maxVisibleLanguages.value_or(static_cast<int>(catalog.size())), 0, static_cast<int>(catalog.size()));
     for (int i = 0; i < shown; ++i) {
         const auto& entry = catalog[static_cast<std::size_t>(i)];
-        Row row = makeRow(QStringLiteral("language-picker-row-") + entry.code, entry.code, 16, this);
+        Row row
+            = makeRow(QStringLiteral("language-picker-row-") + entry.code, entry.code, design::TextStyle::input, this);
         languages->addWidget(row.button);
         m_rows.push_back(row);
     }
     column->addLayout(languages);
-    m_summary = onboardingLabel(QStringLiteral("language-picker-summary"), onboardingFont(11), this);
+    m_summary = onboardingLabel(QStringLiteral("language-picker-summary"), design::TextStyle::caption, this);
     m_summary->setWordWrap(true);
     m_summary->setContentsMargins(0, design::space::xs, 0, 0);
     column->addWidget(m_summary);
@@ -93,7 +94,7 @@ LanguagePickerView::LanguagePickerView(LanguageManager& language, DictationLangu
 }
 
 LanguagePickerView::Row LanguagePickerView::makeRow(
-    const QString& name, const QString& code, int markPoints, QWidget* parent)
+    const QString& name, const QString& code, design::TextStyle markStyle, QWidget* parent)
 {
     auto* button = new ContentButton(parent);
     button->setObjectName(name);
@@ -102,20 +103,18 @@ LanguagePickerView::Row LanguagePickerView::makeRow(
     line->setContentsMargins(0, code.isEmpty() ? design::space::xs : design::space::sm, 0,
         code.isEmpty() ? design::space::xs : design::space::sm);
     line->setSpacing(design::space::m);
-    auto* mark = onboardingLabel(name + QStringLiteral("-mark"), onboardingFont(markPoints), button);
+    auto* mark = onboardingLabel(name + QStringLiteral("-mark"), markStyle, button);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(code.isEmpty() ? design::space::xxs : design::space::hairline);
-    auto* title = onboardingLabel(name + QStringLiteral("-title"), onboardingFont(14), button);
-    auto* detail = onboardingLabel(name + QStringLiteral("-detail"), onboardingFont(11), button);
+    auto* title = onboardingLabel(name + QStringLiteral("-title"), design::TextStyle::body, button);
+    auto* detail = onboardingLabel(name + QStringLiteral("-detail"), design::TextStyle::caption, button);
     detail->setWordWrap(true);
     texts->addWidget(title);
     texts->addWidget(detail);
     line->addWidget(mark, 0, Qt::AlignTop);
     line->addLayout(texts, 1);
     if (!code.isEmpty()) {
-        QFont mono = design::mono();
-        mono.setPointSize(13);
-        auto* codeLabel = onboardingLabel(name + QStringLiteral("-code"), mono, button);
+        auto* codeLabel = onboardingLabel(name + QStringLiteral("-code"), design::TextStyle::mono, button);
         codeLabel->setText(code);
         line->addWidget(codeLabel);
     }

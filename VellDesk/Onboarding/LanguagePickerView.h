@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationLanguageCatalog.h"
 #include "Foundation/Text/SupportedLanguage.h"
 
@@ -54,7 +55,7 @@ private:
         QLabel* detail;
         QString code; // empty for the automatic row
     };
-    Row makeRow(const QString& name, const QString& code, int markPoints, QWidget* parent);
+    Row makeRow(const QString& name, const QString& code, design::TextStyle markStyle, QWidget* parent);
     void refresh();
 
     LanguageManager& m_language;

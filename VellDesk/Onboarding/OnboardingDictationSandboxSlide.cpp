@@ -33,16 +33,13 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
 
     auto* header = new QVBoxLayout;
     header->setSpacing(design::space::s);
-    m_title = onboardingLabel(QStringLiteral("onboarding-sandbox-title"), onboardingFont(30, QFont::Bold), this);
+    m_title = onboardingLabel(QStringLiteral("onboarding-sandbox-title"), design::TextStyle::largeTitle, this);
     header->addWidget(m_title, 0, Qt::AlignHCenter);
     auto* hint = new QHBoxLayout;
     hint->setSpacing(design::space::sm);
-    m_hold = onboardingLabel(QStringLiteral("onboarding-sandbox-hint"), onboardingFont(14), this);
-    QFont capFont = design::mono();
-    capFont.setPointSize(12);
-    capFont.setWeight(QFont::Medium);
-    m_keyCap = onboardingLabel(QStringLiteral("onboarding-sandbox-keycap"), capFont, this);
-    m_holdRest = onboardingLabel(QStringLiteral("onboarding-sandbox-hint-rest"), onboardingFont(14), this);
+    m_hold = onboardingLabel(QStringLiteral("onboarding-sandbox-hint"), design::TextStyle::body, this);
+    m_keyCap = onboardingLabel(QStringLiteral("onboarding-sandbox-keycap"), design::TextStyle::mono, this);
+    m_holdRest = onboardingLabel(QStringLiteral("onboarding-sandbox-hint-rest"), design::TextStyle::body, this);
     hint->addStretch(1);
     hint->addWidget(m_hold);
     hint->addWidget(m_keyCap);
@@ -56,13 +53,11 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
     auto* composeColumn = new QVBoxLayout(compose);
     composeColumn->setContentsMargins(0, 0, 0, 0);
     composeColumn->setSpacing(design::space::sm);
-    QFont captionFont = onboardingFont(11, QFont::Medium);
-    captionFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
-    m_caption = onboardingLabel(QStringLiteral("onboarding-sandbox-caption"), captionFont, compose);
+    m_caption = onboardingLabel(QStringLiteral("onboarding-sandbox-caption"), design::TextStyle::overline, compose);
     composeColumn->addWidget(m_caption);
     m_field = new QPlainTextEdit(compose);
     m_field->setObjectName(QStringLiteral("onboarding-sandbox-textfield"));
-    m_field->setFont(onboardingFont(16));
+    design::setTextStyle(m_field, design::TextStyle::input);
     m_field->setTabChangesFocus(true);
     const int line = QFontMetrics(m_field->font()).lineSpacing();
     m_field->setMinimumHeight(3 * line + 32);
@@ -73,8 +68,9 @@ OnboardingDictationSandboxSlide::OnboardingDictationSandboxSlide(
 
     auto* stateRow = new QHBoxLayout;
     stateRow->setSpacing(design::space::sm);
-    m_stateSymbol = onboardingLabel(QStringLiteral("onboarding-sandbox-state-symbol"), onboardingFont(13), this);
-    m_stateText = onboardingLabel(QStringLiteral("onboarding-sandbox-state"), onboardingFont(12, QFont::Medium), this);
+    m_stateSymbol
+        = onboardingLabel(QStringLiteral("onboarding-sandbox-state-symbol"), design::TextStyle::callout, this);
+    m_stateText = onboardingLabel(QStringLiteral("onboarding-sandbox-state"), design::TextStyle::label, this);
     m_stateText->setWordWrap(true);
     m_stateText->setMinimumHeight(18);
     stateRow->addStretch(1);
@@ -250,7 +246,7 @@ void OnboardingDictationSandboxSlide::retranslate()
 
     const State state = m_dictation.state();
     const std::optional<QString> error = m_dictation.error();
-    m_stateText->setFont(onboardingFont(12, QFont::Medium));
+    design::setTextStyle(m_stateText, design::TextStyle::label);
     design::setTextTone(m_stateText, design::TextTone::secondary);
     design::setTextTone(m_stateSymbol, design::TextTone::secondary);
     m_stateSymbol->setVisible(true);
@@ -274,7 +270,7 @@ void OnboardingDictationSandboxSlide::retranslate()
         m_stateText->setText(OnboardingTr::tr("Inserting…"));
         break;
     case State::idle:
-        m_stateText->setFont(onboardingFont(12));
+        design::setTextStyle(m_stateText, design::TextStyle::caption);
         if (error) {
             symbols::setLabelSymbol(
                 m_stateSymbol, QStringLiteral("exclamationmark.triangle.fill"), 14, design::orange());

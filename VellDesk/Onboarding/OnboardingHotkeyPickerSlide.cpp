@@ -59,13 +59,9 @@ OnboardingHotkeyPickerSlide::OnboardingHotkeyPickerSlide(
         auto* column = new QVBoxLayout(button);
         column->setContentsMargins(design::space::m, design::space::l, design::space::m, design::space::l);
         column->setSpacing(design::space::ms);
-        QFont mono = design::mono();
-        mono.setPointSize(18);
-        mono.setWeight(QFont::DemiBold);
-        auto* cap = onboardingLabel(button->objectName() + QStringLiteral("-cap"), mono, button);
+        auto* cap = onboardingLabel(button->objectName() + QStringLiteral("-cap"), design::TextStyle::title3, button);
         cap->setAlignment(Qt::AlignCenter);
-        auto* name = onboardingLabel(
-            button->objectName() + QStringLiteral("-name"), onboardingFont(12, QFont::Medium), button);
+        auto* name = onboardingLabel(button->objectName() + QStringLiteral("-name"), design::TextStyle::label, button);
         name->setAlignment(Qt::AlignCenter);
         // A long key ("Super (Right)") wraps inside its card rather than
         // being cut at the card's edges.

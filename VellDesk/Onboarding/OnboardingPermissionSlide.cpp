@@ -48,9 +48,9 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     leftColumn->setSpacing(design::space::xl - design::space::xxs);
     auto* titles = new QVBoxLayout;
     titles->setSpacing(design::space::s);
-    m_title = onboardingLabel(QStringLiteral("onboarding-permission-title"), onboardingFont(32, QFont::Bold), left);
+    m_title = onboardingLabel(QStringLiteral("onboarding-permission-title"), design::TextStyle::largeTitle, left);
     m_title->setWordWrap(true);
-    m_subtitle = onboardingLabel({}, onboardingFont(32, QFont::Bold), left);
+    m_subtitle = onboardingLabel({}, design::TextStyle::largeTitle, left);
     m_subtitle->setWordWrap(true);
     titles->addWidget(m_title);
     titles->addWidget(m_subtitle);
@@ -76,9 +76,8 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     m_restartHint->setObjectName(QStringLiteral("onboarding-permission-restart-hint"));
     m_restartHint->setFlat(true);
     m_restartHint->setCursor(Qt::PointingHandCursor);
-    QFont hintFont = onboardingFont(12, QFont::Medium);
-    hintFont.setUnderline(true);
-    m_restartHint->setFont(hintFont);
+    // Underlined by the style sheet, as a link.
+    design::setTextStyle(m_restartHint, design::TextStyle::label);
     leftColumn->addWidget(m_restartHint, 0, Qt::AlignLeft);
     leftColumn->addStretch(1);
     // The column and the card share a narrow window in the proportion of
@@ -95,17 +94,15 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     cardColumn->setContentsMargins(design::space::xl - design::space::xxs, design::space::xl - design::space::xxs,
         design::space::xl - design::space::xxs, design::space::xl - design::space::xxs);
     cardColumn->setSpacing(design::space::l + design::space::xxs);
-    m_stepSymbol = onboardingLabel(
-        QStringLiteral("onboarding-permission-step-symbol"), onboardingFont(28, QFont::DemiBold), card);
+    m_stepSymbol = onboardingLabel(QStringLiteral("onboarding-permission-step-symbol"), design::TextStyle::title, card);
     m_stepSymbol->setFixedSize(64, 64);
     m_stepSymbol->setAlignment(Qt::AlignCenter);
     cardColumn->addWidget(m_stepSymbol);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::s);
-    m_heading = onboardingLabel(
-        QStringLiteral("onboarding-permission-step-heading"), onboardingFont(20, QFont::DemiBold), card);
+    m_heading = onboardingLabel(QStringLiteral("onboarding-permission-step-heading"), design::TextStyle::title3, card);
     m_heading->setWordWrap(true);
-    m_guidance = onboardingLabel(QStringLiteral("onboarding-permission-step-guidance"), onboardingFont(14), card);
+    m_guidance = onboardingLabel(QStringLiteral("onboarding-permission-step-guidance"), design::TextStyle::body, card);
     m_guidance->setWordWrap(true);
     texts->addWidget(m_heading);
     texts->addWidget(m_guidance);
@@ -116,10 +113,10 @@ OnboardingPermissionSlide::OnboardingPermissionSlide(
     for (const QString& symbol : { QStringLiteral("mic"), QStringLiteral("keyboard"), QStringLiteral("waveform") }) {
         auto* row = new QHBoxLayout;
         row->setSpacing(design::space::ms);
-        auto* glyph = onboardingLabel({}, onboardingFont(14, QFont::Medium), card);
+        auto* glyph = onboardingLabel({}, design::TextStyle::calloutStrong, card);
         glyph->setFixedSize(18, 18);
         glyph->setProperty("symbol", symbol);
-        auto* line = onboardingLabel({}, onboardingFont(13), card);
+        auto* line = onboardingLabel({}, design::TextStyle::callout, card);
         line->setWordWrap(true);
         row->addWidget(glyph, 0, Qt::AlignTop);
         row->addWidget(line, 1);

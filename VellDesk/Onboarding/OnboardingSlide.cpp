@@ -7,7 +7,6 @@
 #include "Onboarding/OnboardingText.h"
 
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -65,8 +64,8 @@ std::pair<QLabel*, QLabel*> OnboardingSlide::addHeader(
 {
     auto* header = new QVBoxLayout;
     header->setSpacing(spacing);
-    auto* title = onboardingLabel(base + QStringLiteral("-title"), onboardingFont(30, QFont::Bold), this);
-    auto* subtitle = onboardingLabel(base + QStringLiteral("-subtitle"), onboardingFont(14), this);
+    auto* title = onboardingLabel(base + QStringLiteral("-title"), design::TextStyle::largeTitle, this);
+    auto* subtitle = onboardingLabel(base + QStringLiteral("-subtitle"), design::TextStyle::body, this);
     subtitle->setWordWrap(true);
     subtitle->setAlignment(Qt::AlignHCenter);
     header->addWidget(title, 0, Qt::AlignHCenter);
@@ -120,21 +119,13 @@ void OnboardingSlide::setActive(bool active, bool animated)
     activeChanged(active);
 }
 
-QLabel* onboardingLabel(const QString& name, const QFont& font, QWidget* parent)
+QLabel* onboardingLabel(const QString& name, design::TextStyle style, QWidget* parent)
 {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
+    design::setTextStyle(label, style);
     return label;
-}
-
-QFont onboardingFont(int points, QFont::Weight weight)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-    font.setPointSize(points);
-    font.setWeight(weight);
-    return font;
 }
 
 void OnboardingSlide::changeEvent(QEvent* event)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
 #include "Foundation/Text/SupportedLanguage.h"
 
 #include <QColor>
@@ -76,9 +77,7 @@ private:
     double m_visible = 0;
 };
 
-// A label that shows its text as plain text, in `font`, named for tests.
-QLabel* onboardingLabel(const QString& name, const QFont& font, QWidget* parent);
-// The system font at a size and weight.
-QFont onboardingFont(int points, QFont::Weight weight = QFont::Normal);
+// A label that shows its text as plain text, in the text style, named for tests.
+QLabel* onboardingLabel(const QString& name, design::TextStyle style, QWidget* parent);
 
 } // namespace vell

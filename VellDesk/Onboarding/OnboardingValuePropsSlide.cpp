@@ -34,20 +34,19 @@ OnboardingValuePropsSlide::OnboardingValuePropsSlide(
         column->setContentsMargins(design::space::l + design::space::xxs, design::space::l + design::space::xxs,
             design::space::l + design::space::xxs, design::space::l + design::space::xxs);
         column->setSpacing(design::space::ml);
-        auto* symbol = onboardingLabel({}, onboardingFont(24), card);
+        auto* symbol = onboardingLabel({}, design::TextStyle::display, card);
         symbol->setFixedSize(52, 52);
         symbol->setAlignment(Qt::AlignCenter);
         symbol->setProperty("symbol", symbolNames[i]);
         auto* texts = new QVBoxLayout;
         texts->setSpacing(design::space::xs);
-        auto* tag
-            = onboardingLabel(card->objectName() + QStringLiteral("-tag"), onboardingFont(20, QFont::DemiBold), card);
+        auto* tag = onboardingLabel(card->objectName() + QStringLiteral("-tag"), design::TextStyle::title3, card);
         auto* title
-            = onboardingLabel(card->objectName() + QStringLiteral("-title"), onboardingFont(14, QFont::Medium), card);
+            = onboardingLabel(card->objectName() + QStringLiteral("-title"), design::TextStyle::calloutStrong, card);
         title->setWordWrap(true);
         texts->addWidget(tag);
         texts->addWidget(title);
-        auto* body = onboardingLabel(card->objectName() + QStringLiteral("-body"), onboardingFont(13), card);
+        auto* body = onboardingLabel(card->objectName() + QStringLiteral("-body"), design::TextStyle::callout, card);
         body->setWordWrap(true);
         column->addWidget(symbol);
         column->addLayout(texts);

@@ -424,7 +424,7 @@ void OnboardingView::rebuildIndicator()
     for (std::size_t i = 0; i < m_pages.size(); ++i) {
         const bool current = static_cast<int>(i) == m_currentPage;
         if (i > 0) {
-            auto* chevron = onboardingLabel({}, onboardingFont(10, QFont::Medium), m_indicator);
+            auto* chevron = onboardingLabel({}, design::TextStyle::label, m_indicator);
             chevron->setText(QStringLiteral("›"));
             design::setTextTone(chevron, design::TextTone::tertiary);
             row->addWidget(chevron);
@@ -433,9 +433,7 @@ void OnboardingView::rebuildIndicator()
         auto* stack = new QVBoxLayout(step);
         stack->setContentsMargins(design::space::m, 0, design::space::m, 0);
         stack->setSpacing(design::space::sm);
-        QFont font = onboardingFont(11, QFont::Medium);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 1.3);
-        auto* title = onboardingLabel(QStringLiteral("onboarding-step-title"), font, step);
+        auto* title = onboardingLabel(QStringLiteral("onboarding-step-title"), design::TextStyle::overline, step);
         title->setText(onboardingpage::title(m_pages[i]).toUpper());
         design::setTextTone(title, current ? design::TextTone::primary : design::TextTone::tertiary);
         title->setProperty("current", current);

@@ -33,8 +33,8 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
 
     QVBoxLayout* titleBlock = addEntranceBlock(outer, 16, 120);
     titleBlock->setSpacing(design::space::m);
-    m_title = onboardingLabel(QStringLiteral("onboarding-welcome-title"), onboardingFont(32, QFont::Bold), this);
-    m_subtitle = onboardingLabel(QStringLiteral("onboarding-welcome-subtitle"), onboardingFont(15), this);
+    m_title = onboardingLabel(QStringLiteral("onboarding-welcome-title"), design::TextStyle::largeTitle, this);
+    m_subtitle = onboardingLabel(QStringLiteral("onboarding-welcome-subtitle"), design::TextStyle::bodyLarge, this);
     m_subtitle->setWordWrap(true);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setMaximumWidth(520);
@@ -43,9 +43,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
 
     QVBoxLayout* languageBlock = addEntranceBlock(outer, 16, 180);
     languageBlock->setSpacing(design::space::ms);
-    QFont promptFont = onboardingFont(12, QFont::Medium);
-    promptFont.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-    m_prompt = onboardingLabel(QStringLiteral("onboarding-language-prompt"), promptFont, this);
+    m_prompt = onboardingLabel(QStringLiteral("onboarding-language-prompt"), design::TextStyle::overline, this);
     languageBlock->addWidget(m_prompt, 0, Qt::AlignHCenter);
     auto* switcher = new QWidget(this);
     switcher->setObjectName(QStringLiteral("onboarding-language-switch"));
@@ -60,14 +58,14 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     m_russian->setObjectName(QStringLiteral("onboarding-language-russian"));
     for (QPushButton* option : { m_english, m_russian }) {
         option->setFlat(true);
-        option->setFont(onboardingFont(13, QFont::Medium));
+        design::setTextStyle(option, design::TextStyle::calloutStrong);
         option->setCursor(Qt::PointingHandCursor);
         options->addWidget(option, 1);
     }
     connect(m_english, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::english); });
     connect(m_russian, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::russian); });
     languageBlock->addWidget(switcher, 0, Qt::AlignHCenter);
-    m_hint = onboardingLabel(QStringLiteral("onboarding-language-hint"), onboardingFont(12), this);
+    m_hint = onboardingLabel(QStringLiteral("onboarding-language-hint"), design::TextStyle::caption, this);
     languageBlock->addWidget(m_hint, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     retranslate();

@@ -29,7 +29,7 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(design::space::l, design::space::m, design::space::l, design::space::m);
     row->setSpacing(design::space::m);
-    auto* icon = onboardingLabel({}, onboardingFont(12, QFont::Bold), this);
+    auto* icon = onboardingLabel({}, design::TextStyle::captionStrong, this);
     icon->setText(QStringLiteral("!"));
     icon->setFixedSize(22, 22);
     icon->setAlignment(Qt::AlignCenter);
@@ -37,9 +37,9 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     row->addWidget(icon);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::hairline);
-    m_title = onboardingLabel(base + QStringLiteral("-title"), onboardingFont(14, QFont::DemiBold), this);
+    m_title = onboardingLabel(base + QStringLiteral("-title"), design::TextStyle::headline, this);
     ui::setStyleRole(m_title, QStringLiteral("permission-banner-title"));
-    m_detail = onboardingLabel(base + QStringLiteral("-detail"), onboardingFont(12), this);
+    m_detail = onboardingLabel(base + QStringLiteral("-detail"), design::TextStyle::caption, this);
     m_detail->setWordWrap(true);
     ui::setStyleRole(m_detail, QStringLiteral("permission-banner-detail"));
     m_detail->setMaximumHeight(2 * m_detail->fontMetrics().lineSpacing() + 2);
@@ -49,14 +49,14 @@ PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, Permiss
     row->addSpacing(16);
     m_action = new QPushButton(this);
     m_action->setObjectName(base + QStringLiteral("-action"));
-    m_action->setFont(onboardingFont(13, QFont::Medium));
+    design::setTextStyle(m_action, design::TextStyle::calloutStrong);
     ui::setStyleRole(m_action, QStringLiteral("permission-banner-action"));
     m_dismiss = new QPushButton(this);
     m_dismiss->setIcon(symbols::icon(QStringLiteral("xmark"), design::onOverlay(217)));
     m_dismiss->setIconSize(QSize(10, 10));
     m_dismiss->setObjectName(base + QStringLiteral("-dismiss"));
     m_dismiss->setFixedSize(22, 22);
-    m_dismiss->setFont(onboardingFont(10, QFont::Bold));
+    design::setTextStyle(m_dismiss, design::TextStyle::captionStrong);
     ui::setStyleRole(m_dismiss, QStringLiteral("permission-banner-dismiss"));
     row->addWidget(m_action);
     row->addWidget(m_dismiss);

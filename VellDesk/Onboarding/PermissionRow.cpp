@@ -20,7 +20,7 @@ QPushButton* capsuleButton(QWidget* parent)
     auto* button = new QPushButton(parent);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFont(onboardingFont(13, QFont::Medium));
+    design::setTextStyle(button, design::TextStyle::calloutStrong);
     ui::setStyleRole(button, QStringLiteral("capsule-button"));
     return button;
 }
@@ -39,21 +39,21 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     line->setSpacing(design::space::m);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(design::space::xs);
-    m_title = onboardingLabel(m_identifierBase + QStringLiteral("-title"), onboardingFont(15, QFont::DemiBold), this);
+    m_title = onboardingLabel(m_identifierBase + QStringLiteral("-title"), design::TextStyle::headline, this);
     m_title->setWordWrap(true);
-    m_detail = onboardingLabel(m_identifierBase + QStringLiteral("-detail"), onboardingFont(13), this);
+    m_detail = onboardingLabel(m_identifierBase + QStringLiteral("-detail"), design::TextStyle::callout, this);
     m_detail->setWordWrap(true);
     texts->addWidget(m_title);
     texts->addWidget(m_detail);
     line->addLayout(texts, 1);
     line->addSpacing(16);
     m_line = line;
-    m_check = onboardingLabel(m_identifierBase + QStringLiteral("-granted"), onboardingFont(22), this);
+    m_check = onboardingLabel(m_identifierBase + QStringLiteral("-granted"), design::TextStyle::display, this);
     symbols::setLabelSymbol(m_check, QStringLiteral("checkmark.circle.fill"), 22, design::grantGreen());
     m_badge = onboardingLabel(
-        m_identifierBase + QStringLiteral("-restart-required"), onboardingFont(11, QFont::Medium), this);
+        m_identifierBase + QStringLiteral("-restart-required"), design::TextStyle::captionStrong, this);
     m_limitBadge
-        = onboardingLabel(m_identifierBase + QStringLiteral("-limited"), onboardingFont(11, QFont::Medium), this);
+        = onboardingLabel(m_identifierBase + QStringLiteral("-limited"), design::TextStyle::captionStrong, this);
     // A longer phrase than a button's: it wraps rather than widen the column.
     m_limitBadge->setWordWrap(true);
     m_limitBadge->setFixedWidth(140);
@@ -77,10 +77,10 @@ PermissionRow::PermissionRow(QString identifierBase, QWidget* parent)
     m_under->setContentsMargins(0, 0, 0, 0);
     m_under->addStretch(1);
     column->addLayout(m_under);
-    m_note = onboardingLabel(m_identifierBase + QStringLiteral("-note"), onboardingFont(12), this);
+    m_note = onboardingLabel(m_identifierBase + QStringLiteral("-note"), design::TextStyle::caption, this);
     m_note->setWordWrap(true);
     column->addWidget(m_note);
-    m_limitNote = onboardingLabel(m_identifierBase + QStringLiteral("-limit-note"), onboardingFont(12), this);
+    m_limitNote = onboardingLabel(m_identifierBase + QStringLiteral("-limit-note"), design::TextStyle::caption, this);
     m_limitNote->setWordWrap(true);
     column->addWidget(m_limitNote);
     design::setTextTone(m_badge, design::TextTone::accent);

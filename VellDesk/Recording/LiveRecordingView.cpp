@@ -152,14 +152,6 @@ QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
     return frame;
 }
 
-QFont buttonFont(QFont::Weight weight)
-{
-    QFont font = design::body();
-    font.setPointSizeF(13);
-    font.setWeight(weight);
-    return font;
-}
-
 } // namespace
 
 LiveRecordingView::LiveRecordingView(
@@ -249,9 +241,7 @@ LiveRecordingView::LiveRecordingView(
     column->addWidget(m_transcript, 1);
     m_placeholder = recordingview::plainLabel({}, this);
     m_placeholder->setObjectName(QStringLiteral("live-transcript-placeholder"));
-    QFont italic = design::bodyLarge();
-    italic.setItalic(true);
-    m_placeholder->setFont(italic);
+    design::setTextStyle(m_placeholder, design::TextStyle::placeholder);
     m_placeholder->setContentsMargins(design::space::xxl, design::space::xl, design::space::xxl, design::space::xl);
     m_placeholder->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_placeholder->setWordWrap(true);
@@ -264,14 +254,11 @@ LiveRecordingView::LiveRecordingView(
     controls->addStretch(1);
     m_discard = new QPushButton(this);
     m_discard->setObjectName(QStringLiteral("discard-recording-button"));
-    m_discard->setFont(buttonFont(QFont::Medium));
     recordingview::setSymbol(m_discard, QStringLiteral("trash"));
     m_pause = new QPushButton(this);
-    m_pause->setFont(buttonFont(QFont::Medium));
     m_pause->setMinimumWidth(120);
     m_stop = new QPushButton(this);
     m_stop->setObjectName(QStringLiteral("stop-recording-button"));
-    m_stop->setFont(buttonFont(QFont::DemiBold));
     m_stop->setMinimumWidth(150);
     recordingview::setSymbol(m_stop, QStringLiteral("stop.fill"));
     for (QPushButton* button : { m_discard, m_pause, m_stop }) {

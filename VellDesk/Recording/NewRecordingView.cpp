@@ -70,10 +70,6 @@ NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, 
     m_icon = new QLabel(m_tile);
     m_icon->setAlignment(Qt::AlignCenter);
     recordingview::setSymbol(m_icon, QStringLiteral("waveform"), 30);
-    QFont iconFont = m_icon->font();
-    iconFont.setPointSizeF(30);
-    iconFont.setWeight(QFont::DemiBold);
-    m_icon->setFont(iconFont);
     tileLayout->addWidget(m_icon);
     header->addWidget(m_tile, 0, Qt::AlignHCenter);
     m_title = recordingview::plainLabel({}, page);

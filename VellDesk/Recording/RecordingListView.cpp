@@ -47,10 +47,10 @@ public:
 
     explicit RecordingRowDelegate(QObject* parent)
         : QStyledItemDelegate(parent)
-        , m_titleFont(design::headline())
-        , m_labelFont(design::label())
-        , m_monoFont(design::mono())
-        , m_captionFont(design::caption())
+        , m_titleFont(design::textStyleFont(design::TextStyle::headline))
+        , m_labelFont(design::textStyleFont(design::TextStyle::label))
+        , m_monoFont(design::textStyleFont(design::TextStyle::mono))
+        , m_captionFont(design::textStyleFont(design::TextStyle::caption))
     {
         const int title = QFontMetrics(m_titleFont).height();
         const int label = QFontMetrics(m_labelFont).height();
@@ -108,14 +108,14 @@ public:
             const QFontMetrics metrics(m_labelFont);
             const int statusWidth = std::min(width, metrics.horizontalAdvance(statusText) + 1);
             const QRect statusRect(right - statusWidth, titleTop, statusWidth, m_titleLine);
-            painter->setFont(m_labelFont);
+            design::applyTextStyle(painter, design::TextStyle::label);
             painter->setPen(index.data(RecordingRowsModel::AlarmingRole).toBool() ? design::red() : secondary);
             painter->drawText(statusRect, Qt::AlignRight | Qt::AlignVCenter, statusText);
             titleRight = statusRect.left() - 2 * kGap;
         }
         const QFontMetrics titleMetrics(m_titleFont);
         const int titleWidth = std::max(0, titleRight - left);
-        painter->setFont(m_titleFont);
+        design::applyTextStyle(painter, design::TextStyle::headline);
         painter->setPen(design::textPrimary(palette));
         painter->drawText(QRect(left, titleTop, titleWidth, m_titleLine), Qt::AlignLeft | Qt::AlignVCenter,
             titleMetrics.elidedText(title, Qt::ElideRight, titleWidth));
@@ -130,20 +130,20 @@ public:
         int x = left + kDot + kGap;
         const QFontMetrics labelMetrics(m_labelFont);
         const int createdWidth = std::min(std::max(0, right - x), labelMetrics.horizontalAdvance(created) + 1);
-        painter->setFont(m_labelFont);
+        design::applyTextStyle(painter, design::TextStyle::label);
         painter->setPen(secondary);
         painter->drawText(QRect(x, metaTop, createdWidth, m_metaLine), Qt::AlignLeft | Qt::AlignVCenter,
             labelMetrics.elidedText(created, Qt::ElideRight, createdWidth));
         x += createdWidth + kGap;
         if (duration.isValid() && x < right) {
-            painter->setFont(m_monoFont);
+            design::applyTextStyle(painter, design::TextStyle::mono);
             painter->drawText(QRect(x, metaTop, right - x, m_metaLine), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(m_monoFont).elidedText(duration.toString(), Qt::ElideRight, right - x));
         }
 
         if (failure.isValid()) {
             const int failureTop = metaTop + m_metaLine + kLineSpacing;
-            painter->setFont(m_captionFont);
+            design::applyTextStyle(painter, design::TextStyle::caption);
             painter->setPen(secondary);
             painter->drawText(QRect(left, failureTop, width, m_failureLine), Qt::AlignLeft | Qt::AlignVCenter,
                 QFontMetrics(m_captionFont).elidedText(failure.toString(), Qt::ElideRight, width));

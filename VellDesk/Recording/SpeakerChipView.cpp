@@ -48,9 +48,7 @@ SpeakerChipView::SpeakerChipView(Segment segment, QString recordingId, Environme
     m_label->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(m_label);
     m_mark = recordingview::plainLabel(QStringLiteral("✨"), this);
-    QFont markFont = font();
-    markFont.setPointSizeF(10);
-    m_mark->setFont(markFont);
+    design::setTextStyle(m_mark, design::TextStyle::caption);
     m_mark->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_mark->setVisible(m_segment.autoAssigned);
     row->addWidget(m_mark);

@@ -43,7 +43,7 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
     content->setSpacing(design::space::s);
     const auto nameRow = [this, content](QLabel*& title, QLineEdit*& field, const QString& objectName) {
         auto* row = new QHBoxLayout;
-        title = text(m_content, 14);
+        title = text(m_content, design::TextStyle::body);
         field = new QLineEdit(m_content);
         field->setObjectName(objectName);
         settingsform::placeOnGrid(row, title, field);
@@ -59,9 +59,6 @@ IdentityAndVoiceSection::IdentityAndVoiceSection(const SettingsContext& context,
 
     m_toggle = new QCheckBox(m_content);
     m_toggle->setObjectName(QStringLiteral("settings-voice-sharing-toggle"));
-    QFont toggleFont = m_toggle->font();
-    toggleFont.setPointSize(14);
-    m_toggle->setFont(toggleFont);
     content->addWidget(m_toggle);
     m_caption = caption(m_content, QStringLiteral("settings-voice-sharing-caption"));
     content->addWidget(m_caption);

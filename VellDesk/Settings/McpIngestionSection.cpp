@@ -45,7 +45,7 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(design::space::xs);
     layout->addWidget(m_rows);
-    m_empty = text(this, 13, QStringLiteral("settings-mcp-ingestion-empty"));
+    m_empty = text(this, design::TextStyle::callout, QStringLiteral("settings-mcp-ingestion-empty"));
     design::setTextTone(m_empty, design::TextTone::secondary);
     layout->addWidget(m_empty);
 
@@ -85,9 +85,7 @@ McpIngestionSection::McpIngestionSection(const SettingsContext& context, QWidget
     layout->addWidget(m_form);
 
     m_error = settingsform::errorLine(QStringLiteral("settings-mcp-ingestion-error"), this);
-    QFont errorFont = m_error->font();
-    errorFont.setPointSize(13);
-    m_error->setFont(errorFont);
+    design::setTextStyle(m_error, design::TextStyle::callout);
     layout->addWidget(m_error);
 
     connect(m_openForm, &QPushButton::clicked, m_model, &McpIngestionModel::openAddForm);
@@ -170,24 +168,22 @@ void McpIngestionSection::rebuildRows()
         layout->setSpacing(design::space::s);
         auto* column = new QVBoxLayout;
         column->setSpacing(design::space::xxs);
-        QLabel* name = text(row, 13, row->objectName() + QStringLiteral("-label"));
-        QFont medium = name->font();
-        medium.setWeight(QFont::Medium);
-        name->setFont(medium);
+        QLabel* name = text(row, design::TextStyle::calloutStrong, row->objectName() + QStringLiteral("-label"));
         name->setText(qt(connection.serverLabel));
-        QLabel* url = text(row, 11, row->objectName() + QStringLiteral("-url"));
+        QLabel* url = text(row, design::TextStyle::caption, row->objectName() + QStringLiteral("-url"));
         url->setWordWrap(false);
         url->setText(qt(connection.serverUrl));
         design::setTextTone(url, design::TextTone::tertiary);
         auto* statusLine = new QHBoxLayout;
         statusLine->setSpacing(design::space::xs);
-        QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
+        QLabel* status = text(row, design::TextStyle::caption, row->objectName() + QStringLiteral("-status"));
         status->setWordWrap(false);
         status->setText(recordWord(connection.status));
         design::setTextTone(status, statusTone(connection));
         statusLine->addWidget(status);
         if (connection.lastError) {
-            QLabel* lastError = text(row, 11, row->objectName() + QStringLiteral("-last-error"));
+            QLabel* lastError
+                = text(row, design::TextStyle::caption, row->objectName() + QStringLiteral("-last-error"));
             lastError->setText(qt(*connection.lastError));
             design::setTextTone(lastError, design::TextTone::destructive);
             statusLine->addWidget(lastError, 1);

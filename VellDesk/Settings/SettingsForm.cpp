@@ -25,14 +25,6 @@
 
 namespace vell::settingsform {
 
-QFont systemFont(int points, QFont::Weight weight)
-{
-    QFont result;
-    result.setPointSize(points);
-    result.setWeight(weight);
-    return result;
-}
-
 SettingsSection::SettingsSection(QWidget* header, QWidget* parent)
     : QFrame(parent)
 {
@@ -77,7 +69,7 @@ QLabel* caption(const QString& text, QWidget* parent, const QString& name)
 {
     QLabel* label = plainLabel(text, parent, name);
     label->setWordWrap(true);
-    label->setFont(systemFont(11));
+    design::setTextStyle(label, design::TextStyle::caption);
     design::setTextTone(label, design::TextTone::tertiary);
     return label;
 }
@@ -100,7 +92,6 @@ void setErrorText(QLabel* line, const QString& text)
 QCheckBox* labelledToggle(const QString& label, const QString& name, QWidget* parent)
 {
     auto* toggle = new QCheckBox(label, parent);
-    toggle->setFont(systemFont(14));
     toggle->setObjectName(name);
     return toggle;
 }
@@ -126,7 +117,6 @@ QWidget* twoLineToggle(
 QComboBox* menuPicker(const StringOptions& options, const QString& name, QWidget* parent)
 {
     auto* picker = new QComboBox(parent);
-    picker->setFont(systemFont(14));
     setOptions(picker, options);
     picker->setObjectName(name);
     return picker;
@@ -171,7 +161,7 @@ SegmentedPicker::SegmentedPicker(const StringOptions& options, const QString& na
         button->setAutoRaise(false);
         // A segment is its label: drawn as text, never as an absent icon.
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        button->setFont(systemFont(13));
+        design::setTextStyle(button, design::controlTextStyle);
         button->setObjectName(name + QLatin1Char('-') + option.value);
         button->setProperty("optionValue", option.value);
         m_group->addButton(button);
@@ -244,14 +234,14 @@ TextEditorBlock::TextEditorBlock(
     m_editor = new QPlainTextEdit(this);
     m_editor->setObjectName(name);
     if (kind == Kind::code) {
-        heading->setFont(systemFont(11, QFont::DemiBold));
+        design::setTextStyle(heading, design::TextStyle::captionStrong);
         design::setTextStyle(m_editor, design::TextStyle::mono);
         m_editor->setMinimumHeight(76);
         ui::setStyleRole(m_editor, QStringLiteral("code-editor"));
     } else {
-        heading->setFont(systemFont(12, QFont::Medium));
+        design::setTextStyle(heading, design::TextStyle::label);
         design::setTextTone(heading, design::TextTone::secondary);
-        m_editor->setFont(systemFont(14));
+        design::setTextStyle(m_editor, design::TextStyle::body);
         m_editor->setFixedHeight(60);
         ui::setStyleRole(m_editor, QStringLiteral("prompt-editor"));
     }
@@ -282,7 +272,7 @@ void TextEditorBlock::setText(const QString& text)
 QWidget* labelledRow(const QString& label, QWidget* content, QWidget* parent)
 {
     QLabel* name = plainLabel(label, nullptr);
-    name->setFont(systemFont(14));
+    design::setTextStyle(name, design::TextStyle::body);
     return labelledRow(name, content, parent);
 }
 
@@ -335,7 +325,7 @@ DisclosureGroup::DisclosureGroup(const QString& label, const QString& name, QWid
     m_toggle = new QToolButton(this);
     m_toggle->setObjectName(name + QStringLiteral("-toggle"));
     m_toggle->setText(label);
-    m_toggle->setFont(systemFont(13, QFont::DemiBold));
+    design::setTextStyle(m_toggle, design::TextStyle::subheadline);
     m_toggle->setCheckable(true);
     m_toggle->setAutoRaise(true);
     m_toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -416,7 +406,6 @@ BusyActionButton::BusyActionButton(const QString& label, const QString& name, bo
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(design::space::sm);
     m_button = new QPushButton(label, this);
-    m_button->setFont(systemFont(14));
     m_button->setObjectName(name);
     layout->addWidget(m_button);
     if (withIndicator) {
@@ -469,7 +458,8 @@ void BusyActionButton::refresh()
 QPushButton* textButton(const QString& label, const QString& name, int points, QWidget* parent, TextButtonTone tone)
 {
     auto* button = new QPushButton(design::escapeMnemonic(label), parent);
-    button->setFont(systemFont(points));
+    // A small text button (13 points) sits among captions, a regular one among rows.
+    design::setTextStyle(button, points < 14 ? design::TextStyle::callout : design::TextStyle::body);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     switch (tone) {

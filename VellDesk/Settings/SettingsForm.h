@@ -33,7 +33,6 @@ struct StringOption {
 using StringOptions = std::vector<StringOption>;
 
 // The system font at a size and weight.
-QFont systemFont(int points, QFont::Weight weight = QFont::Normal);
 
 // A titled group of rows: an optional header, the rows and an optional footer
 // line. Rows are added in order; the footer stays last.
@@ -221,7 +220,7 @@ private:
 };
 
 enum class TextButtonTone { plain, secondary, destructive };
-// A button with a text label at `points` (14 or 13), named `name`.
+// A flat button with a text label, named `name`: regular at `points` 14, small at 13.
 QPushButton* textButton(const QString& label, const QString& name, int points, QWidget* parent,
     TextButtonTone tone = TextButtonTone::plain);
 

@@ -106,11 +106,11 @@ protected:
         painter.setBrush(swatch);
         painter.drawEllipse(dot);
         painter.setPen(primary);
-        painter.setFont(systemFont(13));
+        design::applyTextStyle(&painter, design::TextStyle::callout);
         painter.drawText(QRectF(30, 0, width() - 52, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
         if (isChecked()) {
             // In the text's colour: the accent on its own wash is too faint.
-            painter.setFont(systemFont(11, QFont::DemiBold));
+            design::applyTextStyle(&painter, design::TextStyle::captionStrong);
             painter.setPen(primary);
             painter.drawText(QRectF(width() - 22, 0, 14, height()), Qt::AlignCenter, QStringLiteral("✓"));
         }
@@ -391,7 +391,10 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
     auto* pickerRow = new QWidget;
     auto* pickerLayout = new QHBoxLayout(pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
-    pickerLayout->addWidget(plainLabel(SettingsViewTr::tr("Settings area"), pickerRow));
+    auto* pickerLabel = plainLabel(SettingsViewTr::tr("Settings area"), pickerRow);
+    // The caption reads in the type of the segments beside it.
+    design::setTextStyle(pickerLabel, design::controlTextStyle);
+    pickerLayout->addWidget(pickerLabel);
     m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
     m_categoryPicker->setValue(rawValue(m_category));
     pickerLayout->addWidget(m_categoryPicker, 1);
@@ -463,7 +466,7 @@ QWidget* SettingsView::appLanguageSection(QWidget* parent)
     if (auto* row = qobject_cast<QHBoxLayout*>(picker->layout())) {
         row->removeWidget(picker->label());
         row->removeWidget(picker->comboBox());
-        picker->label()->setFont(systemFont(14));
+        design::setTextStyle(picker->label(), design::TextStyle::body);
         placeOnGrid(row, picker->label(), picker->comboBox());
     }
     section->addRow(picker);
@@ -504,7 +507,7 @@ QWidget* SettingsView::summarySection(QWidget* parent)
         SettingsTr::tr("For example: \"Always list decisions first and name who owns each action item.\""));
     section->addRow(instructions);
     QLabel* error = errorLine(QStringLiteral("settings-summary-error"), section);
-    error->setFont(systemFont(11));
+    design::setTextStyle(error, design::TextStyle::caption);
     section->addRow(error);
 
     connect(language, &QComboBox::activated, this,
@@ -578,7 +581,7 @@ QWidget* SettingsView::dictationSection(QWidget* parent)
     howToLayout->setContentsMargins(0, 0, 0, 0);
     howToLayout->setSpacing(design::space::xs);
     QLabel* howToHeader = plainLabel(SettingsTr::tr("How to use"), howTo);
-    howToHeader->setFont(systemFont(12, QFont::Medium));
+    design::setTextStyle(howToHeader, design::TextStyle::label);
     howToLayout->addWidget(howToHeader);
     QLabel* status = caption({}, howTo, QStringLiteral("settings-dictation-status"));
     QLabel* cleanupLine = caption({}, howTo, QStringLiteral("settings-dictation-cleanup-status"));
@@ -666,7 +669,7 @@ std::pair<QWidget*, QHBoxLayout*> permissionStatusRow(const QString& title, cons
 QLabel* accentStatus(const QString& text, QWidget* row, const QString& identifier)
 {
     QLabel* label = plainLabel(text, row, identifier);
-    label->setFont(systemFont(13));
+    design::setTextStyle(label, design::TextStyle::callout);
     design::setTextTone(label, design::TextTone::accent);
     return label;
 }
@@ -692,7 +695,7 @@ QWidget* permissionRow(const QString& title, InputPermission::Status status, con
     switch (status) {
     case InputPermission::Status::granted: {
         QLabel* granted = plainLabel(QStringLiteral("✓ ") + SettingsViewTr::tr("Granted"), row);
-        granted->setFont(systemFont(13));
+        design::setTextStyle(granted, design::TextStyle::callout);
         ui::setStyleRole(granted, QStringLiteral("granted-status"));
         layout->addWidget(granted);
         break;
@@ -852,8 +855,8 @@ QWidget* SettingsView::accountSection(QWidget* parent)
     rowsLayout->setContentsMargins(0, 0, 0, 0);
     QLabel* email = plainLabel({}, rows, QStringLiteral("settings-account-email"));
     QLabel* since = plainLabel({}, rows, QStringLiteral("settings-account-member-since"));
-    email->setFont(systemFont(14));
-    since->setFont(systemFont(14));
+    design::setTextStyle(email, design::TextStyle::body);
+    design::setTextStyle(since, design::TextStyle::body);
     rowsLayout->addWidget(labelledRow(SettingsTr::tr("Email"), email, rows));
     rowsLayout->addWidget(labelledRow(SettingsTr::tr("Member since"), since, rows));
     section->addRow(rows);
@@ -918,7 +921,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     gridOuter->setContentsMargins(0, 0, 0, 0);
     gridOuter->setSpacing(design::space::s);
     QLabel* gridCaption = plainLabel(SettingsViewTr::tr("Accent color"), grid);
-    gridCaption->setFont(systemFont(12, QFont::Medium));
+    design::setTextStyle(gridCaption, design::TextStyle::label);
     gridOuter->addWidget(gridCaption);
     auto* chips = new QGridLayout;
     chips->setSpacing(design::space::s);
@@ -954,7 +957,7 @@ QWidget* SettingsView::appearanceSection(QWidget* parent)
     previewTextLayout->setContentsMargins(0, 0, 0, 0);
     previewTextLayout->setSpacing(design::space::xs);
     QLabel* previewTitle = plainLabel(SettingsViewTr::tr("Preview"), previewText);
-    previewTitle->setFont(systemFont(13, QFont::DemiBold));
+    design::setTextStyle(previewTitle, design::TextStyle::subheadline);
     QLabel* previewLine = caption({}, previewText, QStringLiteral("settings-appearance-preview-line"));
     previewTextLayout->addWidget(previewTitle);
     previewTextLayout->addWidget(previewLine);
@@ -1027,9 +1030,7 @@ QWidget* SettingsView::aboutSection(QWidget* parent)
     auto* section
         = new SettingsSection(sectionHeader(SettingsTr::tr("About"), QStringLiteral("about"), parent), parent);
     QLabel* version = plainLabel(m_services.versionText, section, QStringLiteral("settings-about-version"));
-    QFont mono = design::mono();
-    mono.setPointSize(13);
-    version->setFont(mono);
+    design::setTextStyle(version, design::TextStyle::mono);
     section->addRow(labelledRow(SettingsTr::tr("Version"), version, section));
     return section;
 }

@@ -12,14 +12,12 @@ namespace vell {
 
 namespace workspaceform {
 
-QLabel* text(QWidget* parent, int pointSize, const QString& objectName)
+QLabel* text(QWidget* parent, design::TextStyle style, const QString& objectName)
 {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    QFont font = label->font();
-    font.setPointSize(pointSize);
-    label->setFont(font);
+    design::setTextStyle(label, style);
     if (!objectName.isEmpty())
         label->setObjectName(objectName);
     return label;

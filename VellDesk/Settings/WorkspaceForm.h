@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Design/DesignSystem.h"
+
 #include <QColor>
 #include <QFrame>
 #include <QString>
@@ -24,8 +26,8 @@ QWidget* spinner(QWidget* parent, const QString& objectName);
 // A row of a shown busy indicator (named `objectName` + "-spinner") and
 // `label`, `spacing` points apart; the row is named `objectName`.
 QWidget* spinnerRow(QWidget* parent, const QString& objectName, QLabel* label, int spacing);
-// A plain-text label in the given point size.
-QLabel* text(QWidget* parent, int pointSize, const QString& objectName = {});
+// A wrapping plain-text label in the text style.
+QLabel* text(QWidget* parent, design::TextStyle style, const QString& objectName = {});
 // Shows `error` in `label`, or hides the label when there is none.
 void showError(QLabel* label, const std::optional<QString>& error);
 

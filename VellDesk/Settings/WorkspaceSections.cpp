@@ -12,7 +12,6 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -66,13 +65,6 @@ void syncText(QLineEdit* field, const QString& text)
         field->setText(text);
 }
 
-QFont monoFont(int pointSize)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSize(pointSize);
-    return font;
-}
-
 } // namespace
 
 // MARK: - Server and data
@@ -88,11 +80,11 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     , m_workspace(workspace)
 {
     QVBoxLayout* layout = body();
-    m_currentTitle = text(this, 14);
-    m_current = text(this, 14, QStringLiteral("settings-server-data-current"));
+    m_currentTitle = text(this, design::TextStyle::body);
+    m_current = text(this, design::TextStyle::body, QStringLiteral("settings-server-data-current"));
     layout->addWidget(labelledRow(this, m_currentTitle, m_current));
 
-    m_loadingText = text(this, 14);
+    m_loadingText = text(this, design::TextStyle::body);
     design::setTextTone(m_loadingText, design::TextTone::secondary);
     m_loadingRow = spinnerRow(this, QStringLiteral("settings-server-data-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
@@ -109,12 +101,9 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
         auto* column = new QVBoxLayout(cell);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(design::space::xxs);
-        m_counts[i] = text(cell, 14,
+        m_counts[i] = text(cell, design::TextStyle::headline,
             QStringLiteral("settings-server-data-metric-") + QLatin1String(kMetricNames[i]) + QStringLiteral("-count"));
-        QFont bold = m_counts[i]->font();
-        bold.setWeight(QFont::DemiBold);
-        m_counts[i]->setFont(bold);
-        m_countLabels[i] = text(cell, 11);
+        m_countLabels[i] = text(cell, design::TextStyle::caption);
         design::setTextTone(m_countLabels[i], design::TextTone::secondary);
         column->addWidget(m_counts[i]);
         column->addWidget(m_countLabels[i]);
@@ -126,29 +115,26 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     m_statement = caption(this);
     layout->addWidget(m_statement);
 
-    m_formTitle = text(this, 14);
-    QFont semibold = m_formTitle->font();
-    semibold.setWeight(QFont::DemiBold);
-    m_formTitle->setFont(semibold);
+    m_formTitle = text(this, design::TextStyle::headline);
     layout->addWidget(m_formTitle);
 
-    m_vpsTitle = text(this, 14);
+    m_vpsTitle = text(this, design::TextStyle::body);
     m_vps = roundedField(this, QStringLiteral("settings-server-data-vps-ip-field"));
     m_vps->setPlaceholderText(QStringLiteral("203.0.113.10"));
     layout->addWidget(labelledRow(this, m_vpsTitle, m_vps));
 
-    m_userTitle = text(this, 14);
+    m_userTitle = text(this, design::TextStyle::body);
     m_user = roundedField(this, QStringLiteral("settings-server-data-ssh-user-field"));
     m_user->setPlaceholderText(QStringLiteral("root"));
     layout->addWidget(labelledRow(this, m_userTitle, m_user));
 
-    m_methodTitle = text(this, 14);
+    m_methodTitle = text(this, design::TextStyle::body);
     m_method = new settingsform::SegmentedPicker(
         { { QString(), QStringLiteral("password") }, { QString(), QStringLiteral("ssh_key") } },
         QStringLiteral("settings-server-data-auth-method-picker"), this);
     layout->addWidget(labelledRow(this, m_methodTitle, m_method));
 
-    m_passwordTitle = text(this, 14);
+    m_passwordTitle = text(this, design::TextStyle::body);
     m_password = roundedField(this, QStringLiteral("settings-server-data-ssh-password-field"));
     m_password->setEchoMode(QLineEdit::Password);
     m_passwordRow = labelledRow(this, m_passwordTitle, m_password);
@@ -158,13 +144,10 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     auto* keyLayout = new QVBoxLayout(m_keyColumn);
     keyLayout->setContentsMargins(0, 0, 0, 0);
     keyLayout->setSpacing(design::space::xs);
-    m_keyTitle = text(m_keyColumn, 11);
-    QFont keyTitleFont = m_keyTitle->font();
-    keyTitleFont.setWeight(QFont::DemiBold);
-    m_keyTitle->setFont(keyTitleFont);
+    m_keyTitle = text(m_keyColumn, design::TextStyle::captionStrong);
     m_key = new QPlainTextEdit(m_keyColumn);
     m_key->setObjectName(QStringLiteral("settings-server-data-ssh-public-key-field"));
-    m_key->setFont(monoFont(13));
+    design::setTextStyle(m_key, design::TextStyle::mono);
     m_key->setMinimumHeight(76);
     m_key->setTabChangesFocus(true);
     keyLayout->addWidget(m_keyTitle);
@@ -173,7 +156,7 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
 
     m_domain
         = new settingsform::DisclosureGroup(QString(), QStringLiteral("settings-server-data-domain-disclosure"), this);
-    m_domainTitle = text(m_domain, 14);
+    m_domainTitle = text(m_domain, design::TextStyle::body);
     m_domainField = roundedField(m_domain, QStringLiteral("settings-server-data-public-domain-field"));
     m_domainField->setPlaceholderText(QStringLiteral("vell.example.com"));
     m_domain->addRow(labelledRow(m_domain, m_domainTitle, m_domainField));
@@ -196,9 +179,9 @@ ServerDataSectionView::ServerDataSectionView(ServiceSettingsWorkspace& workspace
     auto* resultLayout = new QVBoxLayout(m_result);
     resultLayout->setContentsMargins(0, design::space::xs, 0, design::space::xs);
     resultLayout->setSpacing(design::space::s);
-    m_resultHeadline = text(m_result, 14, QStringLiteral("settings-server-data-result-headline"));
-    m_resultHeadline->setFont(semibold);
-    m_resultMessage = text(m_result, 11, QStringLiteral("settings-server-data-result-message"));
+    m_resultHeadline
+        = text(m_result, design::TextStyle::headline, QStringLiteral("settings-server-data-result-headline"));
+    m_resultMessage = text(m_result, design::TextStyle::caption, QStringLiteral("settings-server-data-result-message"));
     design::setTextTone(m_resultMessage, design::TextTone::secondary);
     m_steps = new QWidget(m_result);
     auto* stepsLayout = new QVBoxLayout(m_steps);
@@ -310,10 +293,10 @@ void ServerDataSectionView::refresh()
             auto* rowLayout = new QHBoxLayout(row);
             rowLayout->setContentsMargins(0, 0, 0, 0);
             rowLayout->setSpacing(design::space::s);
-            QLabel* label = text(row, 11);
+            QLabel* label = text(row, design::TextStyle::caption);
             label->setText(qt(step.label));
             design::setTextTone(label, design::TextTone::secondary);
-            QLabel* status = text(row, 11, row->objectName() + QStringLiteral("-status"));
+            QLabel* status = text(row, design::TextStyle::caption, row->objectName() + QStringLiteral("-status"));
             status->setWordWrap(false);
             status->setText(w.provisionStepStatusLabel(qt(step.status)));
             design::setTextTone(status,
@@ -334,7 +317,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
 {
     QVBoxLayout* layout = body();
 
-    m_loadingText = text(this, 14);
+    m_loadingText = text(this, design::TextStyle::body);
     design::setTextTone(m_loadingText, design::TextTone::secondary);
     m_loadingRow = spinnerRow(this, QStringLiteral("settings-telegram-loading"), m_loadingText, 8);
     layout->addWidget(m_loadingRow);
@@ -344,8 +327,8 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     auto* linked = new QVBoxLayout(m_linked);
     linked->setContentsMargins(0, 0, 0, 0);
     linked->setSpacing(design::space::s);
-    m_linkedTitle = text(m_linked, 14);
-    m_account = text(m_linked, 14, QStringLiteral("settings-telegram-account"));
+    m_linkedTitle = text(m_linked, design::TextStyle::body);
+    m_account = text(m_linked, design::TextStyle::body, QStringLiteral("settings-telegram-account"));
     design::setTextTone(m_account, design::TextTone::granted);
     linked->addWidget(labelledRow(m_linked, m_linkedTitle, m_account));
     m_unlink = new QPushButton(m_linked);
@@ -359,7 +342,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     auto* notLinked = new QVBoxLayout(m_notLinked);
     notLinked->setContentsMargins(0, 0, 0, 0);
     notLinked->setSpacing(design::space::s);
-    m_intro = text(m_notLinked, 11, QStringLiteral("settings-telegram-intro"));
+    m_intro = text(m_notLinked, design::TextStyle::caption, QStringLiteral("settings-telegram-intro"));
     design::setTextTone(m_intro, design::TextTone::secondary);
     notLinked->addWidget(m_intro);
     auto* connectRow = new QHBoxLayout;
@@ -384,7 +367,7 @@ TelegramSectionView::TelegramSectionView(ServiceSettingsWorkspace& workspace, QW
     m_open = new QPushButton(m_pairing);
     m_open->setObjectName(QStringLiteral("settings-telegram-open-button"));
     pairing->addWidget(m_open, 0, Qt::AlignLeft);
-    m_hint = text(m_pairing, 11, QStringLiteral("settings-telegram-pairing-hint"));
+    m_hint = text(m_pairing, design::TextStyle::caption, QStringLiteral("settings-telegram-pairing-hint"));
     design::setTextTone(m_hint, design::TextTone::secondary);
     pairing->addWidget(spinnerRow(m_pairing, QStringLiteral("settings-telegram-pairing-progress"), m_hint, 4));
     notLinked->addWidget(m_pairing);
@@ -496,7 +479,7 @@ McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QW
     m_endpoint->setObjectName(QStringLiteral("settings-mcp-endpoint"));
     m_endpoint->setTextFormat(Qt::PlainText);
     m_endpoint->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_endpoint->setFont(monoFont(13));
+    design::setTextStyle(m_endpoint, design::TextStyle::mono);
     m_endpoint->setMinimumWidth(80);
     m_endpoint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_copyEndpoint = new QPushButton(this);
@@ -511,11 +494,11 @@ McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QW
     settingsform::StringOptions clients;
     for (McpClient client : allMcpClients)
         clients.push_back({ rawValue(client), mcpClientKey(client) });
-    m_clientTitle = text(this, 14);
+    m_clientTitle = text(this, design::TextStyle::body);
     m_client = new settingsform::SegmentedPicker(clients, QStringLiteral("settings-mcp-client-picker"), this);
     layout->addWidget(labelledRow(this, m_clientTitle, m_client));
 
-    m_steps = text(this, 14, QStringLiteral("settings-mcp-steps"));
+    m_steps = text(this, design::TextStyle::body, QStringLiteral("settings-mcp-steps"));
     layout->addWidget(m_steps);
 
     m_snippetBlock = new QWidget(this);
@@ -532,7 +515,7 @@ McpSetupSectionView::McpSetupSectionView(ServiceSettingsWorkspace& workspace, QW
     m_snippet->setTextFormat(Qt::PlainText);
     m_snippet->setWordWrap(false);
     m_snippet->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_snippet->setFont(monoFont(13));
+    design::setTextStyle(m_snippet, design::TextStyle::mono);
     m_snippet->setContentsMargins(0, design::space::xxs, 0, design::space::xxs);
     scroll->setWidget(m_snippet);
     m_copySnippet = new QPushButton(m_snippetBlock);

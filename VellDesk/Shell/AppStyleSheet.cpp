@@ -13,6 +13,9 @@ namespace {
 // accessibility identifiers) and on the dynamic properties widgets publish;
 // a rule further down wins over an equally specific one above it.
 constexpr const char* kSheetTemplate = R"css(
+/* Controls take the type of the rows they stand in (the style gives them one
+   height from it); a control that names a text style takes that one. */
+QPushButton, QToolButton, QComboBox, QLineEdit, QAbstractSpinBox, QCheckBox, QRadioButton { @controlFont }
 /* Under any style sheet a frameless field loses the 2 px above and below its
    text that the style gives it: given back, it keeps its height. */
 QLineEdit[frame="false"] { padding-top: 2px; padding-bottom: 2px; }
@@ -23,7 +26,8 @@ QPushButton[vellRole="primary-button"] { color: @onAccent; padding: 12px 24px; b
 QPushButton[vellRole="primary-button"]:pressed { background: @accentPressed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"] { background: @accentDimmed; }
 QPushButton[vellRole="primary-button"][disabledLook="true"]:pressed { background: @accentDimmedPressed; }
-QPushButton[vellRole="ghost-button"] { color: @accent; padding: 3px 6px; border: none; background: transparent; }
+/* Text and symbol buttons alike stand one line of their type tall, with the gap of any control. */
+QPushButton[vellRole="ghost-button"] { color: @accent; padding: 6px 8px; min-height: @ghostLine; border: none; background: transparent; }
 QPushButton[vellRole="ghost-button"]:pressed { color: @accentFaded; }
 QPushButton[vellRole="ghost-button"]:disabled { color: @textTertiary; }
 QLabel[vellRole="section-header"] { color: @textTertiary; }
@@ -46,6 +50,7 @@ QPushButton[vellRole="hotkey-card"][selected="true"] { border: 2px solid @accent
 QPushButton[vellRole="link-button"] { border: none; background: transparent; color: @accent; padding: 0 4px; }
 /* A link inside a sentence: accent, underlined, no button around it. */
 QPushButton[vellRole="inline-link"] { border: none; background: transparent; color: @accent; text-decoration: underline; padding: 0 4px; }
+QPushButton#onboarding-permission-restart-hint { text-decoration: underline; }
 QLabel[vellRole="permission-step-symbol"] { color: @accent; background: @accent12; border-radius: 16px; }
 QPushButton[vellRole="capsule-button"] { color: @inkText; background: @inkFill; border: none; border-radius: 14px; padding: 8px 16px; }
 QPushButton[vellRole="language-option"] { color: @textSecondary; background: transparent; border: none; padding: 6px 0; }
@@ -95,6 +100,10 @@ QFrame#search-bar QLineEdit { padding-top: 0; padding-bottom: 0; }
 *[vellRole="faint-card"] { background: @surface; border-radius: 8px; }
 QLabel[vellRole="summary-chip"] { background: @surface; border-radius: @chipRadius; }
 /* Inbox */
+/* A filter's segments: side by side, each as wide as its words. */
+QPushButton[vellRole="segment"] { color: @textPrimary; background: @base; border: 1px solid @borderStrong; padding: 5px 4px; }
+QPushButton[vellRole="segment"]:hover { background: @surfaceHover; }
+QPushButton[vellRole="segment"]:checked { background: @accent15; border-color: @accentFaded; }
 QTableView[vellRole="transparent-table"] { background: transparent; }
 /* Recording */
 QPushButton[vellRole="option-row"] { border: none; border-radius: 8px; background: transparent; }
@@ -135,7 +144,7 @@ QLabel[vellRole="kind-dot"][kind="project"] { background: @orange; }
 QLabel[vellRole="kind-dot"][kind="recording"] { background: @purple; }
 QLabel[vellRole="kind-dot"][kind="item"] { background: @gray; }
 /* The companion chat */
-QTextEdit[vellRole="transparent-text"] { background: transparent; }
+*[vellRole="transparent-text"] { background: transparent; }
 QWidget#vell-divider, QWidget#vell-chat-sidebar-rule { background: @ink08; }
 QLabel#vell-error-text { color: @red; padding: 12px 0; }
 QLabel#vell-header-icon { background: @accent12; border-radius: 7px; color: @accent; }
@@ -204,6 +213,7 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("surface", surface(palette));
     put("surfaceHover", surfaceHover(palette));
     put("border", border(palette));
+    put("borderStrong", scaledAlpha(textPrimary(palette), 0.35));
     put("window", palette.color(QPalette::Window));
     put("base", palette.color(QPalette::Base));
     put("red", redColour);
@@ -244,6 +254,9 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("bannerAction", onOverlay(242));
     put("bannerDismiss", onOverlay(217));
     put("bannerDismissFill", onOverlay(31));
+    tokens.insert(QStringLiteral("controlFont"), textStyleDeclarations(controlTextStyle));
+    tokens.insert(
+        QStringLiteral("ghostLine"), QString::number(QFontMetrics(subheadline()).height()) + QStringLiteral("px"));
     // A summary chip is a capsule: half its height, its text's line and the
     // chip's 4 px above and below.
     tokens.insert(QStringLiteral("chipRadius"),

@@ -30,6 +30,24 @@ QIcon ApplicationStyle::standardIcon(
     }
 }
 
+QSize ApplicationStyle::sizeFromContents(
+    ContentsType type, const QStyleOption* option, const QSize& contentsSize, const QWidget* widget) const
+{
+    QSize size = QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    switch (type) {
+    case CT_PushButton:
+    case CT_ComboBox:
+    case CT_LineEdit:
+    case CT_SpinBox:
+        if (option)
+            size.setHeight(std::max(size.height(), design::controlHeight(option->fontMetrics)));
+        break;
+    default:
+        break;
+    }
+    return size;
+}
+
 void ApplicationStyle::drawPrimitive(
     PrimitiveElement element, const QStyleOption* option, QPainter* painter, const QWidget* widget) const
 {

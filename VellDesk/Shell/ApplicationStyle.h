@@ -9,7 +9,8 @@ namespace vell {
 // is made (a process's first PNG read loads every image-format plugin, and
 // the menu bar asks for its overflow button's icon as it is made), and its
 // own check box and radio marks, whose edge Fusion draws too faint to find
-// in the dark look, and a focus ring in the accent.
+// in the dark look, a focus ring in the accent, and one height for the
+// controls of one type size.
 class ApplicationStyle final : public QProxyStyle {
     Q_OBJECT
 public:
@@ -18,6 +19,10 @@ public:
     QIcon standardIcon(StandardPixmap standardIcon, const QStyleOption* option = nullptr,
         const QWidget* widget = nullptr) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+        const QWidget* widget = nullptr) const override;
+    // Push buttons, fields, menu buttons and spin boxes are at least one
+    // height for their text, whatever their kind.
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
         const QWidget* widget = nullptr) const override;
 };
 

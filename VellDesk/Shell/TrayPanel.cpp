@@ -25,7 +25,6 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -170,31 +169,7 @@ void TrayPanel::showEvent(QShowEvent* event)
 
 QString TrayPanel::elidedLines(const QString& text, const QFont& font, int width, int lines)
 {
-    QString source = text;
-    source.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    QTextLayout layout(source, font);
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    QStringList shown;
-    layout.beginLayout();
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (shown.size() == lines - 1) {
-            // The last line allowed takes the rest of the text, cut to fit.
-            QString rest = source.mid(line.textStart());
-            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
-            const QFontMetrics metrics(font);
-            shown << metrics.elidedText(rest.trimmed(), Qt::ElideRight, width);
-            break;
-        }
-        shown << source.mid(line.textStart(), line.textLength()).remove(QChar::LineSeparator).trimmed();
-    }
-    layout.endLayout();
-    return shown.join(QLatin1Char('\n'));
+    return ElidedLabel::elidedLines(text, font, width, lines);
 }
 
 QWidget* TrayPanel::freshContent(QWidget* container)
@@ -260,11 +235,12 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* column = new QVBoxLayout();
     column->setSpacing(design::space::xxs);
-    const QFont textFont = design::callout();
-    auto* words = new QLabel(elidedLines(text, textFont, kLastDictationTextWidth, kLastDictationLines), button);
+    const design::TextStyle textStyle = design::TextStyle::callout;
+    auto* words = new QLabel(
+        elidedLines(text, design::textStyleFont(textStyle), kLastDictationTextWidth, kLastDictationLines), button);
     words->setObjectName(QStringLiteral("menu-bar-last-dictation-text"));
     words->setTextFormat(Qt::PlainText);
-    words->setFont(textFont);
+    design::setTextStyle(words, textStyle);
     words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     column->addWidget(words);
     auto* when = new QLabel(

@@ -751,10 +751,7 @@ void CompanionView::buildWidgets()
     m_icon->setAlignment(Qt::AlignCenter);
     m_title = plainLabel(QString(), header);
     m_title->setObjectName(QStringLiteral("vell-header-title"));
-    QFont titleFont = m_title->font();
-    titleFont.setPointSize(18);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
+    ui::setStyleState(m_title, ui::kTextStyleProperty, QStringLiteral("title3"));
     m_speakToggle = new QToolButton(header);
     m_speakToggle->setObjectName(QStringLiteral("vell-speak-toggle-button"));
     connect(m_speakToggle, &QToolButton::clicked, this, [this] { toggleSpeakAnswers(); });
@@ -813,16 +810,17 @@ void CompanionView::buildWidgets()
     empty->setContentsMargins(0, 24, 0, 24);
     empty->setSpacing(14);
     m_emptyTitle = plainLabel(QString(), m_emptyState);
-    QFont emptyFont(QStringLiteral("serif"));
-    emptyFont.setPointSize(22);
-    emptyFont.setWeight(QFont::DemiBold);
-    m_emptyTitle->setFont(emptyFont);
+    // The page's title, in the serif face every page title shares.
+    ui::setStyleState(m_emptyTitle, ui::kTextStyleProperty, QStringLiteral("title2"));
     m_emptySubtitle = plainLabel(QString(), m_emptyState);
+    // The suggestions read in the subtitle's type, the callout's.
+    ui::setStyleState(m_emptySubtitle, ui::kTextStyleProperty, QStringLiteral("callout"));
     m_suggestions = new QWidget(m_emptyState);
     auto* flow = new FlowLayout(m_suggestions, 6);
     for (std::size_t i = 0; i < kSuggestions.size(); ++i) {
         auto* button = new QPushButton(m_suggestions);
         button->setObjectName(QStringLiteral("vell-suggestion-%1").arg(i + 1));
+        ui::setStyleState(button, ui::kTextStyleProperty, QStringLiteral("callout"));
         connect(button, &QPushButton::clicked, this,
             [this, i] { setInput(text::texts(isRussian()).translate("CompanionView", kSuggestions[i])); });
         flow->addWidget(button);

@@ -1,5 +1,6 @@
 #include "UI/ContentUnavailableViewCompat.h"
 
+#include "UI/StyleRole.h"
 #include "UI/SymbolIcons.h"
 
 #include <QEvent>
@@ -7,7 +8,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <cmath>
 
 namespace vell {
 
@@ -33,16 +33,6 @@ QPalette secondaryPalette(const QPalette& base)
     color.setAlphaF(0.74f);
     palette.setColor(QPalette::WindowText, color);
     return palette;
-}
-
-QFont scaledFont(const QFont& base, double factor)
-{
-    QFont scaled = base;
-    if (base.pointSizeF() > 0)
-        scaled.setPointSizeF(base.pointSizeF() * factor);
-    else if (base.pixelSize() > 0)
-        scaled.setPixelSize(qMax(1, static_cast<int>(std::lround(base.pixelSize() * factor))));
-    return scaled;
 }
 
 } // namespace
@@ -159,12 +149,11 @@ void ContentUnavailableViewCompat::changeEvent(QEvent* event)
 
 void ContentUnavailableViewCompat::applyStyle()
 {
-    // Headline: a size above the body font, semibold. Explanation: a little
-    // smaller than the body, in the secondary colour, like the icon.
-    QFont titleFont = scaledFont(font(), 1.35);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    m_description->setFont(scaledFont(font(), 0.95));
+    // The headline in the small title's type, the explanation in the
+    // callout's and the secondary colour, like the icon: the application's
+    // style sheet gives each its font.
+    ui::setStyleState(m_title, ui::kTextStyleProperty, QStringLiteral("title3"));
+    ui::setStyleState(m_description, ui::kTextStyleProperty, QStringLiteral("callout"));
 
     const QPalette secondary = secondaryPalette(palette());
     m_description->setPalette(secondary);

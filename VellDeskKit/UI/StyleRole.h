@@ -8,6 +8,9 @@ namespace vell::ui {
 
 // The dynamic property the application's style sheet picks a widget's look by.
 inline constexpr const char* kStyleRoleProperty = "vellRole";
+// The dynamic property the style sheet reads a text's type from, by the
+// text style's name ("callout").
+inline constexpr const char* kTextStyleProperty = "vellText";
 
 // Gives the widget one of the looks the application's style sheet defines,
 // and polishes it again so the look takes effect at once.

@@ -165,7 +165,8 @@ TEST_F(BrainGraphViewTest, DrawListFollowsTheTables)
     EXPECT_DOUBLE_EQ(ann->outlineOpacity, 0.55);
     EXPECT_DOUBLE_EQ(find(items, BrainDrawItem::Shape::roundedSquare, "item:9")->opacity, 0.28);
     EXPECT_FALSE(find(items, BrainDrawItem::Shape::label, "o1")); // not active
-    EXPECT_EQ(find(items, BrainDrawItem::Shape::label, "t1")->font.weight(), QFont::DemiBold);
+    EXPECT_EQ(
+        design::textStyleFont(find(items, BrainDrawItem::Shape::label, "t1")->textStyle).weight(), QFont::DemiBold);
 }
 
 TEST_F(BrainGraphViewTest, LabelsAtThirtySixAndThirtySevenNodes)

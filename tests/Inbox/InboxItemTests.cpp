@@ -1,5 +1,6 @@
 #include "Client/APIClient.h"
 #include "Design/DesignSystem.h"
+#include "Design/ElidedLabel.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Json/JsonCodec.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -132,6 +133,38 @@ protected:
     int deletedCalls = 0;
     int updatedCalls = 0;
 };
+
+// In a pane narrower than its words, the header stays inside the pane: the
+// title wraps, the metadata ends in "…" on its second line and the spoken
+// summary's button shortens its label, so the delete button stays on screen.
+TEST(InboxItemDetailView, ANarrowPaneKeepsTheHeaderAndItsDeleteButtonInside)
+{
+    LanguageManager::shared().setLanguage(SupportedLanguage::russian);
+    const Item value = item(itemJson("i1", "ready",
+        R"(,"title":"Чтение к выездной встрече команды","url":"https://velldesk.example/reading/a-very-long-path-segment-that-never-breaks","summary":{"summary":"Sum"})"));
+    ItemDetailView view({ value, false, false, false });
+    view.resize(210, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    auto* scroll = view.findChild<QScrollArea*>(QStringLiteral("item-detail-root"));
+    ASSERT_TRUE(scroll);
+    const int room = scroll->viewport()->width();
+    const auto insidePane
+        = [&](QWidget* widget) { return widget->mapTo(scroll->viewport(), QPoint(widget->width(), 0)).x() <= room; };
+    auto* remove = view.findChild<QToolButton*>(QStringLiteral("item-detail-delete"));
+    auto* title = view.findChild<QLabel*>(QStringLiteral("item-detail-title"));
+    auto* metadata = view.findChild<ElidedLabel*>(QStringLiteral("item-detail-metadata"));
+    auto* audio = view.findChild<QPushButton*>(QStringLiteral("item-summary-audio-create-button"));
+    ASSERT_TRUE(remove && title && metadata && audio);
+    for (QWidget* widget : std::initializer_list<QWidget*> { remove, title, metadata, audio })
+        EXPECT_TRUE(insidePane(widget)) << widget->objectName().toStdString();
+    EXPECT_GT(title->height(), title->fontMetrics().lineSpacing());
+    EXPECT_LE(metadata->text().count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(metadata->text().endsWith(QStringLiteral("…")));
+    EXPECT_TRUE(audio->text().endsWith(QStringLiteral("…")));
+    EXPECT_FALSE(audio->toolTip().isEmpty());
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+}
 
 } // namespace
 

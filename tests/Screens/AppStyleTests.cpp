@@ -7,8 +7,15 @@
 #include "UI/StyleRole.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
@@ -105,6 +112,140 @@ TEST_F(AppStyle, TheSheetNamesOnlyTokensItDefines)
             EXPECT_TRUE(sheet.contains(design::accent(palette).name(QColor::HexArgb)));
             EXPECT_EQ(sheet.count(QLatin1Char('{')), sheet.count(QLatin1Char('}')));
         }
+    }
+}
+
+// Under the sheet, buttons, fields, menu buttons and toggles that name no
+// style of their own take the type of the rows they stand in, and the push
+// buttons, fields and menu buttons of one type share one height; a control
+// that names a style keeps it; the row's label is drawn in the same type.
+TEST_F(AppStyle, ControlsOfOneTypeShareItsFontAndHeight)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Language"), &window);
+    design::setTextStyle(label, design::controlTextStyle);
+    auto* button = new QPushButton(QStringLiteral("Save Link"), &window);
+    auto* flat = new QPushButton(QStringLiteral("Export"), &window);
+    flat->setFlat(true);
+    auto* field = new QLineEdit(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItem(QStringLiteral("English"));
+    auto* toggle = new QCheckBox(QStringLiteral("Launch at login"), &window);
+    auto* small = new QPushButton(QStringLiteral("Grant"), &window);
+    design::setTextStyle(small, design::TextStyle::caption);
+    for (QWidget* widget : std::initializer_list<QWidget*> { label, button, flat, field, combo, toggle, small })
+        column->addWidget(widget);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+
+    const QFont expected = design::textStyleFont(design::controlTextStyle);
+    for (QWidget* widget : std::initializer_list<QWidget*> { label, button, flat, field, combo, toggle }) {
+        EXPECT_EQ(widget->font().pointSize(), expected.pointSize()) << widget->metaObject()->className();
+        EXPECT_EQ(widget->font().family(), expected.family()) << widget->metaObject()->className();
+    }
+    EXPECT_EQ(small->font().pointSize(), design::textStyleFont(design::TextStyle::caption).pointSize());
+
+    const int height = design::controlHeight(QFontMetrics(expected));
+    for (QWidget* widget : std::initializer_list<QWidget*> { button, flat, field, combo })
+        EXPECT_GE(widget->sizeHint().height(), height) << widget->metaObject()->className();
+    EXPECT_EQ(button->sizeHint().height(), flat->sizeHint().height());
+    EXPECT_LT(small->sizeHint().height(), height);
+}
+
+// Every page title is in the one serif face, whatever its size class; every
+// other text (the figures' fixed face aside) is in the interface's own
+// family: no third family, and no title in the rows' face.
+TEST_F(AppStyle, TitlesShareTheSerifFaceAndTheRestTheInterfaceFace)
+{
+    using design::TextStyle;
+    const QString sans = design::textStyleFont(TextStyle::body).family();
+    const QString serif = design::textStyleFont(TextStyle::title2).family();
+    EXPECT_NE(serif, sans);
+    for (const TextStyle style : design::allTextStyles) {
+        const QString name = design::textStyleName(style);
+        const QFont font = design::textStyleFont(style);
+        if (style == TextStyle::mono || style == TextStyle::monoLarge || style == TextStyle::monoTag) {
+            EXPECT_TRUE(QFontInfo(font).fixedPitch()) << name.toStdString();
+            continue;
+        }
+        const bool title = style == TextStyle::largeTitle || style == TextStyle::title || style == TextStyle::title2;
+        EXPECT_EQ(font.family(), title ? serif : sans) << name.toStdString();
+    }
+    // The sheet's rule for a style names the same font its call sets.
+    const QString rule = design::textStyleDeclarations(TextStyle::title);
+    EXPECT_TRUE(rule.contains(QStringLiteral("font-size: 26pt"))) << rule.toStdString();
+    EXPECT_TRUE(rule.contains(serif)) << rule.toStdString();
+}
+
+// A widget of a lower layer names its type by the property alone (it cannot
+// call the design's functions): the sheet gives it that type over the
+// controls' own, as the chat's suggestion buttons and their subtitle share
+// the callout's.
+TEST_F(AppStyle, TheTextPropertyAloneGivesAControlItsType)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* subtitle = new QLabel(QStringLiteral("Search, remember, plan, or act across your Inbox."), &window);
+    auto* suggestion = new QPushButton(QStringLiteral("What did we decide?"), &window);
+    for (QWidget* widget : std::initializer_list<QWidget*> { subtitle, suggestion }) {
+        ui::setStyleState(widget, ui::kTextStyleProperty, QStringLiteral("callout"));
+        column->addWidget(widget);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QFont callout = design::textStyleFont(design::TextStyle::callout);
+    for (QWidget* widget : std::initializer_list<QWidget*> { subtitle, suggestion }) {
+        EXPECT_EQ(widget->font().pointSize(), callout.pointSize()) << widget->metaObject()->className();
+        EXPECT_EQ(widget->font().weight(), callout.weight()) << widget->metaObject()->className();
+    }
+    EXPECT_NE(callout.pointSize(), design::textStyleFont(design::controlTextStyle).pointSize());
+}
+
+// A ghost button's symbol is as large as its words, so a row of symbol-only
+// actions stands as tall as a labelled one, at its type's control height.
+TEST_F(AppStyle, GhostButtonsStandOneHeightWithOrWithoutWords)
+{
+    choose("light", "amber");
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* labelled = new VellGhostButton(QStringLiteral("Copy Transcript"), &window);
+    auto* symbolOnly = new VellGhostButton(QString(), &window);
+    for (VellGhostButton* button : { labelled, symbolOnly }) {
+        button->setIcon(QApplication::style()->standardIcon(QStyle::SP_TrashIcon));
+        row->addWidget(button);
+    }
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const int em = design::symbolSize(design::TextStyle::subheadline);
+    EXPECT_EQ(symbolOnly->iconSize(), QSize(em, em));
+    EXPECT_EQ(symbolOnly->sizeHint().height(), labelled->sizeHint().height());
+    EXPECT_GE(symbolOnly->sizeHint().height(), em + 2 * design::space::sm);
+}
+
+// A divider is a hairline in the palette's faint border colour, in either
+// look: never a solid black or white line.
+TEST_F(AppStyle, DividersAreHairlinesInTheBorderColour)
+{
+    for (const char* mode : { "light", "dark" }) {
+        choose(mode, "amber");
+        QWidget window;
+        auto* column = new QVBoxLayout(&window);
+        auto* divider = new VellDivider(&window);
+        column->addWidget(divider);
+        window.resize(200, 40);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        EXPECT_EQ(divider->height(), 1);
+        const QPalette palette = QApplication::palette();
+        const QColor drawn = window.grab().toImage().pixelColor(divider->mapTo(&window, QPoint(100, 0)));
+        const QColor window_ = palette.color(QPalette::Window);
+        // The border colour over the window: a step from it, far from the text colour.
+        const int step = std::abs(drawn.lightness() - window_.lightness());
+        EXPECT_GT(step, 0) << mode;
+        EXPECT_LT(step, 40) << mode;
     }
 }
 

@@ -649,6 +649,9 @@ void checkIndicator(const QAbstractButton* button, const QWidget* window, const 
         button);
     if (mark.width() < 4 || mark.height() < 4)
         return;
+    // A mark the edge of a scrolled view cuts is measured where it shows whole.
+    if (!button->visibleRegion().boundingRect().contains(mark))
+        return;
     const double scale = image.devicePixelRatio();
     const QRect around(
         button->mapTo(window, mark.topLeft() - QPoint(3, 3)) * scale, (mark.size() + QSize(6, 6)) * scale);
