@@ -388,16 +388,19 @@ void SettingsView::rebuild(bool keepWorkspaceSections)
     StringOptions categories;
     for (SettingsCategory category : kCategories)
         categories.push_back({ categoryTitle(category), rawValue(category) });
+    // The caption stands above the segments: beside them, a long language's
+    // three areas and caption would need a wider window than a small screen gives.
     auto* pickerRow = new QWidget;
-    auto* pickerLayout = new QHBoxLayout(pickerRow);
+    auto* pickerLayout = new QVBoxLayout(pickerRow);
     pickerLayout->setContentsMargins(0, 0, 0, 0);
+    pickerLayout->setSpacing(design::space::xs);
     auto* pickerLabel = plainLabel(SettingsViewTr::tr("Settings area"), pickerRow);
-    // The caption reads in the type of the segments beside it.
+    // The caption reads in the type of the segments under it.
     design::setTextStyle(pickerLabel, design::controlTextStyle);
     pickerLayout->addWidget(pickerLabel);
     m_categoryPicker = new SegmentedPicker(categories, QStringLiteral("settings-category-picker"), pickerRow);
     m_categoryPicker->setValue(rawValue(m_category));
-    pickerLayout->addWidget(m_categoryPicker, 1);
+    pickerLayout->addWidget(m_categoryPicker, 0, Qt::AlignLeft);
     pickerSection->addRow(pickerRow);
     m_categoryCaption
         = caption(categoryCaption(m_category), pickerSection, QStringLiteral("settings-category-caption"));
