@@ -25,10 +25,6 @@ namespace {
 
 // The dialogs the page's screens ask through, alive as long as the page.
 struct InboxPageDialogs {
-    explicit InboxPageDialogs(LanguageManager& language)
-        : recording(language)
-    {
-    }
     InboxDialogPresenter inbox;
     RecordingDetailDialogPresenter detail;
     RecordingDialogPresenter recording;
@@ -52,7 +48,7 @@ QWidget* makeInboxPage(const SectionPageRequest& request, const RecordingBackups
     requireService(request.language, "InboxPage", "language");
     LanguageManager& language = *request.language;
     APIClient* client = request.client;
-    auto dialogs = std::make_shared<InboxPageDialogs>(language);
+    auto dialogs = std::make_shared<InboxPageDialogs>();
     InboxView::Services services;
     services.client = client;
     services.presenter = &dialogs->inbox;

@@ -63,7 +63,7 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     : m_parts(requiredParts(std::move(parts)))
     , m_presenter(std::make_unique<MainWindowDialogPresenter>())
     , m_panes(std::make_unique<UnavailablePrivacyPaneOpener>())
-    , m_recordingPresenter(std::make_unique<RecordingDialogPresenter>(*m_parts.language))
+    , m_recordingPresenter(std::make_unique<RecordingDialogPresenter>())
     , m_historyPresenter(std::make_unique<DictationMessageBoxPresenter>())
 {
     if (!m_parts.makeDesktopAgent) {
@@ -97,8 +97,8 @@ MainWindowComposition::MainWindowComposition(Parts parts)
     }
     if (m_parts.dictionary) {
         m_pages.setSectionPage(
-            SectionPageKind::dictionary, [this](const SectionPageRequest& request, QWidget* parent) -> QWidget* {
-                return new DictationDictionaryView(*m_parts.dictionary, *request.language, parent);
+            SectionPageKind::dictionary, [this](const SectionPageRequest&, QWidget* parent) -> QWidget* {
+                return new DictationDictionaryView(*m_parts.dictionary, parent);
             });
     }
 }

@@ -95,7 +95,7 @@ MainWindowPages::BannerBuilder permissionBannerBuilder(LanguageManager& language
         [&language, &permissions](MissingPermission kind, MainWindowPageEvents& events, QWidget* parent) -> QWidget* {
             const auto bannerKind = kind == MissingPermission::microphone ? PermissionBanner::Kind::microphone
                                                                           : PermissionBanner::Kind::accessibility;
-            auto* banner = new PermissionBanner(bannerKind, language, permissions, parent);
+            auto* banner = new PermissionBanner(bannerKind, permissions, parent);
             QObject::connect(banner, &PermissionBanner::actionRequested, &events,
                 [events = &events, kind] { Q_EMIT events->permissionActionRequested(kind); });
             QObject::connect(banner, &PermissionBanner::dismissed, &events,

@@ -5,7 +5,6 @@
 #include "Design/VellComponents.h"
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "UI/SymbolIcons.h"
 
 #include <QCoreApplication>
@@ -41,10 +40,8 @@ QToolButton* iconButton(const QString& name, const QString& symbol, QWidget* par
 
 } // namespace
 
-AskAnythingAnswerView::AskAnythingAnswerView(
-    LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent)
+AskAnythingAnswerView::AskAnythingAnswerView(AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent)
     : QWidget(parent)
-    , m_language(language)
     , m_appSettings(appSettings)
     , m_clipboard(clipboard)
 {

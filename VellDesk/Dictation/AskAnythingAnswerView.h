@@ -10,7 +10,6 @@ namespace vell {
 
 class ClipboardWriter;
 class AppSettings;
-class LanguageManager;
 
 // The Ask Anything panel's content: the header with the close button, the
 // spoken question with its copy button, and the answer card: a small
@@ -30,8 +29,7 @@ public:
         bool isStreaming = false;
     };
 
-    AskAnythingAnswerView(
-        LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent = nullptr);
+    AskAnythingAnswerView(AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent = nullptr);
 
     void setContent(Content content);
     const Content& content() const { return m_content; }
@@ -49,7 +47,6 @@ protected:
 private:
     void refresh();
 
-    LanguageManager& m_language;
     AppSettings& m_appSettings;
     ClipboardWriter& m_clipboard;
     Content m_content;

@@ -7,15 +7,14 @@
 
 namespace vell {
 
-AskAnythingPanel::AskAnythingPanel(
-    LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent)
+AskAnythingPanel::AskAnythingPanel(AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent)
     : FloatingPanel(QSize(AskAnythingAnswerView::kWidth, AskAnythingAnswerView::kHeight), true, parent)
 {
     setObjectName(QStringLiteral("ask-anything-panel"));
     setCornerRadius(AskAnythingAnswerView::kCornerRadius);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new AskAnythingAnswerView(language, appSettings, clipboard, this);
+    m_view = new AskAnythingAnswerView(appSettings, clipboard, this);
     layout->addWidget(m_view);
     centerOnScreen();
 }

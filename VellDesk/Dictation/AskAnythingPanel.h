@@ -7,7 +7,6 @@ namespace vell {
 class AskAnythingAnswerView;
 class ClipboardWriter;
 class AppSettings;
-class LanguageManager;
 
 // The floating panel of an Ask Anything answer, 820 x 440, centred on the
 // available area of the screen that holds the active window. It is shown
@@ -19,8 +18,7 @@ public:
     static constexpr int kFadeInMs = 180;
     static constexpr int kFadeOutMs = 140;
 
-    AskAnythingPanel(
-        LanguageManager& language, AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent = nullptr);
+    AskAnythingPanel(AppSettings& appSettings, ClipboardWriter& clipboard, QWidget* parent = nullptr);
 
     AskAnythingAnswerView& view() const { return *m_view; }
     static QPoint centredIn(const QRect& area);

@@ -6,7 +6,6 @@
 #include "Dictation/DictationPageStyle.h"
 #include "Dictation/DictionaryWordsList.h"
 #include "Dictation/DictionaryWordsModel.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "UI/ContentUnavailableViewCompat.h"
 #include "UI/LayoutClearing.h"
 #include "UI/StyleRole.h"
@@ -29,11 +28,9 @@ namespace vell {
 using dictationui::divider;
 using dictationui::plainLabel;
 
-DictationDictionaryView::DictationDictionaryView(
-    DictationDictionaryStore& store, LanguageManager& language, QWidget* parent)
+DictationDictionaryView::DictationDictionaryView(DictationDictionaryStore& store, QWidget* parent)
     : QWidget(parent)
     , m_store(store)
-    , m_language(language)
 {
     setObjectName(QStringLiteral("dictionary-page"));
     // The page scrolls as a whole where the window is too short for its

@@ -13,7 +13,6 @@ namespace vell {
 
 class ContentUnavailableViewCompat;
 class DictationDictionaryStore;
-class LanguageManager;
 class DictionaryWordsList;
 class DictionaryWordsModel;
 struct DictionaryWord;
@@ -26,7 +25,7 @@ class DictationDictionaryView final : public QWidget {
 public:
     static constexpr int kWarnAboveCount = 30;
 
-    DictationDictionaryView(DictationDictionaryStore& store, LanguageManager& language, QWidget* parent = nullptr);
+    explicit DictationDictionaryView(DictationDictionaryStore& store, QWidget* parent = nullptr);
 
     // The words the list shows for the current search text, in store order.
     std::vector<DictionaryWord> filteredWords() const;
@@ -46,7 +45,6 @@ private:
     QString text(const char* source) const;
 
     DictationDictionaryStore& m_store;
-    LanguageManager& m_language;
     QLabel* m_title = nullptr;
     QLabel* m_description = nullptr;
     QLabel* m_biasLegendBadge = nullptr;

@@ -6,14 +6,14 @@
 
 namespace vell {
 
-DictationOverlayPanel::DictationOverlayPanel(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+DictationOverlayPanel::DictationOverlayPanel(AppSettings& appSettings, QWidget* parent)
     : FloatingPanel(QSize(DictationOverlayView::kWidth, DictationOverlayView::kHeight), false, parent)
 {
     setObjectName(QStringLiteral("dictation-overlay-panel"));
     setCornerRadius(DictationOverlayView::kCornerRadius);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_view = new DictationOverlayView(language, appSettings, this);
+    m_view = new DictationOverlayView(appSettings, this);
     layout->addWidget(m_view);
     // Placed once: a pill the user dragged away stays there until the dictation ends.
     const QRect area = targetArea();

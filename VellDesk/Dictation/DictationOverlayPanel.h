@@ -6,7 +6,6 @@ namespace vell {
 
 class AppSettings;
 class DictationOverlayView;
-class LanguageManager;
 
 // The pill of one dictation: 360 x 52, 12 px below the top of the available
 // area of the screen that holds the active window, centred; it never takes
@@ -18,7 +17,7 @@ public:
     static constexpr int kFadeOutMs = 150;
     static constexpr int kTopMargin = 12;
 
-    DictationOverlayPanel(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
+    explicit DictationOverlayPanel(AppSettings& appSettings, QWidget* parent = nullptr);
 
     DictationOverlayView& view() const { return *m_view; }
     // Where the pill goes in an available area.

@@ -4,7 +4,6 @@
 #include "Design/DesignSystem.h"
 #include "Dictation/DictationTexts.h"
 #include "Dictation/FloatingPanel.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "UI/SymbolIcons.h"
 
 #include <QCoreApplication>
@@ -93,9 +92,8 @@ QString accessibilityRestartHint()
         "has one.");
 }
 
-DictationOverlayView::DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent)
+DictationOverlayView::DictationOverlayView(AppSettings& appSettings, QWidget* parent)
     : QWidget(parent)
-    , m_language(language)
     , m_appSettings(appSettings)
 {
     setObjectName(QStringLiteral("dictation-overlay-view"));

@@ -20,8 +20,6 @@ class AppSettings;
 // sentences joined by one space.
 QString accessibilityRestartHint();
 
-class LanguageManager;
-
 // The pill's content: the state's dot (its halo pulses while listening), the
 // state's label, the live transcript in one line, the listening time, the
 // hands-free badge and the cancel button. A dictation that failed shows its
@@ -49,7 +47,7 @@ public:
         std::optional<QString> notice = {};
     };
 
-    DictationOverlayView(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
+    explicit DictationOverlayView(AppSettings& appSettings, QWidget* parent = nullptr);
 
     void setContent(Content content);
     const Content& content() const { return m_content; }
@@ -80,7 +78,6 @@ protected:
 private:
     void refresh();
 
-    LanguageManager& m_language;
     AppSettings& m_appSettings;
     Content m_content;
     QWidget* m_dot = nullptr;

@@ -74,7 +74,7 @@ void DictationPanels::showOverlay()
     m_noticeTimer->stop();
     m_notice.reset();
     if (!m_overlay) {
-        m_overlay = new DictationOverlayPanel(m_language, m_appSettings);
+        m_overlay = new DictationOverlayPanel(m_appSettings);
         connect(&m_overlay->view(), &DictationOverlayView::cancelRequested, this, [this] {
             if (m_pillShowsError)
                 dropPill(DictationOverlayPanel::kFadeOutMs);
@@ -141,7 +141,7 @@ void DictationPanels::showNotice(const QString& notice)
 void DictationPanels::presentAskAnything()
 {
     if (!m_askAnything) {
-        m_askAnything = new AskAnythingPanel(m_language, m_appSettings, m_clipboard);
+        m_askAnything = new AskAnythingPanel(m_appSettings, m_clipboard);
         connect(
             &m_askAnything->view(), &AskAnythingAnswerView::closeRequested, this, &DictationPanels::closeAskAnything);
     }

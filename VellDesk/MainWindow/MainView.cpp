@@ -982,7 +982,7 @@ QWidget* MainView::buildDetailPage(const DetailPageKey& key)
 {
     switch (key.first) {
     case DetailPage::live:
-        return new LiveRecordingView(m_appState, m_language, *m_services.recordingPresenter, m_detail);
+        return new LiveRecordingView(m_appState, *m_services.recordingPresenter, m_detail);
     case DetailPage::transition:
         return new CompletedRecordingTransitionView(*m_appState.completedRecordingContext(), m_detail);
     case DetailPage::bulk: {
@@ -1008,7 +1008,7 @@ QWidget* MainView::buildDetailPage(const DetailPageKey& key)
         return empty;
     }
     case DetailPage::newRecording: {
-        auto* page = new NewRecordingView(m_import->isImporting(), m_language, m_detail);
+        auto* page = new NewRecordingView(m_import->isImporting(), m_detail);
         connect(page, &NewRecordingView::startRecordingRequested, this, &MainView::startNewRecording);
         connect(page, &NewRecordingView::importFileRequested, this, [this] { startDetached(runAudioFileImport()); });
         return page;

@@ -304,8 +304,8 @@ OnboardingSlide* OnboardingView::makePage(OnboardingPage page)
         return slide;
     }
     case OnboardingPage::voiceSetup: {
-        auto* recorder = new VoiceEnrollmentRecorder(
-            m_services.microphone, *m_services.clock, m_services.voiceTakeFolder, language);
+        auto* recorder
+            = new VoiceEnrollmentRecorder(m_services.microphone, *m_services.clock, m_services.voiceTakeFolder);
         auto* slide = new OnboardingVoiceSetupSlide(language, appSettings, recorder, m_services.apiClient, this);
         connect(slide, &OnboardingVoiceSetupSlide::advanceRequested, this, next);
         connect(slide, &OnboardingVoiceSetupSlide::takeOfferChanged, this, &OnboardingView::retranslate);

@@ -2,7 +2,6 @@
 
 #include "Core/PermissionProbe.h"
 #include "Design/DesignSystem.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "Onboarding/OnboardingSlide.h"
 #include "Onboarding/OnboardingText.h"
 #include "UI/StyleRole.h"
@@ -16,10 +15,9 @@
 
 namespace vell {
 
-PermissionBanner::PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions, QWidget* parent)
+PermissionBanner::PermissionBanner(Kind kind, PermissionProbe& permissions, QWidget* parent)
     : QFrame(parent)
     , m_kind(kind)
-    , m_language(language)
     , m_permissions(permissions)
 {
     const QString base = QStringLiteral("permission-banner-") + kindName(kind);

@@ -7,7 +7,6 @@ class QPushButton;
 
 namespace vell {
 
-class LanguageManager;
 class PermissionProbe;
 
 // The notice the main window lays over its content for a missing
@@ -20,7 +19,7 @@ class PermissionBanner final : public QFrame {
 public:
     enum class Kind { microphone, accessibility };
 
-    PermissionBanner(Kind kind, LanguageManager& language, PermissionProbe& permissions, QWidget* parent = nullptr);
+    PermissionBanner(Kind kind, PermissionProbe& permissions, QWidget* parent = nullptr);
 
     Kind kind() const { return m_kind; }
     static QString kindName(Kind kind);
@@ -37,7 +36,6 @@ protected:
 
 private:
     Kind m_kind;
-    LanguageManager& m_language;
     PermissionProbe& m_permissions;
     QLabel* m_title = nullptr;
     QLabel* m_detail = nullptr;

@@ -7,7 +7,6 @@
 #include "Core/Detached.h"
 #include "Foundation/Error.h"
 #include "Foundation/PrivateFiles.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "Foundation/Text/Translations.h"
 #include "Onboarding/OnboardingText.h"
 
@@ -34,12 +33,11 @@ QString describe(const std::exception_ptr& failure)
 } // namespace
 
 VoiceEnrollmentRecorder::VoiceEnrollmentRecorder(
-    AudioEngineHost* microphone, Clock& clock, QString folder, LanguageManager& language, QObject* parent)
+    AudioEngineHost* microphone, Clock& clock, QString folder, QObject* parent)
     : QObject(parent)
     , m_microphone(microphone)
     , m_clock(clock)
     , m_folder(std::move(folder))
-    , m_language(language)
 {
     removeLeftoverTakes(m_folder);
 }

@@ -18,7 +18,6 @@ namespace vell {
 class APIClient;
 class AudioEngineHost;
 class AudioFileWriter;
-class LanguageManager;
 
 // One short voice sample for the voice signature: recorded from the shared
 // microphone engine (the path dictation uses, without its pre-roll) into a
@@ -37,8 +36,7 @@ public:
     static constexpr Clock::Duration kTickInterval = std::chrono::milliseconds(100);
     static inline const QString kFilePrefix = QStringLiteral("vell-enroll-");
 
-    VoiceEnrollmentRecorder(AudioEngineHost* microphone, Clock& clock, QString folder, LanguageManager& language,
-        QObject* parent = nullptr);
+    VoiceEnrollmentRecorder(AudioEngineHost* microphone, Clock& clock, QString folder, QObject* parent = nullptr);
     ~VoiceEnrollmentRecorder() override;
 
     // The application's folder for takes: "VoiceEnrollment" in its data folder.
@@ -84,7 +82,6 @@ private:
     AudioEngineHost* m_microphone;
     Clock& m_clock;
     QString m_folder;
-    LanguageManager& m_language;
     State m_state = State::idle;
     double m_elapsedSeconds = 0;
     std::optional<QString> m_errorMessage;

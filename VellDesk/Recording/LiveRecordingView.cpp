@@ -6,7 +6,6 @@
 #include "Core/RecorderState.h"
 #include "Core/TextContexts.h"
 #include "Design/DesignSystem.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "Recording/PulseModifier.h"
 #include "Recording/RecordingViewPresenter.h"
 #include "Recording/RecordingViewText.h"
@@ -154,12 +153,10 @@ QWidget* banner(const char* objectName, QWidget* parent, QHBoxLayout*& row)
 
 } // namespace
 
-LiveRecordingView::LiveRecordingView(
-    AppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent)
+LiveRecordingView::LiveRecordingView(AppState& appState, RecordingViewPresenter& presenter, QWidget* parent)
     : QWidget(parent)
     , m_appState(appState)
     , m_recorder(appState.recordingViewModel())
-    , m_language(language)
     , m_presenter(presenter)
 {
     setObjectName(QStringLiteral("live-recording-view"));

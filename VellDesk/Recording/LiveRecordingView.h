@@ -11,7 +11,6 @@ class QPushButton;
 
 namespace vell {
 
-class LanguageManager;
 class AppState;
 class RecorderState;
 class PulseModifier;
@@ -27,8 +26,7 @@ struct TranscriptChange;
 class LiveRecordingView final : public QWidget {
     Q_OBJECT
 public:
-    LiveRecordingView(
-        AppState& appState, LanguageManager& language, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
+    LiveRecordingView(AppState& appState, RecordingViewPresenter& presenter, QWidget* parent = nullptr);
 
     enum class Dot { red, orange, spinner };
     Dot statusDot() const { return m_dot; }
@@ -64,7 +62,6 @@ private:
 
     AppState& m_appState;
     RecorderState& m_recorder;
-    LanguageManager& m_language;
     RecordingViewPresenter& m_presenter;
 
     QHBoxLayout* m_header = nullptr;

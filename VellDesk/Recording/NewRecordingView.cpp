@@ -1,7 +1,6 @@
 #include "Recording/NewRecordingView.h"
 
 #include "Design/DesignSystem.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingOptionRow.h"
 #include "Recording/RecordingViewText.h"
 
@@ -43,9 +42,8 @@ QFrame* card(QPushButton* row, QWidget* parent)
 
 } // namespace
 
-NewRecordingView::NewRecordingView(bool isImporting, LanguageManager& language, QWidget* parent)
+NewRecordingView::NewRecordingView(bool isImporting, QWidget* parent)
     : QWidget(parent)
-    , m_language(language)
 {
     setObjectName(QStringLiteral("new-recording-view"));
     auto* outer = new QHBoxLayout(this);

@@ -9,14 +9,12 @@ class QPushButton;
 
 namespace vell {
 
-class LanguageManager;
-
 // The page a recording starts from: a record row and an audio-import row,
 // each telling the host it was chosen.
 class NewRecordingView final : public QWidget {
     Q_OBJECT
 public:
-    NewRecordingView(bool isImporting, LanguageManager& language, QWidget* parent = nullptr);
+    explicit NewRecordingView(bool isImporting, QWidget* parent = nullptr);
 
     // An import runs: the import row is disabled and dimmed.
     void setImporting(bool importing);
@@ -39,7 +37,6 @@ private:
     void refresh();
 
     bool m_isImporting = false;
-    LanguageManager& m_language;
     QLabel* m_icon = nullptr;
     QFrame* m_tile = nullptr;
     QLabel* m_title = nullptr;

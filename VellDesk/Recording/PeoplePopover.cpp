@@ -2,7 +2,6 @@
 
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingViewText.h"
 #include "Recording/SpeakerChipView.h"
 #include "UI/LayoutClearing.h"
@@ -44,10 +43,9 @@ QPushButton* plainRowButton(QWidget* parent)
 }
 } // namespace
 
-PeoplePopover::PeoplePopover(SpeakerChipView& chip, LanguageManager& language, QWidget* parent)
+PeoplePopover::PeoplePopover(SpeakerChipView& chip, QWidget* parent)
     : QFrame(parent, Qt::Popup)
     , m_chip(chip)
-    , m_language(language)
 {
     setObjectName(QStringLiteral("people-popover"));
     setFrameShape(QFrame::StyledPanel);

@@ -12,7 +12,6 @@ class QVBoxLayout;
 
 namespace vell {
 
-class LanguageManager;
 class SpeakerChipView;
 class VellTextField;
 
@@ -23,7 +22,7 @@ class VellTextField;
 class PeoplePopover final : public QFrame {
     Q_OBJECT
 public:
-    PeoplePopover(SpeakerChipView& chip, LanguageManager& language, QWidget* parent);
+    PeoplePopover(SpeakerChipView& chip, QWidget* parent);
 
     // Rebuilds the rows and texts from the chip's state.
     void refresh();
@@ -50,7 +49,6 @@ private:
     void rebuildRows();
 
     SpeakerChipView& m_chip;
-    LanguageManager& m_language;
     VellTextField* m_search = nullptr;
     QFrame* m_errorBanner = nullptr;
     QLabel* m_errorIcon = nullptr;

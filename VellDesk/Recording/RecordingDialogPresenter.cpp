@@ -1,7 +1,6 @@
 #include "Recording/RecordingDialogPresenter.h"
 
 #include "Core/TextContexts.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "Platform/DialogAnswer.h"
 
 #include <QCoreApplication>
@@ -24,11 +23,6 @@ struct RecordingDialogPresenterTr {
 };
 
 } // namespace
-
-RecordingDialogPresenter::RecordingDialogPresenter(LanguageManager& language)
-    : m_language(language)
-{
-}
 
 QCoro::Task<bool> RecordingDialogPresenter::ask(
     QWidget* context, QString title, QString message, QString confirm, bool destructive)

@@ -4,14 +4,10 @@
 
 namespace vell {
 
-class LanguageManager;
-
 // The recording views' questions as window-modal dialogs (awaited, never a
 // nested event loop), and the people popover as a popup window under its chip.
 class RecordingDialogPresenter final : public RecordingViewPresenter {
 public:
-    explicit RecordingDialogPresenter(LanguageManager& language);
-
     QCoro::Task<bool> confirmDiscardRecording(QWidget* context) override;
     QCoro::Task<bool> confirmPermanentDelete(QWidget* context, int count) override;
     QCoro::Task<std::optional<QString>> askSpeakerName(QWidget* context, QString draft) override;
@@ -22,8 +18,6 @@ public:
 
 private:
     QCoro::Task<bool> ask(QWidget* context, QString title, QString message, QString confirm, bool destructive);
-
-    LanguageManager& m_language;
 };
 
 } // namespace vell

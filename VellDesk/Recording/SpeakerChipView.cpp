@@ -142,7 +142,7 @@ void SpeakerChipView::setPopoverPresented(bool presented)
     m_isPopoverPresented = presented;
     if (presented) {
         if (!m_popover) {
-            m_popover = new PeoplePopover(*this, m_env.language, this);
+            m_popover = new PeoplePopover(*this, this);
             connect(m_popover, &PeoplePopover::hidden, this, &SpeakerChipView::onPopoverHidden);
             connect(this, &SpeakerChipView::stateChanged, m_popover, &PeoplePopover::refresh);
         }

@@ -5,7 +5,6 @@
 #include "Core/Detached.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
-#include "Foundation/Text/LanguageManager.h"
 #include "UI/PlainLabel.h"
 
 #include <QCoreApplication>
@@ -35,10 +34,9 @@ QLabel* centredLabel(QWidget* parent, const char* name)
 }
 } // namespace
 
-AccountPanel::AccountPanel(AppState& state, LanguageManager& language, QWidget* parent)
+AccountPanel::AccountPanel(AppState& state, QWidget* parent)
     : QWidget(parent)
     , m_state(state)
-    , m_language(language)
 {
     auto* outer = new QVBoxLayout(this);
     outer->addStretch(1);

@@ -8,7 +8,6 @@ class QStackedWidget;
 
 namespace vell {
 
-class LanguageManager;
 class AppState;
 class VellPrimaryButton;
 class VellGhostButton;
@@ -21,7 +20,7 @@ class VellTextField;
 class AccountPanel final : public QWidget {
     Q_OBJECT
 public:
-    AccountPanel(AppState& state, LanguageManager& language, QWidget* parent = nullptr);
+    explicit AccountPanel(AppState& state, QWidget* parent = nullptr);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -30,7 +29,6 @@ private:
     void refresh();
 
     AppState& m_state;
-    LanguageManager& m_language;
     QStackedWidget* m_pages = nullptr;
     QLabel* m_title = nullptr;
     VellTextField* m_email = nullptr;

@@ -90,7 +90,7 @@ TEST_F(DictationPageTest, DictionaryPageAddsTrimmedWordsAndClearsItsFields)
 {
     setLanguage(SupportedLanguage::english);
     DictationDictionaryStore store(writer, folder);
-    DictationDictionaryView page(store, language);
+    DictationDictionaryView page(store);
     page.show();
     auto* word = child<QLineEdit>(page, "dictionary-word-field");
     auto* replacement = child<QLineEdit>(page, "dictionary-replacement-field");
@@ -131,7 +131,7 @@ TEST_F(DictationPageTest, DictionaryRowsShowTheirBadgeAndTheSearchMatchesWordsAn
     store.addWord(QStringLiteral("case"), QStringLiteral("CASE"));
     store.addWord(QStringLiteral("gpt"), QStringLiteral("ChatGPT"));
     store.addWord(QStringLiteral("plain"), std::nullopt);
-    DictationDictionaryView page(store, language);
+    DictationDictionaryView page(store);
     QAbstractItemModelTester tester(page.wordsModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     page.show();
 
@@ -187,7 +187,7 @@ TEST_F(DictationPageTest, TheLongListWarningStartsAtThirtyEntriesInBothLanguages
     DictationDictionaryStore store(writer, folder);
     for (int i = 0; i < 29; ++i)
         store.addWord(QStringLiteral("word%1").arg(i), std::nullopt);
-    DictationDictionaryView page(store, language);
+    DictationDictionaryView page(store);
     page.show();
     auto* warning = child<QWidget>(page, "dictionary-warning");
     EXPECT_FALSE(warning->isVisible());
@@ -325,7 +325,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
         AnsweringPresenter presenter;
         VirtualClock clock;
         DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-        DictationDictionaryView dictionaryPage(dictionary, language);
+        DictationDictionaryView dictionaryPage(dictionary);
         historyPage.show();
         dictionaryPage.show();
         EXPECT_FALSE(child<QLabel>(historyPage, "history-unreadable-notice")->isVisible());
@@ -346,7 +346,7 @@ TEST_F(DictationPageTest, AFileThatCouldNotBeReadIsNamedOnItsPageNotShownAsEmpty
     AnsweringPresenter presenter;
     VirtualClock clock;
     DictationHistoryView historyPage(history, language, clipboard, presenter, clock);
-    DictationDictionaryView dictionaryPage(dictionary, language);
+    DictationDictionaryView dictionaryPage(dictionary);
     historyPage.show();
     dictionaryPage.show();
     auto* historyNotice = child<QLabel>(historyPage, "history-unreadable-notice");

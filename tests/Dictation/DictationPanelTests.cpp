@@ -100,7 +100,7 @@ protected:
 TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis)
 {
     language.setLanguage(SupportedLanguage::english);
-    DictationOverlayView view(language, appSettings);
+    DictationOverlayView view(appSettings);
     view.show();
     auto* label = child<QLabel>(view, "dictation-overlay-state");
     auto* interim = child<QLabel>(view, "dictation-overlay-interim");
@@ -126,8 +126,8 @@ TEST_F(DictationOverlayViewTest, BothLinesFitThePillAndALongLineEndsInAnEllipsis
 TEST_F(DictationOverlayViewTest, WithoutACompositorThePanelsAreCutToTheirRoundedShapes)
 {
     KeptClipboard clipboard;
-    DictationOverlayPanel pill(language, appSettings);
-    AskAnythingPanel answer(language, appSettings, clipboard);
+    DictationOverlayPanel pill(appSettings);
+    AskAnythingPanel answer(appSettings, clipboard);
     for (FloatingPanel* panel : { static_cast<FloatingPanel*>(&pill), static_cast<FloatingPanel*>(&answer) }) {
         SCOPED_TRACE(panel->objectName().toStdString());
         panel->applyShape(false);
@@ -146,7 +146,7 @@ TEST_F(DictationOverlayViewTest, WithoutACompositorThePanelsAreCutToTheirRounded
 TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 {
     language.setLanguage(SupportedLanguage::english);
-    DictationOverlayView view(language, appSettings);
+    DictationOverlayView view(appSettings);
     view.show();
     auto* label = child<QLabel>(view, "dictation-overlay-state");
     auto* interim = child<QLabel>(view, "dictation-overlay-interim");
@@ -195,7 +195,7 @@ TEST_F(DictationOverlayViewTest, ShowsTheStateTimeBadgeAndInterimLine)
 
 TEST_F(DictationOverlayViewTest, ProcessingDotsTakeTheAccentAmberWhenUnsetOrUnknown)
 {
-    DictationOverlayView view(language, appSettings);
+    DictationOverlayView view(appSettings);
     const QColor amber = design::accentColor(AccentChoice::amber, ColorScheme::dark, view.palette());
     const QColor blue = design::accentColor(AccentChoice::blue, ColorScheme::dark, view.palette());
     view.setContent({ State::processing, {}, 0, false });
@@ -214,7 +214,7 @@ TEST_F(DictationOverlayViewTest, ProcessingDotsTakeTheAccentAmberWhenUnsetOrUnkn
 
 TEST_F(DictationOverlayViewTest, PanelsFloatWithoutTakingTheFocusAndSitInTheirArea)
 {
-    DictationOverlayPanel pill(language, appSettings);
+    DictationOverlayPanel pill(appSettings);
     EXPECT_EQ(pill.objectName(), QStringLiteral("dictation-overlay-panel"));
     const Qt::WindowFlags flags = pill.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::Tool));
@@ -226,7 +226,7 @@ TEST_F(DictationOverlayViewTest, PanelsFloatWithoutTakingTheFocusAndSitInTheirAr
     EXPECT_EQ(DictationOverlayPanel::positionIn(QRect(100, 30, 1280, 770)), QPoint(100 + 460, 42));
 
     KeptClipboard clipboard;
-    AskAnythingPanel answer(language, appSettings, clipboard);
+    AskAnythingPanel answer(appSettings, clipboard);
     EXPECT_EQ(answer.objectName(), QStringLiteral("ask-anything-panel"));
     EXPECT_TRUE(answer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     // It may take the focus when clicked, so the answer can be selected.
@@ -254,7 +254,7 @@ TEST_F(DictationOverlayViewTest, AnswerViewProgressThinkingAndCopies)
 {
     language.setLanguage(SupportedLanguage::english);
     KeptClipboard clipboard;
-    AskAnythingAnswerView view(language, appSettings, clipboard);
+    AskAnythingAnswerView view(appSettings, clipboard);
     view.show();
     auto* progress = child<QProgressBar>(view, "ask-anything-progress");
     auto* answer = child<QLabel>(view, "ask-anything-answer");

@@ -38,8 +38,8 @@ int main(int argc, char** argv)
     vell::LanguageManager language(defaults, QStringLiteral("global"));
     vell::AppSettings appSettings(defaults);
     NoClipboard clipboard;
-    vell::DictationOverlayPanel pill(language, appSettings);
-    vell::AskAnythingPanel answer(language, appSettings, clipboard);
+    vell::DictationOverlayPanel pill(appSettings);
+    vell::AskAnythingPanel answer(appSettings, clipboard);
     const auto reportShown = [](const QByteArray& name, QWidget& window) {
         // Once the window is mapped and the fade has run.
         QTimer::singleShot(400, &window,

@@ -472,7 +472,7 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
 {
     int taps = 0, dismissals = 0;
     probe.microphone = Authorization::notDetermined;
-    PermissionBanner banner(PermissionBanner::Kind::microphone, *language, probe);
+    PermissionBanner banner(PermissionBanner::Kind::microphone, probe);
     QObject::connect(&banner, &PermissionBanner::actionRequested, [&] { ++taps; });
     QObject::connect(&banner, &PermissionBanner::dismissed, [&] { ++dismissals; });
     banner.show();
@@ -489,7 +489,7 @@ TEST_F(PermissionFlowTest, TheBannerLabelFollowsTheLiveStateAndItsButtonsReachTh
     EXPECT_EQ(dismiss->accessibleName(), "Закрыть");
     EXPECT_EQ(child<QLabel>(banner, QStringLiteral("permission-banner-microphone-title"))->text(),
         "Нужен доступ к микрофону");
-    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, *language, probe);
+    PermissionBanner accessibility(PermissionBanner::Kind::accessibility, probe);
     EXPECT_EQ(accessibility.objectName(), "permission-banner-accessibility");
     EXPECT_EQ(child<QPushButton>(accessibility, QStringLiteral("permission-banner-accessibility-action"))->text(),
         "Открыть настройки");

@@ -68,7 +68,7 @@ protected:
 
     std::unique_ptr<VoiceEnrollmentRecorder> recorder()
     {
-        return std::make_unique<VoiceEnrollmentRecorder>(host.get(), clock, folder, *language);
+        return std::make_unique<VoiceEnrollmentRecorder>(host.get(), clock, folder);
     }
     static bool startAndWait(VoiceEnrollmentRecorder& take)
     {
@@ -258,14 +258,14 @@ TEST_F(VoiceTest, LeftoverTakesAreRemovedAndStartFailuresLeaveTheStateAsItWas)
     QFile blocker(dir.filePath(QStringLiteral("file")));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    VoiceEnrollmentRecorder unwritable(host.get(), clock, dir.filePath(QStringLiteral("file/takes")), *language);
+    VoiceEnrollmentRecorder unwritable(host.get(), clock, dir.filePath(QStringLiteral("file/takes")));
     unwritable.start();
     EXPECT_EQ(unwritable.state(), State::idle);
     ASSERT_TRUE(unwritable.errorMessage());
     EXPECT_TRUE(unwritable.errorMessage()->startsWith(QStringLiteral("Microphone error: ")));
 
     AudioEngineHost deadHost(std::make_shared<PulseDeviceBackend>(1s, SoundServer::deadAddress()));
-    VoiceEnrollmentRecorder noServer(&deadHost, clock, folder, *language);
+    VoiceEnrollmentRecorder noServer(&deadHost, clock, folder);
     noServer.start();
     FakeService::waitUntil([&] { return !noServer.isStarting(); }, 8000);
     EXPECT_EQ(noServer.state(), State::idle);

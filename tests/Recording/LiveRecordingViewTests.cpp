@@ -25,7 +25,7 @@ protected:
     LiveRecordingView& show()
     {
         make();
-        view = std::make_unique<LiveRecordingView>(*state, *language, views);
+        view = std::make_unique<LiveRecordingView>(*state, views);
         view->resize(900, 600);
         view->show();
         return *view;

@@ -26,7 +26,7 @@ protected:
     int imports = 0;
     std::unique_ptr<NewRecordingView> make(bool importing)
     {
-        auto view = std::make_unique<NewRecordingView>(importing, *language);
+        auto view = std::make_unique<NewRecordingView>(importing);
         QObject::connect(view.get(), &NewRecordingView::startRecordingRequested, [this] { ++starts; });
         QObject::connect(view.get(), &NewRecordingView::importFileRequested, [this] { ++imports; });
         return view;

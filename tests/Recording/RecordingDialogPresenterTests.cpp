@@ -85,7 +85,7 @@ protected:
 
 TEST_F(RecordingDialogPresenterTest, QuestionsNameWhatTheyAskAboutInEachLanguageAndGiveTheButtonPressed)
 {
-    RecordingDialogPresenter dialogs(*language);
+    RecordingDialogPresenter dialogs;
     QStringList seen;
     answerBox(QStringLiteral("Delete"), &seen);
     EXPECT_EQ(answered(dialogs.confirmDeletePerson(&window, QStringLiteral("Anna %1 <b>"))), true);
@@ -113,7 +113,7 @@ TEST_F(RecordingDialogPresenterTest, QuestionsNameWhatTheyAskAboutInEachLanguage
 
 TEST_F(RecordingDialogPresenterTest, TheBoxIsPlainTextAndTheEscapeAnswerIsCancel)
 {
-    RecordingDialogPresenter dialogs(*language);
+    RecordingDialogPresenter dialogs;
     whenShown<QMessageBox>([](QMessageBox* box) {
         EXPECT_EQ(box->textFormat(), Qt::PlainText);
         EXPECT_EQ(box->escapeButton(), box->defaultButton());
@@ -124,7 +124,7 @@ TEST_F(RecordingDialogPresenterTest, TheBoxIsPlainTextAndTheEscapeAnswerIsCancel
 
 TEST_F(RecordingDialogPresenterTest, RenameDialogGivesTheFieldOnSaveAndNothingOnCancel)
 {
-    RecordingDialogPresenter dialogs(*language);
+    RecordingDialogPresenter dialogs;
     auto answer = [](const char* button, const char* typed) {
         whenShown<QDialog>([button, typed](QDialog* dialog) {
             auto* field = dialog->findChild<QLineEdit*>(QStringLiteral("rename-speaker-field"));
@@ -152,7 +152,7 @@ TEST_F(RecordingDialogPresenterTest, RenameDialogGivesTheFieldOnSaveAndNothingOn
 
 TEST_F(RecordingDialogPresenterTest, AQuestionWhoseWindowGoesAwayEndsAsCancelled)
 {
-    RecordingDialogPresenter dialogs(*language);
+    RecordingDialogPresenter dialogs;
     auto* transient = new QWidget;
     transient->show();
     whenShown<QMessageBox>([transient](QMessageBox*) { delete transient; });

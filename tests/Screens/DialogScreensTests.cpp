@@ -138,7 +138,7 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
         look<bool>(runner, QStringLiteral("inbox-delete-confirmation"), window,
             [&] { return inbox.confirmDeleteItem(&window); });
 
-        RecordingDialogPresenter recording(*language);
+        RecordingDialogPresenter recording;
         look<bool>(runner, QStringLiteral("recording-discard-confirmation"), window,
             [&] { return recording.confirmDiscardRecording(&window); });
         look<bool>(runner, QStringLiteral("trash-empty-confirmation"), window,

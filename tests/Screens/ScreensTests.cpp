@@ -393,7 +393,7 @@ TEST_F(MainWindowScreens, TheLiveRecordingViewAndTheSignInModes)
         state->setMagicLinkSent(false);
         if (variant.smallScreen)
             continue;
-        LiveRecordingView live(*state, *language, recordingDialogs);
+        LiveRecordingView live(*state, recordingDialogs);
         inspect(QStringLiteral("live-recording"), variant, live, QSize(900, 800));
     }
 }
@@ -405,7 +405,7 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         if (variant.smallest)
             continue; // Both panels have one size.
         apply(variant);
-        DictationOverlayPanel pill(*language, *appSettings);
+        DictationOverlayPanel pill(*appSettings);
         pill.fadeIn();
         spin(250);
         inspect(QStringLiteral("dictation-pill"), variant, pill, pill.size(), false);
@@ -425,7 +425,7 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         pill.fitToContent();
         spin(50);
         inspect(QStringLiteral("dictation-pill-error"), variant, pill, pill.size(), false);
-        AskAnythingPanel panel(*language, *appSettings, clipboard);
+        AskAnythingPanel panel(*appSettings, clipboard);
         panel.present();
         spin(250);
         inspect(QStringLiteral("ask-anything"), variant, panel, panel.size(), false);
