@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -19,8 +20,11 @@
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QScrollArea>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace vell::settingsform {
@@ -114,9 +118,51 @@ QWidget* twoLineToggle(
     return row;
 }
 
+namespace {
+
+// A menu picker at the pickers' one width: a choice longer than that shows
+// its start and "…", with the whole choice as the picker's tooltip.
+class ElidingPicker final : public QComboBox {
+public:
+    using QComboBox::QComboBox;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        painter.drawComplexControl(QStyle::CC_ComboBox, option);
+        option.currentText = shownText(option);
+        painter.drawControl(QStyle::CE_ComboBoxLabel, option);
+    }
+
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ToolTip) {
+            QStyleOptionComboBox option;
+            initStyleOption(&option);
+            if (shownText(option) != option.currentText) {
+                QToolTip::showText(static_cast<QHelpEvent*>(event)->globalPos(), option.currentText, this);
+                return true;
+            }
+        }
+        return QComboBox::event(event);
+    }
+
+private:
+    QString shownText(const QStyleOptionComboBox& option) const
+    {
+        const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+        return fontMetrics().elidedText(option.currentText, Qt::ElideRight, field.width());
+    }
+};
+
+} // namespace
+
 QComboBox* menuPicker(const StringOptions& options, const QString& name, QWidget* parent)
 {
-    auto* picker = new QComboBox(parent);
+    auto* picker = new ElidingPicker(parent);
     setOptions(picker, options);
     picker->setObjectName(name);
     return picker;

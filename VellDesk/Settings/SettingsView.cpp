@@ -787,13 +787,13 @@ QWidget* SettingsView::permissionRows(QWidget* parent)
             caption(portalNotes.join(QLatin1Char(' ')), rows, QStringLiteral("settings-permission-portal-note")));
     const QString systemAudioTitle = SettingsViewTr::tr("System Audio");
     if (!permissions->isSystemAudioSupported()) {
-        auto* notice = new QWidget(rows);
-        notice->setObjectName(QStringLiteral("settings-permission-system-audio-unsupported"));
-        auto* noticeLayout = new QHBoxLayout(notice);
-        noticeLayout->setContentsMargins(0, 0, 0, 0);
-        noticeLayout->addWidget(plainLabel(systemAudioTitle, notice));
-        noticeLayout->addWidget(caption(SettingsViewTr::tr("Requires an audio output with a monitor source"), notice));
-        noticeLayout->addStretch(1);
+        // On the rows' grid, the reason where a status would be.
+        const auto [notice, noticeLayout] = permissionStatusRow(
+            systemAudioTitle, QStringLiteral("settings-permission-system-audio-unsupported"), rows);
+        QLabel* reason = caption(SettingsViewTr::tr("Requires an audio output with a monitor source"), notice);
+        // One line: wrapped, the value column would give it a word's width.
+        reason->setWordWrap(false);
+        noticeLayout->insertWidget(0, reason, 1);
         layout->addWidget(notice);
         return rows;
     }

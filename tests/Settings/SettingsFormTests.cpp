@@ -6,6 +6,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -14,7 +15,9 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vell;
 using namespace vell::settingsform;
@@ -25,6 +28,34 @@ const StringOptions kLevels { { QStringLiteral("None"), QStringLiteral("none") }
     { QStringLiteral("Light"), QStringLiteral("light") }, { QStringLiteral("Full"), QStringLiteral("full") } };
 
 } // namespace
+
+// A choice longer than the picker's width ends in "…" there, and the picker's
+// tooltip gives it whole; a choice that fits asks for no tooltip.
+TEST(SettingsFormPickers, AMenuChoiceTooLongForThePickerGivesItWholeAsItsTooltip)
+{
+    const QString longChoice = QStringLiteral("Double-tap the push-to-talk key, then hold it for a while");
+    QWidget parent;
+    QComboBox* menu
+        = menuPicker({ { QStringLiteral("Off"), QStringLiteral("off") }, { longChoice, QStringLiteral("long") } },
+            QStringLiteral("settings-x-picker"), &parent);
+    menu->setFixedWidth(160);
+    parent.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parent));
+    // The tooltip shown on a hover; none when the picker lets the hover pass.
+    const auto tooltipAfterHover = [&]() -> std::optional<QString> {
+        QHelpEvent hover(QEvent::ToolTip, QPoint(10, 10), menu->mapToGlobal(QPoint(10, 10)));
+        QApplication::sendEvent(menu, &hover);
+        if (!hover.isAccepted())
+            return std::nullopt;
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+
+    selectValue(menu, QStringLiteral("long"));
+    EXPECT_EQ(tooltipAfterHover(), longChoice);
+    selectValue(menu, QStringLiteral("off"));
+    EXPECT_EQ(tooltipAfterHover(), std::nullopt);
+    QToolTip::hideText();
+}
 
 TEST(SettingsFormPickers, MenuAndSegmentedPickersShowBoundValuesAndReportOnlyTheUsersChoice)
 {
