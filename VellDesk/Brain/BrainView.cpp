@@ -17,7 +17,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -614,10 +613,8 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     }
     layout->addLayout(texts, 1);
     layout->addSpacing(8);
-    auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(design::space::s);
+    QHBoxLayout* row = nullptr;
+    QWidget* buttons = brainui::actionStrip(row, acting);
     const QString id = QString::fromStdString(proposal.id);
     auto* ignore = new QPushButton(BrainTr::tr("Ignore"));
     ignore->setObjectName(QStringLiteral("brain-proposal-ignore-") + id);
@@ -632,12 +629,6 @@ QWidget* BrainView::proposalTile(const MemoryProposal& proposal)
     connect(approve, &QPushButton::clicked, this, [this, id] { startDetached(m_model->acceptProposal(id)); });
     row->addWidget(ignore);
     row->addWidget(approve);
-    buttons->setProperty("opacity", acting ? 0.5 : 1.0);
-    if (acting) {
-        auto* effect = new QGraphicsOpacityEffect(buttons);
-        effect->setOpacity(0.5);
-        buttons->setGraphicsEffect(effect);
-    }
     layout->addWidget(buttons, 0, Qt::AlignVCenter);
     return card;
 }

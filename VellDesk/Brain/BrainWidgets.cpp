@@ -11,6 +11,8 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QFrame>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -68,6 +70,21 @@ QLabel* paragraph(const QString& text, design::TextStyle style, Tone tone)
     QLabel* result = label(text, style, tone);
     result->setWordWrap(true);
     return result;
+}
+
+QWidget* actionStrip(QHBoxLayout*& row, bool acting)
+{
+    auto* strip = new QWidget;
+    row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(design::space::s);
+    strip->setProperty("opacity", acting ? 0.5 : 1.0);
+    if (acting) {
+        auto* effect = new QGraphicsOpacityEffect(strip);
+        effect->setOpacity(0.5);
+        strip->setGraphicsEffect(effect);
+    }
+    return strip;
 }
 
 QFrame* card(QBoxLayout*& layout, int padding, int radius, bool horizontal)

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QEvent;
 class QProgressBar;
 class QFrame;
@@ -29,6 +30,9 @@ QLabel* paragraph(const QString& text, design::TextStyle style, Tone tone = Tone
 QFrame* card(QBoxLayout*& layout, int padding = 12, int radius = 8, bool horizontal = false);
 // A flat button whose whole area takes the click, holding `content`.
 QPushButton* plainButton(QWidget* content);
+// A suggestion card's buttons: a strip laying them out in `row`, faded to
+// half while the suggestion's answer is on its way (`acting`).
+QWidget* actionStrip(QHBoxLayout*& row, bool acting);
 // A small text badge on the accent at 10 %.
 QLabel* badge(const QString& text);
 // A symbol as a small icon label in the accent (or `tone`).

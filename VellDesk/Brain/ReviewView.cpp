@@ -10,7 +10,6 @@
 #include "UI/StyleRole.h"
 
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -94,10 +93,8 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     }
     layout->addLayout(texts, 1);
     layout->addSpacing(8);
-    auto* buttons = new QWidget;
-    auto* row = new QHBoxLayout(buttons);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(design::space::s);
+    QHBoxLayout* row = nullptr;
+    QWidget* buttons = brainui::actionStrip(row, acting);
     const QString id = QString::fromStdString(proposal.id);
     const auto circle = [&](const char* symbol, const char* tip, const QString& name, bool accent) {
         auto* button = new QPushButton(brainIcon(QLatin1String(symbol)), QString());
@@ -115,11 +112,6 @@ QWidget* ReviewView::card(const MemoryProposal& proposal)
     auto* accept = circle("checkmark", QT_TRANSLATE_NOOP("Brain", "Accept"), QStringLiteral("review-accept-"), true);
     connect(reject, &QPushButton::clicked, this, [this, id] { startDetached(m_model->reject(id)); });
     connect(accept, &QPushButton::clicked, this, [this, id] { startDetached(m_model->accept(id)); });
-    if (acting) {
-        auto* effect = new QGraphicsOpacityEffect(buttons);
-        effect->setOpacity(0.5);
-        buttons->setGraphicsEffect(effect);
-    }
     layout->addWidget(buttons, 0, Qt::AlignTop);
     return frame;
 }
