@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPalette>
 #include <QWidget>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <mutex>
@@ -173,19 +174,35 @@ QString textStyleName(TextStyle style)
     return QString::fromLatin1(specOf(style).name);
 }
 
-QFont textStyleFont(TextStyle style)
+namespace {
+
+QFont makeTextStyleFont(const TextStyleSpec& spec)
 {
-    const TextStyleSpec& spec = specOf(style);
     QFont font = systemFont(spec.pointSize, spec.weight, spec.italic, spec.face);
     // The sheet cannot space letters or set capitals: the widget's own font
     // keeps them under the sheet's rule.
-    if (style == TextStyle::overline) {
+    if (spec.style == TextStyle::overline) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
         font.setCapitalization(QFont::AllUppercase);
-    } else if (style == TextStyle::monoTag) {
+    } else if (spec.style == TextStyle::monoTag) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
     }
     return font;
+}
+
+} // namespace
+
+QFont textStyleFont(TextStyle style)
+{
+    // Made once: painters take a style's font for every row they draw, and
+    // the system's fonts do not change while the application runs.
+    static const auto fonts = [] {
+        std::array<QFont, std::size(kTextStyles)> made;
+        for (std::size_t i = 0; i < std::size(kTextStyles); ++i)
+            made[i] = makeTextStyleFont(kTextStyles[i]);
+        return made;
+    }();
+    return fonts[std::size_t(&specOf(style) - kTextStyles)];
 }
 
 QString textStyleDeclarations(TextStyle style)

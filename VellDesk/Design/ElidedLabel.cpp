@@ -99,14 +99,9 @@ int ElidedLabel::heightForWidth(int width) const
 
 QSize ElidedLabel::sizeHint() const
 {
-    if (m_lines > 1) {
-        const QMargins margins = contentsMargins();
-        const int width = fontMetrics().horizontalAdvance(m_text) + 2 + margins.left() + margins.right();
-        return { width, heightForWidth(width) };
-    }
     const QMargins margins = contentsMargins();
-    return { fontMetrics().horizontalAdvance(m_text) + 2 + margins.left() + margins.right(),
-        QLabel::sizeHint().height() };
+    const int width = fontMetrics().horizontalAdvance(m_text) + 2 + margins.left() + margins.right();
+    return { width, m_lines > 1 ? heightForWidth(width) : QLabel::sizeHint().height() };
 }
 
 QSize ElidedLabel::minimumSizeHint() const

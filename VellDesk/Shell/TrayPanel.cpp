@@ -167,11 +167,6 @@ void TrayPanel::showEvent(QShowEvent* event)
         rebuild();
 }
 
-QString TrayPanel::elidedLines(const QString& text, const QFont& font, int width, int lines)
-{
-    return ElidedLabel::elidedLines(text, font, width, lines);
-}
-
 QWidget* TrayPanel::freshContent(QWidget* container)
 {
     QLayout* layout = container->layout();
@@ -237,7 +232,8 @@ QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, c
     column->setSpacing(design::space::xxs);
     const design::TextStyle textStyle = design::TextStyle::callout;
     auto* words = new QLabel(
-        elidedLines(text, design::textStyleFont(textStyle), kLastDictationTextWidth, kLastDictationLines), button);
+        ElidedLabel::elidedLines(text, design::textStyleFont(textStyle), kLastDictationTextWidth, kLastDictationLines),
+        button);
     words->setObjectName(QStringLiteral("menu-bar-last-dictation-text"));
     words->setTextFormat(Qt::PlainText);
     design::setTextStyle(words, textStyle);

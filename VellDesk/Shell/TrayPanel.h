@@ -9,7 +9,6 @@
 #include <vector>
 
 class QDateTime;
-class QFont;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -47,9 +46,6 @@ public:
     std::optional<QString> headerDurationText() const;
     QString dictationHintText() const;
     static QString hotkeyShortLabel(const QString& rawValue);
-    // `text` broken into at most `lines` lines of at most `width` pixels in
-    // `font`, the last one cut with an ellipsis when the text runs on.
-    static QString elidedLines(const QString& text, const QFont& font, int width, int lines);
     bool lastDictationCopied() const { return m_lastDictationCopied; }
     const std::vector<Recording>& recentRecordings() const { return m_recent; }
     // Whether a change arrived while hidden that the widgets do not show yet.

@@ -388,9 +388,9 @@ TEST_F(PanelTest, LastDictationShowsItsTimeAndAtMostTwoLines)
         design::formatDate(when, design::DateStyle::medium, design::DateStyle::shortStyle, language->current()));
 
     // A short text stands as written, on its lines.
-    EXPECT_EQ(TrayPanel::elidedLines(QStringLiteral("short"), text->font(), 196, 2), QStringLiteral("short"));
-    EXPECT_EQ(TrayPanel::elidedLines(QStringLiteral("a\nb"), text->font(), 196, 2), QStringLiteral("a\nb"));
-    EXPECT_EQ(TrayPanel::elidedLines(QStringLiteral("a\nb\nc"), text->font(), 196, 2), QStringLiteral("a\nb c"));
+    EXPECT_EQ(ElidedLabel::elidedLines(QStringLiteral("short"), text->font(), 196, 2), QStringLiteral("short"));
+    EXPECT_EQ(ElidedLabel::elidedLines(QStringLiteral("a\nb"), text->font(), 196, 2), QStringLiteral("a\nb"));
+    EXPECT_EQ(ElidedLabel::elidedLines(QStringLiteral("a\nb\nc"), text->font(), 196, 2), QStringLiteral("a\nb c"));
 }
 
 TEST_F(PanelTest, DictationHint)
