@@ -1,4 +1,5 @@
 #include "App/FontConfigurationWarmup.h"
+#include "App/LaunchCommandLine.h"
 #include "App/ShellApplication.h"
 #include "Core/ShellLog.h"
 #include "Foundation/ProcessSignals.h"
@@ -17,7 +18,6 @@
 #include <QThreadPool>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -51,10 +51,6 @@ void onTerminationSignal(int)
 // `velldesk --dictation press|release|toggle`.
 int handDictationCommand(int argc, char** argv, const QString& command)
 {
-    if (!vell::SingleInstance::isDictationCommand(command)) {
-        std::fputs("usage: velldesk --dictation press|release|toggle\n", stderr);
-        return 2;
-    }
     QCoreApplication app(argc, argv);
     vell::SingleInstance instance;
     if (!instance.sendDictationCommand(command)) {
@@ -69,16 +65,31 @@ int main(int argc, char** argv)
 {
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
-    vell::installLogHandler();
-    // A key binding of the compositor: handed to the running instance at
-    // once, without a display or a window of its own.
-    if (argc >= 2 && std::strcmp(argv[1], "--dictation") == 0)
-        return handDictationCommand(argc, argv, argc >= 3 ? QString::fromLocal8Bit(argv[2]) : QString());
-    // Read while the toolkit starts; the shell waits for it before its first text.
-    vell::FontConfigurationWarmup fontConfiguration;
     QStringList launchArguments;
     for (int i = 0; i < argc; ++i)
         launchArguments << QString::fromLocal8Bit(argv[i]);
+    // --help and --version answer before anything starts: no display,
+    // window, service or hand-over to the running instance.
+    const vell::LaunchCommandLine commandLine(launchArguments);
+    switch (commandLine.action()) {
+    case vell::LaunchCommandLine::Action::printHelp:
+    case vell::LaunchCommandLine::Action::printVersion:
+        std::fputs(commandLine.text().toLocal8Bit().constData(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : 1;
+    case vell::LaunchCommandLine::Action::usageError:
+        std::fputs(commandLine.text().toLocal8Bit().constData(), stderr);
+        return 2;
+    case vell::LaunchCommandLine::Action::dictation:
+    case vell::LaunchCommandLine::Action::run:
+        break;
+    }
+    vell::installLogHandler();
+    // A key binding of the compositor: handed to the running instance at
+    // once, without a display or a window of its own.
+    if (commandLine.action() == vell::LaunchCommandLine::Action::dictation)
+        return handDictationCommand(argc, argv, commandLine.dictationCommand());
+    // Read while the toolkit starts; the shell waits for it before its first text.
+    vell::FontConfigurationWarmup fontConfiguration;
     vell::DisplayPlatformChoice platform(vell::ProcessEnvironment::current(launchArguments));
     // Qt's own event loop on the main thread: GLib's default main context is
     // the accessibility worker's (AtspiWorker.h).

@@ -49,10 +49,10 @@ AppDriver::~AppDriver()
         terminate();
 }
 
-bool AppDriver::start(const QProcessEnvironment& env)
+bool AppDriver::start(const QProcessEnvironment& env, const QStringList& arguments)
 {
     m_process.setProcessEnvironment(env);
-    m_process.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+    m_process.start(QStringLiteral(VELLDESK_EXECUTABLE), arguments);
     if (!m_process.waitForStarted(10000))
         return false;
     m_pid = m_process.processId();

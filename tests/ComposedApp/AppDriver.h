@@ -24,7 +24,8 @@ public:
     AppDriver();
     ~AppDriver();
 
-    bool start(const QProcessEnvironment& env);
+    // `arguments` follow the program name, as a user types them.
+    bool start(const QProcessEnvironment& env, const QStringList& arguments = {});
     qint64 pid() const { return m_pid; }
     bool isRunning() const { return m_process.state() == QProcess::Running; }
     // SIGKILL, as a crash or the out-of-memory killer ends it.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -375,6 +376,22 @@ TEST_F(ComposedAppTest, TheInterfaceLanguageChangesToRussianAndBackWhileTheAppli
     choose("Up");
     EXPECT_TRUE(app.waitForName("sidebar-settings", "Settings")) << app.nameOf("sidebar-settings");
     EXPECT_TRUE(app.isRunning());
+}
+
+// A "-key value" pair on the command line overrides the stored setting for
+// that run: the interface starts in Russian, and the settings file keeps
+// no language.
+TEST_F(ComposedAppTest, ASettingGivenOnTheCommandLineHoldsForThatRun)
+{
+    AppDriver app;
+    ASSERT_TRUE(app.start(environment(true), { QStringLiteral("-vellUserLanguage"), QStringLiteral("ru") }));
+    ASSERT_TRUE(app.waitFor("sidebar-settings")) << app.output().toStdString();
+    EXPECT_TRUE(app.waitForName("sidebar-settings", "Настройки")) << app.nameOf("sidebar-settings");
+    ASSERT_TRUE(app.terminate());
+    QFile settings(home.filePath(QStringLiteral("XDG_CONFIG_HOME/VellDesk/VellDesk.conf")));
+    if (settings.open(QIODevice::ReadOnly)) {
+        EXPECT_FALSE(settings.readAll().contains("vellUserLanguage"));
+    }
 }
 
 // The push-to-talk key held through XTest over the text-field program:
