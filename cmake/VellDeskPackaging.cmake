@@ -44,7 +44,8 @@ list(APPEND velldesk_dlopen_packages libsoxr0 libatspi2.0-0 libdbus-1-3 libqrenc
 list(JOIN velldesk_dlopen_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Read-aloud speaks through speech-dispatcher; dictation reads the focused
 # field over the accessibility bus; capture needs a PulseAudio-compatible
-# sound server.
+# sound server; the dictation languages' own names are drawn in the Noto
+# faces of their scripts (Devanagari; Lohit's where Noto is not wanted).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng, at-spi2-core, pulseaudio | pipewire-pulse")
+  "qt6-speech-speechd-plugin, speech-dispatcher, speech-dispatcher-espeak-ng, at-spi2-core, pulseaudio | pipewire-pulse, fonts-noto-core | fonts-lohit-deva")
 include(CPack)

@@ -221,6 +221,24 @@ TEST(LogHandler, TheApplicationsDefaultWritesWarningsAndErrorsOnly)
     vell::LogHandler::uninstall();
 }
 
+// The text shaper's warning for a face without a script (one per installed
+// face it tries) is never written; the toolkit's other warnings are, and so
+// is one of ours that happens to read the same.
+TEST(LogHandler, TheShapersMissingScriptWarningIsNeverWritten)
+{
+    FakeJournal journal;
+    vell::LogHandler::install({ journal.path(), vell::LogHandler::StderrMode::never, true });
+    qWarning("  OpenType support missing for \"DejaVu Sans\", script 11");
+    qWarning("  OpenType support missing for \"\", script 11");
+    EXPECT_TRUE(journal.receive().empty());
+    qWarning("QFont::setPointSize: Point size <= 0 (0), must be greater than 0");
+    EXPECT_EQ(
+        journal.receive()["MESSAGE"], QByteArray("QFont::setPointSize: Point size <= 0 (0), must be greater than 0"));
+    qCWarning(vell::Log::app, "OpenType support missing for \"DejaVu Sans\", script 11");
+    EXPECT_EQ(journal.receive()["VELL_CATEGORY"], QByteArray("App"));
+    vell::LogHandler::uninstall();
+}
+
 // Qt's accessibility cache prints the texts of labels (transcript lines,
 // dictionary words): off whatever the rules turn on.
 TEST(LogHandler, QtsAccessibilityCacheStaysOffWhateverTheRulesSay)

@@ -1,6 +1,7 @@
 #include "Screens/ScreenRunner.h"
 
 #include "Core/AppSettings.h"
+#include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Screens/ScreenCheck.h"
 #include "Shell/AppearanceController.h"
@@ -11,10 +12,13 @@
 #include <QElapsedTimer>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMutexLocker>
 #include <QSet>
 #include <QTest>
 #include <QWidget>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 
 namespace vell::test::screens {
@@ -26,7 +30,51 @@ namespace {
 // the check guards it. Every screen passes today.
 const QSet<QString> kExpectedToFail {};
 
+std::atomic<ToolkitWarnings*> g_warnings { nullptr };
+
+bool isToolkitCategory(const char* category)
+{
+    return !category || std::strcmp(category, "default") == 0 || std::strncmp(category, "qt.", 3) == 0;
+}
+
 } // namespace
+
+ToolkitWarnings::ToolkitWarnings()
+    : m_outer(g_warnings.load())
+{
+    g_warnings.store(this);
+    m_previous = qInstallMessageHandler(&ToolkitWarnings::handle);
+}
+
+ToolkitWarnings::~ToolkitWarnings()
+{
+    qInstallMessageHandler(m_previous);
+    g_warnings.store(m_outer);
+}
+
+QStringList ToolkitWarnings::take()
+{
+    QMutexLocker lock(&m_mutex);
+    return std::exchange(m_warnings, {});
+}
+
+void ToolkitWarnings::handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    ToolkitWarnings* self = g_warnings.load();
+    if (!self)
+        return;
+    // The offscreen platform has no window manager to hint, raise or fade.
+    const bool offscreenOnly = message.startsWith(QLatin1String("This plugin does not support"));
+    if (type != QtDebugMsg && type != QtInfoMsg && isToolkitCategory(context.category) && !offscreenOnly
+        && !LogHandler::isSilenced(type, context, message)) {
+        QMutexLocker lock(&self->m_mutex);
+        self->m_warnings << message.trimmed();
+    }
+    if (self->m_previous)
+        self->m_previous(type, context, message);
+    else
+        std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, message)));
+}
 
 QString Variant::name() const
 {
@@ -79,6 +127,9 @@ ScreenRunner::~ScreenRunner()
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
     m_appSettings.setAppearanceMode(AppearanceMode::light);
     m_appearance->apply();
+    if (const QStringList late = m_warnings.take(); !late.isEmpty())
+        ADD_FAILURE() << "the toolkit warned after the last screen:\n  "
+                      << late.join(QStringLiteral("\n  ")).toStdString();
 }
 
 void ScreenRunner::apply(const Variant& variant)
@@ -126,6 +177,8 @@ void ScreenRunner::inspect(const QString& screen, QWidget& window, QSize default
     }
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
     faults << faultsOf(window, image);
+    for (const QString& warning : m_warnings.take())
+        faults << QStringLiteral("the toolkit warned: %1").arg(warning);
     const QString name = screen + QLatin1Char('-') + m_variant.name();
     if (const QByteArray folder = qgetenv("VELLDESK_SCREENSHOT_DIR"); !folder.isEmpty()) {
         const QDir out(QString::fromLocal8Bit(folder));

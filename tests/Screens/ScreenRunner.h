@@ -2,8 +2,10 @@
 
 #include "Foundation/Text/SupportedLanguage.h"
 
+#include <QMutex>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <memory>
 #include <vector>
 
@@ -39,9 +41,32 @@ QSize smallScreenSize(QSize preferred);
 // Runs the event loop for this long (real time: fades and layouts settle).
 void spin(int milliseconds);
 
+// The toolkit's warnings while it lives ("default" and "qt.*" categories,
+// warning and worse), less those the application's log handler never writes
+// and those of the offscreen platform the tests draw on, which the
+// application never runs on. Every line still goes on to the handler that
+// was there before.
+class ToolkitWarnings final {
+public:
+    ToolkitWarnings();
+    ~ToolkitWarnings();
+    ToolkitWarnings(const ToolkitWarnings&) = delete;
+    ToolkitWarnings& operator=(const ToolkitWarnings&) = delete;
+    // The warnings since the last call.
+    QStringList take();
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message);
+    QtMessageHandler m_previous = nullptr;
+    ToolkitWarnings* m_outer = nullptr;
+    QMutex m_mutex;
+    QStringList m_warnings;
+};
+
 // Puts the application in a variant and looks over screens in it: every
-// fault faultsOf() finds fails the running test, except on a screen named in
-// the expected-to-fail list, whose faults are printed. With
+// fault faultsOf() finds, and every warning of the toolkit's while the
+// screen was built and shown, fails the running test, except on a screen
+// named in the expected-to-fail list, whose faults are printed. With
 // VELLDESK_SCREENSHOT_DIR set, each looked-over screen is saved there as
 // "<screen>-<language>-<theme>-<size>.png".
 class ScreenRunner final {
@@ -60,6 +85,7 @@ private:
     LanguageManager& m_language;
     std::unique_ptr<AppearanceController> m_appearance;
     Variant m_variant { SupportedLanguage::english };
+    ToolkitWarnings m_warnings;
 };
 
 } // namespace vell::test::screens

@@ -46,6 +46,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -409,6 +410,15 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         pill.fadeIn();
         spin(250);
         inspect(QStringLiteral("dictation-pill"), variant, pill, pill.size(), false);
+        // Held, with the words heard so far.
+        DictationOverlayView::Content listening;
+        listening.state = DictationEngine::State::listening;
+        listening.interimTranscript = QStringLiteral("Meet on Monday at ten");
+        listening.dictationDuration = 4.2;
+        pill.view().setContent(listening);
+        pill.fitToContent();
+        spin(250);
+        inspect(QStringLiteral("dictation-pill-listening"), variant, pill, pill.size(), false);
         // A press while the last dictation is finished, and the longest
         // failure: each message shown whole.
         DictationOverlayView::Content busy;
@@ -430,6 +440,26 @@ TEST_F(ScreensTest, TheDictationPillAndTheAskAnythingPanel)
         spin(250);
         inspect(QStringLiteral("ask-anything"), variant, panel, panel.size(), false);
     }
+}
+
+// The toolkit's warnings count, from any of its categories; the offscreen
+// platform's, the shaper's for a script without a face (never written by the
+// application) and the application's own do not.
+TEST(ScreenCheck, CountsTheToolkitsWarnings)
+{
+    ToolkitWarnings warnings;
+    const QLoggingCategory xcb("qt.qpa.xcb");
+    const QLoggingCategory ours("is.dumari.velldesk.app.screens");
+    qWarning("QFont::setPointSize: Point size <= 0 (0), must be greater than 0");
+    qCWarning(xcb, "QXcbConnection: XCB error: 3 (BadWindow)");
+    qWarning("  OpenType support missing for \"DejaVu Sans\", script 11");
+    qWarning("This plugin does not support propagateSizeHints()");
+    qCWarning(ours, "a warning of the application's own");
+    qInfo("an info line of the toolkit's");
+    EXPECT_EQ(warnings.take(),
+        QStringList({ QStringLiteral("QFont::setPointSize: Point size <= 0 (0), must be greater than 0"),
+            QStringLiteral("QXcbConnection: XCB error: 3 (BadWindow)") }));
+    EXPECT_TRUE(warnings.take().isEmpty());
 }
 
 // The check itself: a cut label, a bare button, a raw key, pale text (a

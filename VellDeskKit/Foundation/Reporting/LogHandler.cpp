@@ -161,6 +161,8 @@ bool sendToJournal(const HandlerState& state, const QByteArray& entry)
 
 void handleMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
+    if (LogHandler::isSilenced(type, context, message))
+        return;
     const std::shared_ptr<const HandlerState> state = g_state.load(std::memory_order_acquire);
     if (!state) {
         writeAll(STDERR_FILENO, LogHandler::formatLine(type, context, message));
@@ -203,6 +205,14 @@ int LogHandler::syslogPriority(QtMsgType type)
         return 2;
     }
     return 6;
+}
+
+bool LogHandler::isSilenced(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    // The shaper's warning goes out uncategorised, indented by two spaces.
+    const bool uncategorised = !context.category || std::strcmp(context.category, "default") == 0;
+    return type == QtWarningMsg && uncategorised
+        && message.trimmed().startsWith(QLatin1String("OpenType support missing for "));
 }
 
 QByteArray LogHandler::formatLine(QtMsgType type, const QMessageLogContext& context, const QString& message)

@@ -43,6 +43,12 @@ public:
     static QByteArray journalEntry(QtMsgType type, const QMessageLogContext& context, const QString& message);
     // The syslog priority of a Qt level (debug 7, info 6, warning 4, critical 3, fatal 2).
     static int syslogPriority(QtMsgType type);
+    // Whether a line is one the handler never writes: the toolkit's text
+    // shaper warns "OpenType support missing for <face>, script <n>" for each
+    // installed face it tries on a script none of them covers (a dictation
+    // language's own name with no font of its script installed). The text
+    // is drawn as well as it can be; nothing there is for the user to act on.
+    static bool isSilenced(QtMsgType type, const QMessageLogContext& context, const QString& message);
 };
 
 // Installs the process log handler as the application runs it: warnings and
