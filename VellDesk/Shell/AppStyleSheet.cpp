@@ -88,7 +88,7 @@ QLabel#dictation-overlay-badge { color: @onOverlay; background: @darkAccent80; p
 /* Settings */
 QPlainTextEdit[vellRole="code-editor"] { border: 1px solid @border; border-radius: 6px; }
 QPlainTextEdit[vellRole="prompt-editor"] { background: @surface; border: none; border-radius: 6px; }
-QLabel[vellRole="granted-status"] { color: @green; }
+QLabel[vellRole="granted-status"] { color: @successText; }
 *[vellRole="accent-preview-tile"] { background: @accent; border-radius: 8px; color: @onAccent; }
 QPushButton[vellRole="accent-preview-button"] { background: @accent; color: @onAccent; border-radius: 6px; padding: 4px 12px; }
 /* Library */
