@@ -41,6 +41,9 @@ foreach(module IN ITEMS libavcodec libavformat libavutil libswresample)
   list(APPEND velldesk_dlopen_packages "${module}${major}")
 endforeach()
 list(APPEND velldesk_dlopen_packages libsoxr0 libatspi2.0-0 libdbus-1-3 libqrencode4)
+# Qt's own Russian texts (its standard dialogs and menus) are loaded from Qt's
+# translations folder, which no library names either.
+list(APPEND velldesk_dlopen_packages qt6-translations-l10n)
 list(JOIN velldesk_dlopen_packages ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 # Read-aloud speaks through speech-dispatcher; dictation reads the focused
 # field over the accessibility bus; capture needs a PulseAudio-compatible

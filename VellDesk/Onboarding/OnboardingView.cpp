@@ -330,6 +330,11 @@ void OnboardingView::setCurrentPage(int page, bool animated)
     }
     m_strip->showPage(m_currentPage, animated);
     retranslate();
+    // Each page opens with the focus on its default action, in view: Space
+    // presses Continue as Return does, and one Tab goes on from there. A
+    // page without it (the first dictation) puts the focus in its own field.
+    if (m_continue->isVisibleTo(this))
+        m_continue->setFocus(Qt::OtherFocusReason);
     if (changed) {
         saveCurrentPage();
         Q_EMIT currentPageChanged(m_currentPage);

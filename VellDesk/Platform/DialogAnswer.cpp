@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <array>
 #include <coroutine>
 #include <memory>
@@ -42,6 +43,26 @@ struct AnsweredOrGone {
     void await_resume() const noexcept { }
 };
 
+// Return never confirms what cannot be taken back: in a question with a
+// destructive answer the cancel answer is the default (and Escape's), and it
+// holds the focus, so that Return on either button's turn cancels.
+void cancelByDefaultWhereDestructive(QMessageBox* box)
+{
+    bool destructive = false;
+    QPushButton* cancel = nullptr;
+    for (QAbstractButton* button : box->buttons()) {
+        const QMessageBox::ButtonRole role = box->buttonRole(button);
+        if (role == QMessageBox::DestructiveRole)
+            destructive = true;
+        else if (role == QMessageBox::RejectRole && !cancel)
+            cancel = qobject_cast<QPushButton*>(button);
+    }
+    if (!destructive || !cancel)
+        return;
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+}
+
 } // namespace
 
 void putQuestionInText(QMessageBox* box)
@@ -56,8 +77,9 @@ void putQuestionInText(QMessageBox* box)
 QCoro::Task<void> openUntilAnswered(QDialog* dialog)
 {
     Q_ASSERT(!dialog->testAttribute(Qt::WA_DeleteOnClose));
-    if (qobject_cast<QMessageBox*>(dialog)) {
+    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
         dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+        cancelByDefaultWhereDestructive(box);
     }
     QPointer<QDialog> guard(dialog);
     dialog->open();

@@ -16,7 +16,8 @@ namespace vell {
 // itself on close, because that deletion would drop the queued wake-up of the
 // waiting coroutine and leave the question unanswered for ever. Ends without
 // an answer when the dialog is destroyed meanwhile (its window went away).
-// A message box gets a close button only, no minimise or maximise.
+// A message box gets a close button only, no minimise or maximise, and where
+// one of its answers is destructive, its cancel answer is the default.
 QCoro::Task<void> openUntilAnswered(QDialog* dialog);
 
 // A message box made with its question as the window's title and the

@@ -19,6 +19,10 @@ QPushButton, QToolButton, QComboBox, QLineEdit, QAbstractSpinBox, QCheckBox, QRa
 /* Under any style sheet a frameless field loses the 2 px above and below its
    text that the style gives it: given back, it keeps its height. */
 QLineEdit[frame="false"] { padding-top: 2px; padding-bottom: 2px; }
+/* Every question and alert is one kind of dialog: the question in the
+   headline's type above its detail in the body's, beside its buttons. */
+QMessageBox QLabel#qt_msgbox_label { @headlineFont }
+QMessageBox QLabel#qt_msgbox_informativelabel { @bodyFont }
 /* Shared components */
 QLineEdit[vellRole="text-field"] { padding: 12px; background: @surface; border-radius: 8px; border: 1px solid @border; }
 QLineEdit[vellRole="text-field"]:focus { border: 1.5px solid @accent; }
@@ -88,7 +92,7 @@ QLabel#dictation-overlay-badge { color: @onOverlay; background: @darkAccent80; p
 /* Settings */
 QPlainTextEdit[vellRole="code-editor"] { border: 1px solid @border; border-radius: 6px; }
 QPlainTextEdit[vellRole="prompt-editor"] { background: @surface; border: none; border-radius: 6px; }
-QLabel[vellRole="granted-status"] { color: @green; }
+QLabel[vellRole="granted-status"] { color: @successText; }
 *[vellRole="accent-preview-tile"] { background: @accent; border-radius: 8px; color: @onAccent; }
 QPushButton[vellRole="accent-preview-button"] { background: @accent; color: @onAccent; border-radius: 6px; padding: 4px 12px; }
 /* Library */
@@ -255,6 +259,8 @@ QHash<QString, QString> styleTokens(const QPalette& palette, AccentChoice choice
     put("bannerDismiss", onOverlay(217));
     put("bannerDismissFill", onOverlay(31));
     tokens.insert(QStringLiteral("controlFont"), textStyleDeclarations(controlTextStyle));
+    tokens.insert(QStringLiteral("headlineFont"), textStyleDeclarations(TextStyle::headline));
+    tokens.insert(QStringLiteral("bodyFont"), textStyleDeclarations(TextStyle::body));
     tokens.insert(
         QStringLiteral("ghostLine"), QString::number(QFontMetrics(subheadline()).height()) + QStringLiteral("px"));
     // A summary chip is a capsule: half its height, its text's line and the

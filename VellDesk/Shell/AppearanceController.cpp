@@ -64,7 +64,7 @@ QPalette AppearanceController::paletteFor(ColorScheme scheme, AccentChoice accen
         palette.setColor(QPalette::ButtonText, text);
         palette.setColor(QPalette::ToolTipBase, Qt::white);
         palette.setColor(QPalette::ToolTipText, text);
-        palette.setColor(QPalette::PlaceholderText, QColor(0x6E, 0x6E, 0x73));
+        palette.setColor(QPalette::PlaceholderText, QColor(0x66, 0x66, 0x6B));
         palette.setColor(QPalette::Highlight, QColor(0x00, 0x7A, 0xFF));
         palette.setColor(QPalette::HighlightedText, Qt::white);
         palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0xA0, 0xA0, 0xA6));

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMainWindow>
+#include <QMargins>
 #include <QScreen>
+#include <algorithm>
 
 namespace vell {
 
@@ -70,8 +72,21 @@ void PresentationCoordinator::prepareMainWindow()
 
 namespace {
 
-// The most a window manager's title bar adds above a window.
+// The most a window manager's title bar adds above a window, and its
+// bottom edge below it.
 constexpr int kTitleBarAllowance = 32;
+constexpr int kBottomEdgeAllowance = 6;
+
+// What the window manager's frame adds around `client`: as it says once the
+// window is framed, the allowances before.
+QMargins frame(const QWidget* window, const QRect& client)
+{
+    const QRect framed = window->frameGeometry();
+    if (framed == client)
+        return QMargins(0, kTitleBarAllowance, 0, kBottomEdgeAllowance);
+    return QMargins(client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
+        framed.bottom() - client.bottom());
+}
 
 } // namespace
 
@@ -94,13 +109,20 @@ void PresentationCoordinator::placeMainWindowIfNeeded()
         return;
     const QRect available = screen->availableGeometry();
     if (reachesTopBand(window->frameGeometry(), available)) {
-        QRect frame = window->frameGeometry();
-        // Not mapped yet, the window has no frame: the window manager's
-        // title bar will sit above it, and is centred with it.
-        if (frame == window->geometry())
-            frame.setTop(frame.top() - kTitleBarAllowance);
-        frame.moveCenter(available.center());
-        window->move(frame.topLeft());
+        // The window's own place, frame left out: before the window manager
+        // has framed it, Qt puts the window itself where it is asked to
+        // (static gravity) and the manager adds its title bar above it, so
+        // a frame position would put the title bar above the screen. The
+        // frame's size is not known yet either: room for the largest title
+        // bar and bottom edge is left, and the rest of the free height is
+        // shared above and below.
+        QRect client = window->geometry();
+        const QMargins decoration = frame(window, client);
+        const int spareHeight = available.height() - client.height() - decoration.top() - decoration.bottom();
+        const int spareWidth = available.width() - client.width() - decoration.left() - decoration.right();
+        client.moveTopLeft(QPoint(available.left() + decoration.left() + std::max(0, spareWidth / 2),
+            available.top() + decoration.top() + std::max(0, spareHeight / 2)));
+        window->setGeometry(client);
     }
     m_didPlace = true;
 }

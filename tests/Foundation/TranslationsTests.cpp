@@ -201,8 +201,8 @@ TEST(Translations, TextsInEachLanguageWithRussiansThreePluralForms)
     }
 }
 
-// The shared manager installs the Russian catalogue for Qt's own lookups
-// before it announces the change, and removes it again for English.
+// The shared manager installs the Russian catalogues, ours and Qt's own, for
+// Qt's lookups before it announces the change, and removes them for English.
 TEST(Translations, SwitchingTheSharedLanguageChangesQtsLookupsBothWays)
 {
     LanguageManager& manager = LanguageManager::shared();
@@ -217,9 +217,13 @@ TEST(Translations, SwitchingTheSharedLanguageChangesQtsLookupsBothWays)
     manager.setLanguage(SupportedLanguage::russian);
     EXPECT_EQ(shown(), QStringLiteral("только что"));
     EXPECT_EQ(Translations::in(manager.current()).translate("CompanionText", "just now"), QStringLiteral("только что"));
+    // Qt's own texts follow: a question's standard button, a text field's menu.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    EXPECT_EQ(QCoreApplication::translate("QLineEdit", "Select All"), QStringLiteral("Выделить всё"));
     manager.setLanguage(SupportedLanguage::english);
     EXPECT_EQ(shown(), QStringLiteral("just now"));
     EXPECT_EQ(Translations::in(manager.current()).translate("CompanionText", "just now"), QStringLiteral("just now"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Cancel"));
     EXPECT_EQ(announced.mid(announced.size() - 2),
         (QStringList { QStringLiteral("только что"), QStringLiteral("just now") }));
 

@@ -3,6 +3,7 @@
 
 #include "Core/AppSettings.h"
 #include "Core/Detached.h"
+#include "Design/DesignSystem.h"
 #include "Dictation/DictationMessageBoxPresenter.h"
 #include "Foundation/Defaults.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -19,8 +20,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -82,6 +86,24 @@ protected:
             EXPECT_EQ(box->text(), box->windowTitle()) << screen.toStdString();
             EXPECT_FALSE(box->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint))
                 << screen.toStdString();
+        }
+        if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
+            // One kind of dialog: the question in the headline's type, its
+            // detail in the body's, never Qt's small default type.
+            const auto* question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+            ASSERT_NE(question, nullptr) << screen.toStdString();
+            EXPECT_EQ(question->font().pointSizeF(), design::headline().pointSizeF()) << screen.toStdString();
+            if (const auto* detail = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+                detail && !detail->text().isEmpty()) {
+                EXPECT_EQ(detail->font().pointSizeF(), design::body().pointSizeF()) << screen.toStdString();
+            }
+            // Return never confirms a destructive answer.
+            const bool destructive = std::any_of(box->buttons().cbegin(), box->buttons().cend(),
+                [box](QAbstractButton* b) { return box->buttonRole(b) == QMessageBox::DestructiveRole; });
+            if (destructive) {
+                ASSERT_NE(box->defaultButton(), nullptr) << screen.toStdString();
+                EXPECT_EQ(box->buttonRole(box->defaultButton()), QMessageBox::RejectRole) << screen.toStdString();
+            }
         }
         dialog->reject();
         for (int i = 0; i < 50 && !*done; ++i)

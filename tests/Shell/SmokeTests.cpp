@@ -6,13 +6,16 @@
 #include "support/FakeXembedTray.h"
 #include "support/PrivateFolders.h"
 #include "support/PrivateSessionBus.h"
+#include "support/XvfbDisplay.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QMargins>
 #include <QProcess>
+#include <QRect>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QSignalSpy>
@@ -70,12 +73,12 @@ QString run(const QString& program, const QStringList& arguments, const QProcess
     return QString::fromUtf8(process.readAllStandardOutput());
 }
 
-// Whether a viewable window titled "VellDesk" of process `pid` is on the
-// display, at its first size fitted to the 1280x800 test screen with room for
-// a title bar (1200x760).
-bool mainWindowMapped(qint64 pid, const QProcessEnvironment& env)
+// The id of a viewable window titled "VellDesk" of process `pid` on the
+// display, of the size `size` ("WxH") or of any size; empty while there is none.
+QString viewableMainWindow(qint64 pid, const QProcessEnvironment& env, const QString& size = {})
 {
-    static const QRegularExpression line(QStringLiteral(R"((0x[0-9a-f]+) "VellDesk".* 1200x760\+)"));
+    const QRegularExpression line(QStringLiteral(R"((0x[0-9a-f]+) "VellDesk".* (%1)\+)")
+                                      .arg(size.isEmpty() ? QStringLiteral("[0-9]+x[0-9]+") : size));
     const QString tree = run(QStringLiteral("xwininfo"), { QStringLiteral("-root"), QStringLiteral("-tree") }, env);
     for (auto it = line.globalMatch(tree); it.hasNext();) {
         const QString id = it.next().captured(1);
@@ -84,9 +87,35 @@ bool mainWindowMapped(qint64 pid, const QProcessEnvironment& env)
         if (!owner.trimmed().endsWith(QStringLiteral("= %1").arg(pid)))
             continue;
         if (run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), id }, env).contains(u"Map State: IsViewable"))
-            return true;
+            return id;
     }
-    return false;
+    return {};
+}
+
+// Whether the main window of process `pid` is on the display, at its first
+// size fitted to the 1280x800 test screen with room for a title bar (1200x760).
+bool mainWindowMapped(qint64 pid, const QProcessEnvironment& env)
+{
+    return !viewableMainWindow(pid, env, QStringLiteral("1200x760")).isEmpty();
+}
+
+// The window's frame on the screen, title bar and borders included, once the
+// window manager has framed it (_NET_FRAME_EXTENTS); empty before.
+QRect frameOnScreen(const QString& window, const QProcessEnvironment& env)
+{
+    static const QRegularExpression extentsLine(QStringLiteral(R"(= (\d+), (\d+), (\d+), (\d+))"));
+    const auto extents = extentsLine.match(
+        run(QStringLiteral("xprop"), { QStringLiteral("-id"), window, QStringLiteral("_NET_FRAME_EXTENTS") }, env));
+    if (!extents.hasMatch())
+        return {};
+    const QString info = run(QStringLiteral("xwininfo"), { QStringLiteral("-id"), window }, env);
+    const auto field = [&info](const char* name) {
+        const QRegularExpression pattern(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(name)));
+        return pattern.match(info).captured(1).toInt();
+    };
+    const QRect client(field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"));
+    return client.marginsAdded(QMargins(extents.captured(1).toInt(), extents.captured(3).toInt(),
+        extents.captured(2).toInt(), extents.captured(4).toInt()));
 }
 
 bool finished(QProcess& process, int timeoutMs)
@@ -197,6 +226,50 @@ TEST(SmokeTest, RealExecutableSignsInFromAHandedOverLinkAndEndsCleanlyOnTerm)
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(socket));
+}
+
+// On a 1024x700 screen under a window manager the first window is placed
+// with its whole frame, title bar included, inside the screen: it can be
+// moved and closed with the mouse.
+TEST(MainWindowPlacementTest, TheWholeFrameStartsInsideASmallScreen)
+{
+    XvfbDisplay display("1024x700x24");
+    if (!display.isRunning() || !display.startWindowManager())
+        GTEST_SKIP() << "needs Xvfb and openbox";
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    PrivateSessionBus bus;
+    ASSERT_FALSE(bus.address().isEmpty()) << "dbus-daemon did not start";
+    DevService service;
+    QProcessEnvironment env = withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(home.path()));
+    env.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(display.name()));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.remove(QStringLiteral("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), bus.address());
+    env.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    QString window;
+    QRect frame;
+    EXPECT_TRUE(FakeService::waitUntil(
+        [&] {
+            window = viewableMainWindow(app.processId(), env);
+            frame = window.isEmpty() ? QRect() : frameOnScreen(window, env);
+            return !frame.isEmpty();
+        },
+        15000))
+        << "no framed main window of the process on the display";
+    const QRect screen(0, 0, 1024, 700);
+    EXPECT_TRUE(screen.contains(frame)) << "the frame is at " << frame.x() << "," << frame.y() << " " << frame.width()
+                                        << "x" << frame.height();
+
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(finished(app, 15000));
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 // A tray host that starts after the application: the watcher sees it come,

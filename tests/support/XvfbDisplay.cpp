@@ -12,7 +12,7 @@
 
 namespace vell::test {
 
-XvfbDisplay::XvfbDisplay()
+XvfbDisplay::XvfbDisplay(const char* screen)
 {
     const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (xvfb.isEmpty())
@@ -22,7 +22,7 @@ XvfbDisplay::XvfbDisplay()
     m_server.setStandardErrorFile(QProcess::nullDevice());
     m_server.start(xvfb,
         { QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"), QStringLiteral("0"),
-            QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
+            QString::fromLatin1(screen), QStringLiteral("-nolisten"), QStringLiteral("tcp") });
     if (!m_server.waitForStarted(5000))
         return;
     QByteArray number;

@@ -17,7 +17,8 @@ namespace vell::test {
 // Keys are pressed through XTest by keysym name ("Super_R", "a", "Escape").
 class XvfbDisplay final {
 public:
-    XvfbDisplay();
+    // `screen` is Xvfb's screen geometry and depth, "WxHxD".
+    explicit XvfbDisplay(const char* screen = "1280x800x24");
     ~XvfbDisplay();
 
     XvfbDisplay(const XvfbDisplay&) = delete;

@@ -47,8 +47,12 @@ LanguageManager::LanguageManager(Defaults& defaults, const QString& downloadRegi
 
 LanguageManager::~LanguageManager()
 {
-    if (m_installsTranslator && QCoreApplication::instance() && Translations::isRussianLoaded())
-        QCoreApplication::removeTranslator(&Translations::russian());
+    if (m_installsTranslator && QCoreApplication::instance()) {
+        if (Translations::isRussianLoaded())
+            QCoreApplication::removeTranslator(&Translations::russian());
+        if (Translations::isQtRussianLoaded())
+            QCoreApplication::removeTranslator(&Translations::qtRussian());
+    }
 }
 
 void LanguageManager::installInApplication()
@@ -98,11 +102,18 @@ void LanguageManager::installTranslator() const
             app, [this] { installTranslator(); }, Qt::QueuedConnection);
         return;
     }
-    // An English start never loads the Russian catalogue.
-    if (isRussian())
+    // An English start never loads the Russian catalogues. Qt's own goes in
+    // first: the one installed last is asked first, and ours holds the few
+    // texts both could answer.
+    if (isRussian()) {
+        QCoreApplication::installTranslator(&Translations::qtRussian());
         QCoreApplication::installTranslator(&Translations::russian());
-    else if (Translations::isRussianLoaded())
-        QCoreApplication::removeTranslator(&Translations::russian());
+    } else {
+        if (Translations::isRussianLoaded())
+            QCoreApplication::removeTranslator(&Translations::russian());
+        if (Translations::isQtRussianLoaded())
+            QCoreApplication::removeTranslator(&Translations::qtRussian());
+    }
     // Qt posts the QEvent::LanguageChange to each window: deliver them now,
     // so every text shows the new language before the change is announced.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);

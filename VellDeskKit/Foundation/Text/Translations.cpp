@@ -1,5 +1,6 @@
 #include "Foundation/Text/Translations.h"
 
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 #include <atomic>
@@ -48,6 +49,7 @@ QString Translations::In::translate(const char* context, const char* source, con
 
 namespace {
 std::atomic<bool> russianLoaded { false };
+std::atomic<bool> qtRussianLoaded { false };
 } // namespace
 
 QTranslator& Translations::russian()
@@ -67,6 +69,30 @@ QTranslator& Translations::russian()
 bool Translations::isRussianLoaded()
 {
     return russianLoaded.load();
+}
+
+QTranslator& Translations::qtRussian()
+{
+    // Qt's own texts: the standard buttons of a question, a text field's
+    // context menu, the file dialog. Debian ships them apart from Qt
+    // (qt6-translations-l10n), in the folder Qt was built to read them from;
+    // "qt_ru" names the catalogues of every Qt module the application uses.
+    static QTranslator* const catalogue = [] {
+        auto* translator = new QTranslator;
+        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+        if (!translator->load(QStringLiteral("qt_ru"), folder))
+            qWarning("Qt's own Russian texts are missing from %s (package qt6-translations-l10n); Qt's dialogs "
+                     "and menus show in English",
+                qUtf8Printable(folder));
+        qtRussianLoaded.store(true);
+        return translator;
+    }();
+    return *catalogue;
+}
+
+bool Translations::isQtRussianLoaded()
+{
+    return qtRussianLoaded.load();
 }
 
 } // namespace vell

@@ -46,6 +46,10 @@ public:
     static QTranslator& russian();
     // Whether russian() has loaded the catalogue yet.
     static bool isRussianLoaded();
+    // Qt's own Russian catalogue (its standard dialogs and menus), loaded once
+    // from Qt's translations folder; empty when it is not installed.
+    static QTranslator& qtRussian();
+    static bool isQtRussianLoaded();
 };
 
 // A text shown in English whatever the interface language, on purpose: the
