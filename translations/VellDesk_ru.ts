@@ -125,10 +125,6 @@
         <translation>Мозги</translation>
     </message>
     <message>
-        <source>Choose a folder for the exported notes</source>
-        <translation>Выбери папку для экспортируемых заметок</translation>
-    </message>
-    <message>
         <source>Choose one from Knowledge to read its page.</source>
         <translation>Выберите элемент в Знаниях, чтобы открыть страницу.</translation>
     </message>
@@ -205,10 +201,6 @@
         <translation>Факты</translation>
     </message>
     <message>
-        <source>High risk</source>
-        <translation>Высокий риск</translation>
-    </message>
-    <message>
         <source>Home</source>
         <translation>Главная</translation>
     </message>
@@ -241,10 +233,6 @@
         <translation>Связи</translation>
     </message>
     <message>
-        <source>Low risk</source>
-        <translation>Низкий риск</translation>
-    </message>
-    <message>
         <source>Map</source>
         <translation>Карта</translation>
     </message>
@@ -255,10 +243,6 @@
     <message>
         <source>Materials</source>
         <translation>Материалы</translation>
-    </message>
-    <message>
-        <source>Medium risk</source>
-        <translation>Средний риск</translation>
     </message>
     <message>
         <source>Memory suggestions</source>
@@ -456,14 +440,6 @@
     <message>
         <source>That review action didn&apos;t go through.</source>
         <translation>Действие проверки не выполнилось.</translation>
-    </message>
-    <message>
-        <source>The export file &quot;%1&quot; could not be written: %2</source>
-        <translation>Не удалось записать файл экспорта «%1»: %2</translation>
-    </message>
-    <message>
-        <source>The export file &quot;%1&quot; was not written: its path leaves the chosen folder.</source>
-        <translation>Файл экспорта «%1» не записан: его путь выходит за пределы выбранной папки.</translation>
     </message>
     <message>
         <source>Timeline</source>
@@ -2120,10 +2096,6 @@
             <numerusform>%n записи удалены.</numerusform>
             <numerusform>%n записей удалено.</numerusform>
         </translation>
-    </message>
-    <message>
-        <source>Exported to %1.</source>
-        <translation>Экспортировано в %1.</translation>
     </message>
 </context>
 <context>
@@ -4318,77 +4290,6 @@
     <message>
         <source>The model&apos;s description is not translated yet.</source>
         <translation>Описание модели пока не локализовано.</translation>
-    </message>
-</context>
-<context>
-    <name>TranslationLanguageCatalog</name>
-    <message>
-        <source>English</source>
-        <translation>Английский</translation>
-    </message>
-    <message>
-        <source>Russian</source>
-        <translation>Русский</translation>
-    </message>
-    <message>
-        <source>Albanian</source>
-        <translation>Албанский</translation>
-    </message>
-    <message>
-        <source>Spanish</source>
-        <translation>Испанский</translation>
-    </message>
-    <message>
-        <source>German</source>
-        <translation>Немецкий</translation>
-    </message>
-    <message>
-        <source>French</source>
-        <translation>Французский</translation>
-    </message>
-    <message>
-        <source>Italian</source>
-        <translation>Итальянский</translation>
-    </message>
-    <message>
-        <source>Portuguese</source>
-        <translation>Португальский</translation>
-    </message>
-    <message>
-        <source>Japanese</source>
-        <translation>Японский</translation>
-    </message>
-    <message>
-        <source>Korean</source>
-        <translation>Корейский</translation>
-    </message>
-    <message>
-        <source>Chinese</source>
-        <translation>Китайский</translation>
-    </message>
-    <message>
-        <source>Hindi</source>
-        <translation>Хинди</translation>
-    </message>
-    <message>
-        <source>Arabic</source>
-        <translation>Арабский</translation>
-    </message>
-    <message>
-        <source>Ukrainian</source>
-        <translation>Украинский</translation>
-    </message>
-    <message>
-        <source>Polish</source>
-        <translation>Польский</translation>
-    </message>
-    <message>
-        <source>Dutch</source>
-        <translation>Нидерландский</translation>
-    </message>
-    <message>
-        <source>Turkish</source>
-        <translation>Турецкий</translation>
     </message>
 </context>
 <context>

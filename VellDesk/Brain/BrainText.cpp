@@ -111,17 +111,6 @@ QString riskBadge(const std::string& risk)
         risk == "high" ? QT_TRANSLATE_NOOP("Brain", "Correction") : QT_TRANSLATE_NOOP("Brain", "New fact"));
 }
 
-QString packRiskText(const std::string& risk)
-{
-    if (risk == "low")
-        return BrainTr::tr("Low risk");
-    if (risk == "medium")
-        return BrainTr::tr("Medium risk");
-    if (risk == "high")
-        return BrainTr::tr("High risk");
-    return QString::fromStdString(risk);
-}
-
 QString blockLabelText(const std::string& blockLabel)
 {
     if (blockLabel == "human")

@@ -42,9 +42,6 @@ QString sourceKindLabel(const std::string& kind);
 QString confidenceText(double confidence);
 // "Correction" for the risk "high" exactly, "New fact" otherwise.
 QString riskBadge(const std::string& risk);
-// A review pack's risk: "low", "medium" and "high" in words of the interface
-// language ("Low risk"), any other value as the service sent it.
-QString packRiskText(const std::string& risk);
 // "About you", "Recurring topics", "Preferences", else the label capitalised.
 QString blockLabelText(const std::string& blockLabel);
 // "Evidence: " and the first object's non-empty "title", else its

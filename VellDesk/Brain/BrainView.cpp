@@ -1,6 +1,5 @@
 #include "Brain/BrainView.h"
 
-#include "Brain/BrainExportWriter.h"
 #include "Brain/BrainGraphLayout.h"
 #include "Brain/BrainGraphView.h"
 #include "Brain/BrainText.h"
@@ -130,11 +129,9 @@ BrainView::BrainView(APIClient* client, QWidget* parent)
     , m_client(client)
     , m_model(new BrainViewModel(client, this))
     , m_systemClipboard(std::make_unique<SystemClipboard>())
-    , m_dialogPicker(std::make_unique<DialogFolderPicker>(this))
 {
     setObjectName(QStringLiteral("brain-view"));
     m_clipboard = m_systemClipboard.get();
-    m_model->setFolderPicker(m_dialogPicker.get());
 
     auto* root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
@@ -249,11 +246,6 @@ BrainView::~BrainView()
 {
     if (m_shareCard && !m_shareCard->parent())
         delete m_shareCard;
-}
-
-void BrainView::setFolderPicker(BrainFolderPicker* picker)
-{
-    m_model->setFolderPicker(picker ? picker : m_dialogPicker.get());
 }
 
 void BrainView::reload()
@@ -558,7 +550,10 @@ QWidget* BrainView::reviewPackTile(const BrainReviewPack& pack)
     auto* badges = new QHBoxLayout;
     badges->setSpacing(design::space::xs);
     badges->addWidget(brainui::badge(BrainTr::tr("Knowledge suggestion")));
-    badges->addWidget(brainui::label(packRiskText(pack.risk), caption(), Tone::tertiary));
+    // The risk as the service words it.
+    QLabel* risk = brainui::label(QString::fromStdString(pack.risk), caption(), Tone::tertiary);
+    risk->setObjectName(QStringLiteral("brain-pack-risk"));
+    badges->addWidget(risk);
     badges->addStretch(1);
     texts->addLayout(badges);
     texts->addWidget(brainui::paragraph(QString::fromStdString(pack.title), design::TextStyle::calloutStrong));

@@ -18,10 +18,8 @@ class QVBoxLayout;
 namespace vell {
 
 class APIClient;
-class BrainFolderPicker;
 class ClipboardWriter;
 class ContentUnavailableViewCompat;
-class DialogFolderPicker;
 class BrainGraphView;
 
 // The Brain screen: header, the Home / Knowledge / Map tabs and the wiki page
@@ -37,9 +35,8 @@ public:
     ~BrainView() override;
 
     BrainViewModel& model() { return *m_model; }
-    // Replace the system clipboard and the folder dialog (tests); not owned.
+    // Replace the system clipboard (tests); not owned.
     void setClipboard(ClipboardWriter* clipboard) { m_clipboard = clipboard; }
-    void setFolderPicker(BrainFolderPicker* picker);
 
     // "Copy context": the preview onto the clipboard, and "Context copied.".
     void copyContext();
@@ -80,7 +77,6 @@ private:
     APIClient* m_client;
     BrainViewModel* m_model;
     std::unique_ptr<ClipboardWriter> m_systemClipboard;
-    std::unique_ptr<DialogFolderPicker> m_dialogPicker;
     ClipboardWriter* m_clipboard = nullptr;
 
     QLabel* m_title = nullptr;

@@ -1,6 +1,5 @@
 #include "Brain/BrainViewModel.h"
 
-#include "Brain/BrainExportWriter.h"
 #include "Brain/BrainGraphModel.h"
 #include "Brain/BrainText.h"
 #include "Client/APIClient.h"
@@ -12,9 +11,7 @@
 #include "Foundation/Text/Translations.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
 
-#include <QCoroFuture>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -384,30 +381,10 @@ QCoro::Task<void> BrainViewModel::exportSpace(QString profile)
         Q_EMIT changed();
         co_return;
     }
-    std::vector<BrainExportFile> files = std::move(reply).value().files;
-    if (files.empty()) {
-        m_exportMessage = exportResultMessage(0);
-        m_spaceError.reset();
-        Q_EMIT changed();
-        co_return;
-    }
-    if (!m_folderPicker)
-        co_return;
-    const std::optional<QString> folder
-        = co_await m_folderPicker->chooseFolder(BrainTr::tr("Choose a folder for the exported notes"));
-    if (!alive || !folder)
-        co_return; // cancelled: nothing is written
-    const QString destination = *folder;
-    // The writer runs on a worker; the lambda is a named local, as a temporary
-    // under co_await is destroyed twice by g++ 12.
-    const auto write = [destination, files] { return writeBrainExport(destination, files); };
-    QFuture<BrainExportOutcome> writing = QtConcurrent::run(write);
-    const BrainExportOutcome outcome = co_await writing;
-    if (!alive)
-        co_return;
-    if (outcome.written > 0)
-        m_exportMessage = exportResultMessage(outcome.written);
-    m_spaceError = outcome.failure;
+    // Only the number of files is shown: the notes themselves stay with the
+    // service, nothing is written here.
+    m_exportMessage = exportResultMessage(std::int64_t(reply.value().files.size()));
+    m_spaceError.reset();
     Q_EMIT changed();
 }
 

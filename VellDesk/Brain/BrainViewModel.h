@@ -20,7 +20,6 @@
 namespace vell {
 
 class APIClient;
-class BrainFolderPicker;
 
 // The tabs of the Brain screen, in this order.
 enum class BrainTab { overview, index, wiki, graph };
@@ -57,9 +56,6 @@ public:
 
     explicit BrainViewModel(APIClient* client, QObject* parent = nullptr);
     ~BrainViewModel() override;
-
-    // Where exports are written; without one, exports write nothing and say so.
-    void setFolderPicker(BrainFolderPicker* picker) { m_folderPicker = picker; }
 
     const std::optional<BrainGraph>& graph() const { return m_graph; }
     // Grows each time a graph is stored.
@@ -139,7 +135,6 @@ private:
     void selectSpace(const QString& id);
 
     APIClient* m_client;
-    BrainFolderPicker* m_folderPicker = nullptr;
 
     std::optional<BrainGraph> m_graph;
     quint64 m_graphRevision = 0;

@@ -60,15 +60,17 @@ public:
     static constexpr int kPrefetchMaxIdleRefreshes = 15;
     static constexpr Clock::Duration kFinishTimeout = std::chrono::seconds(4);
     static constexpr std::int64_t kTailFrames = 2048;
-    // How long the service may take for the first answer of a clean-up or an
-    // Ask Anything request, and between two pieces of a clean-up; a
-    // translation comes whole. Past them the words are kept as on a failure.
+    // How long the service may take for the first answer of a clean-up, and
+    // between two pieces of it; a translation comes whole. Past them the
+    // words are kept as on a failure.
     static constexpr Clock::Duration kServiceFirstAnswerTimeout = std::chrono::seconds(15);
     static constexpr Clock::Duration kServiceAnswerGapTimeout = std::chrono::seconds(10);
     // The whole clean-up, from its request to its last piece: a stream that
     // keeps sending never holds the dictation longer.
     static constexpr Clock::Duration kCleanupTotalTimeout = std::chrono::seconds(45);
     static constexpr Clock::Duration kTranslationTimeout = std::chrono::seconds(30);
+    // How long an accepted Ask Anything answer may go without an event, at
+    // its start and between two events.
     static constexpr Clock::Duration kAskAnythingFirstAnswerTimeout = std::chrono::seconds(30);
     static constexpr Clock::Duration kAskAnythingAnswerGapTimeout = std::chrono::seconds(30);
 

@@ -1,6 +1,10 @@
 // Answering a dictated question in the Ask Anything panel.
 
 #include "Dictation/DictationManagerInternal.h"
+#include "Foundation/APIError.h"
+#include "Foundation/TransportError.h"
+
+#include <QNetworkReply>
 
 namespace vell {
 
@@ -21,7 +25,10 @@ QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uin
         if (m_instrumentation)
             m_instrumentation->fail(error, { { QStringLiteral("stage"), QStringLiteral("ask_anything") } });
         m_instrumentation.reset();
-        keepDictatedText(text, UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
+        // A question is no text to keep: nothing of it goes to the history
+        // or a recovery file.
+        m_textHandedOver = true;
+        setError(UserFacingErrorFormatter::message(error, UserFacingErrorContext::dictation));
         co_return;
     }
     m_textHandedOver = true;
@@ -47,26 +54,31 @@ QCoro::Task<void> DictationManager::finishWithAskAnything(QString text, std::uin
     const auto stillWanted = [this, &alive, generation] {
         return alive && generation == m_generation && !m_dictationCancellationRequested;
     };
-    const auto timedOut = [&askError](const std::exception_ptr& error) {
+    // The two requests end within the client's own time limits. An accepted
+    // answer's stream has only the client's idle time-out, which keep-alive
+    // comments renew without an event: the stream's deadline ends such an
+    // answer as the client ends a silent one, so the panel and the next
+    // dictation are not held by it for ever.
+    const auto timedOut = [](const std::exception_ptr& error) {
         return isDeadline(error)
-            ? std::make_exception_ptr(askError(3, QStringLiteral("The assistant did not answer in time.")))
+            ? std::make_exception_ptr(APIError::networkError(TransportError(QNetworkReply::TimeoutError,
+                QStringLiteral("The assistant's answer timed out."), TransportError::Reason::timedOut)))
             : error;
     };
-    auto chatRequest = withDeadline(backend->createCompanionChat(), m_clock, kServiceFirstAnswerTimeout);
+    auto chatRequest = backend->createCompanionChat();
     auto chat = co_await captured(std::move(chatRequest));
     if (!stillWanted())
         co_return;
     if (chat.failed()) {
-        failWith(timedOut(chat.error()));
+        failWith(chat.error());
         co_return;
     }
-    auto sendRequest
-        = withDeadline(backend->sendCompanionMessage(chat.value(), text), m_clock, kServiceFirstAnswerTimeout);
+    auto sendRequest = backend->sendCompanionMessage(chat.value(), text);
     auto opened = co_await captured(std::move(sendRequest));
     if (!stillWanted())
         co_return;
     if (opened.failed()) {
-        failWith(timedOut(opened.error()));
+        failWith(opened.error());
         co_return;
     }
     if (!m_stopAndInsertTask)

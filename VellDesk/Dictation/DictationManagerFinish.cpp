@@ -244,7 +244,9 @@ void DictationManager::keepDictatedText(const QString& text, std::optional<QStri
         return;
     }
     m_textHandedOver = true;
-    if (text.trimmed().isEmpty()) {
+    // A question for the assistant is not dictated text: signing out, a
+    // dropped connection or quitting during an Ask Anything keeps none of it.
+    if (m_activeMode == Mode::askAnything || text.trimmed().isEmpty()) {
         settlePendingRecord();
         if (failure)
             setError(*failure);

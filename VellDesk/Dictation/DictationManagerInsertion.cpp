@@ -111,45 +111,30 @@ QCoro::Task<void> DictationManager::insertFinalText(
     } catch (...) {
         file.reset();
     }
-    // Not pasted is a failed dictation, whatever was done with the words:
-    // the measured session ends as one, under the same report.
+    if (instrumentation)
+        instrumentation->record(DictationInstrumentation::Event::insertionCompleted,
+            { { QStringLiteral("chars"), chars }, { QStringLiteral("automaticPaste"), false } });
     const QVariantMap report { { QStringLiteral("action"), QStringLiteral("dictationInsert") },
         { QStringLiteral("hasRecoveryCopy"), file.has_value() } };
-    if (instrumentation) {
-        QVariantMap failed = report;
-        failed.insert(QStringLiteral("stage"), QStringLiteral("insertion"));
-        failed.insert(QStringLiteral("chars"), chars);
-        try {
-            std::rethrow_exception(inserted.error());
-        } catch (const std::exception& failure) {
-            instrumentation->fail(failure, failed);
-        } catch (...) {
-            instrumentation->fail(DictationInstrumentationError::unknown(QStringLiteral("insertion failed")), failed);
-        }
-        if (m_instrumentation == instrumentation)
-            m_instrumentation.reset();
-    } else {
-        CrashReporting::captureError(inserted.error(), report);
-    }
+    CrashReporting::captureError(inserted.error(), report);
     QString message;
     try {
         std::rethrow_exception(inserted.error());
     } catch (const TextInsertionError& failure) {
         // With no key for the shortcut, the clipboard's own "press Ctrl+V"
-        // would send the user to the very key that fails.
-        const QString sentence = failure.kind() == TextInsertionErrorKind::noPasteKey ? noPasteKeySentence()
-                                                                                      : failure.localizedDescription();
+        // would send the user to the very key that fails: that text of this
+        // desktop's own says where the words are instead.
+        const bool noPasteKey = failure.kind() == TextInsertionErrorKind::noPasteKey;
         if (file)
-            message = insertionFailureMessage(sentence, *file);
-        else if (failure.kind() == TextInsertionErrorKind::noPasteKey)
-            message = sentence;
+            message = noPasteKey ? insertionFailureMessage(noPasteKeySentence(), *file)
+                                 : insertionFailureMessage(failure.localizedDescription());
+        else if (noPasteKey)
+            message = noPasteKeySentence();
         else
             message = UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (const std::exception& failure) {
-        message = file ? joinedSentences(
-                      { DictationManagerInsertionTr::tr("We couldn't insert the dictated text into the current app. A "
-                                                        "recovery copy was kept on this computer."),
-                          keptWordsSentence(*file) })
+        message = file ? DictationManagerInsertionTr::tr("We couldn't insert the dictated text into the current app. A "
+                                                         "recovery copy was kept on this computer.")
                        : UserFacingErrorFormatter::message(failure, UserFacingErrorContext::dictation);
     } catch (...) {
         message = UserFacingErrorFormatter::fallbackSentence(UserFacingErrorContext::dictation);

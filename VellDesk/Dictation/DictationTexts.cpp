@@ -58,6 +58,11 @@ QString keptWordsSentence(const QString& recoveryFile)
     return DictationTextsTr::tr("The words are on the History page and in %1.").arg(folder);
 }
 
+QString insertionFailureMessage(const QString& failure)
+{
+    return joinedSentences({ failure, DictationTextsTr::tr("A recovery copy was kept on this computer.") });
+}
+
 QString insertionFailureMessage(const QString& failure, const QString& recoveryFile)
 {
     return joinedSentences({ failure, DictationTextsTr::tr("A recovery copy was kept on this computer."),

@@ -17,8 +17,12 @@ QString joinedSentences(const QStringList& sentences);
 // Where the words of a dictation that did not reach its paste are: the History
 // page and the folder of `recoveryFile`, the home folder written as "~".
 QString keptWordsSentence(const QString& recoveryFile);
-// The failure text, the sentence that a recovery copy was kept and where the
-// words are, joined as sentences.
+// The failure text and the sentence that a recovery copy was kept, joined as
+// sentences.
+QString insertionFailureMessage(const QString& failure);
+// The same, and where the words are: for the failures only this desktop has
+// (a layout without Latin letters, words kept from a dictation that never
+// reached its paste).
 QString insertionFailureMessage(const QString& failure, const QString& recoveryFile);
 // Why a dictation ended that the user neither finished nor cancelled: another
 // key went down while the dictation key was held.

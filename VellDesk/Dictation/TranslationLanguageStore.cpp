@@ -2,74 +2,39 @@
 
 #include "Core/AppSettings.h"
 
-#include <QCoreApplication>
-
 namespace vell {
 
-namespace {
-
-struct TranslationLanguageCatalogTr {
-    Q_DECLARE_TR_FUNCTIONS(TranslationLanguageCatalog)
-};
-
-} // namespace
-
+// The same in every interface language: the English name, and the
+// language's own name beside it where the two differ.
 QString TranslationLanguageCatalog::Entry::displayName() const
 {
-    const QByteArray source = englishName.toUtf8();
-    const QString name = TranslationLanguageCatalogTr::tr(source.constData());
-    if (name == nativeName)
-        return name;
-    return name + QStringLiteral(" (") + nativeName + QStringLiteral(")");
+    if (englishName == nativeName)
+        return englishName;
+    return englishName + QStringLiteral(" (") + nativeName + QStringLiteral(")");
 }
-
-namespace {
-QString catalogEnglishName(const char* english)
-{
-    return QString::fromLatin1(english);
-}
-} // namespace
 
 const std::vector<TranslationLanguageCatalog::Entry>& TranslationLanguageCatalog::all()
 {
-    // The English names are also the sources of the names a Russian interface
-    // shows; the native names are each language's own, the same in every
-    // interface language (so Russian is written in Russian here).
+    // The native names are each language's own (so Russian is written in
+    // Russian here).
     static const std::vector<Entry> entries {
-        { QStringLiteral("en"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "English")),
-            QStringLiteral("English") },
-        { QStringLiteral("ru"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Russian")),
-            QStringLiteral("Русский") },
-        { QStringLiteral("sq"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Albanian")),
-            QStringLiteral("Shqip") },
-        { QStringLiteral("es"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Spanish")),
-            QStringLiteral("Español") },
-        { QStringLiteral("de"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "German")),
-            QStringLiteral("Deutsch") },
-        { QStringLiteral("fr"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "French")),
-            QStringLiteral("Français") },
-        { QStringLiteral("it"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Italian")),
-            QStringLiteral("Italiano") },
-        { QStringLiteral("pt"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Portuguese")),
-            QStringLiteral("Português") },
-        { QStringLiteral("ja"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Japanese")),
-            QStringLiteral("日本語") },
-        { QStringLiteral("ko"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Korean")),
-            QStringLiteral("한국어") },
-        { QStringLiteral("zh"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Chinese")),
-            QStringLiteral("中文") },
-        { QStringLiteral("hi"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Hindi")),
-            QStringLiteral("हिन्दी") },
-        { QStringLiteral("ar"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Arabic")),
-            QStringLiteral("العربية") },
-        { QStringLiteral("uk"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Ukrainian")),
-            QStringLiteral("Українська") },
-        { QStringLiteral("pl"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Polish")),
-            QStringLiteral("Polski") },
-        { QStringLiteral("nl"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Dutch")),
-            QStringLiteral("Nederlands") },
-        { QStringLiteral("tr"), catalogEnglishName(QT_TRANSLATE_NOOP("TranslationLanguageCatalog", "Turkish")),
-            QStringLiteral("Türkçe") },
+        { QStringLiteral("en"), QStringLiteral("English"), QStringLiteral("English") },
+        { QStringLiteral("ru"), QStringLiteral("Russian"), QStringLiteral("Русский") },
+        { QStringLiteral("sq"), QStringLiteral("Albanian"), QStringLiteral("Shqip") },
+        { QStringLiteral("es"), QStringLiteral("Spanish"), QStringLiteral("Español") },
+        { QStringLiteral("de"), QStringLiteral("German"), QStringLiteral("Deutsch") },
+        { QStringLiteral("fr"), QStringLiteral("French"), QStringLiteral("Français") },
+        { QStringLiteral("it"), QStringLiteral("Italian"), QStringLiteral("Italiano") },
+        { QStringLiteral("pt"), QStringLiteral("Portuguese"), QStringLiteral("Português") },
+        { QStringLiteral("ja"), QStringLiteral("Japanese"), QStringLiteral("日本語") },
+        { QStringLiteral("ko"), QStringLiteral("Korean"), QStringLiteral("한국어") },
+        { QStringLiteral("zh"), QStringLiteral("Chinese"), QStringLiteral("中文") },
+        { QStringLiteral("hi"), QStringLiteral("Hindi"), QStringLiteral("हिन्दी") },
+        { QStringLiteral("ar"), QStringLiteral("Arabic"), QStringLiteral("العربية") },
+        { QStringLiteral("uk"), QStringLiteral("Ukrainian"), QStringLiteral("Українська") },
+        { QStringLiteral("pl"), QStringLiteral("Polish"), QStringLiteral("Polski") },
+        { QStringLiteral("nl"), QStringLiteral("Dutch"), QStringLiteral("Nederlands") },
+        { QStringLiteral("tr"), QStringLiteral("Turkish"), QStringLiteral("Türkçe") },
     };
     return entries;
 }

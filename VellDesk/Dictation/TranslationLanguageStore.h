@@ -20,9 +20,9 @@ public:
         QString nativeName;
 
         const QString& id() const { return code; }
-        // The name in the interface language, and the native name after it
-        // where the two differ: "Spanish (Español)", "Испанский (Español)";
-        // "English", "Русский".
+        // The English name, and the native name after it where the two
+        // differ, the same in every interface language: "Spanish (Español)",
+        // "Russian (Русский)", "English".
         QString displayName() const;
         friend bool operator==(const Entry&, const Entry&) = default;
     };

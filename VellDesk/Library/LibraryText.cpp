@@ -31,9 +31,4 @@ QString deletedNotice(int count)
     return LibraryTr::tr(source, nullptr, count);
 }
 
-QString exportedNotice(const QString& fileName)
-{
-    return LibraryTr::tr("Exported to %1.").arg(fileName);
-}
-
 } // namespace vell

@@ -12,6 +12,5 @@ QString libraryText(const char* source);
 QString movedToTrashNotice(int count);
 QString restoredNotice(int count);
 QString deletedNotice(int count);
-QString exportedNotice(const QString& fileName);
 
 } // namespace vell

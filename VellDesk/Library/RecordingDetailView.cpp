@@ -27,7 +27,6 @@
 #include <QBoxLayout>
 #include <QCoroFuture>
 #include <QEvent>
-#include <QFileInfo>
 #include <QHideEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -545,10 +544,8 @@ QCoro::Task<void> RecordingDetailView::exportRecording(QString format)
     const bool written = co_await writing;
     if (!alive)
         co_return;
-    if (written) {
-        Q_EMIT actionNotice(exportedNotice(QFileInfo(target).fileName()));
-        co_return;
-    }
+    if (written)
+        co_return; // the file is where the user put it: nothing more to say
     m_viewModel->setError(
         failureSentence(std::make_exception_ptr(ExportWriteError()), UserFacingErrorContext::library));
 }

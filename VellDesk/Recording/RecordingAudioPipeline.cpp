@@ -173,7 +173,7 @@ void RecordingAudioPipeline::reportSendFailure()
     if (m_sendFailureReported)
         return;
     m_sendFailureReported = true;
-    qCWarning(recorderlog::audio(), "Realtime audio send failed; continuing with local backup only");
+    qCCritical(recorderlog::audio(), "Realtime audio send failed; continuing with local backup only");
     Q_EMIT realtimeSendFailed();
 }
 
@@ -195,7 +195,7 @@ void RecordingAudioPipeline::runWorker()
         if (m_writeFailed->load())
             continue;
         if (!m_writer->append(input.bytes)) {
-            qCWarning(recorderlog::audio(), "Disk write failed — stopping recording to preserve data");
+            qCCritical(recorderlog::audio(), "Disk write failed — stopping recording to preserve data");
             m_writeFailed->store(true);
             m_notices.yield(WorkerNotice::writeFailed);
         }

@@ -24,21 +24,6 @@ using namespace clientfailures;
 
 namespace {
 
-const char* kindName(json::DecodeError::Kind kind)
-{
-    switch (kind) {
-    case json::DecodeError::Kind::invalidJson:
-        return "not JSON";
-    case json::DecodeError::Kind::missingKey:
-        return "a required key is missing";
-    case json::DecodeError::Kind::typeMismatch:
-        return "a value of another type";
-    case json::DecodeError::Kind::invalidValue:
-        return "a value the field refuses";
-    }
-    return "unknown";
-}
-
 constexpr const char* kRefreshPath = "/api/auth/refresh";
 
 bool isPathByteAllowed(char c)
@@ -305,12 +290,12 @@ QCoro::Task<HTTPReply> APIClient::send(
     throwIfClosed(alive, this);
     if (first.failed()) {
         const APIError error = reportTransportFailure(first.error(), method, path, extra, false);
-        qCWarning(Log::api, "✗ %s %s failed", methodText.constData(), pathText.constData());
+        qCCritical(Log::api, "✗ %s %s failed", methodText.constData(), pathText.constData());
         throw error;
     }
     std::optional<HTTPReply> reply = std::move(first).value();
     if (!reply) {
-        qCWarning(Log::api, "✗ %s %s invalid response", methodText.constData(), pathText.constData());
+        qCCritical(Log::api, "✗ %s %s invalid response", methodText.constData(), pathText.constData());
         throw APIError::networkError(badServerResponse());
     }
     qCInfo(Log::api, "← %s %s (%ld)", methodText.constData(), pathText.constData(), long(reply->statusCode));
@@ -394,7 +379,6 @@ QCoro::Task<QString> APIClient::handleUnauthorized(QString path)
     if (token.failed()) {
         // The refresh's own error was reported where it happened; the caller
         // sees the 401 it asked about.
-        qCWarning(Log::api, "Token refresh failed; the session cannot be renewed");
         Q_EMIT authenticationFailed();
         throw APIError::unauthorized();
     }
@@ -525,18 +509,5 @@ QString APIClient::serverErrorMessage(const QByteArray& body, int statusCode)
     if (statusCode == 413)
         return QStringLiteral("File too large. Maximum size is 200MB.");
     return standardReasonPhrase(statusCode);
-}
-
-void APIClient::logUndecodableReply(qsizetype bytes)
-{
-    // Called inside the handler of the failure.
-    try {
-        throw;
-    } catch (const json::DecodeError& error) {
-        qCWarning(Log::api, "A reply of %lld bytes did not decode at \"%s\" (%s)", static_cast<long long>(bytes),
-            error.path().empty() ? "the document" : error.path().c_str(), kindName(error.kind()));
-    } catch (...) {
-        qCWarning(Log::api, "A reply of %lld bytes did not decode", static_cast<long long>(bytes));
-    }
 }
 } // namespace vell

@@ -178,9 +178,6 @@ public:
 
     // Decodes a reply as T; a failure becomes APIError::decodingError.
     template <class T> static T decodeReply(const QByteArray& body);
-    // One warning for a reply that did not decode: its size and where it
-    // failed, never its values.
-    static void logUndecodableReply(qsizetype bytes);
 
     // Sets "Authorization" to "Bearer " + token (or removes it).
     static void setBearer(BuiltRequest& request, const std::optional<QString>& token);
@@ -468,6 +465,10 @@ private:
     // only read while alive.
     static void throwIfClosed(const LifetimeGuard::Alive& alive, const APIClient* client);
     QCoro::Task<OpenReplyHandle> openEventStream(BuiltRequest request, QString path);
+    // One attempt of an event stream's request, the retry after a refresh as
+    // the first: its "→" and "←" lines and "api" breadcrumb; a transport
+    // failure reported (with no extra values), logged and thrown.
+    QCoro::Task<OpenReplyHandle> openEventStreamAttempt(BuiltRequest request, QString path);
     QCoro::Task<HTTPReply> sendUpload(BuiltRequest request, QString path, QString stagingPath, QVariantMap extra);
     void finishRefresh(const std::optional<QString>& token, const std::exception_ptr& error);
 
@@ -488,7 +489,6 @@ template <class T> T APIClient::decodeReply(const QByteArray& body)
     } catch (const APIError&) {
         throw;
     } catch (...) {
-        logUndecodableReply(body.size());
         throw APIError::decodingError(std::current_exception());
     }
 }

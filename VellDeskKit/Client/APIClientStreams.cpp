@@ -65,19 +65,18 @@ QString APIClient::clientLocalDate(const QDateTime& date, const QTimeZone& timeZ
     return QString::asprintf("%04d-%02d-%02d", local.year(), local.month(), local.day());
 }
 
-QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QString path)
+QCoro::Task<OpenReplyHandle> APIClient::openEventStreamAttempt(BuiltRequest request, QString path)
 {
     const auto alive = m_lifetime.alive();
-    const QString method = QStringLiteral("POST");
     const QByteArray pathText = path.toUtf8();
     QPointer<QNetworkAccessManager> session = m_session;
     qCInfo(Log::api, "→ POST %s", pathText.constData());
-
-    auto opened = co_await captured(openOnce(session.data(), request));
+    auto opened = co_await captured(openOnce(session.data(), std::move(request)));
     throwIfClosed(alive, this);
     if (opened.failed()) {
-        const APIError error = reportTransportFailure(opened.error(), method, path, {}, false);
-        qCWarning(Log::api, "✗ POST %s failed", pathText.constData());
+        const APIError error = clientfailures::networkErrorFrom(opened.error());
+        CrashReporting::reportRequestFailure(QStringLiteral("POST"), path, error);
+        qCCritical(Log::api, "✗ POST %s failed", pathText.constData());
         throw error;
     }
     OpenReplyHandle reply = std::move(opened).value();
@@ -86,7 +85,14 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
     qCInfo(Log::api, "← POST %s (%ld)", pathText.constData(), long(reply->statusCode()));
     CrashReporting::addBreadcrumb(QStringLiteral("api"), QStringLiteral("POST ") + path, CrashLevel::info,
         QVariantMap { { QStringLiteral("statusCode"), reply->statusCode() } });
+    co_return reply;
+}
 
+QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QString path)
+{
+    const auto alive = m_lifetime.alive();
+    OpenReplyHandle reply = co_await openEventStreamAttempt(request, path);
+    throwIfClosed(alive, this);
     if (reply->statusCode() == 401) {
         co_await NetworkTransfer::readBody(reply->reply(), kErrorBodyLimit);
         throwIfClosed(alive, this);
@@ -94,13 +100,8 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
         throwIfClosed(alive, this);
         setBearer(request, token);
         reply.reset();
-        auto retried = co_await captured(openOnce(session.data(), request));
+        reply = co_await openEventStreamAttempt(request, path);
         throwIfClosed(alive, this);
-        if (retried.failed())
-            throw reportTransportFailure(retried.error(), method, path, {}, true);
-        reply = std::move(retried).value();
-        if (!reply->reply())
-            throw APIError::networkError(clientfailures::badServerResponse());
         if (reply->statusCode() == 401)
             failAfterRefresh();
     }
@@ -108,7 +109,7 @@ QCoro::Task<OpenReplyHandle> APIClient::openEventStream(BuiltRequest request, QS
     if (status < 200 || status > 299) {
         const QByteArray body = co_await NetworkTransfer::readBody(reply->reply(), kErrorBodyLimit);
         const APIError error = APIError::httpError(status, serverErrorMessage(body, status));
-        CrashReporting::reportRequestFailure(method, path, error);
+        CrashReporting::reportRequestFailure(QStringLiteral("POST"), path, error);
         throw error;
     }
     co_return reply;

@@ -222,7 +222,7 @@ void DictationSession::handleEvent(const TranscriptionEvent& event)
             m_accumulatedSegments.push_back(*event.segment);
         break;
     case TranscriptionEvent::Kind::providerWarning:
-        qCWarning(m_log, "[Session %s] provider warning fingerprint=%s", qPrintable(tag()),
+        qCCritical(m_log, "[Session %s] provider warning fingerprint=%s", qPrintable(tag()),
             qPrintable(event.warning ? event.warning->fingerprint() : QString()));
         break;
     case TranscriptionEvent::Kind::closed:
@@ -253,7 +253,7 @@ QCoro::Task<void> DictationSession::audioPump(
         try {
             co_await provider->sendAudio(*bytes);
         } catch (...) {
-            qCWarning(log, "[Session %s] audio send failed", qPrintable(session));
+            qCCritical(log, "[Session %s] audio send failed", qPrintable(session));
         }
     };
     for (const PCMBuffer& buffer : preRoll) {

@@ -159,7 +159,7 @@ QCoro::Task<void> ProviderBackedRealtimeSession::receiveLoop(
 
 void ProviderBackedRealtimeSession::handleSocketError(const std::exception_ptr& error)
 {
-    qCWarning(m_log, "[%s] WebSocket error: %s", m_config.provider.c_str(), qPrintable(describeExceptionPtr(error)));
+    qCCritical(m_log, "[%s] WebSocket error: %s", m_config.provider.c_str(), qPrintable(describeExceptionPtr(error)));
     yieldEvent(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
     finishEvents();
 }

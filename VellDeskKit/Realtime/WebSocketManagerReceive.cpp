@@ -65,7 +65,7 @@ QCoro::Task<void> WebSocketManager::receiveMessages(
                 qCInfo(m_log, "receiveMessages: connection %llu closed by the provider",
                     static_cast<unsigned long long>(connectionId));
             else
-                qCWarning(
+                qCCritical(
                     m_log, "receiveMessages error for connection %llu", static_cast<unsigned long long>(connectionId));
             if (m_reconnectEnabled)
                 startReconnection(failure);

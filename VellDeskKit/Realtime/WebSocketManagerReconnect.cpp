@@ -116,7 +116,7 @@ QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, C
     while (true) {
         if (m_reconnectAttempt >= maxReconnectAttempts) {
             m_isReconnecting = false;
-            qCWarning(m_log, "Reconnection failed after %ld attempts", long(maxReconnectAttempts));
+            qCCritical(m_log, "Reconnection failed after %ld attempts", long(maxReconnectAttempts));
             const auto error = WebSocketConnectionError::reconnectionExhausted(maxReconnectAttempts);
             CrashReporting::captureError(error, QVariantMap { { QStringLiteral("attempts"), maxReconnectAttempts } });
             emitEvent(WebSocketEvent::reconnectionFailed(error));
@@ -195,7 +195,7 @@ QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, C
                 if (!alive)
                     co_return;
                 if (!sent) {
-                    qCWarning(m_log, "Failed to replay buffered audio chunk");
+                    qCCritical(m_log, "Failed to replay buffered audio chunk");
                     // Kept, in order and ahead of newer audio, for the next
                     // reconnection (also when one has started meanwhile);
                     // a disconnect or a new connect wants none of it.
@@ -232,7 +232,7 @@ QCoro::Task<void> WebSocketManager::runReconnectLoop(std::uint64_t generation, C
             co_return;
         }
         m_isReplaying = false;
-        qCWarning(m_log, "Reconnect attempt %ld failed", long(attempt));
+        qCCritical(m_log, "Reconnect attempt %ld failed", long(attempt));
         stopKeepAlive();
         if (m_webSocket) {
             m_webSocket->cancel(1001);

@@ -265,10 +265,6 @@ TEST(BrainTexts, WordingTables)
     EXPECT_EQ(confidenceText(std::numeric_limits<double>::infinity()), "–%");
     EXPECT_EQ(riskBadge("High"), "New fact");
     EXPECT_EQ(riskBadge("high"), "Correction");
-    EXPECT_EQ(packRiskText("low"), "Low risk");
-    EXPECT_EQ(packRiskText("high"), "High risk");
-    EXPECT_EQ(packRiskText("Low"), "Low") << "other values as the service sent them";
-    EXPECT_EQ(packRiskText(""), "");
     EXPECT_EQ(blockLabelText("persona"), "Persona");
     EXPECT_EQ(blockLabelText("work notes"), "Work Notes");
     EXPECT_EQ(kindLabel("event"), "Event");
@@ -290,7 +286,6 @@ TEST(BrainTexts, WordingTables)
     EXPECT_EQ(blockLabelText("persona"), "Persona");
     EXPECT_EQ(sourceKindLabel("recording"), "запись");
     EXPECT_EQ(sourceKindLabel("chat"), "chat");
-    EXPECT_EQ(packRiskText("medium"), "Средний риск");
     LanguageManager::shared().setLanguage(SupportedLanguage::english);
 }
 

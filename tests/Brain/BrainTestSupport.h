@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Brain/BrainExportWriter.h"
 #include "support/FakeService.h"
 
 #include <QByteArray>
@@ -119,17 +118,5 @@ inline void scriptBrain(FakeService& fake)
     fake.on("GET", "/api/brain/spaces/s2/review-packs").reply(200, packsJson({}, "s2"));
     fake.on("GET", "/api/memory/proposals").reply(200, proposalsJson({ "m1", "m2", "m3" }, 5));
 }
-
-// Answers the folder question with a scripted folder, or cancels.
-class ScriptedFolderPicker final : public BrainFolderPicker {
-public:
-    std::optional<QString> answer;
-    int asked = 0;
-    QCoro::Task<std::optional<QString>> chooseFolder(QString) override
-    {
-        ++asked;
-        co_return answer;
-    }
-};
 
 } // namespace vell::test

@@ -1,4 +1,3 @@
-#include "Brain/BrainExportWriter.h"
 #include "Brain/BrainTestSupport.h"
 #include "Brain/BrainViewModel.h"
 #include "Client/APIClient.h"
@@ -7,10 +6,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QUrlQuery>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 using namespace vell;
 using namespace vell::test;
@@ -231,62 +229,43 @@ TEST_F(BrainViewModelTest, ContextShareAndTheirGuards)
     EXPECT_FALSE(model->spaceError());
 }
 
-TEST_F(BrainViewModelTest, ExportWritesTheFilesItCanUnderTheChosenFolder)
+TEST_F(BrainViewModelTest, ExportShowsHowManyFilesAreReadyAndWritesNone)
 {
     scriptBrain(fake);
     awaitTask(model->load());
-    QTemporaryDir outside;
-    QTemporaryDir folder;
-    ASSERT_TRUE(QFile::link(outside.path(), folder.path() + QStringLiteral("/linked")));
-    fake.on("GET", "/api/brain/spaces/s1/export")
-        .reply(200,
-            QByteArray(R"({"space":)") + spaceJson("s1", "Work")
-                + R"(,"profile":"obsidian","files":[{"path":"People/Ann.md","markdown":"# Ann"},)"
-                  R"({"path":"../escape.md","markdown":"x"},{"path":"/etc/abs.md","markdown":"x"},)"
-                  R"({"path":"linked/in.md","markdown":"x"},{"path":"Tea.md","markdown":"# Tea"}]})");
-    ScriptedFolderPicker picker;
-    model->setFolderPicker(&picker);
-
-    awaitTask(model->exportSpace(QStringLiteral("obsidian"))); // cancelled
-    EXPECT_EQ(picker.asked, 1);
-    EXPECT_FALSE(model->exportMessage());
-    EXPECT_FALSE(QFile::exists(folder.path() + QStringLiteral("/Tea.md")));
-
-    picker.answer = folder.path();
-    awaitTask(model->exportSpace(QStringLiteral("obsidian")));
+    // The data folder is the test's temporary XDG_DATA_HOME: nothing may appear there.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QStringList before = QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const auto exportOf = [](int files) {
+        QByteArray list;
+        for (int i = 0; i < files; ++i)
+            list += (i ? "," : "") + QByteArray(R"({"path":"People/N)") + QByteArray::number(i)
+                + R"(.md","markdown":"# N"})";
+        return QByteArray(R"({"space":)") + spaceJson("s1", "Work") + R"(,"profile":"obsidian","files":[)" + list
+            + "]}";
+    };
+    const std::vector<std::pair<int, QString>> cases {
+        { 5, QStringLiteral("5 Markdown files are ready.") },
+        { 1, QStringLiteral("1 Markdown file is ready.") },
+        { 0, QStringLiteral("Nothing to export yet. Approved knowledge notes will appear here.") },
+    };
+    for (const auto& [files, shown] : cases) {
+        SCOPED_TRACE(files);
+        answer(fake, "GET", "/api/brain/spaces/s1/export", 200, exportOf(files));
+        awaitTask(model->exportSpace(QStringLiteral("obsidian")));
+        EXPECT_EQ(model->exportMessage(), shown);
+        EXPECT_FALSE(model->spaceError());
+    }
     EXPECT_EQ(fake.requests("GET", "/api/brain/spaces/s1/export").last().target,
         "/api/brain/spaces/s1/export?profile=obsidian");
-    QFile ann(folder.path() + QStringLiteral("/People/Ann.md"));
-    ASSERT_TRUE(ann.open(QIODevice::ReadOnly));
-    EXPECT_EQ(ann.readAll(), "# Ann");
-    struct stat info { };
-    ASSERT_EQ(::stat(QFile::encodeName(ann.fileName()).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_TRUE(QFile::exists(folder.path() + QStringLiteral("/Tea.md")));
-    EXPECT_FALSE(QFile::exists(outside.path() + QStringLiteral("/in.md")));
-    EXPECT_FALSE(QFile::exists(QDir(folder.path()).absoluteFilePath(QStringLiteral("../escape.md"))));
-    EXPECT_EQ(model->exportMessage(), QStringLiteral("2 Markdown files are ready."));
-    ASSERT_TRUE(model->spaceError());
-    EXPECT_TRUE(model->spaceError()->contains(QStringLiteral("../escape.md")));
+    EXPECT_EQ(QDir(data).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(QStringLiteral("People/N0.md"))));
 
-    answer(fake, "GET", "/api/brain/spaces/s1/export", 200,
-        QByteArray(R"({"space":)") + spaceJson("s1", "Work") + R"(,"profile":"x","files":[]})");
-    awaitTask(model->exportSpace(QStringLiteral("x")));
-    EXPECT_EQ(picker.asked, 2);
-    EXPECT_EQ(
-        model->exportMessage(), QStringLiteral("Nothing to export yet. Approved knowledge notes will appear here."));
-    EXPECT_FALSE(model->spaceError());
-}
-
-TEST(BrainExportPaths, TraversalAndOddPathsAreRefused)
-{
-    for (const char* bad : { "", "/abs.md", "../x.md", "a/../b.md", "a//b.md", "./a.md", "dir/" })
-        EXPECT_FALSE(isSafeExportPath(QString::fromLatin1(bad))) << bad;
-    EXPECT_FALSE(isSafeExportPath(QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b")));
-    EXPECT_TRUE(isSafeExportPath(QStringLiteral("People/Ann..md")));
-    const auto outcome = writeBrainExport(QStringLiteral("relative"), { BrainExportFile { "a.md", "x" } });
-    EXPECT_EQ(outcome.written, 0);
-    EXPECT_TRUE(outcome.failure);
+    // A failure keeps the last message away and names itself where the page shows errors.
+    answer(fake, "GET", "/api/brain/spaces/s1/export", 500, R"({"detail":"Export is busy"})");
+    awaitTask(model->exportSpace(QStringLiteral("obsidian")));
+    EXPECT_FALSE(model->exportMessage());
+    EXPECT_EQ(model->spaceError(), QStringLiteral("Export is busy"));
 }
 
 TEST(BrainViewModelTables, GroupsCitationsAndActionLines)

@@ -138,6 +138,17 @@ TEST_F(BrainScreenTest, DoubleClicksContextCopyShareAndEntityPages)
     view->show();
     ASSERT_TRUE(settled(*view));
 
+    // A pack's risk reads as the service sent it, in either interface language.
+    for (const auto language : { SupportedLanguage::english, SupportedLanguage::russian }) {
+        LanguageManager::shared().setLanguage(language);
+        const auto* pack = view->findChild<QWidget*>(QStringLiteral("brain-pack-k1"));
+        ASSERT_TRUE(pack);
+        const auto* risk = pack->findChild<QLabel*>(QStringLiteral("brain-pack-risk"));
+        ASSERT_TRUE(risk);
+        EXPECT_EQ(risk->text(), QStringLiteral("low"));
+    }
+    LanguageManager::shared().setLanguage(SupportedLanguage::english);
+
     auto* approve = view->findChild<QPushButton*>(QStringLiteral("brain-pack-approve-k1"));
     ASSERT_TRUE(approve);
     approve->click();

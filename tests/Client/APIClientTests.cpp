@@ -186,10 +186,12 @@ TEST_F(APIClientTest, MapsRepliesToResultsAndErrors)
     auto list = apiErrorOf(client.request<std::vector<MessageResponse>>(HTTPMethod::GET, QStringLiteral("/api/list")));
     ASSERT_TRUE(list);
     EXPECT_EQ(list->kind(), APIError::Kind::decodingError);
-    // Each says so in the log, by size and place, without the reply's values.
-    EXPECT_TRUE(logs.contains(u"A reply of 0 bytes did not decode at \"the document\" (not JSON)"));
-    EXPECT_TRUE(logs.contains(u"A reply of 24 bytes did not decode at \"the document\" (a value of another type)"));
+    // A reply that does not decode is logged as its request only: nothing
+    // beyond the request's own two lines, nor reported.
+    for (const auto& line : logs.entries(Log::api()))
+        EXPECT_TRUE(line.message.startsWith(u"→ ") || line.message.startsWith(u"← ")) << line.message.toStdString();
     EXPECT_FALSE(logs.contains(u"not a list"));
+    EXPECT_TRUE(crash->errors().empty());
 
     auto notModified = apiErrorOf(client.requestVoid(HTTPMethod::GET, QStringLiteral("/api/not-modified")));
     ASSERT_TRUE(notModified);
@@ -289,6 +291,7 @@ TEST_F(APIClientTest, AFailedRefreshFailsEveryWaiterAndTellsEachOne)
     fake.on("POST", "/api/auth/refresh").reply(FakeResponse::json(401, R"({"detail":"revoked"})").after(gate));
     fake.on("GET", "/api/me").reply(401, "{}");
     openWhenTenRefusalsArrived(gate);
+    vell::test::LogCapture logs;
     auto all = [&]() -> QCoro::Task<int> {
         std::vector<QCoro::Task<void>> tasks;
         for (int i = 0; i < 10; ++i)
@@ -310,6 +313,13 @@ TEST_F(APIClientTest, AFailedRefreshFailsEveryWaiterAndTellsEachOne)
     EXPECT_EQ(client.currentAccessToken(), QStringLiteral("old-access"));
     EXPECT_EQ(client.currentRefreshToken(), QStringLiteral("old-refresh"));
     EXPECT_EQ(breadcrumbMessages(QStringLiteral("auth")).count(QStringLiteral("auth failed")), 10);
+    // The refresh and the failed reaction write no line of their own: each
+    // request logs its "→" and "←" and nothing else.
+    const auto lines = logs.entries(Log::api());
+    EXPECT_EQ(lines.size(), 20u);
+    for (const auto& line : lines)
+        EXPECT_TRUE(line.message == u"→ GET /api/me" || line.message == u"← GET /api/me (401)")
+            << line.message.toStdString();
 }
 
 TEST_F(APIClientTest, ExemptPathsAndMissingRefreshTokenNeverRefresh)

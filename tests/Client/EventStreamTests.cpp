@@ -4,8 +4,10 @@
 #include "Client/EventStreamReader.h"
 #include "Client/StreamFrameError.h"
 #include "ClientTestSupport.h"
+#include "Foundation/Reporting/Log.h"
 #include "ResettingStreamServer.h"
 #include "support/FakeService.h"
+#include "support/LogCapture.h"
 #include "support/RecordingCrashBackend.h"
 
 #include <QTimer>
@@ -547,9 +549,59 @@ TEST_F(EventStreamClientTest, RefreshesOnceOn401BeforeStreaming)
     fake.on("POST", "/api/dictation/cleanup/stream")
         .reply(401, R"({"detail":"expired"})")
         .reply(FakeResponse::eventStream({ "event: done\ndata: {\"text\":\"ok\",\"latency_ms\":1}\n\n" }));
+    vell::test::LogCapture logs;
     auto events = collect(runTask(client.streamDictationCleanup(QStringLiteral("x"), {})));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(fake.refreshCount(), 1);
     EXPECT_EQ(fake.requests("POST", QStringLiteral("/api/dictation/cleanup/stream"))[1].header("Authorization"),
         "Bearer new");
+    // The retry writes its lines and leaves its breadcrumb as the first try.
+    QStringList lines;
+    for (const auto& line : logs.entries(vell::Log::api()))
+        lines << line.message;
+    EXPECT_EQ(lines,
+        (QStringList { "→ POST /api/dictation/cleanup/stream", "← POST /api/dictation/cleanup/stream (401)",
+            "→ POST /api/dictation/cleanup/stream", "← POST /api/dictation/cleanup/stream (200)" }));
+    const auto crumbs = crash->breadcrumbs(QStringLiteral("api"));
+    ASSERT_EQ(crumbs.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(crumbs[i].message, QStringLiteral("POST /api/dictation/cleanup/stream"));
+        EXPECT_EQ(crumbs[i].data->value(QStringLiteral("statusCode")).toInt(), i == 0 ? 401 : 200);
+    }
+}
+
+// A stream's retry that fails in transport is reported with no extra values
+// of its own (the gateway adds the method and path), and logged as an error
+// as the first try would be.
+TEST_F(EventStreamClientTest, AFailedRetryIsReportedWithoutExtrasAndLogged)
+{
+    const auto expectOneBareReport = [this] {
+        ASSERT_EQ(crash->errors().size(), 1);
+        const QVariantMap extras = crash->errors()[0].scope.extras;
+        EXPECT_FALSE(extras.contains(QStringLiteral("retry")));
+        EXPECT_EQ(extras.value(QStringLiteral("method")), QStringLiteral("POST"));
+        crash->clear();
+    };
+    const auto failsAsNetwork = [](APIClient& streaming) {
+        try {
+            runTask(streaming.streamDictationCleanup(QStringLiteral("x"), {}));
+            ADD_FAILURE() << "a failed connection opened a stream";
+        } catch (const APIError& error) {
+            EXPECT_EQ(error.kind(), APIError::Kind::networkError);
+        }
+    };
+    vell::test::LogCapture logs;
+    client.setAccessToken(QStringLiteral("old"));
+    client.setRefreshToken(QStringLiteral("r"));
+    fake.on("POST", "/api/auth/refresh").reply(200, R"({"access_token":"new","token_type":"bearer"})");
+    fake.on("POST", "/api/dictation/cleanup/stream").reply(401, "{}").reply(FakeResponse::garbage(""));
+    failsAsNetwork(client);
+    expectOneBareReport();
+    QStringList lines;
+    for (const auto& line : logs.entries(vell::Log::api()))
+        lines << line.message;
+    EXPECT_EQ(lines,
+        (QStringList { "→ POST /api/dictation/cleanup/stream", "← POST /api/dictation/cleanup/stream (401)",
+            "→ POST /api/dictation/cleanup/stream", "✗ POST /api/dictation/cleanup/stream failed" }));
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"✗ POST /api/dictation/cleanup/stream failed"));
 }

@@ -208,9 +208,14 @@ TEST_F(DictationEngineTest, ServiceThatNeverAnswersKeepsTheWordsAndTheNextPressS
             EXPECT_EQ(recoveryFiles().size(), kept);
             EXPECT_TRUE(manager.error()->endsWith(keptSentence())) << manager.error()->toStdString();
         } else {
-            EXPECT_TRUE(manager.error()->contains(QStringLiteral("did not answer in time")))
-                << manager.error()->toStdString();
+            // An answer that never comes ends as the client ends a silent
+            // connection; nothing of the question is kept.
+            EXPECT_EQ(
+                *manager.error(), UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::dictation));
+            EXPECT_EQ(manager.askAnythingAnswer(), *manager.error());
             EXPECT_FALSE(manager.isAskAnythingStreaming());
+            EXPECT_EQ(historyTexts().size(), kept);
+            EXPECT_EQ(recoveryFiles().size(), kept);
         }
         backend->translateGate.open();
         // The next press starts a dictation.
@@ -219,6 +224,40 @@ TEST_F(DictationEngineTest, ServiceThatNeverAnswersKeepsTheWordsAndTheNextPressS
         settle();
     }
     EXPECT_TRUE(pendingRecords(dir.path()).isEmpty());
+}
+
+// Signing out, quitting or losing the answer keeps nothing of a question: no
+// history entry, no recovery file, no record for the next start.
+TEST_F(DictationEngineTest, NothingOfAnAskAnythingIsKept)
+{
+    manager.attachStores({ &history, nullptr, nullptr });
+    const std::vector<std::pair<const char*, std::function<void()>>> endings {
+        { "signed out while held", [&] { manager.disable(); } },
+        { "quit while held", [&] { manager.preserveForQuit(); } },
+        { "signed out while answering",
+            [&] {
+                release();
+                manager.disable();
+            } },
+        { "answer failed",
+            [&] {
+                release();
+                backend->answer.yield(CompanionStreamEvent::Error { "overloaded", "try later" });
+            } },
+    };
+    for (const auto& [name, end] : endings) {
+        SCOPED_TRACE(name);
+        signIn();
+        startListening(Mode::askAnything);
+        speak(QStringLiteral("what is on my calendar"));
+        end();
+        settle();
+        EXPECT_TRUE(historyTexts().isEmpty());
+        EXPECT_TRUE(recoveryFiles().isEmpty());
+        EXPECT_TRUE(pendingRecords(dir.path()).isEmpty());
+        Q_EMIT hotkeys.cancelled();
+        settle();
+    }
 }
 
 TEST_F(DictationEngineTest, ASlowTextContextReadDelaysNeitherTheConnectionNorThePaste)
@@ -239,7 +278,7 @@ TEST_F(DictationEngineTest, ASlowTextContextReadDelaysNeitherTheConnectionNorThe
     EXPECT_EQ(manager.state(), State::idle);
 }
 
-TEST_F(DictationEngineTest, APasteThatCannotLandIsAFailedDictationThatSaysWhereTheWordsAre)
+TEST_F(DictationEngineTest, APasteThatCannotLandKeepsTheWordsAndSaysSo)
 {
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
@@ -259,6 +298,9 @@ TEST_F(DictationEngineTest, APasteThatCannotLandIsAFailedDictationThatSaysWhereT
         { "a stuck modifier", TextInsertionErrorKind::modifierStuck, SupportedLanguage::english,
             QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to "
                            "paste. ") },
+        { "a stuck modifier, in Russian", TextInsertionErrorKind::modifierStuck, SupportedLanguage::russian,
+            QStringLiteral("Keyboard modifier keys were still pressed. Text is on the clipboard — press Ctrl+V to "
+                           "paste. ") },
     };
     int kept = 0;
     for (const auto& c : cases) {
@@ -271,22 +313,37 @@ TEST_F(DictationEngineTest, APasteThatCannotLandIsAFailedDictationThatSaysWhereT
         speak(QStringLiteral("привет мир"));
         release();
         EXPECT_EQ(manager.state(), State::idle);
+        // The paste is recorded as not automatic; the measured session ends
+        // as the dictation does, and the failure is captured on its own.
         const auto after = DictationInstrumentation::shared().snapshot();
-        EXPECT_EQ(after.sessionsFailed, before.sessionsFailed + 1);
-        EXPECT_EQ(after.sessionsSucceeded, before.sessionsSucceeded);
+        EXPECT_EQ(after.sessionsFailed, before.sessionsFailed);
+        bool notPasted = false;
+        for (const auto& crumb : crash->breadcrumbs())
+            notPasted = notPasted
+                || (crumb.message.contains(QStringLiteral("insertion.completed")) && crumb.data
+                    && crumb.data->contains(QStringLiteral("automaticPaste"))
+                    && !crumb.data->value(QStringLiteral("automaticPaste")).toBool());
+        EXPECT_TRUE(notPasted);
         ++kept;
         EXPECT_EQ(historyTexts().size(), kept);
         EXPECT_EQ(recoveryFiles().size(), kept);
         ASSERT_TRUE(manager.error());
         const QString message = *manager.error();
         EXPECT_TRUE(message.startsWith(c.start)) << message.toStdString();
-        const QString where = c.language == SupportedLanguage::russian
-            ? QStringLiteral("Слова есть на странице «История» и в папке ")
-            : QStringLiteral("The words are on the History page and in ");
-        EXPECT_TRUE(message.endsWith(where + dir.path() + QStringLiteral("/VellDesk/DictationRecovery.")))
-            << message.toStdString();
+        const bool russian = c.language == SupportedLanguage::russian;
         if (c.kind == TextInsertionErrorKind::noPasteKey) {
+            // A text only this desktop has: it says where the words are.
+            const QString where = russian ? QStringLiteral("Слова есть на странице «История» и в папке ")
+                                          : QStringLiteral("The words are on the History page and in ");
+            EXPECT_TRUE(message.endsWith(where + dir.path() + QStringLiteral("/VellDesk/DictationRecovery.")))
+                << message.toStdString();
             EXPECT_FALSE(message.contains(QStringLiteral("Ctrl+V")));
+        } else {
+            // The inserter's own description, then the recovery sentence alone.
+            EXPECT_TRUE(message.endsWith(russian ? QStringLiteral(" Резервная копия сохранена на этом компьютере.")
+                                                 : QStringLiteral(" A recovery copy was kept on this computer.")))
+                << message.toStdString();
+            EXPECT_FALSE(message.contains(QStringLiteral("History"))) << message.toStdString();
         }
         // One report of the failure, with its recovery copy.
         int reports = 0;

@@ -538,11 +538,11 @@ TEST_F(DictationEngineTest, TranslationFallsBackToEnglishAndKeepsTextOnFailure)
     EXPECT_EQ(translating.translationLanguageStore().selectedLanguageCode(), QStringLiteral("en"));
     EXPECT_EQ(
         TranslationLanguageCatalog::entry(QStringLiteral(" JA\n"))->displayName(), QStringLiteral("Japanese (日本語)"));
-    // A Russian interface names each language in Russian, and Russian once.
-    {
-        const InterfaceLanguage russian(SupportedLanguage::russian);
-        for (const auto& [code, shown] : { std::pair { "ja", "Японский (日本語)" }, std::pair { "ru", "Русский" },
-                 std::pair { "en", "Английский (English)" } })
+    // Both interface languages name each language alike.
+    for (const auto interface : { SupportedLanguage::english, SupportedLanguage::russian }) {
+        const InterfaceLanguage shownIn(interface);
+        for (const auto& [code, shown] : { std::pair { "ja", "Japanese (日本語)" },
+                 std::pair { "ru", "Russian (Русский)" }, std::pair { "en", "English" } })
             EXPECT_EQ(
                 TranslationLanguageCatalog::entry(QString::fromLatin1(code))->displayName(), QString::fromUtf8(shown));
     }

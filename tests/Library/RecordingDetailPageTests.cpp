@@ -463,13 +463,13 @@ TEST_F(DetailPageTest, ExportAsksTheServiceWritesTheChosenFileAndReportsFailures
     QFile written(*presenter.exportPath);
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(QString::fromUtf8(written.readAll()), QStringLiteral("# Заметки"));
-    EXPECT_EQ(notices, QStringList { "Exported to out.md." });
+    EXPECT_TRUE(notices.isEmpty()) << "a successful export shows nothing";
 
     // A folder that is not there cannot take the file.
     presenter.exportPath = folder.filePath("missing/out.md");
     awaitTask(page->exportRecording("markdown"));
     EXPECT_TRUE(page->viewModel().error());
-    EXPECT_EQ(notices.size(), 1) << "a failed export tells only its error";
+    EXPECT_TRUE(notices.isEmpty()) << "a failed export tells only its error";
 
     page->viewModel().setError({});
     fake.on("GET", "/api/recordings/r1/export").reply(500, R"({"detail":"no"})");

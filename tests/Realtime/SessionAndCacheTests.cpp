@@ -10,6 +10,7 @@
 #include "Realtime/WebSocketHandshakeCoordinator.h"
 #include "Realtime/WebSocketTransportError.h"
 #include "support/AwaitTask.h"
+#include "support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -490,10 +491,15 @@ TEST(DictationSessionTest, ACancelWhileArmingWinsAndAFinishWhileArmingGetsTheOut
         DictationSession session(provider, testLease(std::move(stream)));
         auto starting = session.start();
         auto finishing = session.finish(3s);
+        test::LogCapture logs;
         provider->eventInput.yield(TranscriptionEvent::interim(QStringLiteral("x"), QStringLiteral("de")));
+        // A provider's warning is an error line, and the session goes on.
+        provider->eventInput.yield(
+            TranscriptionEvent::providerWarning(ProviderError::transcriberInternal(QStringLiteral("busy"))));
         provider->connectGate.yield(true);
         test::awaitTask(std::move(starting));
         const auto outcome = test::awaitTask(std::move(finishing));
+        EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"provider warning fingerprint=")) << logs.text().toStdString();
         EXPECT_EQ(outcome.transcript, u"one"); // empty texts add nothing
         EXPECT_EQ(outcome.segments.size(), 2U);
         EXPECT_EQ(provider->commits, 1);
@@ -532,6 +538,7 @@ TEST(ProviderSessionTest, AnIdleProviderClosesWith1011AndTheSessionEndsAsOnALost
     for (const std::optional<std::int64_t> keepAlive :
         { std::optional<std::int64_t>(), std::optional<std::int64_t>(3) }) {
         SCOPED_TRACE(keepAlive ? "keep-alive every 3 s" : "no keep-alive");
+        test::LogCapture logs;
         VirtualClock clock;
         FakeRealtimeProvider provider(clock);
         auto config = configFor(provider);
@@ -559,6 +566,7 @@ TEST(ProviderSessionTest, AnIdleProviderClosesWith1011AndTheSessionEndsAsOnALost
         ASSERT_EQ(events->items.size(), 3U);
         EXPECT_EQ(events->items[1].kind, TranscriptionEvent::Kind::committed);
         EXPECT_EQ(events->items[2].closeReason, ProviderCloseReason::networkLost());
+        EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"WebSocket error: ")) << logs.text().toStdString();
 
         // Finishing afterwards still ends by the drain's rules and returns
         // what was committed; its failing sends are ignored.

@@ -191,6 +191,7 @@ TEST_F(WebSocketManagerTest, AudioWithoutASocketFailsAndAReconnectBudgetIsShared
     send(QByteArray(640, 'w'));
     const int mintsBefore = mints;
     refuseMints = true;
+    test::LogCapture logs;
     provider.drop();
     ASSERT_TRUE(spin([&] { return manager.isReconnecting(); }));
     send(QByteArray(640, 'y')); // kept for replay, no failure
@@ -209,6 +210,10 @@ TEST_F(WebSocketManagerTest, AudioWithoutASocketFailsAndAReconnectBudgetIsShared
         [](const auto& e) { return e.error.typeName == u"WebSocketConnectionError"; });
     ASSERT_NE(exhausted, captured.end());
     EXPECT_EQ(exhausted->scope.extras.value(u"attempts"_qs).toInt(), 10);
+    // The drop, each failed attempt and the give-up are logged as errors.
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"receiveMessages error for connection"));
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"Reconnect attempt 10 failed"));
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"Reconnection failed after 10 attempts"));
     // Spent: a later outage gives no new attempt; audio still piles up for replay.
     send(QByteArray(640, 'z'));
     EXPECT_EQ(manager.bufferedChunkCount(), 2U);

@@ -167,7 +167,7 @@ TEST_F(RecorderFaultTest, AFullDiskStopsTheRecordingAsStopDoesAndKeepsWhatWasWri
             },
             10000));
     }
-    EXPECT_TRUE(logs.contains(u"Disk write failed — stopping recording to preserve data"));
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"Disk write failed — stopping recording to preserve data"));
     EXPECT_EQ(*captureStops, 1); // the microphone is off
     EXPECT_EQ(state.error(), QStringLiteral("Disk is full. Recording stopped to preserve what was captured."));
     ASSERT_TRUE(app.completedRecordingContext());
@@ -317,7 +317,7 @@ TEST_F(RecorderFaultTest, AnUnansweredReconnectHandshakeIsRetriedAndTheAudioRepl
     }
     EXPECT_EQ(state.connectionState(), RecordingConnectionState::reconnecting(2, 10));
     EXPECT_FALSE(logs.contains(u"Reconnected after 1 attempt(s)"));
-    EXPECT_TRUE(logs.contains(u"Reconnect attempt 1 failed"));
+    EXPECT_TRUE(logs.containsAt(QtCriticalMsg, u"Reconnect attempt 1 failed"));
     EXPECT_GE(provider.upgradeRequests(), 2);
     capture->push(1600);
 

@@ -266,6 +266,13 @@ void checkContrast(
                           QString::number(needed, 'f', 1));
 }
 
+// Labels that show a value exactly as the service sent it (a review pack's
+// risk): their words are the service's, not a text table's.
+bool showsValueAsSent(const QLabel* label)
+{
+    return label->objectName() == QStringLiteral("brain-pack-risk");
+}
+
 void checkLabel(const QLabel* label, const QWidget* window, const QImage& image, QStringList& faults)
 {
     const QString text = plainTextOf(label).trimmed();
@@ -294,7 +301,8 @@ void checkLabel(const QLabel* label, const QWidget* window, const QImage& image,
                           .arg(where, QString::number(tall), QString::number(content.height()), text);
     }
     checkGlyphs(text, label->font(), where, faults);
-    checkRaw(text, false, where, faults);
+    if (!showsValueAsSent(label))
+        checkRaw(text, false, where, faults);
     checkContrast(label, window, image, where, faults);
 }
 
@@ -610,7 +618,9 @@ void checkDrawnTexts(QWidget& window, const QImage& image, QStringList& faults)
         if (shown.height() < run.place.height() / 2 || shown.width() < 2)
             continue;
         const QString where = pathOf(run.widget, &window);
-        checkRaw(run.text, false, where, faults);
+        const auto* label = qobject_cast<const QLabel*>(run.widget);
+        if (!label || !showsValueAsSent(label))
+            checkRaw(run.text, false, where, faults);
         if (run.pen.alphaF() < 0.01)
             continue;
         // The pen's colour as drawn over what is behind it (the first guess

@@ -92,6 +92,16 @@ bool LogCapture::contains(QStringView needle) const
     return false;
 }
 
+bool LogCapture::containsAt(QtMsgType level, QStringView needle) const
+{
+    std::lock_guard lock(m_mutex);
+    for (const Entry& entry : m_entries) {
+        if (entry.level == level && entry.message.contains(needle))
+            return true;
+    }
+    return false;
+}
+
 void LogCapture::clear()
 {
     std::lock_guard lock(m_mutex);

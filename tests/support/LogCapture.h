@@ -38,6 +38,9 @@ public:
     QString text() const;
     // Whether any captured message or category name contains `needle`.
     bool contains(QStringView needle) const;
+    // Whether a message at `level` contains `needle` ("error" lines are
+    // QtCriticalMsg).
+    bool containsAt(QtMsgType level, QStringView needle) const;
     void clear();
 
 private:

@@ -12,7 +12,7 @@
 // AudioLog.h, ...) in the namespace vell::loggers.
 //
 // Levels: "debug" is qCDebug, "info" and "default" are qCInfo, "error" is
-// qCWarning, "fault" is qCCritical.
+// qCCritical (written "E", journald priority 3), "warning" is qCWarning.
 //
 // Never log tokens, passwords, request or response bodies, minted URLs, URLs
 // with their query, or transcripts: log ids and sizes instead.
