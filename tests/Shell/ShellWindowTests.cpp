@@ -13,6 +13,7 @@
 #include "Shell/TrayPanel.h"
 #include "Shell/WindowFrame.h"
 #include "support/FakeService.h"
+#include "support/InterfaceLanguage.h"
 #include "support/LogCapture.h"
 
 #include <QAction>
@@ -467,6 +468,26 @@ TEST(StorageFailureNoticeTest, EachFolderIsToldOnceWithWhatItCannotKeep)
                                       "that the folder can be written."),
             QStringLiteral("VellDesk cannot save your data|Settings cannot be saved in /etc/velldesk: changes last "
                            "until VellDesk quits. Check that the folder can be written.") }));
+
+    // A settings file that did not read: one short sentence, once, in
+    // either language.
+    shown.clear();
+    const QString kept = QDir::homePath() + QStringLiteral("/.config/VellDesk/VellDesk.conf.unreadable-1");
+    StorageFailures::reportSetAside(StorageFailures::Data::settings, kept);
+    StorageFailures::reportSetAside(StorageFailures::Data::settings, kept);
+    FakeService::waitUntil([&] { return !shown.isEmpty(); });
+    FakeService::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(shown,
+        QStringList { QStringLiteral("VellDesk settings were reset|Your settings could not be read, so VellDesk "
+                                     "started with the defaults; the damaged file is kept as "
+                                     "~/.config/VellDesk/VellDesk.conf.unreadable-1.") });
+    {
+        test::InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(StorageFailureNotice::setAsideTitle(), QStringLiteral("Настройки VellDesk сброшены"));
+        EXPECT_EQ(StorageFailureNotice::setAsideSentence(StorageFailures::Data::settings, QStringLiteral("/x")),
+            QStringLiteral("Настройки не удалось прочитать, поэтому VellDesk запущен с настройками по умолчанию; "
+                           "повреждённый файл сохранён как /x."));
+    }
     StorageFailures::shared().reset();
 }
 
