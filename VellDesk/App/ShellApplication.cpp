@@ -171,6 +171,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictation = std::make_unique<DesktopDictation>(
         DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
+    // Two instances never both answer one hold: only the holder of the lock watches the key.
+    if (!m_instance.holdsLock())
+        m_dictation->leaveKeyToAnotherInstance();
     // The paste's session has just asked the display for the extensions the
     // probe checks: its answer stands for the probe's.
     m_permissions->setInputExtensionsFound(m_dictation->xInputFound());

@@ -55,8 +55,9 @@ int handDictationCommand(int argc, char** argv, const QString& command)
         std::fputs("usage: velldesk --dictation press|release|toggle\n", stderr);
         return 2;
     }
+    const QString folder = vell::SingleInstance::defaultFolder();
     QCoreApplication app(argc, argv);
-    vell::SingleInstance instance;
+    vell::SingleInstance instance(folder, vell::SingleInstance::fallbackFolder());
     if (!instance.sendDictationCommand(command)) {
         std::fputs("velldesk: VellDesk is not running; start it before using the dictation key\n", stderr);
         return 1;
@@ -70,6 +71,10 @@ int main(int argc, char** argv)
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
     vell::installLogHandler();
+    // Where the instance lives, chosen before the toolkit starts: its
+    // standard paths make a missing runtime folder of their own, where the
+    // private fallback is the place to be.
+    const QString instanceFolder = vell::SingleInstance::defaultFolder();
     // A key binding of the compositor: handed to the running instance at
     // once, without a display or a window of its own.
     if (argc >= 2 && std::strcmp(argv[1], "--dictation") == 0)
@@ -107,7 +112,7 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
     const QStringList arguments = QApplication::arguments();
-    vell::SingleInstance instance;
+    vell::SingleInstance instance(instanceFolder, vell::SingleInstance::fallbackFolder());
     const vell::SingleInstance::Role role = instance.start(arguments.mid(1));
     switch (role) {
     case vell::SingleInstance::Role::forwarded:

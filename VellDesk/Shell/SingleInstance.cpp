@@ -1,6 +1,7 @@
 #include "Shell/SingleInstance.h"
 
 #include "Core/ShellLog.h"
+#include "Foundation/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -51,11 +53,33 @@ int ownerOnlyListeningSocket(const QByteArray& path)
     }
     return fd;
 }
+
+// A folder this user alone can enter and change: the user's own folder
+// (never a link to one), 0700.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
+}
+
+// The runtime folder as XDG_RUNTIME_DIR names it, when it is there, this
+// user's, and neither the group nor others can write in it (where another
+// user could make the instance folder first, or replace it).
+std::optional<QString> privateRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info { };
+    if (runtime.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
+        && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return runtime;
+    return std::nullopt;
+}
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(std::move(folder))
+SingleInstance::SingleInstance(QString folder, QString fallback)
+    : m_folder(std::move(folder))
+    , m_fallback(std::move(fallback))
 {
 }
 
@@ -66,17 +90,39 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultFolder()
 {
-    // XDG_RUNTIME_DIR when it names this user's folder. Qt's own fallback
-    // for one that does not exist builds on the temporary folder, which
-    // comes out empty when TMPDIR does not exist either: a folder at the
-    // root. Never asked here; the fallback is private, in the user's cache.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct stat info { };
-    if (runtime.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
-        && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
-        return runtime + QStringLiteral("/VellDesk");
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    // XDG_RUNTIME_DIR when it names this user's private folder. Qt's own
+    // fallback for one that does not exist builds on the temporary folder,
+    // which comes out empty when TMPDIR does not exist either: a folder at
+    // the root. Never asked here; the fallback is private, in the user's cache.
+    if (const std::optional<QString> runtime = privateRuntimeFolder())
+        return *runtime + QStringLiteral("/VellDesk");
+    return fallbackFolder();
+}
+
+QString SingleInstance::fallbackFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
     return cache + QStringLiteral("/VellDesk/runtime");
+}
+
+QStringList SingleInstance::otherFolders() const
+{
+    if (m_fallback.isEmpty())
+        return {};
+    QStringList folders;
+    // An instance that started while the runtime folder was missing lives in
+    // the fallback, and the other way round.
+    if (const std::optional<QString> runtime = privateRuntimeFolder())
+        folders << *runtime + QStringLiteral("/VellDesk");
+    folders << m_fallback;
+    folders.removeAll(m_folder);
+    QStringList privateOnes;
+    for (const QString& folder : std::as_const(folders))
+        if (isPrivateFolder(folder))
+            privateOnes << folder;
+    return privateOnes;
 }
 
 QString SingleInstance::socketPath() const
@@ -116,15 +162,12 @@ QByteArray SingleInstance::encodeMessage(const QStringList& urls)
 bool SingleInstance::prepareFolder()
 {
     const QByteArray path = QFile::encodeName(m_folder);
-    QDir().mkpath(QFileInfo(m_folder).path());
+    // The runtime folder is never made here: only the fallback's own parents.
+    if (m_folder == fallbackFolder() || (!m_fallback.isEmpty() && m_folder == m_fallback))
+        PrivateFiles::makeFolder(QFileInfo(m_folder).path());
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info { };
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return false;
-    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
+    return isPrivateFolder(m_folder);
 }
 
 bool SingleInstance::takeLock()
@@ -145,8 +188,22 @@ bool SingleInstance::takeLock()
 
 SingleInstance::Forwarded SingleInstance::forward(const QByteArray& message)
 {
+    QStringList places = otherFolders();
+    if (isPrivateFolder(m_folder))
+        places.prepend(m_folder);
+    for (const QString& place : std::as_const(places))
+        if (const Forwarded result = forwardTo(place, message); result != Forwarded::noAnswer)
+            return result;
+    return Forwarded::noAnswer;
+}
+
+SingleInstance::Forwarded SingleInstance::forwardTo(const QString& folder, const QByteArray& message)
+{
+    const QString path = folder + QStringLiteral("/instance.sock");
+    if (!QFileInfo::exists(path))
+        return Forwarded::noAnswer;
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(1000))
         return Forwarded::noAnswer;
     if (message.size() > kMaxMessageBytes) {
@@ -165,8 +222,18 @@ SingleInstance::Forwarded SingleInstance::forward(const QByteArray& message)
 SingleInstance::Role SingleInstance::start(const QStringList& urls)
 {
     if (!prepareFolder()) {
-        qCWarning(shelllog::lifecycle, "[AppLifecycle] The instance folder is not private to this user; running alone");
-        return Role::failed;
+        if (m_fallback.isEmpty() || m_folder == m_fallback) {
+            qCWarning(shelllog::lifecycle,
+                "[AppLifecycle] The instance folder is not private to this user; running alone, without the "
+                "dictation key");
+            return Role::failed;
+        }
+        // Refused as a runtime folder of another user is: the private one.
+        qCWarning(shelllog::lifecycle,
+            "[AppLifecycle] The instance folder in the runtime folder is not private to this user; using the one "
+            "in the cache");
+        m_folder = m_fallback;
+        return start(urls);
     }
     for (int attempt = 0;; ++attempt) {
         switch (forward(encodeMessage(urls))) {
@@ -223,9 +290,8 @@ bool SingleInstance::sendDictationCommand(const QString& command)
 {
     if (!isDictationCommand(command))
         return false;
-    // A folder that is not this user's own is no instance of this user's.
-    if (!prepareFolder())
-        return false;
+    // A folder that is not this user's own is no instance of this user's:
+    // forward() asks only the private ones.
     return forward("dictation " + command.toLatin1() + '\n') == Forwarded::delivered;
 }
 
