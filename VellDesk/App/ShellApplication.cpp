@@ -48,6 +48,7 @@
 #include "Settings/SettingsView.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppearanceController.h"
+#include "Shell/ApplicationBusService.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/SingleInstance.h"
@@ -327,6 +328,12 @@ void ShellApplication::show()
 
 void ShellApplication::startAfterFirstFrame()
 {
+    // Links from desktops that hand them over the session bus: the one
+    // instance takes the application's name there.
+    if (m_instance.holdsLock()) {
+        m_busService = std::make_unique<ApplicationBusService>(m_instance);
+        m_busService->registerOn();
+    }
     m_audio->releaseConnections();
     Defaults::standard().releaseWrites();
     if (m_networkPathOpener)

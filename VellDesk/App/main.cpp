@@ -68,6 +68,9 @@ int handDictationCommand(int argc, char** argv, const QString& command)
 
 int main(int argc, char** argv)
 {
+    // A sign-in link's token out of the process title at once; the links
+    // come back into the arguments below.
+    const QStringList hiddenLinks = vell::SingleInstance::hideLinksFromProcessTitle(argc, argv);
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
     vell::installLogHandler();
@@ -102,7 +105,8 @@ int main(int argc, char** argv)
     const auto fontsRead = qScopeGuard([] { vell::FontConfigurationWarmup::wait(); });
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
-    QApplication::setDesktopFileName(QStringLiteral("velldesk"));
+    // The application id: the desktop entry's name, and its name on the session bus.
+    QApplication::setDesktopFileName(QStringLiteral("app.velldesk.VellDesk"));
     // Closing the window never ends the application: the tray keeps it.
     QApplication::setQuitOnLastWindowClosed(false);
     // The appearance portal, the menu bar and the accessibility bridge all ask
@@ -111,7 +115,7 @@ int main(int argc, char** argv)
     // end waits for it.
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
-    const QStringList arguments = QApplication::arguments();
+    const QStringList arguments = vell::SingleInstance::withHiddenLinks(QApplication::arguments(), hiddenLinks);
     vell::SingleInstance instance(instanceFolder, vell::SingleInstance::fallbackFolder());
     const vell::SingleInstance::Role role = instance.start(arguments.mid(1));
     switch (role) {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -147,6 +148,34 @@ QStringList SingleInstance::acceptedUrls(const QStringList& texts)
             urls << text;
     }
     return urls;
+}
+
+namespace {
+constexpr char kScheme[] = "velldesk:";
+constexpr std::size_t kSchemeLength = sizeof(kScheme) - 1;
+} // namespace
+
+QStringList SingleInstance::hideLinksFromProcessTitle(int argc, char** argv)
+{
+    QStringList links;
+    for (int i = 1; i < argc; ++i) {
+        char* argument = argv[i];
+        if (!argument || ::strncasecmp(argument, kScheme, kSchemeLength) != 0)
+            continue;
+        links << QString::fromLocal8Bit(argument);
+        // The bytes stay where the kernel shows them: overwritten, not moved.
+        std::memset(argument + kSchemeLength, 0, std::strlen(argument + kSchemeLength));
+    }
+    return links;
+}
+
+QStringList SingleInstance::withHiddenLinks(QStringList arguments, const QStringList& links)
+{
+    qsizetype next = 0;
+    for (qsizetype i = 1; i < arguments.size() && next < links.size(); ++i)
+        if (arguments.at(i).compare(QLatin1String(kScheme), Qt::CaseInsensitive) == 0)
+            arguments[i] = links.at(next++);
+    return arguments;
 }
 
 QByteArray SingleInstance::encodeMessage(const QStringList& urls)
@@ -362,6 +391,17 @@ void SingleInstance::onConnection()
                 handleMessage(*buffer);
         });
     }
+}
+
+void SingleInstance::receive(const QStringList& urls)
+{
+    const QStringList accepted = acceptedUrls(urls);
+    if (accepted.size() < urls.size())
+        qCInfo(shelllog::lifecycle, "[AppLifecycle] Ignored a launch URL that is not a velldesk: link");
+    if (!accepted.isEmpty())
+        Q_EMIT urlsReceived(accepted);
+    else
+        Q_EMIT reopenRequested();
 }
 
 void SingleInstance::handleMessage(const QByteArray& message)

@@ -62,9 +62,20 @@ public:
     void stop();
     bool isListening() const;
 
+    // Links (or, with none acceptable, a reopen) handed over another way,
+    // the session bus: sorted as a launch's message is.
+    void receive(const QStringList& urls);
+
     // The URLs this instance accepts from a launch, as the launch wrote them
     // (the sign-in link check compares the text, not a parsed URL).
     static QStringList acceptedUrls(const QStringList& texts);
+    // Takes the launch's links out of its process title, which any local
+    // user reads (`ps`): each "velldesk:" argument of argv is cut to its
+    // scheme where it stands. The links as they were, in order.
+    static QStringList hideLinksFromProcessTitle(int argc, char** argv);
+    // `arguments` (what the toolkit kept of argv) with the hidden links back.
+    static QStringList withHiddenLinks(QStringList arguments, const QStringList& links);
+
     // The message a launch sends: one "open <url>" line per URL, else "reopen".
     static QByteArray encodeMessage(const QStringList& urls);
 
