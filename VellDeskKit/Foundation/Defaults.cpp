@@ -135,13 +135,16 @@ std::unique_ptr<QSettings> openSettings(const QString& path, QString* unwritable
 
     // Created 0600 before QSettings first writes it; QSettings keeps the
     // mode of the file it replaces. One left more open is closed up.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    const auto makePrivate = [&native] {
+        const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
         struct stat info { };
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600)
             ::fchmod(fd, 0600);
         ::close(fd);
-    }
+    };
+    makePrivate();
 
     auto settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
     if (!readsWhole(*settings)) {
@@ -155,6 +158,7 @@ std::unique_ptr<QSettings> openSettings(const QString& path, QString* unwritable
         qCWarning(defaultsLog(), "The settings file did not read; set aside as %s",
             qUtf8Printable(QFileInfo(keptAs).fileName()));
         StorageFailures::reportSetAside(StorageFailures::Data::settings, keptAs);
+        makePrivate();
         settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
     }
     return settings;

@@ -260,6 +260,8 @@ TEST_F(DefaultsTest, ADamagedFileIsSetAsideAnnouncedOnceAndNeverWrittenOver)
         struct stat info { };
         ASSERT_EQ(::stat(QFile::encodeName(keptPath).constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0600U) << c.name;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << c.name << ": the fresh file";
         EXPECT_EQ(
             vell::Defaults(file, { QStringLiteral("velldesk") }).storedKeys(), QStringList { QStringLiteral("accent") })
             << c.name;
