@@ -215,6 +215,21 @@ bool SingleInstance::takeLock()
     return true;
 }
 
+bool SingleInstance::lockHeldElsewhere() const
+{
+    for (const QString& folder : otherFolders()) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/instance.lock"));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
 SingleInstance::Forwarded SingleInstance::forward(const QByteArray& message)
 {
     QStringList places = otherFolders();
@@ -275,8 +290,13 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
         case Forwarded::noAnswer:
             break;
         }
-        if (takeLock())
-            break;
+        // An instance of this user in the other place holds its own lock.
+        if (takeLock()) {
+            if (!lockHeldElsewhere())
+                break;
+            ::close(m_lockFd);
+            m_lockFd = -1;
+        }
         // The instance that holds the lock is alive: its socket stays, and
         // it is asked again while it may be catching up.
         if (attempt >= 2) {

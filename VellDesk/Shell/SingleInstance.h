@@ -92,6 +92,8 @@ private:
     // The folders other than this one where an instance of this user may
     // listen, checked private as they are now.
     QStringList otherFolders() const;
+    // The lock of an instance in one of those folders is held.
+    bool lockHeldElsewhere() const;
     Forwarded forward(const QByteArray& message);
     Forwarded forwardTo(const QString& folder, const QByteArray& message);
     void onConnection();

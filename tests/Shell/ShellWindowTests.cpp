@@ -726,6 +726,20 @@ TEST(SingleInstanceTest, AMissingRuntimeFolderMeansTheFallbackForEveryLaunch)
     SingleInstance command(SingleInstance::defaultFolder(), fallback);
     EXPECT_TRUE(command.sendDictationCommand(QStringLiteral("press")));
     ASSERT_TRUE(commands.wait(3000));
+
+    // Even while the instance in the fallback does not answer, its lock
+    // keeps a launch from starting another in the runtime folder.
+    first.stop();
+    const int lock = ::open(QFile::encodeName(fallback + QStringLiteral("/instance.lock")).constData(), O_RDWR);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    SingleInstance third(SingleInstance::defaultFolder(), fallback);
+    EXPECT_EQ(third.start({}), SingleInstance::Role::busy);
+    EXPECT_FALSE(third.holdsLock());
+    ::close(lock);
+    SingleInstance fourth(SingleInstance::defaultFolder(), fallback);
+    EXPECT_EQ(fourth.start({}), SingleInstance::Role::primary);
+    EXPECT_EQ(fourth.folder(), runtime + QStringLiteral("/VellDesk"));
 }
 
 // The compositor's key bindings: each command reaches the running instance
