@@ -4260,6 +4260,14 @@
         <source>Dictations cannot be saved in %1: they are kept only until VellDesk quits. Check that the folder can be written.</source>
         <translation>Диктовки не удаётся сохранить в %1: они хранятся только до выхода из VellDesk. Проверь, что в эту папку можно записывать.</translation>
     </message>
+    <message>
+        <source>VellDesk settings were reset</source>
+        <translation>Настройки VellDesk сброшены</translation>
+    </message>
+    <message>
+        <source>Your settings could not be read, so VellDesk started with the defaults; the damaged file is kept as %1.</source>
+        <translation>Настройки не удалось прочитать, поэтому VellDesk запущен с настройками по умолчанию; повреждённый файл сохранён как %1.</translation>
+    </message>
 </context>
 <context>
     <name>TranscriptSegmentsModel</name>

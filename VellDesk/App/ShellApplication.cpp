@@ -48,6 +48,7 @@
 #include "Settings/SettingsView.h"
 #include "Shell/AccountPanel.h"
 #include "Shell/AppearanceController.h"
+#include "Shell/ApplicationBusService.h"
 #include "Shell/ClientShellBackend.h"
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/SingleInstance.h"
@@ -171,6 +172,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     m_dictation = std::make_unique<DesktopDictation>(
         DesktopDictation::Parts { &appSettings, &language, m_permissions.get(), m_presenter.get() });
     m_dictation->manager().attachStores({ m_dictationHistory.get(), m_dictionary.get(), m_dictationLanguages.get() });
+    // Two instances never both answer one hold: only the holder of the lock watches the key.
+    if (!m_instance.holdsLock())
+        m_dictation->leaveKeyToAnotherInstance();
     // The paste's session has just asked the display for the extensions the
     // probe checks: its answer stands for the probe's.
     m_permissions->setInputExtensionsFound(m_dictation->xInputFound());
@@ -324,6 +328,12 @@ void ShellApplication::show()
 
 void ShellApplication::startAfterFirstFrame()
 {
+    // Links from desktops that hand them over the session bus: the one
+    // instance takes the application's name there.
+    if (m_instance.holdsLock()) {
+        m_busService = std::make_unique<ApplicationBusService>(m_instance);
+        m_busService->registerOn();
+    }
     m_audio->releaseConnections();
     Defaults::standard().releaseWrites();
     if (m_networkPathOpener)

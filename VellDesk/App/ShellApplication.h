@@ -36,6 +36,7 @@ class ProcessActivity;
 class ProcessRelauncher;
 class PulseDeviceBackend;
 class SessionStore;
+class ApplicationBusService;
 class SingleInstance;
 class SyncedRecordingBackups;
 class TrayController;
@@ -69,6 +70,7 @@ private:
     void makeTray();
 
     SingleInstance& m_instance;
+    std::unique_ptr<ApplicationBusService> m_busService;
     // Before everything that reads the settings, so that it goes after them.
     std::unique_ptr<AppSettings> m_appSettings;
     std::unique_ptr<SessionStore> m_sessions;

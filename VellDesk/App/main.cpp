@@ -51,8 +51,9 @@ void onTerminationSignal(int)
 // `velldesk --dictation press|release|toggle`.
 int handDictationCommand(int argc, char** argv, const QString& command)
 {
+    const QString folder = vell::SingleInstance::defaultFolder();
     QCoreApplication app(argc, argv);
-    vell::SingleInstance instance;
+    vell::SingleInstance instance(folder, vell::SingleInstance::fallbackFolder());
     if (!instance.sendDictationCommand(command)) {
         std::fputs("velldesk: VellDesk is not running; start it before using the dictation key\n", stderr);
         return 1;
@@ -63,6 +64,9 @@ int handDictationCommand(int argc, char** argv, const QString& command)
 
 int main(int argc, char** argv)
 {
+    // A sign-in link's token out of the process title at once; the links
+    // come back into the arguments below.
+    const QStringList hiddenLinks = vell::SingleInstance::hideLinksFromProcessTitle(argc, argv);
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
     QStringList launchArguments;
@@ -84,6 +88,10 @@ int main(int argc, char** argv)
         break;
     }
     vell::installLogHandler();
+    // Where the instance lives, chosen before the toolkit starts: its
+    // standard paths make a missing runtime folder of their own, where the
+    // private fallback is the place to be.
+    const QString instanceFolder = vell::SingleInstance::defaultFolder();
     // A key binding of the compositor: handed to the running instance at
     // once, without a display or a window of its own.
     if (commandLine.action() == vell::LaunchCommandLine::Action::dictation)
@@ -108,7 +116,8 @@ int main(int argc, char** argv)
     const auto fontsRead = qScopeGuard([] { vell::FontConfigurationWarmup::wait(); });
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
-    QApplication::setDesktopFileName(QStringLiteral("velldesk"));
+    // The application id: the desktop entry's name, and its name on the session bus.
+    QApplication::setDesktopFileName(QStringLiteral("app.velldesk.VellDesk"));
     // Closing the window never ends the application: the tray keeps it.
     QApplication::setQuitOnLastWindowClosed(false);
     // The appearance portal, the menu bar and the accessibility bridge all ask
@@ -117,8 +126,8 @@ int main(int argc, char** argv)
     // end waits for it.
     QThreadPool::globalInstance()->start([] { QDBusConnection::sessionBus(); });
 
-    const QStringList arguments = QApplication::arguments();
-    vell::SingleInstance instance;
+    const QStringList arguments = vell::SingleInstance::withHiddenLinks(QApplication::arguments(), hiddenLinks);
+    vell::SingleInstance instance(instanceFolder, vell::SingleInstance::fallbackFolder());
     const vell::SingleInstance::Role role = instance.start(arguments.mid(1));
     switch (role) {
     case vell::SingleInstance::Role::forwarded:

@@ -316,13 +316,7 @@ void AppState::restoreStoredSession()
     } else {
         const auto saved = m_services.sessionStore->load();
         if (!saved) {
-            if (m_services.sessionStore->hasUnreadableFile()) {
-                // The user was signed in, and is no more: say so once, and
-                // drop the file so that the next start does not say it again.
-                qCWarning(shelllog::lifecycle, "[Auth] The saved session could not be read; signed out");
-                m_services.sessionStore->clear();
-                assign(m_sessionEnded, true);
-            }
+            // A file that could not be read was set aside: a start with none.
             assign(m_isCheckingAuth, false);
             return;
         }

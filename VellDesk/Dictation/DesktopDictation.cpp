@@ -142,6 +142,11 @@ DesktopDictation::~DesktopDictation()
     m_desktop.reset();
 }
 
+void DesktopDictation::leaveKeyToAnotherInstance()
+{
+    m_hotkeys->leaveKeyToAnotherInstance();
+}
+
 void DesktopDictation::applicationBecameActive()
 {
     m_manager->installGlobalMonitors();

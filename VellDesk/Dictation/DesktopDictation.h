@@ -57,6 +57,8 @@ public:
 
     // The application became active: the key monitor again, then the hotkey choices.
     void applicationBecameActive();
+    // This is not the single running instance: the key is never watched here.
+    void leaveKeyToAnotherInstance();
     // A command bound in the compositor ("press", "release" or "toggle"),
     // heard in sessions whose hotkey comes that way; ignored in the others.
     void handleDictationCommand(const QString& command);

@@ -137,14 +137,7 @@ std::optional<QByteArray> readFile(const QString& path, QString* failure)
 
 QString setAside(const QString& path)
 {
-    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 2; QFileInfo::exists(target); ++n)
-        target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
-    if (!QFile::rename(path, target))
-        return {};
-    ::chmod(QFile::encodeName(target).constData(), 0600);
-    return target;
+    return PrivateFiles::setAside(path);
 }
 
 QString failureText(const QString& reason, const QString& setAsidePath)

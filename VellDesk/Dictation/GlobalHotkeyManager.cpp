@@ -97,9 +97,23 @@ void GlobalHotkeyManager::stop()
     qCInfo(dictationlog::hotkey(), "Hotkey monitoring stopped");
 }
 
+void GlobalHotkeyManager::leaveKeyToAnotherInstance()
+{
+    if (m_keyLeftToAnotherInstance)
+        return;
+    m_keyLeftToAnotherInstance = true;
+    cancelHoldTimer();
+    setHotkeyHeld(false);
+    if (m_monitorInstalled) {
+        m_monitor.stop();
+        m_monitorInstalled = false;
+    }
+    qCWarning(dictationlog::hotkey(), "Not the single running instance; the dictation key is not watched here");
+}
+
 void GlobalHotkeyManager::installGlobalMonitors()
 {
-    if (m_monitorInstalled)
+    if (m_monitorInstalled || m_keyLeftToAnotherInstance)
         return;
     if (!m_isTrusted || !m_isTrusted()) {
         qCWarning(dictationlog::hotkey(), "Accessibility permission missing; global hotkey monitor not installed");

@@ -48,6 +48,11 @@ public:
     void stop();
     // Installs the key monitor when input is trusted and it is not installed yet.
     void installGlobalMonitors();
+    // Another instance of the application answers the key (this one could not
+    // become the single instance): the monitor is never installed here, so a
+    // hold is never dictated twice.
+    void leaveKeyToAnotherInstance();
+    bool isKeyLeftToAnotherInstance() const { return m_keyLeftToAnotherInstance; }
 
     // The monitor's events; public so that a test can feed them directly.
     void handleFlagsChanged(std::uint32_t keysym, std::uint32_t flags);
@@ -100,6 +105,7 @@ private:
     std::optional<Clock::Duration> m_lastTapTime;
     bool m_monitorInstalled = false;
     bool m_isRunning = false;
+    bool m_keyLeftToAnotherInstance = false;
 };
 
 } // namespace vell

@@ -26,7 +26,7 @@ std::optional<QDBusMessage> notifyCall(QDBusConnection& bus, const QString& titl
     // Bodies may carry markup on some servers: the text goes as plain text.
     QString plain = body.toHtmlEscaped();
     call << QStringLiteral("VellDesk") << 0U << QStringLiteral("velldesk") << title << plain << QStringList()
-         << QVariantMap { { QStringLiteral("desktop-entry"), QStringLiteral("velldesk") },
+         << QVariantMap { { QStringLiteral("desktop-entry"), QStringLiteral("app.velldesk.VellDesk") },
                 { QStringLiteral("urgency"), QVariant::fromValue<uchar>(1) } }
          << kExpireMs;
     return call;

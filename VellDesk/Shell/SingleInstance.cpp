@@ -1,6 +1,7 @@
 #include "Shell/SingleInstance.h"
 
 #include "Core/ShellLog.h"
+#include "Foundation/PrivateFiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,6 +13,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
+#include <strings.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -51,11 +54,33 @@ int ownerOnlyListeningSocket(const QByteArray& path)
     }
     return fd;
 }
+
+// A folder this user alone can enter and change: the user's own folder
+// (never a link to one), 0700.
+bool isPrivateFolder(const QString& folder)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode)
+        && info.st_uid == ::getuid() && (info.st_mode & 07777) == 0700;
+}
+
+// The runtime folder as XDG_RUNTIME_DIR names it, when it is there, this
+// user's, and neither the group nor others can write in it (where another
+// user could make the instance folder first, or replace it).
+std::optional<QString> privateRuntimeFolder()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    struct stat info { };
+    if (runtime.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
+        && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0)
+        return runtime;
+    return std::nullopt;
+}
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject* parent)
-    : QObject(parent)
-    , m_folder(std::move(folder))
+SingleInstance::SingleInstance(QString folder, QString fallback)
+    : m_folder(std::move(folder))
+    , m_fallback(std::move(fallback))
 {
 }
 
@@ -66,17 +91,39 @@ SingleInstance::~SingleInstance()
 
 QString SingleInstance::defaultFolder()
 {
-    // XDG_RUNTIME_DIR when it names this user's folder. Qt's own fallback
-    // for one that does not exist builds on the temporary folder, which
-    // comes out empty when TMPDIR does not exist either: a folder at the
-    // root. Never asked here; the fallback is private, in the user's cache.
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    struct stat info { };
-    if (runtime.startsWith(QLatin1Char('/')) && ::stat(QFile::encodeName(runtime).constData(), &info) == 0
-        && S_ISDIR(info.st_mode) && info.st_uid == ::getuid())
-        return runtime + QStringLiteral("/VellDesk");
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    // XDG_RUNTIME_DIR when it names this user's private folder. Qt's own
+    // fallback for one that does not exist builds on the temporary folder,
+    // which comes out empty when TMPDIR does not exist either: a folder at
+    // the root. Never asked here; the fallback is private, in the user's cache.
+    if (const std::optional<QString> runtime = privateRuntimeFolder())
+        return *runtime + QStringLiteral("/VellDesk");
+    return fallbackFolder();
+}
+
+QString SingleInstance::fallbackFolder()
+{
+    QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+    if (cache.isEmpty())
+        cache = QDir::homePath() + QStringLiteral("/.cache");
     return cache + QStringLiteral("/VellDesk/runtime");
+}
+
+QStringList SingleInstance::otherFolders() const
+{
+    if (m_fallback.isEmpty())
+        return {};
+    QStringList folders;
+    // An instance that started while the runtime folder was missing lives in
+    // the fallback, and the other way round.
+    if (const std::optional<QString> runtime = privateRuntimeFolder())
+        folders << *runtime + QStringLiteral("/VellDesk");
+    folders << m_fallback;
+    folders.removeAll(m_folder);
+    QStringList privateOnes;
+    for (const QString& folder : std::as_const(folders))
+        if (isPrivateFolder(folder))
+            privateOnes << folder;
+    return privateOnes;
 }
 
 QString SingleInstance::socketPath() const
@@ -103,6 +150,34 @@ QStringList SingleInstance::acceptedUrls(const QStringList& texts)
     return urls;
 }
 
+namespace {
+constexpr char kScheme[] = "velldesk:";
+constexpr std::size_t kSchemeLength = sizeof(kScheme) - 1;
+} // namespace
+
+QStringList SingleInstance::hideLinksFromProcessTitle(int argc, char** argv)
+{
+    QStringList links;
+    for (int i = 1; i < argc; ++i) {
+        char* argument = argv[i];
+        if (!argument || ::strncasecmp(argument, kScheme, kSchemeLength) != 0)
+            continue;
+        links << QString::fromLocal8Bit(argument);
+        // The bytes stay where the kernel shows them: overwritten, not moved.
+        std::memset(argument + kSchemeLength, 0, std::strlen(argument + kSchemeLength));
+    }
+    return links;
+}
+
+QStringList SingleInstance::withHiddenLinks(QStringList arguments, const QStringList& links)
+{
+    qsizetype next = 0;
+    for (qsizetype i = 1; i < arguments.size() && next < links.size(); ++i)
+        if (arguments.at(i).compare(QLatin1String(kScheme), Qt::CaseInsensitive) == 0)
+            arguments[i] = links.at(next++);
+    return arguments;
+}
+
 QByteArray SingleInstance::encodeMessage(const QStringList& urls)
 {
     QByteArray message;
@@ -116,15 +191,12 @@ QByteArray SingleInstance::encodeMessage(const QStringList& urls)
 bool SingleInstance::prepareFolder()
 {
     const QByteArray path = QFile::encodeName(m_folder);
-    QDir().mkpath(QFileInfo(m_folder).path());
+    // The runtime folder is never made here: only the fallback's own parents.
+    if (m_folder == fallbackFolder() || (!m_fallback.isEmpty() && m_folder == m_fallback))
+        PrivateFiles::makeFolder(QFileInfo(m_folder).path());
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat info { };
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::getuid())
-        return false;
-    if ((info.st_mode & 0777) != 0700 && ::chmod(path.constData(), 0700) != 0)
-        return false;
-    return true;
+    return isPrivateFolder(m_folder);
 }
 
 bool SingleInstance::takeLock()
@@ -143,10 +215,39 @@ bool SingleInstance::takeLock()
     return true;
 }
 
+bool SingleInstance::lockHeldElsewhere() const
+{
+    for (const QString& folder : otherFolders()) {
+        const QByteArray path = QFile::encodeName(folder + QStringLiteral("/instance.lock"));
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        ::close(fd);
+        if (held)
+            return true;
+    }
+    return false;
+}
+
 SingleInstance::Forwarded SingleInstance::forward(const QByteArray& message)
 {
+    QStringList places = otherFolders();
+    if (isPrivateFolder(m_folder))
+        places.prepend(m_folder);
+    for (const QString& place : std::as_const(places))
+        if (const Forwarded result = forwardTo(place, message); result != Forwarded::noAnswer)
+            return result;
+    return Forwarded::noAnswer;
+}
+
+SingleInstance::Forwarded SingleInstance::forwardTo(const QString& folder, const QByteArray& message)
+{
+    const QString path = folder + QStringLiteral("/instance.sock");
+    if (!QFileInfo::exists(path))
+        return Forwarded::noAnswer;
     QLocalSocket socket;
-    socket.connectToServer(socketPath());
+    socket.connectToServer(path);
     if (!socket.waitForConnected(1000))
         return Forwarded::noAnswer;
     if (message.size() > kMaxMessageBytes) {
@@ -165,8 +266,18 @@ SingleInstance::Forwarded SingleInstance::forward(const QByteArray& message)
 SingleInstance::Role SingleInstance::start(const QStringList& urls)
 {
     if (!prepareFolder()) {
-        qCWarning(shelllog::lifecycle, "[AppLifecycle] The instance folder is not private to this user; running alone");
-        return Role::failed;
+        if (m_fallback.isEmpty() || m_folder == m_fallback) {
+            qCWarning(shelllog::lifecycle,
+                "[AppLifecycle] The instance folder is not private to this user; running alone, without the "
+                "dictation key");
+            return Role::failed;
+        }
+        // Refused as a runtime folder of another user is: the private one.
+        qCWarning(shelllog::lifecycle,
+            "[AppLifecycle] The instance folder in the runtime folder is not private to this user; using the one "
+            "in the cache");
+        m_folder = m_fallback;
+        return start(urls);
     }
     for (int attempt = 0;; ++attempt) {
         switch (forward(encodeMessage(urls))) {
@@ -179,8 +290,13 @@ SingleInstance::Role SingleInstance::start(const QStringList& urls)
         case Forwarded::noAnswer:
             break;
         }
-        if (takeLock())
-            break;
+        // An instance of this user in the other place holds its own lock.
+        if (takeLock()) {
+            if (!lockHeldElsewhere())
+                break;
+            ::close(m_lockFd);
+            m_lockFd = -1;
+        }
         // The instance that holds the lock is alive: its socket stays, and
         // it is asked again while it may be catching up.
         if (attempt >= 2) {
@@ -223,9 +339,8 @@ bool SingleInstance::sendDictationCommand(const QString& command)
 {
     if (!isDictationCommand(command))
         return false;
-    // A folder that is not this user's own is no instance of this user's.
-    if (!prepareFolder())
-        return false;
+    // A folder that is not this user's own is no instance of this user's:
+    // forward() asks only the private ones.
     return forward("dictation " + command.toLatin1() + '\n') == Forwarded::delivered;
 }
 
@@ -296,6 +411,17 @@ void SingleInstance::onConnection()
                 handleMessage(*buffer);
         });
     }
+}
+
+void SingleInstance::receive(const QStringList& urls)
+{
+    const QStringList accepted = acceptedUrls(urls);
+    if (accepted.size() < urls.size())
+        qCInfo(shelllog::lifecycle, "[AppLifecycle] Ignored a launch URL that is not a velldesk: link");
+    if (!accepted.isEmpty())
+        Q_EMIT urlsReceived(accepted);
+    else
+        Q_EMIT reopenRequested();
 }
 
 void SingleInstance::handleMessage(const QByteArray& message)

@@ -18,6 +18,11 @@ namespace vell {
 // makes room for a newer one and is cut at its deadline. The running
 // instance holds a lock file beside the socket; a launch that finds the lock
 // held never takes the socket over, even when nobody answers on it.
+//
+// The runtime folder is used only when it is there, this user's, and closed
+// to the group and others; the instance folder in it only when it is this
+// user's own 0700 folder (not a link). Otherwise the instance lives in the
+// private fallback in the user's cache, and a launch asks in both places.
 class SingleInstance final : public QObject {
     Q_OBJECT
 public:
@@ -28,11 +33,22 @@ public:
     static constexpr int kMaxConnections = 8;
     static constexpr int kConnectionDeadlineMs = 2000;
 
-    explicit SingleInstance(QString folder = defaultFolder(), QObject* parent = nullptr);
+    // The instance in `folder`; `fallback`, when given, is used where
+    // `folder` is refused, and asked too before this launch starts one.
+    explicit SingleInstance(QString folder = defaultFolder(), QString fallback = {});
     ~SingleInstance() override;
 
+    // Where the instance lives: in the runtime folder when it is there and
+    // private, else the fallback. Chosen before anything of the toolkit
+    // starts, which makes a missing runtime folder of its own.
     static QString defaultFolder();
+    // The private fallback in the user's cache.
+    static QString fallbackFolder();
     QString socketPath() const;
+    QString folder() const { return m_folder; }
+    // This process holds the single-instance lock: it is the one instance
+    // that may answer the dictation key.
+    bool holdsLock() const { return m_lockFd >= 0; }
 
     // Hands `urls` (or a reopen) to a running instance, or becomes the
     // running instance. Blocks for at most a second while it asks.
@@ -46,9 +62,20 @@ public:
     void stop();
     bool isListening() const;
 
+    // Links (or, with none acceptable, a reopen) handed over another way,
+    // the session bus: sorted as a launch's message is.
+    void receive(const QStringList& urls);
+
     // The URLs this instance accepts from a launch, as the launch wrote them
     // (the sign-in link check compares the text, not a parsed URL).
     static QStringList acceptedUrls(const QStringList& texts);
+    // Takes the launch's links out of its process title, which any local
+    // user reads (`ps`): each "velldesk:" argument of argv is cut to its
+    // scheme where it stands. The links as they were, in order.
+    static QStringList hideLinksFromProcessTitle(int argc, char** argv);
+    // `arguments` (what the toolkit kept of argv) with the hidden links back.
+    static QStringList withHiddenLinks(QStringList arguments, const QStringList& links);
+
     // The message a launch sends: one "open <url>" line per URL, else "reopen".
     static QByteArray encodeMessage(const QStringList& urls);
 
@@ -62,11 +89,18 @@ private:
     enum class Forwarded { delivered, noAnswer, tooLong };
     bool prepareFolder();
     bool takeLock();
+    // The folders other than this one where an instance of this user may
+    // listen, checked private as they are now.
+    QStringList otherFolders() const;
+    // The lock of an instance in one of those folders is held.
+    bool lockHeldElsewhere() const;
     Forwarded forward(const QByteArray& message);
+    Forwarded forwardTo(const QString& folder, const QByteArray& message);
     void onConnection();
     void handleMessage(const QByteArray& message);
 
     QString m_folder;
+    QString m_fallback;
     QLocalServer* m_server = nullptr;
     int m_lockFd = -1;
     // The connections being read, oldest first.

@@ -14,6 +14,16 @@ struct StorageFailureNoticeTr {
     Q_DECLARE_TR_FUNCTIONS(StorageFailureNotice)
 };
 
+// A path as the user knows it: the home folder as "~".
+QString shownPath(const QString& path)
+{
+    QString shown = QDir::toNativeSeparators(path);
+    const QString home = QDir::homePath();
+    if (home != QLatin1String("/") && (shown == home || shown.startsWith(home + QLatin1Char('/'))))
+        shown = QLatin1Char('~') + shown.mid(home.size());
+    return shown;
+}
+
 } // namespace
 
 StorageFailureNotice::StorageFailureNotice(Show show, QObject* parent)
@@ -21,6 +31,10 @@ StorageFailureNotice::StorageFailureNotice(Show show, QObject* parent)
     , m_show(std::move(show))
 {
     connect(&StorageFailures::shared(), &StorageFailures::saveFailed, this, &StorageFailureNotice::tell);
+    connect(&StorageFailures::shared(), &StorageFailures::fileSetAside, this,
+        [this](StorageFailures::Data data, const QString& keptAs) {
+            this->show(setAsideTitle(), setAsideSentence(data, keptAs));
+        });
 }
 
 QString StorageFailureNotice::title()
@@ -30,11 +44,7 @@ QString StorageFailureNotice::title()
 
 QString StorageFailureNotice::sentence(StorageFailures::Data data, const QString& folder)
 {
-    // The folder as the user knows it: the home folder as "~".
-    QString shown = QDir::toNativeSeparators(folder);
-    const QString home = QDir::homePath();
-    if (home != QLatin1String("/") && (shown == home || shown.startsWith(home + QLatin1Char('/'))))
-        shown = QLatin1Char('~') + shown.mid(home.size());
+    const QString shown = shownPath(folder);
     switch (data) {
     case StorageFailures::Data::signIn:
         return StorageFailureNoticeTr::tr(
@@ -54,16 +64,33 @@ QString StorageFailureNotice::sentence(StorageFailures::Data data, const QString
         .arg(shown);
 }
 
+QString StorageFailureNotice::setAsideTitle()
+{
+    return StorageFailureNoticeTr::tr("VellDesk settings were reset");
+}
+
+QString StorageFailureNotice::setAsideSentence(StorageFailures::Data, const QString& keptAs)
+{
+    // Only the settings file is announced so.
+    return StorageFailureNoticeTr::tr("Your settings could not be read, so VellDesk started with the defaults; the "
+                                      "damaged file is kept as %1.")
+        .arg(shownPath(keptAs));
+}
+
 void StorageFailureNotice::tell(StorageFailures::Data data, const QString& folder)
 {
-    const QString body = sentence(data, folder);
+    show(title(), sentence(data, folder));
+}
+
+void StorageFailureNotice::show(const QString& title, const QString& body)
+{
     if (m_show) {
-        m_show(title(), body);
+        m_show(title, body);
         return;
     }
-    if (FreedesktopNotifier().notify(title(), body))
+    if (FreedesktopNotifier().notify(title, body))
         return;
-    auto* box = new QMessageBox(QMessageBox::Warning, title(), body, QMessageBox::Ok, m_window);
+    auto* box = new QMessageBox(QMessageBox::Warning, title, body, QMessageBox::Ok, m_window);
     box->setObjectName(QStringLiteral("mac-storage-failure-alert"));
     box->setTextFormat(Qt::PlainText);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -10,8 +10,9 @@
 namespace vell {
 
 // Tells the user, once per folder and run, what VellDesk cannot save and
-// where: a desktop notification where a notification server answers, else
-// a message box over the main window that does not block it.
+// where, and once per file that did not read where it was kept: a desktop
+// notification where a notification server answers, else a message box over
+// the main window that does not block it.
 class StorageFailureNotice final : public QObject {
     Q_OBJECT
 public:
@@ -25,9 +26,12 @@ public:
 
     static QString title();
     static QString sentence(StorageFailures::Data data, const QString& folder);
+    static QString setAsideTitle();
+    static QString setAsideSentence(StorageFailures::Data data, const QString& keptAs);
 
 private:
     void tell(StorageFailures::Data data, const QString& folder);
+    void show(const QString& title, const QString& body);
 
     Show m_show;
     QPointer<QWidget> m_window;

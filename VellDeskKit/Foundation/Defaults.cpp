@@ -66,26 +66,6 @@ bool isSymbolicLink(const QByteArray& path)
     return ::lstat(path.constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// Moves a settings file that does not read aside, never over an earlier one.
-void setAsideCorrupt(const QString& path)
-{
-    const QByteArray source = QFile::encodeName(path);
-    for (int n = 1; n < 1000; ++n) {
-        QString target = path + QStringLiteral(".corrupt");
-        if (n > 1)
-            target += QLatin1Char('.') + QString::number(n);
-        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, QFile::encodeName(target).constData(), RENAME_NOREPLACE)
-            == 0) {
-            qCWarning(defaultsLog(), "The settings file did not read; set aside as %s",
-                qUtf8Printable(QFileInfo(target).fileName()));
-            return;
-        }
-        if (errno != EEXIST)
-            break;
-    }
-    qCWarning(defaultsLog(), "The settings file did not read and could not be set aside");
-}
-
 // Removes a private folder when its owner goes.
 class PrivateFolderRemover final : public QObject {
 public:
@@ -100,61 +80,99 @@ private:
     QString m_folder;
 };
 
+// QSettings reads a section only when it is first asked about: a section
+// that does not read shows in its status only after every key was asked for.
+bool readsWhole(QSettings& settings)
+{
+    settings.allKeys();
+    return settings.status() != QSettings::FormatError;
+}
+
+// Settings whose file is never written: `path` is read into a private copy
+// that goes with the settings object, and this run's changes stay there.
+std::unique_ptr<QSettings> privateCopyOf(const QString& path)
+{
+    QByteArray shadow = QFile::encodeName(QDir::tempPath() + QStringLiteral("/velldesk-settings-XXXXXX"));
+    if (!::mkdtemp(shadow.data())) {
+        qCWarning(defaultsLog(), "Could not make a private copy of the settings; starting from none");
+        return std::make_unique<QSettings>(
+            QStringLiteral("/proc/self/velldesk-no-settings.conf"), QSettings::NativeFormat);
+    }
+    const QString folder = QFile::decodeName(shadow);
+    const QString copy = folder + QStringLiteral("/VellDesk.conf");
+    QFile original(path);
+    if (original.open(QIODevice::ReadOnly))
+        PrivateFiles::writeAtomically(copy, original.read(4 * 1024 * 1024));
+    auto settings = std::make_unique<QSettings>(copy, QSettings::NativeFormat);
+    // Goes after the settings' last write, with them.
+    new PrivateFolderRemover(folder, settings.get());
+    return settings;
+}
+
 // The settings file is created 0600 in a 0700 folder whatever the umask, and
 // never written through a symbolic link: QSettings replaces a file by
 // renaming over the link's target, so a link is left alone and this run's
-// changes stay in a private copy that goes with the settings object.
-std::unique_ptr<QSettings> openSettings(const QString& path)
+// changes stay in a private copy that goes with the settings object. A
+// folder that cannot be prepared (one its owner made read-only) is not
+// written either: `unwritableFolder` names it. A file that does not read is
+// set aside whole, and the settings start from the defaults.
+std::unique_ptr<QSettings> openSettings(const QString& path, QString* unwritableFolder)
 {
     const QByteArray native = QFile::encodeName(path);
-    if (const int error = PrivateFiles::makeFolder(QFileInfo(path).path()); error != 0)
+    const QString folder = QFileInfo(path).path();
+    if (const int error = PrivateFiles::makeFolder(folder); error != 0) {
         qCWarning(defaultsLog(), "Could not prepare the settings folder: %s",
             qUtf8Printable(PrivateFiles::describeErrno(error)));
+        *unwritableFolder = folder;
+        return privateCopyOf(path);
+    }
 
     if (isSymbolicLink(native)) {
         qCWarning(defaultsLog(),
             "The settings file is a symbolic link; it is not written, and changes last for this run only");
-        QByteArray shadow = QFile::encodeName(QDir::tempPath() + QStringLiteral("/velldesk-settings-XXXXXX"));
-        if (!::mkdtemp(shadow.data())) {
-            qCWarning(defaultsLog(), "Could not make a private copy of the settings; starting from none");
-            return std::make_unique<QSettings>(
-                QStringLiteral("/proc/self/velldesk-no-settings.conf"), QSettings::NativeFormat);
-        }
-        const QString folder = QFile::decodeName(shadow);
-        const QString copy = folder + QStringLiteral("/VellDesk.conf");
-        QFile linked(path);
-        if (linked.open(QIODevice::ReadOnly))
-            PrivateFiles::writeAtomically(copy, linked.read(4 * 1024 * 1024));
-        auto settings = std::make_unique<QSettings>(copy, QSettings::NativeFormat);
-        // Goes after the settings' last write, with them.
-        new PrivateFolderRemover(folder, settings.get());
-        return settings;
+        return privateCopyOf(path);
     }
 
     // Created 0600 before QSettings first writes it; QSettings keeps the
     // mode of the file it replaces. One left more open is closed up.
-    const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
+    const auto makePrivate = [&native] {
+        const int fd = ::open(native.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return;
         struct stat info { };
         if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && (info.st_mode & 0777) != 0600)
             ::fchmod(fd, 0600);
         ::close(fd);
-    }
+    };
+    makePrivate();
 
     auto settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
-    if (settings->status() == QSettings::FormatError) {
+    if (!readsWhole(*settings)) {
         settings.reset();
-        setAsideCorrupt(path);
+        const QString keptAs = PrivateFiles::setAside(path);
+        if (keptAs.isEmpty()) {
+            // Never written over: this run starts from none in a copy.
+            qCWarning(defaultsLog(), "The settings file did not read and could not be set aside");
+            return privateCopyOf(QString());
+        }
+        qCWarning(defaultsLog(), "The settings file did not read; set aside as %s",
+            qUtf8Printable(QFileInfo(keptAs).fileName()));
+        StorageFailures::reportSetAside(StorageFailures::Data::settings, keptAs);
+        makePrivate();
         settings = std::make_unique<QSettings>(path, QSettings::NativeFormat);
     }
     return settings;
 }
 
-// Writes what changed; a file that cannot be written is announced (the
-// changes then last for this run only).
-void syncReporting(QSettings& settings)
+// Writes what changed; a file that cannot be written, or whose folder is
+// not to be written, is announced (the changes then last for this run only).
+void syncReporting(QSettings& settings, const QString& unwritableFolder)
 {
     settings.sync();
+    if (!unwritableFolder.isEmpty()) {
+        StorageFailures::report(StorageFailures::Data::settings, unwritableFolder);
+        return;
+    }
     if (settings.status() != QSettings::AccessError)
         return;
     qCWarning(defaultsLog(), "The settings could not be written; changes last for this run only");
@@ -175,20 +193,15 @@ Defaults& Defaults::standard()
 }
 
 Defaults::Defaults(const QString& settingsFilePath, const QStringList& arguments)
-    : Defaults(openSettings(settingsFilePath), arguments)
+    : m_arguments(argumentOverlay(arguments))
 {
-}
-
-Defaults::Defaults(std::unique_ptr<QSettings> settings, const QStringList& arguments)
-    : m_settings(std::move(settings))
-    , m_arguments(argumentOverlay(arguments))
-{
+    m_settings = openSettings(settingsFilePath, &m_unwritableFolder);
     m_settings->setFallbacksEnabled(false);
 }
 
 Defaults::~Defaults()
 {
-    syncReporting(*m_settings);
+    syncReporting(*m_settings, m_changed ? m_unwritableFolder : QString());
 }
 
 QVariantMap Defaults::argumentOverlay(const QStringList& arguments)
@@ -344,14 +357,15 @@ QStringList Defaults::storedKeys() const
 void Defaults::sync()
 {
     std::lock_guard lock(m_mutex);
-    syncReporting(*m_settings);
+    syncReporting(*m_settings, m_changed ? m_unwritableFolder : QString());
     m_changedWhileHeld = false;
 }
 
 void Defaults::writeLocked()
 {
+    m_changed = true;
     if (!m_writesHeld) {
-        syncReporting(*m_settings);
+        syncReporting(*m_settings, m_unwritableFolder);
         return;
     }
     m_changedWhileHeld = true;
@@ -374,7 +388,7 @@ void Defaults::releaseWrites()
         return;
     m_writesHeld = false;
     if (m_changedWhileHeld)
-        syncReporting(*m_settings);
+        syncReporting(*m_settings, m_unwritableFolder);
     m_changedWhileHeld = false;
 }
 

@@ -74,8 +74,6 @@ public:
     static QVariantMap argumentOverlay(const QStringList& arguments);
 
 private:
-    explicit Defaults(std::unique_ptr<QSettings> settings, const QStringList& arguments);
-
     QVariant lookupLocked(const QString& key) const;
     // After a change to the settings: writes the file, unless writes are held.
     void writeLocked();
@@ -86,6 +84,11 @@ private:
     QVariantMap m_registered;
     bool m_writesHeld = false;
     bool m_changedWhileHeld = false;
+    // Set once this run changed a value.
+    bool m_changed = false;
+    // The settings folder when it is not to be written (its owner made it
+    // read-only): changes then last for this run, and the first is announced.
+    QString m_unwritableFolder;
 };
 
 } // namespace vell

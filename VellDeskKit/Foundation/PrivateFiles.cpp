@@ -1,10 +1,12 @@
 #include "Foundation/PrivateFiles.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -90,10 +92,12 @@ int PrivateFiles::makeFolder(const QString& path)
     const QString absolute = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     QString current;
+    bool made = false;
     for (const QString& part : parts) {
         current += QLatin1Char('/') + part;
         const QByteArray native = QFile::encodeName(current);
-        if (::mkdir(native.constData(), kFolderMode) == 0)
+        made = ::mkdir(native.constData(), kFolderMode) == 0;
+        if (made)
             continue;
         const int error = errno;
         struct stat info { };
@@ -106,9 +110,42 @@ int PrivateFiles::makeFolder(const QString& path)
     struct stat info { };
     if (::stat(native.constData(), &info) != 0)
         return errno;
-    if ((info.st_mode & 07777) != kFolderMode && ::chmod(native.constData(), kFolderMode) != 0)
+    // Only what is looser than 0700 is closed up: a folder its owner made
+    // read-only stays as the owner wants it, and is not written.
+    // One made here is 0700 whatever the umask.
+    const mode_t mode = info.st_mode & 07777;
+    const mode_t tightened = made ? mode_t(kFolderMode) : mode & kFolderMode;
+    if (tightened != mode && ::chmod(native.constData(), tightened) != 0)
         return errno;
+    if (tightened != kFolderMode)
+        return EACCES;
     return 0;
+}
+
+QString PrivateFiles::setAside(const QString& path)
+{
+    const QByteArray source = QFile::encodeName(path);
+    const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    const QString first = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 1; n < 1000; ++n) {
+        const QString target = n == 1 ? first : first + QLatin1Char('-') + QString::number(n);
+        const QByteArray native = QFile::encodeName(target);
+        if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, native.constData(), RENAME_NOREPLACE) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return {};
+        }
+        // Never through a link: a link moved aside keeps pointing where it did.
+        const int fd = ::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd >= 0) {
+            struct stat info { };
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode))
+                ::fchmod(fd, 0600);
+            ::close(fd);
+        }
+        return target;
+    }
+    return {};
 }
 
 int PrivateFiles::writeAtomically(const QString& path, const QByteArray& bytes)

@@ -14,10 +14,18 @@ public:
 
     PrivateFiles() = delete;
 
-    // Creates the missing folders of `path`, each 0700, and makes the last
-    // one 0700 also when it was there already. ENOTDIR when a part of the
-    // path is not a folder.
+    // Creates the missing folders of `path`, each 0700. The last one, when
+    // it was there already, loses what it grants the group and others; one
+    // its owner made stricter than 0700 (read-only, say) is left so, and
+    // gives EACCES, as a folder that cannot be written does. ENOTDIR when a
+    // part of the path is not a folder.
     static int makeFolder(const QString& path);
+
+    // Moves a file that cannot be read out of the way of the next save, as
+    // "<path>.unreadable-<UTC time>", never over another file, and makes a
+    // regular one 0600. Moves a link or a folder in the file's place as it
+    // is, never following it. The new path, or empty when it could not move.
+    static QString setAside(const QString& path);
 
     // Writes `bytes` to a new 0600 file in the same folder, flushes it to
     // storage and renames it over `path`, so a reader sees the old file or

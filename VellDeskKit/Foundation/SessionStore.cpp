@@ -13,22 +13,34 @@
 #include <QStandardPaths>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 namespace vell {
 
 namespace {
 
-// The file's bytes when it opens and is no larger than the session file may
-// be; none otherwise.
-std::optional<QByteArray> readSessionFile(QFile& file)
+// The file's bytes when it is a plain file that opens and is no larger than
+// the session file may be; none otherwise (a pipe in its place is never
+// opened, which would wait for a writer).
+std::optional<QByteArray> readSessionFile(const QString& path)
 {
+    struct stat info { };
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     QByteArray bytes = file.read(SessionStore::maxFileBytes + 1);
     if (bytes.size() > SessionStore::maxFileBytes)
         return std::nullopt;
     return bytes;
+}
+
+bool isThere(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
 }
 
 ProcessWide<std::shared_ptr<SecretStore>>& sharedSecretStore()
@@ -137,16 +149,6 @@ std::optional<SessionStore::Session> SessionStore::load()
     return loadLocked();
 }
 
-bool SessionStore::hasUnreadableFile()
-{
-    const std::lock_guard lock(m_mutex);
-    QFile file(sessionFilePath());
-    if (!file.exists())
-        return false;
-    const std::optional<QByteArray> bytes = readSessionFile(file);
-    return !bytes || !decode(*bytes);
-}
-
 void SessionStore::save(const QString& accessToken, const std::optional<QString>& refreshToken)
 {
     const std::lock_guard lock(m_mutex);
@@ -202,12 +204,14 @@ std::optional<SessionStore::Session> SessionStore::decode(const QByteArray& byte
 
 std::optional<SessionStore::Session> SessionStore::loadLocked()
 {
-    QFile file(sessionFilePath());
-    if (file.exists()) {
-        // An unreadable file counts as none: the older tokens decide.
-        if (const std::optional<QByteArray> bytes = readSessionFile(file))
+    const QString path = sessionFilePath();
+    if (isThere(path)) {
+        if (const std::optional<QByteArray> bytes = readSessionFile(path))
             if (std::optional<Session> stored = decode(*bytes))
                 return stored;
+        // An unreadable file counts as none, and the older tokens decide;
+        // it is kept aside, out of the way of the next save, unlogged.
+        PrivateFiles::setAside(path);
     }
 
     std::optional<Session> moved = migrateFromKeychain();

@@ -14,9 +14,10 @@ class SecretStore;
 
 // Keeps the signed-in user's tokens between launches in "session.json" in the
 // application's data folder. Every load reads the file anew and every save
-// rewrites it whole. When the file is missing or unreadable, tokens that older
-// releases kept in the secret store are copied into it; they are deleted only
-// by clear().
+// rewrites it whole. A file that cannot be read is set aside
+// ("session.json.unreadable-<time>", 0600). When the file is missing or
+// unreadable, tokens that older releases kept in the secret store are copied
+// into it; they are deleted only by clear().
 //
 // Operations are serialised by one lock and run synchronously on the caller's
 // thread, so loads, saves and clears never interleave and a caller sees its
@@ -76,10 +77,6 @@ public:
     // The stored session, or the one moved from the secret store; none when
     // neither holds one. Never throws.
     std::optional<Session> load();
-
-    // A session file is there, but load() cannot use it (it cannot be
-    // opened, or it holds no session). Never throws.
-    bool hasUnreadableFile();
 
     // Stamps the tokens with the current time and replaces the file
     // atomically; the old file stays as it was when this throws StorageError.

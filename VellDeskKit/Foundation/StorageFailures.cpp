@@ -23,10 +23,23 @@ void StorageFailures::report(Data data, const QString& folder)
     shared().announceOnce(data, QDir::cleanPath(folder));
 }
 
+void StorageFailures::reportSetAside(Data data, const QString& keptAs)
+{
+    StorageFailures& failures = shared();
+    {
+        const std::lock_guard lock(failures.m_mutex);
+        if (!failures.m_setAside.insert(keptAs).second)
+            return;
+    }
+    QMetaObject::invokeMethod(
+        &failures, [&failures, data, keptAs] { Q_EMIT failures.fileSetAside(data, keptAs); }, Qt::QueuedConnection);
+}
+
 void StorageFailures::reset()
 {
     const std::lock_guard lock(m_mutex);
     m_announced.clear();
+    m_setAside.clear();
 }
 
 void StorageFailures::announceOnce(Data data, const QString& folder)

@@ -21,12 +21,16 @@ public:
 
     static StorageFailures& shared();
     static void report(Data data, const QString& folder);
+    // A file of `data` that did not read was set aside as `keptAs`, and a
+    // fresh one begun: announced once per file.
+    static void reportSetAside(Data data, const QString& keptAs);
 
     // Forgets the folders announced (tests).
     void reset();
 
 Q_SIGNALS:
     void saveFailed(vell::StorageFailures::Data data, QString folder);
+    void fileSetAside(vell::StorageFailures::Data data, QString keptAs);
 
 private:
     using QObject::QObject;
@@ -34,6 +38,7 @@ private:
 
     std::mutex m_mutex;
     std::set<QString> m_announced;
+    std::set<QString> m_setAside;
 };
 
 } // namespace vell

@@ -58,7 +58,7 @@ int windowRecordingChild(const QStringList& arguments)
         return 2;
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));
     QApplication::setApplicationName(QStringLiteral("VellDesk"));
-    QApplication::setDesktopFileName(QStringLiteral("velldesk"));
+    QApplication::setDesktopFileName(QStringLiteral("app.velldesk.VellDesk"));
     QApplication::setQuitOnLastWindowClosed(false);
     SingleInstance instance;
     ShellApplication shell(instance, QApplication::arguments());

@@ -8,6 +8,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 
 using namespace vell;
 using namespace vell::test;
@@ -298,23 +300,34 @@ TEST_F(StateTest, InvalidatedSessionForgetsTokensButKeepsLocalData)
 
 TEST_F(StateTest, ASessionEndedWithoutTheUserSigningOutIsToldOnce)
 {
-    // A saved session that cannot be read: signed out, told so, and the
-    // file goes, so that the next start says nothing.
+    // A saved session that cannot be read is set aside, unlogged, and the
+    // start goes on as one with no file: signed out, nothing to tell.
     defaults->setValue(kPreAuth, true);
     ASSERT_TRUE(QDir().mkpath(dataFolder()));
     QFile damaged(sessions->sessionFilePath());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write("{\"accessToken\": 7");
     damaged.close();
-    make();
-    settle();
+    {
+        test::LogCapture logs;
+        make();
+        settle();
+        EXPECT_FALSE(logs.contains(u"session")) << logs.text().toStdString();
+    }
     EXPECT_FALSE(state->isAuthenticated());
     EXPECT_FALSE(state->isCheckingAuth());
-    EXPECT_TRUE(state->sessionEnded());
+    EXPECT_FALSE(state->sessionEnded());
     EXPECT_FALSE(state->error());
     EXPECT_FALSE(QFile::exists(sessions->sessionFilePath()));
-    state->clearError();
-    EXPECT_FALSE(state->sessionEnded());
+    const QStringList aside = QDir(QFileInfo(sessions->sessionFilePath()).path())
+                                  .entryList({ QStringLiteral("session.json.unreadable-*") }, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(QFileInfo(sessions->sessionFilePath()).path() + u'/' + aside.constFirst());
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{\"accessToken\": 7"));
+    struct stat keptInfo { };
+    ASSERT_EQ(::stat(QFile::encodeName(kept.fileName()).constData(), &keptInfo), 0);
+    EXPECT_EQ(keptInfo.st_mode & 0777, 0600U);
     state.reset();
     make();
     settle();

@@ -265,6 +265,52 @@ TEST(HotkeyWatcher, IsInstalledOnlyWhileInputIsTrusted)
     manager.stop();
 }
 
+// A monitor that starts whenever asked, counting its starts and stops.
+class RecordingMonitor final : public KeyEventMonitor {
+public:
+    bool start(Handler) override
+    {
+        ++starts;
+        m_running = true;
+        return true;
+    }
+    void stop() override
+    {
+        ++stops;
+        m_running = false;
+    }
+    bool isRunning() const override { return m_running; }
+    int starts = 0;
+    int stops = 0;
+
+private:
+    bool m_running = false;
+};
+
+// A process that is not the single running instance never watches the key,
+// however often the hotkey settings are applied again: one hold is never
+// dictated by two instances.
+TEST(HotkeyWatcher, IsNeverInstalledWhereAnotherInstanceAnswersTheKey)
+{
+    VirtualClock clock;
+    RecordingMonitor monitor;
+    GlobalHotkeyManager manager(
+        monitor, [] { return true; }, clock);
+    manager.start();
+    ASSERT_TRUE(manager.isMonitorInstalled());
+    manager.leaveKeyToAnotherInstance();
+    EXPECT_FALSE(manager.isMonitorInstalled());
+    EXPECT_FALSE(monitor.isRunning());
+    manager.stop();
+    manager.start();
+    manager.installGlobalMonitors();
+    manager.setHotkey(DictationHotkey::rightOption);
+    manager.installGlobalMonitors();
+    EXPECT_FALSE(monitor.isRunning());
+    EXPECT_EQ(monitor.starts, 1);
+    EXPECT_TRUE(manager.isKeyLeftToAnotherInstance());
+}
+
 TEST(HotkeyWatcher, EscapeWithNothingHeldCancels)
 {
     VirtualClock clock;

@@ -1,8 +1,11 @@
 #include "Foundation/Defaults.h"
+#include "Foundation/StorageFailures.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
@@ -205,11 +208,69 @@ TEST_F(DefaultsTest, TheFileIsPrivateAtAnyUmaskNeverWrittenThroughALinkAndSetAsi
         EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("appearance")));
         defaults.setValue(QStringLiteral("accent"), QStringLiteral("amber"));
     }
-    QFile aside(file + QStringLiteral(".corrupt"));
-    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
-    EXPECT_EQ(aside.readAll(), corrupt);
+    const QStringList aside
+        = QDir(folder).entryList({ QStringLiteral("VellDesk.conf.unreadable-*") }, QDir::Files | QDir::Hidden);
+    ASSERT_EQ(aside.size(), 1);
+    QFile keptAside(folder + u'/' + aside.constFirst());
+    ASSERT_TRUE(keptAside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keptAside.readAll(), corrupt);
     EXPECT_EQ(vell::Defaults(file, { QStringLiteral("velldesk") }).stringValue(QStringLiteral("accent")),
         QStringLiteral("amber"));
+}
+
+// However the file is damaged (a section QSettings reads only when asked,
+// a file of zeros, binary noise), it is set aside whole and 0600 before
+// anything is written over it, the start is from the defaults, and it is
+// announced once.
+TEST_F(DefaultsTest, ADamagedFileIsSetAsideAnnouncedOnceAndNeverWrittenOver)
+{
+    struct Case {
+        const char* name;
+        QByteArray content;
+    };
+    const Case cases[] = {
+        { "an unclosed section", "[General\nappearance=dark\n" },
+        { "a line that is no key", "[General]\nappearance=dark\nthis line holds no key\naccent=blue\n" },
+        { "a later section", "[General]\nappearance=dark\n[hotkeys]\n%%%\x01\x02\n" },
+        { "zeros", QByteArray(4096, '\0') },
+        { "binary noise", QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + QByteArray(200, '\x7f') },
+    };
+    QSignalSpy setAside(&vell::StorageFailures::shared(), &vell::StorageFailures::fileSetAside);
+    for (const Case& c : cases) {
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("VellDesk.conf"));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.content);
+        }
+        setAside.clear();
+        {
+            vell::Defaults defaults(file, { QStringLiteral("velldesk") });
+            EXPECT_FALSE(defaults.hasStoredObject(QStringLiteral("appearance"))) << c.name;
+            EXPECT_TRUE(defaults.storedKeys().isEmpty()) << c.name;
+            defaults.setValue(QStringLiteral("accent"), QStringLiteral("amber"));
+        }
+        const QStringList aside = QDir(dir.path()).entryList({ QStringLiteral("VellDesk.conf.unreadable-*") });
+        ASSERT_EQ(aside.size(), 1) << c.name;
+        const QString keptPath = dir.filePath(aside.constFirst());
+        QFile kept(keptPath);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.content) << c.name;
+        struct stat info { };
+        ASSERT_EQ(::stat(QFile::encodeName(keptPath).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << c.name;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600U) << c.name << ": the fresh file";
+        EXPECT_EQ(
+            vell::Defaults(file, { QStringLiteral("velldesk") }).storedKeys(), QStringList { QStringLiteral("accent") })
+            << c.name;
+        ASSERT_TRUE(setAside.wait(2000)) << c.name;
+        QCoreApplication::processEvents();
+        ASSERT_EQ(setAside.size(), 1) << c.name;
+        EXPECT_EQ(setAside[0][0].value<vell::StorageFailures::Data>(), vell::StorageFailures::Data::settings);
+        EXPECT_EQ(setAside[0][1].toString(), keptPath);
+    }
 }
 
 TEST(DefaultsArguments, OverlayTakesKeyValuePairsOnly)

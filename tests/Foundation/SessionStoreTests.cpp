@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <atomic>
@@ -172,11 +173,17 @@ TEST_F(SessionStoreTest, MissingIntermediateFoldersAreCreatedPrivate)
     EXPECT_TRUE(nested.load());
 }
 
-TEST_F(SessionStoreTest, UnreadableFilesCountAsNone)
+// A file that does not read counts as none, is kept aside whole and 0600
+// (never deleted, never logged), and the next save cannot touch it.
+TEST_F(SessionStoreTest, UnreadableFilesAreSetAsideSilentlyAndCountAsNone)
 {
-    const char* files[] = {
+    const QByteArray oversized
+        = R"({"accessToken": ")" + QByteArray(8 * 1024 * 1024, 't') + R"(", "savedAt": "2025-01-31T09:30:00Z"})";
+    const QByteArray files[] = {
         "not json",
         "[]",
+        "",
+        QByteArray(300, '\0'),
         R"({"savedAt": "2025-01-31T09:30:00Z"})",
         R"({"accessToken": "a"})",
         R"({"accessToken": 7, "savedAt": "2025-01-31T09:30:00Z"})",
@@ -187,24 +194,69 @@ TEST_F(SessionStoreTest, UnreadableFilesCountAsNone)
         R"({"accessToken": "a", "savedAt": "2025-02-30T09:30:00Z"})",
         R"({"accessToken": "a", "savedAt": "2025-01-31T24:00:00Z"})",
         R"({"accessToken": "a", "savedAt": 1738315800})",
+        // Well-formed but past the size limit: not read, as its token would
+        // go out as a header of that size.
+        oversized,
     };
-    for (const char* content : files) {
+    const auto asideFiles = [&] {
+        return QDir(folder()).entryList(
+            { QStringLiteral("session.json.unreadable-*") }, QDir::AllEntries | QDir::System | QDir::Hidden);
+    };
+    QStringList seen;
+    for (const QByteArray& content : files) {
+        const std::string label = content.left(80).toStdString();
         writeFile(file(), content);
-        EXPECT_EQ(store().load(), std::nullopt) << content;
-        // Nothing to move: the file is left as it was.
-        EXPECT_EQ(readFile(file()).toStdString(), content);
+        ::chmod(QFile::encodeName(file()).constData(), 0644);
+        vell::test::LogCapture logs;
+        EXPECT_EQ(store().load(), std::nullopt) << label;
+        EXPECT_TRUE(sessionLines(logs).isEmpty()) << label;
+        EXPECT_FALSE(QFileInfo::exists(file())) << label;
+        QStringList aside = asideFiles();
+        for (const QString& name : std::as_const(seen))
+            aside.removeOne(name);
+        // A new name each time, also within one second.
+        ASSERT_EQ(aside.size(), 1) << label;
+        seen << aside.constFirst();
+        const QString kept = folder() + u'/' + aside.constFirst();
+        EXPECT_EQ(readFile(kept), content) << label;
+        EXPECT_EQ(modeOf(kept), 0600u) << label;
+        // A start with none from here on: a save writes a new file.
+        store().save(QStringLiteral("fresh"), std::nullopt);
+        EXPECT_EQ(readFile(kept), content) << label;
+        ASSERT_TRUE(QFile::remove(file()));
     }
-    // A well-formed file past the size limit is not read: its token would
-    // go out as a header of that size.
+
+    // What is no file at all (a folder, a pipe that would block a reader) is
+    // moved aside as it is.
+    ASSERT_TRUE(QDir().mkpath(file()));
+    EXPECT_EQ(store().load(), std::nullopt);
+    EXPECT_EQ(asideFiles().size(), seen.size() + 1);
+    EXPECT_FALSE(QFileInfo::exists(file()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file()).constData(), 0600), 0);
+    EXPECT_EQ(store().load(), std::nullopt);
+    EXPECT_FALSE(QFileInfo::exists(file()));
+    EXPECT_EQ(asideFiles().size(), seen.size() + 2);
+
+    // The largest file that fits still reads, and is left where it is.
     const QByteArray fits(SessionStore::maxFileBytes - 60, 't');
     writeFile(file(), R"({"accessToken": ")" + fits + R"(", "savedAt": "2025-01-31T09:30:00Z"})");
     ASSERT_TRUE(store().load());
     EXPECT_EQ(store().load()->accessToken.size(), fits.size());
-    EXPECT_FALSE(store().hasUnreadableFile());
-    writeFile(
-        file(), R"({"accessToken": ")" + QByteArray(8 * 1024 * 1024, 't') + R"(", "savedAt": "2025-01-31T09:30:00Z"})");
+    EXPECT_TRUE(QFileInfo::exists(file()));
+}
+
+// Set aside through a link, the link moves and its target keeps its mode.
+TEST_F(SessionStoreTest, ALinkInTheFilesPlaceIsSetAsideWithoutTouchingItsTarget)
+{
+    const QString target = m_dir.filePath(QStringLiteral("elsewhere"));
+    writeFile(target, "not a session");
+    ASSERT_EQ(::chmod(QFile::encodeName(target).constData(), 0644), 0);
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(file()).constData()), 0);
     EXPECT_EQ(store().load(), std::nullopt);
-    EXPECT_TRUE(store().hasUnreadableFile());
+    EXPECT_FALSE(QFileInfo::exists(file()));
+    EXPECT_EQ(modeOf(target), 0644u);
+    EXPECT_EQ(readFile(target), "not a session");
 }
 
 TEST_F(SessionStoreTest, ReadableVariantsOfTheFile)
@@ -290,10 +342,12 @@ TEST_F(SessionStoreTest, EmptyOrLockedKeychainAccessTokenMovesNothing)
 TEST_F(SessionStoreTest, MovedSessionIsReturnedEvenWhenItCannotBeWritten)
 {
     m_secrets->put(Keychain::dataProtection, service, accessAccount, "access");
-    // A folder where the file should be: it cannot be read nor replaced.
-    ASSERT_TRUE(QDir().mkpath(file()));
+    // A folder its owner made read-only: the file cannot be written there.
+    ASSERT_TRUE(QDir().mkpath(folder()));
+    ASSERT_EQ(::chmod(QFile::encodeName(folder()).constData(), 0500), 0);
     const vell::test::LogCapture log;
     const auto loaded = store().load();
+    ::chmod(QFile::encodeName(folder()).constData(), 0700);
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->accessToken, QStringLiteral("access"));
     const QStringList lines = sessionLines(log);

@@ -32,13 +32,19 @@ twice="$(dpkg-deb -f "$deb" Depends | tr ',|' '\n\n' | sed 's/(.*//; s/^ *//; s/
 root="$work/root"
 dpkg-deb -x "$deb" "$root"
 share="$root/usr/share"
-for path in bin/velldesk share/applications/velldesk.desktop share/metainfo/app.velldesk.VellDesk.metainfo.xml \
+for path in bin/velldesk share/applications/app.velldesk.VellDesk.desktop share/metainfo/app.velldesk.VellDesk.metainfo.xml \
   share/icons/hicolor/scalable/apps/velldesk.svg share/icons/hicolor/16x16/apps/velldesk.png \
   share/icons/hicolor/512x512/apps/velldesk.png share/man/man1/velldesk.1.gz \
   share/doc/velldesk/copyright share/doc/velldesk/changelog.gz; do
   [[ -s "$root/usr/$path" ]] || fail "not in the package: /usr/$path"
 done
 [[ -x "$root/usr/bin/velldesk" ]] || fail "the packaged velldesk is not executable"
+# The session bus's service: named as the desktop entry, starting the packaged executable.
+service="$share/dbus-1/services/app.velldesk.VellDesk.service"
+grep -qx 'Name=app.velldesk.VellDesk' "$service" && grep -qx 'Exec=/usr/bin/velldesk' "$service" \
+  || fail "the session bus service is not app.velldesk.VellDesk starting /usr/bin/velldesk: $(cat "$service")"
+grep -qx 'DBusActivatable=true' "$share/applications/app.velldesk.VellDesk.desktop" \
+  || fail "the desktop entry is not DBusActivatable"
 
 head -n 1 "$share/doc/velldesk/copyright" \
   | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
@@ -53,7 +59,7 @@ grep -q "<release version=\"$version\" date=\"$released\"/>" "$metainfo" \
 zcat "$share/man/man1/velldesk.1.gz" | grep -q '^\.B VELL_API_BASE_URL$' \
   || fail "the manual page does not describe VELL_API_BASE_URL"
 
-desktop-file-validate "$share/applications/velldesk.desktop" || fail "the desktop entry does not validate"
+desktop-file-validate "$share/applications/app.velldesk.VellDesk.desktop" || fail "the desktop entry does not validate"
 appstreamcli validate --no-net "$metainfo" >"$work/appstream.log" 2>&1 \
   || fail "the AppStream file does not validate"
 
@@ -87,7 +93,7 @@ done <"$build/packaging/installed-files.txt"
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || fail "cmake --install into a prefix failed"
-for path in bin/velldesk share/applications/velldesk.desktop share/icons/hicolor/16x16/apps/velldesk.png \
+for path in bin/velldesk share/applications/app.velldesk.VellDesk.desktop share/icons/hicolor/16x16/apps/velldesk.png \
   share/man/man1/velldesk.1.gz share/doc/velldesk/copyright; do
   [[ -s "$prefix/$path" ]] || fail "not installed into the prefix: $path"
 done

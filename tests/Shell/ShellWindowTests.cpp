@@ -13,6 +13,7 @@
 #include "Shell/TrayPanel.h"
 #include "Shell/WindowFrame.h"
 #include "support/FakeService.h"
+#include "support/InterfaceLanguage.h"
 #include "support/LogCapture.h"
 
 #include <QAction>
@@ -33,11 +34,14 @@
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -412,6 +416,7 @@ TEST(SingleInstanceTest, ASecondLaunchHandsOverItsLinkAndTheFirstDropsOthers)
     const QString folder = dir.filePath(QStringLiteral("VellDesk"));
     // A socket left by an instance that ended is replaced.
     QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     {
         QLocalServer stale;
         ASSERT_TRUE(stale.listen(folder + QStringLiteral("/instance.sock")));
@@ -467,6 +472,26 @@ TEST(StorageFailureNoticeTest, EachFolderIsToldOnceWithWhatItCannotKeep)
                                       "that the folder can be written."),
             QStringLiteral("VellDesk cannot save your data|Settings cannot be saved in /etc/velldesk: changes last "
                            "until VellDesk quits. Check that the folder can be written.") }));
+
+    // A settings file that did not read: one short sentence, once, in
+    // either language.
+    shown.clear();
+    const QString kept = QDir::homePath() + QStringLiteral("/.config/VellDesk/VellDesk.conf.unreadable-1");
+    StorageFailures::reportSetAside(StorageFailures::Data::settings, kept);
+    StorageFailures::reportSetAside(StorageFailures::Data::settings, kept);
+    FakeService::waitUntil([&] { return !shown.isEmpty(); });
+    FakeService::waitUntil([] { return false; }, 50);
+    EXPECT_EQ(shown,
+        QStringList { QStringLiteral("VellDesk settings were reset|Your settings could not be read, so VellDesk "
+                                     "started with the defaults; the damaged file is kept as "
+                                     "~/.config/VellDesk/VellDesk.conf.unreadable-1.") });
+    {
+        test::InterfaceLanguage russian(SupportedLanguage::russian);
+        EXPECT_EQ(StorageFailureNotice::setAsideTitle(), QStringLiteral("Настройки VellDesk сброшены"));
+        EXPECT_EQ(StorageFailureNotice::setAsideSentence(StorageFailures::Data::settings, QStringLiteral("/x")),
+            QStringLiteral("Настройки не удалось прочитать, поэтому VellDesk запущен с настройками по умолчанию; "
+                           "повреждённый файл сохранён как /x."));
+    }
     StorageFailures::shared().reset();
 }
 
@@ -508,6 +533,213 @@ TEST(SingleInstanceTest, WithoutARuntimeOrTemporaryFolderThePrivateFallbackIsThe
     // A runtime folder that is there is used as before.
     qputenv("XDG_RUNTIME_DIR", dir.path().toLocal8Bit());
     EXPECT_EQ(SingleInstance::defaultFolder(), dir.path() + QStringLiteral("/VellDesk"));
+}
+
+namespace {
+
+// The environment of one test: restored at its end.
+class ScopedEnvironment {
+public:
+    explicit ScopedEnvironment(std::initializer_list<std::pair<const char*, QString>> values)
+    {
+        for (const auto& [name, value] : values) {
+            m_saved.emplace_back(name, qgetenv(name));
+            qputenv(name, QFile::encodeName(value));
+        }
+    }
+    ~ScopedEnvironment()
+    {
+        for (const auto& [name, value] : m_saved)
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<const char*, QByteArray>> m_saved;
+};
+
+mode_t folderMode(const QString& path)
+{
+    struct stat info { };
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+// A uid with no account on this machine: another local user.
+constexpr uid_t kOtherUser = 61063;
+
+// Makes `folder` (mode 0777) as the other user, in a child process that
+// drops to that uid. False when this process cannot switch uid (only root
+// can), and the test then skips.
+bool makeFolderAsAnotherUser(const QString& folder)
+{
+    const QByteArray path = QFile::encodeName(folder);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Only system calls from here: the child of a threaded process.
+        if (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, kOtherUser) != 0
+            || ::setresuid(kOtherUser, kOtherUser, kOtherUser) != 0)
+            ::_exit(77);
+        if (::mkdir(path.constData(), 0777) != 0 || ::chmod(path.constData(), 0777) != 0)
+            ::_exit(1);
+        ::_exit(0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 77)
+        return false;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the other user could not make " << path.constData();
+    struct stat info { };
+    return ::lstat(path.constData(), &info) == 0 && info.st_uid == kOtherUser;
+}
+
+} // namespace
+
+// Another local user (a second uid) gets in first: a world-writable runtime
+// folder is not the instance's, and an instance folder of that user's there
+// is refused and the private fallback used, so every launch of this user
+// still reaches the one instance, and only that one holds the lock (and so
+// the dictation key). Skips where this process cannot switch uid (not root).
+TEST(SingleInstanceTest, AnotherUserFirstInTheRuntimeFolderNeverMakesASecondInstance)
+{
+    // In /tmp: the other user must reach the runtime folder to get in.
+    QTemporaryDir dir(QStringLiteral("/tmp/velldesk-other-user-XXXXXX"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), 0755), 0);
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
+    const QString theirs = runtime + QStringLiteral("/VellDesk");
+    if (!makeFolderAsAnotherUser(theirs))
+        GTEST_SKIP() << "cannot act as a second uid (needs root to switch to uid " << kOtherUser << ")";
+    ScopedEnvironment environment(
+        { { "XDG_RUNTIME_DIR", runtime }, { "XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")) } });
+    const QString fallback = SingleInstance::fallbackFolder();
+    EXPECT_EQ(fallback, dir.filePath(QStringLiteral("cache/VellDesk/runtime")));
+
+    // World-writable: not the instance's place.
+    EXPECT_EQ(SingleInstance::defaultFolder(), fallback);
+    SingleInstance first(SingleInstance::defaultFolder(), fallback);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    EXPECT_TRUE(first.holdsLock());
+    EXPECT_EQ(folderMode(fallback), 0700U);
+    QSignalSpy urls(&first, &SingleInstance::urlsReceived);
+
+    // The runtime folder closed up, the other user's instance folder still
+    // in it: refused, and the launch finds the instance in the fallback.
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    EXPECT_EQ(SingleInstance::defaultFolder(), theirs);
+    {
+        test::LogCapture logs;
+        SingleInstance second(SingleInstance::defaultFolder(), fallback);
+        EXPECT_EQ(second.start({ QStringLiteral("velldesk://auth/verify?token=t") }), SingleInstance::Role::forwarded);
+        EXPECT_FALSE(second.holdsLock());
+        ASSERT_TRUE(urls.wait(3000));
+    }
+    first.stop();
+
+    // With nobody running, the launch starts the instance in the fallback.
+    SingleInstance third(theirs, fallback);
+    test::LogCapture logs;
+    ASSERT_EQ(third.start({}), SingleInstance::Role::primary);
+    EXPECT_EQ(third.folder(), fallback);
+    EXPECT_TRUE(third.holdsLock());
+    EXPECT_TRUE(logs.contains(u"not private to this user; using the one in the cache"));
+    EXPECT_TRUE(QFileInfo::exists(fallback + QStringLiteral("/instance.sock")));
+    EXPECT_FALSE(QFileInfo::exists(theirs + QStringLiteral("/instance.sock")));
+    // With no fallback to go to, the launch runs alone and holds no lock:
+    // its dictation key is left to the instance that does.
+    SingleInstance lone(theirs);
+    EXPECT_EQ(lone.start({}), SingleInstance::Role::failed);
+    EXPECT_FALSE(lone.holdsLock());
+    EXPECT_FALSE(lone.isListening());
+}
+
+// An instance folder that is not this user's own 0700 folder is refused as
+// another user's is: a link (even to a private folder), or one left open.
+TEST(SingleInstanceTest, AnInstanceFolderThatIsALinkOrOpenIsRefusedForTheFallback)
+{
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    for (const QString& folder : { runtime, elsewhere }) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0700), 0);
+    }
+    ScopedEnvironment environment(
+        { { "XDG_RUNTIME_DIR", runtime }, { "XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")) } });
+    const QString instanceFolder = runtime + QStringLiteral("/VellDesk");
+    const QString fallback = SingleInstance::fallbackFolder();
+    const std::function<void()> kinds[] = {
+        [&] {
+            ASSERT_EQ(
+                ::symlink(QFile::encodeName(elsewhere).constData(), QFile::encodeName(instanceFolder).constData()), 0);
+        },
+        [&] {
+            ASSERT_TRUE(QDir().mkpath(instanceFolder));
+            ASSERT_EQ(::chmod(QFile::encodeName(instanceFolder).constData(), 0755), 0);
+        },
+    };
+    for (const auto& make : kinds) {
+        make();
+        SingleInstance instance(SingleInstance::defaultFolder(), fallback);
+        ASSERT_EQ(instance.start({}), SingleInstance::Role::primary);
+        EXPECT_EQ(instance.folder(), fallback);
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+        EXPECT_EQ(folderMode(instanceFolder) & 0777, QFileInfo(instanceFolder).isSymLink() ? 0777U : 0755U);
+        instance.stop();
+        QFile::remove(instanceFolder);
+        QDir(instanceFolder).removeRecursively();
+    }
+}
+
+// A runtime folder missing at start: the instance lives in the fallback and
+// never makes the runtime folder; one that appears later (the toolkit and
+// the sound server make it) does not make a second instance there.
+TEST(SingleInstanceTest, AMissingRuntimeFolderMeansTheFallbackForEveryLaunch)
+{
+    QTemporaryDir dir;
+    const QString runtime = dir.filePath(QStringLiteral("runtime"));
+    ScopedEnvironment environment(
+        { { "XDG_RUNTIME_DIR", runtime }, { "XDG_CACHE_HOME", dir.filePath(QStringLiteral("cache")) } });
+    const QString fallback = SingleInstance::fallbackFolder();
+    // A launch that names the runtime's instance folder all the same.
+    {
+        SingleInstance named(runtime + QStringLiteral("/VellDesk"), fallback);
+        ASSERT_EQ(named.start({}), SingleInstance::Role::primary);
+        EXPECT_EQ(named.folder(), fallback);
+        EXPECT_FALSE(QFileInfo::exists(runtime));
+    }
+    const QString chosen = SingleInstance::defaultFolder();
+    EXPECT_EQ(chosen, fallback);
+    SingleInstance first(chosen, fallback);
+    ASSERT_EQ(first.start({}), SingleInstance::Role::primary);
+    EXPECT_FALSE(QFileInfo::exists(runtime));
+    QSignalSpy urls(&first, &SingleInstance::urlsReceived);
+    QSignalSpy commands(&first, &SingleInstance::dictationCommandReceived);
+
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    EXPECT_EQ(SingleInstance::defaultFolder(), runtime + QStringLiteral("/VellDesk"));
+    SingleInstance second(SingleInstance::defaultFolder(), fallback);
+    EXPECT_EQ(second.start({ QStringLiteral("velldesk://auth/verify?token=t") }), SingleInstance::Role::forwarded);
+    EXPECT_FALSE(second.holdsLock());
+    ASSERT_TRUE(urls.wait(3000));
+    SingleInstance command(SingleInstance::defaultFolder(), fallback);
+    EXPECT_TRUE(command.sendDictationCommand(QStringLiteral("press")));
+    ASSERT_TRUE(commands.wait(3000));
+
+    // Even while the instance in the fallback does not answer, its lock
+    // keeps a launch from starting another in the runtime folder.
+    first.stop();
+    const int lock = ::open(QFile::encodeName(fallback + QStringLiteral("/instance.lock")).constData(), O_RDWR);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    SingleInstance third(SingleInstance::defaultFolder(), fallback);
+    EXPECT_EQ(third.start({}), SingleInstance::Role::busy);
+    EXPECT_FALSE(third.holdsLock());
+    ::close(lock);
+    SingleInstance fourth(SingleInstance::defaultFolder(), fallback);
+    EXPECT_EQ(fourth.start({}), SingleInstance::Role::primary);
+    EXPECT_EQ(fourth.folder(), runtime + QStringLiteral("/VellDesk"));
 }
 
 // The compositor's key bindings: each command reaches the running instance
