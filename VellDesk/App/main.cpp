@@ -1,6 +1,7 @@
 #include "App/FontConfigurationWarmup.h"
 #include "App/ShellApplication.h"
 #include "Core/ShellLog.h"
+#include "Foundation/ProcessMemory.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv)
 {
     // Before any thread exists: a file-size limit is then a write error.
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
+    vell::ProcessMemory::giveLargeBlocksBack();
     vell::installLogHandler();
     // A key binding of the compositor: handed to the running instance at
     // once, without a display or a window of its own.

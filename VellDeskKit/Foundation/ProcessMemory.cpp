@@ -1,0 +1,42 @@
+#include "Foundation/ProcessMemory.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <atomic>
+#include <malloc.h>
+
+namespace vell {
+
+namespace {
+
+std::atomic<std::size_t> threshold { 0 };
+std::atomic<bool> trimPending { false };
+
+} // namespace
+
+void ProcessMemory::giveLargeBlocksBack()
+{
+    if (::mallopt(M_MMAP_THRESHOLD, int(kLargeBlockBytes)) == 1)
+        threshold.store(kLargeBlockBytes);
+}
+
+std::size_t ProcessMemory::largeBlockThreshold()
+{
+    return threshold.load();
+}
+
+void ProcessMemory::trimSoon()
+{
+    if (trimPending.exchange(true))
+        return;
+    auto trim = [] {
+        trimPending.store(false);
+        ::malloc_trim(0);
+    };
+    if (QCoreApplication* app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, trim, Qt::QueuedConnection);
+    else
+        trim();
+}
+
+} // namespace vell
