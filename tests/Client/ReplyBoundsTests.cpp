@@ -247,7 +247,7 @@ TEST(ReplyBounds, AServiceFloodingEveryRouteAtOnceStaysWithinOneBudget)
     ASSERT_EQ(budget.inUse(), 0);
 
     QCoreApplication::processEvents();
-    ASSERT_TRUE(resetPeakResident());
+    const bool peakReset = resetPeakResident();
     const qint64 residentBefore = statusBytes("VmRSS");
     std::vector<QCoro::Task<void>> reads;
     for (const Route route : kEveryRead)
@@ -280,6 +280,8 @@ TEST(ReplyBounds, AServiceFloodingEveryRouteAtOnceStaysWithinOneBudget)
 
     if (kSanitized)
         GTEST_SKIP() << "the sanitizers keep their own books of the heap";
+    if (!peakReset)
+        GTEST_SKIP() << "the peak resident size cannot be started again here (/proc/self/clear_refs)";
     // The budget and what the network thread reads ahead meanwhile (without
     // the budget: over 800 MB).
     EXPECT_LE(peak - residentBefore, ReplyBudget::kDefaultBytes + 48 * 1024 * 1024)
