@@ -191,6 +191,19 @@ private:
     Clock::TimerId m_timer = 0;
 };
 
+// Bounds what the network thread reads ahead of us for this reply. Qt hands
+// the bound to the transfer in its network thread only when it changes
+// after the transfer has started: set before that alone, it is never
+// applied, and tens of MiB pile up in a reply while bytes pour in. So it is
+// set again on the next turn of the event loop, once the transfer exists
+// and before any of the body can have come.
+void boundReadAhead(QNetworkReply* reply)
+{
+    reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes); }, Qt::QueuedConnection);
+}
+
 QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& built)
 {
     QNetworkRequest request = built.request;
@@ -210,13 +223,13 @@ QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& buil
                         progress(sent, total);
                 });
         }
-        reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
+        boundReadAhead(reply);
         return reply;
     }
     QNetworkReply* reply = manager->sendCustomRequest(request, built.method, built.body);
     // What the network thread holds for us stays within one buffer: it reads
     // on from the socket only as we take bytes out.
-    reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
+    boundReadAhead(reply);
     return reply;
 }
 
