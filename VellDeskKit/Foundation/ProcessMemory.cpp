@@ -9,20 +9,13 @@ namespace vell {
 
 namespace {
 
-std::atomic<std::size_t> threshold { 0 };
 std::atomic<bool> trimPending { false };
 
 } // namespace
 
 void ProcessMemory::giveLargeBlocksBack()
 {
-    if (::mallopt(M_MMAP_THRESHOLD, int(kLargeBlockBytes)) == 1)
-        threshold.store(kLargeBlockBytes);
-}
-
-std::size_t ProcessMemory::largeBlockThreshold()
-{
-    return threshold.load();
+    ::mallopt(M_MMAP_THRESHOLD, int(kLargeBlockBytes));
 }
 
 void ProcessMemory::trimSoon()

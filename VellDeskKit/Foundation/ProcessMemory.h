@@ -20,7 +20,6 @@ public:
     // process large long after they are gone. Call once where the process
     // starts.
     static void giveLargeBlocksBack();
-    static std::size_t largeBlockThreshold();
 
     // Hands the heap's free pages back to the system, on the next turn of
     // the event loop (at once without one), once for however many calls
