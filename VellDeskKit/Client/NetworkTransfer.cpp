@@ -192,11 +192,11 @@ private:
 };
 
 // Bounds what the network thread reads ahead of us for this reply. Qt hands
-// the bound to the transfer in its network thread only when it changes
-// after the transfer has started: set before that alone, it is never
-// applied, and tens of MiB pile up in a reply while bytes pour in. So it is
-// set again on the next turn of the event loop, once the transfer exists
-// and before any of the body can have come.
+// the bound to the transfer in its network thread when it changes after the
+// transfer has started; set only before, it did not hold (40-60 MB waited in
+// one reply while bytes poured in over loopback). So it is set again on the
+// next turn of the event loop, once the transfer exists and before much of
+// the body can have come.
 void boundReadAhead(QNetworkReply* reply)
 {
     reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
