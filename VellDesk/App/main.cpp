@@ -2,6 +2,7 @@
 #include "App/LaunchCommandLine.h"
 #include "App/ShellApplication.h"
 #include "Core/ShellLog.h"
+#include "Foundation/ProcessMemory.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/LogHandler.h"
 #include "Foundation/Text/LanguageManager.h"
@@ -87,6 +88,7 @@ int main(int argc, char** argv)
     case vell::LaunchCommandLine::Action::run:
         break;
     }
+    vell::ProcessMemory::giveLargeBlocksBack();
     vell::installLogHandler();
     // Where the instance lives, chosen before the toolkit starts: its
     // standard paths make a missing runtime folder of their own, where the

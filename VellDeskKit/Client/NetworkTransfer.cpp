@@ -1,6 +1,7 @@
 #include "Client/NetworkTransfer.h"
 
 #include "Foundation/Json/JsonDocument.h"
+#include "Foundation/ProcessMemory.h"
 #include "Foundation/TransportError.h"
 
 #include <QCoreApplication>
@@ -190,6 +191,19 @@ private:
     Clock::TimerId m_timer = 0;
 };
 
+// Bounds what the network thread reads ahead of us for this reply. Qt hands
+// the bound to the transfer in its network thread when it changes after the
+// transfer has started; set only before, it did not hold (40-60 MB waited in
+// one reply while bytes poured in over loopback). So it is set again on the
+// next turn of the event loop, once the transfer exists and before much of
+// the body can have come.
+void boundReadAhead(QNetworkReply* reply)
+{
+    reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
+    QMetaObject::invokeMethod(
+        reply, [reply] { reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes); }, Qt::QueuedConnection);
+}
+
 QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& built)
 {
     QNetworkRequest request = built.request;
@@ -209,13 +223,13 @@ QNetworkReply* startHop(QNetworkAccessManager* manager, const BuiltRequest& buil
                         progress(sent, total);
                 });
         }
-        reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
+        boundReadAhead(reply);
         return reply;
     }
     QNetworkReply* reply = manager->sendCustomRequest(request, built.method, built.body);
     // What the network thread holds for us stays within one buffer: it reads
     // on from the socket only as we take bytes out.
-    reply->setReadBufferSize(NetworkTransfer::kReadBufferBytes);
+    boundReadAhead(reply);
     return reply;
 }
 
@@ -287,24 +301,59 @@ TransportError replyTooLarge(qsizetype limit)
             .arg(QLocale::c().formattedDataSize(limit, 0, QLocale::DataSizeIecFormat)));
 }
 
+TransportError replyOverBudget(qsizetype budget)
+{
+    return TransportError(NetworkTransfer::kReplyOverBudget,
+        QStringLiteral("The server's replies in flight would together be larger than %1.")
+            .arg(QLocale::c().formattedDataSize(budget, 0, QLocale::DataSizeIecFormat)));
+}
+
+// The large body of a refused reply leaves free room in the heap, which the
+// allocator keeps unless asked to give it back.
+constexpr qsizetype kTrimAfterBytes = 1024 * 1024;
+
+// Lets go of the body of a refused reply and of its share, at once.
+void dropBody(QByteArray& body, ReplyBudget::Share& share)
+{
+    const bool large = body.capacity() >= kTrimAfterBytes;
+    body = QByteArray();
+    share.release();
+    if (large)
+        ProcessMemory::trimSoon();
+}
+
 // Moves what has arrived into `body`; throws once the body would pass
-// `limit`, before keeping any more of it, and lets go of what was read.
-void takeAvailable(QNetworkReply* reply, QByteArray& body, qsizetype limit)
+// `limit`, or its room would take the replies in flight past their budget,
+// before keeping any more of it, and lets go of what was read.
+void takeAvailable(
+    QNetworkReply* reply, QByteArray& body, qsizetype limit, ReplyBudget::Share& share, const ReplyBudget& budget)
 {
     while (reply->bytesAvailable() > 0) {
         const qsizetype available = qsizetype(reply->bytesAvailable());
         if (body.size() + available > limit) {
-            body = QByteArray();
+            dropBody(body, share);
             throw replyTooLarge(limit);
         }
         // Read straight into the body, with room kept past its end so that
         // the JSON decoder parses it where it lies. The room grows by
-        // doubling, but never past what the limit can need.
+        // doubling, but never past what the limit can need, and only by what
+        // is needed when the budget has no room for the double. The share
+        // counts the room less its padding, so that a reply within its limit
+        // fits a budget of that limit.
         const qsizetype at = body.size();
         const qsizetype padding = qsizetype(json::kParsePadding);
         const qsizetype needed = at + available + padding;
-        if (body.capacity() < needed)
-            body.reserve(std::min(std::max(needed, 2 * body.capacity()), limit + padding));
+        if (body.capacity() < needed) {
+            const qsizetype doubled = std::min(std::max(needed, 2 * body.capacity()), limit + padding);
+            if (share.growTo(doubled - padding)) {
+                body.reserve(doubled);
+            } else if (share.growTo(needed - padding)) {
+                body.reserve(needed);
+            } else {
+                dropBody(body, share);
+                throw replyOverBudget(budget.capacity());
+            }
+        }
         body.resize(at + available);
         const qint64 read = reply->read(body.data() + at, available);
         body.resize(at + qsizetype(std::max<qint64>(read, 0)));
@@ -317,8 +366,9 @@ void takeAvailable(QNetworkReply* reply, QByteArray& body, qsizetype limit)
 // arrived, or it finished), still owned by an OpenReply. With `body`, it
 // also reads the whole body into it as it arrives, at most `limit` bytes.
 QCoro::Task<OpenReply> runHops(QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token,
-    QByteArray* body = nullptr, qsizetype limit = 0)
+    QByteArray* body = nullptr, qsizetype limit = 0, ReplyBudget* budget = nullptr)
 {
+    ReplyBudget::Share share = budget ? budget->share() : ReplyBudget::Share();
     const bool wholeBody = body != nullptr;
     TransferDeadline deadline(request);
     for (int hop = 0;; ++hop) {
@@ -347,13 +397,13 @@ QCoro::Task<OpenReply> runHops(QNetworkAccessManager* manager, BuiltRequest requ
             const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
             if (declared.isValid() && declared.toLongLong() > limit)
                 throw replyTooLarge(limit);
-            takeAvailable(reply, *body, limit);
+            takeAvailable(reply, *body, limit, share, *budget);
             while (!reply->isFinished()) {
                 co_await moreBytesOf(reply);
                 deadline.throwIfExpired();
                 if (!owned.reply())
                     throw cancelledTransfer();
-                takeAvailable(reply, *body, limit);
+                takeAvailable(reply, *body, limit, share, *budget);
             }
         }
         if (!hasStatus(reply)) {
@@ -443,10 +493,20 @@ std::exception_ptr NetworkTransfer::transportFailure(QNetworkReply* reply, bool 
 }
 
 QCoro::Task<std::optional<HTTPReply>> NetworkTransfer::send(
-    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token, qsizetype limit)
+    QNetworkAccessManager* manager, BuiltRequest request, CancellationToken token, qsizetype limit, ReplyBudget* budget)
 {
     HTTPReply result;
-    OpenReply owned = co_await runHops(manager, std::move(request), std::move(token), &result.body, limit);
+    OpenReply owned;
+    try {
+        owned = co_await runHops(manager, std::move(request), std::move(token), &result.body, limit,
+            budget ? budget : &ReplyBudget::shared());
+    } catch (...) {
+        // A large body cut short goes with this frame; its room in the heap
+        // goes back to the system after it.
+        if (result.body.capacity() >= kTrimAfterBytes)
+            ProcessMemory::trimSoon();
+        throw;
+    }
     QNetworkReply* reply = owned.reply();
     if (!reply)
         co_return std::nullopt;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Client/ClientRequest.h"
+#include "Client/ReplyBudget.h"
 #include "Foundation/Async/CancellationToken.h"
 #include "Foundation/TransportError.h"
 
@@ -49,6 +50,9 @@ public:
     static constexpr qsizetype kMaxReplyBytes = 128 * 1024 * 1024;
     // Our own TransportError code for a reply over its limit.
     static constexpr int kReplyTooLarge = TransportError::kReplyTooLarge;
+    // And for one refused because the replies in flight would together pass
+    // their shared budget.
+    static constexpr int kReplyOverBudget = TransportError::kReplyOverBudget;
     // The read buffer of a reply: the network stack reads on from the socket
     // as we take bytes out, so what waits there for us stays within a few of
     // these (Qt keeps to it only roughly while bytes pour in).
@@ -60,9 +64,13 @@ public:
     // kReplyTooLarge) as soon as the body passes `limit` bytes, declared or
     // sent: the transfer is then aborted and what was read is freed. The
     // body is read as it arrives and its room never grows past `limit`, so
-    // what is held stays near the limit.
+    // what is held stays near the limit. The room is taken from `budget`
+    // (ReplyBudget::shared() when none is given) while the body arrives and
+    // given back when the reply is handed over or fails; a body whose growth
+    // would take the budget past its total fails at once, as above, with
+    // the code kReplyOverBudget.
     static QCoro::Task<std::optional<HTTPReply>> send(QNetworkAccessManager* manager, BuiltRequest request,
-        CancellationToken token = {}, qsizetype limit = kMaxReplyBytes);
+        CancellationToken token = {}, qsizetype limit = kMaxReplyBytes, ReplyBudget* budget = nullptr);
 
     // Sends the request and waits for the reply's head only, within the
     // request's deadline (the body is the caller's to read). Returns an empty

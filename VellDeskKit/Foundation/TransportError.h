@@ -20,6 +20,10 @@ public:
     // The code of a reply refused for passing the size limit: the network
     // worked, the answer was too large to keep.
     static constexpr int kReplyTooLarge = -101;
+    // The code of a reply refused because the replies in flight together
+    // would pass their shared memory budget: nothing was wrong with this
+    // one, and it may well succeed once the others have ended.
+    static constexpr int kReplyOverBudget = -102;
 
     TransportError(int networkErrorCode, const QString& description, Reason reason = Reason::failed);
 

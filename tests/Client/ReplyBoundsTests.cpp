@@ -1,16 +1,22 @@
 // Every request ends: a reply that trickles in is cut at its overall
 // deadline, and one larger than its limit is refused while it arrives,
-// without the client ever holding much more than the limit.
+// without the client ever holding much more than the limit; and the replies
+// in flight together hold no more than their shared budget.
 #include "Client/APIClient.h"
 #include "Client/NetworkTransfer.h"
 #include "ClientTestSupport.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Foundation/Text/UserFacingErrorFormatter.h"
+#include "Foundation/TransportError.h"
 #include "PacedReplyServer.h"
+#include "support/FakeService.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QNetworkAccessManager>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <thread>
@@ -184,4 +190,156 @@ TEST(ReplyBounds, AFloodPastTheLimitIsRefusedHoldingLittleMoreThanTheLimit)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     EXPECT_LE(bytesInUse() - sampler.baseline(), 4 * 1024 * 1024) << "held after " << bytesInUse() - sampler.baseline();
+}
+
+namespace {
+
+// One figure of /proc/self/status, in bytes.
+qint64 statusBytes(QByteArrayView key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key) && line.size() > key.size() && line[key.size()] == ':')
+            return line.mid(key.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// Starts the peak resident size (VmHWM) again from what is resident now.
+bool resetPeakResident()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    return refs.open(QIODevice::WriteOnly) && refs.write("5") == 1;
+}
+
+using Route = QCoro::Task<void> (*)(APIClient*);
+
+// The reads the application makes of the service, on their own routes.
+const Route kEveryRead[] = {
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->getCurrentUser(); },
+    [](APIClient* client) -> QCoro::Task<void> {
+        co_await client->listRecordings(0, 50, std::nullopt, std::nullopt, false);
+    },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->getRecording(QStringLiteral("r1")); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->getTranscript(QStringLiteral("r1")); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->listFolders(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->listStarredRecordings(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->listPeople(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->getSettings(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->listDictationEntries(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->listDictionaryWords(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->getBrain(); },
+    [](APIClient* client) -> QCoro::Task<void> { co_await client->listBrainSpaces(); },
+};
+
+} // namespace
+
+TEST(ReplyBounds, AServiceFloodingEveryRouteAtOnceStaysWithinOneBudget)
+{
+    // 200 MB on every route: each reply alone is refused at its limit, but
+    // together they would hold that limit several times over.
+    constexpr qint64 sent = 200'000'000;
+    PacedReplyServer flood(PacedReplyServer::Pace::flood, sent);
+    APIClient client(flood.baseUrl());
+    ReplyBudget& budget = ReplyBudget::shared();
+    ASSERT_EQ(budget.inUse(), 0);
+
+    QCoreApplication::processEvents();
+    const bool peakReset = resetPeakResident();
+    const qint64 residentBefore = statusBytes("VmRSS");
+    std::vector<QCoro::Task<void>> reads;
+    for (const Route route : kEveryRead)
+        reads.push_back(route(&client));
+    int overBudget = 0;
+    for (auto& read : reads) {
+        const auto error = apiErrorOf(std::move(read), 120000);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), APIError::Kind::networkError);
+        const int code = error->networkErrorCode().value_or(0);
+        EXPECT_TRUE(code == NetworkTransfer::kReplyOverBudget || code == NetworkTransfer::kReplyTooLarge) << code;
+        if (code == NetworkTransfer::kReplyOverBudget) {
+            ++overBudget;
+            EXPECT_TRUE(error->localizedDescription().contains(QStringLiteral("together be larger than 128 MiB")))
+                << qPrintable(error->localizedDescription());
+            // Shown as the sentence of an answer too large to keep.
+            EXPECT_EQ(UserFacingErrorFormatter::apiErrorMessage(*error, UserFacingErrorContext::library),
+                QStringLiteral("We couldn't load your library right now. Please try again in a moment."));
+        }
+    }
+    const qint64 peak = statusBytes("VmHWM");
+    EXPECT_GT(overBudget, 0);
+    EXPECT_EQ(budget.inUse(), 0) << "every refused reply gave its share back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return flood.openConnections() == 0; }, 10000));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    const qint64 residentAfter = statusBytes("VmRSS");
+    std::printf("resident before %lld MB, peak %lld MB, after %lld MB\n", residentBefore / 1000000, peak / 1000000,
+        residentAfter / 1000000);
+
+    if (kSanitized)
+        GTEST_SKIP() << "the sanitizers keep their own books of the heap";
+    if (!peakReset)
+        GTEST_SKIP() << "the peak resident size cannot be started again here (/proc/self/clear_refs)";
+    // The budget and what the network thread reads ahead meanwhile (without
+    // the budget: over 800 MB).
+    EXPECT_LE(peak - residentBefore, ReplyBudget::kDefaultBytes + 48 * 1024 * 1024)
+        << "peak " << peak << " from " << residentBefore;
+    // And the memory goes back once the replies have failed.
+    EXPECT_LE(residentAfter - residentBefore, 16 * 1024 * 1024) << "after " << residentAfter;
+}
+
+TEST(ReplyBounds, SmallRepliesGoOnBesideALargeOneAndARefusedReplyGivesItsShareBackAtOnce)
+{
+    constexpr qsizetype kBudget = 8 * 1024 * 1024;
+    ReplyBudget budget(kBudget);
+    QNetworkAccessManager manager;
+    vell::test::FakeService fake;
+    const CancellationToken never;
+    const auto get = [&](const char* path) {
+        BuiltRequest built;
+        built.request.setUrl(QUrl(fake.baseUrl().toString() + QLatin1String(path)));
+        built.method = "GET";
+        return NetworkTransfer::send(&manager, built, never, NetworkTransfer::kMaxReplyBytes, &budget);
+    };
+
+    // A large reply of its own right: 6 MiB, then the rest once the gate opens.
+    auto gate = std::make_shared<vell::test::FakeGate>();
+    const QByteArray piece(64 * 1024, 'x');
+    vell::test::FakeResponse large = vell::test::FakeResponse::text(200, {}).chunked(std::vector(96, piece));
+    large.chunks.push_back({ QByteArray("end"), 0 });
+    large.holdChunk(96, gate);
+    fake.on("GET", "/large").reply(large);
+    fake.on("GET", "/small").reply(vell::test::FakeResponse::json(200, QByteArray(4096, ' ')));
+    // And one that would pass what is left.
+    fake.on("GET", "/hostile").reply(vell::test::FakeResponse::text(200, {}).chunked(std::vector(64, piece)));
+
+    auto largeTask = get("/large");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return budget.inUse() >= 6 * 1024 * 1024; }, 10000));
+    const qsizetype largeShare = budget.inUse();
+    EXPECT_LE(largeShare, kBudget);
+
+    for (int i = 0; i < 8; ++i) {
+        const auto small = vell::test::runTask(get("/small"));
+        ASSERT_TRUE(small);
+        EXPECT_EQ(small->body.size(), 4096);
+    }
+    EXPECT_EQ(budget.inUse(), largeShare) << "a small reply gives its share back when it is handed over";
+
+    const auto hostile = vell::test::failureOf<TransportError>(get("/hostile"));
+    ASSERT_TRUE(hostile);
+    EXPECT_EQ(hostile->networkErrorCode(), NetworkTransfer::kReplyOverBudget);
+    EXPECT_EQ(hostile->localizedDescription(),
+        QStringLiteral("The server's replies in flight would together be larger than 8 MiB."));
+    EXPECT_EQ(budget.inUse(), largeShare) << "the refused reply's share is free at once";
+    // So a small reply still fits, while the large one is still in flight.
+    EXPECT_TRUE(vell::test::runTask(get("/small")));
+    EXPECT_FALSE(largeTask.isReady());
+
+    gate->open();
+    const auto whole = vell::test::runTask(std::move(largeTask));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->body.size(), 96 * piece.size() + 3);
+    EXPECT_EQ(budget.inUse(), 0);
 }

@@ -107,6 +107,10 @@ TEST(UserFacingErrorFormatter, APIErrorCases)
             APIError::networkError(vell::TransportError(
                 vell::TransportError::kReplyTooLarge, QStringLiteral("The server's reply is larger than 128 MiB."))),
             fallback },
+        { "replies in flight past their budget",
+            APIError::networkError(vell::TransportError(vell::TransportError::kReplyOverBudget,
+                QStringLiteral("The server's replies in flight would together be larger than 128 MiB."))),
+            fallback },
         { "a lost connection", APIError::networkError(vell::TransportError(2, QStringLiteral("Connection closed"))),
             UserFacingErrorFormatter::connectivitySentence(UserFacingErrorContext::library) },
     };

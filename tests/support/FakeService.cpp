@@ -174,6 +174,12 @@ FakeResponse& FakeResponse::dropAfter(qsizetype bodyBytes)
     return *this;
 }
 
+FakeResponse& FakeResponse::holdChunk(std::size_t index, std::shared_ptr<FakeGate> g)
+{
+    chunkGates[index] = std::move(g);
+    return *this;
+}
+
 FakeResponse FakeResponse::json(int status, QByteArray json)
 {
     FakeResponse response;
@@ -428,6 +434,14 @@ void FakeService::writeChunks(
             return;
         }
         const auto& chunk = response->chunks[index];
+        const auto held = response->chunkGates.find(index);
+        if (held != response->chunkGates.end() && !held->second->isOpen()) {
+            connect(
+                held->second.get(), &FakeGate::opened, this,
+                [this, socket, response, index, written] { writeChunks(socket, response, index, written); },
+                Qt::SingleShotConnection);
+            return;
+        }
         if (chunk.delayMs > 0 && written >= 0) {
             // Pause, then write this chunk; `written` < 0 marks a pause taken.
             QTimer::singleShot(chunk.delayMs, this,

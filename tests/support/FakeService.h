@@ -70,6 +70,8 @@ struct FakeResponse {
         int delayMs = 0;
     };
     std::vector<Chunk> chunks;
+    // Chunks that wait, by their index, until their gate opens.
+    std::map<std::size_t, std::shared_ptr<FakeGate>> chunkGates;
     // After the headers and this many body bytes the connection is dropped
     // (no terminating chunk). -1: never.
     qsizetype dropAfterBodyBytes = -1;
@@ -81,6 +83,8 @@ struct FakeResponse {
     FakeResponse& after(std::shared_ptr<FakeGate> g);
     FakeResponse& chunked(std::vector<QByteArray> pieces, int delayMsBetween = 0);
     FakeResponse& dropAfter(qsizetype bodyBytes);
+    // The chunk at `index` (of those given so far or later) waits for `g`.
+    FakeResponse& holdChunk(std::size_t index, std::shared_ptr<FakeGate> g);
 
     static FakeResponse json(int status, QByteArray json);
     static FakeResponse text(int status, QByteArray text, QByteArray contentType = "text/plain");

@@ -1,3 +1,4 @@
+#include "Foundation/ProcessMemory.h"
 #include "Foundation/ProcessSignals.h"
 #include "Foundation/Reporting/CrashReporting.h"
 #include "Platform/AtspiWorker.h"
@@ -34,6 +35,8 @@ class CrashGatewayReset final : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     vell::ProcessSignals::ignoreFileSizeLimitSignal();
+    // As the application does.
+    vell::ProcessMemory::giveLargeBlocksBack();
     ::testing::InitGoogleMock(&argc, argv);
     if (isListingOnly(argc, argv))
         return RUN_ALL_TESTS();

@@ -172,8 +172,10 @@ QString UserFacingErrorFormatter::apiErrorMessage(const APIError& error, UserFac
 {
     switch (error.kind()) {
     case APIError::Kind::networkError:
-        // The connection worked: the answer was too large to keep.
-        if (error.networkErrorCode() == TransportError::kReplyTooLarge)
+        // The connection worked: the answer was too large to keep, alone
+        // or beside the others in flight.
+        if (error.networkErrorCode() == TransportError::kReplyTooLarge
+            || error.networkErrorCode() == TransportError::kReplyOverBudget)
             return fallbackSentence(context);
         return connectivitySentence(context);
     case APIError::Kind::unauthorized:
