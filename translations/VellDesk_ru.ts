@@ -3110,7 +3110,7 @@
         <translation>После изменения в настройках звука перезапусти VellDesk, чтобы он проверил снова.</translation>
     </message>
     <message>
-        <source>Hi, I&apos;m setting up VellDesk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
+        <source>Hi, I&apos;m setting up Vell Desk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
         <translation>Привет, я настраиваю VellDesk. Он записывает встречи, звонки и идеи в течение дня, чтобы мне не приходилось все запоминать. Vell слушает, расшифровывает людей, с которыми я говорю, и сохраняет важные моменты.</translation>
     </message>
     <message>
