@@ -863,12 +863,18 @@ TEST(AppVersionInfoTest, ChecksInOrder)
         }
     }
     EXPECT_NO_THROW(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()));
-    // A build without a number of its own shows its version alone.
-    const AppVersionInfo plain(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("0.1.0") },
-        { QStringLiteral("CFBundleVersion"), QStringLiteral("0.1.0") } });
-    EXPECT_EQ(plain.displayText(), QStringLiteral("0.1.0"));
-    EXPECT_EQ(plain.accessibleText(), QStringLiteral("Version 0.1.0"));
-    EXPECT_FALSE(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()).displayText().contains(u'('));
+    // Both numbers always show, even when they read the same.
+    const AppVersionInfo first(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0") },
+        { QStringLiteral("CFBundleVersion"), QStringLiteral("1") } });
+    EXPECT_EQ(first.displayText(), QStringLiteral("1.0 (1)"));
+    const AppVersionInfo same(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1") },
+        { QStringLiteral("CFBundleVersion"), QStringLiteral("1") } });
+    EXPECT_EQ(same.displayText(), QStringLiteral("1 (1)"));
+    EXPECT_EQ(same.accessibleText(), QStringLiteral("Version 1, build 1"));
+    // This build: its version and its number, the first build's unless set.
+    const AppVersionInfo bundle(AppVersionInfo::bundleInfoDictionary());
+    EXPECT_FALSE(bundle.buildNumber.isEmpty());
+    EXPECT_EQ(bundle.displayText(), bundle.marketingVersion + " (" + bundle.buildNumber + ")");
 }
 
 TEST_F(WindowTest, DesignSystemChoicesAndTheDateCache)
