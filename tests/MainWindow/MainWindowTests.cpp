@@ -9,6 +9,7 @@
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/SymbolIcons.h"
 #include "support/LogCapture.h"
 
 #include <QAccessible>
@@ -234,6 +235,16 @@ TEST_F(MainViewTest, SidebarRowsInTheirOrder)
         QStringLiteral("sidebar-dictionary"), QStringLiteral("sidebar-search"), QStringLiteral("sidebar-settings") };
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(view.sidebar()->row(QStringLiteral("sidebar-history"))->text(), QStringLiteral("History"));
+    // Each row draws its own symbol.
+    const std::pair<const char*, const char*> symbolOfRow[] = { { "sidebar-inbox", "tray.full" },
+        { "sidebar-brain", "brain" }, { "sidebar-trash", "trash" }, { "sidebar-new-folder", "folder.badge.plus" },
+        { "sidebar-history", "clock" }, { "sidebar-dictionary", "book" }, { "sidebar-search", "magnifyingglass" },
+        { "sidebar-settings", "gear" } };
+    for (const auto& [row, symbol] : symbolOfRow) {
+        const QImage drawn = view.sidebar()->row(QLatin1String(row))->icon().pixmap(24, 24).toImage();
+        EXPECT_FALSE(drawn.isNull()) << row;
+        EXPECT_EQ(drawn, symbols::icon(QLatin1String(symbol)).pixmap(24, 24).toImage()) << row;
+    }
 
     // Assistive technologies hear the places as page tabs, the chosen one
     // selected, and press one through its action; New Folder is a button.
