@@ -3082,7 +3082,7 @@
         <translation>После изменения в настройках звука перезапусти VellDesk, чтобы он проверил снова.</translation>
     </message>
     <message>
-        <source>Hi, I&apos;m setting up VellDesk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
+        <source>Hi, I&apos;m setting up Vell Desk. It records meetings, calls, and ideas through my day so I don&apos;t have to remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter.</source>
         <translation>Привет, я настраиваю VellDesk. Он записывает встречи, звонки и идеи в течение дня, чтобы мне не приходилось все запоминать. Vell слушает, расшифровывает людей, с которыми я говорю, и сохраняет важные моменты.</translation>
     </message>
     <message>
@@ -4156,6 +4156,18 @@
         <source>Hold the key you bound in the compositor to dictate; release to paste. Two quick presses start hands-free; press once to stop.</source>
         <translation>Удерживай клавишу, назначенную в композиторе, чтобы диктовать; отпусти, чтобы вставить. Два быстрых нажатия включают режим без рук; одно нажатие останавливает.</translation>
     </message>
+    <message>
+        <source>Receive beta updates</source>
+        <translation>Получать бета-версии</translation>
+    </message>
+    <message>
+        <source>Beta versions come earlier and may be less stable.</source>
+        <translation>Бета-версии выходят раньше и могут работать менее стабильно.</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Проверить обновления…</translation>
+    </message>
 </context>
 <context>
     <name>Shell</name>
@@ -4186,6 +4198,18 @@
     <message>
         <source>Stop and Quit</source>
         <translation>Остановить и выйти</translation>
+    </message>
+    <message>
+        <source>Updates come with your system</source>
+        <translation>Обновления приходят вместе с системой</translation>
+    </message>
+    <message>
+        <source>VellDesk is updated by your system&apos;s package manager, as your other applications are. Install new versions there.</source>
+        <translation>VellDesk обновляется менеджером пакетов системы, как и другие приложения. Устанавливай новые версии там.</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>ОК</translation>
     </message>
 </context>
 <context>
@@ -4452,6 +4476,10 @@
     <message>
         <source>Trash</source>
         <translation>Корзина</translation>
+    </message>
+    <message>
+        <source>Check for Updates…</source>
+        <translation>Проверить обновления…</translation>
     </message>
 </context>
 <context>

@@ -16,6 +16,8 @@
 #include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
 #include "Core/ShellLog.h"
+#include "Core/SoftwareUpdater.h"
+#include "Core/UpdatePolicy.h"
 #include "Design/WheelFocusGuard.h"
 #include "Dictation/DesktopDictation.h"
 #include "Dictation/DictationDictionaryStore.h"
@@ -38,6 +40,7 @@
 #include "Platform/LinuxPermissionProbe.h"
 #include "Platform/LinuxPlatform.h"
 #include "Platform/LogindActivity.h"
+#include "Platform/PackageManagedUpdater.h"
 #include "Platform/PortalColorScheme.h"
 #include "Platform/ProcessRelauncher.h"
 #include "Platform/PulseDeviceBackend.h"
@@ -205,6 +208,9 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
     services.backups = m_backups.get();
     services.wipeFolders = LocalDataWipe::applicationFolders();
     m_state = std::make_unique<AppState>(*m_recorder, std::move(services));
+    // The update policy, started with its two delegates; on Linux updates come with the system's packages.
+    m_updater = std::make_unique<PackageManagedUpdater>(*m_presenter);
+    m_updatePolicy = std::make_unique<UpdatePolicy>(*m_state, appSettings, *m_events, *m_updater);
 
     // The recorder's operations: the recording items of the menus and the tray panel start working.
     m_activity = std::make_unique<LogindActivity>();
@@ -241,6 +247,8 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
         appSettings, [this] { return m_tray && m_tray->isTrayAvailable(); });
     m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events);
     connect(m_window.get(), &WindowFrame::quitRequested, this, &ShellApplication::requestQuit);
+    connect(
+        m_window.get(), &WindowFrame::checkForUpdatesRequested, m_updatePolicy.get(), &UpdatePolicy::checkForUpdates);
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };

@@ -28,6 +28,8 @@ class PresentationCoordinator;
 class Recorder;
 class RecorderState;
 class WindowFrame;
+class SoftwareUpdater;
+class UpdatePolicy;
 class MainWindowComposition;
 class TrayPanel;
 class NetworkMonitor;
@@ -94,6 +96,8 @@ private:
     std::unique_ptr<DesktopDictation> m_dictation;
     std::unique_ptr<SyncedRecordingBackups> m_backups;
     std::unique_ptr<AppState> m_state;
+    std::unique_ptr<SoftwareUpdater> m_updater;
+    std::unique_ptr<UpdatePolicy> m_updatePolicy;
     std::unique_ptr<MainWindowComposition> m_mainWindowParts;
     std::unique_ptr<ProcessActivity> m_activity;
     std::unique_ptr<Recorder> m_recordingOperations;

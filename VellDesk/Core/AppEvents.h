@@ -22,6 +22,8 @@ Q_SIGNALS:
     // A sidebar section by name ("allRecordings", "search", "history", ...).
     void navigateTo(const QString& section);
     void navigateToSettings();
+    // The settings' update button: check now, or once the recording is over.
+    void checkForUpdatesRequested();
     // Show the new-recording page (no sender in the application yet).
     void showNewRecordingRequested();
     // A second launch without URLs: bring the main window back.

@@ -107,6 +107,8 @@ const std::array<AppSettings::Entry, AppSettings::kKeyCount>& AppSettings::table
             &AppSettings::desktopComputerUseEnabledChanged },
         { Key::showDockIconWhenMainWindowClosed, "showDockIconWhenMainWindowClosed", Type::boolean, false,
             &AppSettings::showDockIconWhenMainWindowClosedChanged },
+        { Key::receiveBetaUpdates, "receiveBetaUpdates", Type::boolean, false,
+            &AppSettings::receiveBetaUpdatesChanged },
         { Key::dictationHotkey, "dictationHotkey", Type::text, QStringLiteral("right_command"),
             &AppSettings::dictationHotkeyChanged },
         { Key::dictationHandsFreeHotkey, "dictationHandsFreeHotkey", Type::text, QString(),
@@ -297,6 +299,16 @@ bool AppSettings::showDockIconWhenMainWindowClosed() const
 void AppSettings::setShowDockIconWhenMainWindowClosed(bool show)
 {
     write(Key::showDockIconWhenMainWindowClosed, show);
+}
+
+bool AppSettings::receiveBetaUpdates() const
+{
+    return flag(Key::receiveBetaUpdates);
+}
+
+void AppSettings::setReceiveBetaUpdates(bool receive)
+{
+    write(Key::receiveBetaUpdates, receive);
 }
 
 QString AppSettings::dictationHotkey() const

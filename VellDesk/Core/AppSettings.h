@@ -32,6 +32,7 @@ public:
         appearanceMode,
         desktopComputerUseEnabled,
         showDockIconWhenMainWindowClosed,
+        receiveBetaUpdates,
         dictationHotkey,
         dictationHandsFreeHotkey,
         dictationCleanupLevel,
@@ -99,6 +100,9 @@ public:
     void setDesktopComputerUseEnabled(bool enabled);
     bool showDockIconWhenMainWindowClosed() const;
     void setShowDockIconWhenMainWindowClosed(bool show);
+    // The beta update channel is allowed as well as the default one.
+    bool receiveBetaUpdates() const;
+    void setReceiveBetaUpdates(bool receive);
 
     QString dictationHotkey() const;
     void setDictationHotkey(const QString& choice);
@@ -155,6 +159,7 @@ Q_SIGNALS:
     void appearanceModeChanged();
     void desktopComputerUseEnabledChanged();
     void showDockIconWhenMainWindowClosedChanged();
+    void receiveBetaUpdatesChanged();
     void dictationHotkeyChanged();
     void dictationHandsFreeHotkeyChanged();
     void dictationCleanupLevelChanged();

@@ -37,20 +37,11 @@ struct AppVersionInfo {
     // This build's info dictionary, generated at build time.
     static QVariantMap bundleInfoDictionary();
 
-    // "1.4.2 (187)"; "1.4.2" alone where the build carries no number of its
-    // own (its build number is the version).
-    QString displayText() const
-    {
-        if (buildNumber == marketingVersion)
-            return marketingVersion;
-        return marketingVersion + QStringLiteral(" (") + buildNumber + QLatin1Char(')');
-    }
-    // "Version 1.4.2, build 187" ("Version 1.4.2"), in English whatever the
-    // interface language.
+    // "1.4.2 (187)": always both numbers.
+    QString displayText() const { return marketingVersion + QStringLiteral(" (") + buildNumber + QLatin1Char(')'); }
+    // "Version 1.4.2, build 187", in English whatever the interface language.
     QString accessibleText() const
     {
-        if (buildNumber == marketingVersion)
-            return untranslated("Version ") + marketingVersion;
         return untranslated("Version ") + marketingVersion + untranslated(", build ") + buildNumber;
     }
     bool operator==(const AppVersionInfo&) const = default;

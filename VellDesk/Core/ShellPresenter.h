@@ -14,6 +14,8 @@ public:
     virtual QCoro::Task<bool> confirmSignOutWithPendingBackups(int pendingBackups) = 0;
     // Quit was chosen while a recording runs.
     virtual QCoro::Task<bool> confirmQuitWhileRecording() = 0;
+    // A check for updates was asked for: the system's packages bring them.
+    virtual QCoro::Task<void> tellUpdatesComeWithPackages() = 0;
 };
 
 } // namespace vell

@@ -137,6 +137,7 @@ struct TextStyleSpec {
 };
 constexpr TextStyleSpec kTextStyles[] = {
     { TextStyle::largeTitle, "largeTitle", 32, QFont::Bold, false, Face::serif },
+    { TextStyle::heroTitle, "heroTitle", 32, QFont::Bold, false, Face::sans },
     { TextStyle::title, "title", 26, QFont::DemiBold, false, Face::serif },
     { TextStyle::title2, "title2", 22, QFont::DemiBold, false, Face::serif },
     { TextStyle::title3, "title3", 18, QFont::DemiBold, false, Face::sans },
@@ -150,6 +151,8 @@ constexpr TextStyleSpec kTextStyles[] = {
     { TextStyle::bodyLarge, "bodyLarge", 15, QFont::Normal, false, Face::sans },
     { TextStyle::placeholder, "placeholder", 15, QFont::Normal, true, Face::sans },
     { TextStyle::label, "label", 12, QFont::Medium, false, Face::sans },
+    { TextStyle::prompt, "prompt", 12, QFont::Medium, false, Face::sans },
+    { TextStyle::footnote, "footnote", 12, QFont::Normal, false, Face::sans },
     { TextStyle::captionStrong, "captionStrong", 11, QFont::Medium, false, Face::sans },
     { TextStyle::caption, "caption", 11, QFont::Normal, false, Face::sans },
     { TextStyle::overline, "overline", 11, QFont::Medium, false, Face::sans },
@@ -183,6 +186,9 @@ QFont makeTextStyleFont(const TextStyleSpec& spec)
     // keeps them under the sheet's rule.
     if (spec.style == TextStyle::overline) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, 1.2);
+        font.setCapitalization(QFont::AllUppercase);
+    } else if (spec.style == TextStyle::prompt) {
+        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
         font.setCapitalization(QFont::AllUppercase);
     } else if (spec.style == TextStyle::monoTag) {
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.6);
@@ -419,6 +425,10 @@ QColor overlayFill()
 QColor shadow()
 {
     return QColor(0x00, 0x00, 0x00, 0x2E);
+}
+QColor iconShadow()
+{
+    return QColor(0x00, 0x00, 0x00, 0x1A);
 }
 QColor libraryErrorFill()
 {

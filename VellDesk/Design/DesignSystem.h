@@ -78,6 +78,7 @@ inline constexpr int page = 64; // the margins of an empty state in a wide colum
 // measure with textStyleFont; nothing else sets a font.
 enum class TextStyle {
     largeTitle, // 32 pt bold serif: a window's one big title (sign-in, onboarding)
+    heroTitle, // 32 pt bold: a greeting's big title in the interface face (the welcome page)
     title, // 26 pt semibold serif: a large title (a recording's, a settings page's)
     title2, // 22 pt semibold serif: a page's title (a list, an item, a dialog page)
     title3, // 18 pt semibold: a card's or dialog's title
@@ -91,6 +92,8 @@ enum class TextStyle {
     bodyLarge, // 15 pt: long reading texts (summaries, transcripts)
     placeholder, // 15 pt italic: what stands in a reading text's place until it comes
     label, // 12 pt medium: form labels, badges
+    prompt, // 12 pt medium capitals, letter-spaced 0.8: a question above a choice
+    footnote, // 12 pt: a hint under a choice
     captionStrong, // 11 pt medium: small emphasised notes, chips
     caption, // 11 pt: footnotes, dates, counts
     overline, // 11 pt medium capitals, letter-spaced: a label above a group (section headers, steps)
@@ -99,11 +102,12 @@ enum class TextStyle {
     mono, // 13 pt fixed: timestamps, codes
     monoLarge, // 15 pt medium fixed: a running or final duration
 };
-inline constexpr std::array<TextStyle, 21> allTextStyles { TextStyle::largeTitle, TextStyle::title, TextStyle::title2,
-    TextStyle::title3, TextStyle::display, TextStyle::headline, TextStyle::subheadline, TextStyle::input,
-    TextStyle::body, TextStyle::callout, TextStyle::calloutStrong, TextStyle::bodyLarge, TextStyle::placeholder,
-    TextStyle::label, TextStyle::captionStrong, TextStyle::caption, TextStyle::overline, TextStyle::tag,
-    TextStyle::monoTag, TextStyle::mono, TextStyle::monoLarge };
+inline constexpr std::array<TextStyle, 24> allTextStyles { TextStyle::largeTitle, TextStyle::heroTitle,
+    TextStyle::title, TextStyle::title2, TextStyle::title3, TextStyle::display, TextStyle::headline,
+    TextStyle::subheadline, TextStyle::input, TextStyle::body, TextStyle::callout, TextStyle::calloutStrong,
+    TextStyle::bodyLarge, TextStyle::placeholder, TextStyle::label, TextStyle::prompt, TextStyle::footnote,
+    TextStyle::captionStrong, TextStyle::caption, TextStyle::overline, TextStyle::tag, TextStyle::monoTag,
+    TextStyle::mono, TextStyle::monoLarge };
 // The dynamic property the application style sheet reads a text's style from.
 inline constexpr const char* kTextStyleProperty = ui::kTextStyleProperty;
 // The type of buttons, fields, menus and toggles that name no style of their own.
@@ -188,6 +192,7 @@ QColor purple();
 QColor signalRed(); // indicators on dark overlays
 QColor overlayFill(); // the dark overlays' fill
 QColor shadow(); // the soft shadow under floating banners
+QColor iconShadow(); // the faint shadow under the application's icon (black at 10 %)
 QColor libraryErrorFill(); // the library's inline error banner
 // White at the opacity (0-255): texts, symbols and strokes on the dark overlays.
 QColor onOverlay(int alpha);

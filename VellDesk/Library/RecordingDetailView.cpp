@@ -163,10 +163,12 @@ RecordingDetailView::RecordingDetailView(QString recordingId, Mode mode, std::ve
         if (m_mode == Mode::active && m_viewModel->recordingDetail())
             beginTitleEditing(m_viewModel->recordingDetail()->title);
     });
-    connect(m_titleEditor, &QLineEdit::textEdited, this, [this](const QString& text) { m_titleDraft = text; });
+    connect(
+        m_titleEditor, &RecordingTitleEditor::textEdited, this, [this](const QString& text) { m_titleDraft = text; });
     auto currentTitle
         = [this] { return m_viewModel->recordingDetail() ? m_viewModel->recordingDetail()->title : std::nullopt; };
-    connect(m_titleEditor, &QLineEdit::returnPressed, this, [this, currentTitle] { commitTitleEdit(currentTitle()); });
+    connect(m_titleEditor, &RecordingTitleEditor::returnPressed, this,
+        [this, currentTitle] { commitTitleEdit(currentTitle()); });
     connect(m_titleEditor, &RecordingTitleEditor::escapePressed, this, &RecordingDetailView::cancelTitleEdit);
     connect(m_titleEditor, &RecordingTitleEditor::focusLost, this, [this, currentTitle] {
         if (!window()->isHidden()) {

@@ -1,5 +1,7 @@
 #include "Library/RecordingTitleLabel.h"
 
+#include "Design/ElidedLabel.h"
+
 #include <QEvent>
 #include <QMouseEvent>
 
@@ -17,8 +19,23 @@ RecordingTitleLabel::RecordingTitleLabel(QWidget* parent)
 
 void RecordingTitleLabel::setTitleText(const QString& text)
 {
-    setText(text);
+    m_fullText = text;
     setAccessibleName(text);
+    showCut();
+}
+
+void RecordingTitleLabel::showCut()
+{
+    const int width = contentsRect().width();
+    const QString shown = width > 0 ? ElidedLabel::elidedLines(m_fullText, font(), width, 2) : m_fullText;
+    if (shown != text())
+        setText(shown);
+}
+
+void RecordingTitleLabel::resizeEvent(QResizeEvent* event)
+{
+    QLabel::resizeEvent(event);
+    showCut();
 }
 
 void RecordingTitleLabel::mouseDoubleClickEvent(QMouseEvent* event)
@@ -29,9 +46,11 @@ void RecordingTitleLabel::mouseDoubleClickEvent(QMouseEvent* event)
 
 void RecordingTitleLabel::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::FontChange)
-        limitToTwoLines();
     QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        limitToTwoLines();
+        showCut();
+    }
 }
 
 void RecordingTitleLabel::limitToTwoLines()

@@ -34,10 +34,11 @@ RecordingListColumn::RecordingListColumn(LanguageManager& language, RecordingVie
     m_title = new QLabel(this);
     m_title->setObjectName(QStringLiteral("library-list-title"));
     m_title->setTextFormat(Qt::PlainText);
-    design::setTextStyle(m_title, design::TextStyle::title);
+    design::setTextStyle(m_title, design::TextStyle::title2);
     m_count = new QLabel(this);
     m_count->setObjectName(QStringLiteral("library-list-count"));
-    design::setTextStyle(m_count, design::TextStyle::captionStrong);
+    design::setTextStyle(m_count, design::TextStyle::label);
+    design::setTextTone(m_count, design::TextTone::secondary);
     m_refreshing = new QProgressBar(this);
     m_refreshing->setRange(0, 0);
     m_refreshing->setTextVisible(false);

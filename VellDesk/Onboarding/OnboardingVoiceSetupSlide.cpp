@@ -180,7 +180,7 @@ void OnboardingVoiceSetupSlide::retranslate()
     m_hint->setText(
         OnboardingTr::tr("Record at least 5 seconds. This also checks the same microphone path used for dictation."));
     m_script->setText(OnboardingTr::tr(
-        "Hi, I'm setting up VellDesk. It records meetings, calls, and ideas through my day so I don't have to "
+        "Hi, I'm setting up Vell Desk. It records meetings, calls, and ideas through my day so I don't have to "
         "remember them all. Vell listens, transcribes the people I talk to, and keeps the moments that matter."));
     m_privacy->setText(OnboardingTr::tr(
         "We store a 192-number signature, not your audio. The recording is deleted after the signature is created."));

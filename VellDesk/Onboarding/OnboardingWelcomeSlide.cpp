@@ -6,6 +6,7 @@
 #include "UI/StyleRole.h"
 
 #include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
@@ -20,7 +21,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
 {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(design::space::xl, 0, design::space::xl, 0);
-    outer->setSpacing(design::space::xl);
+    outer->setSpacing(0);
     outer->addStretch(1);
     QVBoxLayout* iconBlock = addEntranceBlock(outer, 12, 50);
     m_icon = new QLabel(this);
@@ -28,22 +29,36 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     QIcon icon = QApplication::windowIcon();
     if (icon.isNull())
         icon = QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg"));
-    m_icon->setPixmap(icon.pixmap(104, 104));
+    m_icon->setPixmap(icon.pixmap(kIconSide, kIconSide));
+    m_icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    // The icon floats on a soft shadow, drawn in the room the label keeps
+    // around the icon; the gap below it takes that room back.
+    auto* shadow = new QGraphicsDropShadowEffect(m_icon);
+    shadow->setColor(design::iconShadow());
+    shadow->setBlurRadius(kShadowRadius);
+    shadow->setOffset(0, kShadowOffset);
+    m_icon->setGraphicsEffect(shadow);
+    const int below = kShadowRadius + kShadowOffset;
+    m_icon->setContentsMargins(kShadowRadius, 0, kShadowRadius, below);
     iconBlock->addWidget(m_icon, 0, Qt::AlignHCenter);
+    outer->addSpacing(design::space::xl - below);
 
     QVBoxLayout* titleBlock = addEntranceBlock(outer, 16, 120);
     titleBlock->setSpacing(design::space::m);
-    m_title = onboardingLabel(QStringLiteral("onboarding-welcome-title"), design::TextStyle::largeTitle, this);
+    m_title = onboardingLabel(QStringLiteral("onboarding-welcome-title"), design::TextStyle::heroTitle, this);
     m_subtitle = onboardingLabel(QStringLiteral("onboarding-welcome-subtitle"), design::TextStyle::bodyLarge, this);
+    // Rich text for the lines' extra spacing alone; the words are escaped.
+    m_subtitle->setTextFormat(Qt::RichText);
     m_subtitle->setWordWrap(true);
     m_subtitle->setAlignment(Qt::AlignHCenter);
     m_subtitle->setMaximumWidth(520);
     titleBlock->addWidget(m_title, 0, Qt::AlignHCenter);
     addCentred(titleBlock, m_subtitle);
 
+    outer->addSpacing(design::space::xl);
     QVBoxLayout* languageBlock = addEntranceBlock(outer, 16, 180);
     languageBlock->setSpacing(design::space::ms);
-    m_prompt = onboardingLabel(QStringLiteral("onboarding-language-prompt"), design::TextStyle::overline, this);
+    m_prompt = onboardingLabel(QStringLiteral("onboarding-language-prompt"), design::TextStyle::prompt, this);
     languageBlock->addWidget(m_prompt, 0, Qt::AlignHCenter);
     auto* switcher = new QWidget(this);
     switcher->setObjectName(QStringLiteral("onboarding-language-switch"));
@@ -65,7 +80,7 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
     connect(m_english, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::english); });
     connect(m_russian, &QPushButton::clicked, this, [this] { m_manager.setLanguage(SupportedLanguage::russian); });
     languageBlock->addWidget(switcher, 0, Qt::AlignHCenter);
-    m_hint = onboardingLabel(QStringLiteral("onboarding-language-hint"), design::TextStyle::caption, this);
+    m_hint = onboardingLabel(QStringLiteral("onboarding-language-hint"), design::TextStyle::footnote, this);
     languageBlock->addWidget(m_hint, 0, Qt::AlignHCenter);
     outer->addStretch(1);
     retranslate();
@@ -74,8 +89,12 @@ OnboardingWelcomeSlide::OnboardingWelcomeSlide(LanguageManager& language, AppSet
 void OnboardingWelcomeSlide::retranslate()
 {
     m_title->setText(OnboardingTr::tr("Welcome to VellDesk"));
-    m_subtitle->setText(
-        OnboardingTr::tr("Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds."));
+    const QString subtitle
+        = OnboardingTr::tr("Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds.");
+    m_subtitle->setText(QStringLiteral("<div align=\"center\" style=\"line-height: %1px; -qt-line-height-type: "
+                                       "line-distance;\">%2</div>")
+                            .arg(QString::number(kSubtitleLineGap), subtitle.toHtmlEscaped()));
+    m_subtitle->setAccessibleName(subtitle);
     design::setTextTone(m_subtitle, design::TextTone::secondary);
     m_prompt->setText(OnboardingTr::tr("Choose app language").toUpper());
     design::setTextTone(m_prompt, design::TextTone::tertiary);

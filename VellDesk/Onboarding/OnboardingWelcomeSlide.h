@@ -15,6 +15,13 @@ class OnboardingWelcomeSlide final : public OnboardingSlide {
 public:
     OnboardingWelcomeSlide(LanguageManager& language, AppSettings& appSettings, QWidget* parent = nullptr);
 
+    // The icon's side, its shadow's blur radius and drop, and the extra
+    // space between the subtitle's lines.
+    static constexpr int kIconSide = 104;
+    static constexpr int kShadowRadius = 12;
+    static constexpr int kShadowOffset = 8;
+    static constexpr int kSubtitleLineGap = 3;
+
 protected:
     void retranslate() override;
 

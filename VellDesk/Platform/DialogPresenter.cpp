@@ -35,6 +35,18 @@ QCoro::Task<bool> DialogPresenter::confirmQuitWhileRecording()
         ShellTr::tr("Quitting now stops the recording. Quit VellDesk?"), ShellTr::tr("Stop and Quit"));
 }
 
+QCoro::Task<void> DialogPresenter::tellUpdatesComeWithPackages()
+{
+    auto* box = new QMessageBox(QMessageBox::Information, ShellTr::tr("Updates come with your system"),
+        ShellTr::tr("VellDesk is updated by your system's package manager, as your other applications are. "
+                    "Install new versions there."),
+        QMessageBox::NoButton, m_window);
+    box->setTextFormat(Qt::PlainText);
+    box->addButton(ShellTr::tr("OK"), QMessageBox::AcceptRole);
+    putQuestionInText(box);
+    co_await openUntilAnswered(box);
+}
+
 void DialogPresenter::setText(const QString& text)
 {
     QGuiApplication::clipboard()->setText(text);

@@ -15,6 +15,7 @@ public:
     void setParentWindow(QWidget* window) { m_window = window; }
     QCoro::Task<bool> confirmSignOutWithPendingBackups(int pendingBackups) override;
     QCoro::Task<bool> confirmQuitWhileRecording() override;
+    QCoro::Task<void> tellUpdatesComeWithPackages() override;
     void setText(const QString& text) override;
 
 private:

@@ -1035,6 +1035,20 @@ QWidget* SettingsView::aboutSection(QWidget* parent)
     QLabel* version = plainLabel(m_services.versionText, section, QStringLiteral("settings-about-version"));
     design::setTextStyle(version, design::TextStyle::mono);
     section->addRow(labelledRow(SettingsTr::tr("Version"), version, section));
+    QCheckBox* beta = labelledToggle(
+        SettingsViewTr::tr("Receive beta updates"), QStringLiteral("settings-receive-beta-updates-toggle"), section);
+    beta->setChecked(m_services.appSettings->receiveBetaUpdates());
+    section->addRow(beta);
+    section->addRow(caption(SettingsViewTr::tr("Beta versions come earlier and may be less stable."), section));
+    connect(beta, &QCheckBox::clicked, this, [this](bool on) { m_services.appSettings->setReceiveBetaUpdates(on); });
+    QPushButton* check = textButton(
+        SettingsViewTr::tr("Check for Updates…"), QStringLiteral("settings-check-for-updates-button"), 14, section);
+    section->addRow(check);
+    // Checked now, or once a recording is over.
+    connect(check, &QPushButton::clicked, this, [this] {
+        if (m_services.events)
+            Q_EMIT m_services.events->checkForUpdatesRequested();
+    });
     return section;
 }
 

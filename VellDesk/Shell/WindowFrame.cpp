@@ -59,6 +59,9 @@ WindowFrame::WindowFrame(AppState& state, LanguageManager& language, AppEvents& 
     addItem(m_fileMenu, QStringLiteral("menu-settings"), QKeySequence(Qt::CTRL | Qt::Key_Comma),
         [this] { Q_EMIT m_events.navigateToSettings(); });
     m_fileMenu->addSeparator();
+    addItem(m_fileMenu, QStringLiteral("menu-check-for-updates"), QKeySequence(),
+        [this] { Q_EMIT checkForUpdatesRequested(); });
+    m_fileMenu->addSeparator();
     addItem(m_fileMenu, QStringLiteral("menu-quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
         [this] { Q_EMIT quitRequested(); });
 
@@ -128,6 +131,7 @@ void WindowFrame::retitle()
     action(QStringLiteral("menu-new-recording"))->setText(WindowFrameTr::tr("New Recording"));
     action(QStringLiteral("menu-import-audio"))->setText(WindowFrameTr::tr("Import Audio File"));
     action(QStringLiteral("menu-settings"))->setText(WindowFrameTr::tr("Settings…"));
+    action(QStringLiteral("menu-check-for-updates"))->setText(WindowFrameTr::tr("Check for Updates…"));
     action(QStringLiteral("menu-quit"))->setText(WindowFrameTr::tr("Quit"));
     action(QStringLiteral("menu-view-all-recordings"))->setText(WindowFrameTr::tr("All Recordings"));
     action(QStringLiteral("menu-view-search"))->setText(WindowFrameTr::tr("Search"));
@@ -152,6 +156,7 @@ void WindowFrame::refreshMenus()
     action(QStringLiteral("menu-new-recording"))->setEnabled(canStart);
     action(QStringLiteral("menu-import-audio"))->setEnabled(!active && m_state.isAuthenticated());
     action(QStringLiteral("menu-settings"))->setEnabled(!active);
+    action(QStringLiteral("menu-check-for-updates"))->setEnabled(!active);
 }
 
 void WindowFrame::showEvent(QShowEvent* event)

@@ -41,6 +41,8 @@ Q_SIGNALS:
     void shown();
     // File > Quit.
     void quitRequested();
+    // File > Check for Updates… (disabled while a recording is active).
+    void checkForUpdatesRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -33,6 +33,8 @@ public:
     void setDescription(const std::optional<QString>& description);
     void setIcon(const QIcon& icon);
     void setIconName(const QString& iconName);
+    // The symbol shown; empty for an icon given as such, or none.
+    QString iconName() const { return m_iconName; }
 
     // Adds a button under the texts; connect to its clicked signal.
     QPushButton* addAction(const QString& text);

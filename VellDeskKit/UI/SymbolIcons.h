@@ -10,7 +10,7 @@ class QLabel;
 class QPixmap;
 
 // The application's own icons: one line drawing per symbol name ("mic.fill",
-// "tray", "folder"), each on a 24-unit grid in the Qt resources, drawn in one
+// "tray.full", "folder"), each on a 24-unit grid in the Qt resources, drawn in one
 // colour. The desktop's icon theme is not used for them.
 namespace vell::symbols {
 

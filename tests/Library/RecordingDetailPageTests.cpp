@@ -9,6 +9,8 @@
 #include "Library/RecordingDetailTexts.h"
 #include "Library/RecordingDetailView.h"
 #include "Library/RecordingDetailViewModel.h"
+#include "Library/RecordingTitleEditor.h"
+#include "Library/RecordingTitleLabel.h"
 #include "Library/TranscriptSegmentsModel.h"
 #include "Library/TranscriptSegmentsView.h"
 #include "Recording/RecordingViewFakes.h"
@@ -201,7 +203,7 @@ TEST_F(DetailPageTest, TitleRenameTrimsEscapeSendsNothingAndTrashCannotEdit)
     EXPECT_FALSE(page->requestTitleEdit(QStringLiteral("other")));
     QTest::mouseDClick(title, Qt::LeftButton);
     ASSERT_TRUE(page->isEditingTitle());
-    auto* editor = page->findChild<QLineEdit*>("recording-title-edit");
+    auto* editor = page->findChild<RecordingTitleEditor*>("recording-title-edit");
     EXPECT_TRUE(editor->text().isEmpty());
     EXPECT_EQ(editor->placeholderText(), "Title");
 
@@ -229,6 +231,43 @@ TEST_F(DetailPageTest, TitleRenameTrimsEscapeSendsNothingAndTrashCannotEdit)
     EXPECT_FALSE(trashed->isEditingTitle());
     EXPECT_FALSE(trashed->requestTitleEdit(QStringLiteral("r1")));
     EXPECT_TRUE(trashed->findChild<QLabel*>("recording-title")->toolTip().isEmpty());
+}
+
+// A title longer than two lines is cut to two, on the page and in the
+// editor, which grows from one line to two and no further.
+TEST_F(DetailPageTest, ALongTitleTakesTwoLinesAtMost)
+{
+    const QByteArray longTitle = "Quarterly planning with the design, research and platform teams about the "
+                                 "roadmap, the hiring plan, the budget for next year and the offsite in spring";
+    fake.on("GET", "/api/recordings/r1").reply(200, detailJson("r1", "ready", R"(,"title":")" + longTitle + R"(")"));
+    auto page = makePage();
+    page->resize(700, 600);
+    page->show();
+    ASSERT_TRUE(waitForDetail(*page));
+    auto* title = page->findChild<RecordingTitleLabel*>("recording-title");
+    const int line = title->fontMetrics().lineSpacing();
+    EXPECT_EQ(title->titleText(), QString::fromUtf8(longTitle));
+    EXPECT_EQ(title->accessibleName(), QString::fromUtf8(longTitle));
+    EXPECT_EQ(title->text().count(u'\n'), 1) << "two lines shown";
+    EXPECT_TRUE(title->text().endsWith(QStringLiteral("…"))) << title->text().toStdString();
+    EXPECT_LE(title->height(), 2 * line + 2);
+
+    QTest::mouseDClick(title, Qt::LeftButton);
+    auto* editor = page->findChild<RecordingTitleEditor*>("recording-title-edit");
+    ASSERT_TRUE(page->isEditingTitle());
+    EXPECT_EQ(editor->text(), QString::fromUtf8(longTitle)) << "the whole title is edited";
+    EXPECT_GT(editor->lineCount(), 2);
+    EXPECT_EQ(editor->visibleLineCount(), 2);
+    const int twoLines = editor->height();
+    EXPECT_LT(twoLines, 3 * line);
+    EXPECT_GE(twoLines, 2 * line);
+    editor->selectAll();
+    QTest::keyClicks(editor, "Short");
+    EXPECT_EQ(editor->visibleLineCount(), 1);
+    EXPECT_LT(editor->height(), twoLines) << "one line takes one line's height";
+    EXPECT_FALSE(editor->text().contains(u'\n'));
+    QTest::keyClick(editor, Qt::Key_Return);
+    EXPECT_FALSE(page->isEditingTitle()) << "Return submits, it adds no line";
 }
 
 TEST_F(DetailPageTest, ActionsByModeMoveMenuAndDeleteConfirmation)

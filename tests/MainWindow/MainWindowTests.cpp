@@ -1,4 +1,5 @@
 #include "Core/AppSettings.h"
+#include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
 #include "MainWindow/BulkSelectionDetailView.h"
 #include "MainWindow/FolderNameSheet.h"
@@ -9,10 +10,12 @@
 #include "MainWindowFixture.h"
 #include "Shell/ClientShellBackend.h"
 #include "UI/ContentUnavailableViewCompat.h"
+#include "UI/SymbolIcons.h"
 #include "support/LogCapture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -234,6 +237,16 @@ TEST_F(MainViewTest, SidebarRowsInTheirOrder)
         QStringLiteral("sidebar-dictionary"), QStringLiteral("sidebar-search"), QStringLiteral("sidebar-settings") };
     EXPECT_EQ(rows, expected);
     EXPECT_EQ(view.sidebar()->row(QStringLiteral("sidebar-history"))->text(), QStringLiteral("History"));
+    // Each row draws its own symbol.
+    const std::pair<const char*, const char*> symbolOfRow[] = { { "sidebar-inbox", "tray.full" },
+        { "sidebar-brain", "brain" }, { "sidebar-trash", "trash" }, { "sidebar-new-folder", "folder.badge.plus" },
+        { "sidebar-history", "clock" }, { "sidebar-dictionary", "book" }, { "sidebar-search", "magnifyingglass" },
+        { "sidebar-settings", "gear" } };
+    for (const auto& [row, symbol] : symbolOfRow) {
+        const QImage drawn = view.sidebar()->row(QLatin1String(row))->icon().pixmap(24, 24).toImage();
+        EXPECT_FALSE(drawn.isNull()) << row;
+        EXPECT_EQ(drawn, symbols::icon(QLatin1String(symbol)).pixmap(24, 24).toImage()) << row;
+    }
 
     // Assistive technologies hear the places as page tabs, the chosen one
     // selected, and press one through its action; New Folder is a button.
@@ -382,6 +395,47 @@ TEST_F(MainViewTest, DetailPagesAreKeptAndUpdatedInPlace)
     EXPECT_EQ(view.detailContent(), inbox);
     EXPECT_TRUE(inbox->isVisible());
     EXPECT_FALSE(detail->isVisible());
+}
+
+// The list column's header (a 22-pt semibold serif title, a 12-pt medium
+// count) and its two empty states.
+TEST_F(MainViewTest, TheListColumnHeaderAndBothEmptyStates)
+{
+    MainView& view = mainView();
+    const struct {
+        OptionalSection section;
+        const char* title;
+        const char* emptyTitle;
+        const char* symbol;
+        const char* description;
+    } cases[] = {
+        { std::nullopt, "Workspace", "No Recordings", "waveform", "Start a recording to see it here." },
+        { SidebarSection::of(Kind::trash), "Trash", "Trash is Empty", "trash",
+            "Deleted recordings appear here until you permanently remove them." },
+    };
+    for (const auto& c : cases) {
+        view.setSelectedSection(c.section);
+        RecordingListColumn* column = view.listColumn();
+        ASSERT_TRUE(column) << c.title;
+        ASSERT_TRUE(waitFor([&] { return column->bodyState() == QLatin1String("empty"); })) << c.title;
+        auto* title = column->findChild<QLabel*>(QStringLiteral("library-list-title"));
+        auto* count = column->findChild<QLabel*>(QStringLiteral("library-list-count"));
+        EXPECT_EQ(title->text(), QLatin1String(c.title));
+        EXPECT_EQ(count->text(), QStringLiteral("0"));
+        auto* empty = column->findChild<ContentUnavailableViewCompat*>(QStringLiteral("library-list-empty"));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->isVisibleTo(column));
+        EXPECT_EQ(empty->title(), QLatin1String(c.emptyTitle));
+        EXPECT_EQ(empty->description(), QString::fromLatin1(c.description));
+        EXPECT_EQ(empty->iconName(), QLatin1String(c.symbol));
+
+        EXPECT_EQ(title->font().pointSize(), 22);
+        EXPECT_EQ(title->font().weight(), QFont::DemiBold);
+        EXPECT_EQ(title->font(), design::title2()) << "the serif face";
+        EXPECT_EQ(count->font().pointSize(), 12);
+        EXPECT_EQ(count->font().weight(), QFont::Medium);
+        EXPECT_EQ(count->property(design::kTextToneProperty).toString(), design::toneName(design::TextTone::secondary));
+    }
 }
 
 TEST_F(MainViewTest, DeletePermanentlyAsksWithTheCountOnEveryRoad)

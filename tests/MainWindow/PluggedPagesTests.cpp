@@ -2,6 +2,7 @@
 #include "Client/APIClient.h"
 #include "Library/RecordingDetailPresenter.h"
 #include "Library/RecordingDetailView.h"
+#include "Library/RecordingTitleEditor.h"
 #include "MainWindow/MainView.h"
 #include "MainWindow/RecordingListColumn.h"
 #include "MainWindowFixture.h"
@@ -127,7 +128,7 @@ TEST_F(PluggedDetailPageTest, PickedRecordingShowsAndItsPageChangesTheList)
 
     // Renamed on the page: the list shows the new title, the page stays.
     page->beginTitleEditing(std::string("Weekly planning"));
-    auto* editor = shownChild<QLineEdit>(page, "recording-title-edit");
+    auto* editor = shownChild<RecordingTitleEditor>(page, "recording-title-edit");
     ASSERT_TRUE(editor);
     editor->selectAll();
     QTest::keyClicks(editor, "Planning, week 12");

@@ -1,9 +1,13 @@
 #include "Core/AppSettings.h"
 #include "Core/OnboardingFlags.h"
+#include "Design/DesignSystem.h"
 #include "Onboarding/OnboardingDictationSandboxSlide.h"
+#include "Onboarding/OnboardingWelcomeSlide.h"
 #include "OnboardingTestSupport.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsOpacityEffect>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -153,6 +157,13 @@ TEST_F(OnboardingFlowTest, AfterSignInTheSandboxHasOnlySkipAndTheVoicePageContin
     EXPECT_TRUE(shown(*view, "onboarding-back-button"));
     EXPECT_FALSE(shown(*view, "onboarding-skip-button")) << "the voice page has its own \"Skip for now\"";
     EXPECT_TRUE(shown(*view, "onboarding-continue-button"));
+    // The script to read names the product as spoken in English, as one word in Russian.
+    auto* script = child<QLabel>(*view, QStringLiteral("onboarding-voice-script"));
+    EXPECT_TRUE(script->text().startsWith("Hi, I'm setting up Vell Desk. It records")) << script->text().toStdString();
+    language->setLanguage(SupportedLanguage::russian);
+    EXPECT_TRUE(script->text().startsWith(QStringLiteral("Привет, я настраиваю VellDesk. Он записывает")))
+        << script->text().toStdString();
+    language->setLanguage(SupportedLanguage::english);
     QTest::mouseClick(button(*view, "onboarding-continue-button"), Qt::LeftButton);
     EXPECT_EQ(completedPhases, QList<OnboardingPhase> { OnboardingPhase::postAuth });
 }
@@ -170,6 +181,53 @@ TEST_F(OnboardingFlowTest, SwitchingTheInterfaceLanguageRedrawsTheStepsAndTheBut
     QTest::mouseClick(child<QPushButton>(*view, QStringLiteral("onboarding-language-english")), Qt::LeftButton);
     EXPECT_EQ(child<QLabel>(*view, QStringLiteral("onboarding-welcome-title"))->text(), "Welcome to VellDesk");
     EXPECT_EQ(child<QLabel>(*view, QStringLiteral("onboarding-language-prompt"))->text(), "CHOOSE APP LANGUAGE");
+}
+
+// The welcome page's type: a 32-pt bold title in the interface's face, a
+// 12-pt medium prompt in capitals tracked by 0.8, a 12-pt hint, the
+// subtitle's lines 3 points further apart, and the icon's soft shadow.
+TEST_F(OnboardingFlowTest, TheWelcomePagesTypeAndTheIconsShadow)
+{
+    auto view = makeView(OnboardingPhase::preAuth);
+    const QFont title = child<QLabel>(*view, QStringLiteral("onboarding-welcome-title"))->font();
+    EXPECT_EQ(title.pointSize(), 32);
+    EXPECT_EQ(title.weight(), QFont::Bold);
+    EXPECT_EQ(title.family(), design::body().family()) << "the system face, not the titles' serif";
+    const QFont prompt = child<QLabel>(*view, QStringLiteral("onboarding-language-prompt"))->font();
+    EXPECT_EQ(prompt.pointSize(), 12);
+    EXPECT_EQ(prompt.weight(), QFont::Medium);
+    EXPECT_EQ(prompt.letterSpacingType(), QFont::AbsoluteSpacing);
+    EXPECT_NEAR(prompt.letterSpacing(), 0.8, 1.0 / 64) << "kept in 64ths";
+    EXPECT_EQ(prompt.capitalization(), QFont::AllUppercase);
+    const QFont hint = child<QLabel>(*view, QStringLiteral("onboarding-language-hint"))->font();
+    EXPECT_EQ(hint.pointSize(), 12);
+    EXPECT_EQ(hint.weight(), QFont::Normal);
+
+    auto* icon = child<QLabel>(*view, QStringLiteral("onboarding-welcome-icon"));
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(icon->graphicsEffect());
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->color(), QColor(0, 0, 0, 26));
+    EXPECT_EQ(shadow->blurRadius(), OnboardingWelcomeSlide::kShadowRadius);
+    EXPECT_EQ(shadow->offset(), QPointF(0, OnboardingWelcomeSlide::kShadowOffset));
+    EXPECT_EQ(icon->pixmap().deviceIndependentSize().toSize(),
+        QSize(OnboardingWelcomeSlide::kIconSide, OnboardingWelcomeSlide::kIconSide));
+
+    // Wrapped at one width, the subtitle is taller than the same words
+    // plainly set by the extra space between its lines.
+    auto* subtitle = child<QLabel>(*view, QStringLiteral("onboarding-welcome-subtitle"));
+    EXPECT_EQ(subtitle->accessibleName(),
+        "Record, upload, save links, and chat with Vell from one Inbox — set up in 90 seconds.");
+    QLabel plain(subtitle->accessibleName());
+    plain.setFont(subtitle->font());
+    plain.setWordWrap(true);
+    const int width = 240;
+    const int lineHeight = QFontMetrics(subtitle->font()).lineSpacing();
+    const int plainHeight = plain.heightForWidth(width);
+    const int lines = plainHeight / lineHeight;
+    ASSERT_GE(lines, 3) << "wrapped";
+    const int extra = subtitle->heightForWidth(width) - plainHeight;
+    EXPECT_GE(extra, (lines - 1) * OnboardingWelcomeSlide::kSubtitleLineGap);
+    EXPECT_LE(extra, (lines + 1) * (OnboardingWelcomeSlide::kSubtitleLineGap + 1));
 }
 
 TEST_F(OnboardingFlowTest, TheWelcomeSwitchShowsTheLanguageAFollowSystemChoiceResolvesTo)

@@ -133,6 +133,8 @@ TEST_F(DialogScreens, EveryConfirmationAndAlert)
             [&] { return shell.confirmSignOutWithPendingBackups(3); });
         look<bool>(
             runner, QStringLiteral("quit-confirmation"), window, [&] { return shell.confirmQuitWhileRecording(); });
+        look<void>(
+            runner, QStringLiteral("updates-notice"), window, [&] { return shell.tellUpdatesComeWithPackages(); });
 
         SettingsDialogPresenter settings(&window);
         look<bool>(runner, QStringLiteral("delete-account-confirmation"), window, [&] {

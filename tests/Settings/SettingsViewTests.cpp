@@ -1,4 +1,5 @@
 #include "Audio/SystemAudioGate.h"
+#include "Core/AppEvents.h"
 #include "Core/SignOutText.h"
 #include "Dictation/InputPermission.h"
 #include "Dictation/PermissionResetter.h"
@@ -23,6 +24,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QSpontaneKeyEvent>
 #include <QTest>
 #include <QWheelEvent>
@@ -36,6 +38,7 @@ namespace {
 
 class SettingsWindowTest : public ShellFixture {
 protected:
+    AppEvents events;
     void SetUp() override
     {
         ShellFixture::SetUp();
@@ -70,6 +73,7 @@ protected:
             co_return preflightAnswer;
         };
         services.versionText = QStringLiteral("1.0 (1)");
+        services.events = &events;
         if (realWorkspace) {
             services.makeWorkspace = makeSettingsWorkspace;
         } else if (withWorkspace) {
@@ -169,6 +173,28 @@ TEST_F(SettingsWindowTest, WithoutAWorkspaceTheWindowSkipsItsLoadsAndShowsItsOwn
     EXPECT_EQ(find<QLabel>(*view, "settings-account-email")->text(), "someone@example.com");
     EXPECT_FALSE(SettingsView::categoryFromRawValue(QStringLiteral("Workspace")));
     EXPECT_EQ(SettingsView::categoryFromRawValue(QStringLiteral("voice")), SettingsCategory::voice);
+}
+
+// Under the version: the beta channel's toggle with its hint, and the
+// button that asks the shell for an update check.
+TEST_F(SettingsWindowTest, TheAboutSectionsUpdateRows)
+{
+    auto view = makeView(false);
+    view->show();
+    choose(*view, "account");
+    auto* beta = find<QCheckBox>(*view, "settings-receive-beta-updates-toggle");
+    ASSERT_TRUE(beta);
+    EXPECT_FALSE(beta->isChecked());
+    beta->click();
+    EXPECT_TRUE(defaults->boolValue(QStringLiteral("receiveBetaUpdates")));
+    beta->click();
+    EXPECT_FALSE(appSettings->receiveBetaUpdates());
+    QSignalSpy asked(&events, &AppEvents::checkForUpdatesRequested);
+    auto* check = find<QPushButton>(*view, "settings-check-for-updates-button");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->text(), "Check for Updates…");
+    check->click();
+    EXPECT_EQ(asked.count(), 1);
 }
 
 TEST_F(SettingsWindowTest, DictationControlsFollowTheSwitchAndTheCleanupLevel)

@@ -266,6 +266,12 @@ public:
         ++quitQuestions;
         co_return answer;
     }
+    int updateNotices = 0;
+    QCoro::Task<void> tellUpdatesComeWithPackages() override
+    {
+        ++updateNotices;
+        co_return;
+    }
 };
 
 // A network path the test delivers by hand (from any thread, as the system's does).

@@ -1,10 +1,13 @@
 #include "Core/AppEvents.h"
 #include "Core/AppVersionInfo.h"
 #include "Core/ClipboardWriter.h"
+#include "Core/SoftwareUpdater.h"
+#include "Core/UpdatePolicy.h"
 #include "Design/AppLanguagePicker.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
 #include "Design/VellTabBar.h"
+#include "Platform/PackageManagedUpdater.h"
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
@@ -97,6 +100,7 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
         EXPECT_EQ(item("menu-new-recording")->isEnabled(), row.newOn);
         EXPECT_EQ(item("menu-import-audio")->isEnabled(), row.importOn);
         EXPECT_EQ(item("menu-settings")->isEnabled(), row.settingsOn);
+        EXPECT_EQ(item("menu-check-for-updates")->isEnabled(), row.settingsOn);
         EXPECT_TRUE(item("menu-view-all-recordings")->isEnabled());
     };
     check({ "idle, signed in", false, false, false, true, true, true });
@@ -127,12 +131,169 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     run(state->signOut());
     check({ "signed out", false, false, false, false, false, true });
 
+    QSignalSpy updateCheck(window.get(), &WindowFrame::checkForUpdatesRequested);
+    EXPECT_EQ(item("menu-check-for-updates")->text(), QStringLiteral("Check for Updates…"));
+    item("menu-check-for-updates")->trigger();
+    EXPECT_EQ(updateCheck.count(), 1);
+
     QSignalSpy navigate(&events, &AppEvents::navigateTo);
     item("menu-view-trash")->trigger();
     ASSERT_EQ(navigate.count(), 1);
     EXPECT_EQ(navigate.at(0).at(0).toString(), QStringLiteral("trash"));
     item("menu-quit")->trigger();
     EXPECT_EQ(quits, 1);
+}
+
+namespace {
+
+// An updater that checks when asked, and finds a scheduled update when the
+// test says so, asking and telling the delegates as an updater does.
+class FakeUpdater final : public SoftwareUpdater {
+public:
+    int starts = 0;
+    int checks = 0;
+    int resets = 0;
+    int shown = 0;
+    Delegates delegates;
+
+    void start(Delegates given) override
+    {
+        ++starts;
+        delegates = given;
+    }
+    void checkForUpdates() override { ++checks; }
+    void resetUpdateCycle() override { ++resets; }
+
+    void findScheduledUpdate()
+    {
+        RecordingAwareUpdateUserDriverDelegate& driver = *delegates.userDriver;
+        const bool show = driver.shouldHandleShowingScheduledUpdate(false);
+        driver.willHandleShowingUpdate(show);
+        if (show)
+            ++shown;
+        driver.willFinishUpdateSession();
+    }
+};
+
+} // namespace
+
+class UpdatePolicyTest : public ShellFixture {
+protected:
+    AppEvents events;
+    FakeUpdater updater;
+    std::unique_ptr<UpdatePolicy> policy;
+
+    void build()
+    {
+        if (!state)
+            make();
+        policy = std::make_unique<UpdatePolicy>(*state, *appSettings, events, updater);
+        ASSERT_EQ(updater.starts, 1);
+        ASSERT_TRUE(updater.delegates.updater && updater.delegates.userDriver);
+    }
+    bool deferred() { return policy->userDriverDelegate().hasDeferredUpdateCheck(); }
+    // A recording that starts, stops and is dismissed, held at each step.
+    void stopAndDismiss()
+    {
+        run(state->stopRecording());
+        ASSERT_TRUE(state->completedRecordingContext()) << "stopped, still being saved";
+        ASSERT_EQ(recorder->phase(), RecordingPhase::idle);
+        EXPECT_TRUE(state->isRecordingActive());
+        state->dismissCompletedRecording(QStringLiteral("rec-9"));
+        EXPECT_FALSE(state->isRecordingActive());
+    }
+    void startRecording()
+    {
+        recorder->setCurrentRecordingId(QStringLiteral("rec-9"));
+        recorder->setPhase(RecordingPhase::recording);
+    }
+};
+
+TEST_F(UpdatePolicyTest, TheBetaChannelFollowsTheSettingAndEachChangeResetsTheCycleOnce)
+{
+    defaults->setValue(QStringLiteral("receiveBetaUpdates"), true);
+    build();
+    EXPECT_EQ(updater.resets, 0) << "the value found at launch resets nothing";
+    EXPECT_EQ(updater.delegates.updater->allowedUpdateChannels(), QSet<QString> { QStringLiteral("beta") });
+    appSettings->setReceiveBetaUpdates(false);
+    EXPECT_EQ(updater.resets, 1);
+    EXPECT_TRUE(updater.delegates.updater->allowedUpdateChannels().isEmpty());
+    appSettings->setReceiveBetaUpdates(false);
+    EXPECT_EQ(updater.resets, 1) << "no change, no reset";
+    appSettings->setReceiveBetaUpdates(true);
+    EXPECT_EQ(updater.resets, 2);
+    // Read afresh at every question: a value written underneath counts at once.
+    appSettings->reset(AppSettings::Key::receiveBetaUpdates);
+    EXPECT_TRUE(updater.delegates.updater->allowedUpdateChannels().isEmpty()) << "absent reads as false";
+}
+
+TEST_F(UpdatePolicyTest, ACheckAskedForDuringARecordingRunsOnceWhenTheRecordingIsOver)
+{
+    signedIn();
+    build();
+    Q_EMIT events.checkForUpdatesRequested();
+    EXPECT_EQ(updater.checks, 1) << "idle: at once";
+    EXPECT_FALSE(deferred());
+
+    startRecording();
+    Q_EMIT events.checkForUpdatesRequested();
+    Q_EMIT events.checkForUpdatesRequested();
+    EXPECT_EQ(updater.checks, 1);
+    EXPECT_TRUE(deferred());
+    recorder->setPhase(RecordingPhase::finalizing);
+    EXPECT_EQ(updater.checks, 1);
+    recorder->setPhase(RecordingPhase::recording);
+    stopAndDismiss();
+    EXPECT_EQ(updater.checks, 2) << "one check for both requests, after the save";
+    EXPECT_FALSE(deferred()) << "cleared before the check";
+
+    // A second recording that ends owes nothing.
+    startRecording();
+    stopAndDismiss();
+    EXPECT_EQ(updater.checks, 2);
+}
+
+TEST_F(UpdatePolicyTest, AScheduledUpdateHeldBackDuringARecordingIsOfferedWhenItIsOver)
+{
+    signedIn();
+    build();
+    RecordingAwareUpdateUserDriverDelegate& driver = *updater.delegates.userDriver;
+    EXPECT_TRUE(driver.supportsGentleScheduledUpdateReminders());
+    updater.findScheduledUpdate();
+    EXPECT_EQ(updater.shown, 1) << "nothing records: shown as usual";
+    EXPECT_FALSE(deferred());
+
+    startRecording();
+    updater.findScheduledUpdate();
+    EXPECT_EQ(updater.shown, 1) << "not during a recording";
+    EXPECT_TRUE(deferred()) << "the session that ended meanwhile leaves the check owed";
+    EXPECT_EQ(updater.checks, 0);
+    stopAndDismiss();
+    EXPECT_EQ(updater.checks, 1);
+    EXPECT_FALSE(deferred());
+
+    // The user attending to an update clears what is owed.
+    driver.willHandleShowingUpdate(false);
+    EXPECT_TRUE(deferred());
+    driver.didReceiveUserAttention();
+    EXPECT_FALSE(deferred());
+}
+
+// On Linux the packages bring the updates: a check says so, and the
+// delegates are never asked.
+TEST_F(UpdatePolicyTest, TheLinuxUpdaterSaysUpdatesComeWithThePackages)
+{
+    make();
+    PackageManagedUpdater packages(presenter);
+    UpdatePolicy linuxPolicy(*state, *appSettings, events, packages);
+    appSettings->setReceiveBetaUpdates(true);
+    EXPECT_EQ(presenter.updateNotices, 0);
+    linuxPolicy.checkForUpdates();
+    settle();
+    EXPECT_EQ(presenter.updateNotices, 1);
+    Q_EMIT events.checkForUpdatesRequested();
+    settle();
+    EXPECT_EQ(presenter.updateNotices, 2);
 }
 
 // The first size fits the screen's free area less a window manager's frame,
@@ -934,12 +1095,18 @@ TEST(AppVersionInfoTest, ChecksInOrder)
         }
     }
     EXPECT_NO_THROW(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()));
-    // A build without a number of its own shows its version alone.
-    const AppVersionInfo plain(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("0.1.0") },
-        { QStringLiteral("CFBundleVersion"), QStringLiteral("0.1.0") } });
-    EXPECT_EQ(plain.displayText(), QStringLiteral("0.1.0"));
-    EXPECT_EQ(plain.accessibleText(), QStringLiteral("Version 0.1.0"));
-    EXPECT_FALSE(AppVersionInfo(AppVersionInfo::bundleInfoDictionary()).displayText().contains(u'('));
+    // Both numbers always show, even when they read the same.
+    const AppVersionInfo first(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1.0") },
+        { QStringLiteral("CFBundleVersion"), QStringLiteral("1") } });
+    EXPECT_EQ(first.displayText(), QStringLiteral("1.0 (1)"));
+    const AppVersionInfo same(QVariantMap { { QStringLiteral("CFBundleShortVersionString"), QStringLiteral("1") },
+        { QStringLiteral("CFBundleVersion"), QStringLiteral("1") } });
+    EXPECT_EQ(same.displayText(), QStringLiteral("1 (1)"));
+    EXPECT_EQ(same.accessibleText(), QStringLiteral("Version 1, build 1"));
+    // This build: its version and its number, the first build's unless set.
+    const AppVersionInfo bundle(AppVersionInfo::bundleInfoDictionary());
+    EXPECT_FALSE(bundle.buildNumber.isEmpty());
+    EXPECT_EQ(bundle.displayText(), bundle.marketingVersion + " (" + bundle.buildNumber + ")");
 }
 
 TEST_F(WindowTest, DesignSystemChoicesAndTheDateCache)

@@ -144,7 +144,7 @@ TEST(SymbolIcons, EverySymbolNameTheSourcesAskForIsInTheTable)
     }
     EXPECT_GT(files, 100);
     // The scan found the look-ups it is meant to see.
-    for (const char* name : { "mic.fill", "tray", "folder", "trash", "waveform", "xmark", "magnifyingglass" })
+    for (const char* name : { "mic.fill", "tray.full", "folder", "trash", "waveform", "xmark", "magnifyingglass" })
         EXPECT_TRUE(asked.contains(QLatin1String(name))) << name;
 }
 
