@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <utility>
+#include <vector>
 
 namespace vell {
 
@@ -56,6 +57,10 @@ public:
     virtual QCoro::Task<AudioDeviceInfo> defaultInput() = 0;
     // The default output device and its monitor; throws AudioDeviceError.
     virtual QCoro::Task<AudioOutputInfo> defaultOutput() = 0;
+    // Every output device with what can record it (the monitor's name
+    // only); none where the server cannot list them. Throws
+    // AudioDeviceError.
+    virtual QCoro::Task<std::vector<AudioOutputInfo>> outputs() { co_return std::vector<AudioOutputInfo>(); }
     // Opens a recording stream and waits until it records; throws
     // AudioDeviceError.
     virtual QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) = 0;

@@ -5,7 +5,9 @@
 #include "Foundation/Async/LifetimeGuard.h"
 
 #include <QCoroTask>
+#include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,11 +29,25 @@ namespace vell {
 // dropped and the stream replaced, so no other source is ever passed off as
 // system audio.
 //
+// A new output's monitor opened only once the default has changed hears
+// nothing of what that output rendered before: an output that plays renders
+// ahead by its latency (up to 2 s on PulseAudio), and what is moved onto it
+// at the switch goes out in that stretch. So while it runs, the stream also
+// keeps a standby stream on the monitor of each other output (up to
+// `maxStandbyStreams`), with the last `standbyKeptSeconds` of each kept: at
+// a switch the standby of the new output takes over at the frame where the
+// old one's audio ended, by the capture times of the two. The standby
+// streams also keep those outputs running at the capture's latency.
+//
 // Main thread; blocks arrive on the server's audio thread as for any stream.
 class DefaultMonitorStream final : public AudioDeviceStream {
 public:
     // Blocks held back while a move is being checked, at most this long.
     static constexpr double maxHeldSeconds = 2.0;
+    // Other outputs whose monitors are kept recording, at most.
+    static constexpr std::size_t maxStandbyStreams = 4;
+    // What is kept of each standby stream's latest blocks.
+    static constexpr double standbyKeptSeconds = 0.5;
 
     // Opens the first stream on `request.sourceName` (the monitor of the
     // default output) and starts following. The request's `onEnded` is called
@@ -58,6 +74,12 @@ private:
     AudioDeviceStreamRequest requestFor(std::uint64_t generation, const std::string& source);
     QCoro::Task<void> follow();
     QCoro::Task<void> followOnce();
+    // Opens standby streams on the other outputs' monitors, and closes those
+    // of outputs that went away or became the one recorded.
+    QCoro::Task<void> refreshStandby();
+    // Hands over to the standby stream of `source`; false when there is no
+    // running one.
+    bool takeOverFromStandby(const std::string& source, const std::string& sinkName);
     void lose();
 
     std::shared_ptr<AudioDeviceBackend> m_backend;
@@ -65,6 +87,11 @@ private:
     AudioFormat m_format;
     std::shared_ptr<Gate> m_gate;
     std::unique_ptr<AudioDeviceStream> m_current;
+    struct Standby {
+        std::uint64_t generation = 0;
+        std::unique_ptr<AudioDeviceStream> stream;
+    };
+    std::map<std::string, Standby> m_standby; // by monitor name
     std::uint64_t m_nextGeneration = 0;
     std::uint64_t m_activeGeneration = 0; // of m_current
     std::optional<AudioDeviceSubscription> m_changes;

@@ -320,4 +320,48 @@ QCoro::Task<AudioOutputInfo> PulseContext::defaultOutput()
     co_return output;
 }
 
+QCoro::Task<std::vector<AudioOutputInfo>> PulseContext::outputs()
+{
+    using Outputs = std::vector<AudioOutputInfo>;
+    // The list comes one device per call, then the end: gathered beside the
+    // sink, which the end-of-list call hands the whole list and frees.
+    struct Gathering {
+        SinkBox<Outputs> sink;
+        Outputs outputs;
+    };
+    co_return co_await request<Outputs>(
+        *this, QStringLiteral("listing the output devices"), [this](ReplySink<Outputs> replySink) {
+            auto* gathering = new Gathering { std::move(replySink), {} };
+            pa_operation* operation = pa_context_get_sink_info_list(
+                m_context,
+                [](pa_context*, const pa_sink_info* info, int eol, void* userdata) {
+                    auto* self = static_cast<Gathering*>(userdata);
+                    if (info && eol == 0) {
+                        AudioOutputInfo output;
+                        output.sink = deviceInfo(*info);
+                        if (info->monitor_source_name && *info->monitor_source_name) {
+                            AudioDeviceInfo monitor;
+                            monitor.name = info->monitor_source_name;
+                            output.monitor = monitor;
+                        }
+                        self->outputs.push_back(std::move(output));
+                        return;
+                    }
+                    std::unique_ptr<Gathering> done(self);
+                    if (eol < 0)
+                        done->sink.yield(
+                            DeviceError(Kind::operationFailed, QStringLiteral("listing the output devices")));
+                    else
+                        done->sink.yield(std::move(done->outputs));
+                },
+                gathering);
+            if (!operation) {
+                delete gathering;
+                return false;
+            }
+            pa_operation_unref(operation);
+            return true;
+        });
+}
+
 } // namespace vell

@@ -16,6 +16,7 @@
 #include <pulse/operation.h>
 #include <string>
 #include <variant>
+#include <vector>
 
 struct pa_context;
 struct pa_threaded_mainloop;
@@ -53,6 +54,8 @@ public:
     // Throw AudioDeviceError.
     QCoro::Task<AudioDeviceInfo> defaultInput();
     QCoro::Task<AudioOutputInfo> defaultOutput();
+    // Every output device and its monitor (name only).
+    QCoro::Task<std::vector<AudioOutputInfo>> outputs();
 
     // Called on the main thread (bursts coalesced) when a source or sink
     // appears or goes, a default changes, or the server goes away.

@@ -124,6 +124,12 @@ QCoro::Task<AudioOutputInfo> PulseDeviceBackend::defaultOutput()
     co_return co_await context->defaultOutput();
 }
 
+QCoro::Task<std::vector<AudioOutputInfo>> PulseDeviceBackend::outputs()
+{
+    auto context = co_await this->context();
+    co_return co_await context->outputs();
+}
+
 QCoro::Task<std::unique_ptr<AudioDeviceStream>> PulseDeviceBackend::openStream(AudioDeviceStreamRequest request)
 {
     auto context = co_await this->context();

@@ -28,6 +28,7 @@ public:
 
     QCoro::Task<AudioDeviceInfo> defaultInput() override;
     QCoro::Task<AudioOutputInfo> defaultOutput() override;
+    QCoro::Task<std::vector<AudioOutputInfo>> outputs() override;
     QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override;
     AudioDeviceSubscription observeChanges(std::function<void()> handler) override;
 

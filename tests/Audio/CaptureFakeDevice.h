@@ -91,6 +91,14 @@ public:
             throw AudioDeviceError(AudioDeviceError::Kind::serverUnavailable, QStringLiteral("Connection refused"));
         co_return AudioOutputInfo(*output);
     }
+    QCoro::Task<std::vector<AudioOutputInfo>> outputs() override
+    {
+        std::vector<AudioOutputInfo> all;
+        if (output)
+            all.push_back(*output);
+        all.insert(all.end(), others.begin(), others.end());
+        co_return all;
+    }
     QCoro::Task<std::unique_ptr<AudioDeviceStream>> openStream(AudioDeviceStreamRequest request) override
     {
         if (failOpens > 0) {
@@ -124,6 +132,8 @@ public:
         AudioDeviceInfo { "speakers.monitor", "Monitor of Speakers", 48000, 2, "pci", "alsa", "monitor" },
         44100,
     };
+    // The outputs besides the default one.
+    std::vector<AudioOutputInfo> others;
     int failOpens = 0;
     std::shared_ptr<State> state = std::make_shared<State>();
 };

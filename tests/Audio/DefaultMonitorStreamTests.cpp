@@ -3,7 +3,10 @@
 #include "support/AwaitTask.h"
 
 #include <QCoreApplication>
+#include <chrono>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace vell;
 
@@ -11,12 +14,15 @@ namespace {
 
 using Fake = test::FakeAudioDeviceBackend;
 
-PCMBuffer block(float value)
+// 10 ms at 48 kHz; with a capture time when `capturedMs` is given.
+PCMBuffer block(float value, std::optional<double> capturedMs = std::nullopt)
 {
     auto buffer = *PCMBuffer::allocate(*AudioFormat::planarFloat(48000, 2), 480);
     buffer.setFrameLength(480);
     for (std::uint32_t c = 0; c < 2; ++c)
         std::fill_n(buffer.floatChannelData(c), 480, value);
+    if (capturedMs)
+        buffer.setCaptureTime(PCMBuffer::CaptureTime(std::chrono::microseconds(std::llround(*capturedMs * 1000))));
     return buffer;
 }
 
@@ -35,7 +41,10 @@ protected:
         request.sampleRate = 48000;
         request.channelCount = 2;
         request.framesPerBuffer = 2560;
-        request.onBuffer = [this](const PCMBuffer& buffer) { received.push_back(buffer.floatChannelData(0)[0]); };
+        request.onBuffer = [this](const PCMBuffer& buffer) {
+            received.push_back(buffer.floatChannelData(0)[0]);
+            receivedFrames.push_back(buffer.frameLength());
+        };
         request.onEnded = [this] { ++ended; };
         stream = test::awaitTask(DefaultMonitorStream::open(backend, std::move(request)));
         ASSERT_EQ(backend->state->open.size(), 1U);
@@ -47,6 +56,7 @@ protected:
     std::shared_ptr<Fake> backend = std::make_shared<Fake>();
     std::unique_ptr<DefaultMonitorStream> stream;
     std::vector<float> received;
+    std::vector<std::uint32_t> receivedFrames;
     int ended = 0;
 };
 
@@ -107,6 +117,63 @@ TEST_F(DefaultMonitorStreamTest, AMoveByTheServerIsHeldBackUntilItIsKnownToBeThe
         backend = std::make_shared<Fake>();
         SetUp();
     }
+}
+
+// An output that plays renders ahead: a monitor opened once it became the
+// default would miss what was moved onto it. The other outputs' monitors
+// are recorded meanwhile, and the new one carries on at the frame after the
+// last one handed on.
+TEST_F(DefaultMonitorStreamTest, AStandbyMonitorTakesOverAtTheFrameWhereTheOldOutputEnded)
+{
+    backend->others = { outputNamed("headset", 44100, 1) };
+    backend->fireChange();
+    ASSERT_EQ(backend->state->open.size(), 2U);
+    Fake::Stream* first = backend->state->open[0];
+    Fake::Stream* standby = backend->state->open[1];
+    EXPECT_EQ(standby->request().sourceName, "headset.monitor");
+    EXPECT_EQ(standby->request().sampleRate, 48000);
+    EXPECT_EQ(standby->request().channelCount, 2U);
+
+    first->push(block(0.1F, 10000.0)); // ends at 10 010 ms
+    // The standby's blocks wait meanwhile.
+    standby->push(block(0.6F, 9000.0));
+    for (int i = 0; i < 60; ++i)
+        standby->push(block(0.7F, 9395.0 + 10 * i));
+    standby->push(block(0.8F, 10005.0)); // half of it after 10 010 ms
+    standby->push(block(0.9F, 10015.0));
+    EXPECT_EQ(received, std::vector<float> { 0.1F });
+
+    backend->others = { outputNamed("speakers", 48000, 2) };
+    backend->output = outputNamed("headset", 44100, 1);
+    backend->fireChange();
+    EXPECT_EQ(stream->sourceName(), "headset.monitor");
+    EXPECT_EQ(stream->switchCount(), 1);
+    // No new stream for the new output; the old output became a standby.
+    ASSERT_EQ(backend->state->open.size(), 2U);
+    EXPECT_EQ(backend->state->open[0], standby);
+    EXPECT_EQ(backend->state->open[1]->request().sourceName, "speakers.monitor");
+
+    standby->push(block(1.0F, 10025.0));
+    EXPECT_EQ(received, (std::vector<float> { 0.1F, 0.8F, 0.9F, 1.0F }));
+    EXPECT_EQ(receivedFrames, (std::vector<std::uint32_t> { 480, 240, 480, 480 }));
+}
+
+// Without capture times the place cannot be told: the standby carries on
+// from its next block, never doubling what went out.
+TEST_F(DefaultMonitorStreamTest, AnUntimedStandbyCarriesOnFromItsNextBlock)
+{
+    backend->others = { outputNamed("headset", 48000, 2) };
+    backend->fireChange();
+    ASSERT_EQ(backend->state->open.size(), 2U);
+    Fake::Stream* standby = backend->state->open[1];
+    backend->state->open[0]->push(block(0.1F));
+    standby->push(block(0.2F));
+    backend->output = outputNamed("headset", 48000, 2);
+    backend->others.clear();
+    backend->fireChange();
+    standby->push(block(0.3F));
+    EXPECT_EQ(received, (std::vector<float> { 0.1F, 0.3F }));
+    ASSERT_EQ(backend->state->open.size(), 1U);
 }
 
 TEST_F(DefaultMonitorStreamTest, AStreamEndedByTheServerIsReplacedOrReportedLost)

@@ -2,6 +2,7 @@
 #include "Audio/AudioDeviceError.h"
 #include "Audio/AudioEngineHost.h"
 #include "Audio/AudioTestSupport.h"
+#include "Audio/DualAudioCapture.h"
 #include "Audio/MicrophoneCapture.h"
 #include "Audio/SystemAudioCapture.h"
 #include "Audio/SystemAudioGate.h"
@@ -770,5 +771,97 @@ TEST_P(DefaultDeviceSwitchTest, CaptureCarriesOnFromTheNewDefaultDevice)
 INSTANTIATE_TEST_SUITE_P(Devices, DefaultDeviceSwitchTest,
     ::testing::Values(SwitchCase { "SystemAudio", true }, SwitchCase { "Microphone", false }),
     [](const ::testing::TestParamInfo<SwitchCase>& test) { return std::string(test.param.name); });
+
+} // namespace
+
+namespace {
+
+// The default output switched to another one and back while a steady tone
+// plays and is moved along, as a desktop does, during a dual recording as
+// the recorder makes it. Both outputs are playing: a player of silence keeps
+// each one running at the latency it asks for (PulseAudio's default, up to
+// 2 s), as a music player or a call beside the recording would.
+class PlayingOutputSwitchTest : public PulseCaptureTest {
+protected:
+    void SetUp() override
+    {
+        PulseCaptureTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        auto sink = test::SoundServer::loadModule(QStringLiteral("module-null-sink"),
+            { QStringLiteral("sink_name=vell_playing_headset"), QStringLiteral("rate=44100"),
+                QStringLiteral("channels=1") });
+        ASSERT_TRUE(sink);
+        m_module = *sink;
+        for (auto [player, device] : { std::pair { &m_keepSpeakers, m_speakers },
+                 std::pair { &m_keepHeadset, QStringLiteral("vell_playing_headset") } }) {
+            player->start(QStringLiteral("pacat"),
+                { QStringLiteral("--playback"), QStringLiteral("--device=") + device, QStringLiteral("/dev/zero") });
+            ASSERT_TRUE(player->waitForStarted(5000));
+        }
+    }
+
+    void TearDown() override
+    {
+        PulseCaptureTest::TearDown();
+        for (QProcess* process : { &m_tone, &m_keepSpeakers, &m_keepHeadset }) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(1000);
+            }
+        }
+        test::SoundServer::pactl({ QStringLiteral("set-default-sink"), m_speakers });
+        if (!m_module.isEmpty())
+            test::SoundServer::unloadModule(m_module);
+    }
+
+    // The default first, then the playing tone.
+    void switchTo(const QString& sink)
+    {
+        ASSERT_TRUE(test::SoundServer::pactl({ QStringLiteral("set-default-sink"), sink }));
+        const auto tone = test::SoundServer::sinkInputIndex(QStringLiteral("vell-playing-tone"));
+        ASSERT_TRUE(tone);
+        ASSERT_TRUE(test::SoundServer::pactl({ QStringLiteral("move-sink-input"), *tone, sink }));
+    }
+
+    QString m_module;
+    QProcess m_keepSpeakers;
+    QProcess m_keepHeadset;
+    QProcess m_tone;
+};
+
+TEST_F(PlayingOutputSwitchTest, ADualRecordingLosesAtMostFiftyMillisecondsPerSwitch)
+{
+    SCOPED_TRACE(test::SoundServer::name().toStdString());
+    auto& capture
+        = own(std::make_unique<DualAudioCapture>(m_backend, AudioCaptureConfig::defaultConfig(), /*mixToMono=*/true));
+    test::awaitTask(capture.start());
+    Collected& collected = collectFrom(capture.audioBuffers());
+    wake(m_speakers, collected);
+
+    constexpr double toneSeconds = 4.0;
+    constexpr double mixedAmplitude = 0.25; // the mix halves each side
+    const QString tone = test::TonePlayer::writeToneWav(m_folder.path(), 1000, 0.5, toneSeconds);
+    m_tone.start(QStringLiteral("paplay"),
+        { QStringLiteral("--device=") + m_speakers, QStringLiteral("--property=media.name=vell-playing-tone"), tone });
+    // Each switch comes once the tone has been heard for a while more.
+    const auto heardFor = [&](double seconds) {
+        return spinUntil(
+            [&] { return audible(collected.samples).size() >= std::size_t(seconds * 16000); }, kHearingLimitMs);
+    };
+    ASSERT_TRUE(heardFor(1.0));
+    switchTo(QStringLiteral("vell_playing_headset"));
+    ASSERT_TRUE(heardFor(2.2));
+    switchTo(m_speakers);
+    ASSERT_TRUE(test::SoundServer::finish(m_tone, 15000));
+    ASSERT_TRUE(spinUntil([&] { return heardToTheEnd(collected, 3200); }, kHearingLimitMs));
+    EXPECT_FALSE(collected.ended) << "the buffer stream ended at a switch";
+
+    const double missing = test::missingToneMilliseconds(collected.samples, 16000, mixedAmplitude, toneSeconds);
+    RecordProperty("missing_ms", int(std::lround(missing)));
+    EXPECT_LE(missing, 2 * 50.0) << "missing tone over the two switches";
+    // What a moved stream replays on its new output may be heard twice.
+    EXPECT_GT(missing, -60) << "audio doubled at a switch";
+}
 
 } // namespace
