@@ -24,8 +24,10 @@ constexpr int kBusTimeoutMs = 1000;
 
 } // namespace
 
-// An X connection of our own, opened on the first look: the selection is
-// read with one round trip and needs nothing of Qt's connection.
+// An X connection of our own, opened on the first look (and on each look
+// after one the display refused, as a server at its limit of clients does):
+// the selection is read with one round trip and needs nothing of Qt's
+// connection.
 struct TrayHostWatcher::X11 {
     Display* display = nullptr;
     Atom selection = 0;
@@ -64,14 +66,19 @@ bool TrayHostWatcher::xembedTrayPresent()
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
     if (!m_x11) {
-        m_x11 = std::make_unique<X11>();
-        m_x11->display = XOpenDisplay(nullptr);
-        if (m_x11->display) {
-            const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(m_x11->display));
-            m_x11->selection = XInternAtom(m_x11->display, name.constData(), False);
+        auto x11 = std::make_unique<X11>();
+        x11->display = XOpenDisplay(nullptr);
+        if (!x11->display) {
+            if (!m_refusedLogged)
+                qCInfo(shelllog::lifecycle, "[AppLifecycle] The X display refused a connection; looking again");
+            m_refusedLogged = true;
+            return false;
         }
+        const QByteArray name = "_NET_SYSTEM_TRAY_S" + QByteArray::number(DefaultScreen(x11->display));
+        x11->selection = XInternAtom(x11->display, name.constData(), False);
+        m_x11 = std::move(x11);
     }
-    return m_x11->display && XGetSelectionOwner(m_x11->display, m_x11->selection) != 0;
+    return XGetSelectionOwner(m_x11->display, m_x11->selection) != 0;
 }
 
 bool TrayHostWatcher::isHostPresent()

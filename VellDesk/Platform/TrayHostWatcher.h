@@ -45,6 +45,7 @@ private:
     QTimer* m_poll = nullptr;
     std::unique_ptr<X11> m_x11;
     bool m_watching = false;
+    bool m_refusedLogged = false;
 };
 
 } // namespace vell

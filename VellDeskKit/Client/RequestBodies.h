@@ -269,3 +269,27 @@ template <> struct vell::json::Codec<vell::UpdateRecordingRequestBody> {
         return out;
     }
 };
+
+// Compiled once, in RequestBodies.cpp.
+extern template struct vell::json::Codec<vell::BulkRecordingOperationRequest>;
+extern template struct vell::json::Codec<vell::TranscriptSegmentRequest>;
+extern template struct vell::json::Codec<vell::SaveTranscriptRequest>;
+extern template struct vell::json::Codec<vell::CreatePersonRequestBody>;
+extern template struct vell::json::Codec<vell::UpdatePersonRequestBody>;
+extern template struct vell::json::Codec<vell::MergePersonRequestBody>;
+extern template struct vell::json::Codec<vell::AssignSpeakerRequestBody>;
+extern template struct vell::json::Codec<vell::FolderNameRequest>;
+extern template struct vell::json::Codec<vell::CreateItemRequest>;
+extern template struct vell::json::Codec<vell::CreateComparisonRequest>;
+extern template struct vell::json::Codec<vell::CreateMcpConnectionRequest>;
+extern template struct vell::json::Codec<vell::UpdateMcpConnectionRequest>;
+extern template struct vell::json::Codec<vell::CancelBody>;
+extern template struct vell::json::Codec<vell::EmptyBody>;
+extern template struct vell::json::Codec<vell::CreateCompanionChatBody>;
+extern template struct vell::json::Codec<vell::UpdateCompanionChatBody>;
+extern template struct vell::json::Codec<vell::CompanionMessageBody>;
+extern template struct vell::json::Codec<vell::CleanupRequest>;
+extern template struct vell::json::Codec<vell::TranslationRequest>;
+extern template struct vell::json::Codec<vell::CleanupResponse>;
+extern template struct vell::json::Codec<vell::TranslationResponse>;
+extern template struct vell::json::Codec<vell::MediaProcessingMarker>;

@@ -36,6 +36,13 @@ public:
 
     bool started() { return m_process.waitForStarted(5000); }
     const std::vector<bool>& blocks() const { return m_loud; }
+    // The blocks heard until now, with what waits in the pipe read first.
+    std::size_t blocksUntilNow()
+    {
+        m_process.waitForReadyRead(0);
+        read();
+        return m_loud.size();
+    }
 
     // Waits for a block with sound from `from` on.
     bool waitForSound(std::size_t from, int timeoutMs)
@@ -139,9 +146,15 @@ TEST_F(ChatTest, AFinishedAnswerIsHeardAndFallsSilentWhenReadAloudGoesOff)
     ASSERT_TRUE(FakeService::waitUntil([&] { return finished.count() == 1; }));
 
     const bool heard = listener.waitForSound(0, 30000);
-    const bool spoke = std::any_of(engineStates.begin(), engineStates.end(), [](const QList<QVariant>& args) {
-        return args.at(0).value<SpeechSynthesizer::State>() == SpeechSynthesizer::State::speaking;
-    });
+    // The engine's report that it speaks comes through speech-dispatcher's
+    // events, which a busy machine may deliver after the sound itself.
+    const bool spoke = FakeService::waitUntil(
+        [&] {
+            return std::any_of(engineStates.begin(), engineStates.end(), [](const QList<QVariant>& args) {
+                return args.at(0).value<SpeechSynthesizer::State>() == SpeechSynthesizer::State::speaking;
+            });
+        },
+        heard ? 30000 : 0);
     if (!spoke)
         GTEST_SKIP() << "speech-dispatcher did not start speaking (no output module)";
     ASSERT_TRUE(heard) << "the answer is heard on the sink's monitor";
@@ -149,13 +162,18 @@ TEST_F(ChatTest, AFinishedAnswerIsHeardAndFallsSilentWhenReadAloudGoesOff)
     view.flushUpdates();
     QTest::mouseClick(find<QToolButton>(view, "vell-speak-toggle-button"), Qt::LeftButton);
     ASSERT_FALSE(view.speakAnswers());
-    const std::size_t offAt = listener.blocks().size();
-    // Quiet within two seconds, for half a second in a row...
-    const std::ptrdiff_t quiet = listener.waitForQuiet(offAt, 25, 2000);
+    const std::size_t offAt = listener.blocksUntilNow();
+    // Quiet for half a second in a row, starting within five seconds by the
+    // sink's own clock (eight sentences of over three seconds each leave far
+    // more than that to speak)... The wait is only a guard: the blocks come
+    // at the sound server's pace, however late a busy machine lets the
+    // listener read them.
+    const std::ptrdiff_t quiet = listener.waitForQuiet(offAt, 25, 60000);
     ASSERT_GE(quiet, 0) << "speech stops when read-aloud goes off";
+    EXPECT_LE(std::size_t(quiet) - offAt, std::size_t(250)) << "speech stops soon after read-aloud goes off";
     // ...and it stays quiet for two seconds more (the next sentence would
     // have started by then).
-    ASSERT_TRUE(listener.waitForBlocks(std::size_t(quiet) + 25 + 100, 10000));
+    ASSERT_TRUE(listener.waitForBlocks(std::size_t(quiet) + 25 + 100, 60000));
     const auto& blocks = listener.blocks();
     EXPECT_EQ(std::find(blocks.begin() + quiet, blocks.begin() + quiet + 125, true), blocks.begin() + quiet + 125)
         << "nothing more is spoken";

@@ -316,7 +316,10 @@ protected:
         app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         app.start(QStringLiteral(VELLDESK_EXECUTABLE), {});
         ASSERT_TRUE(app.waitForStarted(10000));
-        EXPECT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 10000));
+        // The waits are guards against a fault, not the time a start takes:
+        // a machine running the whole suite beside a build starts the
+        // executable in tens of seconds.
+        ASSERT_TRUE(FakeService::waitUntil([&] { return mainWindowMapped(app.processId(), env); }, 60000));
         QTest::qWait(1500);
     }
 
@@ -350,7 +353,7 @@ TEST_F(AppBeforeTheTray, TheIconDocksInAnXembedTrayThatStartsLater)
     FakeXembedTray tray(env.value(QStringLiteral("DISPLAY")).toUtf8());
     if (!tray.isRunning())
         GTEST_SKIP() << "another tray holds the display's tray selection";
-    const std::optional<unsigned long> icon = tray.waitForDockRequest(10000);
+    const std::optional<unsigned long> icon = tray.waitForDockRequest(60000);
     ASSERT_TRUE(icon) << "no dock request reached the late tray";
     const QString owner = run(
         QStringLiteral("xprop"), { QStringLiteral("-id"), QString::number(*icon), QStringLiteral("_NET_WM_PID") }, env);

@@ -116,8 +116,11 @@ protected:
         service.realtime().onAudio = nullptr;
         service.realtime().setFinalizeTranscript(transcript);
         ASSERT_TRUE(app.start(env));
-        ASSERT_TRUE(app.waitFor("sidebar-history")) << "the main window never showed:\n"
-                                                    << app.output().constData() << app.threads();
+        // A guard, not the time a start takes: beside a build, mutter's
+        // software rendering and XWayland start the window in tens of
+        // seconds.
+        ASSERT_TRUE(app.waitFor("sidebar-history", 90000)) << "the main window never showed:\n"
+                                                           << app.output().constData() << app.threads();
     }
 
     QTemporaryDir home;

@@ -43,6 +43,7 @@
 #include <array>
 #include <iosfwd>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -103,6 +104,11 @@ template <class R> struct Codec<R, std::enable_if_t<HasJsonFields<R>>> {
     static void decodeInto(const Node& node, R& record);
 
     static nlohmann::ordered_json encode(const R& record);
+
+    // Appends the record as compact JSON text (JsonTextWriter.h); throws
+    // detail::TextUnwritable where the tree must write it instead. A member,
+    // so that a record whose codec is compiled once writes its text there.
+    static void writeText(std::string& out, const R& record);
 
     // The pass in document order alone, into a record that holds its initial
     // values, over an object of the tape: what the same pass of the record

@@ -87,14 +87,6 @@ template <class T> struct IsOptionalCodec<Codec<std::optional<T>>> : std::true_t
     using Inner = T;
 };
 
-// The record codec (the one built from a field table), not a codec a record
-// type has of its own.
-template <class C, class V>
-concept IsRecordCodec = HasJsonFields<V> && requires(const Node& node, Tape tape, V& record)
-{
-    C::decodeInDocumentOrder(node, tape, record);
-};
-
 template <class C, class V> void writeText(std::string& out, const V& value);
 
 template <class Record, class Owner, class Member, FieldRule Rule, class FieldCodec, bool Secret>
@@ -183,15 +175,18 @@ template <class C, class V> void writeText(std::string& out, const V& value)
             writeText<Codec<typename IsMapCodec<C>::Mapped>>(out, mapped);
         }
         out += '}';
-    } else if constexpr (IsRecordCodec<C, V>) {
-        bool first = true;
-        std::apply([&](const auto&... field) { (writeField(out, first, value, field), ...); }, V::jsonFields());
-        out += first ? "{}" : "}";
     } else {
         out += dump(C::encode(value));
     }
 }
 
 } // namespace detail
+
+template <class R> void Codec<R, std::enable_if_t<HasJsonFields<R>>>::writeText(std::string& out, const R& record)
+{
+    bool first = true;
+    std::apply([&](const auto&... field) { (detail::writeField(out, first, record, field), ...); }, R::jsonFields());
+    out += first ? "{}" : "}";
+}
 
 } // namespace vell::json
