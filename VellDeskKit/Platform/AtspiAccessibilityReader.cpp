@@ -3,16 +3,17 @@
 #include "Platform/AtspiCalls.h"
 #include "Platform/AtspiWorker.h"
 #include "Platform/PlatformLog.h"
+#include "Platform/SplitRead.h"
 
 #include <algorithm>
 #include <atspi/atspi.h>
+#include <cstring>
 
 namespace vell {
 
 namespace {
 
 using atspicalls::failed;
-using atspicalls::hasState;
 using atspicalls::onWorker;
 using SteadyClock = std::chrono::steady_clock;
 
@@ -27,12 +28,15 @@ struct Search {
 };
 
 // The focused element at or below `node`, with a reference the caller owns.
-AtspiAccessible* findFocused(AtspiAccessible* node, int depth, Search& search)
+// `known` is the node's state set when the caller has read it already (each
+// read is a round trip to the application).
+AtspiAccessible* findFocused(AtspiAccessible* node, int depth, Search& search, AtspiStateSet* known = nullptr)
 {
     if (search.exhausted())
         return nullptr;
     ++search.visited;
-    AtspiStateSet* states = atspi_accessible_get_state_set(node);
+    AtspiStateSet* states
+        = known ? static_cast<AtspiStateSet*>(g_object_ref(known)) : atspi_accessible_get_state_set(node);
     bool focused = false, managesChildren = false;
     if (states) {
         focused = atspi_state_set_contains(states, ATSPI_STATE_FOCUSED);
@@ -109,8 +113,11 @@ AtspiAccessible* focusedIn(AtspiAccessible* app, Search& search)
         if (failed(error) || !window)
             continue;
         AtspiAccessible* found = nullptr;
-        if (hasState(window, ATSPI_STATE_ACTIVE))
-            found = findFocused(window, 1, search);
+        if (AtspiStateSet* states = atspi_accessible_get_state_set(window)) {
+            if (atspi_state_set_contains(states, ATSPI_STATE_ACTIVE))
+                found = findFocused(window, 1, search, states);
+            g_object_unref(states);
+        }
         g_object_unref(window);
         if (found)
             return found;
@@ -131,6 +138,29 @@ QString textBetween(AtspiText* text, std::int64_t start, std::int64_t end)
     return result;
 }
 
+// The text before, in and after [start, end) in one read of [from, to); false
+// when it cannot be cut where the offsets fall (see splitRead).
+bool readAround(
+    AtspiText* text, std::int64_t from, std::int64_t start, std::int64_t end, std::int64_t to, FocusedText& result)
+{
+    if (to <= from)
+        return true;
+    GError* error = nullptr;
+    gchar* chars = atspi_text_get_text(text, static_cast<gint>(from), static_cast<gint>(to), &error);
+    if (failed(error) || !chars) {
+        g_free(chars);
+        return true; // nothing to read, as separate reads would find
+    }
+    auto parts = splitRead(chars, std::strlen(chars), to - from, start - from, end - from);
+    g_free(chars);
+    if (!parts)
+        return false;
+    result.before = std::move((*parts)[0]);
+    result.selected = std::move((*parts)[1]);
+    result.after = std::move((*parts)[2]);
+    return true;
+}
+
 FocusedText readFocused(AtspiAccessible* element, std::int64_t processId, TextWindow window)
 {
     FocusedText result;
@@ -142,27 +172,25 @@ FocusedText readFocused(AtspiAccessible* element, std::int64_t processId, TextWi
         result.isPassword = true;
         return result;
     }
-    AtspiText* text = atspi_accessible_get_text_iface(element);
-    if (!text)
-        return result;
+    // Asked directly: an element without text answers the first call with
+    // an error, which costs no more than asking which interfaces it has.
+    AtspiText* text = ATSPI_TEXT(element);
     const gint count = atspi_text_get_character_count(text, &error);
-    if (failed(error) || count < 0) {
-        g_object_unref(text);
+    if (failed(error) || count < 0)
         return result;
-    }
     result.hasText = true;
     result.characterCount = count;
     std::optional<std::int64_t> start;
     std::int64_t end = 0;
-    const gint selections = atspi_text_get_n_selections(text, &error);
-    if (!failed(error) && selections > 0) {
-        AtspiRange* range = atspi_text_get_selection(text, 0, &error);
-        if (!failed(error) && range) {
-            start = std::min(range->start_offset, range->end_offset);
-            end = std::max(range->start_offset, range->end_offset);
-        }
-        g_free(range);
+    // The first selection asked for directly: without one, toolkits answer
+    // an empty range (or an error), and the caret is read instead. (Asking
+    // how many there are first would cost a round trip more.)
+    AtspiRange* range = atspi_text_get_selection(text, 0, &error);
+    if (!failed(error) && range && range->start_offset != range->end_offset) {
+        start = std::min(range->start_offset, range->end_offset);
+        end = std::max(range->start_offset, range->end_offset);
     }
+    g_free(range);
     if (!start) {
         const gint caret = atspi_text_get_caret_offset(text, &error);
         if (!failed(error) && caret >= 0)
@@ -174,13 +202,17 @@ FocusedText readFocused(AtspiAccessible* element, std::int64_t processId, TextWi
         end = std::clamp<std::int64_t>(end, *start, total);
         result.selectionStart = *start;
         result.selectionLength = end - *start;
-        result.before = textBetween(text, std::max<std::int64_t>(0, *start - window.before), *start);
-        result.selected = textBetween(text, *start, std::min(end, *start + window.selected));
-        result.after = textBetween(text, end, std::min(total, end + window.after));
+        const std::int64_t from = std::max<std::int64_t>(0, *start - window.before);
+        const std::int64_t to = std::min(total, end + window.after);
+        // When the whole selection fits the window, one read.
+        if (end - *start > window.selected || !readAround(text, from, *start, end, to, result)) {
+            result.before = textBetween(text, from, *start);
+            result.selected = textBetween(text, *start, std::min(end, *start + window.selected));
+            result.after = textBetween(text, end, to);
+        }
     } else {
         result.before = textBetween(text, std::max<std::int64_t>(0, total - window.before), total);
     }
-    g_object_unref(text);
     return result;
 }
 

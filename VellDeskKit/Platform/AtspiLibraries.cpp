@@ -57,6 +57,7 @@ VELL_ATSPI_FORWARD(atspi, AtspiStateSet*, atspi_accessible_get_state_set, (Atspi
 VELL_ATSPI_FORWARD(atspi, AtspiAction*, atspi_accessible_get_action_iface, (AtspiAccessible * obj), (obj))
 VELL_ATSPI_FORWARD(atspi, AtspiEditableText*, atspi_accessible_get_editable_text_iface, (AtspiAccessible * obj), (obj))
 VELL_ATSPI_FORWARD(atspi, AtspiText*, atspi_accessible_get_text_iface, (AtspiAccessible * obj), (obj))
+VELL_ATSPI_FORWARD(atspi, GType, atspi_text_get_type, (void), ())
 VELL_ATSPI_FORWARD(atspi, AtspiValue*, atspi_accessible_get_value_iface, (AtspiAccessible * obj), (obj))
 VELL_ATSPI_FORWARD(
     atspi, gboolean, atspi_action_do_action, (AtspiAction * obj, gint i, GError** error), (obj, i, error))

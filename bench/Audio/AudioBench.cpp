@@ -3,7 +3,8 @@
 // resampling an hour of 48 kHz stereo to 16 kHz mono against sox, and AAC
 // re-encoding of an hour against the ffmpeg command line (three alternating
 // rounds each, median and spread), with the encoder's peak memory for ten
-// minutes, an hour and four hours, each in a fresh process, beside ffmpeg's.
+// minutes, an hour and four hours, each in a fresh process above the same
+// program's encoding of one second, beside ffmpeg's.
 //
 // VELLDESK_BENCH_AUDIO_SECONDS shortens the hour (for a quick look).
 
@@ -217,8 +218,11 @@ BENCHMARK(BM_AacHourVersusFfmpeg)->Iterations(1)->Repetitions(1)->Unit(benchmark
 });
 
 // Peak memory of one encode per length (10 minutes, the hour, four hours),
-// each in a fresh process and above that process's idle peak, beside ffmpeg's
-// measured the same way (its idle peak: the same command on one second).
+// each in a fresh process, above the peak of the same program encoding one
+// second, beside ffmpeg's measured the same way. What opening FFmpeg costs
+// whatever the length (its libraries, about 18 MiB on Debian 12, and the
+// encoder's tables) is in both idle peaks; ours is reported on its own as
+// "open_MiB", the one-second encode above a process that did no work.
 void BM_AacPeakMemoryVersusFfmpeg(benchmark::State& state)
 {
     const int lengths[] = { std::max(1, benchSeconds() / 6), benchSeconds(), 4 * benchSeconds() };
@@ -229,23 +233,35 @@ void BM_AacPeakMemoryVersusFfmpeg(benchmark::State& state)
     const QString theirs = workDir().filePath(QStringLiteral("peak-ffmpeg.m4a"));
     double ours = -1;
     double ffmpeg = -1;
+    double open = -1;
     for (auto _ : state) {
-        const double oursIdle = bench::peakMegabytesOfChild("aac", { QStringLiteral("idle") });
+        const double oursNothing = bench::peakMegabytesOfChild("aac", { QStringLiteral("idle") });
+        QFile::remove(target);
+        const double oursIdle = bench::peakMegabytesOfChild("aac", { second, target });
+        QFile::remove(target);
         const double oursPeak = bench::peakMegabytesOfChild("aac", { input, target });
         const double ffmpegIdle = bench::peakMegabytesOfCommand(QStringLiteral("ffmpeg"), ffmpegAac(second, theirs));
         const double ffmpegPeak = bench::peakMegabytesOfCommand(QStringLiteral("ffmpeg"), ffmpegAac(input, theirs));
         if (oursIdle >= 0 && oursPeak >= 0)
-            ours = oursPeak - oursIdle;
+            ours = std::max(0.0, oursPeak - oursIdle);
+        if (oursNothing >= 0 && oursIdle >= 0)
+            open = oursIdle - oursNothing;
         if (ffmpegIdle >= 0 && ffmpegPeak >= 0)
-            ffmpeg = ffmpegPeak - ffmpegIdle;
+            ffmpeg = std::max(0.0, ffmpegPeak - ffmpegIdle);
     }
     state.counters["audio_s"] = length;
-    if (ours < 0)
+    if (open >= 0)
+        state.counters["open_MiB"] = open;
+    if (ours < 0) {
         state.SkipWithError("the encoder could not be run in a fresh process");
-    else if (ffmpeg > 0)
-        bench::reportFigure(state, ours, ffmpeg, "MiB", "ffmpeg above its idle peak", bench::Better::lower);
-    else
+    } else if (ffmpeg >= 0) {
+        // Both may be a fraction of a MiB: the ratio of two such is noise,
+        // the goal is a margin.
+        bench::reportFigure(state, ours, ffmpeg, "MiB", "ffmpeg above its one-second peak", bench::Better::lower);
+        bench::setGoalMargin(state, 4.0);
+    } else {
         state.counters["ours_MiB"] = ours;
+    }
 }
 BENCHMARK(BM_AacPeakMemoryVersusFfmpeg)
     ->Arg(0)

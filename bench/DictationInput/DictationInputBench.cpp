@@ -203,6 +203,7 @@ void ContextCaptureFrom100KBField(benchmark::State& state)
     });
     vell::bench::reportFigure(state, vell::bench::median(ours), vell::bench::median(reference), "ms",
         "bare atspi get_text of the whole field", Better::lower, vell::bench::spreadOf(ratios));
+    vell::bench::setGoal(state, 2.0);
 }
 BENCHMARK(ContextCaptureFrom100KBField)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -84,6 +84,7 @@ void BM_ScrubBreadcrumb(benchmark::State& state)
     state.SetItemsProcessed(static_cast<int64_t>(breadcrumbs));
     vell::bench::reportFigure(state, scrubSeconds / breadcrumbs * 1e9, referenceSeconds / breadcrumbs * 1e9,
         "ns/breadcrumb", "one e-mail match and a copy of the breadcrumb's data", vell::bench::Better::lower);
+    vell::bench::setGoal(state, 3.0);
 }
 
 BENCHMARK(BM_ScrubBreadcrumb)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);

@@ -109,6 +109,7 @@ void BM_PairedStreamHandOff(benchmark::State& state)
     vell::bench::reportFigure(state, vell::bench::median(streamMs), vell::bench::median(referenceMs), "ms",
         "mutex + deque + condition variable", vell::bench::Better::lower, vell::bench::spreadOf(ratios));
     state.counters["ratio"] = vell::bench::median(ratios);
+    vell::bench::setGoal(state, 2.0);
     state.counters["repeats"] = static_cast<double>(ratios.size());
 }
 

@@ -125,7 +125,7 @@ void WindowDualRecordingCpuBesideParecord(benchmark::State& state)
             { QStringLiteral("--bench-child"), QStringLiteral("window-recording"), QString::number(kSeconds) });
         application.waitForStarted(5000);
         bench::measureRecordingChild(state, application, log, parecords, provider, kSeconds,
-            { 90000, "the application did not record: ", "the recording did not stop cleanly: ", 1.5 });
+            { 90000, "the application did not record: ", "the recording did not stop cleanly: ", 1.3 });
     }
 }
 BENCHMARK(WindowDualRecordingCpuBesideParecord)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -262,13 +262,13 @@ void measurePairs(benchmark::State& state, int rounds, bool measureMemory, doubl
 
 void TimeToFirstWindow(benchmark::State& state)
 {
-    measurePairs(state, kRounds, false, &Launch::millisecondsToWindow, "ms to map");
+    measurePairs(state, kRounds, false, &Launch::millisecondsToWindow, "ms to map", 1.5);
 }
 BENCHMARK(TimeToFirstWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void TimeToFirstPaint(benchmark::State& state)
 {
-    measurePairs(state, kRounds, false, &Launch::millisecondsToFirstPaint, "ms to first paint", 1.5);
+    measurePairs(state, kRounds, false, &Launch::millisecondsToFirstPaint, "ms to first paint", 1.3);
 }
 BENCHMARK(TimeToFirstPaint)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -280,7 +280,7 @@ BENCHMARK(TimeToSettledWindow)->Iterations(1)->Unit(benchmark::kMillisecond)->Us
 
 void IdleMemory(benchmark::State& state)
 {
-    measurePairs(state, 3, true, &Launch::idleMegabytes, "MiB resident", 1.6);
+    measurePairs(state, 3, true, &Launch::idleMegabytes, "MiB resident", 1.5);
 }
 BENCHMARK(IdleMemory)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -53,6 +53,15 @@ inline void setGoal(benchmark::State& state, double ratio)
     state.counters["goal"] = ratio;
 }
 
+// A goal given as a margin in the figure's unit instead: ours at most
+// `margin` above the reference (lower is better), or at most `margin` below
+// it (higher is better). For figures whose reference can be near nothing (a
+// fraction of a MiB), where the ratio says little.
+inline void setGoalMargin(benchmark::State& state, double margin)
+{
+    state.counters["goal_margin"] = margin;
+}
+
 // Ends a repetition as failed before its timed loop has begun, then runs
 // that loop (at once, without a round): a repetition that failed must report
 // as many iterations as one that ran, or the library aborts computing the

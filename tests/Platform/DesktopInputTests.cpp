@@ -300,6 +300,16 @@ TEST_F(DesktopInputTest, AccessibilityReadsTheCaretSelectionAndABoundedWindow)
         { "selection", { .text = QStringLiteral("one two three"), .selection = std::pair { 4, 3 } }, 4, 3,
             QStringLiteral("one "), QStringLiteral("two"), QStringLiteral(" three") },
         { "large field", { .kind = QStringLiteral("plain"), .text = big }, 10003, 0, big.right(100), {}, {} },
+        // A character beyond the BMP: the bus counts code points, Qt's
+        // bridge (the program's) UTF-16 units, and the text is cut where the
+        // program's offsets fall, never inside the character.
+        { "beyond the BMP", { .text = QStringLiteral("a\U0001F600b\U0001F600c"), .cursor = 3 }, 3, 0,
+            QStringLiteral("a\U0001F600"), {}, QStringLiteral("b\U0001F600c") },
+        // A selection longer than the window is read in part, with the text after its end.
+        { "long selection",
+            { .text = QStringLiteral("abc") + QString(200, QLatin1Char('y')) + QStringLiteral("def"),
+                .selection = std::pair { 3, 200 } },
+            3, 200, QStringLiteral("abc"), QString(50, QLatin1Char('y')), QStringLiteral("def") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
