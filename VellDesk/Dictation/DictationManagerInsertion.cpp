@@ -111,12 +111,26 @@ QCoro::Task<void> DictationManager::insertFinalText(
     } catch (...) {
         file.reset();
     }
-    if (instrumentation)
-        instrumentation->record(DictationInstrumentation::Event::insertionCompleted,
-            { { QStringLiteral("chars"), chars }, { QStringLiteral("automaticPaste"), false } });
     const QVariantMap report { { QStringLiteral("action"), QStringLiteral("dictationInsert") },
         { QStringLiteral("hasRecoveryCopy"), file.has_value() } };
-    CrashReporting::captureError(inserted.error(), report);
+    if (instrumentation) {
+        instrumentation->record(DictationInstrumentation::Event::insertionCompleted,
+            { { QStringLiteral("chars"), chars }, { QStringLiteral("automaticPaste"), false } });
+        // Words that never reached the field are no successful dictation:
+        // the measured session ends as failed, and its failure is the one
+        // report of the error, with the paste's two extras.
+        try {
+            std::rethrow_exception(inserted.error());
+        } catch (const std::exception& failure) {
+            instrumentation->fail(failure, report);
+        } catch (...) {
+            instrumentation->fail(DictationInstrumentationError::unknown(QStringLiteral("insertion failed")), report);
+        }
+        if (m_instrumentation == instrumentation)
+            m_instrumentation.reset();
+    } else {
+        CrashReporting::captureError(inserted.error(), report);
+    }
     QString message;
     try {
         std::rethrow_exception(inserted.error());

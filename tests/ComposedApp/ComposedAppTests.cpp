@@ -474,7 +474,7 @@ TEST_F(ComposedAppTest, ADictationWhosePasteCannotLandSaysSoAndKeepsTheWords)
         [&] { return (end = failedEnd.match(QString::fromUtf8(road.app.output()))).hasMatch(); }, 20000))
         << "the dictation session never ended";
     EXPECT_EQ(end.captured(1), QStringLiteral("failed"));
-    EXPECT_FALSE(road.app.output().contains("insertion.completed"));
+    EXPECT_FALSE(road.app.output().contains("Dictated text inserted"));
     EXPECT_TRUE(road.app.isRunning());
 }
 

@@ -313,10 +313,10 @@ TEST_F(DictationEngineTest, APasteThatCannotLandKeepsTheWordsAndSaysSo)
         speak(QStringLiteral("привет мир"));
         release();
         EXPECT_EQ(manager.state(), State::idle);
-        // The paste is recorded as not automatic; the measured session ends
-        // as the dictation does, and the failure is captured on its own.
+        // The paste is recorded as not automatic, and the measured session
+        // ends as the failure it is, never as a success.
         const auto after = DictationInstrumentation::shared().snapshot();
-        EXPECT_EQ(after.sessionsFailed, before.sessionsFailed);
+        EXPECT_EQ(after.sessionsFailed, before.sessionsFailed + 1);
         bool notPasted = false;
         for (const auto& crumb : crash->breadcrumbs())
             notPasted = notPasted
