@@ -427,6 +427,54 @@ TEST_F(ComposedAppTest, AProviderConnectionResetWhileHeldStillPastesTheWordsHear
     EXPECT_TRUE(road.app.isRunning());
 }
 
+// Asks in a row, each held with Space 0.1 s into the hold: every one opens
+// the answer panel, also after the panel was closed, and nothing of a
+// question reaches the focused field. A Space pressed once push-to-talk
+// runs is another key: that dictation stops with its words kept, unpasted.
+TEST_F(ComposedAppTest, EveryAskAnythingOpensTheAnswerAndPastesNothing)
+{
+    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+    if (feed.isEmpty())
+        GTEST_SKIP() << "no microphone feed on the test sound server";
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+
+    DictationRoad road;
+    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed));
+    const auto asks = [&] { return road.app.output().count("Ask Anything dictation started"); };
+    for (int ask = 1; ask <= 3; ++ask) {
+        SCOPED_TRACE(ask);
+        ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
+        FakeService::waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(road.display.tap("space"));
+        ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return asks() == ask; }, 10000)) << "the Space was not seen";
+        ASSERT_TRUE(road.app.waitFor("ask-anything-close-button")) << "no answer panel";
+        EXPECT_TRUE(road.app.waitForShownText("ask-anything-question", "call anna")) << "the question is not shown";
+        EXPECT_TRUE(road.app.waitForShownText("ask-anything-answer", "You asked:")) << "the answer is not shown";
+        // Focus back on the field, as a user clicks back into it, then close.
+        road.field.focus();
+        ASSERT_TRUE(road.field.waitUntilActive());
+        ASSERT_TRUE(road.app.press("ask-anything-close-button"));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return !road.app.isShowing("ask-anything-panel"); }, 10000));
+        EXPECT_EQ(road.field.text(), QString());
+    }
+
+    // Space 0.4 s into a plain hold: the hold ends as interrupted.
+    road.field.focus();
+    ASSERT_TRUE(road.field.waitUntilActive());
+    ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return road.app.output().count("Push-to-talk started") >= 1; }, 10000));
+    FakeService::waitUntil([] { return false; }, 250);
+    ASSERT_TRUE(road.display.tap("space"));
+    ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return road.app.output().contains("Push-to-talk cancelled"); }, 10000));
+    FakeService::waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(road.field.text(), QString());
+    EXPECT_EQ(asks(), 3);
+    EXPECT_TRUE(road.app.isRunning());
+}
+
 // With a layout that has no Latin letters ("ru" alone) the paste cannot
 // land: nothing reaches the field, the dictation ends as failed, the pill
 // says so and where the words are, and the history keeps them.
