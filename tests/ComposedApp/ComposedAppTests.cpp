@@ -10,7 +10,9 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -425,6 +427,44 @@ TEST_F(ComposedAppTest, AProviderConnectionResetWhileHeldStillPastesTheWordsHear
         << "the field holds \"" << road.field.text().toStdString() << '"';
     EXPECT_FALSE(road.app.output().contains("Cancelling dictation"));
     EXPECT_TRUE(road.app.isRunning());
+}
+
+// On a GNOME or Xfce desktop, with Qt's GTK 3 theme installed, and also when
+// the user asks for that theme: no GTK is loaded into the process (GTK's
+// accessibility bridge beside the accessibility worker is what froze it).
+TEST_F(ComposedAppTest, NoGtkIsLoadedOnAGtkDesktopWhateverThemeIsInstalledOrAskedFor)
+{
+    if (!QFileInfo::exists(
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so")))
+        GTEST_SKIP() << "Qt's GTK 3 theme is not installed (qt6-gtk-platformtheme)";
+    struct Case {
+        const char* desktop;
+        const char* theme;
+    };
+    for (const Case& c : { Case { "GNOME", nullptr }, Case { "XFCE", nullptr }, Case { "ubuntu:GNOME", "gtk3" },
+             Case { "XFCE", "qt6ct" } }) {
+        SCOPED_TRACE(std::string(c.desktop) + " " + (c.theme ? c.theme : "-"));
+        QProcessEnvironment env = environment(true);
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(c.desktop));
+        if (c.theme)
+            env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString::fromLatin1(c.theme));
+        else
+            env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+            env.value(QStringLiteral("QT_LOGGING_RULES")) + QStringLiteral(";qt.qpa.theme.debug=true"));
+        AppDriver app;
+        ASSERT_TRUE(app.start(env));
+        ASSERT_TRUE(app.waitFor("sidebar-history"));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char* library : { "libqgtk3", "libgtk-3", "libatk-bridge" })
+            EXPECT_FALSE(mapped.contains(library)) << library << " is mapped";
+        EXPECT_FALSE(app.output().contains("platform theme \"gtk3\""));
+        EXPECT_EQ(
+            app.output().contains("QT_QPA_PLATFORMTHEME=gtk3 is not used"), c.theme && std::string(c.theme) == "gtk3");
+        EXPECT_TRUE(app.terminate());
+    }
 }
 
 // Asks in a row, each held with Space 0.1 s into the hold: every one opens
