@@ -12,7 +12,7 @@ DesktopDictationPlatform::DesktopDictationPlatform(Parts parts)
     : m_parts(std::move(parts))
     , m_context(*m_parts.accessibility,
           [permissions = m_parts.permissions] { return permissions && permissions->isAccessibilityTrusted(); })
-    , m_inserter(*m_parts.desktop, m_parts.clock ? *m_parts.clock : Clock::system())
+    , m_inserter(*m_parts.desktop, m_parts.clock ? *m_parts.clock : Clock::system(), m_parts.accessibility)
 {
 }
 

@@ -8,21 +8,29 @@
 
 namespace vell {
 
+class AccessibilityReader;
 class DesktopSession;
+struct FocusedText;
 
 // Pastes dictated text into the focused field of another application: the
 // text goes to the clipboard (and stays there afterwards; what was there
 // before is not kept), the target application is brought to the front, the
 // session is given time to settle and the paste keystroke is posted. Every
-// failure is a TextInsertionError. The desktop calls run on the session's
-// worker; the waits use `clock`, so the main thread stays free.
+// failure is a TextInsertionError. Where the target's focused field can be
+// read over the accessibility bus (`accessibility`), a paste that changes
+// nothing in it is one too: the application did not take it. The desktop
+// calls run on the session's worker; the waits use `clock`, so the main
+// thread stays free.
 class TextInserter final {
 public:
     static constexpr Clock::Duration kSettleWait = std::chrono::milliseconds(200);
     static constexpr Clock::Duration kModifierPoll = std::chrono::milliseconds(10);
     static constexpr int kMaxModifierPolls = 50;
+    // How long a readable field is watched for the pasted text, and how often.
+    static constexpr Clock::Duration kLandingWait = std::chrono::milliseconds(1500);
+    static constexpr Clock::Duration kLandingPoll = std::chrono::milliseconds(50);
 
-    TextInserter(DesktopSession& session, Clock& clock);
+    TextInserter(DesktopSession& session, Clock& clock, AccessibilityReader* accessibility = nullptr);
 
     // Throws TextInsertionError.
     QCoro::Task<void> insertText(QString text, std::optional<TargetApplication> target);
@@ -30,8 +38,14 @@ public:
     QCoro::Task<void> postPasteKeystroke();
 
 private:
+    // The target's focused field, when it is one whose text the user edits.
+    QCoro::Task<std::optional<FocusedText>> readableField(std::optional<TargetApplication> target);
+    // Whether the field changed from `before` within kLandingWait.
+    QCoro::Task<bool> changedFrom(FocusedText before, std::optional<TargetApplication> target);
+
     DesktopSession& m_session;
     Clock& m_clock;
+    AccessibilityReader* m_accessibility = nullptr;
 };
 
 } // namespace vell

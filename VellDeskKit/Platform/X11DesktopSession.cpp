@@ -510,10 +510,24 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
         const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
         bool terminal = false;
         bool xterm = false;
+        bool emacs = false;
         if (const Window active = activeWindowOf(display, *state)) {
             const auto [instance, className] = classOf(display, active);
             xterm = isXtermClass(instance, className);
             terminal = !xterm && isTerminalClass(instance, className);
+            emacs = isEmacsClass(instance, className);
+        }
+        if (emacs) {
+            // Yanked from the CLIPBOARD, which holds the text already.
+            const KeyCode insert = XKeysymToKeycode(display, XK_Insert);
+            if (insert == 0 || shift == 0 || !state->ownsClipboard)
+                return PasteResult::failed;
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+            XTestFakeKeyEvent(display, insert, True, CurrentTime);
+            XTestFakeKeyEvent(display, insert, False, CurrentTime);
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+            XSync(display, False);
+            return PasteResult::posted;
         }
         if (xterm) {
             // Shift+Insert pastes PRIMARY there: offer the same text on it.
@@ -560,6 +574,15 @@ bool X11DesktopSession::isXtermClass(const QString& instance, const QString& cla
             if (!name.isEmpty() && name == QLatin1String(xterm))
                 return true;
         }
+    }
+    return false;
+}
+
+bool X11DesktopSession::isEmacsClass(const QString& instance, const QString& className)
+{
+    for (const QString& name : { instance.toLower(), className.toLower() }) {
+        if (name == QLatin1String("emacs") || name.startsWith(QLatin1String("emacs-")))
+            return true;
     }
     return false;
 }

@@ -4,6 +4,7 @@
 #include "Dictation/TextInsertionError.h"
 #include "Foundation/Async/SystemClock.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "Platform/AccessibilityReader.h"
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
 #include "support/InterfaceLanguage.h"
@@ -94,7 +95,7 @@ std::optional<TextInsertionErrorKind> runInsert(
         }
         *finished = true;
     }(inserter, std::move(text), std::move(target), &failure, &done);
-    for (int i = 0; i < 1000 && !done; ++i) {
+    for (int i = 0; i < 5000 && !done; ++i) {
         VirtualClock::drainEvents();
         if (!done)
             clock.advance(1ms);
@@ -169,6 +170,84 @@ TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
         if (c.failure == K::modifierStuck) {
             EXPECT_EQ(session.modifierPolls, 50);
             EXPECT_EQ(session.clipboard, c.text);
+        }
+    }
+}
+
+// The target's focused field as the accessibility bus shows it: what it
+// holds before the paste, and what after it (from `landsAfter` on).
+class FakeFieldReader final : public AccessibilityReader {
+public:
+    explicit FakeFieldReader(FakeSession& session)
+        : m_session(session)
+    {
+    }
+    std::optional<FocusedText> field;
+    std::optional<Clock::Duration> landsAfter;
+    int reads = 0;
+
+    QCoro::Task<std::optional<FocusedText>> focusedText(std::optional<std::int64_t>, TextWindow) override
+    {
+        ++reads;
+        auto now = field;
+        if (now && landsAfter && m_session.pastedAt && *m_session.pastedAt + *landsAfter <= clockNow()) {
+            now->before += QStringLiteral("hi");
+            now->characterCount += 2;
+        }
+        co_return now;
+    }
+    QCoro::Task<std::optional<QString>> applicationName(std::int64_t) override { co_return std::nullopt; }
+    std::function<Clock::Duration()> clockNow;
+
+private:
+    FakeSession& m_session;
+};
+
+// A paste that a readable field does not show is a failure; one that shows
+// in it, or a field that cannot be known, is not.
+TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
+{
+    using K = TextInsertionErrorKind;
+    FocusedText editable;
+    editable.processId = 7;
+    editable.hasText = editable.isEditable = true;
+    editable.characterCount = 4;
+    editable.selectionStart = 4;
+    editable.before = QStringLiteral("note");
+    FocusedText terminal = editable;
+    terminal.isEditable = false;
+    FocusedText password = editable;
+    password.isPassword = true;
+    struct Case {
+        const char* name;
+        std::optional<FocusedText> field;
+        std::optional<Clock::Duration> landsAfter;
+        std::optional<K> failure;
+        int reads;
+    };
+    const Case cases[] = {
+        { "lands at once", editable, 0ms, {}, 2 },
+        { "lands after 400 ms", editable, 400ms, {}, 9 },
+        { "never lands", editable, {}, K::pasteSimulationFailed, 31 },
+        { "a terminal: what shows is the program's", terminal, {}, {}, 1 },
+        { "a password field", password, {}, {}, 1 },
+        { "unreadable", std::nullopt, {}, {}, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        FakeSession session(clock);
+        session.targetActive = true;
+        FakeFieldReader reader(session);
+        reader.field = c.field;
+        reader.landsAfter = c.landsAfter;
+        reader.clockNow = [&clock] { return clock.now(); };
+        TextInserter inserter(session, clock, &reader);
+        const Clock::Duration start = clock.now();
+        EXPECT_EQ(runInsert(clock, inserter, QStringLiteral("hi"), someTarget()), c.failure);
+        EXPECT_EQ(reader.reads, c.reads);
+        if (c.failure) {
+            EXPECT_GE(clock.now() - start, TextInserter::kLandingWait);
         }
     }
 }
