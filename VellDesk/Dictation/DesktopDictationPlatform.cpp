@@ -71,6 +71,11 @@ QCoro::Task<std::optional<DictationCleanupContext>> DesktopDictationPlatform::ca
     co_return co_await m_context.captureCleanupContext(std::move(target), textboxWanted);
 }
 
+void DesktopDictationPlatform::prepareInsertion(std::optional<TargetApplication> target)
+{
+    m_inserter.readFieldAhead(std::move(target));
+}
+
 QCoro::Task<void> DesktopDictationPlatform::insertText(QString text, std::optional<TargetApplication> target)
 {
     co_await m_inserter.insertText(std::move(text), std::move(target));

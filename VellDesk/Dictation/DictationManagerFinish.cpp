@@ -91,6 +91,7 @@ QCoro::Task<void> DictationManager::performStopAndInsert(std::uint64_t generatio
         co_return;
     }
     setState(State::processing);
+    m_platform.prepareInsertion(m_targetApp);
     if (m_instrumentation)
         m_instrumentation->record(DictationInstrumentation::Event::finalizingStarted,
             { { QStringLiteral("durationMs"), qint64(m_dictationDuration * 1000) } });

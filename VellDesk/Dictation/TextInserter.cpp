@@ -40,6 +40,24 @@ QCoro::Task<std::optional<FocusedText>> TextInserter::readableField(std::optiona
     co_return field;
 }
 
+void TextInserter::readFieldAhead(std::optional<TargetApplication> target)
+{
+    m_ahead.reset();
+    if (!m_accessibility || !target || !target->processId())
+        return;
+    m_ahead = std::make_shared<FieldAhead>();
+    m_ahead->windowId = target->window.windowId;
+    readAhead(m_ahead, std::move(target));
+}
+
+QCoro::Task<void> TextInserter::readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<TargetApplication> target)
+{
+    // The inserter lives as long as the process; the read owns what it fills.
+    auto field = co_await readableField(std::move(target));
+    ahead->field = std::move(field);
+    ahead->done = true;
+}
+
 QCoro::Task<bool> TextInserter::changedFrom(FocusedText before, std::optional<TargetApplication> target)
 {
     const CancellationToken uncancelled;
@@ -90,7 +108,13 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
         }
     }
 
-    const std::optional<FocusedText> field = co_await readableField(target);
+    // Read ahead for this window when that read has answered; else now.
+    const auto ahead = std::exchange(m_ahead, nullptr);
+    std::optional<FocusedText> field;
+    if (ahead && ahead->done && target && ahead->windowId == target->window.windowId)
+        field = ahead->field;
+    else
+        field = co_await readableField(target);
     co_await postPasteKeystroke();
     const bool landed = !field || co_await changedFrom(*field, target);
     if (!landed) {

@@ -2,15 +2,16 @@
 
 #include "Dictation/TargetApplication.h"
 #include "Foundation/Async/Clock.h"
+#include "Platform/AccessibilityReader.h"
 
 #include <QCoroTask>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace vell {
 
-class AccessibilityReader;
 class DesktopSession;
-struct FocusedText;
 
 // Pastes dictated text into the focused field of another application: the
 // text goes to the clipboard (and stays there afterwards; what was there
@@ -32,6 +33,11 @@ public:
 
     TextInserter(DesktopSession& session, Clock& clock, AccessibilityReader* accessibility = nullptr);
 
+    // Reads the target's field ahead of the paste (while the dictation's
+    // last words are transcribed): the paste then compares against it
+    // without a read of its own on the way. The field cannot change
+    // meanwhile from the keyboard, whose other keys end the dictation.
+    void readFieldAhead(std::optional<TargetApplication> target);
     // Throws TextInsertionError.
     QCoro::Task<void> insertText(QString text, std::optional<TargetApplication> target);
     // Posts one paste keystroke (down, then up). Throws TextInsertionError.
@@ -43,9 +49,19 @@ private:
     // Whether the field changed from `before` within kLandingWait.
     QCoro::Task<bool> changedFrom(FocusedText before, std::optional<TargetApplication> target);
 
+    // The field read ahead, for the window it was read for; `done` once
+    // the read has answered.
+    struct FieldAhead {
+        std::uint64_t windowId = 0;
+        bool done = false;
+        std::optional<FocusedText> field;
+    };
+    QCoro::Task<void> readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<TargetApplication> target);
+
     DesktopSession& m_session;
     Clock& m_clock;
     AccessibilityReader* m_accessibility = nullptr;
+    std::shared_ptr<FieldAhead> m_ahead;
 };
 
 } // namespace vell

@@ -250,6 +250,27 @@ TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
             EXPECT_GE(clock.now() - start, TextInserter::kLandingWait);
         }
     }
+
+    // Read ahead (as the dictation ends): the paste reads the field only
+    // after its keystroke; an answer read for another window is not used.
+    for (const bool sameWindow : { true, false }) {
+        SCOPED_TRACE(sameWindow ? "read ahead for this window" : "read ahead for another");
+        VirtualClock clock;
+        FakeSession session(clock);
+        session.targetActive = true;
+        FakeFieldReader reader(session);
+        reader.field = editable;
+        reader.landsAfter = 0ms;
+        reader.clockNow = [&clock] { return clock.now(); };
+        TextInserter inserter(session, clock, &reader);
+        TargetApplication other = someTarget();
+        other.window.windowId = 43;
+        inserter.readFieldAhead(sameWindow ? someTarget() : other);
+        VirtualClock::drainEvents();
+        EXPECT_EQ(reader.reads, 1);
+        EXPECT_EQ(runInsert(clock, inserter, QStringLiteral("hi"), someTarget()), std::nullopt);
+        EXPECT_EQ(reader.reads, sameWindow ? 2 : 3);
+    }
 }
 
 TEST(TextInsertionErrors, DescriptionsAndTheRecoverySentence)
