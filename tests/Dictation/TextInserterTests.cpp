@@ -5,8 +5,11 @@
 #include "Foundation/Async/SystemClock.h"
 #include "Foundation/Async/VirtualClock.h"
 #include "Platform/AccessibilityReader.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
+#include "support/FakeService.h"
 #include "support/InterfaceLanguage.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
@@ -362,4 +365,54 @@ TEST(TextInserterOnX, PastesIntoTheFieldAndStopsOnAStuckModifier)
     ASSERT_TRUE(display.key("Super_R", false));
     EXPECT_EQ(client.clipboard(), QStringLiteral("second"));
     EXPECT_EQ(client.text(), QStringLiteral("first words"));
+}
+
+// A real field that refuses the paste (a full line): the inserter reads it
+// back over the accessibility bus and reports the paste as failed; with
+// room, the same paste lands.
+TEST(TextInserterOnX, APasteThatAFullFieldRefusesIsAFailure)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11") || qEnvironmentVariableIsEmpty("VELLDESK_TEST_ATSPI")
+        || !AtspiWorker::shared().isConnected())
+        GTEST_SKIP() << "no X and accessibility test services";
+    test::XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    AtspiAccessibilityReader reader(AtspiWorker::shared());
+    X11DesktopSession session(display.name());
+    TextInserter inserter(session, Clock::system(), &reader);
+    for (const bool full : { true, false }) {
+        SCOPED_TRACE(full ? "full" : "with room");
+        test::TextFieldClient client;
+        test::TextFieldClient::Options options;
+        options.text = QStringLiteral("abcde");
+        options.maxLength = full ? 5 : 50;
+        ASSERT_TRUE(client.start(display.name(), options));
+        client.focus();
+        ASSERT_TRUE(client.waitUntilActive());
+        TargetApplication target;
+        target.window.windowId = client.windowId();
+        target.window.processId = client.processId();
+        // Until the field is on the bus, nothing could be known of the paste.
+        ASSERT_TRUE(test::FakeService::waitUntil(
+            [&] {
+                const auto field = test::awaitTask(reader.focusedText(client.processId(), TextWindow { 8, 8, 8 }));
+                return field && field->hasText && field->isEditable;
+            },
+            10000));
+        std::optional<TextInsertionErrorKind> failure;
+        try {
+            test::awaitTask(inserter.insertText(QStringLiteral(" more"), target));
+        } catch (const TextInsertionError& error) {
+            failure = error.kind();
+        }
+        if (full) {
+            EXPECT_EQ(failure, TextInsertionErrorKind::pasteSimulationFailed);
+            const auto field = test::awaitTask(reader.focusedText(client.processId(), TextWindow { 64, 64, 64 }));
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->before + field->selected + field->after, QStringLiteral("abcde"));
+        } else {
+            EXPECT_EQ(failure, std::nullopt);
+            EXPECT_TRUE(client.waitForText([](const QString& text) { return text == QStringLiteral("abcde more"); }));
+        }
+    }
 }
