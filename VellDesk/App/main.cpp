@@ -103,7 +103,7 @@ int main(int argc, char** argv)
     vell::DisplayPlatformChoice platform(vell::ProcessEnvironment::current(launchArguments));
     // Qt's own event loop on the main thread: GLib's default main context is
     // the accessibility worker's (AtspiWorker.h).
-    vell::QtOwnEventLoop ownEventLoop;
+    vell::QtOwnEventLoop ownEventLoop([](bool aware) { QGuiApplication::setDesktopSettingsAware(aware); });
     QApplication app(argc, argv);
     ownEventLoop.restore();
     // Read by the toolkit's start: the programs opened later get the session's own.

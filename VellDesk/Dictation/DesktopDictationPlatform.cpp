@@ -12,7 +12,7 @@ DesktopDictationPlatform::DesktopDictationPlatform(Parts parts)
     : m_parts(std::move(parts))
     , m_context(*m_parts.accessibility,
           [permissions = m_parts.permissions] { return permissions && permissions->isAccessibilityTrusted(); })
-    , m_inserter(*m_parts.desktop, m_parts.clock ? *m_parts.clock : Clock::system())
+    , m_inserter(*m_parts.desktop, m_parts.clock ? *m_parts.clock : Clock::system(), m_parts.accessibility)
 {
 }
 
@@ -69,6 +69,11 @@ QCoro::Task<std::optional<DictationCleanupContext>> DesktopDictationPlatform::ca
     std::optional<TargetApplication> target, bool textboxWanted)
 {
     co_return co_await m_context.captureCleanupContext(std::move(target), textboxWanted);
+}
+
+void DesktopDictationPlatform::prepareInsertion(std::optional<TargetApplication> target)
+{
+    m_inserter.readFieldAhead(std::move(target));
 }
 
 QCoro::Task<void> DesktopDictationPlatform::insertText(QString text, std::optional<TargetApplication> target)

@@ -45,6 +45,7 @@ public:
     QCoro::Task<std::optional<TargetApplication>> frontApplication() override;
     QCoro::Task<std::optional<DictationCleanupContext>> captureContext(
         std::optional<TargetApplication> target, bool textboxWanted) override;
+    void prepareInsertion(std::optional<TargetApplication> target) override;
     QCoro::Task<void> insertText(QString text, std::optional<TargetApplication> target) override;
     void playSound(const QString& name) override;
     QString dataFolder() override { return m_parts.dataFolder; }

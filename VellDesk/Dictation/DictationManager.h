@@ -183,6 +183,10 @@ private:
         AudioEngineHost::Lease lease, std::shared_ptr<DictationInstrumentation::Session> session,
         AsyncStreamContinuation<bool> ended, CancellationToken token, std::uint64_t generation);
     void handleStartupAudioFailure(const std::exception_ptr& error, std::uint64_t generation);
+    // The provider's connection went while the dictation listens.
+    void providerLostWhileListening(std::uint64_t generation);
+    QCoro::Task<void> reconnectProvider(std::uint64_t generation, AsyncStreamContinuation<bool> done);
+    void giveUpProvider();
     QCoro::Task<void> runSessionEventLoop(
         AsyncStream<TranscriptionEvent> events, CancellationToken token, std::uint64_t generation);
     QCoro::Task<void> handleSessionEvent(TranscriptionEvent event);
@@ -278,6 +282,14 @@ private:
     // The provider's connection dropped while the key was held: the rest of
     // the dictation had no transcript.
     bool m_providerConnectionLost = false;
+    // A lost connection is replaced once per dictation: the new session is
+    // sent the audio the lost one had not confirmed. Until it is attached
+    // the audio is held, and the stop waits for it.
+    int m_providerReconnects = 0;
+    bool m_providerReconnecting = false;
+    std::optional<AsyncStream<bool>> m_providerReconnected;
+    // What the lost sessions committed, ahead of what the last one returns.
+    std::vector<QString> m_earlierCommittedTexts;
     // Which dictation is current: every start takes a new one, every return
     // to idle moves it on, so a flow that resumes after either stops.
     std::uint64_t m_generation = 0;

@@ -63,6 +63,9 @@ public:
     virtual QCoro::Task<std::optional<DictationCleanupContext>> captureContext(
         std::optional<TargetApplication> target, bool textboxWanted)
         = 0;
+    // The dictation is about to end and its text will go to `target`: what
+    // the paste needs to know of the target beforehand may be read meanwhile.
+    virtual void prepareInsertion(std::optional<TargetApplication>) { }
     // Throws TextInsertionError.
     virtual QCoro::Task<void> insertText(QString text, std::optional<TargetApplication> target) = 0;
     // "Morse" or "Pop"; silent when no output plays it.

@@ -91,6 +91,7 @@ QCoro::Task<void> DictationManager::performStopAndInsert(std::uint64_t generatio
         co_return;
     }
     setState(State::processing);
+    m_platform.prepareInsertion(m_targetApp);
     if (m_instrumentation)
         m_instrumentation->record(DictationInstrumentation::Event::finalizingStarted,
             { { QStringLiteral("durationMs"), qint64(m_dictationDuration * 1000) } });
@@ -99,13 +100,29 @@ QCoro::Task<void> DictationManager::performStopAndInsert(std::uint64_t generatio
         co_return;
     if (abandoned(generation))
         co_return;
+    // A connection that replaces a lost one is sent the held audio first.
+    if (m_providerReconnected) {
+        auto reconnected = std::move(*m_providerReconnected);
+        m_providerReconnected.reset();
+        co_await reconnected.next();
+        if (!alive || abandoned(generation))
+            co_return;
+    }
     std::vector<LiveTranscriptSegment> segments;
-    if (auto session = m_providerSession) {
+    // What lost connections committed comes first.
+    for (const QString& earlier : m_earlierCommittedTexts) {
+        LiveTranscriptSegment segment;
+        segment.text = earlier.toStdString();
+        segment.isFinal = true;
+        segments.push_back(std::move(segment));
+    }
+    if (auto session = m_providerConnectionLost ? nullptr : m_providerSession) {
         auto finished = co_await captured(session->finish(kFinishTimeout, m_stopAndInsertTask->token()));
         if (!alive)
             co_return;
         if (!finished.failed())
-            segments = std::move(finished).value();
+            for (auto& segment : finished.value())
+                segments.push_back(std::move(segment));
     }
     co_await finalizeTranscript(std::move(segments), generation);
 }
@@ -193,6 +210,10 @@ QCoro::Task<void> DictationManager::finalizeTranscript(
     }
     qCInfo(dictationlog::manager()).noquote()
         << QStringLiteral("Transcribed %1 characters").arg(characterCount(finalText));
+    // The connection went twice: the words heard go on to the paste, and the
+    // user is told that what followed was not transcribed.
+    if (m_providerConnectionLost)
+        setError(providerLostSentence());
     QString text = finalText;
     if (m_stores.dictionary) {
         std::vector<std::pair<QString, QString>> entries;

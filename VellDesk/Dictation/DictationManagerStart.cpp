@@ -98,6 +98,10 @@ QCoro::Task<void> DictationManager::startDictation(Mode mode, std::uint64_t)
     m_dictationDuration = 0;
     m_audioSendCounter.reset();
     m_providerConnectionLost = false;
+    m_providerReconnects = 0;
+    m_providerReconnecting = false;
+    m_providerReconnected.reset();
+    m_earlierCommittedTexts.clear();
     m_textHandedOver = false;
     m_targetApp.reset();
     m_dictationContext.reset();
@@ -390,12 +394,10 @@ QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationS
             && isLostConnection(appended.error())) {
             // The provider's socket went while the key is held, seen here
             // before its close arrives: as that close, it ends the
-            // transcript, not the dictation; the capture goes on until the
-            // release, which returns the words heard.
-            qCInfo(dictationlog::manager()).noquote()
-                << "Provider connection lost while sending audio — the dictation goes on without a transcript";
-            m_providerConnectionLost = true;
-            buffer->dropProvider();
+            // connection, not the dictation; the chunk is kept with the rest
+            // of the audio the provider has not confirmed.
+            qCInfo(dictationlog::manager()).noquote() << "Provider connection lost while sending audio";
+            providerLostWhileListening(generation);
             if (last)
                 co_return;
             continue;
@@ -426,6 +428,89 @@ QCoro::Task<void> DictationManager::pumpProviderAudio(std::shared_ptr<DictationS
         if (last)
             co_return;
     }
+}
+
+void DictationManager::providerLostWhileListening(std::uint64_t generation)
+{
+    if (generation != m_generation || m_providerReconnecting || m_providerConnectionLost || !m_startupBuffer)
+        return;
+    if (m_providerReconnects > 0) {
+        // The second connection went too: the words heard are kept, and the
+        // rest of the dictation has no transcript.
+        giveUpProvider();
+        return;
+    }
+    ++m_providerReconnects;
+    m_providerReconnecting = true;
+    m_startupBuffer->detachProvider();
+    auto [done, continuation] = makeStream<bool>();
+    m_providerReconnected = std::move(done);
+    reconnectProvider(generation, continuation);
+}
+
+void DictationManager::giveUpProvider()
+{
+    qCWarning(dictationlog::manager()).noquote()
+        << "Provider connection lost again — the dictation goes on without a transcript";
+    m_providerConnectionLost = true;
+    m_providerReconnecting = false;
+    if (m_startupBuffer)
+        m_startupBuffer->dropProvider();
+}
+
+QCoro::Task<void> DictationManager::reconnectProvider(std::uint64_t generation, AsyncStreamContinuation<bool> done)
+{
+    EndSignal endSignal { done };
+    const auto alive = m_lifetime.alive();
+    const auto current = [this, &alive, generation] {
+        return alive && generation == m_generation && !m_dictationCancellationRequested
+            && (m_state == State::listening || m_state == State::processing);
+    };
+    // The lost session says nothing more; what it committed stays ahead of
+    // what the new one transcribes.
+    if (m_sessionEventTask)
+        m_sessionEventTask->cancel();
+    m_earlierCommittedTexts = m_committedTexts;
+    m_currentInterim.clear();
+    m_interimTranscript = liveTranscript();
+    Q_EMIT changed();
+    if (auto lost = std::exchange(m_providerSession, nullptr))
+        lost->close();
+    const auto buffer = m_startupBuffer;
+    qCInfo(dictationlog::manager()).noquote()
+        << QStringLiteral("Connecting to the provider again; %1 ms of audio not yet transcribed")
+               .arg(buffer->keptBytes() / DictationStartupAudioBuffer::kBytesPerMillisecond);
+    auto configOutcome = co_await captured(fetchSessionConfig(currentDictationLanguage()));
+    if (!current())
+        co_return;
+    if (configOutcome.failed()) {
+        giveUpProvider();
+        co_return;
+    }
+    const QStringList keyTerms = m_stores.dictionary ? m_stores.dictionary->keyTerms() : QStringList();
+    auto session = m_platform.makeProviderSession(std::move(configOutcome).value(), keyTerms);
+    m_providerSession = session;
+    m_sessionEventTask.emplace();
+    runSessionEventLoop(session->events(), m_sessionEventTask->token(), generation);
+    auto connected = co_await captured(session->connect());
+    if (!current())
+        co_return;
+    if (connected.failed()) {
+        giveUpProvider();
+        co_return;
+    }
+    auto replayed = co_await captured(buffer->reattachProvider(session));
+    if (!current())
+        co_return;
+    if (replayed.failed()) {
+        giveUpProvider();
+        co_return;
+    }
+    m_providerReconnecting = false;
+    m_audioSendCounter.add(replayed.value().chunks, replayed.value().bytes);
+    qCInfo(dictationlog::manager()).noquote()
+        << QStringLiteral("Provider connected again; %1 ms of audio sent again")
+               .arg(replayed.value().bytes / DictationStartupAudioBuffer::kBytesPerMillisecond);
 }
 
 void DictationManager::handleStartupAudioFailure(const std::exception_ptr& error, std::uint64_t generation)
@@ -488,6 +573,9 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
             instrumentation->record(DictationInstrumentation::Event::committedTranscript,
                 { { QStringLiteral("chars"), qint64(characterCount(text)) } });
         m_committedTexts.push_back(text);
+        // Transcribed: that audio need not be sent again to a new session.
+        if (event.segment && m_startupBuffer && !m_providerReconnecting)
+            m_startupBuffer->confirm(event.segment->endMs);
         m_currentInterim.clear();
         m_interimTranscript = liveTranscript();
         Q_EMIT changed();
@@ -543,15 +631,12 @@ QCoro::Task<void> DictationManager::handleSessionEvent(TranscriptionEvent event)
         // not the dictation: the capture goes on until the release, which
         // returns the words heard before the drop.
         if (m_state == State::listening && event.closeReason.kind == ProviderCloseReason::Kind::networkLost) {
-            qCInfo(dictationlog::manager()).noquote()
-                << "Provider connection lost while listening — the dictation goes on without a transcript";
+            qCInfo(dictationlog::manager()).noquote() << "Provider connection lost while listening";
             CrashReporting::captureError(DictationDomainError(QStringLiteral("is.dumari.velldesk.dictation"), 1002,
                                              QStringLiteral("Provider connection lost while listening")),
                 QVariantMap { { QStringLiteral("context"), QStringLiteral("dictation.provider.lost") },
                     { QStringLiteral("isHandsFree"), m_isHandsFree } });
-            m_providerConnectionLost = true;
-            if (m_startupBuffer)
-                m_startupBuffer->dropProvider();
+            providerLostWhileListening(m_generation);
             break;
         }
         const QString lost = providerLostSentence();

@@ -2,6 +2,8 @@
 
 #include "Realtime/ProviderSession.h"
 
+#include <algorithm>
+
 namespace vell {
 
 QString DictationStartupAudioBufferError::localizedDescription() const
@@ -13,6 +15,7 @@ QCoro::Task<DictationStartupAudioBuffer::AppendOutcome> DictationStartupAudioBuf
 {
     if (chunk.isEmpty() || m_dropping)
         co_return Buffered { static_cast<std::int64_t>(m_bufferedChunks.size()), m_bufferedBytes };
+    keep(chunk);
     if (!m_provider || m_isFlushing) {
         const std::int64_t total = m_bufferedBytes + chunk.size();
         if (total > kMaxBufferedBytes)
@@ -53,6 +56,67 @@ QCoro::Task<DictationStartupAudioBuffer::Flushed> DictationStartupAudioBuffer::a
     co_return totals;
 }
 
+QCoro::Task<DictationStartupAudioBuffer::Flushed> DictationStartupAudioBuffer::reattachProvider(
+    std::shared_ptr<ProviderSession> provider)
+{
+    m_isFlushing = true;
+    // The new session starts with the first byte kept; what is held is kept
+    // too, and so is every chunk that arrives during the replay.
+    m_keptFrom = 0;
+    std::int64_t next = 0;
+    Flushed totals;
+    try {
+        while (next - m_keptFrom < m_kept.size()) {
+            // Confirmed meanwhile: it need not go out again.
+            next = std::max(next, m_keptFrom);
+            QByteArray piece = m_kept.mid(next - m_keptFrom, kReplayPieceBytes);
+            const std::int64_t size = piece.size();
+            co_await provider->sendAudio(std::move(piece));
+            next += size;
+            ++totals.chunks;
+            totals.bytes += size;
+        }
+    } catch (...) {
+        m_isFlushing = false;
+        m_provider.reset();
+        throw;
+    }
+    m_bufferedChunks.clear();
+    m_bufferedBytes = 0;
+    m_provider = std::move(provider);
+    m_isFlushing = false;
+    co_return totals;
+}
+
+void DictationStartupAudioBuffer::detachProvider()
+{
+    m_provider.reset();
+    m_isFlushing = false;
+    m_bufferedChunks.clear();
+    m_bufferedBytes = 0;
+}
+
+void DictationStartupAudioBuffer::confirm(std::int64_t sessionMs)
+{
+    const std::int64_t upTo = std::max<std::int64_t>(0, sessionMs) * kBytesPerMillisecond;
+    const std::int64_t drop = std::min<std::int64_t>(upTo - m_keptFrom, m_kept.size());
+    if (drop <= 0)
+        return;
+    m_kept.remove(0, drop);
+    m_keptFrom += drop;
+}
+
+void DictationStartupAudioBuffer::keep(const QByteArray& chunk)
+{
+    m_kept += chunk;
+    // Whole samples only: the kept audio stays aligned.
+    const std::int64_t over = (m_kept.size() - kMaxKeptBytes + 1) & ~std::int64_t(1);
+    if (over > 0) {
+        m_kept.remove(0, over);
+        m_keptFrom += over;
+    }
+}
+
 void DictationStartupAudioBuffer::dropProvider()
 {
     reset();
@@ -66,6 +130,8 @@ void DictationStartupAudioBuffer::reset()
     m_isFlushing = false;
     m_bufferedChunks.clear();
     m_bufferedBytes = 0;
+    m_kept.clear();
+    m_keptFrom = 0;
 }
 
 } // namespace vell

@@ -38,11 +38,20 @@ private:
 
 // Holds a dictation's encoded audio until its provider session is ready,
 // then sends it first, in arrival order, and passes every later chunk
-// straight through. Main thread; operations interleave only at their sends,
-// and the flush keeps the arrival order across them.
+// straight through. It also keeps the audio of the hold that the provider
+// has not confirmed (16 kHz 16-bit mono, counted from the session's first
+// byte), so that a session that replaces a lost one is sent that audio
+// again. Main thread; operations interleave only at their sends, and the
+// flushes keep the arrival order across them.
 class DictationStartupAudioBuffer final {
 public:
     static constexpr std::int64_t kMaxBufferedBytes = 960000;
+    // 16 kHz, 16-bit mono.
+    static constexpr std::int64_t kBytesPerMillisecond = 32;
+    // At most this much unconfirmed audio is kept (the oldest goes first).
+    static constexpr std::int64_t kMaxKeptBytes = 120 * 1000 * kBytesPerMillisecond;
+    // The replay goes out in pieces of this size (200 ms).
+    static constexpr std::int64_t kReplayPieceBytes = 200 * kBytesPerMillisecond;
 
     struct Buffered {
         std::int64_t chunks = 0;
@@ -64,7 +73,21 @@ public:
     // The provider's connection is gone: what is held and every later chunk
     // is dropped (the capture goes on; nothing is sent or held).
     void dropProvider();
+    // The provider's connection is gone and another one is on its way: every
+    // later chunk is held (and kept) until `reattachProvider`.
+    void detachProvider();
+    // Sends the new provider all the audio kept, unconfirmed and held, which
+    // becomes the start of its session, then passes chunks through again.
+    // Throws the provider's send error (the provider is then not attached).
+    QCoro::Task<Flushed> reattachProvider(std::shared_ptr<ProviderSession> provider);
+    // The provider has transcribed its session's audio up to `sessionMs`:
+    // what comes before is not needed again.
+    void confirm(std::int64_t sessionMs);
     void reset();
+
+    // The unconfirmed audio kept, and where it starts in the session.
+    std::int64_t keptBytes() const { return m_kept.size(); }
+    std::int64_t keptFrom() const { return m_keptFrom; }
 
     std::int64_t bufferedBytes() const { return m_bufferedBytes; }
     std::size_t bufferedChunkCount() const { return m_bufferedChunks.size(); }
@@ -76,6 +99,11 @@ private:
     std::shared_ptr<ProviderSession> m_provider;
     bool m_isFlushing = false;
     bool m_dropping = false;
+    QByteArray m_kept;
+    // The session's byte offset of m_kept's first byte.
+    std::int64_t m_keptFrom = 0;
+
+    void keep(const QByteArray& chunk);
 };
 
 } // namespace vell

@@ -4,14 +4,74 @@
 #include "Dictation/DictationInputLog.h"
 #include "Dictation/TextInsertionError.h"
 #include "Foundation/Async/Sleep.h"
+#include "Platform/AccessibilityReader.h"
 #include "Platform/DesktopSession.h"
 
 namespace vell {
 
-TextInserter::TextInserter(DesktopSession& session, Clock& clock)
+namespace {
+
+// Enough of the field around the caret to see a paste arrive.
+constexpr TextWindow kLandingWindow { 256, 256, 256 };
+
+bool sameField(const FocusedText& a, const FocusedText& b)
+{
+    return a.characterCount == b.characterCount && a.selectionStart == b.selectionStart
+        && a.selectionLength == b.selectionLength && a.before == b.before && a.selected == b.selected
+        && a.after == b.after;
+}
+
+} // namespace
+
+TextInserter::TextInserter(DesktopSession& session, Clock& clock, AccessibilityReader* accessibility)
     : m_session(session)
     , m_clock(clock)
+    , m_accessibility(accessibility)
 {
+}
+
+QCoro::Task<std::optional<FocusedText>> TextInserter::readableField(std::optional<TargetApplication> target)
+{
+    if (!m_accessibility || !target || !target->processId())
+        co_return std::nullopt;
+    auto field = co_await m_accessibility->focusedText(target->processId(), kLandingWindow);
+    if (!field || !field->hasText || !field->isEditable || field->isPassword)
+        co_return std::nullopt;
+    co_return field;
+}
+
+void TextInserter::readFieldAhead(std::optional<TargetApplication> target)
+{
+    m_ahead.reset();
+    if (!m_accessibility || !target || !target->processId())
+        return;
+    m_ahead = std::make_shared<FieldAhead>();
+    m_ahead->windowId = target->window.windowId;
+    readAhead(m_ahead, std::move(target));
+}
+
+QCoro::Task<void> TextInserter::readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<TargetApplication> target)
+{
+    // The inserter lives as long as the process; the read owns what it fills.
+    auto field = co_await readableField(std::move(target));
+    ahead->field = std::move(field);
+    ahead->done = true;
+}
+
+QCoro::Task<bool> TextInserter::changedFrom(FocusedText before, std::optional<TargetApplication> target)
+{
+    const CancellationToken uncancelled;
+    const Clock::Duration deadline = m_clock.now() + kLandingWait;
+    for (;;) {
+        co_await sleepFor(kLandingPoll, uncancelled, m_clock);
+        const auto now = co_await m_accessibility->focusedText(target->processId(), kLandingWindow);
+        // Unreadable now (the focus moved, the bus is slow): nothing is known
+        // against the paste.
+        if (!now || !now->hasText || !sameField(before, *now))
+            co_return true;
+        if (m_clock.now() >= deadline)
+            co_return false;
+    }
 }
 
 QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApplication> target)
@@ -48,7 +108,20 @@ QCoro::Task<void> TextInserter::insertText(QString text, std::optional<TargetApp
         }
     }
 
+    // Read ahead for this window when that read has answered; else now.
+    const auto ahead = std::exchange(m_ahead, nullptr);
+    std::optional<FocusedText> field;
+    if (ahead && ahead->done && target && ahead->windowId == target->window.windowId)
+        field = ahead->field;
+    else
+        field = co_await readableField(target);
     co_await postPasteKeystroke();
+    const bool landed = !field || co_await changedFrom(*field, target);
+    if (!landed) {
+        qCWarning(dictationlog::textInserter(), "The paste did not reach the focused field (%ld-char payload)",
+            static_cast<long>(characterCount(text)));
+        throw TextInsertionError(TextInsertionErrorKind::pasteSimulationFailed);
+    }
     qCInfo(dictationlog::textInserter(), "Dictated text inserted and left on clipboard");
 }
 

@@ -2,8 +2,11 @@
 
 #include "Dictation/TargetApplication.h"
 #include "Foundation/Async/Clock.h"
+#include "Platform/AccessibilityReader.h"
 
 #include <QCoroTask>
+#include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace vell {
@@ -14,24 +17,51 @@ class DesktopSession;
 // text goes to the clipboard (and stays there afterwards; what was there
 // before is not kept), the target application is brought to the front, the
 // session is given time to settle and the paste keystroke is posted. Every
-// failure is a TextInsertionError. The desktop calls run on the session's
-// worker; the waits use `clock`, so the main thread stays free.
+// failure is a TextInsertionError. Where the target's focused field can be
+// read over the accessibility bus (`accessibility`), a paste that changes
+// nothing in it is one too: the application did not take it. The desktop
+// calls run on the session's worker; the waits use `clock`, so the main
+// thread stays free.
 class TextInserter final {
 public:
     static constexpr Clock::Duration kSettleWait = std::chrono::milliseconds(200);
     static constexpr Clock::Duration kModifierPoll = std::chrono::milliseconds(10);
     static constexpr int kMaxModifierPolls = 50;
+    // How long a readable field is watched for the pasted text, and how often.
+    static constexpr Clock::Duration kLandingWait = std::chrono::milliseconds(1500);
+    static constexpr Clock::Duration kLandingPoll = std::chrono::milliseconds(50);
 
-    TextInserter(DesktopSession& session, Clock& clock);
+    TextInserter(DesktopSession& session, Clock& clock, AccessibilityReader* accessibility = nullptr);
 
+    // Reads the target's field ahead of the paste (while the dictation's
+    // last words are transcribed): the paste then compares against it
+    // without a read of its own on the way. The field cannot change
+    // meanwhile from the keyboard, whose other keys end the dictation.
+    void readFieldAhead(std::optional<TargetApplication> target);
     // Throws TextInsertionError.
     QCoro::Task<void> insertText(QString text, std::optional<TargetApplication> target);
     // Posts one paste keystroke (down, then up). Throws TextInsertionError.
     QCoro::Task<void> postPasteKeystroke();
 
 private:
+    // The target's focused field, when it is one whose text the user edits.
+    QCoro::Task<std::optional<FocusedText>> readableField(std::optional<TargetApplication> target);
+    // Whether the field changed from `before` within kLandingWait.
+    QCoro::Task<bool> changedFrom(FocusedText before, std::optional<TargetApplication> target);
+
+    // The field read ahead, for the window it was read for; `done` once
+    // the read has answered.
+    struct FieldAhead {
+        std::uint64_t windowId = 0;
+        bool done = false;
+        std::optional<FocusedText> field;
+    };
+    QCoro::Task<void> readAhead(std::shared_ptr<FieldAhead> ahead, std::optional<TargetApplication> target);
+
     DesktopSession& m_session;
     Clock& m_clock;
+    AccessibilityReader* m_accessibility = nullptr;
+    std::shared_ptr<FieldAhead> m_ahead;
 };
 
 } // namespace vell

@@ -22,6 +22,9 @@ struct FocusedText {
     bool isPassword = false;
     // Whether the element offers text at all; without it the fields below are empty.
     bool hasText = false;
+    // Whether the user edits its text: an editable element that is not a
+    // terminal (whose text is what the programs in it print, not what is typed).
+    bool isEditable = false;
     std::int64_t characterCount = 0;
     // The selection (a caret is a selection of length 0), in code points and
     // within the text; none when the field reports neither.

@@ -179,6 +179,7 @@ FocusedText readFocused(AtspiAccessible* element, std::int64_t processId, TextWi
     if (failed(error) || count < 0)
         return result;
     result.hasText = true;
+    result.isEditable = role != ATSPI_ROLE_TERMINAL && hasState(element, ATSPI_STATE_EDITABLE);
     result.characterCount = count;
     std::optional<std::int64_t> start;
     std::int64_t end = 0;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QLoggingCategory>
 #include <QtGlobal>
 #include <atomic>
 #include <chrono>
@@ -83,28 +84,53 @@ private:
 // Made just before the process's QApplication and let go once it exists:
 // while it lives, QT_NO_GLIB tells Qt to give its main thread Qt's own event
 // loop rather than GLib's (which runs GLib's default main context, the
-// accessibility worker's). On a GTK desktop Qt would also load its GTK 3
-// theme where that is installed, which runs GTK in this process: GTK's own
-// accessibility bridge on libatspi beside the worker, and GTK's sources on
-// the worker's context. Qt's GNOME theme, which Qt falls back to there
-// anyway, takes its place. Letting go restores the variables, so that the
-// programs the application starts later inherit nothing of them; Qt reads
-// them only as the application is made. The worker must not have started
-// before.
+// accessibility worker's). It also keeps GTK out of the process: Qt's GTK 3
+// theme, wherever it is installed, runs GTK here (GTK's own accessibility
+// bridge on libatspi beside the worker, and GTK's sources on the worker's
+// context). Qt tries a theme plugin for every name it has, the one asked for
+// first and then its own list for the desktop, which on a GTK desktop holds
+// "gtk3" ahead of Qt's built-in GNOME theme; so there the built-in GNOME
+// theme is asked for and Qt is told, while the application is made, not to
+// follow the desktop's settings, which leaves "gtk3" out of its list. A
+// QT_QPA_PLATFORMTHEME of "gtk3" is refused with a log line. Letting go
+// restores the variables and the setting, so that the programs the
+// application starts later inherit nothing of them; Qt reads them only as
+// the application is made. The worker must not have started before.
+// (Inline: every test and benchmark program's main makes one, with or
+// without the platform library and Qt's GUI module.) `setDesktopSettingsAware`
+// is QGuiApplication::setDesktopSettingsAware where a QGuiApplication is made.
 class QtOwnEventLoop final {
 public:
-    QtOwnEventLoop()
+    using DesktopSettingsSwitch = std::function<void(bool)>;
+
+    explicit QtOwnEventLoop(DesktopSettingsSwitch setDesktopSettingsAware = {})
     {
         set("QT_NO_GLIB", "1");
         const QByteArray theme = qgetenv("QT_QPA_PLATFORMTHEME");
-        if (theme == "gtk3" || (theme.isEmpty() && isGtkDesktop()))
+        // Plugin keys are matched without regard to case.
+        const bool gtkTheme = theme.toLower().startsWith("gtk");
+        if (gtkTheme) {
+            static const QLoggingCategory category("is.dumari.velldesk.kit.accessibility");
+            qCWarning(category,
+                "QT_QPA_PLATFORMTHEME=%s is not used: GTK inside this process can stop the accessibility worker; "
+                "Qt's GNOME theme is used instead",
+                theme.constData());
+        }
+        const bool gtkDesktop = isGtkDesktop();
+        if (gtkTheme || (theme.isEmpty() && gtkDesktop))
             set("QT_QPA_PLATFORMTHEME", "gnome");
+        // Whatever theme is asked for, a GTK desktop puts "gtk3" in Qt's own
+        // list after it, for when that one has no plugin.
+        if ((gtkDesktop || gtkTheme) && setDesktopSettingsAware) {
+            m_setDesktopSettingsAware = std::move(setDesktopSettingsAware);
+            m_setDesktopSettingsAware(false);
+        }
     }
     ~QtOwnEventLoop() { restore(); }
     QtOwnEventLoop(const QtOwnEventLoop&) = delete;
     QtOwnEventLoop& operator=(const QtOwnEventLoop&) = delete;
 
-    // Puts the variables back as they were (once).
+    // Puts the variables and the setting back as they were (once).
     void restore()
     {
         for (auto& [name, previous] : m_previous) {
@@ -114,6 +140,8 @@ public:
                 qunsetenv(name);
         }
         m_previous.clear();
+        if (auto setAware = std::exchange(m_setDesktopSettingsAware, nullptr))
+            setAware(true);
     }
 
     // Whether Qt takes the session for one whose theme is GTK's (its own
@@ -139,6 +167,7 @@ private:
     }
 
     std::vector<std::pair<const char*, std::optional<QByteArray>>> m_previous;
+    DesktopSettingsSwitch m_setDesktopSettingsAware;
 };
 
 } // namespace vell

@@ -4,6 +4,8 @@
 #include "Platform/WorkerCall.h"
 #include "Platform/X11DesktopSession.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -585,9 +587,28 @@ QCoro::Task<DesktopSession::PasteResult> WlrootsDesktopSession::postPasteKeystro
     const auto focused = co_await focus();
     if ((focused && focused->xwayland && m_x) || (!m_nativeInput && m_x))
         co_return co_await m_x->postPasteKeystroke();
-    const bool terminal = focused && X11DesktopSession::isTerminalClass(focused->appId, focused->appId);
+    const bool terminal = focused && isTerminalWindow(focused->appId, programOf(focused->processId));
     auto job = [terminal](Connection& c) { return c.paste(terminal); };
     co_return co_await onConnection<PasteResult>(*m_connection, std::move(job));
+}
+
+bool WlrootsDesktopSession::isTerminalWindow(const QString& appId, const QString& program)
+{
+    return X11DesktopSession::isTerminalClass(appId, program);
+}
+
+QString WlrootsDesktopSession::programOf(std::optional<std::int64_t> processId)
+{
+    if (!processId || *processId <= 0)
+        return {};
+    const QString proc = QStringLiteral("/proc/%1/").arg(*processId);
+    const QString executable = QFileInfo(proc + QStringLiteral("exe")).symLinkTarget();
+    if (!executable.isEmpty())
+        return QFileInfo(executable).fileName();
+    QFile command(proc + QStringLiteral("comm"));
+    if (!command.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(command.readAll()).trimmed();
 }
 
 } // namespace vell

@@ -23,7 +23,8 @@ struct SwayFocus {
 // through wlr-data-control (served as text/plain;charset=utf-8, text/plain,
 // UTF8_STRING, STRING and TEXT until another client takes the clipboard),
 // and the paste key through a virtual keyboard with the full "us" keymap
-// xkbcommon compiles (Ctrl+V, Ctrl+Shift+V into terminals by app id). Sway's
+// xkbcommon compiles (Ctrl+V; Ctrl+Shift+V into a terminal, known by its app
+// id or by the program that shows the window). Sway's
 // IPC tells the focused window; while an X window of XWayland has the focus,
 // the X session given does the paste, as on X11.
 class WlrootsDesktopSession final : public DesktopSession {
@@ -48,6 +49,13 @@ public:
 
     // The focused node of sway's GET_TREE answer.
     static std::optional<SwayFocus> focusInTree(const QByteArray& json);
+    // Whether a native window is a terminal's, where Ctrl+V is a control
+    // character: by its app id, which the user may have chosen (`foot -a`),
+    // or by the name of the program that shows it.
+    static bool isTerminalWindow(const QString& appId, const QString& program);
+    // The name of the executable of a process; its command name where the
+    // executable cannot be read; empty for none.
+    static QString programOf(std::optional<std::int64_t> processId);
 
     struct Connection;
 

@@ -510,10 +510,24 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
         const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
         bool terminal = false;
         bool xterm = false;
+        bool emacs = false;
         if (const Window active = activeWindowOf(display, *state)) {
             const auto [instance, className] = classOf(display, active);
             xterm = isXtermClass(instance, className);
             terminal = !xterm && isTerminalClass(instance, className);
+            emacs = isEmacsClass(instance, className);
+        }
+        if (emacs) {
+            // Yanked from the CLIPBOARD, which holds the text already.
+            const KeyCode insert = XKeysymToKeycode(display, XK_Insert);
+            if (insert == 0 || shift == 0 || !state->ownsClipboard)
+                return PasteResult::failed;
+            XTestFakeKeyEvent(display, shift, True, CurrentTime);
+            XTestFakeKeyEvent(display, insert, True, CurrentTime);
+            XTestFakeKeyEvent(display, insert, False, CurrentTime);
+            XTestFakeKeyEvent(display, shift, False, CurrentTime);
+            XSync(display, False);
+            return PasteResult::posted;
         }
         if (xterm) {
             // Shift+Insert pastes PRIMARY there: offer the same text on it.
@@ -564,6 +578,15 @@ bool X11DesktopSession::isXtermClass(const QString& instance, const QString& cla
     return false;
 }
 
+bool X11DesktopSession::isEmacsClass(const QString& instance, const QString& className)
+{
+    for (const QString& name : { instance.toLower(), className.toLower() }) {
+        if (name == QLatin1String("emacs") || name.startsWith(QLatin1String("emacs-")))
+            return true;
+    }
+    return false;
+}
+
 bool X11DesktopSession::isTerminalClass(const QString& instance, const QString& className)
 {
     if (isXtermClass(instance, className))
@@ -571,9 +594,9 @@ bool X11DesktopSession::isTerminalClass(const QString& instance, const QString& 
     static const char* const terminals[] = { "gnome-terminal", "gnome-terminal-server", "org.gnome.terminal",
         "org.gnome.console", "kgx", "konsole", "xfce4-terminal", "mate-terminal", "lxterminal", "qterminal",
         "terminator", "tilix", "com.gexperts.tilix", "alacritty", "kitty", "org.wezfurlong.wezterm", "wezterm",
-        "terminology", "guake", "yakuake", "tilda", "sakura", "deepin-terminal", "io.elementary.terminal", "ptyxis",
-        "org.gnome.ptyxis", "blackbox", "com.raggesilver.blackbox", "cool-retro-term", "st-256color", "foot", "ghostty",
-        "com.mitchellh.ghostty", "contour", "rio" };
+        "terminology", "guake", "yakuake", "wezterm-gui", "footclient", "tilda", "sakura", "deepin-terminal",
+        "io.elementary.terminal", "ptyxis", "org.gnome.ptyxis", "blackbox", "com.raggesilver.blackbox",
+        "cool-retro-term", "st-256color", "foot", "ghostty", "com.mitchellh.ghostty", "contour", "rio" };
     for (const QString& name : { instance.toLower(), className.toLower() }) {
         if (name.isEmpty())
             continue;

@@ -43,6 +43,10 @@ public:
     // The xterm family (xterm, uxterm, urxvt and rxvt), which binds no
     // Ctrl+Shift+V: it pastes PRIMARY with Shift+Insert.
     static bool isXtermClass(const QString& instance, const QString& className);
+    // Emacs, where Ctrl+V scrolls: it yanks the CLIPBOARD with its own
+    // Shift+Insert (bound to `yank` like C-y, and on no letter, so that a
+    // layout without Latin letters still reaches it).
+    static bool isEmacsClass(const QString& instance, const QString& className);
 
     struct State;
 

@@ -136,6 +136,20 @@ void updateSpaceGrab(Display* display, KeyState& state)
     state.grabbedModifiers = base | (numLock << 8);
 }
 
+// Clears every key other than a modifier that the server says is up: a
+// release that never reached this connection must not leave its key down.
+// Keys are only cleared, never set, and modifiers are left to their own
+// events: a press still queued here would otherwise be taken for a repeat.
+void forgetReleasedKeys(Display* display, KeyState& state)
+{
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (unsigned code = 0; code < 256; ++code) {
+        if (state.held[code] && !(keys[code / 8] & (1 << (code % 8))) && !state.keyboard.key(code).isModifier)
+            state.held[code] = false;
+    }
+}
+
 // Reads the keyboard afresh after its map changed (a layout switch, another
 // keyboard taking over the core one): the watched keys may sit on other
 // keycodes now, Space and the chord's modifiers too.
@@ -225,6 +239,16 @@ bool X11KeyMonitor::start(Handler handler)
                 reloadKeyboard(display, *state);
             return;
         }
+        // The release of the grabbed Space: the server ends the grab with it
+        // and hands it to the grab alone, as a core event, with no raw event.
+        // Unseen, the key would stay down here and every later press of it
+        // would pass for an auto-repeat.
+        if (event.type == KeyRelease) {
+            const unsigned code = event.xkey.keycode & 0xff;
+            if (!state->keyboard.key(code).isModifier)
+                state->held[code] = false;
+            return;
+        }
         if (event.type != GenericEvent || event.xcookie.extension != state->xiOpcode)
             return;
         if (event.xcookie.evtype == XI_DeviceChanged || event.xcookie.evtype == XI_HierarchyChanged) {
@@ -245,8 +269,10 @@ bool X11KeyMonitor::start(Handler handler)
         const X11Keyboard::Key& key = state->keyboard.key(code);
         // Before anything is handed on: the grab is in place the moment the
         // chord is down.
-        if (key.isModifier)
+        if (key.isModifier) {
+            forgetReleasedKeys(display, *state);
             updateSpaceGrab(display, *state);
+        }
         if (!key.isModifier && !press)
             return;
         KeyEvent out;

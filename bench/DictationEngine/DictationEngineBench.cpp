@@ -170,6 +170,10 @@ public:
     {
         co_return co_await m_inner.captureContext(std::move(target), textboxWanted);
     }
+    void prepareInsertion(std::optional<vell::TargetApplication> target) override
+    {
+        m_inner.prepareInsertion(std::move(target));
+    }
     QCoro::Task<void> insertText(QString text, std::optional<vell::TargetApplication> target) override
     {
         co_await m_inner.insertText(std::move(text), std::move(target));

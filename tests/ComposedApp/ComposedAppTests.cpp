@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -418,8 +419,9 @@ TEST_F(ComposedAppTest, DictationWithThePushToTalkKeyLandsInTheFocusedFieldAndTh
     EXPECT_TRUE(road.app.isRunning());
 }
 
-// The provider's connection reset while the key is held: the dictation goes
-// on until the release and pastes the words heard before the reset.
+// The provider's connection reset while the key is held, after the first
+// words and before any: a new connection is sent the audio the lost one had
+// not confirmed, and the paste has every word, once.
 TEST_F(ComposedAppTest, AProviderConnectionResetWhileHeldStillPastesTheWordsHeard)
 {
     const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
@@ -430,17 +432,126 @@ TEST_F(ComposedAppTest, AProviderConnectionResetWhileHeldStillPastesTheWordsHear
 
     DictationRoad road;
     ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed));
-    ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
-    ASSERT_TRUE(FakeService::waitUntil([&] { return frames >= 5; }, 10000)) << "no audio reached the provider";
-    service.realtime().sendResult(QStringLiteral("remind me to call anna"), true);
-    FakeService::waitUntil([] { return false; }, 300);
-    service.realtime().drop();
-    ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
+    for (const bool afterTheFirstWords : { true, false }) {
+        SCOPED_TRACE(afterTheFirstWords ? "after the first words" : "before any");
+        road.field.focus();
+        ASSERT_TRUE(road.field.waitUntilActive());
+        const auto before = service.realtime().connections().size();
+        frames = 0;
+        // The first connection transcribes its first second; the new one
+        // what comes after it (or all of it).
+        service.realtime().setFinalizeTranscript(
+            afterTheFirstWords ? QStringLiteral("anna") : QStringLiteral("remind me to call anna"));
+        ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
+        ASSERT_TRUE(FakeService::waitUntil([&] { return frames >= 40; }, 10000)) << "no audio reached the provider";
+        if (afterTheFirstWords)
+            service.realtime().sendResult(QStringLiteral("remind me to call"), true, false, 0, 1.0);
+        FakeService::waitUntil([] { return false; }, 300);
+        const QByteArray lostAudio = service.realtime().connections().back().audio();
+        service.realtime().drop();
+        ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
 
-    EXPECT_TRUE(road.field.waitForText(
-        [](const QString& text) { return text == QStringLiteral("Remind me to call anna."); }, 20000))
-        << "the field holds \"" << road.field.text().toStdString() << '"';
-    EXPECT_FALSE(road.app.output().contains("Cancelling dictation"));
+        // Each dictation once, and no word twice.
+        const int round = afterTheFirstWords ? 1 : 2;
+        const QString once = QStringLiteral("Remind me to call anna.");
+        EXPECT_TRUE(road.field.waitForText(
+            [&](const QString& text) {
+                return text.count(once) == round && text.simplified().size() <= round * (once.size() + 1);
+            },
+            20000))
+            << "the field holds \"" << road.field.text().toStdString() << '"';
+        ASSERT_EQ(service.realtime().connections().size(), before + 2);
+        const QByteArray resent = service.realtime().connections().back().audio();
+        const qsizetype confirmed = afterTheFirstWords ? 32000 : 0;
+        EXPECT_TRUE(resent.startsWith(lostAudio.mid(confirmed))) << "the new connection is not sent the unheard audio";
+        EXPECT_FALSE(road.app.output().contains("Cancelling dictation"));
+    }
+    EXPECT_TRUE(road.app.isRunning());
+}
+
+// On a GNOME or Xfce desktop, with Qt's GTK 3 theme installed, and also when
+// the user asks for that theme: no GTK is loaded into the process (GTK's
+// accessibility bridge beside the accessibility worker is what froze it).
+TEST_F(ComposedAppTest, NoGtkIsLoadedOnAGtkDesktopWhateverThemeIsInstalledOrAskedFor)
+{
+    if (!QFileInfo::exists(
+            QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platformthemes/libqgtk3.so")))
+        GTEST_SKIP() << "Qt's GTK 3 theme is not installed (qt6-gtk-platformtheme)";
+    struct Case {
+        const char* desktop;
+        const char* theme;
+    };
+    for (const Case& c : { Case { "GNOME", nullptr }, Case { "XFCE", nullptr }, Case { "ubuntu:GNOME", "gtk3" },
+             Case { "XFCE", "qt6ct" } }) {
+        SCOPED_TRACE(std::string(c.desktop) + " " + (c.theme ? c.theme : "-"));
+        QProcessEnvironment env = environment(true);
+        env.insert(QStringLiteral("XDG_CURRENT_DESKTOP"), QString::fromLatin1(c.desktop));
+        if (c.theme)
+            env.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), QString::fromLatin1(c.theme));
+        else
+            env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        env.insert(QStringLiteral("QT_LOGGING_RULES"),
+            env.value(QStringLiteral("QT_LOGGING_RULES")) + QStringLiteral(";qt.qpa.theme.debug=true"));
+        AppDriver app;
+        ASSERT_TRUE(app.start(env));
+        ASSERT_TRUE(app.waitFor("sidebar-history"));
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.pid()));
+        ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char* library : { "libqgtk3", "libgtk-3", "libatk-bridge" })
+            EXPECT_FALSE(mapped.contains(library)) << library << " is mapped";
+        EXPECT_FALSE(app.output().contains("platform theme \"gtk3\""));
+        EXPECT_EQ(
+            app.output().contains("QT_QPA_PLATFORMTHEME=gtk3 is not used"), c.theme && std::string(c.theme) == "gtk3");
+        EXPECT_TRUE(app.terminate());
+    }
+}
+
+// Asks in a row, each held with Space 0.1 s into the hold: every one opens
+// the answer panel, also after the panel was closed, and nothing of a
+// question reaches the focused field. A Space pressed once push-to-talk
+// runs is another key: that dictation stops with its words kept, unpasted.
+TEST_F(ComposedAppTest, EveryAskAnythingOpensTheAnswerAndPastesNothing)
+{
+    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+    if (feed.isEmpty())
+        GTEST_SKIP() << "no microphone feed on the test sound server";
+    service.realtime().onAudio = nullptr;
+    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+
+    DictationRoad road;
+    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed));
+    const auto asks = [&] { return road.app.output().count("Ask Anything dictation started"); };
+    for (int ask = 1; ask <= 3; ++ask) {
+        SCOPED_TRACE(ask);
+        ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
+        FakeService::waitUntil([] { return false; }, 100);
+        ASSERT_TRUE(road.display.tap("space"));
+        ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return asks() == ask; }, 10000)) << "the Space was not seen";
+        ASSERT_TRUE(road.app.waitFor("ask-anything-close-button")) << "no answer panel";
+        EXPECT_TRUE(road.app.waitForShownText("ask-anything-question", "call anna")) << "the question is not shown";
+        EXPECT_TRUE(road.app.waitForShownText("ask-anything-answer", "You asked:")) << "the answer is not shown";
+        // Focus back on the field, as a user clicks back into it, then close.
+        road.field.focus();
+        ASSERT_TRUE(road.field.waitUntilActive());
+        ASSERT_TRUE(road.app.press("ask-anything-close-button"));
+        EXPECT_TRUE(FakeService::waitUntil([&] { return !road.app.isShowing("ask-anything-panel"); }, 10000));
+        EXPECT_EQ(road.field.text(), QString());
+    }
+
+    // Space 0.4 s into a plain hold: the hold ends as interrupted.
+    road.field.focus();
+    ASSERT_TRUE(road.field.waitUntilActive());
+    ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
+    ASSERT_TRUE(FakeService::waitUntil([&] { return road.app.output().count("Push-to-talk started") >= 1; }, 10000));
+    FakeService::waitUntil([] { return false; }, 250);
+    ASSERT_TRUE(road.display.tap("space"));
+    ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
+    EXPECT_TRUE(FakeService::waitUntil([&] { return road.app.output().contains("Push-to-talk cancelled"); }, 10000));
+    FakeService::waitUntil([] { return false; }, 2000);
+    EXPECT_EQ(road.field.text(), QString());
+    EXPECT_EQ(asks(), 3);
     EXPECT_TRUE(road.app.isRunning());
 }
 

@@ -355,75 +355,162 @@ TEST_F(DictationEngineTest, APasteThatCannotLandKeepsTheWordsAndSaysSo)
     language.setLanguage(SupportedLanguage::english);
 }
 
+namespace {
+
+QByteArray joined(const std::vector<QByteArray>& chunks)
+{
+    QByteArray all;
+    for (const auto& chunk : chunks)
+        all += chunk;
+    return all;
+}
+
+LiveTranscriptSegment finalSegment(const char* text, std::int64_t endMs = 0)
+{
+    LiveTranscriptSegment segment;
+    segment.text = text;
+    segment.isFinal = true;
+    segment.endMs = endMs;
+    return segment;
+}
+
+} // namespace
+
 // The socket breaks while the key is held and a send finds it out before
-// the provider's close arrives: the dictation goes on as after that close.
+// the provider's close arrives: a new connection takes over, is sent all the
+// audio (nothing was confirmed), and the close of the lost one changes
+// nothing.
 TEST_F(DictationEngineTest, ASendThatFindsTheSocketGoneWhileHeldKeepsCapturing)
 {
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
     manager.setCleanupLevel(QStringLiteral("none"));
     startListening();
-    speak(QStringLiteral("heard before the reset"));
-    platform.provider->sendError = std::make_exception_ptr(WebSocketTransportError(
+    auto lost = platform.provider;
+    lost->sendError = std::make_exception_ptr(WebSocketTransportError(
         WebSocketTransportError::Kind::failed, QStringLiteral("The remote host closed the connection")));
-    platform.provider->failSendAfter = 0;
+    lost->failSendAfter = int(lost->sent.size());
+    const QByteArray sentBefore = joined(lost->sent);
     platform.live.yield(tone(0.2f));
     settle();
     EXPECT_EQ(manager.state(), State::listening) << (manager.error() ? manager.error()->toStdString() : "");
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    ASSERT_NE(platform.provider, lost) << "no new connection";
+    EXPECT_TRUE(platform.provider->connected);
+    // The new session starts with the whole hold, the chunk that failed included.
+    const QByteArray replayed = joined(platform.provider->sent);
+    EXPECT_GT(replayed.size(), sentBefore.size());
+    EXPECT_TRUE(replayed.startsWith(sentBefore));
+    lost->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
     settle();
     EXPECT_EQ(manager.state(), State::listening);
     EXPECT_FALSE(manager.error());
-    LiveTranscriptSegment heard;
-    heard.text = "heard before the reset";
-    heard.isFinal = true;
-    platform.provider->segments = { heard };
+    platform.provider->segments = { finalSegment("heard across the reset") };
     release();
     settle();
     EXPECT_EQ(manager.state(), State::idle);
-    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("heard before the reset") });
+    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("heard across the reset") });
+    EXPECT_FALSE(manager.error());
 }
 
+// A reset while the key is held loses no word: the words the lost connection
+// committed stay, a new connection is sent the audio it had not confirmed
+// (from the end of its last final result on), and the release returns both.
+// Reset before any words: the whole hold is sent again. Lost a second time:
+// the words heard are kept and pasted, and the user is told of the loss.
 TEST_F(DictationEngineTest, ALostProviderConnectionWhileHeldKeepsCapturingAndReturnsTheWordsHeard)
 {
     signIn();
     manager.attachStores({ &history, nullptr, nullptr });
     manager.setCleanupLevel(QStringLiteral("none"));
     startListening();
-    speak(QStringLiteral("heard before the reset"));
-    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
-    // The socket is gone: every later send fails.
-    platform.provider->failSendAfter = 0;
+    for (int i = 0; i < 10; ++i)
+        platform.live.yield(tone(0.2f));
+    settle();
+    auto first = platform.provider;
+    const QByteArray firstAudio = joined(first->sent);
+    ASSERT_GE(firstAudio.size(), 32000) << "less than a second of audio reached the provider";
+    // The first 500 ms are transcribed.
+    first->emit(TranscriptionEvent::committed(finalSegment("heard before the reset", 500)));
+    settle();
+    first->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    first->failSendAfter = 0;
     settle();
     EXPECT_EQ(manager.state(), State::listening);
-    // Speech goes on for longer than the startup buffer could hold.
-    for (int i = 0; i < 400; ++i)
+    ASSERT_NE(platform.provider, first) << "no new connection";
+    auto second = platform.provider;
+    EXPECT_TRUE(joined(second->sent).startsWith(firstAudio.mid(500 * 32)))
+        << "the new connection is not sent the audio after the words confirmed";
+    EXPECT_EQ(joined(second->sent).size(), firstAudio.size() - 500 * 32);
+    // Speech goes on, into the new connection.
+    for (int i = 0; i < 5; ++i)
         platform.live.yield(tone(0.2f));
-    advance(5s);
-    EXPECT_EQ(manager.state(), State::listening);
+    settle();
+    EXPECT_GT(joined(second->sent).size(), firstAudio.size() - 500 * 32);
     EXPECT_TRUE(platform.leaseHeld) << "the microphone is kept until the release";
-    EXPECT_FALSE(manager.error());
-    LiveTranscriptSegment heard;
-    heard.text = "heard before the reset";
-    heard.isFinal = true;
-    platform.provider->segments = { heard };
+    second->segments = { finalSegment("and the words after it") };
     release();
     EXPECT_EQ(manager.state(), State::idle);
-    EXPECT_EQ(platform.inserted, QStringList { QStringLiteral("heard before the reset") });
-    EXPECT_EQ(historyTexts(), QStringList { QStringLiteral("heard before the reset") });
+    const QString both = QStringLiteral("heard before the reset and the words after it");
+    EXPECT_EQ(platform.inserted, QStringList { both });
+    EXPECT_EQ(historyTexts(), QStringList { both });
     EXPECT_TRUE(recoveryFiles().isEmpty());
-    EXPECT_FALSE(platform.leaseHeld);
     EXPECT_FALSE(manager.error());
 
-    // Dropped before anything was heard: nothing to paste, and the user is told why.
+    // Reset before any words: the new connection hears the whole hold.
     startListening();
+    for (int i = 0; i < 5; ++i)
+        platform.live.yield(tone(0.2f));
+    settle();
+    first = platform.provider;
+    const QByteArray unheard = joined(first->sent);
+    first->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    ASSERT_NE(platform.provider, first);
+    EXPECT_TRUE(joined(platform.provider->sent).startsWith(unheard));
+    platform.provider->segments = { finalSegment("said before the first words came") };
+    release();
+    EXPECT_EQ(platform.inserted.size(), 2);
+    EXPECT_EQ(platform.inserted.value(1), QStringLiteral("said before the first words came"));
+    EXPECT_FALSE(manager.error());
+
+    // Lost twice: the words heard are pasted, and the loss is told.
+    startListening();
+    platform.provider->emit(TranscriptionEvent::committed(finalSegment("heard first", 100)));
+    settle();
     platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    platform.provider->emit(TranscriptionEvent::committed(finalSegment("heard second", 100)));
+    settle();
+    platform.provider->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
+    settle();
+    EXPECT_EQ(manager.state(), State::listening);
+    release();
+    EXPECT_EQ(manager.state(), State::idle);
+    EXPECT_EQ(platform.inserted.value(2), QStringLiteral("heard first heard second"));
+    EXPECT_EQ(manager.error(), QStringLiteral("Connection to the transcription service was lost. Try again."));
+
+    // A second connection that cannot be made: the same, nothing heard.
+    manager.clearError();
+    platform.prepareProvider = [](FakeProvider& provider) {
+        provider.connectError = std::make_exception_ptr(
+            WebSocketTransportError(WebSocketTransportError::Kind::failed, QStringLiteral("Connection refused")));
+    };
+    FakeProvider* firstOfThese = nullptr;
+    {
+        auto prepare = std::move(platform.prepareProvider);
+        platform.prepareProvider = nullptr;
+        startListening();
+        firstOfThese = platform.provider.get();
+        platform.prepareProvider = std::move(prepare);
+    }
+    firstOfThese->emit(TranscriptionEvent::closed(ProviderCloseReason::networkLost()));
     settle();
     EXPECT_EQ(manager.state(), State::listening);
     release();
     EXPECT_EQ(manager.state(), State::idle);
     EXPECT_EQ(manager.error(), QStringLiteral("Connection to the transcription service was lost. Try again."));
-    EXPECT_EQ(platform.inserted.size(), 1);
+    EXPECT_EQ(platform.inserted.size(), 3);
+    platform.prepareProvider = nullptr;
 }
 
 TEST_F(DictationEngineTest, AnEndlessCleanUpIsBoundedAndAPressMeanwhileSaysWhyNothingStarts)

@@ -226,15 +226,19 @@ TEST_F(HotkeyGestureTest, TheAskAnythingSpaceNeverReachesTheFocusedField)
                 << key << (down ? " down" : " up");
         };
         const QString before = field.text();
-        if (pair)
-            step("Control_L", true);
-        step(pair ? "Alt_L" : "Super_R", true);
-        step("space", true);
-        ASSERT_TRUE(m_display->key("space", false));
-        step(pair ? "Alt_L" : "Super_R", false);
-        if (pair)
-            step("Control_L", false);
-        EXPECT_EQ(seen, (std::vector<std::string> { "askStart", "askStop" }));
+        // Twice: the grabbed Space's release reaches the watcher only as the
+        // grab's own event, and a second Ask must still see its Space.
+        for (int ask = 0; ask < 2; ++ask) {
+            if (pair)
+                step("Control_L", true);
+            step(pair ? "Alt_L" : "Super_R", true);
+            step("space", true);
+            ASSERT_TRUE(m_display->key("space", false));
+            step(pair ? "Alt_L" : "Super_R", false);
+            if (pair)
+                step("Control_L", false);
+        }
+        EXPECT_EQ(seen, (std::vector<std::string> { "askStart", "askStop", "askStart", "askStop" }));
 
         // Typed after the gesture: the field's next text shows what reached it.
         ASSERT_TRUE(m_display->tap("x"));

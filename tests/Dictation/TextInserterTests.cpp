@@ -4,8 +4,12 @@
 #include "Dictation/TextInsertionError.h"
 #include "Foundation/Async/SystemClock.h"
 #include "Foundation/Async/VirtualClock.h"
+#include "Platform/AccessibilityReader.h"
+#include "Platform/AtspiAccessibilityReader.h"
+#include "Platform/AtspiWorker.h"
 #include "Platform/X11DesktopSession.h"
 #include "support/AwaitTask.h"
+#include "support/FakeService.h"
 #include "support/InterfaceLanguage.h"
 #include "support/TextFieldClient.h"
 #include "support/XvfbDisplay.h"
@@ -94,7 +98,7 @@ std::optional<TextInsertionErrorKind> runInsert(
         }
         *finished = true;
     }(inserter, std::move(text), std::move(target), &failure, &done);
-    for (int i = 0; i < 1000 && !done; ++i) {
+    for (int i = 0; i < 5000 && !done; ++i) {
         VirtualClock::drainEvents();
         if (!done)
             clock.advance(1ms);
@@ -170,6 +174,105 @@ TEST(TextInserter, WaitsAndFailuresOnVirtualTime)
             EXPECT_EQ(session.modifierPolls, 50);
             EXPECT_EQ(session.clipboard, c.text);
         }
+    }
+}
+
+// The target's focused field as the accessibility bus shows it: what it
+// holds before the paste, and what after it (from `landsAfter` on).
+class FakeFieldReader final : public AccessibilityReader {
+public:
+    explicit FakeFieldReader(FakeSession& session)
+        : m_session(session)
+    {
+    }
+    std::optional<FocusedText> field;
+    std::optional<Clock::Duration> landsAfter;
+    int reads = 0;
+
+    QCoro::Task<std::optional<FocusedText>> focusedText(std::optional<std::int64_t>, TextWindow) override
+    {
+        ++reads;
+        auto now = field;
+        if (now && landsAfter && m_session.pastedAt && *m_session.pastedAt + *landsAfter <= clockNow()) {
+            now->before += QStringLiteral("hi");
+            now->characterCount += 2;
+        }
+        co_return now;
+    }
+    QCoro::Task<std::optional<QString>> applicationName(std::int64_t) override { co_return std::nullopt; }
+    std::function<Clock::Duration()> clockNow;
+
+private:
+    FakeSession& m_session;
+};
+
+// A paste that a readable field does not show is a failure; one that shows
+// in it, or a field that cannot be known, is not.
+TEST(TextInserter, APasteTheFocusedFieldDoesNotShowIsAFailure)
+{
+    using K = TextInsertionErrorKind;
+    FocusedText editable;
+    editable.processId = 7;
+    editable.hasText = editable.isEditable = true;
+    editable.characterCount = 4;
+    editable.selectionStart = 4;
+    editable.before = QStringLiteral("note");
+    FocusedText terminal = editable;
+    terminal.isEditable = false;
+    FocusedText password = editable;
+    password.isPassword = true;
+    struct Case {
+        const char* name;
+        std::optional<FocusedText> field;
+        std::optional<Clock::Duration> landsAfter;
+        std::optional<K> failure;
+        int reads;
+    };
+    const Case cases[] = {
+        { "lands at once", editable, 0ms, {}, 2 },
+        { "lands after 400 ms", editable, 400ms, {}, 9 },
+        { "never lands", editable, {}, K::pasteSimulationFailed, 31 },
+        { "a terminal: what shows is the program's", terminal, {}, {}, 1 },
+        { "a password field", password, {}, {}, 1 },
+        { "unreadable", std::nullopt, {}, {}, 1 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        VirtualClock clock;
+        FakeSession session(clock);
+        session.targetActive = true;
+        FakeFieldReader reader(session);
+        reader.field = c.field;
+        reader.landsAfter = c.landsAfter;
+        reader.clockNow = [&clock] { return clock.now(); };
+        TextInserter inserter(session, clock, &reader);
+        const Clock::Duration start = clock.now();
+        EXPECT_EQ(runInsert(clock, inserter, QStringLiteral("hi"), someTarget()), c.failure);
+        EXPECT_EQ(reader.reads, c.reads);
+        if (c.failure) {
+            EXPECT_GE(clock.now() - start, TextInserter::kLandingWait);
+        }
+    }
+
+    // Read ahead (as the dictation ends): the paste reads the field only
+    // after its keystroke; an answer read for another window is not used.
+    for (const bool sameWindow : { true, false }) {
+        SCOPED_TRACE(sameWindow ? "read ahead for this window" : "read ahead for another");
+        VirtualClock clock;
+        FakeSession session(clock);
+        session.targetActive = true;
+        FakeFieldReader reader(session);
+        reader.field = editable;
+        reader.landsAfter = 0ms;
+        reader.clockNow = [&clock] { return clock.now(); };
+        TextInserter inserter(session, clock, &reader);
+        TargetApplication other = someTarget();
+        other.window.windowId = 43;
+        inserter.readFieldAhead(sameWindow ? someTarget() : other);
+        VirtualClock::drainEvents();
+        EXPECT_EQ(reader.reads, 1);
+        EXPECT_EQ(runInsert(clock, inserter, QStringLiteral("hi"), someTarget()), std::nullopt);
+        EXPECT_EQ(reader.reads, sameWindow ? 2 : 3);
     }
 }
 
@@ -262,4 +365,54 @@ TEST(TextInserterOnX, PastesIntoTheFieldAndStopsOnAStuckModifier)
     ASSERT_TRUE(display.key("Super_R", false));
     EXPECT_EQ(client.clipboard(), QStringLiteral("second"));
     EXPECT_EQ(client.text(), QStringLiteral("first words"));
+}
+
+// A real field that refuses the paste (a full line): the inserter reads it
+// back over the accessibility bus and reports the paste as failed; with
+// room, the same paste lands.
+TEST(TextInserterOnX, APasteThatAFullFieldRefusesIsAFailure)
+{
+    if (qEnvironmentVariableIsEmpty("VELLDESK_TEST_X11") || qEnvironmentVariableIsEmpty("VELLDESK_TEST_ATSPI")
+        || !AtspiWorker::shared().isConnected())
+        GTEST_SKIP() << "no X and accessibility test services";
+    test::XvfbDisplay display;
+    ASSERT_TRUE(display.isRunning());
+    AtspiAccessibilityReader reader(AtspiWorker::shared());
+    X11DesktopSession session(display.name());
+    TextInserter inserter(session, Clock::system(), &reader);
+    for (const bool full : { true, false }) {
+        SCOPED_TRACE(full ? "full" : "with room");
+        test::TextFieldClient client;
+        test::TextFieldClient::Options options;
+        options.text = QStringLiteral("abcde");
+        options.maxLength = full ? 5 : 50;
+        ASSERT_TRUE(client.start(display.name(), options));
+        client.focus();
+        ASSERT_TRUE(client.waitUntilActive());
+        TargetApplication target;
+        target.window.windowId = client.windowId();
+        target.window.processId = client.processId();
+        // Until the field is on the bus, nothing could be known of the paste.
+        ASSERT_TRUE(test::FakeService::waitUntil(
+            [&] {
+                const auto field = test::awaitTask(reader.focusedText(client.processId(), TextWindow { 8, 8, 8 }));
+                return field && field->hasText && field->isEditable;
+            },
+            10000));
+        std::optional<TextInsertionErrorKind> failure;
+        try {
+            test::awaitTask(inserter.insertText(QStringLiteral(" more"), target));
+        } catch (const TextInsertionError& error) {
+            failure = error.kind();
+        }
+        if (full) {
+            EXPECT_EQ(failure, TextInsertionErrorKind::pasteSimulationFailed);
+            const auto field = test::awaitTask(reader.focusedText(client.processId(), TextWindow { 64, 64, 64 }));
+            ASSERT_TRUE(field);
+            EXPECT_EQ(field->before + field->selected + field->after, QStringLiteral("abcde"));
+        } else {
+            EXPECT_EQ(failure, std::nullopt);
+            EXPECT_TRUE(client.waitForText([](const QString& text) { return text == QStringLiteral("abcde more"); }));
+        }
+    }
 }

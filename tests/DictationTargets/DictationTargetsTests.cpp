@@ -51,7 +51,7 @@ void spin(int milliseconds)
 enum class Readback {
     accessible, // the focused element's text over AT-SPI
     savedFile, // the editor saves its file (Ctrl+S), which is read
-    terminal, // a `cat` in the terminal copies what arrives into a file
+    terminal, // a `cat` in the terminal (or Emacs itself) copies what arrives into a file
 };
 
 struct TargetSpec {
@@ -66,6 +66,17 @@ struct TargetSpec {
 };
 
 const QString kTerminalShell = QStringLiteral("stty -icanon -echo; : > '{ready}'; exec cat > '{file}'");
+
+// Emacs keeps its buffer to itself (not on the accessibility bus): it
+// writes the scratch buffer to the file five times a second (beside it,
+// then renamed over it, so that no read finds it half written), and makes
+// the ready file once it runs.
+const QString kEmacsCopiesItsBuffer
+    = QStringLiteral("(progn (setq initial-scratch-message nil create-lockfiles nil)"
+                     " (with-current-buffer \"*scratch*\" (erase-buffer))"
+                     " (write-region \"\" nil \"{ready}\" nil 'quiet)"
+                     " (run-with-timer 0.2 0.2 (lambda () (with-current-buffer \"*scratch*\""
+                     " (write-region nil nil \"{file}.new\" nil 'quiet) (rename-file \"{file}.new\" \"{file}\" t)))))");
 
 QStringList chromium(const QString& page)
 {
@@ -87,6 +98,9 @@ std::vector<std::vector<TargetSpec>> targetGroups()
             { "xterm", Readback::terminal,
                 { QStringLiteral("xterm"), QStringLiteral("-e"), QStringLiteral("sh"), QStringLiteral("-c"),
                     kTerminalShell } },
+            // Ctrl+V scrolls there, and under a Cyrillic group is no key at all.
+            { "Emacs (GTK)", Readback::terminal,
+                { QStringLiteral("emacs"), QStringLiteral("-Q"), QStringLiteral("--eval"), kEmacsCopiesItsBuffer } },
         },
         {
             { "GTK 3 entry (zenity)", Readback::accessible,

@@ -135,14 +135,18 @@ TEST(QtOwnEventLoop, TellsQtWhileTheApplicationIsMadeAndRestoresTheEnvironment)
         const char* session;
         const char* theme;
         const char* themeWhileMade;
+        // Qt's list of themes for the desktop, which holds "gtk3" on a GTK
+        // desktop, is left out while the application is made.
+        bool desktopSettingsWhileMade;
     };
     const Case cases[] = {
-        { "XFCE", nullptr, nullptr, "gnome" },
-        { "ubuntu:GNOME", nullptr, nullptr, "gnome" },
-        { nullptr, "mate", nullptr, "gnome" },
-        { "KDE", nullptr, nullptr, nullptr },
-        { "KDE", nullptr, "gtk3", "gnome" },
-        { "GNOME", nullptr, "qt5ct", "qt5ct" },
+        { "XFCE", nullptr, nullptr, "gnome", false },
+        { "ubuntu:GNOME", nullptr, nullptr, "gnome", false },
+        { nullptr, "mate", nullptr, "gnome", false },
+        { "KDE", nullptr, nullptr, nullptr, true },
+        { "KDE", nullptr, "gtk3", "gnome", false },
+        { "KDE", nullptr, "GTK3", "gnome", false },
+        { "GNOME", nullptr, "qt5ct", "qt5ct", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.desktop ? c.desktop : "-") + " " + (c.theme ? c.theme : "-"));
@@ -150,9 +154,11 @@ TEST(QtOwnEventLoop, TellsQtWhileTheApplicationIsMadeAndRestoresTheEnvironment)
         put("DESKTOP_SESSION", c.session);
         put("QT_QPA_PLATFORMTHEME", c.theme);
         put("QT_NO_GLIB", nullptr);
+        std::vector<bool> awareSwitched;
         {
-            QtOwnEventLoop loop;
+            QtOwnEventLoop loop([&](bool aware) { awareSwitched.push_back(aware); });
             EXPECT_EQ(qgetenv("QT_NO_GLIB"), QByteArray("1"));
+            EXPECT_EQ(awareSwitched.empty(), c.desktopSettingsWhileMade);
             EXPECT_EQ(qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME"), c.themeWhileMade != nullptr);
             if (c.themeWhileMade) {
                 EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray(c.themeWhileMade));
@@ -160,6 +166,9 @@ TEST(QtOwnEventLoop, TellsQtWhileTheApplicationIsMadeAndRestoresTheEnvironment)
             loop.restore();
         }
         EXPECT_FALSE(qEnvironmentVariableIsSet("QT_NO_GLIB"));
+        const std::vector<bool> switched
+            = c.desktopSettingsWhileMade ? std::vector<bool>() : std::vector<bool>({ false, true });
+        EXPECT_EQ(awareSwitched, switched);
         EXPECT_EQ(qEnvironmentVariableIsSet("QT_QPA_PLATFORMTHEME"), c.theme != nullptr);
         if (c.theme) {
             EXPECT_EQ(qgetenv("QT_QPA_PLATFORMTHEME"), QByteArray(c.theme));

@@ -270,6 +270,10 @@ TEST(DesktopSessionTerminals, TerminalEmulatorsAreKnownByTheirWindowClass)
     EXPECT_TRUE(X11DesktopSession::isTerminalClass({}, QStringLiteral("Alacritty")));
     EXPECT_FALSE(X11DesktopSession::isTerminalClass(QStringLiteral("firefox"), QStringLiteral("firefox")));
     EXPECT_FALSE(X11DesktopSession::isTerminalClass({}, {}));
+    // Emacs yanks with its own Shift+Insert; it is no terminal.
+    EXPECT_TRUE(X11DesktopSession::isEmacsClass(QStringLiteral("emacs"), QStringLiteral("Emacs")));
+    EXPECT_FALSE(X11DesktopSession::isTerminalClass(QStringLiteral("emacs"), QStringLiteral("Emacs")));
+    EXPECT_FALSE(X11DesktopSession::isEmacsClass(QStringLiteral("mousepad"), QStringLiteral("Mousepad")));
     // The xterm family pastes with Shift+Insert.
     for (const auto& [instance, className] :
         { std::pair { "xterm", "XTerm" }, { "uxterm", "UXTerm" }, { "urxvt", "URxvt" } }) {

@@ -2,6 +2,7 @@
 // or of XWayland, wherever it sits (tiled, floating, nested).
 #include "Platform/WlrootsDesktopSession.h"
 
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace vell;
@@ -36,4 +37,33 @@ TEST(WlrootsSessionTest, SwaysTreeNamesTheFocusedWindowAndWhetherItIsAnXWindow)
     EXPECT_FALSE(WlrootsDesktopSession::focusInTree(
         R"({"id": 1, "nodes": [{"id": 4, "type": "workspace", "focused": true, "nodes": []}]})"));
     EXPECT_FALSE(WlrootsDesktopSession::focusInTree("not json"));
+}
+
+// A terminal started with an app id of the user's own (`foot -a notes`) is
+// still known by the program that shows its window; a window that is no
+// terminal's keeps Ctrl+V.
+TEST(WlrootsSessionTest, ATerminalIsKnownByItsAppIdOrItsProgram)
+{
+    struct Case {
+        const char* appId;
+        const char* program;
+        bool terminal;
+    };
+    for (const Case& c : { Case { "foot", "", true }, Case { "notes", "foot", true },
+             Case { "scratchpad", "kitty", true }, Case { "org.wezfurlong.wezterm", "wezterm-gui", true },
+             Case { "org.gnome.TextEditor", "gnome-text-editor", false }, Case { "firefox", "firefox", false },
+             Case { "", "", false } }) {
+        EXPECT_EQ(WlrootsDesktopSession::isTerminalWindow(QString::fromLatin1(c.appId), QString::fromLatin1(c.program)),
+            c.terminal)
+            << c.appId << " / " << c.program;
+    }
+    // The program of a running process, and of none.
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), { QStringLiteral("30") });
+    ASSERT_TRUE(sleeper.waitForStarted());
+    EXPECT_EQ(WlrootsDesktopSession::programOf(sleeper.processId()), QStringLiteral("sleep"));
+    sleeper.kill();
+    sleeper.waitForFinished();
+    EXPECT_EQ(WlrootsDesktopSession::programOf(std::nullopt), QString());
+    EXPECT_EQ(WlrootsDesktopSession::programOf(0), QString());
 }

@@ -5,6 +5,7 @@
 //   --cursor <n>                 the cursor position (UTF-16 units; default: end)
 //   --select <start> <length>    a selection
 //   --title <text>               the window title
+//   --max-length <n>             a line that takes at most n characters
 // Reports "shown <window id>", "active" whenever the window becomes active,
 // "text <base64>" whenever the text changes, and on the stdin commands
 // "focus" and "clipboard": "focused", "clipboard <base64>".
@@ -29,7 +30,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QString kind = QStringLiteral("line"), title = QStringLiteral("Text field");
     QString text;
-    int cursor = -1, selectStart = -1, selectLength = 0;
+    int cursor = -1, selectStart = -1, selectLength = 0, maxLength = -1;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         const QString& arg = args[i];
@@ -37,6 +38,8 @@ int main(int argc, char** argv)
             kind = args[++i];
         } else if (arg == QLatin1String("--title") && i + 1 < args.size()) {
             title = args[++i];
+        } else if (arg == QLatin1String("--max-length") && i + 1 < args.size()) {
+            maxLength = args[++i].toInt();
         } else if (arg == QLatin1String("--cursor") && i + 1 < args.size()) {
             cursor = args[++i].toInt();
         } else if (arg == QLatin1String("--select") && i + 2 < args.size()) {
@@ -72,6 +75,8 @@ int main(int argc, char** argv)
         auto* edit = new QLineEdit(&window);
         if (kind == QLatin1String("password"))
             edit->setEchoMode(QLineEdit::Password);
+        if (maxLength >= 0)
+            edit->setMaxLength(maxLength);
         edit->setText(text);
         if (selectStart >= 0)
             edit->setSelection(selectStart, selectLength);

@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     ::testing::UnitTest::GetInstance()->listeners().Append(new CrashGatewayReset);
 
     // As the application does: GLib's default main context is the accessibility worker's.
-    vell::QtOwnEventLoop ownEventLoop;
+    vell::QtOwnEventLoop ownEventLoop([](bool aware) { QGuiApplication::setDesktopSettingsAware(aware); });
     QApplication app(argc, argv);
     ownEventLoop.restore();
     QApplication::setOrganizationName(QStringLiteral("VellDesk"));

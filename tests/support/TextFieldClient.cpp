@@ -36,6 +36,8 @@ bool TextFieldClient::start(const QByteArray& display, const Options& options)
     }
     if (options.cursor)
         args << QStringLiteral("--cursor") << QString::number(*options.cursor);
+    if (options.maxLength)
+        args << QStringLiteral("--max-length") << QString::number(*options.maxLength);
     if (options.selection)
         args << QStringLiteral("--select") << QString::number(options.selection->first)
              << QString::number(options.selection->second);

@@ -18,6 +18,8 @@ public:
         std::optional<int> cursor = {};
         std::optional<std::pair<int, int>> selection = {}; // start, length
         QString title = QStringLiteral("Text field");
+        // A line that takes no more than this many characters.
+        std::optional<int> maxLength = {};
         // Off: the program never reaches the accessibility bus, like an
         // application without AT-SPI.
         bool accessible = true;
