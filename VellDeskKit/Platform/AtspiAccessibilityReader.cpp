@@ -14,6 +14,7 @@ namespace vell {
 namespace {
 
 using atspicalls::failed;
+using atspicalls::hasState;
 using atspicalls::onWorker;
 using SteadyClock = std::chrono::steady_clock;
 
