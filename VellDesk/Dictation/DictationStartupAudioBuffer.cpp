@@ -3,6 +3,8 @@
 #include "Realtime/ProviderSession.h"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 namespace vell {
 
@@ -33,46 +35,53 @@ QCoro::Task<DictationStartupAudioBuffer::AppendOutcome> DictationStartupAudioBuf
 QCoro::Task<DictationStartupAudioBuffer::Flushed> DictationStartupAudioBuffer::attachProvider(
     std::shared_ptr<ProviderSession> provider)
 {
-    m_isFlushing = true;
-    Flushed totals;
-    try {
-        while (!m_bufferedChunks.empty()) {
-            std::vector<QByteArray> batch = std::exchange(m_bufferedChunks, {});
+    // What arrives while a batch goes out is held for the next batch.
+    std::vector<QByteArray> batch;
+    std::size_t taken = 0;
+    const PieceSource nextPiece = [this, &batch, &taken]() -> std::optional<QByteArray> {
+        if (taken == batch.size()) {
+            if (m_bufferedChunks.empty())
+                return std::nullopt;
+            batch = std::exchange(m_bufferedChunks, {});
             m_bufferedBytes = 0;
-            for (auto& chunk : batch) {
-                const std::int64_t size = chunk.size();
-                co_await provider->sendAudio(std::move(chunk));
-                ++totals.chunks;
-                totals.bytes += size;
-            }
+            taken = 0;
         }
-    } catch (...) {
-        m_isFlushing = false;
-        m_provider.reset();
-        throw;
-    }
-    m_provider = std::move(provider);
-    m_isFlushing = false;
-    co_return totals;
+        return std::move(batch[taken++]);
+    };
+    co_return co_await flushInto(std::move(provider), nextPiece);
 }
 
 QCoro::Task<DictationStartupAudioBuffer::Flushed> DictationStartupAudioBuffer::reattachProvider(
     std::shared_ptr<ProviderSession> provider)
 {
-    m_isFlushing = true;
     // The new session starts with the first byte kept; what is held is kept
     // too, and so is every chunk that arrives during the replay.
     m_keptFrom = 0;
     std::int64_t next = 0;
+    const PieceSource nextPiece = [this, &next]() -> std::optional<QByteArray> {
+        if (next - m_keptFrom >= m_kept.size())
+            return std::nullopt;
+        // Confirmed meanwhile: it need not go out again.
+        next = std::max(next, m_keptFrom);
+        QByteArray piece = m_kept.mid(next - m_keptFrom, kReplayPieceBytes);
+        next += piece.size();
+        return piece;
+    };
+    const Flushed totals = co_await flushInto(std::move(provider), nextPiece);
+    m_bufferedChunks.clear();
+    m_bufferedBytes = 0;
+    co_return totals;
+}
+
+QCoro::Task<DictationStartupAudioBuffer::Flushed> DictationStartupAudioBuffer::flushInto(
+    std::shared_ptr<ProviderSession> provider, PieceSource nextPiece)
+{
+    m_isFlushing = true;
     Flushed totals;
     try {
-        while (next - m_keptFrom < m_kept.size()) {
-            // Confirmed meanwhile: it need not go out again.
-            next = std::max(next, m_keptFrom);
-            QByteArray piece = m_kept.mid(next - m_keptFrom, kReplayPieceBytes);
-            const std::int64_t size = piece.size();
-            co_await provider->sendAudio(std::move(piece));
-            next += size;
+        while (std::optional<QByteArray> piece = nextPiece()) {
+            const std::int64_t size = piece->size();
+            co_await provider->sendAudio(std::move(*piece));
             ++totals.chunks;
             totals.bytes += size;
         }
@@ -81,8 +90,6 @@ QCoro::Task<DictationStartupAudioBuffer::Flushed> DictationStartupAudioBuffer::r
         m_provider.reset();
         throw;
     }
-    m_bufferedChunks.clear();
-    m_bufferedBytes = 0;
     m_provider = std::move(provider);
     m_isFlushing = false;
     co_return totals;

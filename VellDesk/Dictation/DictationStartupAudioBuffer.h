@@ -5,7 +5,9 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -103,7 +105,13 @@ private:
     // The session's byte offset of m_kept's first byte.
     std::int64_t m_keptFrom = 0;
 
+    // The next piece of audio to send, or none once all went.
+    using PieceSource = std::function<std::optional<QByteArray>()>;
+
     void keep(const QByteArray& chunk);
+    // Sends the pieces in turn, then passes chunks through to `provider`;
+    // a failed send leaves no provider attached and throws on.
+    QCoro::Task<Flushed> flushInto(std::shared_ptr<ProviderSession> provider, PieceSource nextPiece);
 };
 
 } // namespace vell

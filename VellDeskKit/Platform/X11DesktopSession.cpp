@@ -517,28 +517,20 @@ QCoro::Task<DesktopSession::PasteResult> X11DesktopSession::postPasteKeystroke()
             terminal = !xterm && isTerminalClass(instance, className);
             emacs = isEmacsClass(instance, className);
         }
-        if (emacs) {
-            // Yanked from the CLIPBOARD, which holds the text already.
+        if (emacs || xterm) {
+            // Shift+Insert: Emacs yanks from the CLIPBOARD, which holds the
+            // text already; xterm pastes PRIMARY, so the same text is
+            // offered on it too.
             const KeyCode insert = XKeysymToKeycode(display, XK_Insert);
             if (insert == 0 || shift == 0 || !state->ownsClipboard)
                 return PasteResult::failed;
-            XTestFakeKeyEvent(display, shift, True, CurrentTime);
-            XTestFakeKeyEvent(display, insert, True, CurrentTime);
-            XTestFakeKeyEvent(display, insert, False, CurrentTime);
-            XTestFakeKeyEvent(display, shift, False, CurrentTime);
-            XSync(display, False);
-            return PasteResult::posted;
-        }
-        if (xterm) {
-            // Shift+Insert pastes PRIMARY there: offer the same text on it.
-            const KeyCode insert = XKeysymToKeycode(display, XK_Insert);
-            if (insert == 0 || shift == 0 || !state->ownsClipboard)
-                return PasteResult::failed;
-            XSetSelectionOwner(display, state->primary, state->owner, state->ownedSince);
-            state->ownsPrimary = XGetSelectionOwner(display, state->primary) == state->owner;
-            if (!state->ownsPrimary)
-                return PasteResult::failed;
-            state->primarySince = state->ownedSince;
+            if (!emacs) {
+                XSetSelectionOwner(display, state->primary, state->owner, state->ownedSince);
+                state->ownsPrimary = XGetSelectionOwner(display, state->primary) == state->owner;
+                if (!state->ownsPrimary)
+                    return PasteResult::failed;
+                state->primarySince = state->ownedSince;
+            }
             XTestFakeKeyEvent(display, shift, True, CurrentTime);
             XTestFakeKeyEvent(display, insert, True, CurrentTime);
             XTestFakeKeyEvent(display, insert, False, CurrentTime);

@@ -11,30 +11,23 @@
 //
 // Needs the test sound server: scripts/bench runs it under
 // scripts/with-test-services, once on each server.
-#include "App/ShellApplication.h"
 #include "Client/APIClient.h"
-#include "Core/AppState.h"
-#include "Core/RecorderState.h"
-#include "Shell/SingleInstance.h"
-#include "Shell/WindowFrame.h"
 #include "support/AwaitTask.h"
 #include "support/BenchChild.h"
 #include "support/BenchFigure.h"
 #include "support/DevService.h"
 #include "support/FakeService.h"
-#include "support/PrivateFolders.h"
 #include "support/RecordingCpu.h"
+#include "support/RecordingWindowChild.h"
 
-#include <QApplication>
-#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -64,33 +57,8 @@ int windowSwitchChild(const QStringList& arguments)
 {
     if (arguments.size() != 1)
         return 2;
-    QApplication::setOrganizationName(QStringLiteral("VellDesk"));
-    QApplication::setApplicationName(QStringLiteral("VellDesk"));
-    QApplication::setDesktopFileName(QStringLiteral("velldesk"));
-    QApplication::setQuitOnLastWindowClosed(false);
-    SingleInstance instance;
-    ShellApplication shell(instance, QApplication::arguments());
-    shell.show();
-    AppState& state = shell.state();
-    RecorderState& recorder = state.recordingViewModel();
-    if (!spinUntil([&] { return state.isAuthenticated() && shell.mainWindow().isVisible(); }, 30000)) {
-        bench::say("failed the main window never showed");
-        return 1;
-    }
-    test::awaitTask(state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt), 30000);
-    if (!spinUntil([&] { return recorder.phase() == RecordingPhase::recording; }, 20000)
-        || !recorder.hasSystemAudio()) {
-        bench::say("failed " + recorder.error().value_or(QStringLiteral("not recording both sources")).toUtf8());
-        return 1;
-    }
-    bench::say("recording");
     const QString stopFile = arguments[0];
-    spinUntil([&] { return QFile::exists(stopFile); }, 120000);
-    test::awaitTask(state.stopRecording(), 30000);
-    const bool stopped = spinUntil([&] { return recorder.phase() == RecordingPhase::idle; }, 30000);
-    bench::say(stopped && !recorder.error() ? "stopped" : "failed to stop");
-    std::fflush(stdout);
-    _exit(0);
+    return bench::recordInWindow(0, [&] { spinUntil([&] { return QFile::exists(stopFile); }, 120000); });
 }
 
 const bool registered = bench::registerChild("window-switch", windowSwitchChild);
@@ -144,23 +112,10 @@ std::optional<Gaps> measureOnce(
     }
     const int connectionsBefore = int(service.realtime().connections().size());
     {
-        QProcessEnvironment environment
-            = test::withPrivateFolders(QProcessEnvironment::systemEnvironment(), QDir(folder));
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("VELL_API_BASE_URL"), service.baseUrl().toString());
-        environment.insert(QStringLiteral("VELL_SKIP_ONBOARDING"), QStringLiteral("1"));
-        environment.insert(QStringLiteral("VELLDESK_ACCESS_TOKEN"), QString::fromStdString(tokens.accessToken));
-        environment.insert(
-            QStringLiteral("VELLDESK_REFRESH_TOKEN"), QString::fromStdString(tokens.refreshToken.value_or("")));
         const QString stopFile = folder + QStringLiteral("/stop");
         QFile::remove(stopFile);
         QProcess application;
-        application.setProcessEnvironment(environment);
-        // The application logs as it always does; into a file, so the table stays readable.
-        application.setStandardErrorFile(folder + QStringLiteral("/application.log"));
-        application.start(QCoreApplication::applicationFilePath(),
-            { QStringLiteral("--bench-child"), QStringLiteral("window-switch"), stopFile });
-        application.waitForStarted(5000);
+        bench::startWindowChild(application, folder, service, tokens, { QStringLiteral("window-switch"), stopFile });
         bench::LineReader lines(application);
         const auto first = lines.next(90000);
         if (first && *first == "recording") {

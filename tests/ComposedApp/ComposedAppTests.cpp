@@ -147,6 +147,19 @@ protected:
         FakeService::waitUntil([] { return false; }, 3000);
     }
 
+    // A road whose speech the provider transcribes as "remind me to call
+    // anna", on the test sound server's microphone feed; skips the test
+    // where there is none.
+    void startAnnaDictationRoad(DictationRoad& road, const QString& layout = {})
+    {
+        const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
+        if (feed.isEmpty())
+            GTEST_SKIP() << "no microphone feed on the test sound server";
+        service.realtime().onAudio = nullptr;
+        service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
+        startDictationRoad(road, feed, layout);
+    }
+
     // Starts the speech and holds the push-to-talk key down shortly after.
     static void holdTheKeyWhileSpeaking(DictationRoad& road)
     {
@@ -400,14 +413,10 @@ TEST_F(ComposedAppTest, ASettingGivenOnTheCommandLineHoldsForThatRun)
 // field, and the dictation history shows it.
 TEST_F(ComposedAppTest, DictationWithThePushToTalkKeyLandsInTheFocusedFieldAndTheHistory)
 {
-    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
-    if (feed.isEmpty())
-        GTEST_SKIP() << "no microphone feed on the test sound server";
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
-
     DictationRoad road;
-    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed));
+    ASSERT_NO_FATAL_FAILURE(startAnnaDictationRoad(road));
+    if (IsSkipped())
+        return;
     ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
     ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
 
@@ -513,14 +522,10 @@ TEST_F(ComposedAppTest, NoGtkIsLoadedOnAGtkDesktopWhateverThemeIsInstalledOrAske
 // runs is another key: that dictation stops with its words kept, unpasted.
 TEST_F(ComposedAppTest, EveryAskAnythingOpensTheAnswerAndPastesNothing)
 {
-    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
-    if (feed.isEmpty())
-        GTEST_SKIP() << "no microphone feed on the test sound server";
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
-
     DictationRoad road;
-    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed));
+    ASSERT_NO_FATAL_FAILURE(startAnnaDictationRoad(road));
+    if (IsSkipped())
+        return;
     const auto asks = [&] { return road.app.output().count("Ask Anything dictation started"); };
     for (int ask = 1; ask <= 3; ++ask) {
         SCOPED_TRACE(ask);
@@ -560,14 +565,10 @@ TEST_F(ComposedAppTest, EveryAskAnythingOpensTheAnswerAndPastesNothing)
 // says so and where the words are, and the history keeps them.
 TEST_F(ComposedAppTest, ADictationWhosePasteCannotLandSaysSoAndKeepsTheWords)
 {
-    const QString feed = qEnvironmentVariable("VELLDESK_TEST_MIC_FEED_SINK");
-    if (feed.isEmpty())
-        GTEST_SKIP() << "no microphone feed on the test sound server";
-    service.realtime().onAudio = nullptr;
-    service.realtime().setFinalizeTranscript(QStringLiteral("remind me to call anna"));
-
     DictationRoad road;
-    ASSERT_NO_FATAL_FAILURE(startDictationRoad(road, feed, QStringLiteral("ru")));
+    ASSERT_NO_FATAL_FAILURE(startAnnaDictationRoad(road, QStringLiteral("ru")));
+    if (IsSkipped())
+        return;
     ASSERT_NO_FATAL_FAILURE(holdTheKeyWhileSpeaking(road));
     ASSERT_NO_FATAL_FAILURE(releaseTheKeyOnceSaid(road));
 

@@ -24,10 +24,12 @@
 #include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <mutex>
 #include <numbers>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -252,6 +254,25 @@ protected:
             spinUntil([&] { return longestSound(collected.samples).size() >= 8000 && heardToTheEnd(collected, 3200); },
                 kHearingLimitMs))
             << "the tone was not heard to its end; heard " << collected.samples.size() << " samples";
+    }
+
+    // A mono 44.1 kHz null sink, another format than the test speakers':
+    // its module's index, or none.
+    static std::optional<QString> loadMonoSink(const QString& name)
+    {
+        return test::SoundServer::loadModule(QStringLiteral("module-null-sink"),
+            { QStringLiteral("sink_name=") + name, QStringLiteral("rate=44100"), QStringLiteral("channels=1") });
+    }
+
+    // Kills what still runs of `processes`.
+    static void endProcesses(std::initializer_list<QProcess*> processes)
+    {
+        for (QProcess* process : processes) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished(1000);
+            }
+        }
     }
 
     QTemporaryDir m_folder;
@@ -619,9 +640,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         // The new device: a mono 44.1 kHz output, or an input fed by one.
-        auto sink = test::SoundServer::loadModule(QStringLiteral("module-null-sink"),
-            { QStringLiteral("sink_name=vell_switch_feed"), QStringLiteral("rate=44100"),
-                QStringLiteral("channels=1") });
+        auto sink = loadMonoSink(QStringLiteral("vell_switch_feed"));
         ASSERT_TRUE(sink);
         m_modules.push_back(*sink);
         if (!GetParam().systemAudio) {
@@ -649,12 +668,7 @@ protected:
     void TearDown() override
     {
         PulseCaptureTest::TearDown();
-        for (QProcess* process : { &m_player, &m_keeper }) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(1000);
-            }
-        }
+        endProcesses({ &m_player, &m_keeper });
         test::SoundServer::pactl({ QStringLiteral("set-default-sink"), m_speakers });
         test::SoundServer::pactl(
             { QStringLiteral("set-default-source"), qEnvironmentVariable("VELLDESK_TEST_MIC_SOURCE") });
@@ -788,9 +802,7 @@ protected:
         PulseCaptureTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        auto sink = test::SoundServer::loadModule(QStringLiteral("module-null-sink"),
-            { QStringLiteral("sink_name=vell_playing_headset"), QStringLiteral("rate=44100"),
-                QStringLiteral("channels=1") });
+        auto sink = loadMonoSink(QStringLiteral("vell_playing_headset"));
         ASSERT_TRUE(sink);
         m_module = *sink;
         for (auto [player, device] : { std::pair { &m_keepSpeakers, m_speakers },
@@ -804,12 +816,7 @@ protected:
     void TearDown() override
     {
         PulseCaptureTest::TearDown();
-        for (QProcess* process : { &m_tone, &m_keepSpeakers, &m_keepHeadset }) {
-            if (process->state() != QProcess::NotRunning) {
-                process->kill();
-                process->waitForFinished(1000);
-            }
-        }
+        endProcesses({ &m_tone, &m_keepSpeakers, &m_keepHeadset });
         test::SoundServer::pactl({ QStringLiteral("set-default-sink"), m_speakers });
         if (!m_module.isEmpty())
             test::SoundServer::unloadModule(m_module);
