@@ -16,6 +16,9 @@ FolderNameSheet::FolderNameSheet(Texts texts, bool canMoveSelection, QWidget* pa
 {
     setObjectName(QStringLiteral("folder-name-sheet"));
     setWindowTitle(texts.title);
+    // A sheet over the window: a title and a close button, no minimise or
+    // maximise.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedWidth(720);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(design::space::xl, design::space::xl, design::space::xl, design::space::xl);

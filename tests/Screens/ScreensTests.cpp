@@ -307,6 +307,11 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
             waitForIdle();
             if (auto* sheet = window->findChild<FolderNameSheet*>()) {
                 inspect(QStringLiteral("new-folder-sheet"), variant, *sheet, sheet->size(), false);
+                // A sheet, not a window of its own: it names its buttons
+                // (the window manager would add minimise and maximise),
+                // and those are not among them.
+                EXPECT_TRUE(sheet->windowFlags() & Qt::CustomizeWindowHint);
+                EXPECT_FALSE(sheet->windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint));
                 sheet->close();
             } else {
                 ADD_FAILURE() << "no new-folder sheet";
