@@ -50,9 +50,8 @@ void onTerminationSignal(int)
     [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
 }
 // `velldesk --dictation press|release|toggle`.
-int handDictationCommand(int argc, char** argv, const QString& command)
+int handDictationCommand(int argc, char** argv, const QString& command, const QString& folder)
 {
-    const QString folder = vell::SingleInstance::defaultFolder();
     QCoreApplication app(argc, argv);
     vell::SingleInstance instance(folder, vell::SingleInstance::fallbackFolder());
     if (!instance.sendDictationCommand(command)) {
@@ -97,7 +96,7 @@ int main(int argc, char** argv)
     // A key binding of the compositor: handed to the running instance at
     // once, without a display or a window of its own.
     if (commandLine.action() == vell::LaunchCommandLine::Action::dictation)
-        return handDictationCommand(argc, argv, commandLine.dictationCommand());
+        return handDictationCommand(argc, argv, commandLine.dictationCommand(), instanceFolder);
     // Read while the toolkit starts; the shell waits for it before its first text.
     vell::FontConfigurationWarmup fontConfiguration;
     vell::DisplayPlatformChoice platform(vell::ProcessEnvironment::current(launchArguments));
