@@ -50,6 +50,7 @@
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsView.h"
 #include "Shell/AccountPanel.h"
+#include "Shell/AppCommands.h"
 #include "Shell/AppearanceController.h"
 #include "Shell/ApplicationBusService.h"
 #include "Shell/ClientShellBackend.h"
@@ -245,10 +246,13 @@ ShellApplication::ShellApplication(SingleInstance& instance, const QStringList& 
 
     m_presentation = std::make_unique<PresentationCoordinator>(
         appSettings, [this] { return m_tray && m_tray->isTrayAvailable(); });
-    m_window = std::make_unique<WindowFrame>(*m_state, language, *m_events);
-    connect(m_window.get(), &WindowFrame::quitRequested, this, &ShellApplication::requestQuit);
+    m_commands = std::make_unique<AppCommands>(*m_state, *m_events, language);
+    connect(m_commands.get(), &AppCommands::quitRequested, this, &ShellApplication::requestQuit);
     connect(
-        m_window.get(), &WindowFrame::checkForUpdatesRequested, m_updatePolicy.get(), &UpdatePolicy::checkForUpdates);
+        m_commands.get(), &AppCommands::checkForUpdatesRequested, m_updatePolicy.get(), &UpdatePolicy::checkForUpdates);
+    connect(m_commands.get(), &AppCommands::showMainWindowRequested, m_presentation.get(),
+        [presentation = m_presentation.get()] { presentation->showMainWindow(); });
+    m_window = std::make_unique<WindowFrame>(*m_commands, language);
     m_window->setWindowIcon(QIcon(QStringLiteral(":/velldesk/icons/velldesk.svg")));
     MainWindowComposition::Parts mainWindowParts { m_state.get(), &language, m_events, &appSettings,
         m_dictationHistory.get(), m_dictionary.get(), m_presenter.get(), {} };
@@ -355,11 +359,10 @@ void ShellApplication::startAfterFirstFrame()
 
 void ShellApplication::makeTray()
 {
-    m_panel = new TrayPanel(*m_state, LanguageManager::shared(), &m_dictation->manager(), m_dictationHistory.get(),
-        *m_presenter, Clock::system());
+    m_panel = new TrayPanel(*m_commands, *m_state, LanguageManager::shared(), &m_dictation->manager(),
+        m_dictationHistory.get(), *m_presenter, Clock::system());
     connect(m_panel, &TrayPanel::showMainWindowRequested, m_presentation.get(),
         [presentation = m_presentation.get()] { presentation->showMainWindow(); });
-    connect(m_panel, &TrayPanel::quitRequested, this, &ShellApplication::requestQuit);
     m_tray = new TrayController(*m_state, m_panel, new TrayHostWatcher(), this);
     m_tray->setDesktopSchemes(m_appearance->systemScheme(), m_desktopPaletteScheme);
     connect(m_portal, &PortalColorScheme::schemeChanged, m_tray,

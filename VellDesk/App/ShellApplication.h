@@ -27,6 +27,7 @@ class AppState;
 class PresentationCoordinator;
 class Recorder;
 class RecorderState;
+class AppCommands;
 class WindowFrame;
 class SoftwareUpdater;
 class UpdatePolicy;
@@ -104,6 +105,8 @@ private:
     AppearanceController* m_appearance = nullptr;
     PortalColorScheme* m_portal = nullptr;
     std::unique_ptr<PresentationCoordinator> m_presentation;
+    // The menus' and the tray panel's commands.
+    std::unique_ptr<AppCommands> m_commands;
     std::unique_ptr<WindowFrame> m_window;
     // Made on the turn after the first frame.
     TrayPanel* m_panel = nullptr;

@@ -135,8 +135,8 @@ void TrayController::showPanel()
 {
     if (!m_panel)
         return;
+    // Fitted to what it shows.
     m_panel->panelShown();
-    m_panel->adjustSize();
     const QRect iconArea = m_icon ? m_icon->geometry() : QRect();
     QPoint anchor = iconArea.isValid() && !iconArea.isEmpty() ? iconArea.bottomLeft() : QCursor::pos();
     if (QScreen* screen = QGuiApplication::screenAt(anchor)) {

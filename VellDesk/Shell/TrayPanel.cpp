@@ -5,29 +5,28 @@
 #include "Core/Detached.h"
 #include "Core/DictationEngine.h"
 #include "Core/DictationStore.h"
-#include "Core/RecorderOperations.h"
 #include "Core/RecorderState.h"
 #include "Core/ShellBackend.h"
+#include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/ElidedLabel.h"
 #include "Design/VellComponents.h"
 #include "Foundation/Async/Clock.h"
 #include "Foundation/Text/LanguageManager.h"
 #include "Recording/RecordingViewText.h"
-#include "UI/LayoutClearing.h"
+#include "Shell/TrayCommandRow.h"
+#include "UI/PlainLabel.h"
 #include "UI/StyleRole.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
 
 namespace vell {
 
@@ -37,11 +36,51 @@ struct TrayPanelTr {
     Q_DECLARE_TR_FUNCTIONS(TrayPanel)
 };
 
+using Panel = AppCommands::Panel;
+
+// A text of the panel's own: plain, in its type and tone, wrapped at words
+// where the panel is too narrow for it (never cut inside a word).
+QLabel* trayPanelText(
+    const char* name, design::TextStyle style, QWidget* parent, design::TextTone tone = design::TextTone::primary)
+{
+    QLabel* label = ui::plainLabel(QString(), parent, QString::fromLatin1(name));
+    label->setWordWrap(true);
+    design::setTextStyle(label, style);
+    if (tone != design::TextTone::primary)
+        design::setTextTone(label, tone);
+    return label;
+}
+
+// A column without margins of its own.
+QVBoxLayout* trayColumn(QWidget* owner, int spacing)
+{
+    auto* layout = new QVBoxLayout(owner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
+// A section's title ("RECENT"), where the rows start their words.
+VellSectionHeader* sectionHeader(QVBoxLayout* layout, QWidget* section)
+{
+    auto* header = new VellSectionHeader(QString(), section);
+    header->setContentsMargins(design::space::l, 0, design::space::l, 0);
+    layout->addWidget(header);
+    return header;
+}
+
+QDateTime recordingCreatedAt(const Recording& recording)
+{
+    return QDateTime::fromMSecsSinceEpoch(
+        std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(), Qt::UTC);
+}
+
 } // namespace
 
-TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine* dictation, DictationStore* history,
-    ClipboardWriter& clipboard, Clock& clock, QWidget* parent)
+TrayPanel::TrayPanel(AppCommands& commands, AppState& state, LanguageManager& language, DictationEngine* dictation,
+    DictationStore* history, ClipboardWriter& clipboard, Clock& clock, QWidget* parent)
     : QWidget(parent)
+    , m_commands(commands)
     , m_state(state)
     , m_language(language)
     , m_dictation(dictation)
@@ -51,14 +90,18 @@ TrayPanel::TrayPanel(AppState& state, LanguageManager& language, DictationEngine
 {
     setObjectName(QStringLiteral("menu-bar-panel"));
     setFixedWidth(260);
-    m_layout = new QVBoxLayout(this);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout* layout = trayColumn(this, 0);
+    m_signedOut = makeSignedOut();
+    layout->addWidget(m_signedOut);
+    m_signedIn = makeSignedIn();
+    layout->addWidget(m_signedIn);
     // The dictation engine signals every interim transcript and streamed
-    // token: a change that leaves what the panel shows alone rebuilds nothing.
+    // token: a change that leaves what the panel shows alone changes nothing.
     connect(&m_state, &AppState::changed, this, &TrayPanel::refresh);
     if (m_dictation)
         connect(m_dictation, &DictationEngine::changed, this, &TrayPanel::refresh);
-    rebuild();
+    connect(&m_commands, &AppCommands::panelStopFinished, this, [this] { startDetached(loadRecentRecordings()); });
+    showState();
 }
 
 QString TrayPanel::headerStatusText() const
@@ -111,7 +154,7 @@ QString TrayPanel::dictationHintText() const
 
 void TrayPanel::panelShown()
 {
-    rebuild();
+    showState();
     if (m_state.isAuthenticated())
         startDetached(loadRecentRecordings());
 }
@@ -121,14 +164,14 @@ QCoro::Task<void> TrayPanel::loadRecentRecordings()
     QPointer<TrayPanel> self(this);
     std::vector<Recording> loaded;
     try {
-        loaded = co_await m_state.backend().listRecordings(0, 3, std::nullopt, std::nullopt, false);
+        loaded = co_await m_state.backend().listRecordings(0, kRecentRows, std::nullopt, std::nullopt, false);
     } catch (...) {
         loaded.clear();
     }
     if (!self)
         co_return;
     m_recent = std::move(loaded);
-    rebuild();
+    showState();
 }
 
 void TrayPanel::copyLastDictation()
@@ -140,14 +183,14 @@ void TrayPanel::copyLastDictation()
         return;
     m_clipboard.setText(entry->cleanedText.value_or(entry->rawText));
     m_lastDictationCopied = true;
-    rebuild();
+    showState();
     QPointer<TrayPanel> self(this);
     // Each copy schedules its own reset; none is cancelled.
     m_clock.scheduleAfter(std::chrono::milliseconds(1500), [self] {
         if (!self)
             return;
         self->m_lastDictationCopied = false;
-        self->rebuild();
+        self->showState();
     });
 }
 
@@ -157,51 +200,14 @@ void TrayPanel::refresh()
         m_stale = true;
         return;
     }
-    rebuild();
+    showState();
 }
 
 void TrayPanel::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (m_stale)
-        rebuild();
-}
-
-QWidget* TrayPanel::freshContent(QWidget* container)
-{
-    QLayout* layout = container->layout();
-    // A button of the old content may be the one calling.
-    ui::clearLayout(layout);
-    auto* content = new QWidget(container);
-    layout->addWidget(content);
-    return content;
-}
-
-QPushButton* TrayPanel::commandRow(QWidget* parent, const QString& name, const QString& title, const QString& hint,
-    bool enabled, std::function<void()> onClick, bool red)
-{
-    auto* button = new QPushButton(parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setEnabled(enabled);
-    auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(design::space::l, design::space::sm, design::space::l, design::space::sm);
-    // A long title ends in "…" before the hint beside it.
-    auto* titleLabel = new ElidedLabel(title, std::nullopt, button);
-    design::setTextStyle(titleLabel, design::TextStyle::body);
-    if (red)
-        design::setTextTone(titleLabel, design::TextTone::destructive);
-    auto* hintLabel = new QLabel(hint, button);
-    hintLabel->setTextFormat(Qt::PlainText);
-    design::setTextStyle(hintLabel, design::TextStyle::caption);
-    row->addWidget(titleLabel, 1);
-    row->addWidget(hintLabel);
-    button->setMinimumHeight(std::max(34, QFontMetrics(design::body()).height() + 12));
-    connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
-        closeForAction();
-        onClick();
-    });
-    return button;
+        showState();
 }
 
 void TrayPanel::closeForAction()
@@ -212,353 +218,292 @@ void TrayPanel::closeForAction()
         hide();
 }
 
-QPushButton* TrayPanel::lastDictationRow(QWidget* parent, const QString& text, const QDateTime& timestamp)
+QPushButton* TrayPanel::footerEntry(QWidget* parent, const char* name, Panel command)
 {
+    QAction* action = m_commands.action(command);
     auto* button = new QPushButton(parent);
-    button->setObjectName(QStringLiteral("menu-bar-last-dictation"));
+    button->setObjectName(QString::fromLatin1(name));
     button->setFlat(true);
-    button->setToolTip(TrayPanelTr::tr("Copy last dictation to clipboard"));
-    button->setProperty("copied", m_lastDictationCopied);
-    auto* row = new QHBoxLayout(button);
-    row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
-    row->setSpacing(design::space::s);
-    auto* icon = new QLabel(button);
-    icon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
-    recordingview::setSymbol(
-        icon, m_lastDictationCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"), 14);
-    design::setTextTone(icon, m_lastDictationCopied ? design::TextTone::positive : design::TextTone::secondary);
-    row->addWidget(icon, 0, Qt::AlignTop);
-    auto* column = new QVBoxLayout();
-    column->setSpacing(design::space::xxs);
-    const design::TextStyle textStyle = design::TextStyle::callout;
-    auto* words = new QLabel(
-        ElidedLabel::elidedLines(text, design::textStyleFont(textStyle), kLastDictationTextWidth, kLastDictationLines),
-        button);
-    words->setObjectName(QStringLiteral("menu-bar-last-dictation-text"));
-    words->setTextFormat(Qt::PlainText);
-    design::setTextStyle(words, textStyle);
-    words->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    column->addWidget(words);
-    auto* when = new QLabel(
-        design::formatDate(timestamp, design::DateStyle::medium, design::DateStyle::shortStyle, m_language.current()),
-        button);
-    when->setObjectName(QStringLiteral("menu-bar-last-dictation-time"));
-    when->setTextFormat(Qt::PlainText);
-    design::setTextStyle(when, design::TextStyle::caption);
-    design::setTextTone(when, design::TextTone::tertiary);
-    column->addWidget(when);
-    row->addLayout(column, 1);
-    button->setMinimumHeight(row->sizeHint().height());
-    connect(button, &QPushButton::clicked, this, [this] { copyLastDictation(); });
+    // The panel's width, its words where the rows above start theirs.
+    ui::setStyleRole(button, QStringLiteral("menu-entry"));
+    design::setTextStyle(button, design::TextStyle::caption);
+    design::setTextTone(button, design::TextTone::secondary);
+    auto follow = [button, action] {
+        button->setText(design::escapeMnemonic(action->text()));
+        button->setEnabled(action->isEnabled());
+    };
+    connect(action, &QAction::changed, button, follow);
+    follow();
+    connect(button, &QPushButton::clicked, this, [this, action] {
+        closeForAction();
+        action->trigger();
+    });
     return button;
 }
 
-QString TrayPanel::bodyKey() const
+QWidget* TrayPanel::makeSignedOut()
 {
-    return QString::number(int(m_state.isAuthenticated())) + QLatin1Char('|')
-        + QString::number(int(m_language.current().value()));
+    auto* body = new QWidget(this);
+    QVBoxLayout* layout = trayColumn(body, design::space::m);
+    layout->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
+    m_notSignedIn = trayPanelText("menu-bar-not-signed-in", design::TextStyle::subheadline, body);
+    m_notSignedIn->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(m_notSignedIn);
+    QAction* openApp = m_commands.action(Panel::openApp);
+    m_openAppSignedOut = new VellPrimaryButton(QString(), body);
+    m_openAppSignedOut->setObjectName(QStringLiteral("menu-bar-signed-out-open-app"));
+    connect(m_openAppSignedOut, &QPushButton::clicked, this, [this, openApp] {
+        closeForAction();
+        openApp->trigger();
+    });
+    layout->addWidget(m_openAppSignedOut);
+    layout->addWidget(new VellDivider(body));
+    layout->addWidget(footerEntry(body, "menu-bar-signed-out-quit", Panel::quit), 0, Qt::AlignHCenter);
+    return body;
 }
 
-QString TrayPanel::headerKey() const
+QWidget* TrayPanel::makeSignedIn()
 {
-    return QString::number(int(m_state.isRecordingActive())) + QLatin1Char('|') + headerStatusText() + QLatin1Char('|')
-        + headerDurationText().value_or(QStringLiteral("-"));
-}
-
-QString TrayPanel::controlsKey() const
-{
-    const RecorderState& recorder = m_state.recordingViewModel();
-    QString key = QString::number(int(recorder.phase()));
-    if (recorder.phase() != RecordingPhase::idle) {
-        key += QLatin1Char('|') + QString::number(int(recorder.canPause())) + QString::number(int(recorder.canResume()))
-            + QLatin1Char('|') + recorder.statusTitle();
-    } else if (m_state.completedRecordingContext()) {
-        key += QStringLiteral("|saving");
-    }
-    return key;
-}
-
-QString TrayPanel::recentKey() const
-{
-    QString key = QString::number(m_recent.size());
-    for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
-        const Recording& recording = m_recent[i];
-        key += QLatin1Char('|') + QString::fromStdString(recording.id) + QLatin1Char('/')
-            + (recording.title ? QStringLiteral("t") + QString::fromStdString(*recording.title) : QStringLiteral("-"))
-            + QLatin1Char('/')
-            + QString::number(
-                std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count());
-    }
-    return key;
-}
-
-QString TrayPanel::dictationKey() const
-{
-    QString key = dictationHintText() + QLatin1Char('|') + QString::number(int(m_lastDictationCopied));
-    if (m_history) {
-        if (const auto entry = m_history->lastEntry()) {
-            key += QLatin1Char('|') + entry->cleanedText.value_or(entry->rawText) + QLatin1Char('|')
-                + QString::number(entry->timestamp.toMSecsSinceEpoch());
-        }
-    }
-    return key;
-}
-
-void TrayPanel::rebuild()
-{
-    m_stale = false;
-    const QString body = bodyKey();
-    if (body != m_bodyKey) {
-        m_bodyKey = body;
-        buildBody();
-        adjustSize();
-        return;
-    }
-    if (!m_state.isAuthenticated())
-        return;
-    bool resized = false;
-    if (QString key = headerKey(); key != m_headerKey) {
-        m_headerKey = std::move(key);
-        buildHeader();
-    }
-    if (QString key = controlsKey(); key != m_controlsKey) {
-        m_controlsKey = std::move(key);
-        buildControls();
-        resized = true;
-    }
-    if (QString key = recentKey(); key != m_recentKey) {
-        m_recentKey = std::move(key);
-        buildRecent();
-        resized = true;
-    }
-    if (QString key = dictationKey(); key != m_dictationKey) {
-        m_dictationKey = std::move(key);
-        buildDictation();
-        resized = true;
-    }
-    if (resized)
-        adjustSize();
-}
-
-void TrayPanel::buildBody()
-{
-    if (m_body) {
-        // A button of the old body may be the one calling: it goes after this turn.
-        m_body->hide();
-        m_body->setParent(nullptr);
-        m_body->deleteLater();
-    }
-    m_header = m_controls = m_recentSection = m_dictationSection = nullptr;
-    m_body = new QWidget(this);
-    auto* column = new QVBoxLayout(m_body);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(design::space::m);
-    m_layout->addWidget(m_body);
-    auto footerButton = [this](const QString& text, const char* name, std::function<void()> onClick) {
-        auto* button = new QPushButton(design::escapeMnemonic(text), m_body);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setFlat(true);
-        // The panel's width, its words where the rows above start theirs.
-        ui::setStyleRole(button, QStringLiteral("menu-entry"));
-        design::setTextStyle(button, design::TextStyle::caption);
-        connect(button, &QPushButton::clicked, this, [this, onClick = std::move(onClick)] {
-            closeForAction();
-            if (onClick)
-                onClick();
-        });
-        return button;
-    };
-
-    if (!m_state.isAuthenticated()) {
-        column->setContentsMargins(design::space::l, design::space::l, design::space::l, design::space::l);
-        auto* notice = new QLabel(TrayPanelTr::tr("Not signed in"), m_body);
-        notice->setObjectName(QStringLiteral("menu-bar-not-signed-in"));
-        notice->setTextFormat(Qt::PlainText);
-        design::setTextStyle(notice, design::TextStyle::subheadline);
-        column->addWidget(notice, 0, Qt::AlignHCenter);
-        auto* open = new VellPrimaryButton(TrayPanelTr::tr("Open App"), m_body);
-        open->setObjectName(QStringLiteral("menu-bar-open-app"));
-        connect(open, &QPushButton::clicked, this, [this] {
-            closeForAction();
-            Q_EMIT showMainWindowRequested();
-        });
-        column->addWidget(open);
-        column->addWidget(new VellDivider(m_body));
-        column->addWidget(footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
-            Qt::AlignHCenter);
-        return;
-    }
-
-    auto section = [this, column] {
-        auto* container = new QWidget(m_body);
-        auto* layout = new QVBoxLayout(container);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        column->addWidget(container);
-        return container;
-    };
-    m_header = section();
-    m_controls = section();
-    column->addWidget(new VellDivider(m_body));
-    m_recentSection = section();
-    m_dictationSection = section();
-    column->addWidget(new VellDivider(m_body));
-
+    auto* body = new QWidget(this);
+    QVBoxLayout* layout = trayColumn(body, design::space::m);
+    layout->addWidget(makeHeader(body));
+    layout->addWidget(makeControls(body));
+    layout->addWidget(new VellDivider(body));
+    layout->addWidget(makeRecent(body));
+    layout->addWidget(makeDictation(body));
+    layout->addWidget(new VellDivider(body));
     // One entry a line, as a panel's menu lists them: the three words side
     // by side do not fit the panel's width in every language.
     auto* footer = new QVBoxLayout();
     footer->setContentsMargins(0, 0, 0, design::space::m);
     footer->setSpacing(0);
-    footer->addWidget(
-        footerButton(TrayPanelTr::tr("Open App"), "menu-bar-open-app", [this] { Q_EMIT showMainWindowRequested(); }));
-    footer->addWidget(footerButton(TrayPanelTr::tr("Settings"), "menu-bar-settings", [this] {
-        m_state.setPendingMainWindowAction(MainWindowAction::settings);
-        Q_EMIT showMainWindowRequested();
-    }));
-    footer->addWidget(footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
-    column->addLayout(footer);
-
-    m_headerKey = headerKey();
-    m_controlsKey = controlsKey();
-    m_recentKey = recentKey();
-    m_dictationKey = dictationKey();
-    buildHeader();
-    buildControls();
-    buildRecent();
-    buildDictation();
+    footer->addWidget(footerEntry(body, "menu-bar-open-app", Panel::openApp));
+    footer->addWidget(footerEntry(body, "menu-bar-settings", Panel::settings));
+    footer->addWidget(footerEntry(body, "menu-bar-quit", Panel::quit));
+    layout->addLayout(footer);
+    return body;
 }
 
-void TrayPanel::buildHeader()
+QWidget* TrayPanel::makeHeader(QWidget* parent)
 {
-    QWidget* header = freshContent(m_header);
-    const bool active = m_state.isRecordingActive();
-    auto* headerRow = new QHBoxLayout(header);
-    headerRow->setContentsMargins(design::space::l, design::space::l, design::space::l, 0);
-    headerRow->setSpacing(design::space::s);
-    auto* dot = new QLabel(header);
-    dot->setObjectName(QStringLiteral("menu-bar-status-dot"));
-    dot->setFixedSize(6, 6);
-    dot->setProperty("recordingActive", active);
-    headerRow->addWidget(dot);
-    auto* status = new QLabel(headerStatusText(), header);
-    status->setObjectName(QStringLiteral("menu-bar-status"));
-    status->setTextFormat(Qt::PlainText);
-    design::setTextStyle(status, design::TextStyle::subheadline);
-    headerRow->addWidget(status);
-    headerRow->addStretch(1);
-    if (const auto duration = headerDurationText()) {
-        auto* durationLabel = new QLabel(*duration, header);
-        durationLabel->setObjectName(QStringLiteral("menu-bar-duration"));
-        durationLabel->setTextFormat(Qt::PlainText);
-        design::setTextStyle(durationLabel, design::TextStyle::mono);
-        headerRow->addWidget(durationLabel);
-    }
+    auto* header = new QWidget(parent);
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(design::space::l, design::space::l, design::space::l, 0);
+    row->setSpacing(design::space::s);
+    m_statusDot = new QLabel(header);
+    m_statusDot->setObjectName(QStringLiteral("menu-bar-status-dot"));
+    m_statusDot->setFixedSize(6, 6);
+    row->addWidget(m_statusDot);
+    m_status = trayPanelText("menu-bar-status", design::TextStyle::subheadline, header);
+    row->addWidget(m_status, 1);
+    m_duration = trayPanelText("menu-bar-duration", design::TextStyle::mono, header, design::TextTone::secondary);
+    m_duration->setWordWrap(false);
+    row->addWidget(m_duration);
+    return header;
 }
 
-void TrayPanel::buildControls()
+QWidget* TrayPanel::makeControls(QWidget* parent)
 {
-    QWidget* box = freshContent(m_controls);
-    auto* controls = new QVBoxLayout(box);
-    controls->setContentsMargins(0, 0, 0, 0);
-    controls->setSpacing(design::space::xs);
-    const RecorderState& recorder = m_state.recordingViewModel();
-    if (recorder.phase() != RecordingPhase::idle) {
-        const bool paused = recorder.canResume();
-        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-pause-resume"),
-            paused ? TrayPanelTr::tr("Resume Recording") : TrayPanelTr::tr("Pause Recording"),
-            QStringLiteral("Shift+Ctrl+P"), recorder.canPause() || recorder.canResume(), [this] {
-                RecorderState& rec = m_state.recordingViewModel();
-                if (RecorderOperations* ops = rec.operations())
-                    startDetached(rec.canResume() ? ops->resumeRecording() : ops->pauseRecording());
-            }));
-        const bool recording = recorder.phase() == RecordingPhase::recording;
-        QPointer<TrayPanel> self(this);
-        controls->addWidget(commandRow(
-            box, QStringLiteral("menu-bar-stop"),
-            recording ? TrayPanelTr::tr("Stop Recording") : recorder.statusTitle(), QStringLiteral("Ctrl+R"), recording,
-            [this, self] {
-                auto stopThenReload = [](AppState* state, QPointer<TrayPanel> view) -> QCoro::Task<void> {
-                    co_await state->stopRecording();
-                    if (view)
-                        co_await view->loadRecentRecordings();
-                };
-                startDetached(stopThenReload(&m_state, self));
-            },
-            recording));
-    } else if (m_state.completedRecordingContext()) {
-        auto* saving = new QLabel(TrayPanelTr::tr("Saving Transcript"), box);
-        saving->setObjectName(QStringLiteral("menu-bar-saving"));
-        saving->setTextFormat(Qt::PlainText);
-        design::setTextStyle(saving, design::TextStyle::body);
-        saving->setContentsMargins(design::space::l, design::space::s, design::space::l, design::space::s);
-        controls->addWidget(saving);
-    } else {
-        // Always enabled: without a recorder the start does nothing.
-        controls->addWidget(commandRow(
-            box, QStringLiteral("menu-bar-record"), TrayPanelTr::tr("Record"), QStringLiteral("Ctrl+N"), true, [this] {
-                startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
-            }));
-        controls->addWidget(commandRow(box, QStringLiteral("menu-bar-import"), TrayPanelTr::tr("Import Audio File"),
-            QStringLiteral("Ctrl+I"), true, [this] {
-                m_state.setPendingMainWindowAction(MainWindowAction::importAudioFile);
-                Q_EMIT showMainWindowRequested();
-            }));
-    }
+    auto* controls = new QWidget(parent);
+    QVBoxLayout* layout = trayColumn(controls, design::space::xs);
+    auto close = [this] { closeForAction(); };
+    layout->addWidget(makeTrayCommandRow(
+        m_commands.action(Panel::pauseResume), QStringLiteral("menu-bar-pause-resume"), controls, close));
+    layout->addWidget(makeTrayCommandRow(m_commands.action(Panel::stop), QStringLiteral("menu-bar-stop"), controls,
+        close, QStringLiteral("stop.circle.fill")));
+    // The stopped recording is being saved: a row that is no command.
+    m_saving = new QWidget(controls);
+    m_saving->setObjectName(QStringLiteral("menu-bar-saving-row"));
+    auto* saving = new QHBoxLayout(m_saving);
+    saving->setContentsMargins(design::space::l, design::space::sm, design::space::l, design::space::sm);
+    saving->setSpacing(design::space::s);
+    auto* hourglass
+        = trayPanelText("menu-bar-saving-symbol", design::TextStyle::body, m_saving, design::TextTone::secondary);
+    hourglass->setFixedSize(16, 16);
+    recordingview::setSymbol(hourglass, QStringLiteral("hourglass.circle"), 16);
+    saving->addWidget(hourglass, 0, Qt::AlignTop);
+    m_savingText = trayPanelText("menu-bar-saving", design::TextStyle::body, m_saving);
+    saving->addWidget(m_savingText, 1);
+    layout->addWidget(m_saving);
+    layout->addWidget(
+        makeTrayCommandRow(m_commands.action(Panel::record), QStringLiteral("menu-bar-record"), controls, close));
+    layout->addWidget(makeTrayCommandRow(
+        m_commands.action(Panel::importAudioFile), QStringLiteral("menu-bar-import"), controls, close));
+    return controls;
 }
 
-void TrayPanel::buildRecent()
+QWidget* TrayPanel::makeRecent(QWidget* parent)
 {
-    QWidget* box = freshContent(m_recentSection);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(design::space::xs);
-    auto* recentHeader = new VellSectionHeader(TrayPanelTr::tr("Recent"), box);
-    recentHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
-    column->addWidget(recentHeader);
-    if (m_recent.empty()) {
-        auto* none = new QLabel(TrayPanelTr::tr("No recordings yet"), box);
-        none->setObjectName(QStringLiteral("menu-bar-no-recordings"));
-        none->setTextFormat(Qt::PlainText);
-        design::setTextStyle(none, design::TextStyle::caption);
-        none->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
-        column->addWidget(none);
+    auto* section = new QWidget(parent);
+    QVBoxLayout* layout = trayColumn(section, design::space::xs);
+    m_recentHeader = sectionHeader(layout, section);
+    m_noRecordings
+        = trayPanelText("menu-bar-no-recordings", design::TextStyle::caption, section, design::TextTone::tertiary);
+    m_noRecordings->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
+    layout->addWidget(m_noRecordings);
+    for (int i = 0; i < kRecentRows; ++i) {
+        auto* row = new ContentButton(section);
+        row->setObjectName(QStringLiteral("menu-bar-recent-") + QString::number(i));
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
+        line->setSpacing(design::space::s);
+        // A recording's title keeps to one line and ends in "…" where it is
+        // too long; the whole title is its tooltip.
+        auto* title = new ElidedLabel(QString(), std::nullopt, row);
+        design::setTextStyle(title, design::TextStyle::callout);
+        line->addWidget(title, 1);
+        auto* date = trayPanelText("", design::TextStyle::caption, row, design::TextTone::tertiary);
+        date->setWordWrap(false);
+        line->addWidget(date);
+        connect(row, &QPushButton::clicked, this, [this, i] {
+            if (std::size_t(i) >= m_recent.size())
+                return;
+            const QString id = QString::fromStdString(m_recent[std::size_t(i)].id);
+            closeForAction();
+            m_state.setSelectedRecordingFromMenu(id);
+            Q_EMIT showMainWindowRequested();
+        });
+        layout->addWidget(row);
+        m_recentRows[std::size_t(i)] = row;
+        m_recentTitles[std::size_t(i)] = title;
+        m_recentDates[std::size_t(i)] = date;
     }
-    for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
-        const Recording& recording = m_recent[i];
-        const QString id = QString::fromStdString(recording.id);
-        const QString title = recording.title ? QString::fromStdString(*recording.title) : TrayPanelTr::tr("Untitled");
-        const QDateTime created = QDateTime::fromMSecsSinceEpoch(
-            std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
-            Qt::UTC);
-        auto* row = commandRow(box, QStringLiteral("menu-bar-recent-") + QString::number(i), title,
-            // Day and month only: the title keeps most of the row.
-            m_language.locale().toString(created.toLocalTime().date(), QStringLiteral("d MMM")), true, [this, id] {
-                m_state.setSelectedRecordingFromMenu(id);
-                Q_EMIT showMainWindowRequested();
-            });
-        column->addWidget(row);
-    }
+    return section;
 }
 
-void TrayPanel::buildDictation()
+QWidget* TrayPanel::makeDictation(QWidget* parent)
 {
-    QWidget* box = freshContent(m_dictationSection);
-    auto* column = new QVBoxLayout(box);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(design::space::xs);
-    auto* dictationHeader = new VellSectionHeader(TrayPanelTr::tr("Dictation"), box);
-    dictationHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
-    column->addWidget(dictationHeader);
-    if (m_history) {
-        if (const auto entry = m_history->lastEntry())
-            column->addWidget(lastDictationRow(box, entry->cleanedText.value_or(entry->rawText), entry->timestamp));
-    }
-    auto* hint = new QLabel(dictationHintText(), box);
-    hint->setObjectName(QStringLiteral("menu-bar-dictation-hint"));
-    hint->setTextFormat(Qt::PlainText);
-    design::setTextStyle(hint, design::TextStyle::caption);
+    auto* section = new QWidget(parent);
+    QVBoxLayout* layout = trayColumn(section, design::space::xs);
+    m_dictationHeader = sectionHeader(layout, section);
+
+    m_lastDictation = new ContentButton(section);
+    m_lastDictation->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    m_lastDictation->setObjectName(QStringLiteral("menu-bar-last-dictation"));
+    auto* row = new QHBoxLayout(m_lastDictation);
+    row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
+    row->setSpacing(design::space::s);
+    m_lastDictationIcon = new QLabel(m_lastDictation);
+    m_lastDictationIcon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
+    row->addWidget(m_lastDictationIcon, 0, Qt::AlignTop);
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(design::space::xxs);
+    m_lastDictationText = trayPanelText("menu-bar-last-dictation-text", design::TextStyle::callout, m_lastDictation);
+    // Cut to its two lines beforehand, at words, ending in "…".
+    m_lastDictationText->setWordWrap(false);
+    m_lastDictationText->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    texts->addWidget(m_lastDictationText);
+    m_lastDictationTime = trayPanelText(
+        "menu-bar-last-dictation-time", design::TextStyle::caption, m_lastDictation, design::TextTone::tertiary);
+    texts->addWidget(m_lastDictationTime);
+    row->addLayout(texts, 1);
+    connect(m_lastDictation, &QPushButton::clicked, this, [this] { copyLastDictation(); });
+    layout->addWidget(m_lastDictation);
+
+    auto* hintRow = new QWidget(section);
+    auto* hint = new QHBoxLayout(hintRow);
     hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
-    column->addWidget(hint);
+    hint->setSpacing(design::space::s);
+    auto* mic = trayPanelText(
+        "menu-bar-dictation-hint-symbol", design::TextStyle::caption, hintRow, design::TextTone::secondary);
+    mic->setFixedSize(14, 14);
+    recordingview::setSymbol(mic, QStringLiteral("mic.badge.plus"), 14);
+    hint->addWidget(mic, 0, Qt::AlignTop);
+    m_hint = trayPanelText("menu-bar-dictation-hint", design::TextStyle::caption, hintRow, design::TextTone::tertiary);
+    hint->addWidget(m_hint, 1);
+    layout->addWidget(hintRow);
+    return section;
+}
+
+void TrayPanel::showState()
+{
+    m_stale = false;
+    const bool signedIn = m_state.isAuthenticated();
+    showTexts();
+    if (signedIn) {
+        showHeader();
+        m_saving->setVisible(m_state.recordingViewModel().phase() == RecordingPhase::idle
+            && m_state.completedRecordingContext().has_value());
+        showRecent();
+        showDictation();
+    }
+    m_signedOut->setVisible(!signedIn);
+    m_signedIn->setVisible(signedIn);
+    fitHeight();
+}
+
+void TrayPanel::fitHeight()
+{
+    // Taller or shorter with what it shows, its texts wrapped to its one
+    // width (a size hint's width may be wider, and its height shorter).
+    if (const int fitting = heightForWidth(width()); fitting > 0 && fitting != height())
+        resize(width(), fitting);
+}
+
+bool TrayPanel::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    // A row's text changed its height: the layout has taken it in by now.
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+void TrayPanel::showTexts()
+{
+    m_notSignedIn->setText(TrayPanelTr::tr("Not signed in"));
+    m_openAppSignedOut->setText(design::escapeMnemonic(m_commands.action(Panel::openApp)->text()));
+    m_savingText->setText(TrayPanelTr::tr("Saving Transcript"));
+    m_recentHeader->setHeaderText(TrayPanelTr::tr("Recent"));
+    m_noRecordings->setText(TrayPanelTr::tr("No recordings yet"));
+    m_dictationHeader->setHeaderText(TrayPanelTr::tr("Dictation"));
+    m_lastDictation->setToolTip(TrayPanelTr::tr("Copy last dictation to clipboard"));
+}
+
+void TrayPanel::showHeader()
+{
+    ui::setStyleState(m_statusDot, "recordingActive", m_state.isRecordingActive());
+    m_status->setText(headerStatusText());
+    const auto duration = headerDurationText();
+    m_duration->setText(duration.value_or(QString()));
+    m_duration->setVisible(duration.has_value());
+}
+
+void TrayPanel::showRecent()
+{
+    m_noRecordings->setVisible(m_recent.empty());
+    for (std::size_t i = 0; i < m_recentRows.size(); ++i) {
+        const bool shown = i < m_recent.size();
+        m_recentRows[i]->setVisible(shown);
+        if (!shown)
+            continue;
+        const Recording& recording = m_recent[i];
+        m_recentTitles[i]->setFullText(
+            recording.title ? QString::fromStdString(*recording.title) : TrayPanelTr::tr("Untitled"));
+        // Day and month only: the title keeps most of the row.
+        m_recentDates[i]->setText(
+            m_language.locale().toString(recordingCreatedAt(recording).toLocalTime().date(), QStringLiteral("d MMM")));
+    }
+}
+
+void TrayPanel::showDictation()
+{
+    const auto entry = m_history ? m_history->lastEntry() : std::nullopt;
+    m_lastDictation->setVisible(entry.has_value());
+    if (entry) {
+        const QString symbol = m_lastDictationCopied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc");
+        if (m_lastDictationIcon->property("symbol").toString() != symbol) {
+            design::setTextTone(
+                m_lastDictationIcon, m_lastDictationCopied ? design::TextTone::positive : design::TextTone::secondary);
+            recordingview::setSymbol(m_lastDictationIcon, symbol, 14);
+        }
+        ui::setStyleState(m_lastDictation, "copied", m_lastDictationCopied);
+        m_lastDictationText->setText(ElidedLabel::elidedLines(entry->cleanedText.value_or(entry->rawText),
+            design::textStyleFont(design::TextStyle::callout), kLastDictationTextWidth, kLastDictationLines));
+        m_lastDictationTime->setText(design::formatDate(
+            entry->timestamp, design::DateStyle::medium, design::DateStyle::shortStyle, m_language.current()));
+    }
+    m_hint->setText(dictationHintText());
 }
 
 void TrayPanel::changeEvent(QEvent* event)

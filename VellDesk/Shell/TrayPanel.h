@@ -1,40 +1,45 @@
 #pragma once
 
 #include "Models/Recording.h"
+#include "Shell/AppCommands.h"
 
 #include <QCoroTask>
 #include <QWidget>
-#include <functional>
+#include <array>
 #include <optional>
 #include <vector>
 
-class QDateTime;
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace vell {
 
 class Clock;
 class ClipboardWriter;
+class ContentButton;
 class DictationEngine;
 class DictationStore;
+class ElidedLabel;
 class LanguageManager;
 class AppState;
+class VellSectionHeader;
 
 // The tray panel, 260 px wide: while signed in the recording state and its
 // controls, the three newest recordings, the last dictation (click copies it)
 // and the hotkey hint, and Open App / Settings / Quit; signed out only a
-// notice, "Open App" and "Quit".
+// notice, "Open App" and "Quit". The commands are the application's
+// (AppCommands); the panel's widgets are made once and follow the state in
+// place.
 class TrayPanel final : public QWidget {
     Q_OBJECT
 public:
     // The widest the last dictation's text may run, and its line count.
     static constexpr int kLastDictationTextWidth = 196;
     static constexpr int kLastDictationLines = 2;
+    static constexpr int kRecentRows = 3;
 
-    TrayPanel(AppState& state, LanguageManager& language, DictationEngine* dictation, DictationStore* history,
-        ClipboardWriter& clipboard, Clock& clock, QWidget* parent = nullptr);
+    TrayPanel(AppCommands& commands, AppState& state, LanguageManager& language, DictationEngine* dictation,
+        DictationStore* history, ClipboardWriter& clipboard, Clock& clock, QWidget* parent = nullptr);
 
     // The panel is opening: brought up to date, and the recent recordings
     // are fetched when signed in.
@@ -51,16 +56,15 @@ public:
     // Whether a change arrived while hidden that the widgets do not show yet.
     bool isStale() const { return m_stale; }
 
-    // Brings the widgets up to date now, rebuilding only the sections whose
-    // content changed.
-    void rebuild();
+    // Brings the widgets up to date now.
+    void showState();
 
 Q_SIGNALS:
-    // Open App, and every row that continues in the main window.
+    // A recent recording was chosen: it opens in the main window.
     void showMainWindowRequested();
-    void quitRequested();
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -68,23 +72,21 @@ private:
     // A change of the observed objects: applied at once while the panel is
     // shown, else when it is shown next.
     void refresh();
+    void fitHeight();
     void closeForAction();
-    QPushButton* commandRow(QWidget* parent, const QString& name, const QString& title, const QString& hint,
-        bool enabled, std::function<void()> onClick, bool red = false);
-    QPushButton* lastDictationRow(QWidget* parent, const QString& text, const QDateTime& timestamp);
-    // Empties a section's container and gives the new content's widget.
-    static QWidget* freshContent(QWidget* container);
-    void buildBody();
-    void buildHeader();
-    void buildControls();
-    void buildRecent();
-    void buildDictation();
-    QString bodyKey() const;
-    QString headerKey() const;
-    QString controlsKey() const;
-    QString recentKey() const;
-    QString dictationKey() const;
+    QWidget* makeSignedOut();
+    QWidget* makeSignedIn();
+    QWidget* makeHeader(QWidget* parent);
+    QWidget* makeControls(QWidget* parent);
+    QWidget* makeRecent(QWidget* parent);
+    QWidget* makeDictation(QWidget* parent);
+    QPushButton* footerEntry(QWidget* parent, const char* name, AppCommands::Panel command);
+    void showTexts();
+    void showHeader();
+    void showRecent();
+    void showDictation();
 
+    AppCommands& m_commands;
     AppState& m_state;
     LanguageManager& m_language;
     DictationEngine* m_dictation;
@@ -94,18 +96,27 @@ private:
     std::vector<Recording> m_recent;
     bool m_lastDictationCopied = false;
     bool m_stale = false;
-    QVBoxLayout* m_layout = nullptr;
-    QWidget* m_body = nullptr;
-    QWidget* m_header = nullptr;
-    QWidget* m_controls = nullptr;
-    QWidget* m_recentSection = nullptr;
-    QWidget* m_dictationSection = nullptr;
-    // What each part shows; a part is rebuilt when its key changes.
-    std::optional<QString> m_bodyKey;
-    QString m_headerKey;
-    QString m_controlsKey;
-    QString m_recentKey;
-    QString m_dictationKey;
+
+    QWidget* m_signedOut = nullptr;
+    QLabel* m_notSignedIn = nullptr;
+    QPushButton* m_openAppSignedOut = nullptr;
+    QWidget* m_signedIn = nullptr;
+    QLabel* m_statusDot = nullptr;
+    QLabel* m_status = nullptr;
+    QLabel* m_duration = nullptr;
+    QWidget* m_saving = nullptr;
+    QLabel* m_savingText = nullptr;
+    VellSectionHeader* m_recentHeader = nullptr;
+    QLabel* m_noRecordings = nullptr;
+    std::array<ContentButton*, kRecentRows> m_recentRows {};
+    std::array<ElidedLabel*, kRecentRows> m_recentTitles {};
+    std::array<QLabel*, kRecentRows> m_recentDates {};
+    VellSectionHeader* m_dictationHeader = nullptr;
+    ContentButton* m_lastDictation = nullptr;
+    QLabel* m_lastDictationIcon = nullptr;
+    QLabel* m_lastDictationText = nullptr;
+    QLabel* m_lastDictationTime = nullptr;
+    QLabel* m_hint = nullptr;
 };
 
 } // namespace vell

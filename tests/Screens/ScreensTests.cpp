@@ -31,7 +31,9 @@
 #include "Settings/ServiceSettingsWorkspace.h"
 #include "Settings/SettingsTestSupport.h"
 #include "Settings/SettingsView.h"
+#include "Shell/AppCommands.h"
 #include "Shell/ClientShellBackend.h"
+#include "Shell/ShellFakes.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/TrayPanel.h"
 #include "support/CountingRecordingBackups.h"
@@ -348,6 +350,9 @@ TEST_F(MainWindowScreens, EverySidebarSectionTheRecordingDetailAndTheFolderSheet
 // and signed out.
 TEST_F(MainWindowScreens, TheTrayPanel)
 {
+    // Dictation on, with the key whose hint is longest in Russian.
+    test::FakeDictationEngine trayDictation;
+    trayDictation.hotkey = QStringLiteral("right_command");
     signIn();
     historyStore = std::make_unique<DictationHistoryStore>(writer, dir.filePath(QStringLiteral("history")));
     historyStore->addEntry(
@@ -356,11 +361,11 @@ TEST_F(MainWindowScreens, TheTrayPanel)
         if (variant.smallest)
             continue; // The panel has one width, its height its content's.
         apply(variant);
-        TrayPanel panel(*state, *language, nullptr, historyStore.get(), clipboard, clock);
+        AppCommands commands(*state, events, *language);
+        TrayPanel panel(commands, *state, *language, &trayDictation, historyStore.get(), clipboard, clock);
         panel.panelShown();
         run(panel.loadRecentRecordings());
-        panel.rebuild();
-        panel.adjustSize();
+        panel.showState();
         spin(100);
         inspect(QStringLiteral("tray-panel"), variant, panel, panel.size(), false);
     }
@@ -369,9 +374,9 @@ TEST_F(MainWindowScreens, TheTrayPanel)
         if (variant.smallest)
             continue;
         apply(variant);
-        TrayPanel panel(*state, *language, nullptr, historyStore.get(), clipboard, clock);
+        AppCommands commands(*state, events, *language);
+        TrayPanel panel(commands, *state, *language, &trayDictation, historyStore.get(), clipboard, clock);
         panel.panelShown();
-        panel.adjustSize();
         spin(100);
         inspect(QStringLiteral("tray-panel-signed-out"), variant, panel, panel.size(), false);
     }

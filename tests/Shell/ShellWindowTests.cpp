@@ -8,6 +8,7 @@
 #include "Design/ElidedLabel.h"
 #include "Design/VellTabBar.h"
 #include "Platform/PackageManagedUpdater.h"
+#include "Shell/AppCommands.h"
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
@@ -27,9 +28,14 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLayout>
 #include <QLocalServer>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
@@ -67,20 +73,36 @@ Recording recording(const char* id, std::optional<std::string> title)
     return r;
 }
 
+// The menu item of that object name, as the window's menus hold it.
+QAction* menuItem(const QMainWindow& window, const char* name)
+{
+    for (QMenu* menu : window.menuBar()->findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String(name))
+                return action;
+        }
+    }
+    ADD_FAILURE() << "no menu item " << name;
+    static QAction none;
+    return &none;
+}
+
 } // namespace
 
 class WindowTest : public ShellFixture {
 protected:
     AppEvents events;
+    std::unique_ptr<AppCommands> commands;
     std::unique_ptr<WindowFrame> window;
     int quits = 0;
 
     void build()
     {
-        window = std::make_unique<WindowFrame>(*state, *language, events);
-        QObject::connect(window.get(), &WindowFrame::quitRequested, [this] { ++quits; });
+        commands = std::make_unique<AppCommands>(*state, events, *language);
+        window = std::make_unique<WindowFrame>(*commands, *language);
+        QObject::connect(commands.get(), &AppCommands::quitRequested, [this] { ++quits; });
     }
-    QAction* item(const char* name) { return window->action(QString::fromLatin1(name)); }
+    QAction* item(const char* name) { return menuItem(*window, name); }
 };
 
 TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
@@ -131,7 +153,7 @@ TEST_F(WindowTest, MenuItemsFollowTheRecorderAndTheSignIn)
     run(state->signOut());
     check({ "signed out", false, false, false, false, false, true });
 
-    QSignalSpy updateCheck(window.get(), &WindowFrame::checkForUpdatesRequested);
+    QSignalSpy updateCheck(commands.get(), &AppCommands::checkForUpdatesRequested);
     EXPECT_EQ(item("menu-check-for-updates")->text(), QStringLiteral("Check for Updates…"));
     item("menu-check-for-updates")->trigger();
     EXPECT_EQ(updateCheck.count(), 1);
@@ -371,12 +393,22 @@ TEST_F(WindowTest, ClosingHidesWithATrayMinimisesWhenAskedAndQuitsWithout)
 class PanelTest : public ShellFixture {
 protected:
     KeptClipboard clipboard;
+    AppEvents events;
+    std::unique_ptr<AppCommands> commands;
     std::unique_ptr<TrayPanel> panel;
     int opened = 0;
     void build()
     {
-        panel = std::make_unique<TrayPanel>(*state, *language, &dictation, &history, clipboard, clock);
+        commands = std::make_unique<AppCommands>(*state, events, *language);
+        panel = std::make_unique<TrayPanel>(*commands, *state, *language, &dictation, &history, clipboard, clock);
         QObject::connect(panel.get(), &TrayPanel::showMainWindowRequested, [this] { ++opened; });
+        QObject::connect(commands.get(), &AppCommands::showMainWindowRequested, [this] { ++opened; });
+    }
+    QPushButton* row(const char* name) { return panel->findChild<QPushButton*>(QString::fromLatin1(name)); }
+    bool shown(const char* name)
+    {
+        QWidget* widget = panel->findChild<QWidget*>(QString::fromLatin1(name));
+        return widget && widget->isVisibleTo(panel.get());
     }
     QString labelText(const char* name)
     {
@@ -418,7 +450,9 @@ TEST_F(PanelTest, SignedOutShowsOnlyTheNoticeAndMakesNoRequest)
     settle();
     EXPECT_EQ(labelText("menu-bar-not-signed-in"), QStringLiteral("Not signed in"));
     EXPECT_EQ(backend->count(QStringLiteral("list-recordings")), 0);
-    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-record")));
+    EXPECT_TRUE(shown("menu-bar-signed-out-open-app"));
+    EXPECT_FALSE(shown("menu-bar-record"));
+    EXPECT_FALSE(shown("menu-bar-recent-0"));
 }
 
 TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
@@ -433,7 +467,7 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     settle();
     EXPECT_EQ(
         backend->calls.filter(QStringLiteral("list-recordings")).value(0), QStringLiteral("list-recordings 0 3 0"));
-    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-2")));
+    EXPECT_TRUE(shown("menu-bar-recent-2"));
     EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-3")));
     auto* first = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0"));
     ASSERT_TRUE(first);
@@ -457,20 +491,25 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     panel->panelShown();
     settle();
     EXPECT_EQ(labelText("menu-bar-no-recordings"), QStringLiteral("No recordings yet"));
+    EXPECT_TRUE(shown("menu-bar-no-recordings"));
+    EXPECT_FALSE(shown("menu-bar-recent-0"));
 
     EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Ready"));
     recorder->setCurrentRecordingId(QStringLiteral("r"));
     recorder->setPhase(RecordingPhase::recording);
     recorder->setDuration(125.9);
     run(state->stopRecording());
-    panel->rebuild();
+    panel->showState();
     EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Saving transcript"));
     EXPECT_EQ(labelText("menu-bar-duration"), QStringLiteral("02:05"));
     EXPECT_EQ(labelText("menu-bar-saving"), QStringLiteral("Saving Transcript"));
+    EXPECT_TRUE(shown("menu-bar-saving"));
+    EXPECT_FALSE(shown("menu-bar-record"));
+    EXPECT_FALSE(shown("menu-bar-stop"));
 
     history.last
         = DictationStore::LastEntry { QStringLiteral("raw words"), std::nullopt, QDateTime::currentDateTime() };
-    panel->rebuild();
+    panel->showState();
     panel->findChild<QPushButton*>(QStringLiteral("menu-bar-last-dictation"))->click();
     EXPECT_EQ(clipboard.text, QStringLiteral("raw words"));
     EXPECT_TRUE(panel->lastDictationCopied());
@@ -480,7 +519,9 @@ TEST_F(PanelTest, RecentRecordingsHeaderAndTheCopiedDictation)
     EXPECT_FALSE(panel->lastDictationCopied());
 }
 
-TEST_F(PanelTest, ChangesWaitWhileHiddenAndRebuildOnlyTheirSection)
+// The panel's widgets are made once: a change, in the state, the sign-in or
+// the language, updates them where they stand.
+TEST_F(PanelTest, ChangesWaitWhileHiddenAndKeepEveryWidget)
 {
     signedIn();
     build();
@@ -488,48 +529,184 @@ TEST_F(PanelTest, ChangesWaitWhileHiddenAndRebuildOnlyTheirSection)
     panel->panelShown();
     settle();
     panel->show();
-    QPointer<QPushButton> recent = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0"));
-    QPointer<QLabel> status = panel->findChild<QLabel*>(QStringLiteral("menu-bar-status"));
-    QPointer<QLabel> hint = panel->findChild<QLabel*>(QStringLiteral("menu-bar-dictation-hint"));
-    ASSERT_TRUE(recent && status && hint);
+    std::vector<std::pair<const char*, QPointer<QWidget>>> kept;
+    for (const char* name : { "menu-bar-record", "menu-bar-stop", "menu-bar-recent-0", "menu-bar-status",
+             "menu-bar-dictation-hint", "menu-bar-quit", "menu-bar-not-signed-in" }) {
+        kept.emplace_back(name, panel->findChild<QWidget*>(QString::fromLatin1(name)));
+        ASSERT_TRUE(kept.back().second) << name;
+    }
+    auto expectKept = [&](const char* when) {
+        for (const auto& [name, widget] : kept)
+            EXPECT_EQ(panel->findChild<QWidget*>(QString::fromLatin1(name)), widget.data()) << when << ": " << name;
+    };
+    const QString hint = labelText("menu-bar-dictation-hint");
 
     // Interim transcripts and streamed tokens change nothing the panel shows.
     for (int i = 0; i < 50; ++i)
         Q_EMIT dictation.changed();
-    settle();
-    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("menu-bar-status")), status.data());
-    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("menu-bar-dictation-hint")), hint.data());
+    EXPECT_EQ(labelText("menu-bar-dictation-hint"), hint);
 
     // A recording starts: the header and controls change, the recent rows stay.
     recorder->setCurrentRecordingId(QStringLiteral("r"));
     recorder->setPhase(RecordingPhase::recording);
-    Q_EMIT state->changed();
     EXPECT_EQ(labelText("menu-bar-status"), recorder->statusTitle());
-    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-stop")));
-    EXPECT_EQ(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-recent-0")), recent.data());
-    EXPECT_EQ(panel->findChild<QLabel*>(QStringLiteral("menu-bar-dictation-hint")), hint.data());
+    EXPECT_TRUE(shown("menu-bar-stop"));
+    EXPECT_FALSE(shown("menu-bar-record"));
+    EXPECT_TRUE(shown("menu-bar-recent-0"));
+    expectKept("recording");
 
     // Hidden, a change is only noted; showing the panel applies it.
     panel->hide();
+    const QString recordingTitle = recorder->statusTitle();
     recorder->setPhase(RecordingPhase::idle);
     recorder->setCurrentRecordingId(std::nullopt);
-    Q_EMIT state->changed();
     EXPECT_TRUE(panel->isStale());
-    EXPECT_TRUE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-stop")));
+    EXPECT_EQ(labelText("menu-bar-status"), recordingTitle);
     panel->show();
     EXPECT_FALSE(panel->isStale());
     EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Ready"));
-    EXPECT_FALSE(panel->findChild<QPushButton*>(QStringLiteral("menu-bar-stop")));
+    EXPECT_FALSE(shown("menu-bar-stop"));
 
-    // The Record row is enabled even with no recorder wired.
+    language->setLanguage(SupportedLanguage::russian);
+    settle();
+    EXPECT_EQ(qobject_cast<QLabel*>(row("menu-bar-record")->findChild<QLabel*>(QStringLiteral("menu-bar-record-title")))
+                  ->text(),
+        QStringLiteral("Записать"));
+    EXPECT_EQ(labelText("menu-bar-status"), QStringLiteral("Готово"));
+    expectKept("Russian");
+    language->setLanguage(SupportedLanguage::english);
+
+    // The Record row is enabled even with no recorder wired, where the
+    // menu's New Recording is not.
     recorder->setOperations(nullptr);
-    panel->rebuild();
-    auto* record = panel->findChild<QPushButton*>(QStringLiteral("menu-bar-record"));
-    ASSERT_TRUE(record);
-    EXPECT_TRUE(record->isEnabled());
-    record->click();
+    panel->showState();
+    EXPECT_FALSE(commands->action(AppCommands::Menu::newRecording)->isEnabled());
+    ASSERT_TRUE(row("menu-bar-record")->isEnabled());
+    row("menu-bar-record")->click();
     settle();
     EXPECT_EQ(recorder->phase(), RecordingPhase::idle);
+
+    run(state->signOut());
+    settle();
+    panel->show();
+    EXPECT_TRUE(shown("menu-bar-not-signed-in"));
+    EXPECT_FALSE(shown("menu-bar-record"));
+    expectKept("signed out");
+}
+
+// A command's key, and a rule the menu and the panel share, are set in one
+// place; both follow.
+TEST_F(PanelTest, AKeyAndASharedRuleChangeInOnePlaceForTheMenuAndThePanel)
+{
+    signedIn();
+    build();
+    WindowFrame window(*commands, *language);
+    panel->show();
+    auto keyText = [this](const char* rowName) {
+        auto* key = row(rowName)->findChild<QLabel*>(QString::fromLatin1(rowName) + QStringLiteral("-key"));
+        return key ? key->text() : QStringLiteral("<none>");
+    };
+    recorder->setCurrentRecordingId(QStringLiteral("r"));
+    recorder->setPhase(RecordingPhase::recording);
+    QAction* menuStop = menuItem(window, "menu-stop-recording");
+    QAction* menuPause = menuItem(window, "menu-pause-resume");
+    ASSERT_TRUE(menuStop->isEnabled() && row("menu-bar-stop")->isEnabled());
+    ASSERT_TRUE(menuPause->isEnabled() && row("menu-bar-pause-resume")->isEnabled());
+
+    commands->setRule(AppCommands::Rule::isRecording, [] { return false; });
+    EXPECT_FALSE(menuStop->isEnabled());
+    EXPECT_FALSE(row("menu-bar-stop")->isEnabled());
+    commands->setRule(AppCommands::Rule::canPauseOrResume, [] { return false; });
+    EXPECT_FALSE(menuPause->isEnabled());
+    EXPECT_FALSE(row("menu-bar-pause-resume")->isEnabled());
+    // The rule shows and hides them too: both places at once.
+    commands->setRule(AppCommands::Rule::recorderBusy, [] { return false; });
+    EXPECT_FALSE(menuStop->isVisible());
+    EXPECT_FALSE(shown("menu-bar-stop"));
+
+    commands->setRule(AppCommands::Rule::recorderBusy, [this] { return recorder->phase() != RecordingPhase::idle; });
+    EXPECT_EQ(menuStop->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+    EXPECT_EQ(keyText("menu-bar-stop"), QKeySequence(Qt::CTRL | Qt::Key_R).toString(QKeySequence::NativeText));
+    EXPECT_EQ(keyText("menu-bar-pause-resume"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_P).toString(QKeySequence::NativeText));
+    commands->action(AppCommands::Menu::stopRecording)->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(menuStop->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_E));
+    EXPECT_EQ(keyText("menu-bar-stop"), QKeySequence(Qt::CTRL | Qt::Key_E).toString(QKeySequence::NativeText));
+
+    // Idle: the panel's Record and Import rows show the menu's keys.
+    recorder->setPhase(RecordingPhase::idle);
+    recorder->setCurrentRecordingId(std::nullopt);
+    EXPECT_EQ(keyText("menu-bar-record"),
+        menuItem(window, "menu-new-recording")->shortcut().toString(QKeySequence::NativeText));
+    EXPECT_EQ(keyText("menu-bar-import"), QKeySequence(Qt::CTRL | Qt::Key_I).toString(QKeySequence::NativeText));
+    const struct {
+        const char* item;
+        QKeySequence key;
+    } keys[] = {
+        { "menu-new-recording", QKeySequence(Qt::CTRL | Qt::Key_N) },
+        { "menu-quit", QKeySequence(Qt::CTRL | Qt::Key_Q) },
+        { "menu-view-search", QKeySequence(Qt::CTRL | Qt::Key_F) },
+        { "menu-settings", QKeySequence(Qt::CTRL | Qt::Key_Comma) },
+        { "menu-view-settings", QKeySequence(Qt::CTRL | Qt::Key_4) },
+        { "menu-check-for-updates", QKeySequence() },
+    };
+    for (const auto& key : keys)
+        EXPECT_EQ(menuItem(window, key.item)->shortcut(), key.key) << key.item;
+}
+
+// Every text of the panel is shown whole, in either language: its own texts
+// wrap at words, a recording's title ends in "…".
+TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
+{
+    signedIn();
+    build();
+    backend->onListRecordings = [] {
+        return std::vector<Recording> { recording("a", std::string("Quarterly planning with the whole design team")) };
+    };
+    history.last = DictationStore::LastEntry { QStringLiteral("Send the budget to Anna before Friday"), std::nullopt,
+        QDateTime::currentDateTime() };
+    dictation.hotkey = QStringLiteral("right_command");
+    auto expectWhole = [this](const char* when) {
+        panel->layout()->activate();
+        settle();
+        EXPECT_EQ(panel->height(), panel->heightForWidth(panel->width())) << when;
+        for (QLabel* label : panel->findChildren<QLabel*>()) {
+            if (!label->isVisibleTo(panel.get()) || label->text().isEmpty())
+                continue;
+            // Only a recording's title may end in "…".
+            if (auto* elided = qobject_cast<ElidedLabel*>(label)) {
+                if (!elided->parentWidget()->objectName().startsWith(QStringLiteral("menu-bar-recent-"))) {
+                    EXPECT_EQ(elided->text(), elided->fullText()) << when;
+                }
+                continue;
+            }
+            const QString what = QString::fromLatin1(when) + QStringLiteral(": ") + label->objectName()
+                + QStringLiteral(" ") + label->text();
+            const QFontMetrics metrics(label->font());
+            const int width = label->contentsRect().width();
+            const QStringList pieces = label->wordWrap()
+                ? label->text().split(QRegularExpression(QStringLiteral("\\s+")))
+                : label->text().split(QLatin1Char('\n'));
+            for (const QString& piece : pieces)
+                EXPECT_LE(metrics.horizontalAdvance(piece), width) << what.toStdString();
+            if (label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what.toStdString();
+            }
+        }
+    };
+    for (const auto chosen : { SupportedLanguage::english, SupportedLanguage::russian }) {
+        language->setLanguage(chosen);
+        panel->panelShown();
+        settle();
+        panel->show();
+        expectWhole("idle");
+        recorder->setCurrentRecordingId(QStringLiteral("r"));
+        recorder->setPhase(RecordingPhase::preparing);
+        expectWhole("preparing");
+        recorder->setPhase(RecordingPhase::idle);
+        recorder->setCurrentRecordingId(std::nullopt);
+    }
+    EXPECT_EQ(labelText("menu-bar-dictation-hint"), QStringLiteral("Зажми Super справа, чтобы диктовать"));
 }
 
 TEST_F(PanelTest, LastDictationShowsItsTimeAndAtMostTwoLines)
@@ -539,7 +716,7 @@ TEST_F(PanelTest, LastDictationShowsItsTimeAndAtMostTwoLines)
     const QDateTime when(QDate(2025, 1, 31), QTime(9, 30));
     const QString words = QStringLiteral("one two three four five six seven eight nine ten ").repeated(8).trimmed();
     history.last = DictationStore::LastEntry { QStringLiteral("raw"), words, when };
-    panel->rebuild();
+    panel->showState();
     auto* text = panel->findChild<QLabel*>(QStringLiteral("menu-bar-last-dictation-text"));
     ASSERT_TRUE(text);
     const QStringList lines = text->text().split(QLatin1Char('\n'));

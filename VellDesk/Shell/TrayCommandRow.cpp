@@ -1,0 +1,80 @@
+#include "Shell/TrayCommandRow.h"
+
+#include "Design/ContentButton.h"
+#include "Design/DesignSystem.h"
+#include "Recording/RecordingViewText.h"
+#include "UI/PlainLabel.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace vell {
+
+namespace {
+
+constexpr int kTrayRowSymbolSize = 16;
+
+QLabel* trayRowLabel(const QString& name, design::TextStyle style, QWidget* parent)
+{
+    QLabel* label = ui::plainLabel(QString(), parent, name);
+    design::setTextStyle(label, style);
+    return label;
+}
+
+} // namespace
+
+QString trayKeyText(const QAction* action)
+{
+    return action->shortcut().toString(QKeySequence::NativeText);
+}
+
+ContentButton* makeTrayCommandRow(QAction* action, const QString& name, QWidget* parent,
+    std::function<void()> beforeTrigger, const QString& redSymbol)
+{
+    auto* row = new ContentButton(parent);
+    row->setObjectName(name);
+    // As tall as its wrapped title needs (a push button keeps one height).
+    row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(design::space::l, design::space::sm, design::space::l, design::space::sm);
+    line->setSpacing(design::space::s);
+    auto* symbol = trayRowLabel(name + QStringLiteral("-symbol"), design::TextStyle::body, row);
+    symbol->setFixedSize(kTrayRowSymbolSize, kTrayRowSymbolSize);
+    line->addWidget(symbol, 0, Qt::AlignTop);
+    // The title wraps at words where it does not fit beside the key, never
+    // cut inside a word.
+    auto* title = trayRowLabel(name + QStringLiteral("-title"), design::TextStyle::body, row);
+    title->setWordWrap(true);
+    line->addWidget(title, 1);
+    auto* key = trayRowLabel(name + QStringLiteral("-key"), design::TextStyle::caption, row);
+    design::setTextTone(key, design::TextTone::tertiary);
+    line->addWidget(key, 0, Qt::AlignTop);
+
+    auto follow = [action, row, symbol, title, key, redSymbol] {
+        const QString symbolName = action->data().toString();
+        const bool red = !redSymbol.isEmpty() && symbolName == redSymbol;
+        symbol->setVisible(!symbolName.isEmpty());
+        if (symbol->property("symbol").toString() != symbolName || symbol->property("red").toBool() != red) {
+            symbol->setProperty("red", red);
+            design::setTextTone(symbol, red ? design::TextTone::destructive : design::TextTone::secondary);
+            recordingview::setSymbol(symbol, symbolName, kTrayRowSymbolSize);
+        }
+        title->setText(action->text());
+        key->setText(trayKeyText(action));
+        key->setVisible(!key->text().isEmpty());
+        row->setEnabled(action->isEnabled());
+        row->setVisible(action->isVisible());
+        row->setAccessibleName(action->text());
+    };
+    QObject::connect(action, &QAction::changed, row, follow);
+    QObject::connect(row, &ContentButton::clicked, row, [action, beforeTrigger = std::move(beforeTrigger)] {
+        if (beforeTrigger)
+            beforeTrigger();
+        action->trigger();
+    });
+    follow();
+    return row;
+}
+
+} // namespace vell
