@@ -6,8 +6,10 @@
 #include "UI/PlainLabel.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <algorithm>
 
 namespace vell {
 
@@ -24,6 +26,16 @@ QLabel* trayRowLabel(const QString& name, design::TextStyle style, QWidget* pare
 
 } // namespace
 
+QLabel* makeTraySymbol(const QString& name, design::TextStyle beside, int size, QWidget* parent)
+{
+    QLabel* symbol = trayRowLabel(name, beside, parent);
+    // In the middle of the first line of the text beside it.
+    symbol->setFixedSize(size, std::max(size, QFontMetrics(design::textStyleFont(beside)).height()));
+    symbol->setAlignment(Qt::AlignCenter);
+    design::setTextTone(symbol, design::TextTone::secondary);
+    return symbol;
+}
+
 QString trayKeyText(const QAction* action)
 {
     return action->shortcut().toString(QKeySequence::NativeText);
@@ -38,9 +50,8 @@ ContentButton* makeTrayCommandRow(QAction* action, const QString& name, QWidget*
     row->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(design::space::l, design::space::sm, design::space::l, design::space::sm);
-    line->setSpacing(design::space::s);
-    auto* symbol = trayRowLabel(name + QStringLiteral("-symbol"), design::TextStyle::body, row);
-    symbol->setFixedSize(kTrayRowSymbolSize, kTrayRowSymbolSize);
+    line->setSpacing(design::space::sm);
+    QLabel* symbol = makeTraySymbol(name + QStringLiteral("-symbol"), design::TextStyle::body, kTrayRowSymbolSize, row);
     line->addWidget(symbol, 0, Qt::AlignTop);
     // The title wraps at words where it does not fit beside the key, never
     // cut inside a word.
@@ -49,6 +60,9 @@ ContentButton* makeTrayCommandRow(QAction* action, const QString& name, QWidget*
     line->addWidget(title, 1);
     auto* key = trayRowLabel(name + QStringLiteral("-key"), design::TextStyle::caption, row);
     design::setTextTone(key, design::TextTone::tertiary);
+    // On the title's first line, however many lines the title takes.
+    key->setFixedHeight(QFontMetrics(design::textStyleFont(design::TextStyle::body)).height());
+    key->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     line->addWidget(key, 0, Qt::AlignTop);
 
     auto follow = [action, row, symbol, title, key, redSymbol] {

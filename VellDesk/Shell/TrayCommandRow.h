@@ -4,9 +4,14 @@
 #include <functional>
 
 class QAction;
+class QLabel;
 class QWidget;
 
 namespace vell {
+
+namespace design {
+enum class TextStyle;
+}
 
 class ContentButton;
 
@@ -18,6 +23,11 @@ class ContentButton;
 // `redSymbol` names the symbol drawn in red instead of the secondary tone.
 ContentButton* makeTrayCommandRow(QAction* action, const QString& name, QWidget* parent,
     std::function<void()> beforeTrigger, const QString& redSymbol = {});
+
+// A label for a symbol of the panel, `size` pixels square, in the secondary
+// tone, standing in the middle of the first line of a text in `beside`; the
+// caller sets its symbol.
+QLabel* makeTraySymbol(const QString& name, design::TextStyle beside, int size, QWidget* parent);
 
 // The words of a key as the row shows them, in the platform's notation.
 QString trayKeyText(const QAction* action);

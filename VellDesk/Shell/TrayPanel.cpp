@@ -89,7 +89,7 @@ TrayPanel::TrayPanel(AppCommands& commands, AppState& state, LanguageManager& la
     , m_clock(clock)
 {
     setObjectName(QStringLiteral("menu-bar-panel"));
-    setFixedWidth(260);
+    setFixedWidth(kWidth);
     QVBoxLayout* layout = trayColumn(this, 0);
     m_signedOut = makeSignedOut();
     layout->addWidget(m_signedOut);
@@ -218,18 +218,13 @@ void TrayPanel::closeForAction()
         hide();
 }
 
-QPushButton* TrayPanel::footerEntry(QWidget* parent, const char* name, Panel command)
+void TrayPanel::bindToAction(QPushButton* button, QAction* action, int wrapWidth)
 {
-    QAction* action = m_commands.action(command);
-    auto* button = new QPushButton(parent);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setFlat(true);
-    // The panel's width, its words where the rows above start theirs.
-    ui::setStyleRole(button, QStringLiteral("menu-entry"));
-    design::setTextStyle(button, design::TextStyle::caption);
-    design::setTextTone(button, design::TextTone::secondary);
-    auto follow = [button, action] {
-        button->setText(design::escapeMnemonic(action->text()));
+    auto follow = [button, action, wrapWidth] {
+        const QString text = design::escapeMnemonic(action->text());
+        button->setText(wrapWidth > 0
+                ? ElidedLabel::elidedLines(text, design::textStyleFont(design::TextStyle::subheadline), wrapWidth, 2)
+                : text);
         button->setEnabled(action->isEnabled());
     };
     connect(action, &QAction::changed, button, follow);
@@ -238,6 +233,18 @@ QPushButton* TrayPanel::footerEntry(QWidget* parent, const char* name, Panel com
         closeForAction();
         action->trigger();
     });
+}
+
+QPushButton* TrayPanel::footerEntry(QWidget* parent, const char* name, Panel command)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setFlat(true);
+    // The panel's width, its words where the rows above start theirs.
+    ui::setStyleRole(button, QStringLiteral("menu-entry"));
+    design::setTextStyle(button, design::TextStyle::caption);
+    design::setTextTone(button, design::TextTone::secondary);
+    bindToAction(button, m_commands.action(command));
     return button;
 }
 
@@ -249,13 +256,12 @@ QWidget* TrayPanel::makeSignedOut()
     m_notSignedIn = trayPanelText("menu-bar-not-signed-in", design::TextStyle::subheadline, body);
     m_notSignedIn->setAlignment(Qt::AlignHCenter);
     layout->addWidget(m_notSignedIn);
-    QAction* openApp = m_commands.action(Panel::openApp);
     m_openAppSignedOut = new VellPrimaryButton(QString(), body);
     m_openAppSignedOut->setObjectName(QStringLiteral("menu-bar-signed-out-open-app"));
-    connect(m_openAppSignedOut, &QPushButton::clicked, this, [this, openApp] {
-        closeForAction();
-        openApp->trigger();
-    });
+    // A button's text keeps to one line unless told: where the words do not
+    // fit between its padding, they go on to a second.
+    bindToAction(m_openAppSignedOut, m_commands.action(Panel::openApp),
+        kWidth - 2 * design::space::l - 2 * kPrimaryButtonPadding);
     layout->addWidget(m_openAppSignedOut);
     layout->addWidget(new VellDivider(body));
     layout->addWidget(footerEntry(body, "menu-bar-signed-out-quit", Panel::quit), 0, Qt::AlignHCenter);
@@ -316,10 +322,8 @@ QWidget* TrayPanel::makeControls(QWidget* parent)
     m_saving->setObjectName(QStringLiteral("menu-bar-saving-row"));
     auto* saving = new QHBoxLayout(m_saving);
     saving->setContentsMargins(design::space::l, design::space::sm, design::space::l, design::space::sm);
-    saving->setSpacing(design::space::s);
-    auto* hourglass
-        = trayPanelText("menu-bar-saving-symbol", design::TextStyle::body, m_saving, design::TextTone::secondary);
-    hourglass->setFixedSize(16, 16);
+    saving->setSpacing(design::space::sm);
+    QLabel* hourglass = makeTraySymbol(QStringLiteral("menu-bar-saving-symbol"), design::TextStyle::body, 16, m_saving);
     recordingview::setSymbol(hourglass, QStringLiteral("hourglass.circle"), 16);
     saving->addWidget(hourglass, 0, Qt::AlignTop);
     m_savingText = trayPanelText("menu-bar-saving", design::TextStyle::body, m_saving);
@@ -383,8 +387,8 @@ QWidget* TrayPanel::makeDictation(QWidget* parent)
     auto* row = new QHBoxLayout(m_lastDictation);
     row->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     row->setSpacing(design::space::s);
-    m_lastDictationIcon = new QLabel(m_lastDictation);
-    m_lastDictationIcon->setObjectName(QStringLiteral("menu-bar-last-dictation-icon"));
+    m_lastDictationIcon = makeTraySymbol(
+        QStringLiteral("menu-bar-last-dictation-icon"), design::TextStyle::callout, 14, m_lastDictation);
     row->addWidget(m_lastDictationIcon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout();
     texts->setSpacing(design::space::xxs);
@@ -404,9 +408,8 @@ QWidget* TrayPanel::makeDictation(QWidget* parent)
     auto* hint = new QHBoxLayout(hintRow);
     hint->setContentsMargins(design::space::l, design::space::xs, design::space::l, design::space::xs);
     hint->setSpacing(design::space::s);
-    auto* mic = trayPanelText(
-        "menu-bar-dictation-hint-symbol", design::TextStyle::caption, hintRow, design::TextTone::secondary);
-    mic->setFixedSize(14, 14);
+    QLabel* mic
+        = makeTraySymbol(QStringLiteral("menu-bar-dictation-hint-symbol"), design::TextStyle::caption, 14, hintRow);
     recordingview::setSymbol(mic, QStringLiteral("mic.badge.plus"), 14);
     hint->addWidget(mic, 0, Qt::AlignTop);
     m_hint = trayPanelText("menu-bar-dictation-hint", design::TextStyle::caption, hintRow, design::TextTone::tertiary);
@@ -452,7 +455,6 @@ bool TrayPanel::event(QEvent* event)
 void TrayPanel::showTexts()
 {
     m_notSignedIn->setText(TrayPanelTr::tr("Not signed in"));
-    m_openAppSignedOut->setText(design::escapeMnemonic(m_commands.action(Panel::openApp)->text()));
     m_savingText->setText(TrayPanelTr::tr("Saving Transcript"));
     m_recentHeader->setHeaderText(TrayPanelTr::tr("Recent"));
     m_noRecordings->setText(TrayPanelTr::tr("No recordings yet"));

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QPushButton;
 
@@ -37,6 +38,9 @@ public:
     static constexpr int kLastDictationTextWidth = 196;
     static constexpr int kLastDictationLines = 2;
     static constexpr int kRecentRows = 3;
+    static constexpr int kWidth = 260;
+    // What the primary button's look leaves around its text, each side.
+    static constexpr int kPrimaryButtonPadding = 24;
 
     TrayPanel(AppCommands& commands, AppState& state, LanguageManager& language, DictationEngine* dictation,
         DictationStore* history, ClipboardWriter& clipboard, Clock& clock, QWidget* parent = nullptr);
@@ -80,6 +84,10 @@ private:
     QWidget* makeControls(QWidget* parent);
     QWidget* makeRecent(QWidget* parent);
     QWidget* makeDictation(QWidget* parent);
+    // The button shows the action's title (wrapped at words over two lines
+    // of the primary button's type `wrapWidth` wide, when given) and
+    // chooses it.
+    void bindToAction(QPushButton* button, QAction* action, int wrapWidth = 0);
     QPushButton* footerEntry(QWidget* parent, const char* name, AppCommands::Panel command);
     void showTexts();
     void showHeader();

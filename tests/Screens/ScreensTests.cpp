@@ -368,6 +368,17 @@ TEST_F(MainWindowScreens, TheTrayPanel)
         panel.showState();
         spin(100);
         inspect(QStringLiteral("tray-panel"), variant, panel, panel.size(), false);
+        // A paused recording: Resume and a red Stop.
+        recorder->setCurrentRecordingId(QStringLiteral("rec-live"));
+        recorder->setPhase(RecordingPhase::recording);
+        recorder->setPaused(true);
+        recorder->setDuration(754);
+        panel.showState();
+        spin(100);
+        inspect(QStringLiteral("tray-panel-recording"), variant, panel, panel.size(), false);
+        recorder->setPaused(false);
+        recorder->setPhase(RecordingPhase::idle);
+        recorder->setCurrentRecordingId(std::nullopt);
     }
     run(state->signOut());
     for (const Variant& variant : allVariants()) {

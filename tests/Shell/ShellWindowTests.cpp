@@ -9,6 +9,7 @@
 #include "Design/VellTabBar.h"
 #include "Platform/PackageManagedUpdater.h"
 #include "Shell/AppCommands.h"
+#include "Shell/AppearanceController.h"
 #include "Shell/PresentationCoordinator.h"
 #include "Shell/ShellFixture.h"
 #include "Shell/SingleInstance.h"
@@ -21,6 +22,7 @@
 #include "support/LogCapture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -659,6 +661,13 @@ TEST_F(PanelTest, AKeyAndASharedRuleChangeInOnePlaceForTheMenuAndThePanel)
 TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
 {
     signedIn();
+    // In the application's own look, whose paddings take their room.
+    AppearanceController appearance(*appSettings);
+    const auto restore = qScopeGuard([palette = QApplication::palette()] {
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(palette);
+    });
+    appearance.apply();
     build();
     backend->onListRecordings = [] {
         return std::vector<Recording> { recording("a", std::string("Quarterly planning with the whole design team")) };
@@ -693,6 +702,12 @@ TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
                 EXPECT_GE(label->height(), label->heightForWidth(label->width())) << what.toStdString();
             }
         }
+        // A push button narrower than its words cuts them.
+        for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+            if (button->isVisibleTo(panel.get()) && !button->text().isEmpty()) {
+                EXPECT_GE(button->width(), button->sizeHint().width()) << when << ": " << button->text().toStdString();
+            }
+        }
     };
     for (const auto chosen : { SupportedLanguage::english, SupportedLanguage::russian }) {
         language->setLanguage(chosen);
@@ -707,6 +722,12 @@ TEST_F(PanelTest, NoTextIsCutInEitherLanguage)
         recorder->setCurrentRecordingId(std::nullopt);
     }
     EXPECT_EQ(labelText("menu-bar-dictation-hint"), QStringLiteral("Зажми Super справа, чтобы диктовать"));
+    run(state->signOut());
+    for (const auto chosen : { SupportedLanguage::russian, SupportedLanguage::english }) {
+        language->setLanguage(chosen);
+        panel->show();
+        expectWhole("signed out");
+    }
 }
 
 TEST_F(PanelTest, LastDictationShowsItsTimeAndAtMostTwoLines)
