@@ -36,6 +36,8 @@ TEST(Scrubber, FieldNameRulesInTheirFixedOrder)
         // Grapheme clusters, not UTF-16 units: the waving hand with its skin tone is one character.
         { "content", QStringLiteral("Привет 👋🏽"),
             QStringLiteral("[redacted-text:len=8:sha=1ffe702b449e]") },
+        // CR LF is one character, as in any other script.
+        { "Text", QStringLiteral("line one\r\nline two"), QStringLiteral("[redacted-text:len=17:sha=8ec4c37982ff]") },
         { "text", QString(), QStringLiteral("[redacted-text:len=0:sha=-]") },
         // No rule matches: the untrimmed value comes back, addresses replaced.
         { "note", QStringLiteral("  keep me  "), QStringLiteral("  keep me  ") },

@@ -4,8 +4,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTextBoundaryFinder>
+#include <QVarLengthArray>
 #include <array>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 namespace vell {
 
@@ -17,14 +20,33 @@ constexpr std::array<QStringView, 2> kFileNameNames { u"filename", u"file_name" 
 constexpr std::array<QStringView, 12> kFreeTextNames { u"query", u"question", u"text", u"content", u"transcript",
     u"body", u"html", u"prompt", u"reason", u"error", u"detail", u"description" };
 
-template <std::size_t N> bool containsAny(const QString& name, const std::array<QStringView, N>& entries)
+template <std::size_t N> bool containsAny(QStringView name, const std::array<QStringView, N>& entries)
 {
+    // Plain searches of a few units: the standard library's is cheaper for
+    // needles this short than the toolkit's general one.
+    const std::u16string_view haystack(name.utf16(), std::size_t(name.size()));
     for (const auto entry : entries) {
-        if (name.contains(entry))
+        if (haystack.find(std::u16string_view(entry.utf16(), std::size_t(entry.size()))) != std::u16string_view::npos)
             return true;
     }
     return false;
 }
+
+// A field name in lower case, kept on the stack: names are short, and a
+// case-insensitive search per entry costs more than the scrubbing itself.
+class LowerName {
+public:
+    explicit LowerName(const QString& name)
+    {
+        m_units.reserve(name.size());
+        for (const QChar c : name)
+            m_units.append(c.toLower().unicode());
+    }
+    QStringView view() const { return QStringView(m_units.constData(), m_units.size()); }
+
+private:
+    QVarLengthArray<char16_t, 64> m_units;
+};
 
 // QRegularExpression is reentrant, not thread-safe: one per thread.
 const QRegularExpression& emailExpression()
@@ -42,9 +64,22 @@ const QRegularExpression& urlQueryExpression()
     return expression;
 }
 
+// The pieces one after another, in one allocation.
+QString joined(std::initializer_list<QStringView> pieces)
+{
+    qsizetype size = 0;
+    for (const QStringView piece : pieces)
+        size += piece.size();
+    QString result;
+    result.reserve(size);
+    for (const QStringView piece : pieces)
+        result.append(piece);
+    return result;
+}
+
 QString emailRedaction(const QString& address)
 {
-    return QStringLiteral("[redacted-email:") + Scrubber::hash(address.toLower()) + QLatin1Char(']');
+    return joined({ u"[redacted-email:", Scrubber::hash(address.toLower()), u"]" });
 }
 
 // Every match of `expression` in `text` replaced by what `replacement` makes of it.
@@ -72,14 +107,39 @@ QString Scrubber::hash(const QString& text)
 {
     if (text.isEmpty())
         return QStringLiteral("-");
-    const QByteArray digest = QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256);
-    return QString::fromLatin1(digest.toHex().left(12));
+    // One hasher per thread, reset for each text, and the 12 digits written
+    // straight into the result: the hashing is most of a redaction's cost.
+    thread_local QCryptographicHash hasher(QCryptographicHash::Sha256);
+    hasher.reset();
+    hasher.addData(text.toUtf8());
+    const QByteArrayView digest = hasher.resultView();
+    static constexpr char16_t kDigits[] = u"0123456789abcdef";
+    QString hex(12, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(hex.data());
+    for (int i = 0; i < 6; ++i) {
+        const auto byte = static_cast<unsigned char>(digest[i]);
+        out[2 * i] = kDigits[byte >> 4];
+        out[2 * i + 1] = kDigits[byte & 0xF];
+    }
+    return hex;
 }
 
 qsizetype Scrubber::characterCount(const QString& text)
 {
     if (text.isEmpty())
         return 0;
+    // In ASCII every character is a cluster of its own except CR LF, which
+    // is one: most texts are counted without the boundary finder.
+    qsizetype crlf = 0;
+    bool ascii = true;
+    for (qsizetype i = 0; i < text.size() && ascii; ++i) {
+        const char16_t c = text.at(i).unicode();
+        ascii = c < 0x80;
+        if (c == u'\n' && i > 0 && text.at(i - 1) == u'\r')
+            ++crlf;
+    }
+    if (ascii)
+        return text.size() - crlf;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
     qsizetype count = 0;
     while (finder.toNextBoundary() != -1)
@@ -103,6 +163,9 @@ QString Scrubber::pathExtension(const QString& path)
 
 QString Scrubber::redactEmails(const QString& text)
 {
+    // Every address the expression matches has an "@": most texts have none.
+    if (!text.contains(u'@'))
+        return text;
     const QRegularExpression& expression = emailExpression();
     if (!expression.isValid())
         return text;
@@ -118,7 +181,8 @@ QString Scrubber::stripUrlQueries(const QString& text)
 
 QString Scrubber::scrub(const QString& value, const QString& fieldName)
 {
-    const QString name = fieldName.toLower();
+    const LowerName lower(fieldName);
+    const QStringView name = lower.view();
     if (name.isEmpty())
         return redactEmails(value);
     if (containsAny(name, kSecretNames))
@@ -130,13 +194,11 @@ QString Scrubber::scrub(const QString& value, const QString& fieldName)
         QString extension = pathExtension(trimmed);
         if (extension.isEmpty())
             extension = QStringLiteral("none");
-        return QStringLiteral("[redacted-filename:ext=%1:sha=%2:len=%3]")
-            .arg(extension, hash(trimmed), QString::number(characterCount(trimmed)));
+        return joined({ u"[redacted-filename:ext=", extension, u":sha=", hash(trimmed), u":len=",
+            QString::number(characterCount(trimmed)), u"]" });
     }
-    if (containsAny(name, kFreeTextNames)) {
-        return QStringLiteral("[redacted-text:len=%1:sha=%2]")
-            .arg(QString::number(characterCount(trimmed)), hash(trimmed));
-    }
+    if (containsAny(name, kFreeTextNames))
+        return joined({ u"[redacted-text:len=", QString::number(characterCount(trimmed)), u":sha=", hash(trimmed), u"]" });
     return redactEmails(value);
 }
 
@@ -179,8 +241,9 @@ QVariant Scrubber::scrubValue(const QVariant& value, const QString& key)
 QVariantMap Scrubber::scrubExtras(const QVariantMap& extras)
 {
     QVariantMap result;
+    // The keys come in order: each goes in at the end, with no search.
     for (auto it = extras.cbegin(); it != extras.cend(); ++it)
-        result.insert(it.key(), scrubValue(it.value(), it.key()));
+        result.insert(result.cend(), it.key(), scrubValue(it.value(), it.key()));
     return result;
 }
 
