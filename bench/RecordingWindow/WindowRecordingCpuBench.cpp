@@ -1,11 +1,14 @@
 // CPU of a dual recording in the real window: the whole application (the
-// composition root, its main window on the offscreen platform, shown, the
+// composition root, its main window shown, the
 // live recording view in the detail column with its timer, level meters and
 // live transcript) against the development service and its fake provider,
 // which answers every two seconds with a final result. Beside two
 // `parecord`s writing the same sources over the same 60 s
 // (support/RecordingCpu.h). RecordingBench measures the recorder alone the
-// same way; the difference between the two is what the window adds.
+// same way; the difference between the two is what the window adds. Once on
+// the offscreen platform, which draws into memory, and once on the X display
+// of the run (Xvfb under scripts/with-test-services) through xcb, as a user's
+// window is drawn: only the second pays for handing each frame to the server.
 //
 // The application runs in a fresh process of this executable, in private
 // folders, signed in with the development service's seeded account; the
@@ -55,10 +58,14 @@ int windowRecordingChild(const QStringList& arguments)
 
 const bool registered = bench::registerChild("window-recording", windowRecordingChild);
 
-void WindowDualRecordingCpuBesideParecord(benchmark::State& state)
+void measureWindowRecording(benchmark::State& state, const QString& platform)
 {
     if (SoundServer::name().isEmpty()) {
         state.SkipWithError("no test sound server (run under scripts/with-test-services)");
+        return;
+    }
+    if (platform == QLatin1String("xcb") && qEnvironmentVariableIsEmpty("DISPLAY")) {
+        state.SkipWithError("no X display (run under scripts/with-test-services)");
         return;
     }
     QTemporaryDir dir;
@@ -72,11 +79,25 @@ void WindowDualRecordingCpuBesideParecord(benchmark::State& state)
         bench::ParecordReference parecords(dir.path(), kSeconds + 60);
         QProcess application;
         const QString log = bench::startWindowChild(application, dir.path(), service, tokens,
-            { QStringLiteral("window-recording"), QString::number(kSeconds) });
+            { QStringLiteral("window-recording"), QString::number(kSeconds) }, platform);
         bench::measureRecordingChild(state, application, log, parecords, provider, kSeconds,
             { 90000, "the application did not record: ", "the recording did not stop cleanly: ", 1.3 });
     }
 }
+void WindowDualRecordingCpuBesideParecord(benchmark::State& state)
+{
+    measureWindowRecording(state, QStringLiteral("offscreen"));
+}
 BENCHMARK(WindowDualRecordingCpuBesideParecord)->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void WindowOnXDualRecordingCpuBesideParecord(benchmark::State& state)
+{
+    measureWindowRecording(state, QStringLiteral("xcb"));
+}
+BENCHMARK(WindowOnXDualRecordingCpuBesideParecord)
+    ->Iterations(1)
+    ->Repetitions(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 } // namespace
