@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 
 namespace vell::test {
@@ -25,6 +26,19 @@ void putLE(QByteArray& out, std::uint32_t value, int bytes)
 }
 
 } // namespace
+
+std::size_t clickTrainClicks()
+{
+    return std::size(kClickGaps) + 1;
+}
+
+double clickTrainSeconds()
+{
+    double seconds = 2 * kLeadSeconds + 0.5;
+    for (double gap : kClickGaps)
+        seconds += gap;
+    return seconds + 0.005;
+}
 
 QString writeClickTrain(const QString& folder)
 {
