@@ -91,8 +91,9 @@ std::optional<std::vector<double>> clickOffsetsMs(const std::vector<float>& micr
     return test::pairedOffsetsMs(mic, sys);
 }
 
-// Whether both hold every click of the train, or have grown past where the
-// train ends: a recording that holds that much has heard all it will.
+// Whether both hold every click of the train, or have grown to
+// `endFrames`, which lies past where the train ends: a recording that holds
+// that much has heard all of it that it will.
 bool heardTheTrain(const std::vector<float>& microphone, const std::vector<float>& system, std::size_t endFrames)
 {
     if (microphone.size() >= endFrames && system.size() >= endFrames)
@@ -168,7 +169,13 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
     // clicks are held to what the parecords heard of them.
     const bool pipeWire = test::SoundServer::name() == QStringLiteral("pipewire");
     constexpr double kWithinMs = 1.0;
-    const auto trainFrames = std::size_t((test::clickTrainSeconds() + 1.0) * kRate);
+    // Once the train has played, how much further both channels of the
+    // capture reach past its end: the cut may hold the microphone back for
+    // the system side by up to its wait, and a flush may come late.
+    const auto captureMargin = std::size_t((DualAudioCapture::systemLagLimit + 0.9) * kRate);
+    // The same for the parecords, which the server hands what it captured
+    // within their 20-ms latency.
+    const auto parecordMargin = std::size_t(1.0 * kRate);
     // How much later than the microphone the system side starts.
     const std::chrono::milliseconds systemStartDelays[]
         = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
@@ -184,9 +191,9 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         // Both sides deliver and the system side has its place.
         ASSERT_TRUE(spinUntil([&] { return logs.contains(u"[Dual] System audio placed"); }))
             << "the system side was never placed";
-        const std::size_t before = channels.microphone.size();
         ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, before + trainFrames); }));
+        const std::size_t played = channels.microphone.size() + captureMargin;
+        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }));
         test::awaitTask(capture.stop());
         ASSERT_TRUE(spinUntil([&] { return channels.ended; }));
         // Both channels hold the whole recording, sample for sample.
@@ -198,13 +205,17 @@ TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
         // Without the capture the speakers' null sink may have gone back to
         // its long blocks: the parecords hear nothing until the next starts.
         ASSERT_TRUE(spinUntil([&] { return parecords.recording(); }));
-        const std::size_t heardBefore = std::min(parecords.microphone().size(), parecords.system().size());
         ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        ASSERT_TRUE(spinUntil(
-            [&] { return heardTheTrain(parecords.microphone(), parecords.system(), heardBefore + trainFrames); }));
+        const std::size_t heard
+            = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
+        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(parecords.microphone(), parecords.system(), heard); }));
         parecords.stop();
         const auto reference = clickOffsetsMs(parecords.microphone(), parecords.system());
-        ASSERT_TRUE(reference) << "too few clicks heard by the parecords";
+        ASSERT_TRUE(reference) << "too few clicks heard by the parecords: "
+                               << test::clickOnsets(parecords.microphone(), kRate).size() << " and "
+                               << test::clickOnsets(parecords.system(), kRate).size() << " in "
+                               << parecords.microphone().size() << " and " << parecords.system().size()
+                               << " frames";
         std::printf("[ alignment ] %s, system started %d ms late: capture, each click (ms):%s; two parecords:%s\n",
             qUtf8Printable(test::SoundServer::name()), int(delay.count()), qUtf8Printable(describe(*ours)),
             qUtf8Printable(describe(*reference)));

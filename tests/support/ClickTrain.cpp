@@ -32,14 +32,6 @@ std::size_t clickTrainClicks()
     return std::size(kClickGaps) + 1;
 }
 
-double clickTrainSeconds()
-{
-    double seconds = 2 * kLeadSeconds + 0.5;
-    for (double gap : kClickGaps)
-        seconds += gap;
-    return seconds + 0.005;
-}
-
 QString writeClickTrain(const QString& folder)
 {
     constexpr std::uint32_t rate = 48000;
