@@ -30,7 +30,8 @@ namespace vell {
 // zeros instead of holding the microphone back for long.
 //
 // The two sides are lined up once by when their audio was captured: blocks
-// the server timed say when their first frame was captured, so the system
+// the server timed (from its own count of each stream's frames, not from
+// when the blocks came) say when their first frame was captured, so the system
 // side's first frame is placed on the microphone's timeline where its time
 // falls (a side that started later starts later in the recording; what it
 // captured before the microphone started is left out), and from there both
@@ -40,7 +41,7 @@ namespace vell {
 // while the system side delivers, a cut waits up to `systemLagLimit` for
 // its samples. After a pause the sides are lined up afresh. Blocks without a
 // capture time are queued one after another as they come. Both sources are
-// asked for short packets, whose arrival times them.
+// asked for short packets: the server is asked for its timing at each one.
 //
 // A system side that stops delivering (or whose stream the server ends) is reported through
 // `systemAudioStalledChanged`, never as a failure; a lost microphone ends the
@@ -57,8 +58,8 @@ public:
     static constexpr double systemSettle = 0.25; // seconds
     static constexpr double systemLagLimit = 0.6; // seconds
     // The packets both sources are asked for, unless the config names its
-    // own: 20 ms times the sides to well within a packet (smaller ones make
-    // a busy PipeWire graph drop cycles).
+    // own: 20 ms gives the server's timing a dozen answers per side before
+    // the placement (smaller ones make a busy PipeWire graph drop cycles).
     static constexpr double timingPacketSeconds = 0.02;
 
     // With a microphone and a system capture on the server.

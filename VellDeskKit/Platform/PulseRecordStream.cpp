@@ -44,17 +44,27 @@ struct PulseRecordStream::Shared {
     std::optional<PCMBuffer> gathered;
     std::uint32_t gatheredFrames = 0;
 
-    // When the stream's frames were captured, from when the server delivered
-    // them: each delivery says that the frames so far were all captured by
-    // then, so the frame 0 of the stream was captured no later than the
-    // delivery time less their duration. A delivery the loop's thread
-    // took late only loosens that bound; the earliest bound is the start.
-    // The count restarts when the stream resumes or moves, since its
-    // frames then no longer follow on from the ones before. Same threads
-    // as the gathered frames.
+    // When the stream's frames were captured, from the server's own timing
+    // of the stream: each time a block arrives the server is asked where the
+    // stream stands, and its answer says which frame it was capturing at
+    // the moment it answered (the frames written into the stream's queue,
+    // plus the source's latency). An answer that comes late only loosens
+    // that bound, so the earliest is kept. The server counts frames whole,
+    // however it cuts them into blocks, so this holds to the sample where
+    // the blocks' arrival, late by whatever part of a block the server
+    // still held, does not. Until the first answer, the arrival of the
+    // blocks bounds the time the same way. The counts restart when the
+    // stream resumes or moves, since its frames then no longer follow on
+    // from the ones before; an answer asked for before that is dropped.
+    // Same threads as the gathered frames.
     std::uint64_t timedFrames = 0; // since the count restarted, holes included
     std::uint64_t gatheredFrom = 0; // the count at the first gathered frame
-    std::optional<double> origin; // steady-clock seconds of frame 0 of the count
+    std::optional<double> origin; // steady-clock seconds of frame 0 of the count, from the server's timing
+    std::optional<double> arrivalOrigin; // the same, from when blocks arrived
+    std::uint64_t timingEpoch = 0; // which count an answer belongs to
+    pa_operation* timingRequest = nullptr; // the question in flight
+    std::uint64_t timingRequestEpoch = 0; // the count it was asked for
+
     // What the server holds back in the stream's own queue before it hands
     // the audio on (a source that can be rewound, such as a remapped one,
     // keeps that much of each source output's audio): captured that much
@@ -68,12 +78,35 @@ struct PulseRecordStream::Shared {
         timedFrames = 0;
         gatheredFrom = 0;
         origin.reset();
+        arrivalOrigin.reset();
+        ++timingEpoch;
     }
     void noteDelivery()
     {
-        const double now = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-        const double bound = now - double(timedFrames) / format.sampleRate;
+        const double bound = steadySeconds() - double(timedFrames) / format.sampleRate;
+        arrivalOrigin = arrivalOrigin ? std::min(*arrivalOrigin, bound) : bound;
+    }
+    void noteTiming(const pa_timing_info& timing, std::size_t frameBytes)
+    {
+        if (timing.write_index_corrupt || timing.read_index_corrupt || timing.write_index <= 0 || frameBytes == 0)
+            return;
+        const double rate = format.sampleRate;
+        // The answer's moment, on the steady clock.
+        const double answeredAgo = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count()
+            - (double(timing.timestamp.tv_sec) + double(timing.timestamp.tv_usec) / 1e6);
+        const double answeredAt = steadySeconds() - answeredAgo;
+        // The server's frame index of frame 0 of the count: what has been
+        // read of the stream is where the count stands now, whatever the
+        // server skipped before.
+        const double readFrames = double(timing.read_index) / double(frameBytes);
+        const double countStart = readFrames - double(timedFrames);
+        const double capturing = double(timing.write_index) / double(frameBytes) + double(timing.source_usec) / 1e6 * rate;
+        const double bound = answeredAt - (capturing - countStart) / rate;
         origin = origin ? std::min(*origin, bound) : bound;
+    }
+    static double steadySeconds()
+    {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     }
 };
 
@@ -134,9 +167,8 @@ void PulseRecordStream::handOver(Shared& shared)
         return;
     shared.gathered->setFrameLength(std::exchange(shared.gatheredFrames, 0));
     std::optional<PCMBuffer::CaptureTime> captured;
-    if (shared.origin) {
-        const double seconds
-            = *shared.origin - shared.heldBack + double(shared.gatheredFrom) / shared.format.sampleRate;
+    if (const auto origin = shared.origin ? shared.origin : shared.arrivalOrigin) {
+        const double seconds = *origin - shared.heldBack + double(shared.gatheredFrom) / shared.format.sampleRate;
         captured = PCMBuffer::CaptureTime(
             std::chrono::duration_cast<PCMBuffer::CaptureTime::duration>(std::chrono::duration<double>(seconds)));
     }
@@ -165,9 +197,11 @@ PulseRecordStream::~PulseRecordStream()
     if (pa_stream_get_state(m_stream) == PA_STREAM_READY)
         gather(m_stream, *m_shared);
     handOver(*m_shared);
-    if (m_shared->heldBackRequest) {
-        pa_operation_cancel(m_shared->heldBackRequest);
-        pa_operation_unref(std::exchange(m_shared->heldBackRequest, nullptr));
+    for (pa_operation** request : { &m_shared->heldBackRequest, &m_shared->timingRequest }) {
+        if (*request) {
+            pa_operation_cancel(*request);
+            pa_operation_unref(std::exchange(*request, nullptr));
+        }
     }
     pa_stream_set_read_callback(m_stream, nullptr, nullptr);
     pa_stream_set_state_callback(m_stream, nullptr, nullptr);
@@ -213,6 +247,25 @@ void PulseRecordStream::askHeldBack(pa_stream* stream, Shared& shared)
             // A figure past a second is no queue the timing could use.
             if (info && info->buffer_usec < 1000000)
                 self->heldBack = double(info->buffer_usec) / 1e6;
+        },
+        &shared);
+}
+
+void PulseRecordStream::askTiming(pa_stream* stream, Shared& shared)
+{
+    if (shared.timingRequest)
+        return; // the answer in flight times the stream as well
+    shared.timingRequestEpoch = shared.timingEpoch;
+    shared.timingRequest = pa_stream_update_timing_info(
+        stream,
+        [](pa_stream* answered, int success, void* userdata) {
+            auto* self = static_cast<Shared*>(userdata);
+            if (self->timingRequest)
+                pa_operation_unref(std::exchange(self->timingRequest, nullptr));
+            if (!success || self->timingRequestEpoch != self->timingEpoch)
+                return;
+            if (const pa_timing_info* timing = pa_stream_get_timing_info(answered))
+                self->noteTiming(*timing, pa_frame_size(pa_stream_get_sample_spec(answered)));
         },
         &shared);
 }
@@ -270,6 +323,7 @@ void PulseRecordStream::onRead(pa_stream* stream, std::size_t, void* userdata)
     gather(stream, *shared);
     if (shared->timedFrames != before) {
         shared->noteDelivery();
+        askTiming(stream, *shared);
         // The queue the server holds back fills as the first audio passes
         // through it: asked once the first audio is out, and again a second on.
         const auto second = std::uint64_t(shared->format.sampleRate);

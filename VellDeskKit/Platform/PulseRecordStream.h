@@ -17,8 +17,10 @@ class PulseContext;
 // asked for. Blocks arrive on the server connection's thread, are split into
 // planes there and handed to the request's `onBuffer`, gathered to the
 // request's `framesPerDelivery` when it asks for that; a hole the server
-// reports is handed on as silence, so the timeline stays whole. The server
-// may move the stream to another source; `sourceName()` follows it.
+// reports is handed on as silence, so the timeline stays whole. Each block
+// carries when its first frame was captured, by the server's timing of the
+// stream. The server may move the stream to another source; `sourceName()`
+// follows it.
 class PulseRecordStream final : public AudioDeviceStream {
 public:
     // Opens the stream and waits until it records. Throws AudioDeviceError.
@@ -41,6 +43,8 @@ private:
     static void updateSource(pa_stream* stream, Shared& shared);
     // Asks the server how much of the stream's audio it holds back.
     static void askHeldBack(pa_stream* stream, Shared& shared);
+    // Asks the server where the stream stands, unless a question is in flight.
+    static void askTiming(pa_stream* stream, Shared& shared);
     // Moves what the server delivered into the gathered frames.
     static void gather(pa_stream* stream, Shared& shared);
     // Room for `frames` more gathered frames; false when it cannot be had.

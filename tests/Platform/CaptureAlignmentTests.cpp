@@ -1,24 +1,25 @@
 #include "Audio/AudioCaptureConfig.h"
 #include "Audio/DualAudioCapture.h"
 #include "Foundation/Async/Captured.h"
-#include "Foundation/Async/Sleep.h"
 #include "Platform/PulseDeviceBackend.h"
 #include "support/AwaitTask.h"
 #include "support/ClickTrain.h"
+#include "support/LogCapture.h"
 #include "support/SoundServer.h"
 #include "support/TonePlayer.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
-#include <numbers>
 #include <optional>
 #include <vector>
 
@@ -28,13 +29,22 @@ namespace {
 
 // The microphone of these tests: the speakers' monitor, remapped.
 constexpr char kClickMicrophone[] = "vell_click_mic";
+constexpr double kRate = 16000;
+// Only how long a broken road may take before the test gives up: each wait
+// ends on what it waits for.
+constexpr int kGiveUpMs = 30000;
 
-void spinFor(int milliseconds)
+// Spins the event loop until `done`; false when it never came.
+bool spinUntil(const std::function<bool()>& done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < milliseconds)
+    while (!done()) {
+        if (timer.elapsed() > kGiveUpMs)
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 class CaptureAlignmentTest : public ::testing::Test {
@@ -70,27 +80,42 @@ protected:
     QString m_clicks;
 };
 
-struct ClickOffsets {
-    double first = 0; // ms, of the first click heard by both (the system's later: > 0)
-    double worst = 0; // ms, the largest of all
-};
-
-// How far apart the paired clicks lie; none when too few clicks of either
-// source were heard (a null sink may swallow the start of its first sound:
-// most clicks are enough).
-std::optional<ClickOffsets> clickOffsetsMs(
-    const std::vector<float>& microphone, const std::vector<float>& system, double rate)
+// For each click of the microphone, how much later (ms) the system side
+// heard it; none when too few clicks of either source were heard.
+std::optional<std::vector<double>> clickOffsetsMs(const std::vector<float>& microphone, const std::vector<float>& system)
 {
-    const auto mic = test::clickOnsets(microphone, rate);
-    const auto sys = test::clickOnsets(system, rate);
+    const auto mic = test::clickOnsets(microphone, kRate);
+    const auto sys = test::clickOnsets(system, kRate);
     if (mic.size() < 4 || sys.size() < 4)
         return std::nullopt;
-    const auto offsets = test::pairedOffsetsMs(mic, sys);
-    ClickOffsets result;
-    result.first = offsets.front();
+    return test::pairedOffsetsMs(mic, sys);
+}
+
+// Whether both hold every click of the train, or have grown to
+// `endFrames`, which lies past where the train ends: a recording that holds
+// that much has heard all of it that it will.
+bool heardTheTrain(const std::vector<float>& microphone, const std::vector<float>& system, std::size_t endFrames)
+{
+    if (microphone.size() >= endFrames && system.size() >= endFrames)
+        return true;
+    return test::clickOnsets(microphone, kRate).size() >= test::clickTrainClicks()
+        && test::clickOnsets(system, kRate).size() >= test::clickTrainClicks();
+}
+
+QString describe(const std::vector<double>& offsets)
+{
+    QString text;
     for (double offset : offsets)
-        result.worst = std::max(result.worst, std::fabs(offset));
-    return result;
+        text += QString::asprintf(" %+.2f", offset);
+    return text;
+}
+
+double worstOf(const std::vector<double>& offsets)
+{
+    double worst = 0;
+    for (double offset : offsets)
+        worst = std::max(worst, std::fabs(offset));
+    return worst;
 }
 
 // Two parecords of the click microphone and the speakers' monitor, started
@@ -107,6 +132,10 @@ public:
             m_system, qEnvironmentVariable("VELLDESK_TEST_SPEAKER_SINK") + QStringLiteral(".monitor"), m_systemPath);
     }
     ~Parecords() { stop(); }
+    // Both have written audio: the server delivers to both.
+    bool recording() const { return QFileInfo(m_micPath).size() > 0 && QFileInfo(m_systemPath).size() > 0; }
+    std::vector<float> microphone() const { return test::readRawFloats(m_micPath); }
+    std::vector<float> system() const { return test::readRawFloats(m_systemPath); }
     void stop()
     {
         for (QProcess* recorder : { &m_mic, &m_system }) {
@@ -115,11 +144,6 @@ public:
             recorder->terminate();
             test::SoundServer::finish(*recorder, 5000);
         }
-    }
-    std::optional<ClickOffsets> offsetsMs()
-    {
-        stop();
-        return clickOffsetsMs(test::readRawFloats(m_micPath), test::readRawFloats(m_systemPath), 16000);
     }
 
 private:
@@ -130,65 +154,76 @@ private:
 };
 
 // A click reaching the microphone and the system output at one instant lies
-// in the two-channel recording no further from itself than two parecords of
-// the same sources put it (plus 20 ms), however long the system side took to
-// start: the mix lines the sides up by when the server captured them, not by
-// when their first blocks came.
+// at one instant of the two-channel recording, from the first click on,
+// however long the system side took to start: the mix lines the sides up by
+// the server's own timing of each stream, not by when their blocks came.
+// Each step waits for what it needs (the sides placed, the clicks recorded),
+// never for a time, so that a loaded machine only makes it slower.
 TEST_F(CaptureAlignmentTest, AClickHeardByBothSourcesLiesWhereTheServerTimedIt)
 {
     auto server = std::make_shared<PulseDeviceBackend>();
     const AudioCaptureConfig config = AudioCaptureConfig::defaultConfig();
-    // PipeWire hands each stream its audio once per graph cycle (1,024
-    // frames for the capture's 20-ms packets), so a packet's arrival times
-    // each side to within a cycle, and the two to within two. On a busy
-    // machine its graph also drops cycles of one stream and not the other,
-    // so that clicks after the first drift apart, in two parecords by
-    // hundreds of milliseconds over the train: there the alignment is what
-    // places the first click, and that is what is held to the parecords'
-    // first click, within two cycles.
+    // On a busy machine PipeWire's graph drops cycles of one stream and not
+    // the other, so that clicks after the first drift apart, in two
+    // parecords by hundreds of milliseconds over the train: there the later
+    // clicks are held to what the parecords heard of them.
     const bool pipeWire = test::SoundServer::name() == QStringLiteral("pipewire");
-    constexpr double pipeWireCyclesMs = 2 * 1024 * 1000.0 / 48000;
+    constexpr double kWithinMs = 1.0;
+    // Once the train has played, how much further both channels of the
+    // capture reach past its end: the cut may hold the microphone back for
+    // the system side by up to its wait, and a flush may come late.
+    const auto captureMargin = std::size_t((DualAudioCapture::systemLagLimit + 0.9) * kRate);
+    // The same for the parecords, which the server hands what it captured
+    // within their 20-ms latency.
+    const auto parecordMargin = std::size_t(1.0 * kRate);
     // How much later than the microphone the system side starts.
     const std::chrono::milliseconds systemStartDelays[]
         = { std::chrono::milliseconds(0), std::chrono::milliseconds(130), std::chrono::milliseconds(350) };
     for (const auto delay : systemStartDelays) {
         SCOPED_TRACE(testing::Message() << "system side started " << delay.count() << " ms after the microphone");
+        test::LogCapture logs;
         auto backend = std::make_shared<test::SlowOutputBackend>(server, delay, kClickMicrophone);
         DualAudioCapture capture(backend, config, /*mixToMono=*/false);
         test::awaitTask(capture.start());
         const auto collected = std::make_shared<test::TwoChannels>();
         const test::TwoChannels& channels = *collected;
         auto collector = test::collectChannels(capture.audioBuffers(), collected);
-        spinFor(300);
+        // Both sides deliver and the system side has its place.
+        ASSERT_TRUE(spinUntil([&] { return logs.contains(u"[Dual] System audio placed"); }))
+            << "the system side was never placed";
         ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        spinFor(400);
+        const std::size_t played = channels.microphone.size() + captureMargin;
+        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(channels.microphone, channels.system, played); }));
         test::awaitTask(capture.stop());
-        QElapsedTimer timer;
-        timer.start();
-        while (!channels.ended && timer.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_TRUE(channels.ended);
+        ASSERT_TRUE(spinUntil([&] { return channels.ended; }));
         // Both channels hold the whole recording, sample for sample.
         EXPECT_EQ(channels.microphone.size(), channels.system.size());
 
-        const auto ours = clickOffsetsMs(channels.microphone, channels.system, config.sampleRate);
+        const auto ours = clickOffsetsMs(channels.microphone, channels.system);
         ASSERT_TRUE(ours) << "too few clicks heard in the capture";
         Parecords parecords(m_folder.path());
-        // Without the capture the speakers' null sink had gone back to its
-        // long blocks: the parecords hear nothing until the next one starts.
-        spinFor(2300);
+        // Without the capture the speakers' null sink may have gone back to
+        // its long blocks: the parecords hear nothing until the next starts.
+        ASSERT_TRUE(spinUntil([&] { return parecords.recording(); }));
         ASSERT_TRUE(test::TonePlayer::play(speakers(), m_clicks));
-        spinFor(400);
-        const auto reference = parecords.offsetsMs();
-        ASSERT_TRUE(reference) << "too few clicks heard by the parecords";
-        std::printf("[ alignment ] %s, system started %d ms late: capture %.1f ms (first click %+.1f), two parecords "
-                    "%.1f ms (first click %+.1f)\n",
-            qUtf8Printable(test::SoundServer::name()), int(delay.count()), ours->worst, ours->first, reference->worst,
-            reference->first);
+        const std::size_t heard
+            = std::max(parecords.microphone().size(), parecords.system().size()) + parecordMargin;
+        ASSERT_TRUE(spinUntil([&] { return heardTheTrain(parecords.microphone(), parecords.system(), heard); }));
+        parecords.stop();
+        const auto reference = clickOffsetsMs(parecords.microphone(), parecords.system());
+        ASSERT_TRUE(reference) << "too few clicks heard by the parecords: "
+                               << test::clickOnsets(parecords.microphone(), kRate).size() << " and "
+                               << test::clickOnsets(parecords.system(), kRate).size() << " in "
+                               << parecords.microphone().size() << " and " << parecords.system().size()
+                               << " frames";
+        std::printf("[ alignment ] %s, system started %d ms late: capture, each click (ms):%s; two parecords:%s\n",
+            qUtf8Printable(test::SoundServer::name()), int(delay.count()), qUtf8Printable(describe(*ours)),
+            qUtf8Printable(describe(*reference)));
+        EXPECT_LE(std::fabs(ours->front()), kWithinMs) << "first click";
         if (pipeWire)
-            EXPECT_LE(std::fabs(ours->first), std::fabs(reference->first) + pipeWireCyclesMs);
+            EXPECT_LE(worstOf(*ours), std::max(kWithinMs, worstOf(*reference) + kWithinMs));
         else
-            EXPECT_LE(ours->worst, reference->worst + 20.0);
+            EXPECT_LE(worstOf(*ours), kWithinMs);
     }
 }
 

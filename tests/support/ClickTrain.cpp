@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <numbers>
 
 namespace vell::test {
@@ -25,6 +26,11 @@ void putLE(QByteArray& out, std::uint32_t value, int bytes)
 }
 
 } // namespace
+
+std::size_t clickTrainClicks()
+{
+    return std::size(kClickGaps) + 1;
+}
 
 QString writeClickTrain(const QString& folder)
 {

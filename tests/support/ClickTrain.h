@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ namespace vell::test {
 // then 5 ms bursts of 1 kHz at 0.9 of full scale at the train's gaps. Empty
 // when it cannot be written.
 QString writeClickTrain(const QString& folder);
+// How many clicks the train holds.
+std::size_t clickTrainClicks();
 
 // The onsets, in seconds, of the clicks in `samples`: the first sample above
 // 0.2 after at least 0.3 s below it.
