@@ -35,14 +35,19 @@ public:
     qint64 processId() const { return m_process.processId(); }
     quint64 windowId() const { return m_windowId; }
 
+    // Each wait returns as soon as what it waits for is reported; its limit
+    // only ends a run that is broken, so it lies far past what a loaded
+    // machine takes (a window manager activating a window took over 5 s).
+    static constexpr int kGuardMs = 60000;
+
     // Waits for a report line starting with `prefix` that arrives after the
     // reports already read; its rest, or none after `timeoutMs`.
-    std::optional<QByteArray> waitFor(const QByteArray& prefix, int timeoutMs = 5000);
+    std::optional<QByteArray> waitFor(const QByteArray& prefix, int timeoutMs = kGuardMs);
     // Waits until the field's text (as last reported) satisfies `accept`.
-    bool waitForText(const std::function<bool(const QString&)>& accept, int timeoutMs = 5000);
+    bool waitForText(const std::function<bool(const QString&)>& accept, int timeoutMs = kGuardMs);
     QString text() const { return m_text; }
     bool isActive() const { return m_active; }
-    bool waitUntilActive(int timeoutMs = 5000);
+    bool waitUntilActive(int timeoutMs = kGuardMs);
 
     void focus();
     // The program's clipboard text, read through X.
