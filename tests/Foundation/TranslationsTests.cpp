@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTranslator>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -199,6 +200,30 @@ TEST(Translations, TextsInEachLanguageWithRussiansThreePluralForms)
         EXPECT_EQ(russian.translate("CompanionText", "%n yr. ago", nullptr, n), QString::fromUtf8(text)) << n;
         EXPECT_EQ(english.translate("CompanionText", "%n yr. ago", nullptr, n), QStringLiteral("%1 yr. ago").arg(n));
     }
+}
+
+// Each language's catalogues come from the one table: Russian has ours and
+// Qt's, English none. A file the installation lacks is named, and the
+// languages on offer stay the same.
+TEST(Translations, EachLanguageFindsItsCataloguesFromTheTableAndMissingOnesAreNamed)
+{
+    EXPECT_TRUE(Translations::translators(SupportedLanguage::english).empty());
+    const auto& russian = Translations::translators(SupportedLanguage::russian);
+    ASSERT_EQ(russian.size(), 2u);
+    for (const QTranslator* translator : russian)
+        EXPECT_FALSE(translator->isEmpty());
+    EXPECT_EQ(&Translations::translators(SupportedLanguage::russian), &russian) << "loaded once";
+    EXPECT_EQ(
+        Translations::in(SupportedLanguage::russian).translate("QPlatformTheme", "Cancel"), QStringLiteral("Отмена"));
+    EXPECT_EQ(Translations::missingCatalogues(), QStringList {});
+
+    QTemporaryDir emptyQtFolder;
+    ASSERT_TRUE(emptyQtFolder.isValid());
+    const QStringList missing = Translations::missingCatalogues(emptyQtFolder.path());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing.first().contains(emptyQtFolder.filePath(QStringLiteral("qt_ru.qm"))))
+        << missing.first().toStdString();
+    EXPECT_TRUE(missing.first().contains(QStringLiteral("qt6-translations-l10n")));
 }
 
 // The shared manager installs the Russian catalogues, ours and Qt's own, for
