@@ -9,6 +9,7 @@
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Tray sign-in panel: placeholder of the e-mail field</extracomment>
         <translation>Email</translation>
     </message>
     <message>
@@ -17,6 +18,7 @@
     </message>
     <message>
         <source>Password</source>
+        <extracomment>Tray sign-in panel: placeholder of the password field</extracomment>
         <translation>Пароль</translation>
     </message>
     <message>
@@ -59,10 +61,12 @@
     <name>AskAnythingAnswerView</name>
     <message>
         <source>Answer</source>
+        <extracomment>Ask Anything panel: heading over the assistant&apos;s answer</extracomment>
         <translation>Ответ</translation>
     </message>
     <message>
         <source>Thinking...</source>
+        <extracomment>Ask Anything panel: shown in place of the answer while it is awaited</extracomment>
         <translation>Думаю...</translation>
     </message>
 </context>
@@ -94,6 +98,7 @@
     </message>
     <message>
         <source>Advanced</source>
+        <extracomment>Brain page: title of the fold-out with export and sharing</extracomment>
         <translation>Дополнительно</translation>
     </message>
     <message>
@@ -102,6 +107,9 @@
     </message>
     <message>
         <source>Approve</source>
+        <extracomment>Brain page: button that accepts a suggested group of facts
+----------
+Brain page: button that accepts one suggested memory change</extracomment>
         <translation>Подтвердить</translation>
     </message>
     <message>
@@ -118,10 +126,12 @@
     </message>
     <message>
         <source>Brain</source>
+        <extracomment>Brain page: page title (the knowledge base built from recordings)</extracomment>
         <translation>Мозг</translation>
     </message>
     <message>
         <source>Brains</source>
+        <extracomment>Brain page: section title over the list of the user&apos;s brains</extracomment>
         <translation>Мозги</translation>
     </message>
     <message>
@@ -146,6 +156,7 @@
     </message>
     <message>
         <source>Correction</source>
+        <extracomment>Brain review: badge of a suggested change that corrects a remembered fact</extracomment>
         <translation>Исправление</translation>
     </message>
     <message>
@@ -166,6 +177,7 @@
     </message>
     <message>
         <source>Editor</source>
+        <extracomment>Brain page: role of an invited teammate who may change the brain</extracomment>
         <translation>Редактор</translation>
     </message>
     <message>
@@ -178,6 +190,7 @@
     </message>
     <message>
         <source>Export</source>
+        <extracomment>Brain page: caption of the card that exports the brain</extracomment>
         <translation>Экспорт</translation>
     </message>
     <message>
@@ -206,6 +219,9 @@
     </message>
     <message>
         <source>Ignore</source>
+        <extracomment>Brain page: button that rejects a suggested group of facts
+----------
+Brain page: button that rejects one suggested memory change</extracomment>
         <translation>Игнорировать</translation>
     </message>
     <message>
@@ -222,6 +238,9 @@
     </message>
     <message>
         <source>Knowledge</source>
+        <extracomment>Brain page: figure card, the number of approved facts
+----------
+Brain page: section title over the approved facts</extracomment>
         <translation>Знания</translation>
     </message>
     <message>
@@ -242,6 +261,7 @@
     </message>
     <message>
         <source>Materials</source>
+        <extracomment>Brain page: figure card of the added texts and links among the sources</extracomment>
         <translation>Материалы</translation>
     </message>
     <message>
@@ -302,6 +322,7 @@
     </message>
     <message>
         <source>Notes</source>
+        <extracomment>Brain page: figure card, the number of note pages</extracomment>
         <translation>Заметки</translation>
     </message>
     <message>
@@ -330,6 +351,7 @@
     </message>
     <message>
         <source>Overview</source>
+        <extracomment>Brain graph: heading of the side panel while no node is selected</extracomment>
         <translation>Обзор</translation>
     </message>
     <message>
@@ -342,6 +364,7 @@
     </message>
     <message>
         <source>Personal</source>
+        <extracomment>Brain page: name of the user&apos;s own brain when the service gives none</extracomment>
         <translation>Личный</translation>
     </message>
     <message>
@@ -350,10 +373,12 @@
     </message>
     <message>
         <source>Preferences</source>
+        <extracomment>Brain: title of the memory block of the user&apos;s preferences</extracomment>
         <translation>Предпочтения</translation>
     </message>
     <message>
         <source>Preparing</source>
+        <extracomment>Brain page: the &quot;Use with Vell&quot; button while the knowledge is being prepared</extracomment>
         <translation>Готовлю</translation>
     </message>
     <message>
@@ -378,6 +403,7 @@
     </message>
     <message>
         <source>Recordings</source>
+        <extracomment>Brain page: figure card of the recordings among the sources</extracomment>
         <translation>Записи</translation>
     </message>
     <message>
@@ -403,6 +429,7 @@
     </message>
     <message>
         <source>Review</source>
+        <extracomment>Brain review: page title of the queue of suggested memory changes</extracomment>
         <translation>На проверку</translation>
     </message>
     <message>
@@ -419,18 +446,28 @@
     </message>
     <message>
         <source>Share</source>
+        <extracomment>Brain page: title of the card that invites a teammate to the brain
+----------
+Brain page: button that sends the invitation (a verb)</extracomment>
         <translation>Поделиться</translation>
     </message>
     <message>
         <source>Sharing</source>
+        <extracomment>Brain page: the invite button while the invitation is sent</extracomment>
         <translation>Открываю</translation>
     </message>
     <message>
         <source>Sources</source>
+        <extracomment>Brain graph: check box that shows the sources on the graph
+----------
+Brain page: figure card, the number of sources (recordings and materials)
+----------
+Brain page: section title over the recordings and materials it learns from</extracomment>
         <translation>Источники</translation>
     </message>
     <message>
         <source>Suggestions</source>
+        <extracomment>Brain page: figure card, the number of suggested facts awaiting review</extracomment>
         <translation>Предложения</translation>
     </message>
     <message>
@@ -455,6 +492,7 @@
     </message>
     <message>
         <source>Use</source>
+        <extracomment>Brain page: small caption over the card&apos;s title &quot;Use with Vell&quot;</extracomment>
         <translation>Использовать</translation>
     </message>
     <message>
@@ -467,6 +505,7 @@
     </message>
     <message>
         <source>Viewer</source>
+        <extracomment>Brain page: role of an invited teammate who may only read</extracomment>
         <translation>Читатель</translation>
     </message>
     <message>
@@ -487,6 +526,7 @@
     </message>
     <message>
         <source>material</source>
+        <extracomment>Brain: kind of a source, in lower case inside a line (added text or a link)</extracomment>
         <translation>материал</translation>
     </message>
     <message>
@@ -495,6 +535,7 @@
     </message>
     <message>
         <source>recording</source>
+        <extracomment>Brain: kind of a source, in lower case inside a line (a recording)</extracomment>
         <translation>запись</translation>
     </message>
     <message>
@@ -507,6 +548,7 @@
     </message>
     <message>
         <source>teammate@example.com</source>
+        <extracomment>Brain page: placeholder of the invitee&apos;s e-mail field; keep it an e-mail address</extracomment>
         <translation>kollega@example.com</translation>
     </message>
     <message numerus="yes">
@@ -634,6 +676,7 @@
     <name>CitationDisplay</name>
     <message>
         <source>Recording</source>
+        <extracomment>Assistant chat: name of a cited recording that has no title (a noun)</extracomment>
         <translation>Запись</translation>
     </message>
 </context>
@@ -716,6 +759,7 @@
     </message>
     <message>
         <source>Ask</source>
+        <extracomment>Assistant chat: button that sends the question (a verb)</extracomment>
         <translation>Спросить</translation>
     </message>
     <message>
@@ -728,10 +772,16 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Assistant chat: button of the delete question that keeps the conversation
+----------
+Assistant chat: rename sheet, button that closes it without a change</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Assistant chat: button of the delete question that deletes the conversation
+----------
+Assistant chat: context-menu command that deletes a conversation</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -768,6 +818,7 @@
     </message>
     <message>
         <source>Now</source>
+        <extracomment>Assistant chat: time of the answer being written</extracomment>
         <translation>Сейчас</translation>
     </message>
     <message>
@@ -792,10 +843,12 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>Assistant chat: context-menu command that renames a conversation</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
         <source>Save</source>
+        <extracomment>Assistant chat: rename sheet, button that saves the new title</extracomment>
         <translation>Сохранить</translation>
     </message>
     <message>
@@ -812,6 +865,7 @@
     </message>
     <message>
         <source>Stop</source>
+        <extracomment>Assistant chat: button that stops the answer being written</extracomment>
         <translation>Стоп</translation>
     </message>
     <message>
@@ -824,6 +878,7 @@
     </message>
     <message>
         <source>Thread</source>
+        <extracomment>Assistant chat: followed by &quot; · &quot; and a date, the title of an untitled conversation</extracomment>
         <translation>Диалог</translation>
     </message>
     <message>
@@ -836,6 +891,7 @@
     </message>
     <message>
         <source>You</source>
+        <extracomment>Assistant chat: name over the user&apos;s own messages</extracomment>
         <translation>Ты</translation>
     </message>
 </context>
@@ -850,6 +906,7 @@
     <name>Dictation</name>
     <message>
         <source>Add</source>
+        <extracomment>Dictionary: button that adds the typed word</extracomment>
         <translation>Добавить</translation>
     </message>
     <message>
@@ -862,10 +919,14 @@
     </message>
     <message>
         <source>BIAS</source>
+        <extracomment>Dictionary: badge of a word the recognition is nudged towards
+----------
+Dictionary: legend badge of a word the recognition is nudged towards</extracomment>
         <translation>СЛОВО</translation>
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Dictation history: button of the clear-all question that keeps the history</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -882,6 +943,7 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Dictation history: help of the button that deletes one dictation</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -890,6 +952,7 @@
     </message>
     <message>
         <source>Dictionary</source>
+        <extracomment>Dictionary page: page title (the user&apos;s own words for dictation)</extracomment>
         <translation>Словарь</translation>
     </message>
     <message>
@@ -926,6 +989,9 @@
     </message>
     <message>
         <source>REPLACE</source>
+        <extracomment>Dictionary: badge of a word that is replaced by another as it is dictated
+----------
+Dictionary: legend badge of a word that is replaced as it is dictated</extracomment>
         <translation>ЗАМЕНА</translation>
     </message>
     <message>
@@ -954,6 +1020,7 @@
     </message>
     <message>
         <source>Today</source>
+        <extracomment>Dictation history: heading of the dictations made today</extracomment>
         <translation>Сегодня</translation>
     </message>
     <message>
@@ -966,6 +1033,7 @@
     </message>
     <message>
         <source>Yesterday</source>
+        <extracomment>Dictation history: heading of the dictations made yesterday</extracomment>
         <translation>Вчера</translation>
     </message>
     <message>
@@ -978,6 +1046,7 @@
     </message>
     <message>
         <source>wpm</source>
+        <extracomment>Dictation history: caption of a figure, words per minute (abbreviation)</extracomment>
         <translation>слов/мин</translation>
     </message>
     <message numerus="yes">
@@ -1093,6 +1162,7 @@
     </message>
     <message>
         <source>Hands-free</source>
+        <extracomment>Dictation pill: badge while dictation runs without the key held</extracomment>
         <translation>Режим без рук</translation>
     </message>
     <message>
@@ -1108,6 +1178,7 @@
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Title of a desktop notification about dictation (the feature&apos;s name)</extracomment>
         <translation>Диктовка</translation>
     </message>
 </context>
@@ -1123,6 +1194,7 @@
     </message>
     <message>
         <source>Connecting...</source>
+        <extracomment>Dictation state: connecting to the transcription service</extracomment>
         <translation>Подключаемся...</translation>
     </message>
     <message>
@@ -1147,10 +1219,12 @@
     </message>
     <message>
         <source>Inserting...</source>
+        <extracomment>Dictation state: typing the text into the focused application</extracomment>
         <translation>Вставляем...</translation>
     </message>
     <message>
         <source>Listening...</source>
+        <extracomment>Dictation state: recording what the user says</extracomment>
         <translation>Слушаем...</translation>
     </message>
     <message>
@@ -1159,10 +1233,12 @@
     </message>
     <message>
         <source>Processing...</source>
+        <extracomment>Dictation state: turning the speech into text</extracomment>
         <translation>Обрабатываем...</translation>
     </message>
     <message>
         <source>Ready</source>
+        <extracomment>Dictation state: idle, waiting for the key</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
@@ -1210,6 +1286,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Settings, voice-sharing question: button that leaves sharing off</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -1234,6 +1311,7 @@
     </message>
     <message>
         <source>On.</source>
+        <extracomment>Settings, voice sharing: its state when it is switched on</extracomment>
         <translation>Включено.</translation>
     </message>
     <message>
@@ -1242,6 +1320,7 @@
     </message>
     <message>
         <source>Share</source>
+        <extracomment>Settings, voice-sharing question: button that switches sharing on</extracomment>
         <translation>Поделиться</translation>
     </message>
     <message>
@@ -1285,6 +1364,7 @@
     </message>
     <message>
         <source>Saving…</source>
+        <extracomment>Settings, identity: shown while the names are saved</extracomment>
         <translation>Сохранение…</translation>
     </message>
     <message>
@@ -1328,10 +1408,12 @@
     </message>
     <message>
         <source>All</source>
+        <extracomment>Inbox: filter segment that shows every kind of entry</extracomment>
         <translation>Все</translation>
     </message>
     <message>
         <source>Archived</source>
+        <extracomment>Inbox row: status of an archived entry</extracomment>
         <translation>Архив</translation>
     </message>
     <message>
@@ -1361,6 +1443,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Inbox: button of the delete question that keeps the conversation</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -1385,6 +1468,9 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Inbox: button of the delete question that deletes the conversation
+----------
+Inbox item: help and accessible name of the button that deletes the material</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -1393,6 +1479,7 @@
     </message>
     <message>
         <source>Dismiss</source>
+        <extracomment>Inbox: accessible name of the button that closes a message line</extracomment>
         <translation>Закрыть</translation>
     </message>
     <message>
@@ -1401,10 +1488,12 @@
     </message>
     <message>
         <source>Failed</source>
+        <extracomment>Inbox row: status of an entry whose processing failed</extracomment>
         <translation>Ошибка</translation>
     </message>
     <message>
         <source>Inbox</source>
+        <extracomment>Inbox: page title (the list of everything recorded or added)</extracomment>
         <translation>Инбокс</translation>
     </message>
     <message>
@@ -1441,10 +1530,12 @@
     </message>
     <message>
         <source>Material</source>
+        <extracomment>Inbox row: kind of the entry, an added text or link (a noun)</extracomment>
         <translation>Материал</translation>
     </message>
     <message>
         <source>Materials</source>
+        <extracomment>Inbox: filter segment that shows added texts and links only</extracomment>
         <translation>Материалы</translation>
     </message>
     <message>
@@ -1453,6 +1544,7 @@
     </message>
     <message>
         <source>More</source>
+        <extracomment>Empty inbox: button that opens a menu of further ways to add</extracomment>
         <translation>Ещё</translation>
     </message>
     <message>
@@ -1517,6 +1609,7 @@
     </message>
     <message>
         <source>Processing</source>
+        <extracomment>Inbox row: status of an entry the service is still working on</extracomment>
         <translation>В работе</translation>
     </message>
     <message>
@@ -1525,6 +1618,7 @@
     </message>
     <message>
         <source>Record</source>
+        <extracomment>Empty inbox: button that starts a new recording (a verb)</extracomment>
         <translation>Записать</translation>
     </message>
     <message>
@@ -1545,10 +1639,12 @@
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Inbox row: kind of the entry, a recording (a noun)</extracomment>
         <translation>Запись</translation>
     </message>
     <message>
         <source>Recordings</source>
+        <extracomment>Inbox: filter segment that shows recordings only</extracomment>
         <translation>Записи</translation>
     </message>
     <message>
@@ -1577,6 +1673,7 @@
     </message>
     <message>
         <source>Source</source>
+        <extracomment>Inbox: accessible name of the filter by kind of entry</extracomment>
         <translation>Источник</translation>
     </message>
     <message>
@@ -1585,6 +1682,7 @@
     </message>
     <message>
         <source>Summary</source>
+        <extracomment>Inbox item: heading over the material&apos;s summary</extracomment>
         <translation>Сводка</translation>
     </message>
     <message>
@@ -1621,6 +1719,7 @@
     </message>
     <message>
         <source>Untitled</source>
+        <extracomment>Inbox item: title of a material that has none</extracomment>
         <translation>Без названия</translation>
     </message>
     <message>
@@ -1633,6 +1732,7 @@
     </message>
     <message>
         <source>Upload</source>
+        <extracomment>Empty inbox: button that imports an audio file (a verb)</extracomment>
         <translation>Загрузить</translation>
     </message>
     <message>
@@ -1653,6 +1753,7 @@
     </message>
     <message>
         <source>Vell</source>
+        <extracomment>Inbox row: kind of the entry, a conversation with the assistant Vell (its name)</extracomment>
         <translation>Vell</translation>
     </message>
     <message>
@@ -1750,6 +1851,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Recording page: button of the delete question that keeps the recording</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -1758,10 +1860,16 @@
     </message>
     <message>
         <source>Copied</source>
+        <extracomment>Recording page: the share button&apos;s text after the link was copied
+----------
+Recording page: a copy button&apos;s text after it copied</extracomment>
         <translation>Скопировано</translation>
     </message>
     <message>
         <source>Copied!</source>
+        <extracomment>Recording page: help of the copy-summary button after it copied
+----------
+Recording page: help of the copy-transcript button after it copied</extracomment>
         <translation>Скопировано</translation>
     </message>
     <message>
@@ -1814,10 +1922,12 @@
     </message>
     <message>
         <source>Everything</source>
+        <extracomment>Search page: scope that searches recordings and everything added</extracomment>
         <translation>Всё</translation>
     </message>
     <message>
         <source>Export</source>
+        <extracomment>Recording page: toolbar button that exports the recording</extracomment>
         <translation>Экспорт</translation>
     </message>
     <message>
@@ -1858,6 +1968,7 @@
     </message>
     <message>
         <source>Loading...</source>
+        <extracomment>Recording page: shown while the recording loads</extracomment>
         <translation>Загрузка...</translation>
     </message>
     <message>
@@ -1886,6 +1997,9 @@
     </message>
     <message>
         <source>People</source>
+        <extracomment>Recording page: heading over the chips of the people the summary mentions
+----------
+Copied summary text: label before the list of people mentioned</extracomment>
         <translation>Люди</translation>
     </message>
     <message>
@@ -1902,6 +2016,7 @@
     </message>
     <message>
         <source>Recordings</source>
+        <extracomment>Search page: scope that searches the recordings only</extracomment>
         <translation>Записи</translation>
     </message>
     <message>
@@ -1918,6 +2033,7 @@
     </message>
     <message>
         <source>Search</source>
+        <extracomment>Search page: button that runs the search (a verb)</extracomment>
         <translation>Поиск</translation>
     </message>
     <message>
@@ -1946,6 +2062,7 @@
     </message>
     <message>
         <source>Searching...</source>
+        <extracomment>Search page: shown while the search runs</extracomment>
         <translation>Ищем...</translation>
     </message>
     <message>
@@ -1954,6 +2071,7 @@
     </message>
     <message>
         <source>Share</source>
+        <extracomment>Recording page: toolbar button that copies a share link</extracomment>
         <translation>Поделиться</translation>
     </message>
     <message>
@@ -1975,6 +2093,7 @@
     </message>
     <message>
         <source>Summary</source>
+        <extracomment>Recording page: heading over the recording&apos;s summary</extracomment>
         <translation>Сводка</translation>
     </message>
     <message>
@@ -2011,14 +2130,21 @@
     </message>
     <message>
         <source>Title</source>
+        <extracomment>Recording page: placeholder of the field that renames the recording</extracomment>
         <translation>Название</translation>
     </message>
     <message>
         <source>Topics</source>
+        <extracomment>Recording page: heading over the chips of the summary&apos;s topics
+----------
+Copied summary text: label before the list of topics</extracomment>
         <translation>Темы</translation>
     </message>
     <message>
         <source>Transcript</source>
+        <extracomment>Recording page: heading over the transcript
+----------
+Recording page: accessible name of the transcript list</extracomment>
         <translation>Расшифровка</translation>
     </message>
     <message>
@@ -2039,6 +2165,9 @@
     </message>
     <message>
         <source>Untitled</source>
+        <extracomment>Recording page: title of a recording that has none
+----------
+Search results: title of a recording that has none</extracomment>
         <translation>Без названия</translation>
     </message>
     <message>
@@ -2110,6 +2239,7 @@
     </message>
     <message>
         <source>Discard</source>
+        <extracomment>Live recording: button that throws the recording away</extracomment>
         <translation>Не сохранять</translation>
     </message>
     <message>
@@ -2122,14 +2252,17 @@
     </message>
     <message>
         <source>Microphone</source>
+        <extracomment>Live recording: the audio source, the microphone only</extracomment>
         <translation>Микрофон</translation>
     </message>
     <message>
         <source>Pause</source>
+        <extracomment>Live recording: button that pauses the recording</extracomment>
         <translation>Пауза</translation>
     </message>
     <message>
         <source>Reconnecting…</source>
+        <extracomment>Live recording: banner while the transcription connection is restored</extracomment>
         <translation>Переподключение…</translation>
     </message>
     <message>
@@ -2138,6 +2271,7 @@
     </message>
     <message>
         <source>Resume</source>
+        <extracomment>Live recording: button that resumes a paused recording</extracomment>
         <translation>Продолжить</translation>
     </message>
     <message>
@@ -2170,6 +2304,7 @@
     <name>LiveTranscript</name>
     <message>
         <source>Speaker</source>
+        <extracomment>Live transcript: name of a speaker nobody has named</extracomment>
         <translation>Говорящий</translation>
     </message>
 </context>
@@ -2201,6 +2336,13 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Recording error alert: button that closes it
+----------
+Folder dialog: button that closes it without a change
+----------
+Delete-folder question: button that keeps the folder
+----------
+Dictation error alert: button that closes it</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -2217,6 +2359,7 @@
     </message>
     <message>
         <source>Create</source>
+        <extracomment>Folder dialog: button that creates the folder</extracomment>
         <translation>Создать</translation>
     </message>
     <message>
@@ -2265,6 +2408,7 @@
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Sign-in screen: placeholder of the e-mail field</extracomment>
         <translation>Email</translation>
     </message>
     <message>
@@ -2305,6 +2449,7 @@
     </message>
     <message>
         <source>Importing</source>
+        <extracomment>Import banner: followed by the file&apos;s name and &quot;...&quot;</extracomment>
         <translation>Импортируем</translation>
     </message>
     <message>
@@ -2317,10 +2462,12 @@
     </message>
     <message>
         <source>Loading...</source>
+        <extracomment>Main window: shown while the account loads</extracomment>
         <translation>Загрузка...</translation>
     </message>
     <message>
         <source>Login</source>
+        <extracomment>Sign-in screen: tab of signing in with e-mail and password</extracomment>
         <translation>Вход</translation>
     </message>
     <message>
@@ -2378,6 +2525,11 @@
     </message>
     <message>
         <source>OK</source>
+        <extracomment>Recording error alert: button that closes it
+----------
+Dictation error alert: button that closes it
+----------
+Import error alert: button that closes it</extracomment>
         <translation>ОК</translation>
     </message>
     <message>
@@ -2390,6 +2542,7 @@
     </message>
     <message>
         <source>Password</source>
+        <extracomment>Sign-in screen: placeholder of the password field</extracomment>
         <translation>Пароль</translation>
     </message>
     <message>
@@ -2414,10 +2567,12 @@
     </message>
     <message>
         <source>Register</source>
+        <extracomment>Sign-in screen: tab of creating an account</extracomment>
         <translation>Регистрация</translation>
     </message>
     <message>
         <source>Rename</source>
+        <extracomment>Folder dialog: button that renames the folder</extracomment>
         <translation>Переименовать</translation>
     </message>
     <message>
@@ -2426,10 +2581,12 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>Sidebar: context-menu command that renames a folder</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
         <source>Restore</source>
+        <extracomment>Several recordings selected in the trash: button that takes them out of it</extracomment>
         <translation>Восстановить</translation>
     </message>
     <message>
@@ -2506,6 +2663,7 @@
     </message>
     <message>
         <source>Workspace</source>
+        <extracomment>Main window: title while no sidebar section is chosen</extracomment>
         <translation>Рабочее</translation>
     </message>
     <message>
@@ -2568,10 +2726,12 @@
     <name>McpIngestionModel</name>
     <message>
         <source>Cancel</source>
+        <extracomment>Settings, delete-source question: button that keeps the source</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Settings, delete-source question: button that deletes the source</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -2591,10 +2751,12 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Settings, new source form: button that closes it</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Connect</source>
+        <extracomment>Settings, new source form: button that connects the source</extracomment>
         <translation>Подключить</translation>
     </message>
     <message>
@@ -2624,10 +2786,12 @@
     </message>
     <message>
         <source>Sync</source>
+        <extracomment>Settings, connected source: button that fetches from it now (a verb)</extracomment>
         <translation>Синхр.</translation>
     </message>
     <message>
         <source>en</source>
+        <extracomment>Never shown: the code of the catalogue&apos;s language (&quot;ru&quot; in Russian), which rebuilds the rows when the language changes</extracomment>
         <translation>ru</translation>
     </message>
 </context>
@@ -2643,6 +2807,7 @@
     </message>
     <message>
         <source>Record</source>
+        <extracomment>New recording: option that records from the microphone (a verb)</extracomment>
         <translation>Записать</translation>
     </message>
     <message>
@@ -2662,6 +2827,7 @@
     </message>
     <message>
         <source>Accessibility</source>
+        <extracomment>Onboarding permissions: title of the permission to watch the key and type text</extracomment>
         <translation>Универсальный доступ</translation>
     </message>
     <message>
@@ -2698,6 +2864,7 @@
     </message>
     <message>
         <source>Back</source>
+        <extracomment>Onboarding: button to the previous page</extracomment>
         <translation>Назад</translation>
     </message>
     <message>
@@ -2726,6 +2893,7 @@
     </message>
     <message>
         <source>Compose</source>
+        <extracomment>Onboarding practice: caption over the message field (shown in capitals)</extracomment>
         <translation>Текст</translation>
     </message>
     <message>
@@ -2734,14 +2902,21 @@
     </message>
     <message>
         <source>Connecting…</source>
+        <extracomment>Onboarding practice: dictation state, connecting to the service</extracomment>
         <translation>Подключаемся…</translation>
     </message>
     <message>
         <source>Continue</source>
+        <extracomment>Onboarding practice: button to the next page
+----------
+Onboarding permissions: button to the next page
+----------
+Onboarding: button to the next page</extracomment>
         <translation>Продолжить</translation>
     </message>
     <message>
         <source>Dismiss</source>
+        <extracomment>Permission banner: accessible name of the button that hides it</extracomment>
         <translation>Закрыть</translation>
     </message>
     <message>
@@ -2770,7 +2945,9 @@
     </message>
     <message>
         <source>Grant</source>
-        <extracomment>A button: asks the system for a permission.</extracomment>
+        <extracomment>Onboarding permissions: button that asks for the microphone (a verb)
+----------
+A button: asks the system for a permission.</extracomment>
         <translation>Разрешить</translation>
     </message>
     <message>
@@ -2791,6 +2968,7 @@
     </message>
     <message>
         <source>Hold</source>
+        <extracomment>Onboarding practice: first word of &quot;Hold &lt;key&gt; and speak&quot;, before the key&apos;s picture</extracomment>
         <translation>Зажми</translation>
     </message>
     <message>
@@ -2803,6 +2981,7 @@
     </message>
     <message>
         <source>Inserting…</source>
+        <extracomment>Onboarding practice: dictation state, typing the text into the field</extracomment>
         <translation>Вставляем…</translation>
     </message>
     <message>
@@ -2823,6 +3002,7 @@
     </message>
     <message>
         <source>Microphone</source>
+        <extracomment>Onboarding permissions: title of the microphone permission row</extracomment>
         <translation>Микрофон</translation>
     </message>
     <message>
@@ -2875,6 +3055,7 @@
     </message>
     <message>
         <source>Re-record</source>
+        <extracomment>Onboarding voice sample: button that records the sample again</extracomment>
         <translation>Записать заново</translation>
     </message>
     <message>
@@ -2927,6 +3108,11 @@
     </message>
     <message>
         <source>Selected</source>
+        <extracomment>Onboarding: accessible description of the chosen dictation language
+----------
+Onboarding: accessible description of the chosen dictation key
+----------
+Onboarding: accessible description of the chosen interface language</extracomment>
         <translation>Выбрано</translation>
     </message>
     <message>
@@ -2939,6 +3125,7 @@
     </message>
     <message>
         <source>Skip</source>
+        <extracomment>Onboarding: button that leaves out this page</extracomment>
         <translation>Пропустить</translation>
     </message>
     <message>
@@ -2971,6 +3158,7 @@
     </message>
     <message>
         <source>Transcribing…</source>
+        <extracomment>Onboarding practice: dictation state, turning the speech into text</extracomment>
         <translation>Распознаем…</translation>
     </message>
     <message>
@@ -3105,10 +3293,12 @@
     <name>PeoplePopover</name>
     <message>
         <source>Create</source>
+        <extracomment>People list: followed by a quoted name, adds a person of that name</extracomment>
         <translation>Создать</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>People list: context-menu command that deletes a person</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -3117,6 +3307,7 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>People list: context-menu command that renames a person</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
@@ -3362,14 +3553,17 @@
     <name>RecorderState</name>
     <message>
         <source>Listening...</source>
+        <extracomment>Recorder status line under the title while a recording runs</extracomment>
         <translation>Слушаем...</translation>
     </message>
     <message>
         <source>Paused</source>
+        <extracomment>Recorder status title while a recording is paused</extracomment>
         <translation>Пауза</translation>
     </message>
     <message>
         <source>Paused.</source>
+        <extracomment>Recorder status line under the title while a recording is paused</extracomment>
         <translation>Пауза.</translation>
     </message>
     <message>
@@ -3398,6 +3592,7 @@
     </message>
     <message>
         <source>Recording</source>
+        <extracomment>Recorder status title while a recording runs</extracomment>
         <translation>Идет запись</translation>
     </message>
     <message>
@@ -3406,6 +3601,7 @@
     </message>
     <message>
         <source>Saving...</source>
+        <extracomment>Recorder status line while a stopped recording is being saved</extracomment>
         <translation>Сохраняем...</translation>
     </message>
 </context>
@@ -3413,6 +3609,7 @@
     <name>Recording</name>
     <message>
         <source>Cancel</source>
+        <extracomment>Recording question: button that answers no</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -3425,6 +3622,7 @@
     </message>
     <message>
         <source>Discard</source>
+        <extracomment>Discard-recording question: button that deletes the recording</extracomment>
         <translation>Не сохранять</translation>
     </message>
     <message>
@@ -3453,6 +3651,7 @@
     </message>
     <message>
         <source>Transcribing…</source>
+        <extracomment>Live recording: accessible description of the transcript while words are still coming</extracomment>
         <translation>Расшифровывается…</translation>
     </message>
     <message>
@@ -3476,10 +3675,12 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Rename-speaker dialog: button that closes it without a change</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Delete-speaker question: button that deletes the speaker</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -3488,6 +3689,7 @@
     </message>
     <message>
         <source>Merge</source>
+        <extracomment>Merge-speakers question: button that merges the two speakers</extracomment>
         <translation>Объединить</translation>
     </message>
     <message>
@@ -3496,6 +3698,7 @@
     </message>
     <message>
         <source>Name</source>
+        <extracomment>Rename-speaker dialog: placeholder of the name field</extracomment>
         <translation>Имя</translation>
     </message>
     <message>
@@ -3504,6 +3707,7 @@
     </message>
     <message>
         <source>Save</source>
+        <extracomment>Rename-speaker dialog: button that saves the name</extracomment>
         <translation>Сохранить</translation>
     </message>
 </context>
@@ -3527,10 +3731,12 @@
     </message>
     <message>
         <source>Rename…</source>
+        <extracomment>Recording list: context-menu command that renames a recording</extracomment>
         <translation>Переименовать…</translation>
     </message>
     <message>
         <source>Restore</source>
+        <extracomment>Recording list: context-menu command that takes a recording out of the trash</extracomment>
         <translation>Восстановить</translation>
     </message>
 </context>
@@ -3538,6 +3744,7 @@
     <name>RecordingRowsModel</name>
     <message>
         <source>Untitled</source>
+        <extracomment>Recording list: title of a recording that has none</extracomment>
         <translation>Без названия</translation>
     </message>
 </context>
@@ -3572,6 +3779,7 @@
     </message>
     <message>
         <source>Connected</source>
+        <extracomment>Settings, Telegram: state of a linked Telegram account</extracomment>
         <translation>Подключено</translation>
     </message>
     <message>
@@ -3612,18 +3820,22 @@
     </message>
     <message>
         <source>Provisioning</source>
+        <extracomment>Settings, server data: state of a server that is being set up</extracomment>
         <translation>Настройка</translation>
     </message>
     <message>
         <source>blocked</source>
+        <extracomment>Settings, server data: status of a set-up step that cannot run (lower case)</extracomment>
         <translation>блок</translation>
     </message>
     <message>
         <source>pending</source>
+        <extracomment>Settings, server data: status of a set-up step not run yet (lower case)</extracomment>
         <translation>ожидает</translation>
     </message>
     <message>
         <source>review</source>
+        <extracomment>Settings, server data: status of a set-up step awaiting manual review (lower case)</extracomment>
         <translation>проверка</translation>
     </message>
 </context>
@@ -3631,6 +3843,7 @@
     <name>Settings</name>
     <message>
         <source>About</source>
+        <extracomment>Settings: section title of the version and links</extracomment>
         <translation>О программе</translation>
     </message>
     <message>
@@ -3639,6 +3852,7 @@
     </message>
     <message>
         <source>Account</source>
+        <extracomment>Settings: section title of the account</extracomment>
         <translation>Аккаунт</translation>
     </message>
     <message>
@@ -3651,10 +3865,16 @@
     </message>
     <message>
         <source>Assistant</source>
+        <extracomment>Settings, assistants: label of the choice of AI assistant app</extracomment>
         <translation>Ассистент</translation>
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Sign-out question: button that stays signed in
+----------
+Delete-account question: button that keeps the account
+----------
+Restart question: button that does not restart</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -3663,10 +3883,14 @@
     </message>
     <message>
         <source>Copied</source>
+        <extracomment>Settings, assistants: the copy button&apos;s text after it copied the address
+----------
+Settings, assistants: the copy button&apos;s text after it copied the snippet</extracomment>
         <translation>Скопировано</translation>
     </message>
     <message>
         <source>Copy</source>
+        <extracomment>Settings, assistants: button that copies the server address (a verb)</extracomment>
         <translation>Копировать</translation>
     </message>
     <message>
@@ -3687,6 +3911,7 @@
     </message>
     <message>
         <source>Delete</source>
+        <extracomment>Delete-account question: button that deletes the account</extracomment>
         <translation>Удалить</translation>
     </message>
     <message>
@@ -3707,6 +3932,7 @@
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Settings: section title of the dictation options</extracomment>
         <translation>Диктовка</translation>
     </message>
     <message>
@@ -3715,6 +3941,7 @@
     </message>
     <message>
         <source>Email</source>
+        <extracomment>Settings, account: label of the account&apos;s e-mail address</extracomment>
         <translation>Email</translation>
     </message>
     <message>
@@ -3743,10 +3970,14 @@
     </message>
     <message>
         <source>Microphone</source>
+        <extracomment>Settings, permissions: title of the microphone permission row</extracomment>
         <translation>Микрофон</translation>
     </message>
     <message>
         <source>OK</source>
+        <extracomment>Account deletion failed alert: button that closes it
+----------
+Reset permissions alert: button that closes it</extracomment>
         <translation>ОК</translation>
     </message>
     <message>
@@ -3783,6 +4014,7 @@
     </message>
     <message>
         <source>Summaries</source>
+        <extracomment>Settings: section title of the summary options</extracomment>
         <translation>Сводки</translation>
     </message>
     <message>
@@ -3791,6 +4023,9 @@
     </message>
     <message>
         <source>Telegram</source>
+        <extracomment>Settings: section title of the Telegram link (a brand name)
+----------
+Settings: title of the linked Telegram account (a brand name)</extracomment>
         <translation>Telegram</translation>
     </message>
     <message>
@@ -3807,6 +4042,7 @@
     </message>
     <message>
         <source>Version</source>
+        <extracomment>Settings, about: label of the application&apos;s version</extracomment>
         <translation>Версия</translation>
     </message>
     <message>
@@ -3826,6 +4062,7 @@
     </message>
     <message>
         <source>Amber</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Янтарный</translation>
     </message>
     <message>
@@ -3834,6 +4071,7 @@
     </message>
     <message>
         <source>Appearance</source>
+        <extracomment>Settings: section title of the looks (theme and accent)</extracomment>
         <translation>Внешний вид</translation>
     </message>
     <message>
@@ -3842,14 +4080,17 @@
     </message>
     <message>
         <source>Blue</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Синий</translation>
     </message>
     <message>
         <source>Brief</source>
+        <extracomment>Settings: summary length option, short</extracomment>
         <translation>Кратко</translation>
     </message>
     <message>
         <source>Chinese</source>
+        <extracomment>Settings: summary language option, the Chinese language</extracomment>
         <translation>Китайский</translation>
     </message>
     <message>
@@ -3870,10 +4111,12 @@
     </message>
     <message>
         <source>Dark</source>
+        <extracomment>Settings: theme option, dark colours</extracomment>
         <translation>Тёмная</translation>
     </message>
     <message>
         <source>Detailed</source>
+        <extracomment>Settings: summary length option, long</extracomment>
         <translation>Подробно</translation>
     </message>
     <message>
@@ -3894,6 +4137,7 @@
     </message>
     <message>
         <source>English</source>
+        <extracomment>Settings: summary language option, the English language</extracomment>
         <translation>Английский</translation>
     </message>
     <message>
@@ -3902,14 +4146,17 @@
     </message>
     <message>
         <source>French</source>
+        <extracomment>Settings: summary language option, the French language</extracomment>
         <translation>Французский</translation>
     </message>
     <message>
         <source>German</source>
+        <extracomment>Settings: summary language option, the German language</extracomment>
         <translation>Немецкий</translation>
     </message>
     <message>
         <source>Grant</source>
+        <extracomment>Settings, permissions: button that asks for a permission (a verb)</extracomment>
         <translation>Разрешить</translation>
     </message>
     <message>
@@ -3922,18 +4169,22 @@
     </message>
     <message>
         <source>Granted</source>
+        <extracomment>Settings, permissions: state of a permission the user has given</extracomment>
         <translation>Разрешено</translation>
     </message>
     <message>
         <source>Graphite</source>
+        <extracomment>Settings: accent colour option (dark grey)</extracomment>
         <translation>Графит</translation>
     </message>
     <message>
         <source>Green</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Зелёный</translation>
     </message>
     <message>
         <source>High</source>
+        <extracomment>Settings: dictation clean-up level, the most clean-up</extracomment>
         <translation>Сильная</translation>
     </message>
     <message>
@@ -3950,6 +4201,7 @@
     </message>
     <message>
         <source>Japanese</source>
+        <extracomment>Settings: summary language option, the Japanese language</extracomment>
         <translation>Японский</translation>
     </message>
     <message>
@@ -3962,6 +4214,7 @@
     </message>
     <message>
         <source>Light</source>
+        <extracomment>Settings: theme option, light colours</extracomment>
         <translation>Светлая</translation>
     </message>
     <message>
@@ -3971,6 +4224,7 @@
     </message>
     <message>
         <source>Medium</source>
+        <extracomment>Settings: summary length option, middling (of a summary)</extracomment>
         <translation>Средне</translation>
     </message>
     <message>
@@ -3980,6 +4234,7 @@
     </message>
     <message>
         <source>None</source>
+        <extracomment>Settings: dictation clean-up level, no clean-up</extracomment>
         <translation>Нет</translation>
     </message>
     <message>
@@ -3988,10 +4243,12 @@
     </message>
     <message>
         <source>Preview</source>
+        <extracomment>Settings, appearance: title of the sample of the chosen looks</extracomment>
         <translation>Предпросмотр</translation>
     </message>
     <message>
         <source>Primary</source>
+        <extracomment>Settings, appearance: sample of a main button in the accent colour</extracomment>
         <translation>Основная</translation>
     </message>
     <message>
@@ -4008,6 +4265,7 @@
     </message>
     <message>
         <source>Restart</source>
+        <extracomment>Restart question: button that restarts the application</extracomment>
         <translation>Перезапустить</translation>
     </message>
     <message>
@@ -4032,14 +4290,17 @@
     </message>
     <message>
         <source>Rose</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Розовый</translation>
     </message>
     <message>
         <source>Russian</source>
+        <extracomment>Settings: summary language option, the Russian language</extracomment>
         <translation>Русский</translation>
     </message>
     <message>
         <source>Selected</source>
+        <extracomment>Settings: accessible description of the chosen accent colour</extracomment>
         <translation>Выбрано</translation>
     </message>
     <message>
@@ -4048,6 +4309,9 @@
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>Settings page: page title
+----------
+Settings, permissions: button that opens the system settings</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
@@ -4056,6 +4320,7 @@
     </message>
     <message>
         <source>Spanish</source>
+        <extracomment>Settings: summary language option, the Spanish language</extracomment>
         <translation>Испанский</translation>
     </message>
     <message>
@@ -4078,10 +4343,12 @@
     </message>
     <message>
         <source>Testing...</source>
+        <extracomment>Settings, permissions: button text while system audio is being tested</extracomment>
         <translation>Проверяем...</translation>
     </message>
     <message>
         <source>Theme</source>
+        <extracomment>Settings, appearance: label of the light/dark choice</extracomment>
         <translation>Тема</translation>
     </message>
     <message>
@@ -4102,6 +4369,7 @@
     </message>
     <message>
         <source>Violet</source>
+        <extracomment>Settings: accent colour option</extracomment>
         <translation>Фиолетовый</translation>
     </message>
     <message>
@@ -4181,6 +4449,7 @@
     </message>
     <message>
         <source>Cancel</source>
+        <extracomment>Question dialog: button that answers no</extracomment>
         <translation>Отмена</translation>
     </message>
     <message>
@@ -4209,6 +4478,7 @@
     </message>
     <message>
         <source>OK</source>
+        <extracomment>Message dialog: button that closes it</extracomment>
         <translation>ОК</translation>
     </message>
 </context>
@@ -4255,6 +4525,7 @@
     <name>SpeakerLabelCopy</name>
     <message>
         <source>Speaker</source>
+        <extracomment>Transcript: name of a speaker nobody has named</extracomment>
         <translation>Говорящий</translation>
     </message>
     <message>
@@ -4263,6 +4534,7 @@
     </message>
     <message>
         <source>You</source>
+        <extracomment>Transcript: the speaker who is the user</extracomment>
         <translation>Ты</translation>
     </message>
 </context>
@@ -4340,6 +4612,7 @@
     </message>
     <message>
         <source>Dictation</source>
+        <extracomment>Tray panel: heading of the dictation section</extracomment>
         <translation>Диктовка</translation>
     </message>
     <message>
@@ -4372,18 +4645,22 @@
     </message>
     <message>
         <source>Quit</source>
+        <extracomment>Tray panel: button that quits the application</extracomment>
         <translation>Выйти</translation>
     </message>
     <message>
         <source>Ready</source>
+        <extracomment>Tray panel: status while nothing is being recorded</extracomment>
         <translation>Готово</translation>
     </message>
     <message>
         <source>Recent</source>
+        <extracomment>Tray panel: heading over the latest recordings</extracomment>
         <translation>Недавние</translation>
     </message>
     <message>
         <source>Record</source>
+        <extracomment>Tray panel: command that starts a new recording (a verb)</extracomment>
         <translation>Записать</translation>
     </message>
     <message>
@@ -4400,6 +4677,7 @@
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>Tray panel: button that opens the settings</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
@@ -4412,6 +4690,7 @@
     </message>
     <message>
         <source>Untitled</source>
+        <extracomment>Tray panel: title of a recording that has none</extracomment>
         <translation>Без названия</translation>
     </message>
 </context>
@@ -4419,10 +4698,12 @@
     <name>WindowFrame</name>
     <message>
         <source>&amp;File</source>
+        <extracomment>Menu bar: the File menu (&amp; marks the access key)</extracomment>
         <translation>&amp;Файл</translation>
     </message>
     <message>
         <source>&amp;View</source>
+        <extracomment>Menu bar: the View menu (&amp; marks the access key)</extracomment>
         <translation>&amp;Вид</translation>
     </message>
     <message>
@@ -4431,10 +4712,12 @@
     </message>
     <message>
         <source>Dictionary</source>
+        <extracomment>View menu: command that shows the dictation dictionary</extracomment>
         <translation>Словарь</translation>
     </message>
     <message>
         <source>History</source>
+        <extracomment>View menu: command that shows the dictation history</extracomment>
         <translation>История</translation>
     </message>
     <message>
@@ -4451,6 +4734,7 @@
     </message>
     <message>
         <source>Quit</source>
+        <extracomment>File menu: command that quits the application</extracomment>
         <translation>Выйти</translation>
     </message>
     <message>
@@ -4459,14 +4743,17 @@
     </message>
     <message>
         <source>Search</source>
+        <extracomment>View menu: command that shows the search page</extracomment>
         <translation>Поиск</translation>
     </message>
     <message>
         <source>Settings</source>
+        <extracomment>View menu: command that shows the settings page</extracomment>
         <translation>Настройки</translation>
     </message>
     <message>
         <source>Settings…</source>
+        <extracomment>File menu: command that opens the settings</extracomment>
         <translation>Настройки…</translation>
     </message>
     <message>
@@ -4475,6 +4762,7 @@
     </message>
     <message>
         <source>Trash</source>
+        <extracomment>View menu: command that shows the deleted recordings</extracomment>
         <translation>Корзина</translation>
     </message>
     <message>
@@ -4490,6 +4778,7 @@
     </message>
     <message>
         <source>Checking...</source>
+        <extracomment>Settings, server data: button text while the server is checked</extracomment>
         <translation>Проверяем...</translation>
     </message>
     <message>
@@ -4506,6 +4795,7 @@
     </message>
     <message>
         <source>Files</source>
+        <extracomment>Settings, server data: caption of the number of stored files</extracomment>
         <translation>Файлы</translation>
     </message>
     <message>
@@ -4554,6 +4844,7 @@
     </message>
     <message>
         <source>Reconnect</source>
+        <extracomment>Settings, server data: caption of the number of items that need reconnecting</extracomment>
         <translation>Переподключить</translation>
     </message>
     <message>

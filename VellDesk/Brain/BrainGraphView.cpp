@@ -265,6 +265,7 @@ void BrainGraphView::retranslate()
         button->setText(brainText(chip.key));
         button->setAccessibleName(brainText(chip.key));
     }
+    //: Brain graph: check box that shows the sources on the graph
     m_sources->setText(BrainTr::tr("Sources"));
     //: The shared-count field; %1 is the number the user picks.
     const QString shared = BrainGraphViewTr::tr("Shared %1+");
@@ -358,6 +359,7 @@ void BrainGraphView::rebuildSidePanel()
     const auto details = m_selectedNodeId ? m_presentation->nodeDetails(*m_selectedNodeId) : std::nullopt;
     if (!details) {
         panel->setObjectName(QStringLiteral("brain-graph-overview"));
+        //: Brain graph: heading of the side panel while no node is selected
         column->addWidget(brainui::label(BrainTr::tr("Overview"), design::TextStyle::subheadline));
         column->addWidget(countsGrid(m_presentation->graphCounts()));
         const auto connected = m_presentation->mostConnectedEntities();

@@ -91,8 +91,10 @@ QString entityKindSymbol(const std::string& type)
 QString sourceKindLabel(const std::string& kind)
 {
     if (kind == "recording")
+        //: Brain: kind of a source, in lower case inside a line (a recording)
         return BrainTr::tr("recording");
     if (kind == "item")
+        //: Brain: kind of a source, in lower case inside a line (added text or a link)
         return BrainTr::tr("material");
     return QString::fromStdString(kind);
 }
@@ -107,8 +109,8 @@ QString confidenceText(double confidence)
 
 QString riskBadge(const std::string& risk)
 {
-    return brainText(
-        risk == "high" ? QT_TRANSLATE_NOOP("Brain", "Correction") : QT_TRANSLATE_NOOP("Brain", "New fact"));
+    //: Brain review: badge of a suggested change that corrects a remembered fact
+    return risk == "high" ? BrainTr::tr("Correction") : BrainTr::tr("New fact");
 }
 
 QString blockLabelText(const std::string& blockLabel)
@@ -118,6 +120,7 @@ QString blockLabelText(const std::string& blockLabel)
     if (blockLabel == "topics")
         return BrainTr::tr("Recurring topics");
     if (blockLabel == "preferences")
+        //: Brain: title of the memory block of the user's preferences
         return BrainTr::tr("Preferences");
     return capitalizedWords(QString::fromStdString(blockLabel));
 }

@@ -140,16 +140,16 @@ void ReviewView::render()
     ui::clearLayout(m_listLayout);
     auto* header = new QVBoxLayout;
     header->setSpacing(design::space::xs);
+    //: Brain review: page title of the queue of suggested memory changes
     header->addWidget(brainui::pageTitle(BrainTr::tr("Review")));
     header->addWidget(
         brainui::label(BrainTr::tr("Decide what's worth remembering."), design::TextStyle::callout, Tone::secondary));
     m_listLayout->addLayout(header);
     if (const auto& error = m_model->error()) {
-        auto* line
-            = brainui::paragraph(brainText(*error == ReviewViewModel::ReviewError::load
-                                         ? QT_TRANSLATE_NOOP("Brain", "Couldn't load the review queue. Try again.")
-                                         : QT_TRANSLATE_NOOP("Brain", "That action didn't go through. Try again.")),
-                design::TextStyle::callout, Tone::error);
+        auto* line = brainui::paragraph(*error == ReviewViewModel::ReviewError::load
+                ? BrainTr::tr("Couldn't load the review queue. Try again.")
+                : BrainTr::tr("That action didn't go through. Try again."),
+            design::TextStyle::callout, Tone::error);
         line->setObjectName(QStringLiteral("review-error"));
         m_listLayout->addWidget(line);
     }

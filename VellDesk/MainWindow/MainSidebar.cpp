@@ -201,6 +201,7 @@ QMenu* MainSidebar::contextMenuFor(const Folder& folder)
 {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("sidebar-folder-menu"));
+    //: Sidebar: context-menu command that renames a folder
     QAction* rename = menu->addAction(MainWindowTr::tr("Rename…"));
     rename->setObjectName(QStringLiteral("sidebar-folder-rename"));
     connect(rename, &QAction::triggered, this, [this, folder] { Q_EMIT renameFolderRequested(folder); });

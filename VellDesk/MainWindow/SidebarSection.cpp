@@ -91,6 +91,7 @@ bool showsListColumn(const OptionalSection& section)
 QString sectionTitle(const OptionalSection& section, const std::vector<Folder>& folders, const LanguageManager&)
 {
     if (!section)
+        //: Main window: title while no sidebar section is chosen
         return MainWindowTr::tr("Workspace");
     if (section->is(SidebarSection::Kind::folder)) {
         for (const Folder& folder : folders) {

@@ -1,5 +1,6 @@
 #include "Onboarding/LanguagePickerView.h"
 
+#include "Core/TextContexts.h"
 #include "Design/ContentButton.h"
 #include "Design/DesignSystem.h"
 #include "Design/VellComponents.h"
@@ -153,12 +154,11 @@ QString LanguagePickerView::summary(const std::set<QString>& selection, Supporte
     if (!selection.empty()) {
         if (const auto entry = DictationLanguageCatalog::entry(*selection.begin())) {
             // The English text names the language in English, the Russian in its own language.
-            return onboardingText(QT_TRANSLATE_NOOP("Onboarding", "%1 only — fastest, lowest latency."))
+            return OnboardingTr::tr("%1 only — fastest, lowest latency.")
                 .arg(language.isRussian() ? entry->nativeName : entry->englishName);
         }
     }
-    return onboardingText(
-        QT_TRANSLATE_NOOP("Onboarding", "Auto-detect mode — the model identifies the language from your audio."));
+    return OnboardingTr::tr("Auto-detect mode — the model identifies the language from your audio.");
 }
 
 void LanguagePickerView::refresh()
@@ -172,9 +172,9 @@ void LanguagePickerView::refresh()
         design::setTextTone(row.mark, selected ? design::TextTone::accent : design::TextTone::tertiary);
         design::setTextTone(row.detail, design::TextTone::tertiary);
         if (row.code.isEmpty()) {
-            row.title->setText(onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Auto-detect any language")));
-            row.detail->setText(onboardingText(QT_TRANSLATE_NOOP(
-                "Onboarding", "Best when you switch languages often. Slightly slower start than picking one.")));
+            row.title->setText(OnboardingTr::tr("Auto-detect any language"));
+            row.detail->setText(
+                OnboardingTr::tr("Best when you switch languages often. Slightly slower start than picking one."));
             row.button->setAccessibleName(row.title->text());
         } else {
             const auto entry = DictationLanguageCatalog::entry(row.code);
@@ -184,8 +184,8 @@ void LanguagePickerView::refresh()
             row.detail->setVisible(secondary.has_value());
             row.button->setAccessibleName(row.title->text());
         }
-        row.button->setAccessibleDescription(
-            selected ? onboardingText(QT_TRANSLATE_NOOP("Onboarding", "Selected")) : QString());
+        //: Onboarding: accessible description of the chosen dictation language
+        row.button->setAccessibleDescription(selected ? OnboardingTr::tr("Selected") : QString());
         row.button->setMinimumHeight(row.button->layout()->sizeHint().height());
     }
     m_summary->setText(summary(selection, language));

@@ -68,6 +68,7 @@ QString TrayPanel::headerStatusText() const
     const RecorderState& recorder = m_state.recordingViewModel();
     if (recorder.phase() != RecordingPhase::idle)
         return recorder.statusTitle();
+    //: Tray panel: status while nothing is being recorded
     return TrayPanelTr::tr("Ready");
 }
 
@@ -384,6 +385,7 @@ void TrayPanel::buildBody()
         });
         column->addWidget(open);
         column->addWidget(new VellDivider(m_body));
+        //: Tray panel: button that quits the application
         column->addWidget(footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }), 0,
             Qt::AlignHCenter);
         return;
@@ -411,10 +413,12 @@ void TrayPanel::buildBody()
     footer->setSpacing(0);
     footer->addWidget(
         footerButton(TrayPanelTr::tr("Open App"), "menu-bar-open-app", [this] { Q_EMIT showMainWindowRequested(); }));
+    //: Tray panel: button that opens the settings
     footer->addWidget(footerButton(TrayPanelTr::tr("Settings"), "menu-bar-settings", [this] {
         m_state.setPendingMainWindowAction(MainWindowAction::settings);
         Q_EMIT showMainWindowRequested();
     }));
+    //: Tray panel: button that quits the application
     footer->addWidget(footerButton(TrayPanelTr::tr("Quit"), "menu-bar-quit", [this] { Q_EMIT quitRequested(); }));
     column->addLayout(footer);
 
@@ -495,6 +499,7 @@ void TrayPanel::buildControls()
     } else {
         // Always enabled: without a recorder the start does nothing.
         controls->addWidget(commandRow(
+            //: Tray panel: command that starts a new recording (a verb)
             box, QStringLiteral("menu-bar-record"), TrayPanelTr::tr("Record"), QStringLiteral("Ctrl+N"), true, [this] {
                 startDetached(m_state.startRecording(RecordingType::meeting, RecordingInputSource::dual, std::nullopt));
             }));
@@ -512,6 +517,7 @@ void TrayPanel::buildRecent()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(design::space::xs);
+    //: Tray panel: heading over the latest recordings
     auto* recentHeader = new VellSectionHeader(TrayPanelTr::tr("Recent"), box);
     recentHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(recentHeader);
@@ -526,6 +532,7 @@ void TrayPanel::buildRecent()
     for (std::size_t i = 0; i < m_recent.size() && i < 3; ++i) {
         const Recording& recording = m_recent[i];
         const QString id = QString::fromStdString(recording.id);
+        //: Tray panel: title of a recording that has none
         const QString title = recording.title ? QString::fromStdString(*recording.title) : TrayPanelTr::tr("Untitled");
         const QDateTime created = QDateTime::fromMSecsSinceEpoch(
             std::chrono::duration_cast<std::chrono::milliseconds>(recording.createdAt.time_since_epoch()).count(),
@@ -546,6 +553,7 @@ void TrayPanel::buildDictation()
     auto* column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(design::space::xs);
+    //: Tray panel: heading of the dictation section
     auto* dictationHeader = new VellSectionHeader(TrayPanelTr::tr("Dictation"), box);
     dictationHeader->setContentsMargins(design::space::l, 0, design::space::l, 0);
     column->addWidget(dictationHeader);

@@ -123,21 +123,30 @@ void WindowFrame::setContent(QWidget* content)
 void WindowFrame::retitle()
 {
     const RecorderState& recorder = m_state.recordingViewModel();
+    //: Menu bar: the File menu (& marks the access key)
     m_fileMenu->setTitle(WindowFrameTr::tr("&File"));
+    //: Menu bar: the View menu (& marks the access key)
     m_viewMenu->setTitle(WindowFrameTr::tr("&View"));
     action(QStringLiteral("menu-pause-resume"))
         ->setText(recorder.canResume() ? WindowFrameTr::tr("Resume Recording") : WindowFrameTr::tr("Pause Recording"));
     action(QStringLiteral("menu-stop-recording"))->setText(WindowFrameTr::tr("Stop Recording"));
     action(QStringLiteral("menu-new-recording"))->setText(WindowFrameTr::tr("New Recording"));
     action(QStringLiteral("menu-import-audio"))->setText(WindowFrameTr::tr("Import Audio File"));
+    //: File menu: command that opens the settings
     action(QStringLiteral("menu-settings"))->setText(WindowFrameTr::tr("Settings…"));
     action(QStringLiteral("menu-check-for-updates"))->setText(WindowFrameTr::tr("Check for Updates…"));
+    //: File menu: command that quits the application
     action(QStringLiteral("menu-quit"))->setText(WindowFrameTr::tr("Quit"));
     action(QStringLiteral("menu-view-all-recordings"))->setText(WindowFrameTr::tr("All Recordings"));
+    //: View menu: command that shows the search page
     action(QStringLiteral("menu-view-search"))->setText(WindowFrameTr::tr("Search"));
+    //: View menu: command that shows the dictation history
     action(QStringLiteral("menu-view-history"))->setText(WindowFrameTr::tr("History"));
+    //: View menu: command that shows the dictation dictionary
     action(QStringLiteral("menu-view-dictionary"))->setText(WindowFrameTr::tr("Dictionary"));
+    //: View menu: command that shows the settings page
     action(QStringLiteral("menu-view-settings"))->setText(WindowFrameTr::tr("Settings"));
+    //: View menu: command that shows the deleted recordings
     action(QStringLiteral("menu-view-trash"))->setText(WindowFrameTr::tr("Trash"));
 }
 
